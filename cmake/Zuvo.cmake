@@ -1,0 +1,54 @@
+# Shared helpers for the project's libraries, tests and benchmarks.
+
+set(ZUVO_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport Qt6::Concurrent)
+
+# zuvo_library(<name> SOURCES ... [DEPS ...])
+# One static library per source folder, with Qt's headers precompiled.
+# Without SOURCES, every .cpp and .h of the folder (recursively) is taken.
+function(zuvo_library name)
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT Z_SOURCES)
+    file(GLOB_RECURSE Z_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  if(NOT Z_SOURCES)
+    set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${_stub}" "// this folder has no sources yet\n")
+    set(Z_SOURCES "${_stub}")
+  endif()
+  add_library(${name} STATIC ${Z_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ZUVO_QT_LIBS} ${Z_DEPS})
+  target_precompile_headers(${name} REUSE_FROM zuvo_pch)
+endfunction()
+
+# zuvo_test(<name> SOURCES ... [DEPS ...])
+# A Qt Test executable registered with CTest; GUI tests run offscreen.
+function(zuvo_test name)
+  cmake_parse_arguments(Z "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+  # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
+  target_link_libraries(${name} PRIVATE Qt6::Test zuvo_testsupport ${Z_DEPS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+endfunction()
+
+# zuvo_bench(<name> SOURCES ... [DEPS ...]): a benchmark executable under bench/.
+function(zuvo_bench name)
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench/bin")
+  target_link_libraries(${name} PRIVATE zuvo_testsupport ${Z_DEPS})
+endfunction()
+
+# The precompiled header every target reuses.
+file(WRITE "${CMAKE_BINARY_DIR}/zuvo_pch.cpp" "// precompiled Qt headers\n")
+add_library(zuvo_pch STATIC "${CMAKE_BINARY_DIR}/zuvo_pch.cpp")
+target_link_libraries(zuvo_pch PUBLIC ${ZUVO_QT_LIBS})
+target_precompile_headers(zuvo_pch PUBLIC
+  <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtSql/QtSql>)

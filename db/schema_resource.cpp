@@ -1,0 +1,2 @@
+// Keeps the schema resource linked into every program that creates databases.
+#include <QtCore/QtGlobal>

@@ -1,0 +1,310 @@
+#include "app/WFormMain.h"
+
+#include "app/W_login.h"
+#include "app/dengluhuamian.h"
+#include "app/menuregistry.h"
+#include "core/compaction.h"
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "core/settings.h"
+#include "platform/shell/shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDateTime>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+
+TWFmmain *WFmmain = nullptr;
+
+namespace {
+// The one database file of the run: the connection's, used for the status bar and compaction alike.
+QString databaseFile()
+{
+    return fm_data ? fm_data->ADOMain.DatabaseFile() : Settings::DatabaseFile();
+}
+} // namespace
+
+TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("WFmmain"));
+    setMinimumSize(880, 619);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(9);
+    setFont(f);
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(MdiArea);
+    MainMenuMain = menuBar();
+    MainMenuMain->setObjectName(QStringLiteral("MainMenuMain"));
+
+    buildToolBar();
+    buildWindowMenu();
+    buildStatusBar();
+    // Every window class is registered before the menu decides what is available.
+    RegisterAllForms();
+    Menu = new TMainMenu(this);
+    Menu->Build();
+    if (!WFmmain)
+        WFmmain = this;
+    if (!FormHost())
+        SetFormHost(this);
+}
+
+TWFmmain::~TWFmmain()
+{
+    FormDestroy();
+    if (FormHost() == this)
+        SetFormHost(nullptr);
+    if (WFmmain == this)
+        WFmmain = nullptr;
+}
+
+QAction *TWFmmain::AddMenuItem(const QString &menuName, const QString &menuCaption, const QString &itemName,
+                               const QString &caption)
+{
+    QMenu *menu = m_menus.value(menuName);
+    if (!menu) {
+        menu = new QMenu(menuCaption, this);
+        menu->setObjectName(menuName);
+        // The window menu always stays last.
+        if (Win0)
+            MainMenuMain->insertMenu(Win0->menuAction(), menu);
+        else
+            MainMenuMain->addMenu(menu);
+        m_menus.insert(menuName, menu);
+    }
+    auto *action = new QAction(caption, this);
+    action->setObjectName(itemName);
+    menu->addAction(action);
+    m_items.insert(itemName, action);
+    return action;
+}
+
+void TWFmmain::buildToolBar()
+{
+    ToolBarMain = addToolBar(QString());
+    ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+    ToolBarMain->setMovable(false);
+    ToolBarMain->setFixedHeight(30);
+    ToolBarMain->setIconSize(QSize(20, 20));
+    // Buttons that run a menu item; each is enabled while its item is usable.
+    struct Button { const char *name; const char *hint; const char *item; QStyle::StandardPixmap icon; };
+    static const Button buttons[] = {
+        {"ToolButton2", "控制中心", "", QStyle::SP_DesktopIcon},
+        {"ToolButton4", "货品月结报表", "ZuvoH11", QStyle::SP_FileDialogDetailedView},
+        {"ToolButton6", "货品存量汇总表", "ZuvoH10", QStyle::SP_FileDialogListView},
+        {"ToolButton8", "货品现存量明细表", "ZuvoH09", QStyle::SP_FileDialogContentsView},
+        {"ToolButton10", "货品现存量查询表", "ZuvoH08", QStyle::SP_FileDialogInfoView},
+        {"ToolButton12", "货品存量报警表", "ZuvoH12", QStyle::SP_MessageBoxWarning},
+        {"ToolButton14", "客户/厂商资料", "ZuvoB02", QStyle::SP_DirHomeIcon},
+        {"ToolButton16", "货品资料", "ZuvoB0103", QStyle::SP_DriveHDIcon},
+    };
+    bool first = true;
+    for (const Button &b : buttons) {
+        if (!first)
+            ToolBarMain->addSeparator();
+        first = false;
+        auto *tb = new QToolButton(ToolBarMain);
+        tb->setObjectName(QString::fromLatin1(b.name));
+        tb->setToolTip(QString::fromUtf8(b.hint));
+        tb->setIcon(style()->standardIcon(b.icon));
+        tb->setAutoRaise(true);
+        const QString item = QString::fromLatin1(b.item);
+        tb->setProperty("menuItem", item);
+        tb->setEnabled(false);
+        if (!item.isEmpty())
+            connect(tb, &QToolButton::clicked, this, [this, item] { Menu->Click(item); });
+        ToolBarMain->addWidget(tb);
+    }
+    auto *spacer = new QWidget(ToolBarMain);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBarMain->addWidget(spacer);
+    auto *sb = new QToolButton(ToolBarMain);
+    sb->setObjectName(QStringLiteral("SpeedButton1"));
+    sb->setAutoRaise(true);
+    sb->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    sb->setEnabled(false);
+    ToolBarMain->addWidget(sb);
+}
+
+void TWFmmain::buildWindowMenu()
+{
+    Win0 = MainMenuMain->addMenu(QStringLiteral("窗口(&W)"));
+    Win0->setObjectName(QStringLiteral("Win0"));
+    struct Item { const char *name; const char *caption; };
+    static const Item items[] = {
+        {"Win1", "&A 层叠排列"}, {"Win2", "&B 横向排列"}, {"Win3", "&C 竖向排列"}, {"Win4", "&D 还原窗口"}};
+    for (const Item &i : items) {
+        auto *a = new QAction(QString::fromUtf8(i.caption), this);
+        a->setObjectName(QString::fromLatin1(i.name));
+        Win0->addAction(a);
+        m_items.insert(a->objectName(), a);
+        m_windowActions << a;
+    }
+    connect(m_windowActions[0], &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(m_windowActions[1], &QAction::triggered, this, [this] {
+        // Tile horizontally: each child the full width, stacked top to bottom.
+        const auto windows = MdiArea->subWindowList();
+        const int n = windows.size();
+        if (!n)
+            return;
+        const QRect r = MdiArea->viewport()->rect();
+        const int h = r.height() / n;
+        for (int i = 0; i < n; ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(0, i * h, r.width(), h);
+        }
+    });
+    connect(m_windowActions[2], &QAction::triggered, this, [this] {
+        const auto windows = MdiArea->subWindowList();
+        const int n = windows.size();
+        if (!n)
+            return;
+        const QRect r = MdiArea->viewport()->rect();
+        const int w = r.width() / n;
+        for (int i = 0; i < n; ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(i * w, 0, w, r.height());
+        }
+    });
+    connect(m_windowActions[3], &QAction::triggered, this, [this] {
+        // Line the minimised children up along the bottom.
+        int x = 0;
+        const QRect r = MdiArea->viewport()->rect();
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) {
+            if (w->isMinimized()) {
+                w->move(x, r.height() - w->height());
+                x += w->width();
+            }
+        }
+    });
+    Win0->addSeparator();
+    connect(Win0, &QMenu::aboutToShow, this, [this] {
+        // Below the four items: the open children.
+        const auto acts = Win0->actions();
+        for (QAction *a : acts)
+            if (a->property("childWindow").isValid())
+                Win0->removeAction(a), a->deleteLater();
+        int n = 1;
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) {
+            auto *a = Win0->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+            a->setProperty("childWindow", true);
+            a->setCheckable(true);
+            a->setChecked(w == MdiArea->activeSubWindow());
+            connect(a, &QAction::triggered, MdiArea, [this, w] { MdiArea->setActiveSubWindow(w); });
+        }
+        updateWindowActions();
+    });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &TWFmmain::updateWindowActions);
+    updateWindowActions();
+}
+
+void TWFmmain::updateWindowActions()
+{
+    const bool any = !MdiArea->subWindowList().isEmpty();
+    for (QAction *a : m_windowActions)
+        a->setEnabled(any);
+}
+
+void TWFmmain::buildStatusBar()
+{
+    StatusBarMain = statusBar();
+    StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
+    StatusBarMain->setSizeGripEnabled(true);
+    static const int widths[5] = {45, 90, 45, 150, 200};
+    for (int i = 0; i < 5; ++i) {
+        auto *l = new QLabel(StatusBarMain);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAlignment(i == 4 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+        l->setMinimumWidth(widths[i]);
+        if (i < 4)
+            l->setFixedWidth(widths[i]);
+        StatusBarMain->addWidget(l, i == 4 ? 1 : 0);
+        StatusPanel[i] = l;
+    }
+    StatusPanel[0]->setText(QStringLiteral(" 用户："));
+    StatusPanel[2]->setText(QStringLiteral(" 提示："));
+}
+
+bool TWFmmain::FormCreate(const std::function<void(TWFMlogin *)> &loginDriver)
+{
+    if (FmLoginImage)
+        FmLoginImage->hide();
+    return ShowLoginDialog(loginDriver);
+}
+
+void TWFmmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+        emit Shown();
+    }
+}
+
+void TWFmmain::FormShow()
+{
+    QString company, operatorLabel;
+    GetLoginBanner(company, operatorLabel);
+    setWindowTitle(company + ' ' + ProductSuffix);
+    StatusPanel[1]->setText(operatorLabel);
+    StatusPanel[3]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    StatusPanel[4]->setText(QStringLiteral("数据库存放路径：") + QDir::toNativeSeparators(databaseFile()));
+}
+
+void TWFmmain::SetHint(const QString &text)
+{
+    StatusPanel[3]->setText(text);
+    StatusPanel[3]->repaint();
+}
+
+QSize TWFmmain::FormHostClientSize()
+{
+    // The client area as the placement rule counts it: the MDI area plus the
+    // 30-pixel toolbar and the 19-pixel status bar of the original frame, so a
+    // child placed at client size less 2 and 51 fills the MDI area but for 2 pixels.
+    const QSize area = MdiArea->viewport()->size();
+    return QSize(area.width(), area.height() + 49);
+}
+
+QString TWFmmain::Hint() const
+{
+    return StatusPanel[3]->text();
+}
+
+void TWFmmain::closeEvent(QCloseEvent *event)
+{
+    const auto answer = Shell::Message(this, QStringLiteral("请确认是否退出本系统"), QStringLiteral("提示信息"),
+                                       QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TWFmmain::ZuvoA15Click()
+{
+    close();
+}
+
+void TWFmmain::ZuvoA16Click()
+{
+    if (CompactAndRepairDb(databaseFile(), Settings::DatabasePassword()))
+        Shell::Message(this, QStringLiteral("数据库压缩与修复成功!"), QApplication::applicationDisplayName(),
+                       QMessageBox::NoIcon, QMessageBox::Ok);
+}
+
+void TWFmmain::FormDestroy()
+{
+    CompactAndRepairDb(databaseFile(), Settings::DatabasePassword());
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The main window: an MDI frame with the main menu, the toolbar, the window
+// menu and the status bar. Closing asks first; destroying compacts the database.
+// It is the host of the window-opening routines (core/formregistry.h); its menu
+// is built from the menu table (app/menuregistry.h).
+
+#include <QHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/formregistry.h"
+
+class TMainMenu;
+
+class TWFmmain : public QMainWindow, public TFormHost {
+    Q_OBJECT
+public:
+    explicit TWFmmain(QWidget *parent = nullptr);
+    ~TWFmmain() override;
+
+    QMdiArea *MdiArea = nullptr;
+    QMenuBar *MainMenuMain = nullptr;
+    QToolBar *ToolBarMain = nullptr;
+    QStatusBar *StatusBarMain = nullptr;
+    QMenu *Win0 = nullptr;
+    QLabel *StatusPanel[5] = {};
+    // The main menu's items and their clicks.
+    TMainMenu *Menu = nullptr;
+
+    // Closes the splash and runs the login; false when the login did not succeed.
+    // `loginDriver` lets a test or benchmark drive the login dialog.
+    bool FormCreate(const std::function<void(class TWFMlogin *)> &loginDriver = {});
+
+    // A menu item by its name (ZuvoA15, Win1, ...); null when there is none.
+    QAction *MenuItem(const QString &name) const { return m_items.value(name); }
+    // Adds a menu item under a top menu (created on first use) and registers it by name.
+    QAction *AddMenuItem(const QString &menuName, const QString &menuCaption, const QString &itemName,
+                         const QString &caption);
+    QMenu *TopMenu(const QString &menuName) const { return m_menus.value(menuName); }
+    // Makes an item or a (sub)menu findable by its name.
+    void RegisterMenuItem(const QString &itemName, QAction *action) { m_items.insert(itemName, action); }
+    void RegisterMenu(const QString &menuName, QMenu *menu) { m_menus.insert(menuName, menu); }
+
+    // The hint panel (status panel 3).
+    void SetHint(const QString &text);
+    QString Hint() const;
+
+    // The items that close the program and compact the database.
+    void ZuvoA15Click();
+    void ZuvoA16Click();
+
+    // TFormHost: where the opening routines put their windows and hint.
+    QWidget *FormHostWindow() override { return this; }
+    QMdiArea *FormHostMdiArea() override { return MdiArea; }
+    QSize FormHostClientSize() override;
+    void FormHostSetHint(const QString &text) override { SetHint(text); }
+
+signals:
+    void Shown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildToolBar();
+    void buildWindowMenu();
+    void buildStatusBar();
+    void updateWindowActions();
+    void FormShow();
+    void FormDestroy();
+
+    QHash<QString, QAction *> m_items;
+    QHash<QString, QMenu *> m_menus;
+    QList<QAction *> m_windowActions;
+    bool m_shownOnce = false;
+};
+
+extern TWFmmain *WFmmain;

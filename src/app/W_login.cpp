@@ -1,0 +1,248 @@
+#include "app/W_login.h"
+
+#include "app/dengluhuamian.h"
+#include "core/datamodule.h"
+#include "core/logincheck.h"
+#include "core/loginstate.h"
+#include "platform/dataset/dberror.h"
+#include "platform/shell/shell.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+bool LoginOk = false;
+
+namespace {
+int g_attempts = 0;
+const QString kBusy = QStringLiteral("服务器正忙！请稍候再登陆。谢谢合作！");
+// The default account named under the password box (its password is not shown).
+const QString kDefaultAccount = QStringLiteral("qupel");
+} // namespace
+
+int TWFMlogin::AttemptCount() { return g_attempts; }
+void TWFMlogin::ResetAttemptCount() { g_attempts = 0; }
+
+TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("WFMlogin"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(284, 216);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 288, 50);
+    LabelV = new QLabel(this);
+    LabelV->setObjectName(QStringLiteral("LabelV"));
+    LabelV->setGeometry(180, 30, 100, 16);
+    LabelV->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelV->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+    Label1 = new QLabel(QStringLiteral("用户名(Name)："), this);
+    Label1->setGeometry(16, 68, 96, 20);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setGeometry(112, 66, 156, 22);
+
+    Label2 = new QLabel(QStringLiteral("密    码(Pass)："), this);
+    Label2->setGeometry(16, 102, 96, 20);
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setMaxLength(12);
+    Edit2->setGeometry(112, 100, 156, 22);
+
+    Label3 = new QLabel(QStringLiteral("用户名为：") + kDefaultAccount, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(QStringLiteral("color: blue;"));
+    Label3->setGeometry(16, 132, 252, 18);
+
+    Button1 = new QPushButton(QStringLiteral("确  定 &O"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("取  消 &C"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("退  出 &E"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    int x = 16;
+    for (QPushButton *b : {Button1, Button2, Button3}) {
+        b->setGeometry(x, 170, 80, 28);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        x += 86;
+    }
+    setTabOrder(ComboBox1, Edit2);
+    setTabOrder(Edit2, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+
+    connect(Button1, &QPushButton::clicked, this, &TWFMlogin::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TWFMlogin::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TWFMlogin::Button3Click);
+    connect(Edit2, &QLineEdit::returnPressed, this, &TWFMlogin::Button1Click);
+    // Any change of the name (a pick or a typed character) moves on to the password.
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
+        if (m_shown)
+            Edit2->setFocus();
+    });
+    ComboBox1->installEventFilter(this);
+    if (ComboBox1->lineEdit())
+        ComboBox1->lineEdit()->installEventFilter(this);
+
+    FormCreate();
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TWFMlogin::FormCreate()
+{
+    Image1->setPixmap(LoadProgramPicture(QStringLiteral("Login_01.bmp"), QSize(288, 50)));
+}
+
+void TWFMlogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown)
+        FormShow();
+}
+
+void TWFMlogin::busyAndClose()
+{
+    Shell::Message(this, kBusy, QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
+    // Closing from inside the show handler has to wait for the modal loop.
+    QTimer::singleShot(0, this, &QDialog::reject);
+    reject();
+}
+
+void TWFMlogin::FormShow()
+{
+    QString last;
+    ReadServerConfig(last, QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+    ComboBox1->setEditText(last);
+    try {
+        if (!fm_data)
+            throw TDbError(QStringLiteral("no data module"));
+        TADOQuery *q = fm_data->QueryLoginComp;
+        q->Open(QStringLiteral("select comp from wwl_comp"));
+        const QString company = q->IsEmpty() ? QString() : q->AsString(QStringLiteral("comp"));
+        QString today, version;
+        InitLoginInfo(today, version, company);
+        setWindowTitle(company + ' ' + ProductSuffix);
+        LabelV->setText(version + QStringLiteral("单机版"));
+        q->Open(QStringLiteral("select * from wwl_user"));
+        for (q->First(); !q->Eof(); q->Next())
+            ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
+        q->Close();
+        ComboBox1->setEditText(last);
+    } catch (...) {
+        m_shown = true;
+        busyAndClose();
+        return;
+    }
+    m_shown = true;
+    Edit2->setFocus();
+}
+
+void TWFMlogin::Button1Click()
+{
+    ++g_attempts;
+    bool failed = false;
+    try {
+        const QString name = ComboBox1->currentText().trimmed();
+        const int dot = name.indexOf('.');
+        const QString code = dot < 0 ? QString() : name.left(dot).trimmed();
+        const QString password = Edit2->text().trimmed();
+        QString userName;
+        if (!fm_data)
+            throw TDbError(QStringLiteral("no data module"));
+        if (CheckUserPassword(fm_data->ADOMain, code, password, userName) != TLoginCheck::Ok) {
+            Shell::Message(this, QStringLiteral("您输入的用户名或密码不正确，请重新输入"), QStringLiteral("系统提示"),
+                           QMessageBox::Information, QMessageBox::Ok);
+            Edit2->clear();
+            Edit2->setFocus();
+            failed = true;
+        } else {
+            fm_data->SetServerCredentials(code, password);
+            StartLoginState(code, userName);
+            WriteServerConfig(ComboBox1->currentText(), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+            LoginOk = true;
+            accept();
+            return;
+        }
+    } catch (...) {
+        Shell::Message(this, kBusy, QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
+        reject();
+        failed = true;
+    }
+    if (failed && g_attempts == 4) {
+        Shell::Message(this, QStringLiteral("错误已经超过3次,请联系管理员！"), QStringLiteral("提示！"),
+                       QMessageBox::NoIcon, QMessageBox::Ok);
+        reject();
+    }
+}
+
+void TWFMlogin::Button2Click()
+{
+    // Before a login there is no server session, so nothing can be open to roll back.
+    if (fm_data && fm_data->HasServerCredentials()) {
+        try {
+            QVariantList args{3};
+            fm_data->CallServer(QStringLiteral("AppBCRMRP2"), args);
+        } catch (const TDbError &e) {
+            Shell::Message(this, e.Message(), QStringLiteral("系统提示"), QMessageBox::Critical);
+            return;
+        }
+    }
+    ComboBox1->clear();
+    ComboBox1->setEditText(QString());
+    Edit2->clear();
+}
+
+void TWFMlogin::Button3Click()
+{
+    reject();
+}
+
+void TWFMlogin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TWFMlogin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            Edit2->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ShowLoginDialog(const std::function<void(TWFMlogin *)> &driver)
+{
+    LoginOk = false;
+    auto *dlg = new TWFMlogin(nullptr);
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    try {
+        if (driver) {
+            dlg->show();
+            if (dlg->isVisible())
+                driver(dlg);
+        } else {
+            dlg->exec();
+        }
+    } catch (...) {
+        delete dlg;
+        throw;
+    }
+    delete dlg;
+    return LoginOk;
+}

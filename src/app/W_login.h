@@ -1,0 +1,52 @@
+#pragma once
+// The login dialog, shown once per run before the main window appears.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TWFMlogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TWFMlogin(QWidget *parent = nullptr);
+
+    QComboBox *ComboBox1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *LabelV = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+    // Presses of the log-in action over the whole run.
+    static int AttemptCount();
+    static void ResetAttemptCount();   // tests only
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void busyAndClose();
+    bool m_shown = false;
+};
+
+// True only after a successful login.
+extern bool LoginOk;
+
+// Creates the dialog, shows it modally and frees it; answers LoginOk.
+// A test or benchmark may drive the dialog through `driver` instead of exec();
+// the driver gets the shown dialog and must close it.
+bool ShowLoginDialog(const std::function<void(TWFMlogin *)> &driver = {});

@@ -1,0 +1,97 @@
+#include "app/startup.h"
+
+#include "app/WFormMain.h"
+#include "app/W_login.h"
+#include "app/dengluhuamian.h"
+#include "app/menuregistry.h"
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "core/settings.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
+#include "platform/shell/shell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <QUuid>
+
+void InstallLocalServerStarter()
+{
+    Tfm_data::SetServerStarter([](const QString &databaseFile, const QString &address, int port) {
+        const QString exe = Shell::ProgramDir() + QStringLiteral("ZuvoServer");
+        if (!QFileInfo::exists(exe))
+            return false;
+        QProcess p;
+        p.setProgram(exe);
+        p.setArguments({QStringLiteral("--database"), databaseFile, QStringLiteral("--address"), address,
+                        QStringLiteral("--port"), QString::number(port), QStringLiteral("--idle-exit"),
+                        QStringLiteral("600")});
+        p.setWorkingDirectory(Shell::ProgramDir());
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        return p.startDetached();
+    });
+}
+
+int RunProgram(QApplication &app, const TStartupHooks &hooks)
+{
+    // The splash, repainted at once so that it shows while the rest starts.
+    FmLoginImage = new TFmLoginImage;
+    FmLoginImage->show();
+    FmLoginImage->repaint();
+    app.processEvents();
+
+    app.setApplicationDisplayName(ProductTitle);
+    app.setApplicationName(ProductTitle);
+
+    // First start: the database is made from the schema. A failure here surfaces
+    // as the login dialog's busy message.
+    try {
+        Schema::EnsureDatabase(Settings::DatabaseFile(),
+                               QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    } catch (const TDbError &) {
+    }
+
+    InstallLocalServerStarter();
+    fm_data = new Tfm_data;
+
+    // Every window family's classes, before the main menu is built.
+    RegisterAllForms();
+
+    WFmmain = new TWFmmain;
+    if (!WFmmain->FormCreate(hooks.login))
+        QTimer::singleShot(0, &app, &QApplication::quit);
+    if (hooks.mainShown)
+        QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
+
+    WFmmain->showMaximized();
+    // The program ends when its main window closes.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(WFmmain, &TWFmmain::destroyed, &app, &QApplication::quit);
+    WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
+    struct Closer : QObject {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Close && o == WFmmain)
+                QTimer::singleShot(0, qApp, [] {
+                    if (WFmmain && !WFmmain->isVisible())
+                        QApplication::quit();
+                });
+            return false;
+        }
+    } closer;
+    WFmmain->installEventFilter(&closer);
+
+    const int rc = app.exec();
+
+    delete WFmmain;   // compacts the database on the way out
+    WFmmain = nullptr;
+    delete fm_data;
+    fm_data = nullptr;
+    delete FmLoginImage;
+    FmLoginImage = nullptr;
+    return rc;
+}

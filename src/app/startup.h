@@ -1,0 +1,21 @@
+#pragma once
+// The program's start-up sequence and its end.
+
+#include <functional>
+
+class QApplication;
+class TWFMlogin;
+class TWFmmain;
+
+struct TStartupHooks {
+    // Drives the login dialog instead of waiting for a person (tests, benchmarks).
+    std::function<void(TWFMlogin *)> login;
+    // Called once the main window has been shown.
+    std::function<void(TWFmmain *)> mainShown;
+};
+
+// Runs the whole program on an existing application object; answers the exit code.
+int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
+
+// Starts a local application server for the data module when none answers.
+void InstallLocalServerStarter();

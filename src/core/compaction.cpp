@@ -1,0 +1,38 @@
+#include "core/compaction.h"
+
+#include "core/datamodule.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+bool CompactAndRepairDb(const QString &DbFile, const QString &Password)
+{
+    Q_UNUSED(Password)   // SQLite files carry no password
+    if (!QFileInfo::exists(DbFile))
+        return false;
+    if (fm_data)
+        fm_data->ADOMain.Close();
+    const QString name = QStringLiteral("compact-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(DbFile);
+        // Do not wait for another writer: compaction is simply skipped then.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
+                && q.value(0).toString() == QLatin1String("ok");
+            q.finish();
+            ok = ok && q.exec(QStringLiteral("VACUUM"));
+            q.finish();
+            if (ok)
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Tfm_data: the one data module of the program. It owns the local connection
+// ADOMain (also the carrier of local transactions), the application-server
+// connection Socket, the working queries that the shared services use, and the
+// providers of the document windows. Created before the main window; lives
+// until the end of the process.
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/provider.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class TSocketConnection;
+class TClientDataSet;
+
+// The shared working queries on ADOMain, by the names the windows use.
+#define ZUVO_SHARED_QUERIES(X) \
+    X(QueryLoginComp) X(QueryDanJuPublic) X(QueryDanJuUser1) X(QueryDanJuUser) X(QueryDanJuBM) \
+    X(QueryShenHe) X(QueryPublicDel) X(QueryPublicUpate) X(QueryPrintComp) X(QueryPrintOther) \
+    X(QueryxtrjLog) X(QueryJChZiLiao) X(QueryGYS) X(QuGysSel) X(QueryHP) X(QueryHPUser) X(QueryZu0) \
+    X(QueryZu101) X(QueryHPSel) X(QueryShenHe1) X(QDJFindMtoD3) X(QPublicFindOther) X(QPanDianDanHao) \
+    X(QYunSuan1) X(QYunSuan2) X(QViewCkShow) X(QViewLeiBieShow) X(QlldList) X(QzrdhView) X(QthdList)
+
+class Tfm_data : public QObject {
+    Q_OBJECT
+public:
+    // databaseFile: empty for the program's own (Settings::DatabaseFile()).
+    explicit Tfm_data(const QString &databaseFile = QString(), QObject *parent = nullptr);
+    ~Tfm_data() override;
+
+    TADOConnection ADOMain;
+    TSocketConnection *Socket = nullptr;
+
+#define ZUVO_DECLARE_QUERY(name) TADOQuery *name = nullptr;
+    ZUVO_SHARED_QUERIES(ZUVO_DECLARE_QUERY)
+#undef ZUVO_DECLARE_QUERY
+
+    // A working query by name (the shared ones above, or one a window family adds).
+    TADOQuery *Query(const QString &name);
+
+    // --- local providers (created on first use from their definition) ---
+    TLocalProvider *LocalProvider(const TProviderDef &def);
+
+    // --- the application server ---
+    // The credentials the server session is opened with (kept in memory only).
+    void SetServerCredentials(const QString &userCode, const QString &password);
+    bool HasServerCredentials() const { return !m_serverUser.isEmpty(); }
+    // Connects (and logs in) when not connected. Starts a local server when none
+    // answers on a loopback address. Throws TDbError.
+    void EnsureServer();
+    // A server method; every argument by reference. Throws TDbError.
+    void CallServer(const QString &method, QVariantList &args);
+    // A server provider, for client datasets of the server-path windows.
+    TProvider *RemoteProvider(const QString &providerName);
+    // How a local server is started when none answers (the program sets it;
+    // tests start their own). Returns true when a server now listens.
+    using ServerStarter = std::function<bool(const QString &databaseFile, const QString &address, int port)>;
+    static void SetServerStarter(ServerStarter starter);
+
+private:
+    void createSocket();
+    void destroySocket();
+
+    QHash<QString, TADOQuery *> m_queries;
+    QHash<QString, std::shared_ptr<TLocalProvider>> m_localProviders;
+    QHash<QString, std::shared_ptr<TProvider>> m_remoteProviders;
+    QString m_serverUser;
+    QString m_serverPassword;
+};
+
+// The data module of the process (null before it is created and after it is gone).
+extern Tfm_data *fm_data;

@@ -1,0 +1,109 @@
+// The data module's side of the application server: connecting (and starting a
+// local server when none answers), logging the session in, calls and providers.
+
+#include "core/datamodule.h"
+
+#include "core/settings.h"
+#include "platform/dataset/dberror.h"
+#include "platform/remote/remoteprovider.h"
+#include "platform/remote/socketconnection.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QThread>
+
+namespace {
+Tfm_data::ServerStarter &starter()
+{
+    static Tfm_data::ServerStarter s;
+    return s;
+}
+
+bool isLoopback(const QString &address)
+{
+    if (address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress a(address);
+    return !a.isNull() && a.isLoopback();
+}
+} // namespace
+
+void Tfm_data::SetServerStarter(ServerStarter s)
+{
+    starter() = std::move(s);
+}
+
+void Tfm_data::createSocket()
+{
+    Socket = new TSocketConnection;
+    // A request on a closed connection connects and logs in first.
+    Socket->SetConnector([this] { EnsureServer(); });
+}
+
+void Tfm_data::destroySocket()
+{
+    delete Socket;
+    Socket = nullptr;
+}
+
+void Tfm_data::SetServerCredentials(const QString &userCode, const QString &password)
+{
+    if (userCode != m_serverUser || password != m_serverPassword) {
+        if (Socket && Socket->Connected())
+            Socket->Close();
+    }
+    m_serverUser = userCode;
+    m_serverPassword = password;
+}
+
+void Tfm_data::EnsureServer()
+{
+    if (Socket->LoggedIn())
+        return;
+    if (m_serverUser.isEmpty())
+        throw TDbError(QStringLiteral("尚未登录，无法连接应用服务器"));
+    const QString address = Settings::ServerAddress();
+    const int port = Settings::ServerPort();
+    Socket->SetAddress(address);
+    Socket->SetPort(port);
+    try {
+        Socket->Open();
+    } catch (const TDbError &) {
+        // Nobody answers: start a local server on a loopback address and wait for it.
+        if (!isLoopback(address) || !starter() || !Settings::AutoStartServer()
+            || !starter()(ADOMain.DatabaseFile(), address, port))
+            throw;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            QThread::msleep(100);
+            try {
+                Socket->Open();
+                break;
+            } catch (const TDbError &) {
+                if (t.elapsed() > 8000)
+                    throw;
+            }
+        }
+    }
+    try {
+        Socket->Hello(m_serverUser, m_serverPassword);
+    } catch (...) {
+        Socket->Close();
+        throw;
+    }
+}
+
+void Tfm_data::CallServer(const QString &method, QVariantList &args)
+{
+    EnsureServer();
+    Socket->Call(method, args);
+}
+
+TProvider *Tfm_data::RemoteProvider(const QString &providerName)
+{
+    auto it = m_remoteProviders.find(providerName);
+    if (it == m_remoteProviders.end())
+        it = m_remoteProviders.insert(providerName, std::make_shared<TRemoteProvider>(providerName, Socket));
+    return it->get();
+}

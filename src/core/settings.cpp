@@ -1,0 +1,43 @@
+#include "core/settings.h"
+
+#include "platform/shell/inifile.h"
+#include "platform/shell/shell.h"
+
+#include <QDir>
+
+namespace Settings {
+
+namespace {
+QString read(const QString &section, const QString &key, const QString &def)
+{
+    const QString v = TIniFile(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini")).ReadString(section, key);
+    return v.trimmed().isEmpty() ? def : v.trimmed();
+}
+} // namespace
+
+QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral("SupervisorCode"), QStringLiteral("MG417")); }
+
+QString DatabasePassword()
+{
+    return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+}
+
+QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
+
+QString DatabaseDisplayPath() { return QDir::toNativeSeparators(DatabaseFile()); }
+
+QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); }
+
+int ServerPort()
+{
+    bool ok = false;
+    const int p = read(QStringLiteral("AppServer"), QStringLiteral("Port"), QStringLiteral("52110")).toInt(&ok);
+    return ok && p > 0 && p < 65536 ? p : 52110;
+}
+
+bool AutoStartServer()
+{
+    return read(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("1")) != QLatin1String("0");
+}
+
+} // namespace Settings

@@ -1,0 +1,22 @@
+#pragma once
+// Values the program keeps as settings rather than spreading literals through
+// its windows: the supervisor's user code, the database password, the
+// application server's address. All live in ServerConfig.ini, section
+// "System"/"AppServer", and fall back to the delivered values.
+
+#include <QString>
+
+namespace Settings {
+// The built-in supervisor (report design, log clearing, other users' documents, ...).
+QString SupervisorCode();
+// The password of the delivered database file (kept for compatibility; SQLite uses none).
+QString DatabasePassword();
+// The database file: the program's folder + "data/ZuvoMD.db".
+QString DatabaseFile();
+// The text the status bar shows for it.
+QString DatabaseDisplayPath();
+QString ServerAddress();   // default 127.0.0.1
+int ServerPort();          // default 52110
+// Whether the program may start a local application server when none answers.
+bool AutoStartServer();
+} // namespace Settings

@@ -1,0 +1,35 @@
+#include "core/systemlog.h"
+
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+
+#include <QDateTime>
+
+QString LogMoment()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const QString &Action,
+                    const QString &KeyValue)
+{
+    if (!fm_data)
+        return;
+    const TLoginState &s = LoginState();
+    try {
+        fm_data->ADOMain.Execute(
+            QStringLiteral("insert into wwl_xtrj_log(user_bh,user_name,caidan,in_date,out_date,jl,jhbh,IP,COMP) "
+                           "values(:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9)"),
+            {{QStringLiteral("a1"), s.LoginUserCode},
+             {QStringLiteral("a2"), s.LoginUserName},
+             {QStringLiteral("a3"), WindowTitle},
+             {QStringLiteral("a4"), OpenTime},
+             {QStringLiteral("a5"), LogMoment()},
+             {QStringLiteral("a6"), Action},
+             {QStringLiteral("a7"), KeyValue},
+             {QStringLiteral("a8"), s.LoginIP},
+             {QStringLiteral("a9"), s.LoginComputer}});
+    } catch (...) {
+        // The log never stands in the way of the work it records.
+    }
+}

@@ -1,0 +1,157 @@
+#include "platform/dataset/adoconnection.h"
+
+#include "platform/dataset/dberror.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+QString errorText(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return t;
+}
+
+void bindAll(QSqlQuery &q, const QVariantMap &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
+        q.bindValue(name, it.value());
+    }
+}
+} // namespace
+
+TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
+    : m_name(std::move(connectionName)), m_file(std::move(databaseFile))
+{
+}
+
+TADOConnection::~TADOConnection()
+{
+    Close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void TADOConnection::SetDatabaseFile(const QString &file)
+{
+    Close();
+    m_file = file;
+}
+
+void TADOConnection::Open()
+{
+    if (Connected())
+        return;
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // The file must exist: a missing database is an error, never a new empty file.
+    if (!QFileInfo::exists(m_file))
+        throw TDbError(QStringLiteral("数据库文件不存在：%1").arg(m_file));
+    db.setDatabaseName(m_file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open())
+        throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // Quick proof that this is a database at all (a text file opens but fails here).
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString msg = errorText(q.lastError());
+        q.finish();
+        db.close();
+        throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
+    }
+    m_inTrans = false;
+}
+
+void TADOConnection::Close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen()) {
+        if (m_inTrans) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            m_inTrans = false;
+        }
+        db.close();
+    }
+}
+
+bool TADOConnection::Connected() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase TADOConnection::Database()
+{
+    Open();
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool TADOConnection::IsSqlite() const
+{
+    return !QSqlDatabase::contains(m_name)
+        || QSqlDatabase::database(m_name, false).driverName() == QLatin1String("QSQLITE");
+}
+
+void TADOConnection::BeginTrans()
+{
+    QSqlDatabase db = Database();
+    if (m_inTrans)
+        throw TDbError(QStringLiteral("事务已经开始"));
+    QSqlQuery q(db);
+    if (!q.exec(IsSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+        throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(q.lastError())));
+    m_inTrans = true;
+}
+
+void TADOConnection::CommitTrans()
+{
+    if (!m_inTrans)
+        throw TDbError(QStringLiteral("没有可提交的事务"));
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(q.lastError())));
+    m_inTrans = false;
+}
+
+void TADOConnection::RollbackTrans()
+{
+    if (!m_inTrans || !Connected()) {
+        m_inTrans = false;
+        return;
+    }
+    QSqlQuery q(Database());
+    q.exec(QStringLiteral("ROLLBACK"));
+    m_inTrans = false;
+}
+
+int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q(Database());
+    if (!q.prepare(sql))
+        throw TDbError(errorText(q.lastError()));
+    bindAll(q, params);
+    if (!q.exec())
+        throw TDbError(errorText(q.lastError()));
+    return q.numRowsAffected();
+}
+
+QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TDbError(errorText(q.lastError()));
+    bindAll(q, params);
+    if (!q.exec())
+        throw TDbError(errorText(q.lastError()));
+    if (q.next())
+        return q.value(0);
+    return {};
+}

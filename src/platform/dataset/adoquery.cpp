@@ -1,0 +1,95 @@
+#include "platform/dataset/adoquery.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+TADOQuery::TADOQuery(TADOConnection *connection, QObject *parent) : TDataSet(parent), m_conn(connection) {}
+
+void TADOQuery::SetSQL(const QString &sql)
+{
+    m_sql = sql;
+    m_params.clear();
+}
+
+void TADOQuery::BindValue(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.startsWith(':') ? name.mid(1) : name, value);
+}
+
+void TADOQuery::SetParams(const QVariantMap &params)
+{
+    m_params.clear();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        BindValue(it.key(), it.value());
+}
+
+TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q(conn.Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
+    if (!q.exec())
+        throw TDbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    TResultSet rs;
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    for (int i = 0; i < n; ++i)
+        rs.fields << rec.fieldName(i);
+    while (q.next()) {
+        TRow row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rs.rows.append(std::move(row));
+    }
+    return rs;
+}
+
+void TADOQuery::Open()
+{
+    if (!m_conn)
+        throw TDbError(QStringLiteral("查询没有数据库连接"));
+    TResultSet rs;
+    try {
+        rs = Fetch(*m_conn, m_sql, m_params);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    LoadResult(rs);
+}
+
+void TADOQuery::Open(const QString &sql, const QVariantMap &params)
+{
+    SetSQL(sql);
+    SetParams(params);
+    Open();
+}
+
+int TADOQuery::ExecSQL()
+{
+    if (!m_conn)
+        throw TDbError(QStringLiteral("查询没有数据库连接"));
+    return m_conn->Execute(m_sql, m_params);
+}
+
+int TADOQuery::ExecSQL(const QString &sql, const QVariantMap &params)
+{
+    SetSQL(sql);
+    SetParams(params);
+    return ExecSQL();
+}
+
+void TADOQuery::Requery()
+{
+    const int rec = RecNo();
+    Open();
+    if (rec >= 0 && !IsEmpty())
+        SetRecNo(rec);
+}

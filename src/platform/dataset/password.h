@@ -1,0 +1,13 @@
+#pragma once
+// Passwords are kept as salted PBKDF2-SHA256 hashes. Rows that still hold a
+// plain-text password are accepted once and then upgraded by the caller.
+
+#include <QString>
+
+namespace Password {
+QString Hash(const QString &plain);
+bool IsHashed(const QString &stored);
+// True when plain matches stored (a hash, or an old plain-text value).
+// needsUpgrade is set when stored is plain text and should be replaced by Hash(plain).
+bool Verify(const QString &plain, const QString &stored, bool *needsUpgrade = nullptr);
+} // namespace Password

@@ -1,0 +1,334 @@
+#include "platform/dataset/provider.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kStaleRow = QStringLiteral("记录已被其他用户修改或删除");
+
+// The columns of a base table (their spelling in the table) and its primary key,
+// read once per database file and table.
+struct TableInfo {
+    QStringList columns;
+    QStringList primaryKey;
+
+    // The table's spelling of a field, or an empty text when the table has no such column.
+    QString column(const QString &field) const
+    {
+        for (const QString &c : columns)
+            if (c.compare(field, Qt::CaseInsensitive) == 0)
+                return c;
+        return {};
+    }
+};
+
+QMutex g_tableInfoMutex;
+QHash<QString, TableInfo> g_tableInfo;
+
+TableInfo tableInfo(TADOConnection &conn, const QString &table)
+{
+    const QString key = conn.DatabaseFile() + QLatin1Char('\n') + table.toLower();
+    {
+        QMutexLocker lock(&g_tableInfoMutex);
+        auto it = g_tableInfo.constFind(key);
+        if (it != g_tableInfo.constEnd())
+            return *it;
+    }
+    QSqlDatabase db = conn.Database();
+    TableInfo info;
+    const QSqlRecord rec = db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        info.columns << rec.fieldName(i);
+    const QSqlIndex pk = db.primaryIndex(table);
+    for (int i = 0; i < pk.count(); ++i)
+        info.primaryKey << pk.fieldName(i);
+    if (info.columns.isEmpty())
+        throw TDbError(QStringLiteral("数据表 %1 不存在").arg(table));
+    QMutexLocker lock(&g_tableInfoMutex);
+    g_tableInfo.insert(key, info);
+    return info;
+}
+
+QString quoted(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// A value of a change by field name, ignoring case.
+bool lookup(const QVariantMap &m, const QString &field, QVariant *value)
+{
+    auto it = m.constFind(field);
+    if (it == m.constEnd()) {
+        for (it = m.constBegin(); it != m.constEnd(); ++it)
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                break;
+    }
+    if (it == m.constEnd())
+        return false;
+    *value = it.value();
+    return true;
+}
+
+// The WHERE clause that finds the row a change was read from.
+QString whereOriginal(const TableInfo &info, const TProviderDef &def, const TChange &c, QVariantMap &params)
+{
+    QStringList keys = def.keyFields;
+    if (keys.isEmpty())
+        keys = info.primaryKey;
+    QStringList usable;
+    for (const QString &k : keys) {
+        QVariant v;
+        if (!info.column(k).isEmpty() && lookup(c.original, k, &v))
+            usable << k;
+    }
+    // Without its key among the fields read, the row is found by every original value.
+    if (usable.isEmpty() || usable.size() < keys.size()) {
+        usable.clear();
+        for (auto it = c.original.cbegin(); it != c.original.cend(); ++it)
+            if (!info.column(it.key()).isEmpty())
+                usable << it.key();
+    }
+    if (usable.isEmpty())
+        throw TDbError(QStringLiteral("无法确定要保存的记录"));
+    QStringList terms;
+    for (int i = 0; i < usable.size(); ++i) {
+        QVariant v;
+        lookup(c.original, usable[i], &v);
+        const QString col = quoted(info.column(usable[i]));
+        if (v.isNull()) {
+            terms << col + QStringLiteral(" IS NULL");
+        } else {
+            const QString p = QStringLiteral("w%1").arg(i);
+            terms << col + QStringLiteral(" = :") + p;
+            params.insert(p, v);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+void applyInsert(TADOConnection &conn, const TableInfo &info, const QString &table, const TChange &c)
+{
+    QStringList cols, marks;
+    QVariantMap params;
+    int i = 0;
+    for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+        const QString col = info.column(it.key());
+        // NULL is left out so that the column's default applies (flags 'N', keys drawn by the table).
+        if (col.isEmpty() || it.value().isNull() || cols.contains(col, Qt::CaseInsensitive))
+            continue;
+        const QString p = QStringLiteral("v%1").arg(i++);
+        cols << quoted(col);
+        marks << QLatin1Char(':') + p;
+        params.insert(p, it.value());
+    }
+    if (cols.isEmpty())
+        conn.Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)));
+    else
+        conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(quoted(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     params);
+}
+
+void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
+{
+    QStringList sets;
+    QVariantMap params;
+    QStringList done;
+    int i = 0;
+    for (const QString &f : c.changed) {
+        const QString col = info.column(f);
+        QVariant v;
+        if (col.isEmpty() || done.contains(col, Qt::CaseInsensitive) || !lookup(c.values, f, &v))
+            continue;
+        done << col;
+        const QString p = QStringLiteral("v%1").arg(i++);
+        sets << quoted(col) + QStringLiteral(" = :") + p;
+        params.insert(p, v);
+    }
+    if (sets.isEmpty())
+        return;   // only fields of other tables changed: nothing to write here
+    const QString where = whereOriginal(info, def, c, params);
+    const int n = conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                   .arg(quoted(def.tableName), sets.join(QLatin1Char(',')), where),
+                               params);
+    if (n == 0)
+        throw TDbError(kStaleRow);
+}
+
+void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
+{
+    QVariantMap params;
+    const QString where = whereOriginal(info, def, c, params);
+    const int n = conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(def.tableName), where), params);
+    if (n == 0)
+        throw TDbError(kStaleRow);
+}
+
+QString refusal(TChange::Kind kind)
+{
+    switch (kind) {
+    case TChange::Insert: return QStringLiteral("不允许新增记录");
+    case TChange::Modify: return QStringLiteral("不允许修改记录");
+    case TChange::Delete: return QStringLiteral("不允许删除记录");
+    }
+    return {};
+}
+
+bool allowed(const TProviderDef &def, TChange::Kind kind)
+{
+    if (def.tableName.isEmpty())
+        return false;
+    switch (kind) {
+    case TChange::Insert: return def.allowInsert;
+    case TChange::Modify: return def.allowModify;
+    case TChange::Delete: return def.allowDelete;
+    }
+    return false;
+}
+
+// The statement a request runs: its command text, or the provider's own one.
+QString statementOf(const TProviderDef &def, const QString &commandText)
+{
+    if (commandText.trimmed().isEmpty()) {
+        if (def.sql.isEmpty())
+            throw TDbError(QStringLiteral("提供者 %1 没有要执行的语句").arg(def.name));
+        return def.sql;
+    }
+    if (!def.allowCommandText)
+        throw TDbError(QStringLiteral("提供者 %1 不接受命令文本").arg(def.name));
+    return commandText;
+}
+
+// Every change of a set that could not be written at all fails with the same message.
+TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
+{
+    TApplyResult r;
+    r.errorCount = delta.changes.size();
+    for (int i = 0; i < delta.changes.size(); ++i) {
+        r.messages << message;
+        r.failed << i;
+    }
+    r.rolledBack = true;
+    return r;
+}
+
+// Savepoints form a stack on their connection, so one name serves every apply.
+const QString kSavepoint = QStringLiteral("zuvo_apply");
+} // namespace
+
+TLocalProvider::TLocalProvider(TADOConnection *connection, TProviderDef def)
+    : m_conn(connection), m_def(std::move(def))
+{
+}
+
+TResultSet TLocalProvider::Open(const QString &commandText, const QVariantMap &params)
+{
+    if (!m_conn)
+        throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
+    return TADOQuery::Fetch(*m_conn, statementOf(m_def, commandText), params);
+}
+
+int TLocalProvider::Execute(const QString &commandText, const QVariantMap &params)
+{
+    if (!m_conn)
+        throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
+    return m_conn->Execute(statementOf(m_def, commandText), params);
+}
+
+TApplyResult TLocalProvider::ApplyUpdates(const TChangeSet &delta, int maxErrors)
+{
+    if (!m_conn)
+        throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
+    return ApplyOn(*m_conn, m_def, delta, maxErrors);
+}
+
+TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
+                                     int maxErrors)
+{
+    TApplyResult result;
+    if (delta.IsEmpty())
+        return result;
+
+    TableInfo info;
+    QString tableError;
+    if (!def.tableName.isEmpty()) {
+        try {
+            info = tableInfo(conn, def.tableName);
+        } catch (const TDbError &e) {
+            tableError = e.Message();
+        }
+    }
+
+    // Inside a transaction the caller opened (a server bracket, a window's own
+    // transaction) the change set gets a savepoint; otherwise a transaction of its own.
+    const bool nested = conn.InTransaction();
+    const QString &savepoint = kSavepoint;
+    try {
+        if (nested)
+            conn.Execute(QStringLiteral("SAVEPOINT ") + savepoint);
+        else
+            conn.BeginTrans();
+    } catch (const TDbError &e) {
+        // The database is locked by another writer past the wait: nothing is written.
+        return failedWhole(delta, e.Message());
+    }
+
+    auto rollBack = [&] {
+        try {
+            if (nested) {
+                conn.Execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+                conn.Execute(QStringLiteral("RELEASE ") + savepoint);
+            } else {
+                conn.RollbackTrans();
+            }
+        } catch (const TDbError &) {
+        }
+    };
+
+    try {
+        for (int i = 0; i < delta.changes.size(); ++i) {
+            const TChange &c = delta.changes[i];
+            try {
+                if (!allowed(def, c.kind))
+                    throw TDbError(refusal(c.kind));
+                if (!tableError.isEmpty())
+                    throw TDbError(tableError);
+                switch (c.kind) {
+                case TChange::Insert: applyInsert(conn, info, def.tableName, c); break;
+                case TChange::Modify: applyModify(conn, info, def, c); break;
+                case TChange::Delete: applyDelete(conn, info, def, c); break;
+                }
+            } catch (const TDbError &e) {
+                ++result.errorCount;
+                result.messages << e.Message();
+                result.failed << i;
+                if (maxErrors >= 0 && result.errorCount > maxErrors) {
+                    rollBack();
+                    result.rolledBack = true;
+                    return result;
+                }
+            }
+        }
+        if (nested)
+            conn.Execute(QStringLiteral("RELEASE ") + savepoint);
+        else
+            conn.CommitTrans();
+    } catch (const TDbError &e) {
+        // The transaction itself failed (commit refused): nothing was written.
+        rollBack();
+        return failedWhole(delta, e.Message());
+    }
+    return result;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Providers feed client datasets and take their change sets back. A local
+// provider works on a TADOConnection in this process; a remote one (in
+// platform/remote) sends the same requests to the application server.
+
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class TADOConnection;
+
+// What a provider may do and where its rows are written.
+struct TProviderDef {
+    QString name;          // e.g. "DP4003T"
+    QString tableName;     // base table that change sets are written to
+    QStringList keyFields; // fields that find a row again (empty: the table's primary key,
+                           // or every original value when the table has none)
+    QString sql;           // the provider's own statement, used when no command text is given
+    bool allowCommandText = true;
+    bool allowInsert = true;
+    bool allowModify = true;
+    bool allowDelete = true;
+};
+
+class TProvider {
+public:
+    virtual ~TProvider() = default;
+    virtual QString Name() const = 0;
+    // Runs command text (a SELECT) and answers its rows. Throws TDbError.
+    virtual TResultSet Open(const QString &commandText, const QVariantMap &params) = 0;
+    // Runs command text that returns no rows; the rows affected. Throws TDbError.
+    virtual int Execute(const QString &commandText, const QVariantMap &params) = 0;
+    // Writes a change set in one transaction (or inside the one open on the
+    // connection). More errors than maxErrors (-1: any number) roll every
+    // change back. Throws TDbError only when the provider cannot be reached.
+    virtual TApplyResult ApplyUpdates(const TChangeSet &delta, int maxErrors) = 0;
+};
+
+class TLocalProvider : public TProvider {
+public:
+    TLocalProvider(TADOConnection *connection, TProviderDef def);
+    QString Name() const override { return m_def.name; }
+    const TProviderDef &Def() const { return m_def; }
+    TResultSet Open(const QString &commandText, const QVariantMap &params) override;
+    int Execute(const QString &commandText, const QVariantMap &params) override;
+    TApplyResult ApplyUpdates(const TChangeSet &delta, int maxErrors) override;
+
+    // The work of ApplyUpdates on any connection (the application server uses it too).
+    static TApplyResult ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
+                                int maxErrors);
+
+private:
+    TADOConnection *m_conn;
+    TProviderDef m_def;
+};

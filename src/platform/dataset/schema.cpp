@@ -1,0 +1,109 @@
+#include "platform/dataset/schema.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Schema {
+
+QStringList Files()
+{
+    QDir dir(QStringLiteral(":/db"));
+    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (QString &n : names)
+        n = dir.filePath(n);
+    return names;
+}
+
+QStringList Statements(const QString &text)
+{
+    QStringList out;
+    QString current;
+    const QStringList lines = text.split('\n');
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")) || (trimmed.isEmpty() && current.isEmpty()))
+            continue;
+        current += line + '\n';
+        if (trimmed.endsWith(';')) {
+            QString stmt = current.trimmed();
+            stmt.chop(1);
+            if (!stmt.trimmed().isEmpty())
+                out << stmt;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+void Create(TADOConnection &conn)
+{
+    const QStringList files = Files();
+    if (files.isEmpty())
+        throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
+    // Write-ahead logging lets readers go on while one writer works; the mode
+    // is kept in the file itself.
+    conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    TTransaction trans(conn);
+    for (const QString &file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw TDbError(QStringLiteral("无法读取数据库结构文件 %1").arg(file));
+        const QStringList stmts = Statements(QString::fromUtf8(f.readAll()));
+        for (const QString &s : stmts) {
+            try {
+                conn.Execute(s);
+            } catch (const TDbError &e) {
+                throw TDbError(QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), e.Message()));
+            }
+        }
+    }
+    trans.Commit();
+}
+
+bool Present(TADOConnection &conn)
+{
+    try {
+        const QStringList tables = conn.Database().tables();
+        return tables.contains(QStringLiteral("wwl_user"), Qt::CaseInsensitive)
+            && tables.contains(QStringLiteral("wwl_comp"), Qt::CaseInsensitive);
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+bool EnsureDatabase(const QString &file, const QString &connectionName)
+{
+    if (QFileInfo::exists(file))
+        return false;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString tmp = file + QStringLiteral(".new");
+    QFile::remove(tmp);
+    {
+        TADOConnection conn(connectionName, tmp);
+        try {
+            Create(conn);
+        } catch (...) {
+            conn.Close();
+            QFile::remove(tmp);
+            throw;
+        }
+        conn.Close();
+    }
+    if (!QFile::rename(tmp, file)) {
+        QFile::remove(tmp);
+        if (!QFileInfo::exists(file))
+            throw TDbError(QStringLiteral("无法创建数据库文件 %1").arg(file));
+        return false;   // another process made it in the meantime
+    }
+    return true;
+}
+
+} // namespace Schema

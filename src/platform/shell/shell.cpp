@@ -1,0 +1,81 @@
+#include "platform/shell/shell.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QUrl>
+
+namespace Shell {
+
+namespace {
+QString &programDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+MessageHook &messageHook()
+{
+    static MessageHook hook;
+    return hook;
+}
+} // namespace
+
+QString ProgramDir()
+{
+    QString dir = programDirOverride();
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith('/'))
+        dir += '/';
+    return dir;
+}
+
+void SetProgramDir(const QString &dir)
+{
+    programDirOverride() = dir.isEmpty() ? QString() : QDir::cleanPath(dir);
+}
+
+QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const QString &caption,
+                                    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    if (const MessageHook &hook = messageHook())
+        return hook(MessageRecord{text, caption, icon, buttons});
+    QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void SetMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
+bool HasMessageHook() { return static_cast<bool>(messageHook()); }
+
+QString LocalComputerName()
+{
+    return QHostInfo::localHostName();
+}
+
+QString LocalIP()
+{
+    const auto addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &a : addresses) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    return QString();
+}
+
+bool OpenWithDesktop(QWidget *parent, const QString &pathOrUrl)
+{
+    const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl)
+                                                               : QUrl::fromLocalFile(pathOrUrl);
+    if (QDesktopServices::openUrl(url))
+        return true;
+    Message(parent, QStringLiteral("无法打开：%1").arg(pathOrUrl), QStringLiteral("系统提示"),
+            QMessageBox::Warning);
+    return false;
+}
+
+} // namespace Shell

@@ -1,0 +1,46 @@
+#pragma once
+// Services of the desktop around the program: the program's folder, message
+// boxes spoken the same way everywhere, and the workstation's identity.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace Shell {
+
+// The program's folder (the executable's folder unless a test moved it),
+// always with a trailing '/'. Data, reports, pictures, backups and the INI
+// files all live under it.
+QString ProgramDir();
+void SetProgramDir(const QString &dir);
+
+// One place for every message box of the program. Returns the button pressed.
+QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const QString &caption,
+                                    QMessageBox::Icon icon = QMessageBox::Information,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// Tests (and benchmarks) answer message boxes without showing them: while a
+// hook is set, Message() calls it instead of opening a box.
+struct MessageRecord {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+using MessageHook = std::function<QMessageBox::StandardButton(const MessageRecord &)>;
+void SetMessageHook(MessageHook hook);
+bool HasMessageHook();
+
+// Workstation identity: the host name and the first non-loopback IPv4 address;
+// empty texts when they cannot be read.
+QString LocalComputerName();
+QString LocalIP();
+
+// Opens a document, folder or address with the desktop's default program.
+// Returns false (and says so to the user) when nothing could open it.
+bool OpenWithDesktop(QWidget *parent, const QString &pathOrUrl);
+
+} // namespace Shell

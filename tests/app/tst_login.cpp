@@ -1,0 +1,227 @@
+// The login dialog against a real database: which names and passwords get in,
+// what is remembered, the attempt limit, and an unreadable database.
+
+#include "app/W_login.h"
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/password.h"
+#include "platform/shell/inifile.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+private:
+    static void seedUsers(TTestProgram &p)
+    {
+        p.Seed({
+            "insert into wwl_user (bm, name, pass, Flat) values ('MG002', '张三', '123', 'N')",
+            "insert into wwl_user (bm, name, pass, Flat) values ('MG003', '李四', 'abc', 'Y')",
+            "insert into wwl_user (bm, name, pass, Flat) values ('MG''1', '王''五', 'a''b', 'N')",
+            QStringLiteral("insert into wwl_user (bm, name, pass, Flat) values ('MG004', '赵六', '%1', 'N')")
+                .arg(Password::Hash(QStringLiteral("secret"))),
+        });
+    }
+
+    // Presses the log-in button once with the given name and password.
+    static bool tryLogin(const QString &name, const QString &password)
+    {
+        return ShowLoginDialog([&](TWFMlogin *dlg) {
+            dlg->ComboBox1->setEditText(name);
+            dlg->Edit2->setText(password);
+            dlg->Button1Click();
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+    }
+
+private slots:
+    void init() { TWFMlogin::ResetAttemptCount(); }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expectCode");   // empty: refused
+        QTest::newRow("code and name, right password") << "MG002.张三" << "123" << "MG002";
+        QTest::newRow("blanks around both") << "  MG002.张三 " << " 123 " << "MG002";
+        QTest::newRow("wrong password") << "MG002.张三" << "1234" << "";
+        QTest::newRow("name without a full stop") << "MG002" << "123" << "";
+        QTest::newRow("code in other case") << "mg002.张三" << "123" << "";
+        QTest::newRow("disabled user") << "MG003.李四" << "abc" << "";
+        QTest::newRow("quotes in code and password") << "MG'1.王'五" << "a'b" << "MG'1";
+        QTest::newRow("injection in password") << "MG002.张三" << "' or '1'='1" << "";
+        QTest::newRow("injection in code") << "' or 1=1 --.x" << "x" << "";
+        QTest::newRow("hashed password") << "MG004.赵六" << "secret" << "MG004";
+        QTest::newRow("hashed password, wrong") << "MG004.赵六" << "Secret" << "";
+        QTest::newRow("empty password") << "MG002.张三" << "" << "";
+    }
+
+    void login()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, expectCode);
+        TTestProgram p;
+        seedUsers(p);
+        p.DataModule();
+        TMessageRecorder msgs;
+        const bool ok = tryLogin(name, password);
+        QCOMPARE(ok, !expectCode.isEmpty());
+        QString lastName;
+        ReadServerConfig(lastName, "ConfigLogin", "LoginName");
+        if (ok) {
+            QCOMPARE(LoginState().LoginUserCode, expectCode);
+            QCOMPARE(lastName, name);   // the whole text of the name box
+            QVERIFY(msgs.Messages().isEmpty());
+            // The password row now holds a hash.
+            const QString stored = p.DataModule()->ADOMain.Scalar("select pass from wwl_user where bm = :b", {{"b", expectCode}}).toString();
+            QVERIFY(Password::IsHashed(stored));
+            QVERIFY(Password::Verify(password.trimmed(), stored));
+            QCOMPARE(LoginState().LoginDate, QDate::currentDate().toString("yyyy-MM-dd"));
+        } else {
+            QVERIFY(LoginState().LoginUserCode.isEmpty());
+            QVERIFY(lastName.isEmpty());
+            QCOMPARE(msgs.Texts(), QStringList{"您输入的用户名或密码不正确，请重新输入"});
+        }
+        // Nothing else of the users table changed.
+        QCOMPARE(p.DataModule()->ADOMain.Scalar("select count(*) from wwl_user where bm in ('MG002','MG003','MG''1','MG004')").toInt(), 4);
+    }
+
+    void banner()
+    {
+        TTestProgram p;
+        seedUsers(p);
+        p.DataModule();
+        TMessageRecorder msgs;
+        QVERIFY(tryLogin("MG002.张三", "123"));
+        QString company, label;
+        GetLoginBanner(company, label);
+        QCOMPARE(label, QString("张三(MG002)"));
+        // No server answers in this test: the formats stay empty and the login went on.
+        QVERIFY(LoginState().PriceFormat.isEmpty());
+        QVERIFY(LoginState().AmountFormat.isEmpty());
+        QVERIFY(LoginState().QtyFormat.isEmpty());
+    }
+
+    void attemptLimit_data()
+    {
+        QTest::addColumn<int>("wrongFirst");
+        QTest::addColumn<bool>("thenRight");
+        QTest::addColumn<bool>("expectOk");
+        QTest::addColumn<bool>("expectLimit");
+        QTest::newRow("three wrong, then right") << 3 << true << true << false;
+        QTest::newRow("four wrong") << 4 << false << false << true;
+        QTest::newRow("one wrong, then right") << 1 << true << true << false;
+    }
+
+    void attemptLimit()
+    {
+        QFETCH(int, wrongFirst);
+        QFETCH(bool, thenRight);
+        QFETCH(bool, expectOk);
+        QFETCH(bool, expectLimit);
+        TTestProgram p;
+        seedUsers(p);
+        p.DataModule();
+        TMessageRecorder msgs;
+        bool stillOpenAfterThree = true;
+        const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
+            for (int i = 0; i < wrongFirst && dlg->isVisible(); ++i) {
+                dlg->ComboBox1->setEditText("MG002.张三");
+                dlg->Edit2->setText("nope");
+                dlg->Button1Click();
+                if (i == 2)
+                    stillOpenAfterThree = dlg->isVisible();
+                // The password box is emptied after every wrong press.
+                QVERIFY(dlg->Edit2->text().isEmpty());
+            }
+            if (thenRight && dlg->isVisible()) {
+                dlg->Edit2->setText("123");
+                dlg->Button1Click();
+            }
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        QCOMPARE(ok, expectOk);
+        QVERIFY(stillOpenAfterThree);
+        QCOMPARE(msgs.Saw("错误已经超过3次,请联系管理员！"), expectLimit);
+        QCOMPARE(msgs.Texts().count("您输入的用户名或密码不正确，请重新输入"), wrongFirst);
+    }
+
+    void unreadableDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // empty: no file at all
+        QTest::newRow("text file") << QByteArray("this is not a database\n");
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("database without tables") << QByteArray("sqlite-empty");
+    }
+
+    void unreadableDatabase()
+    {
+        QFETCH(QByteArray, content);
+        TTestProgram p(false);
+        QFile f(p.DatabaseFile());
+        if (!content.isEmpty()) {
+            // An empty file is a valid SQLite database without any table.
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (content != "sqlite-empty")
+                f.write(content);
+            f.close();
+        }
+        p.DataModule();
+        const QByteArray before = QFileInfo::exists(p.DatabaseFile()) ? [&] {
+            QFile r(p.DatabaseFile()); r.open(QIODevice::ReadOnly); return r.readAll(); }() : QByteArray();
+        TMessageRecorder msgs;
+        bool wasVisible = true;
+        const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
+            QCoreApplication::processEvents();
+            wasVisible = dlg->isVisible();
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        QVERIFY(!ok);
+        QVERIFY(!wasVisible);
+        QCOMPARE(msgs.Texts(), QStringList{"服务器正忙！请稍候再登陆。谢谢合作！"});
+        QCOMPARE(msgs.Messages().first().caption, QString("提示"));
+        if (before.isEmpty() && content.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(p.DatabaseFile()));   // nothing created
+        } else {
+            QFile r(p.DatabaseFile());
+            QVERIFY(r.open(QIODevice::ReadOnly));
+            QCOMPARE(r.readAll(), before);
+        }
+    }
+
+    void resetAndRemember()
+    {
+        TTestProgram p;
+        seedUsers(p);
+        p.DataModule();
+        TMessageRecorder msgs;
+        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("ConfigLogin", "LoginName", "MG002.张三");
+        ShowLoginDialog([&](TWFMlogin *dlg) {
+            QCOMPARE(dlg->ComboBox1->currentText(), QString("MG002.张三"));
+            QVERIFY(dlg->ComboBox1->count() >= 4);
+            QVERIFY(dlg->ComboBox1->findText("MG002.张三") >= 0);
+            QVERIFY(dlg->LabelV->text().endsWith("单机版"));
+            dlg->Edit2->setText("x");
+            dlg->Button2Click();
+            QCOMPARE(dlg->ComboBox1->count(), 0);
+            QVERIFY(dlg->ComboBox1->currentText().isEmpty());
+            QVERIFY(dlg->Edit2->text().isEmpty());
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(dlg->Edit2->maxLength(), 12);
+            dlg->Button3Click();
+            QVERIFY(!dlg->isVisible());
+        });
+        QVERIFY(!LoginOk);
+        QVERIFY(msgs.Messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

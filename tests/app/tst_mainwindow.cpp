@@ -1,0 +1,165 @@
+// The main window and the start-up: the exit question, the status bar, the
+// first start creating its database, and compaction.
+
+#include "app/WFormMain.h"
+#include "app/W_login.h"
+#include "app/startup.h"
+#include "core/compaction.h"
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/schema.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exitQuestionNoKeepsWindows()
+    {
+        TTestProgram p;
+        p.DataModule();
+        TMessageRecorder msgs;
+        TWFmmain w;
+        w.show();
+        auto *editor = new QLineEdit;
+        editor->setText("未保存的输入");
+        QMdiSubWindow *child = w.MdiArea->addSubWindow(editor);
+        child->show();
+
+        msgs.Answer(QMessageBox::No);
+        QVERIFY(!w.close());
+        QCOMPARE(msgs.Texts(), QStringList{"请确认是否退出本系统"});
+        QCOMPARE(msgs.Messages().first().caption, QString("提示信息"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.MdiArea->subWindowList().size(), 1);
+        QCOMPARE(editor->text(), QString("未保存的输入"));
+
+        // The menu item asks the same question once.
+        msgs.Clear();
+        msgs.Answer(QMessageBox::No);
+        w.MenuItem("ZuvoA15")->trigger();
+        QCOMPARE(msgs.Messages().size(), 1);
+        QVERIFY(w.isVisible());
+
+        msgs.Clear();
+        msgs.Answer(QMessageBox::Yes);
+        QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+    }
+
+    void statusBarAfterShow()
+    {
+        TTestProgram p;
+        p.DataModule();
+        TMessageRecorder msgs;
+        LoginState().LoginUserCode = "MG002";
+        LoginState().LoginUserName = "张三";
+        LoginState().LoginCompany = "示例公司";
+        TWFmmain w;
+        w.show();
+        QCOMPARE(w.StatusPanel[0]->text(), QString(" 用户："));
+        QCOMPARE(w.StatusPanel[1]->text(), QString("张三(MG002)"));
+        QVERIFY(QDateTime::fromString(w.StatusPanel[3]->text(), "yyyy-MM-dd HH:mm:ss").isValid());
+        QCOMPARE(w.StatusPanel[4]->text(), "数据库存放路径：" + QDir::toNativeSeparators(p.DatabaseFile()));
+        QVERIFY(w.windowTitle().startsWith("示例公司 "));
+        // The window actions need an open child.
+        QVERIFY(!w.MenuItem("Win1")->isEnabled());
+        w.MdiArea->addSubWindow(new QLabel("x"))->show();
+        QCoreApplication::processEvents();
+        QVERIFY(w.MenuItem("Win1")->isEnabled());
+    }
+
+    void firstStartCreatesDatabase()
+    {
+        TTestProgram p(false);
+        QVERIFY(!QFileInfo::exists(p.DatabaseFile()));
+        QVERIFY(Schema::EnsureDatabase(p.DatabaseFile(), "first-start"));
+        QVERIFY(QFileInfo::exists(p.DatabaseFile()));
+        TADOConnection c("first-start-check", p.DatabaseFile());
+        QVERIFY(Schema::Present(c));
+        QCOMPARE(c.Scalar("select count(*) from wwl_user where bm = 'MG417'").toInt(), 1);
+        QVERIFY(c.Scalar("select count(*) from Wwl_dj").toInt() > 50);
+        QCOMPARE(c.Scalar("select count(*) from wwl_user1 where bm = 'MG417'").toInt(),
+                 c.Scalar("select count(*) from Wwl_dj").toInt());
+        QCOMPARE(c.Scalar("select count(*) from W_system").toInt(), 1);
+        QCOMPARE(c.Scalar("select count(*) from wwl_comp").toInt(), 1);
+        // A second start leaves the file alone.
+        QVERIFY(!Schema::EnsureDatabase(p.DatabaseFile(), "second-start"));
+    }
+
+    void compaction()
+    {
+        TTestProgram p;
+        p.DataModule();
+        p.Exec("create table filler (t text)");
+        for (int i = 0; i < 200; ++i)
+            p.Exec(QString("insert into filler values ('%1')").arg(QString(500, QChar('x'))));
+        p.Exec("delete from filler");
+        QVERIFY(CompactAndRepairDb(p.DatabaseFile(), QString()));
+        // The data module opens itself again with the next statement.
+        QCOMPARE(p.DataModule()->ADOMain.Scalar("select count(*) from wwl_user where bm = 'MG417'").toInt(), 1);
+
+        // Another connection in the middle of writing: refused, file unchanged.
+        TADOConnection writer("compaction-writer", p.DatabaseFile());
+        writer.BeginTrans();
+        writer.Execute("insert into filler values ('pending')");
+        QVERIFY(!CompactAndRepairDb(p.DatabaseFile(), QString()));
+        writer.RollbackTrans();
+        QCOMPARE(writer.Scalar("select count(*) from filler").toInt(), 0);
+
+        // Not a database at all: refused, nothing written.
+        const QString text = p.Dir() + "data/not.db";
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("plain text");
+        f.close();
+        QVERIFY(!CompactAndRepairDb(text, QString()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("plain text"));
+    }
+
+    void wholeStartupWithFailedLogin()
+    {
+        // The program ends after a refused login; the main window was shown once.
+        TTestProgram p;
+        TMessageRecorder msgs;
+        fm_data = nullptr;
+        bool shown = false;
+        TStartupHooks hooks;
+        hooks.login = [](TWFMlogin *dlg) { dlg->Button3Click(); };
+        hooks.mainShown = [&](TWFmmain *) { shown = true; };
+        const int rc = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), hooks);
+        QCOMPARE(rc, 0);
+        QVERIFY(shown);
+        QVERIFY(!LoginOk);
+        QVERIFY(fm_data == nullptr);
+    }
+
+    void wholeStartupWithLogin()
+    {
+        TTestProgram p;
+        TMessageRecorder msgs;
+        fm_data = nullptr;
+        QString title;
+        TStartupHooks hooks;
+        hooks.login = [](TWFMlogin *dlg) {
+            dlg->ComboBox1->setEditText("MG417.qupel");
+            dlg->Edit2->setText("qupel");
+            dlg->Button1Click();
+        };
+        hooks.mainShown = [&](TWFmmain *w) {
+            title = w->StatusPanel[1]->text();
+            QTimer::singleShot(0, w, [w] { w->close(); });   // answered Yes by the recorder
+        };
+        RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), hooks);
+        QVERIFY(LoginOk);
+        QVERIFY(title.endsWith("(MG417)"));
+        QVERIFY(msgs.Saw("请确认是否退出本系统"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

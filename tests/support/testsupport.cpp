@@ -1,0 +1,91 @@
+#include "testsupport.h"
+
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/schema.h"
+
+#include <QDir>
+#include <QUuid>
+#include <stdexcept>
+
+TTestProgram::TTestProgram(bool createDatabase)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    Shell::SetProgramDir(m_dir.path());
+    if (createDatabase) {
+        TADOConnection conn(QStringLiteral("test-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                            DatabaseFile());
+        QFile f(DatabaseFile());
+        f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
+        f.close();
+        Schema::Create(conn);
+        conn.Close();
+    }
+    ResetLoginState();
+}
+
+TTestProgram::~TTestProgram()
+{
+    m_data.reset();
+    Shell::SetProgramDir(QString());
+}
+
+QString TTestProgram::Dir() const
+{
+    return m_dir.path() + '/';
+}
+
+QString TTestProgram::DatabaseFile() const
+{
+    return Dir() + QStringLiteral("data/ZuvoMD.db");
+}
+
+Tfm_data *TTestProgram::DataModule()
+{
+    if (!m_data) {
+        m_data = std::make_unique<Tfm_data>(DatabaseFile());
+        fm_data = m_data.get();
+    }
+    return m_data.get();
+}
+
+void TTestProgram::Exec(const QString &sql)
+{
+    DataModule()->ADOMain.Execute(sql);
+}
+
+void TTestProgram::Seed(const QStringList &statements)
+{
+    for (const QString &s : statements)
+        Exec(s);
+}
+
+TMessageRecorder::TMessageRecorder()
+{
+    Shell::SetMessageHook([this](const Shell::MessageRecord &m) {
+        m_messages << m;
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        if (m.buttons & QMessageBox::Yes)
+            return QMessageBox::Yes;
+        if (m.buttons & QMessageBox::Ok)
+            return QMessageBox::Ok;
+        return QMessageBox::Ok;
+    });
+}
+
+TMessageRecorder::~TMessageRecorder()
+{
+    Shell::SetMessageHook({});
+}
+
+QStringList TMessageRecorder::Texts() const
+{
+    QStringList t;
+    for (const auto &m : m_messages)
+        t << m.text;
+    return t;
+}
