@@ -47,7 +47,9 @@ function(zuvo_bench name)
 endfunction()
 
 # The precompiled header every target reuses.
-file(WRITE "${CMAKE_BINARY_DIR}/zuvo_pch.cpp" "// precompiled Qt headers\n")
+if(NOT EXISTS "${CMAKE_BINARY_DIR}/zuvo_pch.cpp")
+  file(WRITE "${CMAKE_BINARY_DIR}/zuvo_pch.cpp" "// precompiled Qt headers\n")
+endif()
 add_library(zuvo_pch STATIC "${CMAKE_BINARY_DIR}/zuvo_pch.cpp")
 target_link_libraries(zuvo_pch PUBLIC ${ZUVO_QT_LIBS})
 target_precompile_headers(zuvo_pch PUBLIC

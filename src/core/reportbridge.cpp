@@ -1,0 +1,130 @@
+#include "core/reportbridge.h"
+
+#include "core/loginstate.h"
+#include "core/settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/shell/shell.h"
+
+#include <QAbstractItemModel>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+std::function<QString()> &supervisorCodeHook()
+{
+    static std::function<QString()> hook;
+    return hook;
+}
+
+QString supervisorCode()
+{
+    if (const auto &hook = supervisorCodeHook())
+        return hook();
+    return Settings::SupervisorCode();
+}
+
+// The window's title without its "(ID.4003)" suffix: the heading of default layouts.
+QString titleOf(QWidget *parent)
+{
+    for (QWidget *w = parent; w; w = w->parentWidget()) {
+        QString t = w->windowTitle();
+        t.remove(QStringLiteral("[*]"));
+        t.remove(QRegularExpression(QStringLiteral("\\s*\\(ID\\.[0-9]*\\)\\s*$")));
+        t = t.trimmed();
+        if (!t.isEmpty())
+            return t;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString PricedTemplateName(int funcId)
+{
+    return Shell::ProgramDir() + QStringLiteral("Report/") + QString::number(funcId) + QStringLiteral(".rls");
+}
+
+QString UnpricedTemplateName(int funcId)
+{
+    return Shell::ProgramDir() + QStringLiteral("Report/") + QString::number(funcId) + QStringLiteral("01.rls");
+}
+
+void SetReportSupervisorCodeHook(std::function<QString()> hook)
+{
+    supervisorCodeHook() = std::move(hook);
+}
+
+bool ReportDesignAllowed()
+{
+    const QString user = LoginState().LoginUserCode.trimmed();
+    return !user.isEmpty() && user == supervisorCode().trimmed();
+}
+
+void SetReportOutputHook(Report::OutputHook hook)
+{
+    Report::SetOutputHook(std::move(hook));
+}
+
+Report::Input MakeReportInput(const QString &FileName, const QList<QAbstractItemModel *> &DataSets,
+                              const QStringList &Names, const QStringList &Extra, QWidget *Parent)
+{
+    Report::Input input;
+    // Names and datasets pair up by position; an unnamed or missing dataset is left out.
+    const int n = qMin(DataSets.size(), Names.size());
+    for (int i = 0; i < n; ++i) {
+        QAbstractItemModel *model = DataSets.at(i);
+        if (!model || Names.at(i).trimmed().isEmpty())
+            continue;
+        int current = -1;
+        if (const auto *ds = qobject_cast<const TDataSet *>(model))
+            current = ds->RecNo();
+        input.Add(Names.at(i).trimmed(), model, current);
+    }
+    for (const QString &e : Extra) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            input.variables.insert(e.left(eq).trimmed(), e.mid(eq + 1));
+    }
+    input.title = titleOf(Parent);
+    if (input.title.isEmpty())
+        input.title = QFileInfo(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    input.withoutPrices = Report::IsUnpricedTemplateName(FileName);
+    return input;
+}
+
+void RunReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
+                   const QStringList &Extra, bool Design, bool /*Flag*/, QWidget *Parent)
+{
+    const Report::Input input = MakeReportInput(FileName, DataSets, Names, Extra, Parent);
+    if (Design && ReportDesignAllowed())
+        Report::Design(Parent, FileName, input);
+    else
+        Report::Preview(Parent, FileName, input);
+}
+
+bool PrintReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
+                     const QStringList &Extra, bool PrintFlag, bool /*SecondOption*/, QString &Info, QWidget *Parent)
+{
+    const Report::Input input = MakeReportInput(FileName, DataSets, Names, Extra, Parent);
+    return Report::Print(Parent, FileName, input, PrintFlag, &Info);
+}
+
+bool PrintReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
+                     const QStringList &Extra, bool PrintFlag, bool SecondOption, QWidget *Parent)
+{
+    QString info;
+    return PrintReportFile(FileName, DataSets, Names, Extra, PrintFlag, SecondOption, info, Parent);
+}
+
+void RunFrReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
+                     const QHash<QString, QString> &Variables, bool Design, QWidget *Parent)
+{
+    Report::Input input = MakeReportInput(FileName, DataSets, Names, {}, Parent);
+    input.variables.insert(Variables);
+    if (Design)
+        Report::Design(Parent, FileName, input);
+    else
+        Report::Preview(Parent, FileName, input);
+}

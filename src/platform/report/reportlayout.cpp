@@ -1,0 +1,827 @@
+#include "platform/report/reportlayout.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace Report {
+
+namespace {
+
+// Page numbers are known only when every page is laid out: the layout writes
+// these marks and replaces them at the end.
+const QString kPageMark = QStringLiteral("\x01P\x01");
+const QString kPagesMark = QStringLiteral("\x01N\x01");
+
+constexpr double kMinColumnWidth = 8;     // mm
+constexpr double kMaxDefaultColumn = 60;  // mm, widest column of the default layout
+constexpr double kMeasureDpi = 1200;      // the printer's and the PDF's resolution
+
+// Text measurement in millimetres, at the resolution the pages are painted with.
+class Measurer {
+public:
+    Measurer() : m_device(1, 1, QImage::Format_RGB32)
+    {
+        const int dpm = qRound(kMeasureDpi / 0.0254);
+        m_device.setDotsPerMeterX(dpm);
+        m_device.setDotsPerMeterY(dpm);
+    }
+
+    // Height of a cell holding the text wrapped into the width (padding included).
+    double CellHeight(const QString &text, const QString &family, double size, bool bold, double widthMm)
+    {
+        const QFontMetricsF &fm = metrics(family, size, bold);
+        const double ppm = kMeasureDpi / 25.4;
+        // A little slack: screens and coarse printers draw text somewhat wider.
+        const double inner = qMax(1.0, (widthMm - 2 * kCellPadX) * 0.96) * ppm;
+        double h = fm.height();
+        if (!text.isEmpty()) {
+            const QRectF br = fm.boundingRect(QRectF(0, 0, inner, 1e7), Qt::TextWordWrap, text);
+            h = qMax(h, br.height());
+        }
+        return h / ppm + 2 * kCellPadY;
+    }
+
+    // Width of the text on one line (padding included).
+    double TextWidth(const QString &text, const QString &family, double size, bool bold)
+    {
+        const QFontMetricsF &fm = metrics(family, size, bold);
+        double w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            w = qMax(w, fm.horizontalAdvance(line));
+        return w / (kMeasureDpi / 25.4) + 2 * kCellPadX;
+    }
+
+private:
+    const QFontMetricsF &metrics(const QString &family, double size, bool bold)
+    {
+        const QString key = family + QLatin1Char('|') + QString::number(size) + (bold ? QLatin1Char('b') : QLatin1Char('n'));
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            it = m_cache.insert(key, QFontMetricsF(ItemFont(family, size, bold), &m_device));
+        return it.value();
+    }
+
+    QImage m_device;
+    QHash<QString, QFontMetricsF> m_cache;
+};
+
+// Widths in mm: zero widths share what the fixed ones leave; the whole row is
+// narrowed to the available width when it is wider.
+QList<double> resolveWidths(const QList<double> &wanted, double available)
+{
+    QList<double> w = wanted;
+    double fixed = 0;
+    int shared = 0;
+    for (double v : w) {
+        if (v > 0)
+            fixed += v;
+        else
+            ++shared;
+    }
+    if (shared > 0) {
+        const double each = qMax(kMinColumnWidth, (available - fixed) / shared);
+        for (double &v : w) {
+            if (v <= 0)
+                v = each;
+        }
+    }
+    double total = 0;
+    for (double v : w)
+        total += v;
+    if (total > available && total > 0) {
+        const double f = available / total;
+        for (double &v : w)
+            v *= f;
+    }
+    return w;
+}
+
+// Where an expression is evaluated: inside a detail line or elsewhere.
+struct Context {
+    const Table *detail = nullptr;
+    QString detailAlias;
+    int row = -1;
+    int line = 0;    // 1-based line number of a detail line
+};
+
+class Layouter {
+public:
+    Layouter(const Template &tpl, const Input &input, const QPageLayout &paper)
+        : m_tpl(tpl), m_input(input), m_paper(paper)
+    {
+        for (const Source &s : input.sources)
+            m_tables.insert(s.alias.toLower(), Table(&s));
+        const QRectF full = paper.fullRect(QPageLayout::Millimeter);
+        m_content = QRectF(full.left() + tpl.margins.left(), full.top() + tpl.margins.top(),
+                           full.width() - tpl.margins.left() - tpl.margins.right(),
+                           full.height() - tpl.margins.top() - tpl.margins.bottom());
+        if (m_content.width() < 20 || m_content.height() < 20)
+            m_content = full.adjusted(5, 5, -5, -5);   // margins that leave no page: print on the paper
+        m_doc.layout = paper;
+        m_doc.title = tpl.title.isEmpty() ? input.title : tpl.title;
+    }
+
+    Document Run()
+    {
+        // Bands flow as title, header, detail, summary; page headers and footers repeat.
+        QList<const Band *> flow;
+        for (BandKind kind : {BandKind::Title, BandKind::Header, BandKind::Detail, BandKind::Summary}) {
+            for (const Band &b : m_tpl.bands) {
+                if (b.kind == kind)
+                    flow << &b;
+            }
+        }
+        m_footerHeight = 0;
+        for (const Band &b : m_tpl.bands) {
+            if (b.kind == BandKind::PageFooter) {
+                for (const Row &r : b.rows)
+                    m_footerHeight += rowHeight(r, b, evalRow(r, {}));
+            }
+        }
+        m_footerHeight = qMin(m_footerHeight, m_content.height() / 3);
+
+        m_doc.pages.append(Page());
+        m_y = m_pageTop = m_content.top();
+        bool pageHeaderDone = false;
+        for (const Band *b : flow) {
+            if (b->kind != BandKind::Title && !pageHeaderDone) {
+                placePageHeader();
+                pageHeaderDone = true;
+            }
+            if (b->kind == BandKind::Detail)
+                placeDetail(*b);
+            else
+                placeRows(*b);
+        }
+        if (!pageHeaderDone)
+            placePageHeader();
+        finishPages();
+        return m_doc;
+    }
+
+private:
+    double bottom() const { return m_content.bottom() - m_footerHeight; }
+    double fontSize(const Band &b, double cellSize = 0) const
+    {
+        return cellSize > 0 ? cellSize : b.size > 0 ? b.size : m_tpl.fontSize;
+    }
+    Page &page() { return m_doc.pages.last(); }
+
+    void newPage()
+    {
+        m_doc.pages.append(Page());
+        m_y = m_content.top();
+        placePageHeader();
+    }
+
+    void placePageHeader()
+    {
+        for (const Band &b : m_tpl.bands) {
+            if (b.kind != BandKind::PageHeader)
+                continue;
+            for (const Row &r : b.rows) {
+                const QStringList texts = evalRow(r, {});
+                const double h = rowHeight(r, b, texts);
+                if (m_y + h > bottom())
+                    break;
+                addRow(r, b, texts, m_y, h);
+                m_y += h;
+            }
+        }
+        m_pageTop = m_y;
+    }
+
+    void placeRows(const Band &b)
+    {
+        for (const Row &r : b.rows) {
+            const QStringList texts = evalRow(r, {});
+            const double h = rowHeight(r, b, texts);
+            if (m_y + h > bottom() && m_y > m_pageTop)
+                newPage();
+            addRow(r, b, texts, m_y, h);
+            m_y += h;
+        }
+    }
+
+    QStringList evalRow(const Row &r, const Context &ctx)
+    {
+        QStringList texts;
+        for (const Cell &c : r.cells)
+            texts << Eval(c.text, ctx);
+        return texts;
+    }
+
+    double rowHeight(const Row &r, const Band &b, const QStringList &texts)
+    {
+        const QList<double> widths = cellWidths(r);
+        double h = r.height;
+        for (int i = 0; i < r.cells.size(); ++i) {
+            const Cell &c = r.cells.at(i);
+            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, fontSize(b, c.size), c.bold || b.bold,
+                                             widths.at(i)));
+        }
+        return h;
+    }
+
+    QList<double> cellWidths(const Row &r) const
+    {
+        QList<double> wanted;
+        for (const Cell &c : r.cells)
+            wanted << c.width;
+        return resolveWidths(wanted, m_content.width());
+    }
+
+    void addRow(const Row &r, const Band &b, const QStringList &texts, double y, double h)
+    {
+        addRow(page(), r, b, texts, y, h);
+    }
+
+    void addRow(Page &target, const Row &r, const Band &b, const QStringList &texts, double y, double h)
+    {
+        const QList<double> widths = cellWidths(r);
+        double x = m_content.left();
+        for (int i = 0; i < r.cells.size(); ++i) {
+            const Cell &c = r.cells.at(i);
+            Item item;
+            item.band = b.kind;
+            item.rect = QRectF(x, y, widths.at(i), h);
+            item.text = texts.at(i);
+            item.align = c.align;
+            item.fontFamily = m_tpl.fontFamily;
+            item.fontSize = fontSize(b, c.size);
+            item.bold = c.bold || b.bold;
+            item.border = c.border;
+            if (!item.text.isEmpty() || item.border)
+                target.items << item;
+            x += widths.at(i);
+        }
+    }
+
+    void placeDetail(const Band &b)
+    {
+        const auto it = m_tables.constFind(b.dataset.toLower());
+        if (it == m_tables.constEnd() || !it->Valid())
+            return;   // the caller handed no such dataset: the band prints nothing
+        const Table &t = it.value();
+        QList<double> wanted;
+        for (const Column &c : b.columns)
+            wanted << c.width;
+        const QList<double> widths = resolveWidths(wanted, m_content.width());
+        const double size = fontSize(b);
+
+        QStringList captions;
+        for (const Column &c : b.columns)
+            captions << c.caption;
+        const double captionHeight = b.columnHeader ? tableRowHeight(captions, widths, size, true) : 0;
+
+        auto placeCaptions = [&] {
+            if (!b.columnHeader)
+                return;
+            addTableRow(b, captions, widths, size, true, Item::ColumnCaption, -1, Align::Center);
+            m_y += captionHeight;
+        };
+
+        auto lineTexts = [&](int row) {
+            Context ctx{&t, b.dataset, row, row + 1};
+            QStringList texts;
+            for (const Column &c : b.columns) {
+                if (!c.text.isEmpty())
+                    texts << Eval(c.text, ctx);
+                else
+                    texts << FormatValue(t.Value(row, c.field), c.format);
+            }
+            return texts;
+        };
+
+        const int rows = t.RowCount();
+        QStringList first = rows > 0 ? lineTexts(0) : QStringList();
+        const double firstHeight = rows > 0 ? tableRowHeight(first, widths, size, b.bold) : 0;
+        if (m_y + captionHeight + firstHeight > bottom() && m_y > m_pageTop)
+            newPage();
+        placeCaptions();
+        int linesOnPage = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QStringList texts = r == 0 ? first : lineTexts(r);
+            const double h = r == 0 ? firstHeight : tableRowHeight(texts, widths, size, b.bold);
+            if (m_y + h > bottom() && linesOnPage > 0) {
+                newPage();
+                placeCaptions();
+                linesOnPage = 0;
+            }
+            addTableRow(b, texts, widths, size, b.bold, Item::DetailCell, r);
+            m_y += h;
+            ++linesOnPage;
+        }
+
+        bool anySum = false;
+        for (const Column &c : b.columns)
+            anySum = anySum || c.sum;
+        if (!anySum)
+            return;
+        QStringList sums;
+        bool captionPlaced = false;
+        for (const Column &c : b.columns) {
+            if (c.sum) {
+                sums << FormatValue(t.Sum(c.field), c.format);
+            } else if (!captionPlaced) {
+                sums << b.sumCaption;
+                captionPlaced = true;
+            } else {
+                sums << QString();
+            }
+        }
+        const double h = tableRowHeight(sums, widths, size, true);
+        if (m_y + h > bottom() && m_y > m_pageTop) {
+            newPage();
+            placeCaptions();
+        }
+        addTableRow(b, sums, widths, size, true, Item::SumCell, -1);
+        m_y += h;
+    }
+
+    double tableRowHeight(const QStringList &texts, const QList<double> &widths, double size, bool bold)
+    {
+        double h = 0;
+        for (int i = 0; i < texts.size(); ++i)
+            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, size, bold, widths.at(i)));
+        return h;
+    }
+
+    void addTableRow(const Band &b, const QStringList &texts, const QList<double> &widths, double size, bool bold,
+                     Item::Role role, int line, std::optional<Align> align = std::nullopt)
+    {
+        const double h = tableRowHeight(texts, widths, size, bold);
+        double x = m_content.left();
+        for (int i = 0; i < texts.size(); ++i) {
+            Item item;
+            item.role = role;
+            item.band = BandKind::Detail;
+            item.rect = QRectF(x, m_y, widths.at(i), h);
+            item.text = texts.at(i);
+            item.align = align.value_or(b.columns.at(i).align);
+            item.fontFamily = m_tpl.fontFamily;
+            item.fontSize = size;
+            item.bold = bold;
+            item.border = b.grid;
+            item.line = line;
+            item.dataset = b.dataset;
+            page().items << item;
+            x += widths.at(i);
+        }
+        if (!b.grid && role == Item::ColumnCaption) {
+            Item rule;
+            rule.kind = Item::Rule;
+            rule.band = BandKind::Detail;
+            rule.rect = QRectF(m_content.left(), m_y + h, x - m_content.left(), 0);
+            page().items << rule;
+        }
+    }
+
+    void finishPages()
+    {
+        const QString total = QString::number(m_doc.pages.size());
+        for (int n = 0; n < m_doc.pages.size(); ++n) {
+            Page &p = m_doc.pages[n];
+            // The page footer sits at the bottom of every page.
+            double y = m_content.bottom() - m_footerHeight;
+            for (const Band &b : m_tpl.bands) {
+                if (b.kind != BandKind::PageFooter)
+                    continue;
+                for (const Row &r : b.rows) {
+                    const QStringList texts = evalRow(r, {});
+                    const double h = rowHeight(r, b, texts);
+                    addRow(p, r, b, texts, y, h);
+                    y += h;
+                }
+            }
+            const QString number = QString::number(n + 1);
+            for (Item &i : p.items) {
+                i.text.replace(kPageMark, number);
+                i.text.replace(kPagesMark, total);
+            }
+        }
+    }
+
+public:
+    // Fills the [expressions] of a text.
+    QString Eval(const QString &text, const Context &ctx)
+    {
+        if (!text.contains(QLatin1Char('[')))
+            return text;
+        QString out;
+        int i = 0;
+        while (i < text.size()) {
+            const QChar ch = text.at(i);
+            if (ch == QLatin1Char('[') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('[')) {
+                out += QLatin1Char('[');
+                i += 2;
+                continue;
+            }
+            if (ch == QLatin1Char(']') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(']')) {
+                out += QLatin1Char(']');
+                i += 2;
+                continue;
+            }
+            if (ch == QLatin1Char('[')) {
+                const int close = text.indexOf(QLatin1Char(']'), i + 1);
+                if (close < 0) {
+                    out += text.mid(i);
+                    break;
+                }
+                out += evalExpression(text.mid(i + 1, close - i - 1).trimmed(), ctx);
+                i = close + 1;
+                continue;
+            }
+            out += ch;
+            ++i;
+        }
+        return out;
+    }
+
+private:
+    QString evalExpression(const QString &expr, const Context &ctx)
+    {
+        QString name = expr;
+        QString format;
+        const int bar = expr.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            name = expr.left(bar).trimmed();
+            format = expr.mid(bar + 1).trimmed();
+        }
+        const QString lower = name.toLower();
+        if (lower == QLatin1String("page"))
+            return kPageMark;
+        if (lower == QLatin1String("pages"))
+            return kPagesMark;
+        if (lower == QLatin1String("date"))
+            return QDate::currentDate().toString(format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : format);
+        if (lower == QLatin1String("time"))
+            return QTime::currentTime().toString(format.isEmpty() ? QStringLiteral("HH:mm:ss") : format);
+        if (lower == QLatin1String("now"))
+            return QDateTime::currentDateTime().toString(format.isEmpty() ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                                          : format);
+        if (lower == QLatin1String("line"))
+            return ctx.line > 0 ? QString::number(ctx.line) : QString();
+        if (lower == QLatin1String("title"))
+            return m_doc.title;
+        if ((lower.startsWith(QLatin1String("sum(")) || lower.startsWith(QLatin1String("count("))) &&
+            name.endsWith(QLatin1Char(')'))) {
+            const bool isSum = lower.startsWith(QLatin1String("sum("));
+            const QString arg = name.mid(isSum ? 4 : 6, name.size() - (isSum ? 5 : 7)).trimmed();
+            if (!isSum) {
+                const Table *t = table(arg);
+                return QString::number(t ? t->RowCount() : 0);
+            }
+            const auto [t, field] = resolveField(arg, ctx);
+            return t ? FormatValue(t->Sum(field), format) : FormatValue(0.0, format);
+        }
+        for (auto it = m_input.variables.constBegin(); it != m_input.variables.constEnd(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        }
+        const auto [t, field] = resolveField(name, ctx);
+        if (!t)
+            return QString();
+        const int row = (t == ctx.detail) ? ctx.row : t->CurrentRow();
+        return FormatValue(t->Value(row, field), format);
+    }
+
+    const Table *table(const QString &alias) const
+    {
+        const auto it = m_tables.constFind(alias.toLower());
+        return it == m_tables.constEnd() || !it->Valid() ? nullptr : &it.value();
+    }
+
+    // "alias.field", or a bare field: the detail line's dataset first, then the
+    // datasets in the order the caller gave them.
+    std::pair<const Table *, QString> resolveField(const QString &name, const Context &ctx) const
+    {
+        const int dot = name.indexOf(QLatin1Char('.'));
+        if (dot > 0) {
+            const Table *t = table(name.left(dot));
+            const QString field = name.mid(dot + 1).trimmed();
+            if (t && t->FieldIndex(field) >= 0)
+                return {t, field};
+            return {nullptr, field};
+        }
+        if (ctx.detail && ctx.detail->FieldIndex(name) >= 0)
+            return {ctx.detail, name};
+        for (const Source &s : m_input.sources) {
+            const Table *t = table(s.alias);
+            if (t && t->FieldIndex(name) >= 0)
+                return {t, name};
+        }
+        return {nullptr, name};
+    }
+
+    const Template &m_tpl;
+    const Input &m_input;
+    QPageLayout m_paper;
+    QHash<QString, Table> m_tables;
+    QRectF m_content;
+    Document m_doc;
+    Measurer m_measure;
+    double m_y = 0;
+    double m_pageTop = 0;
+    double m_footerHeight = 0;
+};
+
+// ---- the default layout -------------------------------------------------
+
+struct CaptionEntry {
+    const char *field;
+    const char *caption;
+};
+// Captions the program's windows give these fields.
+constexpr CaptionEntry kCaptions[] = {
+    {"jhbh", "单号"},        {"rq", "日期"},          {"bm", "货品编码"},       {"bm2", "特性代码"},
+    {"mcxh", "货品名称"},    {"gg", "货品规格"},      {"dw", "单位"},           {"shl", "数量"},
+    {"jj", "单价"},          {"jj2", "单价2"},        {"jj3", "单价3"},         {"je", "金额"},
+    {"je2", "金额2"},        {"je3", "金额3"},        {"jejs", "金额"},         {"jejs2", "金额2"},
+    {"jejs3", "金额3"},      {"zk", "折扣(%)"},       {"sblv", "税率(%)"},      {"sbmc", "税别"},
+    {"bz", "备注"},          {"zdr", "制单人"},       {"jbr", "经办人"},        {"gy_bh", "供应商编码"},
+    {"ck", "仓库"},          {"leibie", "货品类别"},  {"hplb", "货品类别"},     {"zt", "审核"},
+    {"zf", "作废否"},        {"dno", "行号"},         {"user_name_bh", "制单人代码"}, {"yqdh", "原始单号"},
+    {"hkpono", "其它单号"},  {"zrdh", "来源单号"},    {"jiandanrq", "建单日期"}, {"dinjin", "定金"},
+    {"dtime", "创建时间"},   {"tidai", "替代品"},     {"shchgsh", "生产厂商"},  {"lb", "ABC类"},
+    {"mname", "供应商名称"}, {"jbrname", "经办人"},   {"zdrname", "制单人"},    {"mzdrname", "制单人"},
+    {"hjshl", "合计数量"},   {"hjje", "合计金额"},    {"kushl", "现存数量"},    {"depotup", "存量上限"},
+    {"depotdown", "存量下限"}, {"bbcnname", "币别"},  {"bbru", "汇率"},         {"fkbz", "付款方式"},
+    {"shbz", "交货方式"},    {"pddh", "盘点单号"},    {"po_no", "采购单号"},    {"sq_no", "请购单号"},
+    {"c_ri", "采购日期"},    {"q_ri", "请购日期"},    {"yao_ri", "要求交货日"}, {"qgdx", "厂商名称"},
+    {"comp", "公司名称"},    {"lxr", "联系人"},       {"lxadd", "地址"},        {"lxtel", "电话"},
+    {"lxfax", "传真"},       {"lx_email", "电子邮件"}, {"startnu", "期初数量"},
+};
+
+const char *const kCompanyAliases[] = {"OtherDanJuNameComp", "公司信息"};
+
+bool isCompanyAlias(const QString &alias)
+{
+    for (const char *a : kCompanyAliases) {
+        if (alias.compare(QString::fromUtf8(a), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool usable(const Source *s)
+{
+    return s && s->model && s->model->columnCount() > 0;
+}
+
+QString fieldExpr(const QString &alias, const QString &field)
+{
+    return QLatin1Char('[') + alias + QLatin1Char('.') + field + QLatin1Char(']');
+}
+
+// The extra row is a partner's or a department's record: its code and name are not goods'.
+QString extraCaption(const QString &field)
+{
+    if (field.compare(QLatin1String("bm"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("编码");
+    if (field.compare(QLatin1String("mc"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("名称");
+    return FieldCaption(field);
+}
+
+// Caption: value pairs of one row, `perRow` to a line.
+void addPairs(Band &band, const Source &s, const Input &input, int perRow, QString (*caption)(const QString &))
+{
+    const Table t(&s);
+    Row row;
+    for (const QString &f : t.Fields()) {
+        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+            continue;
+        row.cells << Cell{caption(f) + QStringLiteral("：") + fieldExpr(s.alias, f)};
+        if (row.cells.size() == perRow) {
+            band.rows << row;
+            row = Row();
+        }
+    }
+    if (!row.cells.isEmpty()) {
+        while (row.cells.size() < perRow)
+            row.cells << Cell{};
+        band.rows << row;
+    }
+}
+
+// A table of every field, with natural column widths (mm).
+Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size)
+{
+    Band b;
+    b.kind = BandKind::Detail;
+    b.dataset = s.alias;
+    const Table t(&s);
+    const Table h(header);
+    const int sample = qMin(t.RowCount(), 200);
+    Column number;
+    number.caption = QStringLiteral("序号");
+    number.text = QStringLiteral("[line]");
+    number.align = Align::Center;
+    number.width = qMax(10.0, m.TextWidth(QString::number(t.RowCount()), QString(), size, false));
+    b.columns << number;
+    for (int c = 0; c < t.Fields().size(); ++c) {
+        const QString f = t.Fields().at(c);
+        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+            continue;
+        // The document key repeated on every line says nothing the header does not.
+        if (h.Valid() && h.FieldIndex(f) >= 0 && t.RowCount() > 0) {
+            const QString key = FormatValue(h.Value(h.CurrentRow(), f));
+            bool same = !key.isEmpty();
+            for (int r = 0; same && r < t.RowCount(); ++r)
+                same = FormatValue(t.Value(r, c)) == key;
+            if (same)
+                continue;
+        }
+        Column col;
+        col.field = f;
+        col.caption = FieldCaption(f);
+        const bool numeric = t.IsNumeric(c);
+        col.align = numeric ? Align::Right : Align::Left;
+        col.sum = numeric && IsSummableField(f);
+        double w = m.TextWidth(col.caption, QString(), size, true);
+        for (int r = 0; r < sample; ++r)
+            w = qMax(w, m.TextWidth(FormatValue(t.Value(r, c)), QString(), size, false));
+        if (col.sum)
+            w = qMax(w, m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true));
+        col.width = qBound(kMinColumnWidth, w * 1.05 + 1, kMaxDefaultColumn);
+        b.columns << col;
+    }
+    return b;
+}
+
+double tableWidth(const Band &b)
+{
+    double w = 0;
+    for (const Column &c : b.columns)
+        w += c.width;
+    return w;
+}
+
+} // namespace
+
+Document Layout(const Template &tpl, const Input &input)
+{
+    return Layout(tpl, input, tpl.PageLayout());
+}
+
+Document Layout(const Template &tpl, const Input &input, const QPageLayout &paper)
+{
+    QPageLayout full = paper;
+    full.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    full.setMargins(QMarginsF(0, 0, 0, 0));
+    return Layouter(tpl, input, full).Run();
+}
+
+QString FieldCaption(const QString &field)
+{
+    for (const CaptionEntry &e : kCaptions) {
+        if (field.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(e.caption);
+    }
+    return field;
+}
+
+namespace {
+// Unit prices: jj, jj2, jj3, DJJ, InPrice, ... (a name ending in "jj" and a number).
+bool isUnitPrice(const QString &lower)
+{
+    static const QRegularExpression re(QStringLiteral("jj\\d*$"));
+    return re.match(lower).hasMatch() || lower.contains(QLatin1String("price")) || lower.contains(QStringLiteral("单价"));
+}
+} // namespace
+
+bool IsPriceField(const QString &field)
+{
+    const QString f = field.toLower();
+    // Amounts carry "je" (je, jejs, HSje, HJJe, Hj_Je): the pair occurs in no
+    // pinyin syllable, only where it stands for 金额.
+    return isUnitPrice(f) || f.contains(QLatin1String("je")) || f.contains(QLatin1String("money")) ||
+           f.contains(QStringLiteral("金额"));
+}
+
+bool IsSummableField(const QString &field)
+{
+    const QString f = field.toLower();
+    if (f.endsWith(QLatin1String("id")) || f == QLatin1String("dno") || f == QLatin1String("ldno") ||
+        f == QLatin1String("xh") || f == QLatin1String("no") || f == QLatin1String("rowid"))
+        return false;
+    if (isUnitPrice(f))
+        return false;
+    // Discounts and rates.
+    if (f == QLatin1String("zk") || f.contains(QLatin1String("lv")) || f == QLatin1String("bbru"))
+        return false;
+    return true;
+}
+
+bool IsUnpricedTemplateName(const QString &fileName)
+{
+    const QString base = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    if (base.size() < 6 || !base.endsWith(QLatin1String("01")))
+        return false;
+    return std::all_of(base.begin(), base.end(), [](QChar c) { return c.isDigit(); });
+}
+
+Template DefaultTemplate(const Input &input)
+{
+    Template tpl;
+    tpl.fontSize = 9;
+    Measurer m;
+
+    const Source *company = nullptr;
+    QList<const Source *> others;
+    for (const Source &s : input.sources) {
+        if (isCompanyAlias(s.alias)) {
+            if (!company)
+                company = &s;
+        } else if (usable(&s)) {
+            others << &s;
+        }
+    }
+
+    // Document or list: a header with lines under it, or one table.
+    const Source *header = nullptr;
+    QList<const Source *> tables;
+    QList<const Source *> extras;
+    const Source *lines = input.Find(QStringLiteral("Main"));
+    if (usable(lines)) {
+        header = input.Find(QStringLiteral("TOP"));
+        if (!usable(header))
+            header = nullptr;
+    } else if (others.size() >= 2) {
+        header = others.first();
+    }
+    for (const Source *s : others) {
+        if (s == header)
+            continue;
+        if (header && s->alias.compare(QLatin1String("OtherDanJuName"), Qt::CaseInsensitive) == 0)
+            extras << s;
+        else
+            tables << s;
+    }
+
+    QList<Band> tableBands;
+    double widest = 0;
+    for (const Source *s : tables) {
+        tableBands << tableBand(*s, input, header, m, tpl.fontSize);
+        widest = qMax(widest, tableWidth(tableBands.last()));
+    }
+    const double uprightWidth = QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - tpl.margins.left() -
+                                tpl.margins.right();
+    if (widest > uprightWidth * 1.1)
+        tpl.orientation = QPageLayout::Landscape;
+    const bool landscape = tpl.orientation == QPageLayout::Landscape;
+
+    Band title;
+    title.kind = BandKind::Title;
+    if (company && company->model) {
+        const Table c(company);
+        const QString nameField = c.FieldIndex(QStringLiteral("comp")) >= 0 ? QStringLiteral("comp")
+                                  : c.Fields().isEmpty()                   ? QString()
+                                                                           : c.Fields().first();
+        if (!nameField.isEmpty())
+            title.rows << Row{{Cell{fieldExpr(company->alias, nameField), 0, Align::Center, 15, true}}, 0};
+        QStringList contact;
+        for (const char *f : {"lxadd", "lxtel", "lxfax"}) {
+            if (c.FieldIndex(QLatin1String(f)) >= 0)
+                contact << FieldCaption(QLatin1String(f)) + QStringLiteral("：") + fieldExpr(company->alias, QLatin1String(f));
+        }
+        if (!contact.isEmpty())
+            title.rows << Row{{Cell{contact.join(QStringLiteral("    ")), 0, Align::Center, 8, false}}, 0};
+    }
+    if (!input.title.isEmpty())
+        title.rows << Row{{Cell{QStringLiteral("[title]"), 0, Align::Center, 13, true}}, 7};
+    if (!title.rows.isEmpty())
+        tpl.bands << title;
+
+    if (header || !extras.isEmpty()) {
+        Band head;
+        head.kind = BandKind::Header;
+        const int perRow = landscape ? 4 : 3;
+        if (header)
+            addPairs(head, *header, input, perRow, FieldCaption);
+        for (const Source *s : extras)
+            addPairs(head, *s, input, perRow, extraCaption);
+        if (!head.rows.isEmpty())
+            tpl.bands << head;
+    }
+    tpl.bands << tableBands;
+
+    Band footer;
+    footer.kind = BandKind::PageFooter;
+    footer.size = 8;
+    footer.rows << Row{{Cell{QStringLiteral("打印日期：[date]")},
+                        Cell{QStringLiteral("第 [page] 页，共 [pages] 页"), 0, Align::Right}},
+                       0};
+    tpl.bands << footer;
+    return tpl;
+}
+
+} // namespace Report
