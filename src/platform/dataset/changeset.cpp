@@ -198,3 +198,59 @@ TApplyResult TApplyResult::FromJson(const QJsonObject &o)
     r.rolledBack = o.value(QStringLiteral("rolledBack")).toBool();
     return r;
 }
+
+QVariantMap TChangeSet::ToVariant() const
+{
+    QVariantList list;
+    for (const TChange &c : changes) {
+        QVariantMap o{{QStringLiteral("kind"), kindName(c.kind)}};
+        if (c.kind != TChange::Delete)
+            o.insert(QStringLiteral("values"), c.values);
+        if (c.kind != TChange::Insert)
+            o.insert(QStringLiteral("original"), c.original);
+        if (c.kind == TChange::Modify)
+            o.insert(QStringLiteral("changed"), c.changed);
+        list.append(o);
+    }
+    return QVariantMap{{QStringLiteral("fields"), fields}, {QStringLiteral("changes"), list}};
+}
+
+TChangeSet TChangeSet::FromVariant(const QVariantMap &m)
+{
+    TChangeSet cs;
+    cs.fields = m.value(QStringLiteral("fields")).toStringList();
+    const QVariantList list = m.value(QStringLiteral("changes")).toList();
+    for (const QVariant &v : list) {
+        const QVariantMap o = v.toMap();
+        TChange c;
+        c.kind = kindFromName(o.value(QStringLiteral("kind")).toString());
+        c.values = o.value(QStringLiteral("values")).toMap();
+        c.original = o.value(QStringLiteral("original")).toMap();
+        c.changed = o.value(QStringLiteral("changed")).toStringList();
+        cs.changes.append(std::move(c));
+    }
+    return cs;
+}
+
+QVariantMap TApplyResult::ToVariant() const
+{
+    QVariantList failedList;
+    for (int i : failed)
+        failedList.append(i);
+    return QVariantMap{{QStringLiteral("errorCount"), errorCount},
+                       {QStringLiteral("messages"), messages},
+                       {QStringLiteral("failed"), failedList},
+                       {QStringLiteral("rolledBack"), rolledBack}};
+}
+
+TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
+{
+    TApplyResult r;
+    r.errorCount = m.value(QStringLiteral("errorCount")).toInt();
+    r.messages = m.value(QStringLiteral("messages")).toStringList();
+    const QVariantList failedList = m.value(QStringLiteral("failed")).toList();
+    for (const QVariant &f : failedList)
+        r.failed << f.toInt();
+    r.rolledBack = m.value(QStringLiteral("rolledBack")).toBool();
+    return r;
+}

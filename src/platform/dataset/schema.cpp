@@ -87,6 +87,10 @@ bool EnsureDatabase(const QString &file, const QString &connectionName)
     const QString tmp = file + QStringLiteral(".new");
     QFile::remove(tmp);
     {
+        QFile empty(tmp);   // an empty file is an empty SQLite database
+        if (!empty.open(QIODevice::WriteOnly))
+            throw TDbError(QStringLiteral("无法创建数据库文件 %1").arg(file));
+        empty.close();
         TADOConnection conn(connectionName, tmp);
         try {
             Create(conn);

@@ -1,0 +1,172 @@
+#include "appserver.h"
+
+#include "servercontext.h"
+#include "serversession.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <vector>
+
+namespace {
+// Accepts clients on the listening thread and hands each to a session thread.
+class TListener : public QTcpServer {
+public:
+    std::function<void(qintptr)> onClient;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { onClient(descriptor); }
+};
+} // namespace
+
+struct TAppServer::Private {
+    TServerShared shared;
+    QThread thread;                 // the listening thread
+    TListener *listener = nullptr;  // lives on that thread
+    QHostAddress address;
+    quint16 port = 0;
+    QString error;
+
+    mutable QMutex sessionsMutex;
+    std::vector<std::unique_ptr<TServerSession>> sessions;
+    bool closing = false;
+
+    void reapFinished()   // with sessionsMutex held
+    {
+        std::erase_if(sessions, [](const std::unique_ptr<TServerSession> &s) { return s->isFinished(); });
+    }
+
+    void startSession(qintptr descriptor)
+    {
+        QMutexLocker lock(&sessionsMutex);
+        reapFinished();
+        if (closing) {
+            QTcpSocket refused;
+            refused.setSocketDescriptor(descriptor);
+            refused.abort();
+            return;
+        }
+        auto session = std::make_unique<TServerSession>(descriptor, shared);
+        session->start();
+        sessions.push_back(std::move(session));
+    }
+};
+
+TAppServer::TAppServer(const QString &databaseFile, QObject *parent) : QObject(parent), d(new Private)
+{
+    d->shared.databaseFile = databaseFile;
+    d->thread.setObjectName(QStringLiteral("AppServerListener"));
+}
+
+TAppServer::~TAppServer()
+{
+    Close();
+}
+
+const QString &TAppServer::DatabaseFile() const
+{
+    return d->shared.databaseFile;
+}
+
+bool TAppServer::Listen(const QString &address, quint16 port)
+{
+    QHostAddress a;
+    if (address.isEmpty() || address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        a = QHostAddress::LocalHost;
+    else if (!a.setAddress(address)) {
+        d->error = QStringLiteral("地址无效：%1").arg(address);
+        return false;
+    }
+    return Listen(a, port);
+}
+
+bool TAppServer::Listen(const QHostAddress &address, quint16 port)
+{
+    if (IsListening()) {
+        d->error = QStringLiteral("应用服务器已经在监听");
+        return false;
+    }
+    {
+        QMutexLocker lock(&d->sessionsMutex);
+        d->closing = false;
+    }
+    d->listener = new TListener;
+    d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
+    d->listener->moveToThread(&d->thread);
+    d->thread.start();
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        d->listener,
+        [&] {
+            ok = d->listener->listen(address, port);
+            if (ok) {
+                d->address = d->listener->serverAddress();
+                d->port = d->listener->serverPort();
+            } else {
+                d->error = d->listener->errorString();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!ok) {
+        d->thread.quit();
+        d->thread.wait();
+        delete d->listener;
+        d->listener = nullptr;
+    }
+    return ok;
+}
+
+bool TAppServer::IsListening() const
+{
+    return d->listener != nullptr;
+}
+
+QHostAddress TAppServer::Address() const
+{
+    return d->address;
+}
+
+quint16 TAppServer::Port() const
+{
+    return d->port;
+}
+
+QString TAppServer::ErrorString() const
+{
+    return d->error;
+}
+
+void TAppServer::Close()
+{
+    if (d->listener) {
+        QMetaObject::invokeMethod(d->listener, [l = d->listener] { l->close(); }, Qt::BlockingQueuedConnection);
+        d->thread.quit();
+        d->thread.wait();
+        delete d->listener;
+        d->listener = nullptr;
+    }
+    std::vector<std::unique_ptr<TServerSession>> sessions;
+    {
+        QMutexLocker lock(&d->sessionsMutex);
+        d->closing = true;
+        sessions.swap(d->sessions);
+    }
+    for (auto &s : sessions)
+        s->Stop();
+    for (auto &s : sessions)
+        s->wait();
+    sessions.clear();
+    d->port = 0;
+}
+
+int TAppServer::SessionCount() const
+{
+    QMutexLocker lock(&d->sessionsMutex);
+    int n = 0;
+    for (const auto &s : d->sessions)
+        if (!s->isFinished())
+            ++n;
+    return n;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// TAppServer: the application server. It listens on a TCP address (loopback
+// unless told otherwise), accepts clients on a thread of its own and serves
+// every client on a thread of its own with its own database connection.
+// It can run inside any process: tests and the desktop program start it
+// in-process, the ZuvoServer executable runs it alone.
+//
+//   TAppServer server(databaseFile);
+//   if (!server.Listen(QHostAddress::LocalHost, 0))   // 0: any free port
+//       ... server.ErrorString() ...
+//   const quint16 port = server.Port();
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TAppServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultPort = 52110;
+
+    explicit TAppServer(const QString &databaseFile, QObject *parent = nullptr);
+    ~TAppServer() override;   // stops listening and ends every client connection
+
+    const QString &DatabaseFile() const;
+
+    // Starts listening; false (with ErrorString) when the address cannot be taken.
+    bool Listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = DefaultPort);
+    bool Listen(const QString &address, quint16 port);
+    bool IsListening() const;
+    QHostAddress Address() const;
+    quint16 Port() const;      // the port actually taken (also when 0 was asked)
+    QString ErrorString() const;
+
+    // Stops listening and ends every client connection (rolling back what they left open).
+    void Close();
+    // Client connections being served now.
+    int SessionCount() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

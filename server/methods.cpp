@@ -1,0 +1,183 @@
+#include "methods.h"
+
+#include "brackets.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <algorithm>
+
+namespace {
+
+// ------------------------------------------------------------ transaction brackets
+
+// 1 begins, 2 commits, 3 rolls back (accepted with nothing open).
+void bracket(TServerContext &ctx, int which, QVariantList &args)
+{
+    bool ok = false;
+    const int action = args.value(0).toInt(&ok);
+    switch (ok ? action : 0) {
+    case 1: ctx.brackets.Begin(which); break;
+    case 2: ctx.brackets.Commit(which); break;
+    case 3: ctx.brackets.Rollback(which); break;
+    default: throw TDbError(QStringLiteral("事务参数无效：%1").arg(args.value(0).toString()));
+    }
+}
+
+// ------------------------------------------------------------ helpers
+
+// The first column of every row; NULL and empty texts are left out.
+QVariantList column(TServerContext &ctx, const QString &sql, const QVariantMap &params = {})
+{
+    QVariantList out;
+    const TResultSet rs = TADOQuery::Fetch(ctx.conn, sql, params);
+    for (const TRow &r : rs.rows) {
+        const QVariant v = r.value(0);
+        if (!v.isNull() && !v.toString().isEmpty())
+            out.append(v.toString());
+    }
+    return out;
+}
+
+// A name list as the callers read it: the last element holds no value.
+QVariantList nameArray(QVariantList names)
+{
+    names.append(QVariant());
+    return names;
+}
+
+void ensureSize(QVariantList &args, int n)
+{
+    while (args.size() < n)
+        args.append(QVariant());
+}
+
+// A display format with the given number of decimals: "0", "0.0" ... "0.0000".
+QString displayFormat(const QVariant &decimals)
+{
+    bool ok = false;
+    const int n = std::clamp(decimals.toInt(&ok), 0, 4);
+    return ok && n > 0 ? QStringLiteral("0.") + QString(n, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+// ------------------------------------------------------------ methods
+
+// out: price, amount and quantity display formats, from the decimals kept in W_system.
+void SetPriceMoneyNumber(TServerContext &ctx, QVariantList &args)
+{
+    const TResultSet rs = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT S_SHL, S_JJ, S_JE FROM W_system LIMIT 1"), {});
+    const TRow row = rs.rows.value(0);
+    ensureSize(args, 3);
+    args[0] = displayFormat(row.value(1));   // S_JJ: unit prices
+    args[1] = displayFormat(row.value(2));   // S_JE: amounts
+    args[2] = displayFormat(row.value(0));   // S_SHL: quantities
+}
+
+// out: the warehouse names.
+void GetCKName(TServerContext &ctx, QVariantList &args)
+{
+    ensureSize(args, 1);
+    args[0] = nameArray(column(ctx, QStringLiteral("SELECT ck FROM wwl_ck ORDER BY ckid, ck")));
+}
+
+// out: the unit names.
+void GetDWName(TServerContext &ctx, QVariantList &args)
+{
+    ensureSize(args, 1);
+    args[0] = nameArray(column(ctx, QStringLiteral("SELECT dw FROM wwl_dw ORDER BY dwid, dw")));
+}
+
+// in: a warehouse name; out: the names of its categories.
+void GetLeiBieName(TServerContext &ctx, QVariantList &args)
+{
+    ensureSize(args, 2);
+    const QString warehouse = args[0].toString().trimmed();
+    args[1] = nameArray(column(ctx, QStringLiteral("SELECT leibie FROM wwl_leibie WHERE ck = :ck ORDER BY leibid, leibie"),
+                               {{QStringLiteral("ck"), warehouse}}));
+}
+
+// out: the names of every table and view of the database.
+void GetAllTables(TServerContext &ctx, QVariantList &args)
+{
+    QSqlDatabase db = ctx.conn.Database();
+    QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    names.removeIf([](const QString &n) { return n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); });
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    ensureSize(args, 1);
+    QVariantList list;
+    for (const QString &n : names)
+        list.append(n);
+    args[0] = list;
+}
+
+// out: the number of functions, then four parallel arrays of the function
+// table: group, name, function ID and the shown flag (every element a text).
+void GetFuncs(TServerContext &ctx, QVariantList &args)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        ctx.conn, QStringLiteral("SELECT Y_ID, DJ_Name, F_ID, S_ID FROM Wwl_dj ORDER BY F_ID"), {});
+    QVariantList cols[4];
+    for (const TRow &r : rs.rows)
+        for (int c = 0; c < 4; ++c)
+            cols[c].append(r.value(c).isNull() ? QString() : r.value(c).toString());
+    ensureSize(args, 5);
+    args[0] = rs.rows.size();
+    for (int c = 0; c < 4; ++c)
+        args[c + 1] = cols[c];
+}
+
+// ------------------------------------------------------------ the table
+
+struct MethodRow {
+    const char *name;
+    TServerMethod method;
+};
+
+// One line per method.
+const MethodRow kMethods[] = {
+    {"AppBCR", [](TServerContext &c, QVariantList &a) { bracket(c, 0, a); }},
+    {"AppBCRMRP", [](TServerContext &c, QVariantList &a) { bracket(c, 1, a); }},
+    {"AppBCRMRPZhou", [](TServerContext &c, QVariantList &a) { bracket(c, 2, a); }},
+    {"AppBCRMRP2", [](TServerContext &c, QVariantList &a) { bracket(c, 3, a); }},
+    {"SetPriceMoneyNumber", SetPriceMoneyNumber},
+    {"GetCKName", GetCKName},
+    {"GetDWName", GetDWName},
+    {"GetLeiBieName", GetLeiBieName},
+    {"GetAllTables", GetAllTables},
+    {"GetFuncs", GetFuncs},
+};
+
+const QHash<QString, TServerMethod> &registry()
+{
+    static const QHash<QString, TServerMethod> r = [] {
+        QHash<QString, TServerMethod> h;
+        for (const MethodRow &m : kMethods)
+            h.insert(QString::fromUtf8(m.name).toLower(), m.method);
+        return h;
+    }();
+    return r;
+}
+
+} // namespace
+
+namespace ServerMethods {
+
+TServerMethod Find(const QString &name)
+{
+    return registry().value(name.toLower(), nullptr);
+}
+
+QStringList Names()
+{
+    QStringList names;
+    for (const MethodRow &m : kMethods)
+        names << QString::fromUtf8(m.name);
+    return names;
+}
+
+} // namespace ServerMethods

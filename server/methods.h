@@ -1,0 +1,16 @@
+#pragma once
+// The methods of the application server, called by name with every argument
+// by reference: a method reads and replaces the argument list. The table
+// itself is in methods.cpp; errors are thrown as TDbError.
+
+#include "servercontext.h"
+
+#include <QVariantList>
+
+using TServerMethod = void (*)(TServerContext &ctx, QVariantList &args);
+
+namespace ServerMethods {
+// A method by name (case ignored); null when there is none.
+TServerMethod Find(const QString &name);
+QStringList Names();
+} // namespace ServerMethods

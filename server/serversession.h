@@ -1,0 +1,48 @@
+#pragma once
+// One client connection of the application server, served on a thread of its
+// own with a database connection of its own, so a client that waits for a
+// lock never holds up the others. The session ends when the client goes away
+// (rolling back whatever it left open) or when the server stops.
+
+#include "servercontext.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+#include <QThread>
+#include <atomic>
+
+class TADOConnection;
+class TBrackets;
+
+class TServerSession : public QThread {
+    Q_OBJECT
+public:
+    TServerSession(qintptr socketDescriptor, TServerShared &shared);
+    ~TServerSession() override;
+
+    // Ends the session (thread-safe); a request being answered is finished first.
+    void Stop()
+    {
+        m_stop = true;
+        quit();
+    }
+
+protected:
+    void run() override;
+
+private:
+    // The answer to one request, as a whole frame.
+    QByteArray handle(const QVariantMap &request);
+    QVariantMap hello(const QVariantMap &request);
+    // The answer's fields; an open writes its rows straight into rowsFrame.
+    QVariantMap dispatch(const QString &op, const QVariantMap &request, QByteArray &rowsFrame);
+
+    qintptr m_descriptor;
+    TServerShared &m_shared;
+    std::atomic<bool> m_stop{false};
+    // Valid while run() works.
+    TADOConnection *m_conn = nullptr;
+    TBrackets *m_brackets = nullptr;
+    QString m_user;
+    bool m_authenticated = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// TSocketConnection: the client side of the application server (the data
+// module's Socket). Everything runs synchronously on the caller's thread: a
+// request is written, then the caller waits for its answer. Every failure
+// throws TDbError with a text for the user; a server that goes away in the
+// middle of a request is a failure, never an empty answer.
+
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/dataset.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+class QTcpSocket;
+
+class TSocketConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultPort = 52110;
+
+    explicit TSocketConnection(QObject *parent = nullptr);
+    ~TSocketConnection() override;
+
+    void SetAddress(const QString &address) { m_address = address; }
+    const QString &Address() const { return m_address; }
+    void SetPort(int port) { m_port = port; }
+    int Port() const { return m_port; }
+    // How long Open() waits for the server to accept, and a request for its answer.
+    void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
+    void SetReplyTimeout(int ms) { m_replyTimeout = ms; }
+
+    // Connects to Address:Port (closing an earlier connection first).
+    // Throws TDbError "无法连接应用服务器".
+    void Open();
+    // Logs the session in; nothing else is served before. Throws TDbError with the server's refusal.
+    void Hello(const QString &userCode, const QString &password);
+    bool Connected() const;
+    bool LoggedIn() const { return Connected() && m_loggedIn; }
+    void Close();
+
+    // Called by a request made while not connected; it is expected to Open()
+    // and Hello() (the data module connects on first use this way).
+    using Connector = std::function<void()>;
+    void SetConnector(Connector connector) { m_connector = std::move(connector); }
+
+    // A server method; every argument by reference: the answer replaces args.
+    void Call(const QString &method, QVariantList &args);
+
+    // The provider interface: rows of a statement, rows affected, a change set written.
+    TResultSet OpenProvider(const QString &provider, const QString &sql, const QVariantMap &params = {});
+    int ExecuteProvider(const QString &provider, const QString &sql, const QVariantMap &params = {});
+    TApplyResult ApplyProvider(const QString &provider, const TChangeSet &delta, int maxErrors);
+
+    // One request and its answer ("id" and "op" are filled in). Throws TDbError
+    // with the server's error text, or when the connection fails.
+    QVariantMap Request(const QString &op, QVariantMap body);
+
+private:
+    [[noreturn]] void fail(const QString &message);   // drops the connection and throws
+    void readAvailable();
+
+    QTcpSocket *m_socket = nullptr;
+    QString m_address = QStringLiteral("127.0.0.1");
+    int m_port = DefaultPort;
+    int m_connectTimeout = 5000;
+    int m_replyTimeout = 120000;
+    bool m_loggedIn = false;
+    qint64 m_nextId = 0;
+    QByteArray m_buffer;
+    Connector m_connector;
+};

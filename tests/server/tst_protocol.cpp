@@ -1,0 +1,274 @@
+// The wire: the JSON codec and frames, and how the client takes a server that
+// answers wrongly or not at all (always an error, never a made-up answer).
+
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/socketconnection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtEndian>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace {
+QVariant roundTrip(const QVariant &v)
+{
+    QByteArray text;
+    Protocol::AppendJson(text, v);
+    return Protocol::ParseJson(text);
+}
+
+QByteArray frameOfText(const QByteArray &text)
+{
+    QByteArray f(4, '\0');
+    qToBigEndian<quint32>(quint32(text.size()), f.data());
+    return f + text;
+}
+
+// A server on its own thread that accepts one client, reads one request and
+// then does what the test says.
+class TFakeServer {
+public:
+    using Behaviour = std::function<void(QTcpSocket &socket, const QVariantMap &request)>;
+
+    explicit TFakeServer(Behaviour behaviour)
+    {
+        std::promise<quint16> port;
+        m_port = port.get_future();
+        m_thread = std::thread([behaviour, p = std::move(port)]() mutable {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            p.set_value(server.serverPort());
+            if (!server.waitForNewConnection(10000))
+                return;
+            QTcpSocket *s = server.nextPendingConnection();
+            QByteArray buffer;
+            QVariantMap request;
+            while (!Protocol::TakeFrame(buffer, &request)) {
+                if (!s->waitForReadyRead(10000))
+                    return;
+                buffer += s->readAll();
+            }
+            behaviour(*s, request);
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->waitForBytesWritten(2000);
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->waitForDisconnected(5000);
+        });
+    }
+    ~TFakeServer() { m_thread.join(); }
+    quint16 Port() { return m_port.get(); }
+
+private:
+    std::future<quint16> m_port;
+    std::thread m_thread;
+};
+} // namespace
+
+class TestProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void codecRoundTrip_data();
+    void codecRoundTrip();
+    void codecSpeaksStandardJson();
+    void codecAgreesWithChangeSetJson();
+    void malformedTextIsAnError_data();
+    void malformedTextIsAnError();
+    void frames();
+
+    void badServerAnswers_data();
+    void badServerAnswers();
+};
+
+void TestProtocol::codecRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("true") << QVariant(true);
+    QTest::newRow("int") << QVariant(qint64(-42));
+    QTest::newRow("big int") << QVariant(qint64(-9007199254740995LL));
+    QTest::newRow("double") << QVariant(0.1 + 0.2);
+    QTest::newRow("small double") << QVariant(1.5e-300);
+    QTest::newRow("text") << QVariant(QStringLiteral("货品 \"名称\" \\ /\n\t\x01 end"));
+    QTest::newRow("emoji") << QVariant(QStringLiteral("箱 \U0001F4E6"));
+    QTest::newRow("digits as text") << QVariant(QStringLiteral("0012"));
+    QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01\x02\xff", 4));
+    QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("a"), QVariant(), QVariantList{2.5}});
+    QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a b"), 1}, {QStringLiteral("键"), QVariant()}});
+}
+
+void TestProtocol::codecRoundTrip()
+{
+    QFETCH(QVariant, value);
+    const QVariant back = roundTrip(value);
+    QCOMPARE(back.isNull(), value.isNull());
+    if (value.typeId() == QMetaType::Double)
+        QCOMPARE(back.toDouble(), value.toDouble());   // the shortest text that reads back the same
+    else if (!value.isNull())
+        QCOMPARE(back, value);
+}
+
+void TestProtocol::codecSpeaksStandardJson()
+{
+    // Escapes any JSON writer may use.
+    const QVariant v = Protocol::ParseJson(
+        R"( { "s" : "\u4e2d\/\b\f\ud83d\ude00" , "n" : [ 1e2, -0.5, 12345678901234567890 ], "e": {}, "l": [] } )");
+    const QVariantMap m = v.toMap();
+    QCOMPARE(m.value("s").toString(), QStringLiteral("中/\b\f\U0001F600"));
+    const QVariantList n = m.value("n").toList();
+    QCOMPARE(n.value(0), QVariant(qint64(100)));
+    QCOMPARE(n.value(1).toDouble(), -0.5);
+    QCOMPARE(n.value(2).toDouble(), 12345678901234567890.0);
+    QCOMPARE(m.value("e").toMap().size(), 0);
+    QCOMPARE(m.value("l").toList().size(), 0);
+    // And what it writes any JSON reader takes.
+    QByteArray text;
+    Protocol::AppendJson(text, QVariantMap{{"t", QStringLiteral("a\"\\\x02中")}, {"x", 2.25}});
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    QCOMPARE(err.error, QJsonParseError::NoError);
+    QCOMPARE(doc.object().value("t").toString(), QStringLiteral("a\"\\\x02中"));
+}
+
+void TestProtocol::codecAgreesWithChangeSetJson()
+{
+    // The wire codec and VariantToJson give the same values for the same input.
+    const QVariantList values{QVariant(), 7, 2.5, QStringLiteral("x"), QByteArray("\x10\x20", 2),
+                              qint64(1) << 60, QVariantList{QStringLiteral("a"), QVariant()}};
+    for (const QVariant &v : values) {
+        QByteArray text;
+        Protocol::AppendJson(text, v);
+        const QVariant viaQt = JsonToVariant(QJsonDocument::fromJson("[" + text + "]").array().at(0));
+        const QByteArray qtText = QJsonDocument(QJsonArray{VariantToJson(v)}).toJson(QJsonDocument::Compact);
+        const QVariant viaCodec = Protocol::ParseJson(qtText).toList().value(0);
+        QCOMPARE(viaQt, viaCodec);
+        QCOMPARE(viaCodec.isNull(), v.isNull());
+    }
+}
+
+void TestProtocol::malformedTextIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("open object") << QByteArray("{");
+    QTest::newRow("trailing comma") << QByteArray("[1,]");
+    QTest::newRow("missing colon") << QByteArray("{\"a\" 1}");
+    QTest::newRow("bad word") << QByteArray("tru");
+    QTest::newRow("open string") << QByteArray("\"abc");
+    QTest::newRow("bad escape") << QByteArray("\"\\x\"");
+    QTest::newRow("bad unicode escape") << QByteArray("\"\\u12g4\"");
+    QTest::newRow("lone minus") << QByteArray("-");
+    QTest::newRow("trailing text") << QByteArray("{} x");
+}
+
+void TestProtocol::malformedTextIsAnError()
+{
+    QFETCH(QByteArray, text);
+    try {
+        Protocol::ParseJson(text);
+        QFAIL("accepted");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("通讯数据格式错误"));
+    }
+}
+
+void TestProtocol::frames()
+{
+    const QByteArray a = Protocol::Encode({{"id", 1}, {"x", QStringLiteral("一")}});
+    const QByteArray b = Protocol::EncodeResultSet(2, TResultSet{{"f"}, {TRow{QVariant()}, TRow{3}}});
+    QByteArray buffer = a + b.left(5);
+    QVariantMap m;
+    QVERIFY(Protocol::TakeFrame(buffer, &m));
+    QCOMPARE(m.value("x").toString(), QStringLiteral("一"));
+    QVERIFY(!Protocol::TakeFrame(buffer, &m));   // half a frame waits for the rest
+    buffer += b.mid(5);
+    QVERIFY(Protocol::TakeFrame(buffer, &m));
+    QVERIFY(buffer.isEmpty());
+    const TResultSet rs = Protocol::ResultSetFromMessage(m);
+    QCOMPARE(m.value("id").toInt(), 2);
+    QCOMPARE(rs.fields, QStringList{"f"});
+    QCOMPARE(rs.rows.size(), 2);
+    QVERIFY(rs.rows[0][0].isNull());
+    QCOMPARE(rs.rows[1][0].toInt(), 3);
+
+    QByteArray huge("\xff\xff\xff\xff{}", 6);
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(huge, &m));
+    QByteArray notObject = frameOfText("[1]");
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(notObject, &m));
+}
+
+void TestProtocol::badServerAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("connectedAfter");
+    QTest::newRow("goes away") << "close" << "call" << QStringLiteral("应用服务器已断开") << false;
+    QTest::newRow("half an answer") << "half" << "call" << QStringLiteral("应用服务器已断开") << false;
+    QTest::newRow("garbage") << "garbage" << "call" << QStringLiteral("通讯数据格式错误") << false;
+    QTest::newRow("someone else's answer") << "wrong-id" << "call" << QStringLiteral("应用服务器的回答无法识别")
+                                           << false;
+    QTest::newRow("call without arguments") << "empty" << "call" << QStringLiteral("应用服务器的回答无法识别") << true;
+    QTest::newRow("apply without a count") << "empty" << "apply" << QStringLiteral("应用服务器的回答无法识别") << true;
+    QTest::newRow("open without rows") << "empty" << "open" << QStringLiteral("应用服务器的回答无法识别") << true;
+    QTest::newRow("error text") << "error" << "call" << QStringLiteral("出错了") << true;
+    QTest::newRow("no answer") << "silent" << "call" << QStringLiteral("应用服务器没有响应") << false;
+}
+
+void TestProtocol::badServerAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, op);
+    QFETCH(QString, message);
+    QFETCH(bool, connectedAfter);
+    TFakeServer server([answer](QTcpSocket &s, const QVariantMap &request) {
+        const QVariant id = request.value("id");
+        if (answer == "close") {
+            s.abort();
+        } else if (answer == "half") {
+            s.write(Protocol::Encode({{"id", id}, {"args", QVariantList{1}}}).left(7));
+            s.waitForBytesWritten(2000);
+            s.disconnectFromHost();
+        } else if (answer == "garbage") {
+            s.write(frameOfText("{not json"));
+        } else if (answer == "wrong-id") {
+            s.write(Protocol::Encode({{"id", id.toLongLong() + 100}, {"args", QVariantList{1}}}));
+        } else if (answer == "empty") {
+            s.write(Protocol::Encode({{"id", id}}));
+        } else if (answer == "error") {
+            s.write(Protocol::Encode({{"id", id}, {"error", QStringLiteral("出错了")}}));
+        }
+        // "silent": say nothing and wait for the client to give up
+    });
+    TSocketConnection c;
+    c.SetPort(server.Port());
+    c.SetReplyTimeout(500);
+    c.Open();
+    QVariantList args{QStringLiteral("in")};
+    try {
+        if (op == "call") {
+            c.Call(QStringLiteral("GetCKName"), args);
+        } else if (op == "open") {
+            c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT 1"));
+        } else {
+            TChangeSet cs;
+            cs.changes << TChange{};
+            c.ApplyProvider(QStringLiteral("DP_test"), cs, 0);
+        }
+        QFAIL("an answer was made up");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(args, QVariantList{QStringLiteral("in")});
+    QCOMPARE(c.Connected(), connectedAfter);
+    c.Close();
+}
+
+QTEST_GUILESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"
