@@ -1,0 +1,208 @@
+// The grid's proxy against a plain QSortFilterProxyModel on 100,000 rows:
+// sorting, filtering and footer totals. Prints milliseconds and the ratio.
+//
+//   bench_grid [rows]
+
+#include "platform/dataset/dataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridproxy.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QTableView>
+#include <QElapsedTimer>
+#include <QSortFilterProxyModel>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+// What a grid without caches does: reads the model for every comparison and row.
+class TPlainProxy : public QSortFilterProxyModel {
+public:
+    std::function<bool(const QAbstractItemModel *, int)> accept;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        return accept ? accept(sourceModel(), row) : QSortFilterProxyModel::filterAcceptsRow(row, parent);
+    }
+};
+
+TResultSet makeRows(int n)
+{
+    static const char16_t *words[] = {u"螺丝", u"螺母", u"垫片", u"弹簧", u"轴承", u"齿轮", u"外壳", u"电机", u"线材", u"包装"};
+    static const char16_t *places[] = {u"上海", u"北京", u"天津", u"广州", u"深圳", u"杭州", u"南京", u"苏州"};
+    std::mt19937 rng(20240501);
+    TResultSet r;
+    r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("shl"), QStringLiteral("jj"),
+                QStringLiteral("rq")};
+    r.rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf16(places[rng() % 8]) + QString::fromUtf16(words[rng() % 10])
+                             + QString::number(rng() % 500);
+        const QDate d = QDate(2023, 1, 1).addDays(int(rng() % 730));
+        r.rows << TRow{QStringLiteral("HP%1").arg(rng() % 1000000, 6, 10, QChar(u'0')), name, int(rng() % 1000),
+                       double(rng() % 100000) / 100.0, d.toString(QStringLiteral("yyyy-MM-dd"))};
+    }
+    return r;
+}
+
+// Times an operation until the views have what they need (the proxies map lazily).
+double timeIt(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void report(const char *what, double ours, double plain)
+{
+    std::printf("%-44s %10.1f %10.1f %8.2fx\n", what, ours, plain, ours > 0 ? plain / ours : 0.0);
+}
+
+double plainSum(const QSortFilterProxyModel &p, int column)
+{
+    double s = 0;
+    for (int r = 0; r < p.rowCount(); ++r)
+        s += p.index(r, column).data().toDouble();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    TDataSet ds;
+    ds.LoadResult(makeRows(rows));
+    std::printf("%d rows\n%-44s %10s %10s %9s\n", rows, "operation (ms)", "grid", "plain", "plain/grid");
+
+    // The grid (view, proxy, footers) and a plain proxy over the same dataset.
+    TDBGridEh grid;
+    grid.resize(900, 600);
+    grid.SetDataSet(&ds);
+    QVector<TColumnEh> cols{{QStringLiteral("bm"), QStringLiteral("货品编码")},
+                            {QStringLiteral("mcxh"), QStringLiteral("货品名称")},
+                            {QStringLiteral("shl"), QStringLiteral("数量")},
+                            {QStringLiteral("jj"), QStringLiteral("单价")},
+                            {QStringLiteral("rq"), QStringLiteral("日期")}};
+    cols[0].FooterRef() = FooterText(QStringLiteral("记录数:"));
+    cols[1].FooterRef() = FooterCount();
+    cols[2].FooterRef() = FooterSum();
+    cols[3].FooterRef() = FooterSum();
+    grid.SetColumns(cols);
+    grid.SetFooterRowCount(1);
+    grid.SetFilterRowVisible(true);
+    TGridProxyModel &ours = *grid.Proxy();
+
+    TPlainProxy plain;
+    plain.setSourceModel(&ds);
+    QTableView plainView;
+    plainView.setModel(&plain);
+
+    const int bm = 0, name = 1, shl = 2, jj = 3, rq = 4;
+
+    // Sorting.
+    report("sort number, first time (builds its cache)", timeIt([&] { grid.SortByColumn(shl, Qt::AscendingOrder); }),
+           timeIt([&] { plain.sort(shl, Qt::AscendingOrder); }));
+    report("sort number, descending", timeIt([&] { grid.SortByColumn(shl, Qt::DescendingOrder); }),
+           timeIt([&] { plain.sort(shl, Qt::DescendingOrder); }));
+    report("sort price", timeIt([&] { grid.SortByColumn(jj, Qt::AscendingOrder); }),
+           timeIt([&] { plain.sort(jj, Qt::AscendingOrder); }));
+    report("sort date text", timeIt([&] { grid.SortByColumn(rq, Qt::AscendingOrder); }),
+           timeIt([&] { plain.sort(rq, Qt::AscendingOrder); }));
+    report("sort code text", timeIt([&] { grid.SortByColumn(bm, Qt::AscendingOrder); }),
+           timeIt([&] { plain.sort(bm, Qt::AscendingOrder); }));
+    report("sort Chinese names (collation; plain: code order)",
+           timeIt([&] { grid.SortByColumn(name, Qt::AscendingOrder); }),
+           timeIt([&] { plain.sort(name, Qt::AscendingOrder); }));
+    report("sort Chinese names again", timeIt([&] { grid.SortByColumn(name, Qt::DescendingOrder); }),
+           timeIt([&] { plain.sort(name, Qt::DescendingOrder); }));
+    grid.ClearSort();
+    plain.sort(-1);
+
+    // Filtering.
+    report("filter text contains", timeIt([&] { grid.SetTitleFilter(name, QStringLiteral("螺")); grid.RowCount(); }), timeIt([&] {
+               plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
+               plain.setFilterKeyColumn(name);
+               plain.setFilterFixedString(QStringLiteral("螺"));
+               plain.rowCount();
+           }));
+    std::printf("%-44s %10d %10d\n", "  rows left", grid.RowCount(), plain.rowCount());
+    grid.ClearTitleFilters();
+    plain.setFilterFixedString(QString());
+
+    report("filter number >= 500", timeIt([&] { grid.SetTitleFilter(shl, QStringLiteral(">=500")); grid.RowCount(); }), timeIt([&] {
+               plain.accept = [](const QAbstractItemModel *m, int r) { return m->index(r, 2).data().toDouble() >= 500; };
+               plain.invalidate();
+               plain.rowCount();
+           }));
+    std::printf("%-44s %10d %10d\n", "  rows left", grid.RowCount(), plain.rowCount());
+    report("filter date range", timeIt([&] { grid.SetTitleFilter(rq, QStringLiteral(">=2024-06-01")); grid.RowCount(); }), timeIt([&] {
+               plain.accept = [](const QAbstractItemModel *m, int r) {
+                   return m->index(r, 2).data().toDouble() >= 500
+                          && QDate::fromString(m->index(r, 4).data().toString(), QStringLiteral("yyyy-MM-dd"))
+                                 >= QDate(2024, 6, 1);
+               };
+               plain.invalidate();
+               plain.rowCount();
+           }));
+    std::printf("%-44s %10d %10d\n", "  rows left", grid.RowCount(), plain.rowCount());
+
+    // Footers over the rows left.
+    double oursSum = 0, plainTotal = 0;
+    report("footer sums (two columns) and count", timeIt([&] {
+               grid.SetTitleFilter(shl, QStringLiteral(">=499"));   // the filter changed: totals recomputed
+               oursSum = grid.FooterValue(shl).toDouble() + grid.FooterValue(jj).toDouble() + grid.FooterValue(name).toInt();
+           }),
+           timeIt([&] {
+               plain.accept = [](const QAbstractItemModel *m, int r) {
+                   return m->index(r, 2).data().toDouble() >= 499
+                          && QDate::fromString(m->index(r, 4).data().toString(), QStringLiteral("yyyy-MM-dd"))
+                                 >= QDate(2024, 6, 1);
+               };
+               plain.invalidate();
+               plainTotal = plainSum(plain, shl) + plainSum(plain, jj) + plain.rowCount();
+           }));
+    std::printf("%-44s %10.2f %10.2f\n", "  totals", oursSum, plainTotal);
+    report("footer recompute only", timeIt([&] {
+               grid.Proxy()->setDynamicSortFilter(true);
+               grid.SetFooterRowCount(0);
+               grid.SetFooterRowCount(1);
+               oursSum = grid.FooterValue(shl).toDouble() + grid.FooterValue(jj).toDouble();
+           }),
+           timeIt([&] { plainTotal = plainSum(plain, shl) + plainSum(plain, jj); }));
+
+    // Sorting what is left, and clearing.
+    report("sort filtered rows by price", timeIt([&] { grid.SortByColumn(jj, Qt::DescendingOrder); }),
+           timeIt([&] { plain.sort(jj, Qt::DescendingOrder); }));
+    report("clear filters", timeIt([&] { grid.ClearTitleFilters(); grid.RowCount(); }), timeIt([&] {
+               plain.accept = nullptr;
+               plain.invalidate();
+               plain.rowCount();
+           }));
+
+    // A custom filter of two conditions.
+    QVector<TFilterCondition> conds{{false, QStringLiteral("mcxh"), 10, QStringLiteral("上海")},
+                                    {false, QStringLiteral("jj"), 2, QStringLiteral("500")}};
+    report("custom filter (contains AND greater)", timeIt([&] {
+               grid.SetCustomFilter(conds);
+               grid.SetCustomFilterActive(true);
+               grid.RowCount();
+           }),
+           timeIt([&] {
+               plain.accept = [](const QAbstractItemModel *m, int r) {
+                   return m->index(r, 1).data().toString().contains(QStringLiteral("上海"))
+                          && m->index(r, 3).data().toDouble() > 500;
+               };
+               plain.invalidate();
+               plain.rowCount();
+           }));
+    std::printf("%-44s %10d %10d\n", "  rows left", grid.RowCount(), plain.rowCount());
+    return 0;
+}

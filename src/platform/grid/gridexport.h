@@ -1,0 +1,27 @@
+#pragma once
+// Export of a grid's rows to text, CSV, HTML, RTF and Excel (.xlsx) files.
+// The shown columns are written in display order with their titles, then the
+// rows as shown (or the selected rows), then the footer rows. A file is written
+// under a temporary name in the target folder and renamed when complete, so a
+// failed export leaves no partial file (and an older file of that name intact).
+
+#include "platform/grid/gridtypes.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDBGridEh;
+class QWidget;
+
+bool ExportGrid(const TDBGridEh &grid, const QString &fileName, TExportFormat format, bool selectionOnly,
+                QString &error);
+
+// The save dialog's filter entries, index 0..4 in TExportFormat order.
+QStringList ExportFilterNames();
+QString ExportExtension(TExportFormat format);   // "txt", "csv", "htm", "rtf", "xlsx"
+// The chosen name with "." + extension appended unless it already ends so (any case).
+QString ExportFileName(const QString &chosen, TExportFormat format);
+
+// Asks for a file (name proposed: defaultName) and type, writes it and says so
+// when it fails. False when cancelled or failed.
+bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly);

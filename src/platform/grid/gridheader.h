@@ -1,0 +1,60 @@
+#pragma once
+// The grid's title row: multi-line and grouped titles, title colours, sort
+// markers, and under the titles the filter row with one editable drop-down per
+// column. Internal to TDBGridEh (its main part and its frozen part each have one).
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPointer>
+#include <QVariant>
+#include <QVector>
+
+class TDBGridEh;
+
+class TTitleFilterEdit : public QComboBox {
+    Q_OBJECT
+public:
+    TTitleFilterEdit(TDBGridEh *grid, int modelColumn, QWidget *parent);
+    int ModelColumn() const { return m_column; }
+    void Detach() { m_grid = nullptr; }
+    void ShowFilterText(const QString &text);
+    void showPopup() override;
+
+private:
+    void applyTyped();
+    void applyPicked(int index);
+
+    TDBGridEh *m_grid;
+    int m_column;
+    bool m_popupUsed = false;
+    QVector<QVariant> m_values;   // item i+1 holds m_values[i]; item 0 clears
+};
+
+class TGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    TGridHeader(TDBGridEh *grid, QWidget *parent);
+
+    int TitleHeight() const;
+    int FilterHeight() const;
+    void UpdateFilterEditors();
+    void RefreshFilterTexts();
+    QSize sizeHint() const override;
+    // The grid is going away: from now on the header paints and places nothing of it.
+    void Detach();
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int lineHeight() const;
+    int bandHeight() const;
+    bool anyGroup() const;
+    int maxLines() const;
+
+    TDBGridEh *m_grid;
+    QVector<QPointer<TTitleFilterEdit>> m_editors;   // by model column
+};

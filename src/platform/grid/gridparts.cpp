@@ -1,0 +1,260 @@
+#include "platform/grid/gridparts.h"
+
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
+#include "platform/grid/gridheader.h"
+#include "platform/grid/gridproxy.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace GridFormat;
+
+namespace {
+
+Qt::Alignment effectiveAlignment(const TColumnEh &c, TColumnKind kind)
+{
+    Qt::Alignment h = c.Alignment & Qt::AlignHorizontal_Mask;
+    if (!h)
+        h = kind == TColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- delegate
+
+TGridDelegate::TGridDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int col = m_grid->GridColumn(index.column());
+    if (col < 0)
+        return;
+    const TColumnEh &c = m_grid->Column(col);
+    const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
+    const QVariant raw = index.data(Qt::EditRole).isValid() ? index.data(Qt::EditRole) : index.data(Qt::DisplayRole);
+    if (!c.CheckValues.isEmpty()) {
+        option->text.clear();
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    } else {
+        option->text = DisplayText(raw, kind, c.DisplayFormat);
+    }
+    option->displayAlignment = effectiveAlignment(c, kind);
+
+    TCellParams params;
+    if (m_grid->m_oddRowColor.isValid() && index.row() % 2 == 0)
+        params.Background = m_grid->m_oddRowColor;
+    if (c.Color.isValid())
+        params.Background = c.Color;
+    params.TextColor = c.FontColor;
+    if (m_grid->m_cellHook) {
+        const int sourceRow = m_grid->m_proxy->mapToSource(index).row();
+        m_grid->m_cellHook(sourceRow, col, params);
+    }
+    if (params.Background.isValid())
+        option->backgroundBrush = params.Background;
+    if (params.TextColor.isValid()) {
+        option->palette.setColor(QPalette::Text, params.TextColor);
+        option->palette.setColor(QPalette::HighlightedText, params.TextColor);
+    }
+    if (params.Bold || params.Italic || params.StrikeOut) {
+        option->font.setBold(params.Bold);
+        option->font.setItalic(params.Italic);
+        option->font.setStrikeOut(params.StrikeOut);
+    }
+}
+
+void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int col = m_grid->GridColumn(index.column());
+    if (col < 0 || m_grid->Column(col).CheckValues.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *w = option.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
+    const TColumnEh &c = m_grid->Column(col);
+    const bool checked = PlainText(index.data(Qt::EditRole)) == c.CheckValues.value(0);
+    QStyleOptionViewItem box = opt;
+    const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
+    box.rect = QRect(opt.rect.center().x() - side / 2, opt.rect.center().y() - side / 2, side, side);
+    box.state = (opt.state & QStyle::State_Enabled) | (checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, w);
+}
+
+bool TGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    const int col = m_grid->GridColumn(index.column());
+    if (col < 0 || m_grid->Column(col).CheckValues.isEmpty())
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(model->flags(index) & Qt::ItemIsEditable))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    }
+    if (!toggle)
+        return false;
+    const TColumnEh &c = m_grid->Column(col);
+    const bool checked = PlainText(index.data(Qt::EditRole)) == c.CheckValues.value(0);
+    return model->setData(index, checked ? c.CheckValues.value(1) : c.CheckValues.value(0), Qt::EditRole);
+}
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int col = m_grid->GridColumn(index.column());
+    if (col < 0)
+        return nullptr;
+    const TColumnEh &c = m_grid->Column(col);
+    if (!c.CheckValues.isEmpty())
+        return nullptr;
+    if (!c.PickList.isEmpty()) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(c.PickList);
+        return combo;
+    }
+    const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
+    if (kind == TColumnKind::Date) {
+        auto *e = new QDateEdit(parent);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return e;
+    }
+    if (kind == TColumnKind::DateTime) {
+        auto *e = new QDateTimeEdit(parent);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return e;
+    }
+    auto *e = new QLineEdit(parent);
+    e->setFrame(false);
+    return e;
+}
+
+void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant raw = index.data(Qt::EditRole);
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setCurrentText(PlainText(raw));
+    } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
+        qint64 key;
+        dt->setDateTime(ToDateKey(raw, key) ? DateTimeFromKey(key) : QDateTime(QDate::currentDate(), QTime(0, 0)));
+    } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        le->setText(PlainText(raw));
+    }
+}
+
+void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QVariant old = index.data(Qt::EditRole);
+    const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
+    QVariant value;
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        value = combo->currentText();
+    } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
+        const QDateTime v = dt->dateTime();
+        const bool dateOnly = qobject_cast<QDateEdit *>(editor) != nullptr;
+        if (old.typeId() == QMetaType::QDate)
+            value = v.date();
+        else if (old.typeId() == QMetaType::QDateTime)
+            value = v;
+        else
+            value = dateOnly ? v.date().toString(QStringLiteral("yyyy-MM-dd"))
+                             : v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        const QString t = le->text();
+        if (kind == TColumnKind::Number) {
+            double d;
+            if (t.trimmed().isEmpty())
+                value = QVariant();
+            else if (ParseNumber(t, d))
+                value = d;
+            else
+                return;   // not a number: the cell keeps its value
+        } else {
+            value = t;
+        }
+    } else {
+        return;
+    }
+    if (value == old && value.typeId() == old.typeId())
+        return;
+    model->setData(index, value, Qt::EditRole);
+}
+
+// ---------------------------------------------------------------- footer
+
+TGridFooter::TGridFooter(TDBGridEh *grid) : QWidget(grid), m_grid(grid)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAutoFillBackground(false);
+}
+
+void TGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor bg = m_grid->m_footerColor.isValid() ? m_grid->m_footerColor : palette().color(QPalette::Window);
+    p.fillRect(rect(), bg);
+    const int rows = m_grid->m_footerRows;
+    if (rows <= 0)
+        return;
+    const int rowH = height() / rows;
+    const QVector<int> frozen = m_grid->frozenColumns();
+    const int frozenW = m_grid->frozenWidth();
+    QHeaderView *mainHeader = m_grid->horizontalHeader();
+    QHeaderView *frozenHeader = m_grid->m_frozen->horizontalHeader();
+    const QColor line = palette().color(QPalette::Mid);
+
+    auto drawCell = [&](int col, int x, int w, int r, int clipLeft) {
+        const QRect cell(x, r * rowH, w, rowH);
+        if (cell.right() < clipLeft || cell.left() > width())
+            return;
+        p.save();
+        p.setClipRect(QRect(clipLeft, 0, width() - clipLeft, height()));
+        p.setPen(line);
+        p.drawLine(cell.topRight(), cell.bottomRight());
+        p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        const TColumnEh &c = m_grid->Column(col);
+        const TColumnFooter f = c.Footer(r);
+        Qt::Alignment a = f.Alignment & Qt::AlignHorizontal_Mask;
+        if (!a)
+            a = effectiveAlignment(c, m_grid->ColumnKind(col)) & Qt::AlignHorizontal_Mask;
+        if (f.ValueType == TFooterValueType::fvtStaticText && !(f.Alignment & Qt::AlignHorizontal_Mask))
+            a = Qt::AlignLeft;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, m_grid->FooterText(col, r));
+        p.restore();
+    };
+    for (int r = 0; r < rows; ++r) {
+        for (int col : m_grid->VisibleColumns()) {
+            if (frozen.contains(col))
+                continue;
+            const int logical = m_grid->ModelColumn(col);
+            if (logical < 0)
+                continue;
+            drawCell(col, mainHeader->sectionViewportPosition(logical), mainHeader->sectionSize(logical), r, frozenW);
+        }
+        for (int col : frozen) {
+            const int logical = m_grid->ModelColumn(col);
+            drawCell(col, frozenHeader->sectionViewportPosition(logical), frozenHeader->sectionSize(logical), r, 0);
+        }
+    }
+    p.setPen(line);
+    p.drawLine(0, 0, width(), 0);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Internal parts of TDBGridEh: the cell painter/editor and the footer strip.
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class TDBGridEh;
+
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TGridDelegate(TDBGridEh *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    TDBGridEh *m_grid;
+};
+
+class TGridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridFooter(TDBGridEh *grid);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TDBGridEh *m_grid;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// TPrintDBGridEh: prints a grid as it is shown (shown columns, rows as
+// filtered and sorted, titles and footer rows), with a page header and page
+// footer. Texts may hold the macros &[Page], &[Pages], &[Date], &[ShortDate],
+// &[Time] and any substitute the window sets (e.g. "%[Today]").
+
+#include <QFont>
+#include <QMap>
+#include <QMarginsF>
+#include <QObject>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+class TDBGridEh;
+class QPrinter;
+class QWidget;
+
+class TPrintDBGridEh : public QObject {
+    Q_OBJECT
+public:
+    explicit TPrintDBGridEh(TDBGridEh *grid);
+
+    struct TPageText {
+        QString Left;
+        QString Center;
+        QString Right;
+        QFont Font;
+    };
+    TPageText PageHeader;
+    TPageText PageFooter;
+    bool HeaderLine = true;     // a single line under the page header
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    QPageSize PageSize = QPageSize(QPageSize::A4);
+    QMarginsF MarginsMm = QMarginsF(10, 10, 10, 10);
+    bool FitToPageWidth = true;
+
+    void SetSubstitute(const QString &macro, const QString &value) { m_substitutes[macro] = value; }
+    void ClearSubstitutes() { m_substitutes.clear(); }
+    QString Expand(const QString &text, int page, int pages) const;
+
+    // Lays the grid out on the printer's pages and paints them; answers the page count.
+    int PaintTo(QPrinter *printer);
+    // The number of pages the grid takes on a printer with the current page settings.
+    int PageCount(QPrinter *printer);
+    void Preview(QWidget *parent = nullptr);
+    bool Print(QWidget *parent = nullptr);
+    void ApplyTo(QPrinter *printer) const;
+    void TakeFrom(const QPrinter *printer);
+
+    TDBGridEh *Grid() const { return m_grid; }
+
+private:
+    int layoutAndPaint(QPrinter *printer, bool paint);
+
+    TDBGridEh *m_grid;
+    QMap<QString, QString> m_substitutes;
+};

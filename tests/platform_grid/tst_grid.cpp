@@ -1,0 +1,848 @@
+// The data grid: sorting, title filters, footers, find, layout store,
+// export files read back, printing and formats.
+
+#include "platform/dataset/dataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridexport.h"
+#include "platform/grid/gridformat.h"
+#include "platform/grid/gridheader.h"
+#include "platform/grid/gridprint.h"
+#include "platform/grid/gridproxy.h"
+#include "platform/shell/inifile.h"
+#include "platform/shell/shell.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QtEndian>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+// A dataset like the program's: field names in the header, values as SQLite gives them.
+std::unique_ptr<TDataSet> makeGoods()
+{
+    auto ds = std::make_unique<TDataSet>();
+    ds->setObjectName(QStringLiteral("QView7000"));
+    TResultSet r;
+    r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("shl"), QStringLiteral("jj"),
+                QStringLiteral("rq"), QStringLiteral("zf")};
+    auto row = [](const char *bm, const QString &name, const QVariant &shl, const QVariant &jj, const char *rq,
+                  const char *zf) {
+        return TRow{QString::fromLatin1(bm), name, shl, jj, QString::fromLatin1(rq), QString::fromLatin1(zf)};
+    };
+    r.rows = {
+        row("A001", QStringLiteral("上海螺丝"), 10, 2.5, "2024-01-05", "N"),
+        row("A002", QStringLiteral("北京螺母"), 9, 10.5, "2024-01-03", "Y"),
+        row("B001", QStringLiteral("天津垫片"), 100, 0.25, "2023-12-31", "N"),
+        row("B002", QStringLiteral("xabcy, \"quoted\""), QVariant(), 7, "2024-02-01", "N"),
+        row("C001", QStringLiteral("<b>&amp;</b>"), 5, 1, "2024-01-05", "N"),
+    };
+    ds->LoadResult(r);
+    return ds;
+}
+
+QVector<TColumnEh> goodsColumns()
+{
+    QVector<TColumnEh> cols{
+        {QStringLiteral("bm"), QStringLiteral("货品编码"), 80},
+        {QStringLiteral("mcxh"), QStringLiteral("货品名称"), 120},
+        {QStringLiteral("shl"), QStringLiteral("数量"), 60},
+        {QStringLiteral("jj"), QStringLiteral("单价"), 60},
+        {QStringLiteral("rq"), QStringLiteral("日期"), 90},
+    };
+    cols[0].FooterRef() = FooterText(QStringLiteral("记录数:"));
+    cols[1].FooterRef() = FooterCount();
+    cols[2].FooterRef() = FooterSum();
+    cols[3].DisplayFormat = QStringLiteral("#,##0.00");
+    cols[3].FooterRef() = FooterSum();
+    return cols;
+}
+
+QStringList columnValues(const TDBGridEh &g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g.RowCount(); ++r)
+        out << g.DisplayText(r, col);
+    return out;
+}
+
+void clickTitle(TDBGridEh &g, int col)
+{
+    QHeaderView *h = g.horizontalHeader();
+    const int logical = g.ModelColumn(col);
+    const QPoint pos(h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, 6);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+// Reads one member of a zip file (stored or deflated) through its central directory.
+QByteArray zipMember(const QString &zipPath, const QString &name)
+{
+    QFile f(zipPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray z = f.readAll();
+    const int eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0)
+        return {};
+    auto u16 = [&](int at) { return qFromLittleEndian<quint16>(z.constData() + at); };
+    auto u32 = [&](int at) { return qFromLittleEndian<quint32>(z.constData() + at); };
+    const int entries = u16(eocd + 10);
+    int p = int(u32(eocd + 16));
+    for (int i = 0; i < entries; ++i) {
+        if (u32(p) != 0x02014b50)
+            return {};
+        const int method = u16(p + 10);
+        const quint32 csize = u32(p + 20), usize = u32(p + 24);
+        const int nlen = u16(p + 28), xlen = u16(p + 30), clen = u16(p + 32);
+        const quint32 local = u32(p + 42);
+        const QString member = QString::fromUtf8(z.mid(p + 46, nlen));
+        if (member == name) {
+            const int data = int(local) + 30 + u16(int(local) + 26) + u16(int(local) + 28);
+            const QByteArray comp = z.mid(data, int(csize));
+            if (method == 0)
+                return comp;
+            QByteArray out(int(usize), '\0');
+            z_stream s{};
+            inflateInit2(&s, -MAX_WBITS);
+            s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(comp.constData()));
+            s.avail_in = uInt(comp.size());
+            s.next_out = reinterpret_cast<Bytef *>(out.data());
+            s.avail_out = uInt(out.size());
+            const int rc = inflate(&s, Z_FINISH);
+            inflateEnd(&s);
+            return rc == Z_STREAM_END ? out : QByteArray();
+        }
+        p += 46 + nlen + xlen + clen;
+    }
+    return {};
+}
+
+} // namespace
+
+class TstGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void formatFloat_data();
+    void formatFloat();
+    void dateFormats();
+
+    void titleClickCyclesMarkerAndSorts();
+    void sortComparesByKind();
+    void multiColumnSort();
+    void titleFilters_data();
+    void titleFilters();
+    void dropDownValueFiltersAtOnce();
+    void filterRowHiddenFiltersNothing();
+    void footersFollowFilter();
+    void columnsAndVisibility();
+    void findRows_data();
+    void findRows();
+    void layoutSavedAndRestored();
+    void layoutFirstStartUsesDesign();
+    void exportFilesReadBack();
+    void exportXlsxReadBack();
+    void exportSelectionOnly();
+    void exportToUnwritableFolderLeavesNoFile_data();
+    void exportToUnwritableFolderLeavesNoFile();
+    void readOnlyUnlessEditing();
+    void copyAndSelectAll();
+    void deleteGoesThroughWindow();
+    void frozenColumnsAndFooterReserve();
+    void printPagesAndMacros();
+    void datasetReloadKeepsColumns();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDataSet> m_ds;
+    std::unique_ptr<TDBGridEh> m_grid;
+};
+
+void TstGrid::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    Shell::SetProgramDir(m_dir->path());
+    m_ds = makeGoods();
+    m_grid = std::make_unique<TDBGridEh>();
+    m_grid->resize(600, 300);
+    m_grid->SetDataSet(m_ds.get());
+    m_grid->SetColumns(goodsColumns());
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+}
+
+void TstGrid::cleanup()
+{
+    m_grid.reset();
+    m_ds.reset();
+    Shell::SetProgramDir(QString());
+    m_dir.reset();
+}
+
+void TstGrid::formatFloat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two decimals") << "0.00" << 1234.5 << "1234.50";
+    QTest::newRow("thousands") << "#,##0.00" << 1234567.891 << "1,234,567.89";
+    QTest::newRow("optional decimals") << "0.###" << 2.0 << "2";
+    QTest::newRow("optional decimals kept") << "0.###" << 2.125 << "2.125";
+    QTest::newRow("no leading zero") << "#.##" << 0.5 << ".5";
+    QTest::newRow("negative") << "#,##0.00" << -1234.5 << "-1,234.50";
+    QTest::newRow("negative section") << "#,##0;(#,##0)" << -1234.0 << "(1,234)";
+    QTest::newRow("zero section") << "0.00;-0.00;'-'" << 0.0 << "-";
+    QTest::newRow("rounds to zero without sign") << "0.0" << -0.01 << "0.0";
+    QTest::newRow("suffix") << "0.0'%'" << 12.34 << "12.3%";
+    QTest::newRow("no format") << "" << 10.5 << "10.5";
+    QTest::newRow("no format integer") << "" << 3.0 << "3";
+}
+
+void TstGrid::formatFloat()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(GridFormat::FormatFloat(format, value), expected);
+}
+
+void TstGrid::dateFormats()
+{
+    QCOMPARE(GridFormat::QtDateFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(GridFormat::QtDateFormat(QStringLiteral("yyyy-mm-dd hh:mm")), QStringLiteral("yyyy-MM-dd HH:mm"));
+    QCOMPARE(GridFormat::DisplayText(QStringLiteral("2024-03-07 08:09:10"), TColumnKind::DateTime,
+                                     QStringLiteral("yyyy/mm/dd")),
+             QStringLiteral("2024/03/07"));
+    qint64 a, b;
+    QVERIFY(GridFormat::ParseDateKey(QStringLiteral("2024-1-5"), a));
+    QVERIFY(GridFormat::ParseDateKey(QStringLiteral("2024-01-05 00:00:00"), b));
+    QCOMPARE(a, b);
+    QVERIFY(!GridFormat::ParseDateKey(QStringLiteral("2024-13-01"), a));
+    QVERIFY(!GridFormat::ParseDateKey(QStringLiteral("1000"), a));
+    QCOMPARE(GridFormat::KindOfValue(QStringLiteral("2024-01-05")), TColumnKind::Date);
+    QCOMPARE(GridFormat::KindOfValue(QStringLiteral("A001")), TColumnKind::Text);
+    QCOMPARE(GridFormat::KindOfValue(QVariant(1.5)), TColumnKind::Number);
+}
+
+void TstGrid::titleClickCyclesMarkerAndSorts()
+{
+    TDBGridEh &g = *m_grid;
+    QSignalSpy clicks(&g, &TDBGridEh::TitleBtnClick);
+    const int shl = g.ColumnByField(QStringLiteral("shl"));
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smNone);
+
+    clickTitle(g, shl);
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smDown);
+    QCOMPARE(columnValues(g, shl), (QStringList{"", "5", "9", "10", "100"}));   // empty first, numbers as numbers
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.first().first().toInt(), shl);
+
+    clickTitle(g, shl);
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smUp);
+    QCOMPARE(columnValues(g, shl), (QStringList{"100", "10", "9", "5", ""}));
+
+    clickTitle(g, shl);
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smDown);
+
+    // Another column takes the marker over.
+    const int bm = g.ColumnByField(QStringLiteral("bm"));
+    clickTitle(g, bm);
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smNone);
+    QCOMPARE(g.SortMarker(bm), TSortMarker::smDown);
+
+    // A column whose title is no button neither sorts nor reports.
+    TColumnEh c = g.Column(shl);
+    c.TitleButton = false;
+    g.UpdateColumn(shl, c);
+    clickTitle(g, shl);
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smNone);
+    QCOMPARE(clicks.count(), 4);
+
+    g.ClearSort();
+    QCOMPARE(columnValues(g, bm), (QStringList{"A001", "A002", "B001", "B002", "C001"}));
+}
+
+void TstGrid::sortComparesByKind()
+{
+    TDBGridEh &g = *m_grid;
+    g.SortByColumn(g.ColumnByField(QStringLiteral("jj")), Qt::AscendingOrder);
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("jj"))),
+             (QStringList{"0.25", "1.00", "2.50", "7.00", "10.50"}));
+    g.SortByColumn(g.ColumnByField(QStringLiteral("rq")), Qt::DescendingOrder);
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).first(), QStringLiteral("2024-02-01"));
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).last(), QStringLiteral("2023-12-31"));
+    // Chinese names sort by their reading: 北京 (bei) < 上海 (shang) < 天津 (tian).
+    const int name = g.ColumnByField(QStringLiteral("mcxh"));
+    g.SortByColumn(name, Qt::AscendingOrder);
+    const QStringList names = columnValues(g, name);
+    QVERIFY2(names.indexOf(QStringLiteral("北京螺母")) < names.indexOf(QStringLiteral("上海螺丝"))
+                 && names.indexOf(QStringLiteral("上海螺丝")) < names.indexOf(QStringLiteral("天津垫片")),
+             qPrintable(names.join(u',')));
+}
+
+void TstGrid::multiColumnSort()
+{
+    TDBGridEh &g = *m_grid;
+    const int rq = g.ColumnByField(QStringLiteral("rq")), bm = g.ColumnByField(QStringLiteral("bm"));
+    g.ClearSortMarkers();
+    g.SetSortMarker(rq, TSortMarker::smUp);
+    g.SetSortMarker(bm, TSortMarker::smUp);
+    g.ApplySortMarkers();
+    // Two rows share 2024-01-05: the second key orders them descending.
+    QCOMPARE(columnValues(g, bm), (QStringList{"B002", "C001", "A001", "A002", "B001"}));
+    g.SetSortMarker(bm, TSortMarker::smDown);
+    g.ApplySortMarkers();
+    QCOMPARE(columnValues(g, bm), (QStringList{"B002", "A001", "C001", "A002", "B001"}));
+}
+
+void TstGrid::titleFilters_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("text contains either case") << "mcxh" << "ABC" << QStringList{"B002"};
+    QTest::newRow("chinese contains") << "mcxh" << "螺" << QStringList{"A001", "A002"};
+    QTest::newRow("pattern") << "bm" << "a*1" << QStringList{"A001"};
+    QTest::newRow("text equal") << "bm" << "=b001" << QStringList{"B001"};
+    QTest::newRow("number equal") << "shl" << "10" << QStringList{"A001"};
+    QTest::newRow("number at least") << "shl" << ">=10" << QStringList{"A001", "B001"};
+    QTest::newRow("number below, empty left out") << "shl" << "<9" << QStringList{"C001"};
+    QTest::newRow("number not equal keeps empty") << "shl" << "<>10" << QStringList{"A002", "B001", "B002", "C001"};
+    QTest::newRow("price as number not text") << "jj" << ">9" << QStringList{"A002"};
+    QTest::newRow("date equal") << "rq" << "2024-1-5" << QStringList{"A001", "C001"};
+    QTest::newRow("date from") << "rq" << ">=2024-01-05" << QStringList{"A001", "B002", "C001"};
+    QTest::newRow("empty expression") << "bm" << "  " << QStringList{"A001", "A002", "B001", "B002", "C001"};
+}
+
+void TstGrid::titleFilters()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, codes);
+    TDBGridEh &g = *m_grid;
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(g.ColumnByField(field), expression);
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("bm"))), codes);
+    g.ClearTitleFilters();
+    QCOMPARE(g.RowCount(), 5);
+}
+
+void TstGrid::dropDownValueFiltersAtOnce()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFilterRowVisible(true);
+    const int rq = g.ColumnByField(QStringLiteral("rq"));
+    TTitleFilterEdit *edit = nullptr;
+    for (auto *e : g.horizontalHeader()->findChildren<TTitleFilterEdit *>())
+        if (e->ModelColumn() == g.ModelColumn(rq))
+            edit = e;
+    QVERIFY(edit);
+    QVERIFY(edit->isVisible());
+    // The list shows the column's distinct values, sorted, behind an empty entry that clears.
+    edit->showPopup();
+    QCOMPARE(edit->count(), 5);
+    QCOMPARE(edit->itemText(0), QString());
+    QCOMPARE(edit->itemText(1), QStringLiteral("2023-12-31"));
+    QCOMPARE(edit->itemText(4), QStringLiteral("2024-02-01"));
+    edit->hidePopup();
+    emit edit->activated(2);   // "2024-01-03", chosen in the list: no Enter needed
+    QCOMPARE(g.RowCount(), 1);
+    QCOMPARE(g.DisplayText(0, g.ColumnByField(QStringLiteral("bm"))), QStringLiteral("A002"));
+    QCOMPARE(edit->currentText(), QStringLiteral("2024-01-03"));
+
+    // Another column's list offers only what the first filter leaves.
+    TTitleFilterEdit *codeEdit = nullptr;
+    for (auto *e : g.horizontalHeader()->findChildren<TTitleFilterEdit *>())
+        if (e->ModelColumn() == g.ModelColumn(g.ColumnByField(QStringLiteral("bm"))))
+            codeEdit = e;
+    QVERIFY(codeEdit);
+    codeEdit->showPopup();
+    QCOMPARE(codeEdit->count(), 2);
+    codeEdit->hidePopup();
+
+    edit->showPopup();
+    emit edit->activated(0);   // the empty entry clears
+    edit->hidePopup();
+    QCOMPARE(g.RowCount(), 5);
+}
+
+void TstGrid::filterRowHiddenFiltersNothing()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(g.ColumnByField(QStringLiteral("bm")), QStringLiteral("A"));
+    QCOMPARE(g.RowCount(), 2);
+    g.SetFilterRowVisible(false);
+    QCOMPARE(g.RowCount(), 5);
+    g.SetFilterRowVisible(true);
+    QCOMPARE(g.RowCount(), 2);
+}
+
+void TstGrid::footersFollowFilter()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFooterRowCount(1);
+    const int bm = g.ColumnByField(QStringLiteral("bm")), name = g.ColumnByField(QStringLiteral("mcxh"));
+    const int shl = g.ColumnByField(QStringLiteral("shl")), jj = g.ColumnByField(QStringLiteral("jj"));
+    QCOMPARE(g.FooterText(bm), QStringLiteral("记录数:"));
+    QCOMPARE(g.FooterText(name), QStringLiteral("5"));
+    QCOMPARE(g.FooterText(shl), QStringLiteral("124"));
+    QCOMPARE(g.FooterText(jj), QStringLiteral("21.25"));
+
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(shl, QStringLiteral(">=10"));
+    QCOMPARE(g.FooterText(name), QStringLiteral("2"));
+    QCOMPARE(g.FooterText(shl), QStringLiteral("110"));
+    QCOMPARE(g.FooterText(jj), QStringLiteral("2.75"));
+
+    g.SetCustomFilter({TFilterCondition{false, QStringLiteral("bm"), 6, QStringLiteral("B")}});
+    g.SetCustomFilterActive(true);
+    QCOMPARE(g.FooterText(shl), QStringLiteral("100"));
+
+    // An edit in the dataset reaches the totals.
+    m_ds->SetValue(2, QStringLiteral("shl"), 40);
+    QCOMPARE(g.FooterText(shl), QStringLiteral("40"));
+
+    // Average over the values present; field value of the current row.
+    g.SetCustomFilterActive(false);
+    g.ClearTitleFilters();
+    TColumnFooter avg;
+    avg.ValueType = TFooterValueType::fvtAvg;
+    avg.DisplayFormat = QStringLiteral("0.0");
+    g.SetColumnFooter(shl, avg);
+    QCOMPARE(g.FooterText(shl), QStringLiteral("16.0"));   // (10+9+40+5)/4
+    TColumnFooter cur;
+    cur.ValueType = TFooterValueType::fvtFieldValue;
+    g.SetColumnFooter(bm, cur);
+    g.SetCurrentRow(3);
+    QCOMPARE(g.FooterText(bm), QStringLiteral("B002"));
+    g.SetFooterRowCount(0);
+    QCOMPARE(g.FooterText(shl), QString());
+}
+
+void TstGrid::columnsAndVisibility()
+{
+    TDBGridEh &g = *m_grid;
+    // Fields without a column (zf) are not shown.
+    QCOMPARE(g.VisibleColumns().size(), 5);
+    QVERIFY(g.horizontalHeader()->isSectionHidden(m_ds->FieldIndex(QStringLiteral("zf"))));
+    g.SetColumnVisible(1, false);
+    QCOMPARE(g.VisibleColumns(), (QVector<int>{0, 2, 3, 4}));
+    g.MoveColumn(4, 0);
+    QCOMPARE(g.VisibleColumns(), (QVector<int>{4, 0, 2, 3}));
+    QCOMPARE(g.horizontalHeader()->visualIndex(g.ModelColumn(4)), 0);
+    // Grouped two-line titles.
+    g.SetColumnTitle(2, QStringLiteral("本期|数量"));
+    QCOMPARE(g.ColumnGroup(2), QStringLiteral("本期"));
+    QCOMPARE(g.ColumnTitleLines(2), QStringList{QStringLiteral("数量")});
+    // Without a column list every field shows under its name.
+    g.SetColumns({});
+    QCOMPARE(g.ColumnCount(), 6);
+    QCOMPARE(g.Column(5).Caption(), QStringLiteral("zf"));
+}
+
+void TstGrid::findRows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("match");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("partial, either case") << "abc" << int(TFindMatch::Partial) << false << 0 << false << 3;
+    QTest::newRow("case sensitive misses") << "ABC" << int(TFindMatch::Partial) << true << 0 << false << -1;
+    QTest::newRow("whole value") << "上海螺丝" << int(TFindMatch::Whole) << false << 0 << false << 0;
+    QTest::newRow("whole value misses part") << "上海" << int(TFindMatch::Whole) << false << 0 << false << -1;
+    QTest::newRow("from beginning") << "北京" << int(TFindMatch::FromBeginning) << false << 0 << false << 1;
+    QTest::newRow("from the row after") << "螺" << int(TFindMatch::Partial) << false << 1 << false << 1;
+    QTest::newRow("past the last row") << "螺" << int(TFindMatch::Partial) << false << 2 << false << -1;
+    QTest::newRow("backward") << "螺" << int(TFindMatch::Partial) << false << 4 << true << 1;
+}
+
+void TstGrid::findRows()
+{
+    QFETCH(QString, text);
+    QFETCH(int, match);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, start);
+    QFETCH(bool, backward);
+    QFETCH(int, expected);
+    TFindOptions o;
+    o.Text = text;
+    o.Column = m_grid->ColumnByField(QStringLiteral("mcxh"));
+    o.Match = TFindMatch(match);
+    o.CaseSensitive = caseSensitive;
+    o.StartRow = start;
+    o.Backward = backward;
+    QCOMPARE(m_grid->FindRow(o), expected);
+    // Only a-z fold: other letters must match exactly.
+    TDataSet ds;
+    ds.LoadResult(TResultSet{{QStringLiteral("x")}, {TRow{QStringLiteral("É")}}});
+    TDBGridEh g;
+    g.SetDataSet(&ds);
+    TFindOptions e;
+    e.Text = QStringLiteral("é");
+    QCOMPARE(g.FindRow(e), -1);
+}
+
+void TstGrid::layoutSavedAndRestored()
+{
+    const QString ini = m_dir->filePath(QStringLiteral("config.Ini"));
+    {
+        TDBGridEh g;
+        g.SetDataSet(m_ds.get());
+        g.SetColumns(goodsColumns());
+        g.SetLayoutStorage(QStringLiteral("Twms_jhd1"));
+        g.SetColumnWidth(1, 222);
+        g.SetColumnVisible(3, false);
+        g.MoveColumn(4, 1);
+        g.SetFrozenCols(2);
+        g.SetFooterRowCount(1);
+        g.SetOddRowColor(QColor(0xFF, 0xFF, 0xE0));
+        g.SetMultiSelect(true);
+        g.SortByColumn(2, Qt::DescendingOrder);
+        QFont f = g.font();
+        f.setPointSize(11);
+        g.SetGridFont(f);
+        g.GridPrinter()->Orientation = QPageLayout::Landscape;
+    }
+    QVERIFY(QFile::exists(ini));
+    const TIniFile file(ini);
+    QCOMPARE(file.ReadString(QStringLiteral("Twms_jhd1.DBGridEh1"), QStringLiteral("Columns.mcxh.Width")),
+             QStringLiteral("222"));
+
+    TDBGridEh g;
+    g.SetDataSet(m_ds.get());
+    g.SetColumns(goodsColumns());
+    g.SetLayoutStorage(QStringLiteral("Twms_jhd1"));
+    QCOMPARE(g.ColumnWidth(1), 222);
+    QVERIFY(!g.Column(3).Visible);
+    QCOMPARE(g.VisibleColumns(), (QVector<int>{0, 4, 1, 2}));
+    QCOMPARE(g.FrozenCols(), 2);
+    QCOMPARE(g.FooterRowCount(), 1);
+    QCOMPARE(g.OddRowColor(), QColor(0xFF, 0xFF, 0xE0));
+    QVERIFY(g.MultiSelect());
+    QCOMPARE(g.SortMarker(2), TSortMarker::smUp);
+    QCOMPARE(g.DisplayText(0, 2), QStringLiteral("100"));   // sorted again
+    QCOMPARE(g.font().pointSize(), 11);
+    QCOMPARE(g.GridPrinter()->Orientation, QPageLayout::Landscape);
+
+    // Another grid of the same window and another window keep their own sections.
+    TDBGridEh other;
+    other.setObjectName(QStringLiteral("DBGridEh2"));
+    other.SetDataSet(m_ds.get());
+    other.SetColumns(goodsColumns());
+    other.SetLayoutStorage(QStringLiteral("Twms_jhd1"));
+    QCOMPARE(other.ColumnWidth(1), 120);
+}
+
+void TstGrid::layoutFirstStartUsesDesign()
+{
+    const QString ini = m_dir->filePath(QStringLiteral("config.Ini"));
+    QVERIFY(!QFile::exists(ini));
+    {
+        TDBGridEh g;
+        g.SetDataSet(m_ds.get());
+        g.SetColumns(goodsColumns());
+        g.SetLayoutStorage(QStringLiteral("Twgys_hzbiao"), spColumnVisible | spColumnWidth);
+        QCOMPARE(g.ColumnWidth(1), 120);
+        QCOMPARE(g.VisibleColumns().size(), 5);
+        QVERIFY(!QFile::exists(ini));
+    }
+    QVERIFY(QFile::exists(ini));
+    const TIniFile file(ini);
+    const QStringList keys = file.ReadSection(QStringLiteral("Twgys_hzbiao.DBGridEh1"));
+    QVERIFY(keys.contains(QStringLiteral("Columns.bm.Visible")));
+    QVERIFY(!keys.contains(QStringLiteral("FrozenCols")));   // only what the window stores
+}
+
+void TstGrid::exportFilesReadBack()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFooterRowCount(1);
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(g.ColumnByField(QStringLiteral("rq")), QStringLiteral(">=2024-01-05"));
+    QCOMPARE(g.RowCount(), 3);
+    QString err;
+
+    const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
+    QVERIFY2(g.ExportToFile(csv, TExportFormat::Csv, false, &err), qPrintable(err));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray data = f.readAll();
+    f.close();
+    QVERIFY(data.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(data.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);   // titles, three rows, footer
+    QCOMPARE(lines[0], QStringLiteral("货品编码,货品名称,数量,单价,日期"));
+    QCOMPARE(lines[1], QStringLiteral("A001,上海螺丝,10,2.50,2024-01-05"));
+    QCOMPARE(lines[2], QStringLiteral("B002,\"xabcy, \"\"quoted\"\"\",,7.00,2024-02-01"));
+    QCOMPARE(lines[4], QStringLiteral("记录数:,3,15,10.50,"));
+
+    const QString htm = m_dir->filePath(QStringLiteral("out.htm"));
+    QVERIFY2(g.ExportToFile(htm, TExportFormat::Html, false, &err), qPrintable(err));
+    QFile h(htm);
+    QVERIFY(h.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(h.readAll());
+    QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    QVERIFY(html.contains(QStringLiteral("<th>货品名称</th>")));
+    QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;&amp;amp;&lt;/b&gt;</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td align=\"right\">2.50</td>")));
+    QCOMPARE(html.count(QStringLiteral("<tr>")), 5);
+
+    const QString txt = m_dir->filePath(QStringLiteral("out.txt"));
+    QVERIFY2(g.ExportToFile(txt, TExportFormat::Text, false, &err), qPrintable(err));
+    QFile t(txt);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(t.readAll().mid(3)).startsWith(QStringLiteral("货品编码\t货品名称\t数量\t单价\t日期\r\nA001\t")));
+
+    const QString rtf = m_dir->filePath(QStringLiteral("out.rtf"));
+    QVERIFY2(g.ExportToFile(rtf, TExportFormat::Rtf, false, &err), qPrintable(err));
+    QFile r(rtf);
+    QVERIFY(r.open(QIODevice::ReadOnly));
+    const QByteArray rtfData = r.readAll();
+    QVERIFY(rtfData.startsWith("{\\rtf1"));
+    QVERIFY(rtfData.contains("\\u19978?\\u28023?"));   // 上海
+    QCOMPARE(rtfData.count("\\row"), 5);
+    // no temporary files stay behind
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void TstGrid::exportXlsxReadBack()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFooterRowCount(1);
+    const QString xlsx = m_dir->filePath(QStringLiteral("报表.xlsx"));
+    QString err;
+    QVERIFY2(g.ExportToFile(xlsx, TExportFormat::Xlsx, false, &err), qPrintable(err));
+    const QString sheet = QString::fromUtf8(zipMember(xlsx, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QVERIFY2(!sheet.isEmpty(), "sheet1.xml not found or unreadable");
+    QVERIFY(sheet.contains(QStringLiteral("货品编码")));
+    QVERIFY(sheet.contains(QStringLiteral("上海螺丝")));
+    QVERIFY(sheet.contains(QStringLiteral("<v>10.5</v>")));    // a price kept as a number
+    QVERIFY(sheet.contains(QStringLiteral("<v>124</v>")));     // the footer sum
+    QVERIFY(sheet.contains(QStringLiteral("记录数:")));
+    QVERIFY(sheet.contains(QStringLiteral("xabcy, &quot;quoted&quot;")) || sheet.contains(QStringLiteral("xabcy, \"quoted\"")));
+    QCOMPARE(sheet.count(QStringLiteral("<row ")), 7);   // titles, five rows, footer
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TstGrid::exportSelectionOnly()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetMultiSelect(true);
+    g.SetOption(goRowSelect, true);
+    g.selectionModel()->select(QItemSelection(g.Proxy()->index(1, 0), g.Proxy()->index(1, 5)),
+                               QItemSelectionModel::Select);
+    g.selectionModel()->select(QItemSelection(g.Proxy()->index(3, 0), g.Proxy()->index(3, 5)),
+                               QItemSelectionModel::Select);
+    QCOMPARE(g.SelectedRows(), (QVector<int>{1, 3}));
+    const QString csv = m_dir->filePath(QStringLiteral("sel.csv"));
+    QVERIFY(g.ExportToFile(csv, TExportFormat::Csv, true));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].startsWith(QStringLiteral("A002,")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("B002,")));
+    QCOMPARE(ExportFileName(QStringLiteral("/tmp/a.CSV"), TExportFormat::Csv), QStringLiteral("/tmp/a.CSV"));
+    QCOMPARE(ExportFileName(QStringLiteral("/tmp/a"), TExportFormat::Xlsx), QStringLiteral("/tmp/a.xlsx"));
+}
+
+void TstGrid::exportToUnwritableFolderLeavesNoFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("text") << int(TExportFormat::Text);
+    QTest::newRow("csv") << int(TExportFormat::Csv);
+    QTest::newRow("html") << int(TExportFormat::Html);
+    QTest::newRow("rtf") << int(TExportFormat::Rtf);
+    QTest::newRow("xlsx") << int(TExportFormat::Xlsx);
+}
+
+void TstGrid::exportToUnwritableFolderLeavesNoFile()
+{
+    QFETCH(int, format);
+    const auto fmt = TExportFormat(format);
+    QString err;
+    // A folder that does not exist.
+    const QString missing = m_dir->filePath(QStringLiteral("nowhere/out.") + ExportExtension(fmt));
+    QVERIFY(!m_grid->ExportToFile(missing, fmt, false, &err));
+    QVERIFY2(err.startsWith(QStringLiteral("导出文件失败：")), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("nowhere"))));
+
+    // A folder that cannot be written (not testable as root, who writes everywhere).
+    if (geteuid() != 0) {
+        const QString ro = m_dir->filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(ro));
+        QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+        err.clear();
+        QVERIFY(!m_grid->ExportToFile(ro + QStringLiteral("/out.") + ExportExtension(fmt), fmt, false, &err));
+        QVERIFY(!err.isEmpty());
+        QVERIFY(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+        QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A path through a plain file.
+    const QString plain = m_dir->filePath(QStringLiteral("plain"));
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    err.clear();
+    QVERIFY(!m_grid->ExportToFile(plain + QStringLiteral("/out.") + ExportExtension(fmt), fmt, false, &err));
+    QVERIFY(!err.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TstGrid::readOnlyUnlessEditing()
+{
+    TDBGridEh &g = *m_grid;
+    m_ds->SetReadOnly(false);
+    const QModelIndex shl = g.Proxy()->index(0, g.ModelColumn(g.ColumnByField(QStringLiteral("shl"))));
+    QVERIFY(!(g.Proxy()->flags(shl) & Qt::ItemIsEditable));
+    QVERIFY(!g.Proxy()->setData(shl, 77));
+    g.SetEditing(true);
+    QVERIFY(g.Proxy()->flags(shl) & Qt::ItemIsEditable);
+    g.SetColumnReadOnly(g.ColumnByField(QStringLiteral("shl")), true);
+    QVERIFY(!(g.Proxy()->flags(shl) & Qt::ItemIsEditable));
+    g.SetColumnReadOnly(g.ColumnByField(QStringLiteral("shl")), false);
+    // The window's own check decides.
+    g.SetEditCheck([](int, int, const QVariant &v) { return v.toDouble() >= 0; });
+    QVERIFY(!g.Proxy()->setData(shl, -1));
+    QCOMPARE(m_ds->Value(0, QStringLiteral("shl")).toInt(), 10);
+    QVERIFY(g.Proxy()->setData(shl, 12));
+    QCOMPARE(m_ds->Value(0, QStringLiteral("shl")).toInt(), 12);
+}
+
+void TstGrid::copyAndSelectAll()
+{
+    TDBGridEh &g = *m_grid;
+    QVERIFY(!g.CanSelectAll());   // single selection
+    g.SetMultiSelect(true);
+    QVERIFY(g.CanSelectAll());
+    g.SelectAllRows();
+    QCOMPARE(g.SelectedRows().size(), 5);
+    g.CopyToClipboard();
+    const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("A001\t上海螺丝\t10\t2.50\t2024-01-05"));
+    g.SetAllowedActions(0);
+    QVERIFY(!g.CanCopy());
+    QVERIFY(!g.CanSelectAll());
+}
+
+void TstGrid::deleteGoesThroughWindow()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetAllowedActions(geaCopy | geaCut | geaDelete | geaSelectAll);
+    g.SetCurrentRow(2);
+    QVERIFY(!g.CanDelete());   // the window has not said how
+    QVector<int> asked;
+    g.SetDeleteRowsHandler([&](const QVector<int> &rows) {
+        asked = rows;
+        return false;   // the window refuses
+    });
+    QVERIFY(g.CanDelete());
+    QVERIFY(g.CanCut());
+    QVERIFY(!g.DeleteSelection());
+    QCOMPARE(asked, QVector<int>{2});
+    QCOMPARE(m_ds->RecordCount(), 5);
+}
+
+void TstGrid::frozenColumnsAndFooterReserve()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFrozenCols(2);
+    TGridTableView *frozen = nullptr;
+    for (auto *v : g.findChildren<TGridTableView *>())
+        if (v != &g)
+            frozen = v;
+    QVERIFY(frozen);
+    QVERIFY(frozen->isVisible());
+    int shown = 0;
+    for (int i = 0; i < frozen->horizontalHeader()->count(); ++i)
+        if (!frozen->horizontalHeader()->isSectionHidden(i))
+            ++shown;
+    QCOMPARE(shown, 2);
+    QCOMPARE(frozen->width(), g.ColumnWidth(0) + g.ColumnWidth(1));
+    g.SetFrozenCols(0);
+    QVERIFY(!frozen->isVisible());
+
+    // Rows under the footer can be scrolled into sight.
+    TResultSet many;
+    many.fields = {QStringLiteral("bm")};
+    for (int i = 0; i < 200; ++i)
+        many.rows << TRow{QStringLiteral("R%1").arg(i, 3, 10, QChar(u'0'))};
+    TDataSet big;
+    big.LoadResult(many);
+    g.SetDataSet(&big);
+    g.SetColumns({TColumnEh(QStringLiteral("bm"), QStringLiteral("编码"))});
+    g.SetFooterRowCount(2);
+    g.SetCurrentRow(199);
+    QCoreApplication::processEvents();
+    const QRect last = g.visualRect(g.Proxy()->index(199, 0));
+    QVERIFY2(last.bottom() < g.viewport()->height() - g.BottomReserve(),
+             qPrintable(QStringLiteral("row %1-%2, viewport %3, reserve %4, scroll %5/%6")
+                            .arg(last.top()).arg(last.bottom()).arg(g.viewport()->height()).arg(g.BottomReserve())
+                            .arg(g.verticalScrollBar()->value()).arg(g.verticalScrollBar()->maximum())));
+    g.SetDataSet(m_ds.get());
+}
+
+void TstGrid::printPagesAndMacros()
+{
+    TDBGridEh &g = *m_grid;
+    TPrintDBGridEh *p = g.GridPrinter();
+    p->PageHeader.Center = QStringLiteral("明细表 %[Today]");
+    p->SetSubstitute(QStringLiteral("%[Today]"), QStringLiteral("2024-05-01"));
+    QCOMPARE(p->Expand(p->PageHeader.Center, 1, 1), QStringLiteral("明细表 2024-05-01"));
+    QCOMPARE(p->Expand(p->PageFooter.Center, 2, 5), QStringLiteral("第 2 页, 共 5 页"));
+
+    TResultSet many;
+    many.fields = {QStringLiteral("bm"), QStringLiteral("shl")};
+    for (int i = 0; i < 300; ++i)
+        many.rows << TRow{QStringLiteral("R%1").arg(i), i};
+    TDataSet big;
+    big.LoadResult(many);
+    g.SetDataSet(&big);
+    g.SetColumns({});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir->filePath(QStringLiteral("grid.pdf")));
+    p->ApplyTo(&printer);
+    const int pages = p->PageCount(&printer);
+    QVERIFY(pages > 1);
+    QCOMPARE(p->PaintTo(&printer), pages);
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("grid.pdf"))).size() > 0);
+    g.SetDataSet(m_ds.get());
+}
+
+void TstGrid::datasetReloadKeepsColumns()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetColumnWidth(1, 150);
+    g.SortByColumn(2, Qt::AscendingOrder);
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(0, QStringLiteral("B"));
+    QCOMPARE(g.RowCount(), 2);
+    // The window runs its statement again: same fields, new rows.
+    TResultSet r;
+    r.fields = m_ds->FieldNames();
+    r.rows = {TRow{QStringLiteral("B100"), QStringLiteral("新"), 3, 1.0, QStringLiteral("2024-06-01"), QStringLiteral("N")},
+              TRow{QStringLiteral("B101"), QStringLiteral("新"), 1, 1.0, QStringLiteral("2024-06-02"), QStringLiteral("N")},
+              TRow{QStringLiteral("A100"), QStringLiteral("新"), 2, 1.0, QStringLiteral("2024-06-03"), QStringLiteral("N")}};
+    m_ds->LoadResult(r);
+    QCOMPARE(g.ColumnWidth(1), 150);
+    QCOMPARE(columnValues(g, 0), (QStringList{"B101", "B100"}));   // still filtered and sorted
+    QCOMPARE(g.SortMarker(2), TSortMarker::smDown);
+}
+
+QTEST_MAIN(TstGrid)
+#include "tst_grid.moc"
