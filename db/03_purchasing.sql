@@ -70,7 +70,7 @@ CREATE TABLE wwl_xsd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_xsd_main_jhbh ON wwl_xsd_main (jhbh);
+CREATE INDEX ix_wwl_xsd_main_jhbh_bm_dno ON wwl_xsd_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_xsd_main_bm ON wwl_xsd_main (bm);
 CREATE INDEX ix_wwl_xsd_main_lldno ON wwl_xsd_main (lldNo);
 
@@ -129,7 +129,7 @@ CREATE TABLE wwl_xsthd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_xsthd_main_jhbh ON wwl_xsthd_main (jhbh);
+CREATE INDEX ix_wwl_xsthd_main_jhbh_bm_dno ON wwl_xsthd_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_xsthd_main_bm ON wwl_xsthd_main (bm);
 CREATE INDEX ix_wwl_xsthd_main_lldno ON wwl_xsthd_main (lldNo);
 
@@ -188,7 +188,7 @@ CREATE TABLE wwl_lld_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_lld_main_jhbh ON wwl_lld_main (jhbh);
+CREATE INDEX ix_wwl_lld_main_jhbh_bm_dno ON wwl_lld_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_lld_main_bm ON wwl_lld_main (bm);
 CREATE INDEX ix_wwl_lld_main_lldno ON wwl_lld_main (lldNo);
 
@@ -250,7 +250,7 @@ CREATE TABLE wwl_jhd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_jhd_main_jhbh ON wwl_jhd_main (jhbh);
+CREATE INDEX ix_wwl_jhd_main_jhbh_bm_dno ON wwl_jhd_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_jhd_main_bm ON wwl_jhd_main (bm);
 CREATE INDEX ix_wwl_jhd_main_lldno ON wwl_jhd_main (lldNo);
 
@@ -309,7 +309,7 @@ CREATE TABLE wwl_thd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_thd_main_jhbh ON wwl_thd_main (jhbh);
+CREATE INDEX ix_wwl_thd_main_jhbh_bm_dno ON wwl_thd_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_thd_main_bm ON wwl_thd_main (bm);
 CREATE INDEX ix_wwl_thd_main_lldno ON wwl_thd_main (lldNo);
 

@@ -1,0 +1,247 @@
+// Receipts of 20 lines posted per second through the posting engine, into a
+// database that already holds 100,000 documents (orders and receipts against
+// them), against the raw inserts of the same header and line rows, one
+// transaction per receipt. The ratio of the two is the engine's overhead:
+// numbering inside the transaction, goods prices, and the recomputed received
+// quantities and completion flags of the order lines and header.
+//
+//   bench_engine [receipts] [--line-key-index]
+//
+// receipts defaults to 200. --line-key-index first adds indexes on the line
+// tables' locating keys ((jhbh, bm, DNo) and (lldNo, bm, LDNo)), to show what
+// they are worth against the schema as it stands.
+
+#include "core/datamodule.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "purchasing/engine/postingengine.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int LinesPerDoc = 20;
+constexpr int Orders = 20000;            // of 20 lines each
+constexpr int OldReceipts = 80000;       // of 5 lines each, against the orders
+constexpr int LinesPerOldReceipt = 5;
+constexpr int Goods = 2000;
+
+void must(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+}
+
+QString goods(int i)
+{
+    return QStringLiteral("HP%1").arg(i % Goods, 6, 10, QChar('0'));
+}
+
+// Orders and receipts spread over the last 40 months, as a few years of use leave them.
+void fill(TADOConnection &conn)
+{
+    QSqlDatabase db = conn.Database();
+    conn.BeginTrans();
+    QSqlQuery g(db), h(db), l(db);
+    g.prepare("INSERT INTO wwl_main (bm, mcxh, gg, dw, InPrice, OutPrice, Price) VALUES (?, ?, '规格', '个', 1, 2, 3)");
+    for (int i = 0; i < Goods; ++i) {
+        g.bindValue(0, goods(i));
+        g.bindValue(1, QStringLiteral("货品%1").arg(i));
+        must(g);
+    }
+    const QDate today = QDate::currentDate();
+    auto number = [&](const char *prefix, int i, int perMonth) {
+        const QDate month = today.addMonths(-1 - i / perMonth);
+        return QStringLiteral("%1%2%3")
+            .arg(QLatin1String(prefix), month.toString("yyMM"))
+            .arg(i % perMonth + 1, 4, 10, QChar('0'));
+    };
+    h.prepare("INSERT INTO wwl_lld_top (jhbh, rq, djlx, DJID, gy_bh, zt, Falt) "
+              "VALUES (?, ?, '3000', 'L1', 'S001', 'Y', ?)");
+    l.prepare("INSERT INTO wwl_lld_main (jhbh, DNo, bm, shl, jj, jj2, jj3, je, je2, je3, JHSHL, LLFalt) "
+              "VALUES (?, ?, ?, 10, 1, 2, 3, 10, 20, 30, ?, ?)");
+    for (int o = 0; o < Orders; ++o) {
+        const QString no = number("DH", o, Orders / 40);
+        h.bindValue(0, no);
+        h.bindValue(1, today.toString(Qt::ISODate));
+        h.bindValue(2, "F");
+        must(h);
+        for (int d = 1; d <= LinesPerDoc; ++d) {
+            l.bindValue(0, no);
+            l.bindValue(1, QString::number(d));
+            l.bindValue(2, goods(o * LinesPerDoc + d));
+            l.bindValue(3, 0);
+            l.bindValue(4, "0");
+            must(l);
+        }
+    }
+    h.prepare("INSERT INTO wwl_jhd_top (jhbh, rq, djlx, ZRDH, gy_bh, zt) VALUES (?, ?, '4003', ?, 'S001', 'Y')");
+    l.prepare("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, jj, jj2, jj3, je, je2, je3, lldNo, lldshl) "
+              "VALUES (?, ?, ?, ?, 1, 1, 2, 3, 1, 2, 3, ?, 10)");
+    for (int r = 0; r < OldReceipts; ++r) {
+        const QString no = number("SH", r, OldReceipts / 40);
+        const int o = r % Orders;
+        const QString orderNo = number("DH", o, Orders / 40);
+        h.bindValue(0, no);
+        h.bindValue(1, today.toString(Qt::ISODate));
+        h.bindValue(2, orderNo);
+        must(h);
+        for (int d = 1; d <= LinesPerOldReceipt; ++d) {
+            const int source = (r / Orders * LinesPerOldReceipt + d - 1) % LinesPerDoc + 1;
+            l.bindValue(0, no);
+            l.bindValue(1, QString::number(d));
+            l.bindValue(2, QString::number(source));
+            l.bindValue(3, goods(o * LinesPerDoc + source));
+            l.bindValue(4, orderNo);
+            must(l);
+        }
+    }
+    // The received quantities the old receipts add up to.
+    QSqlQuery u(db);
+    u.prepare("UPDATE wwl_lld_main SET JHSHL = (SELECT COALESCE(SUM(d.shl), 0) FROM wwl_jhd_main d "
+              "WHERE d.lldNo = wwl_lld_main.jhbh AND d.LDNo = wwl_lld_main.DNo AND d.bm = wwl_lld_main.bm)");
+    must(u);
+    conn.CommitTrans();
+}
+
+// One receipt of 20 lines against order o, as the receipt window's change sets hold it.
+TSaveRequest receiptRequest(int o)
+{
+    const QDate today = QDate::currentDate();
+    const QString orderNo = QStringLiteral("DH%1%2").arg(today.addMonths(-1 - o / (Orders / 40)).toString("yyMM"))
+                                .arg(o % (Orders / 40) + 1, 4, 10, QChar('0'));
+    TSaveRequest r;
+    r.kind = TPurchaseDocKind::Receipt;
+    r.action = EngineAdd;
+    r.sourceDocNo = orderNo;
+    r.docDate = today;
+    TChangeSet top;
+    top.fields = QStringList{"jhbh", "rq", "ZRDH", "gy_bh", "ygid", "user_name_bh", "bbid", "sbid", "bz"};
+    top.changes.append({TChange::Insert,
+                        {{"jhbh", QStringLiteral("自动编号")}, {"rq", today}, {"ZRDH", orderNo}, {"gy_bh", "S001"},
+                         {"ygid", 1}, {"user_name_bh", "MG001"}, {"bbid", 1}, {"sbid", 1}, {"bz", "bench"}},
+                        {},
+                        {}});
+    TChangeSet lines;
+    lines.fields = QStringList{"jhbh", "DNo", "LDNo", "bm", "shl", "jj", "jj2", "jj3", "zk", "bz", "lldNo", "lldshl"};
+    for (int d = 1; d <= LinesPerDoc; ++d)
+        lines.changes.append({TChange::Insert,
+                              {{"jhbh", QStringLiteral("自动编号")}, {"DNo", QString::number(d)},
+                               {"LDNo", QString::number(d)}, {"bm", goods(o * LinesPerDoc + d)}, {"shl", 2},
+                               {"jj", 1.25}, {"jj2", 2.5}, {"jj3", 3.75}, {"zk", 0}, {"bz", ""},
+                               {"lldNo", orderNo}, {"lldshl", 10}},
+                              {},
+                              {}});
+    r.header = top;
+    r.lines = lines;
+    return r;
+}
+
+// The same rows written plainly: header and lines, one transaction, no numbering or tracking.
+void rawInsert(TADOConnection &conn, const TSaveRequest &r, int seq)
+{
+    QSqlDatabase db = conn.Database();
+    TTransaction tx(conn);
+    const QString no = QStringLiteral("RW%1").arg(seq, 8, 10, QChar('0'));
+    const QVariantMap &h = r.header->changes[0].values;
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO wwl_jhd_top (jhbh, rq, djlx, ZRDH, gy_bh, ygid, user_name_bh, bbid, sbid, bz, JianDanRQ) "
+              "VALUES (?, ?, '4003', ?, ?, ?, ?, ?, ?, ?, ?)");
+    q.addBindValue(no);
+    q.addBindValue(h.value("rq").toDate().toString(Qt::ISODate));
+    for (const char *f : {"ZRDH", "gy_bh", "ygid", "user_name_bh", "bbid", "sbid", "bz"})
+        q.addBindValue(h.value(f));
+    q.addBindValue(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+    must(q);
+    q.prepare("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, jj, jj2, jj3, je, je2, je3, bz, zk, lldNo, lldshl) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const TChange &c : r.lines->changes) {
+        const QVariantMap &v = c.values;
+        const double shl = v.value("shl").toDouble();
+        q.addBindValue(no);
+        for (const char *f : {"DNo", "LDNo", "bm", "shl", "jj", "jj2", "jj3"})
+            q.addBindValue(v.value(f));
+        for (const char *f : {"jj", "jj2", "jj3"})
+            q.addBindValue(shl * v.value(f).toDouble());
+        for (const char *f : {"bz", "zk", "lldNo", "lldshl"})
+            q.addBindValue(v.value(f));
+        must(q);
+    }
+    tx.Commit();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int receipts = 200;
+    bool lineKeyIndex = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--line-key-index")
+            lineKeyIndex = true;
+        else
+            receipts = std::max(1, std::atoi(argv[i]));
+    }
+    try {
+        TTestProgram program;
+        TADOConnection &conn = program.DataModule()->ADOMain;
+        QElapsedTimer t;
+        t.start();
+        fill(conn);
+        if (lineKeyIndex) {
+            conn.Execute("CREATE INDEX IF NOT EXISTS bench_lld_main_key ON wwl_lld_main (jhbh, bm, DNo)");
+            conn.Execute("CREATE INDEX IF NOT EXISTS bench_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo)");
+        }
+        std::printf("database: %d orders of %d lines, %d receipts of %d lines, %d goods (filled in %.1f s)\n", Orders,
+                    LinesPerDoc, OldReceipts, LinesPerOldReceipt, Goods, t.elapsed() / 1000.0);
+        if (lineKeyIndex)
+            std::printf("with indexes on the line keys (jhbh, bm, DNo) and (lldNo, bm, LDNo)\n");
+
+        // Once as the program runs (every commit waits for the disk), once with
+        // the disk waits off, which leaves the work of the statements alone.
+        int seq = 0;
+        for (const bool synced : {true, false}) {
+            if (!synced)
+                conn.Execute("PRAGMA synchronous = OFF");
+            QVector<TSaveRequest> requests;
+            for (int i = 0; i < receipts; ++i)
+                requests << receiptRequest((seq + i * 37) % Orders);
+
+            t.restart();
+            for (int i = 0; i < receipts; ++i)
+                rawInsert(conn, requests[i], seq + i);
+            const double rawSeconds = t.nsecsElapsed() / 1e9;
+
+            t.restart();
+            for (const TSaveRequest &r : requests) {
+                const TPostingResult res = PostSave(conn, r);
+                if (res.result != 0) {
+                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.error));
+                    return 1;
+                }
+            }
+            const double engineSeconds = t.nsecsElapsed() / 1e9;
+            seq += receipts;
+
+            const double rawRate = receipts / rawSeconds;
+            const double engineRate = receipts / engineSeconds;
+            std::printf("%s\n", synced ? "commits synced to disk (as the program runs):"
+                                        : "without waiting for the disk (statement work only):");
+            std::printf("  raw inserts:     %8.1f receipts/s (%.2f ms each)\n", rawRate,
+                        1000.0 * rawSeconds / receipts);
+            std::printf("  posting engine:  %8.1f receipts/s (%.2f ms each)\n", engineRate,
+                        1000.0 * engineSeconds / receipts);
+            std::printf("  engine overhead: %.2fx the raw inserts\n", rawRate / engineRate);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

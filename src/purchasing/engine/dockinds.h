@@ -1,0 +1,51 @@
+#pragma once
+// The five document kinds of the purchase chain as data: their tables, number
+// prefix, function ID and what their lines track on the documents they were
+// transferred from. The posting engine works from these descriptors only, so
+// every table and column name it puts into a statement is one of these constants.
+
+#include <QString>
+#include <span>
+
+enum class TPurchaseDocKind { Plan, Inquiry, Order, Receipt, Return };
+
+// How lines of one kind are tracked on one kind of source document: a line
+// points at a source line by its own `lldNo` (source document number), `bm`
+// and `LDNo` (the source line's `DNo`).
+struct TSourceLink {
+    TPurchaseDocKind source;
+    const char *lineFlag;     // on the source line: '1' complete, '0' open
+    const char *headerFlag;   // on the source header: 'T' when no line has '0'
+};
+
+struct TPurchaseDocDesc {
+    TPurchaseDocKind kind;
+    const char *funcId;        // also the document type `djlx`
+    const char *title;
+    const char *prefix;        // document number: prefix + yymm + sequence
+    const char *headerTable;
+    const char *lineTable;
+    const char *key;           // header and line key (the document number)
+    bool hasDJID;              // orders keep their source kind in `DJID`
+    bool emptyPriceFails;      // an inserted or edited line with an empty price fails the save
+    int sourceCount;
+    TSourceLink sources[2];
+
+    std::span<const TSourceLink> Sources() const { return {sources, static_cast<size_t>(sourceCount)}; }
+};
+
+// Tracked on every source line: the quantity carried into the next kinds, and
+// the number and date of the last document saved against the line.
+inline constexpr const char *TrackedQtyField = "JHSHL";
+inline constexpr const char *TrackedDocNoField = "JONO";
+inline constexpr const char *TrackedDateField = "JHDateTime";
+
+// The extra table that the plan and inquiry windows name at delete (deleted
+// from only when they ask for it with flag 1).
+inline constexpr const char *ExtraDeleteTable = "CGDHuoKuan";
+inline constexpr const char *ExtraDeleteKey = "DanHNo";
+
+const TPurchaseDocDesc &PurchaseDoc(TPurchaseDocKind kind);
+std::span<const TPurchaseDocDesc> PurchaseDocs();
+// The kind whose header table has this name (any letter case), or null.
+const TPurchaseDocDesc *PurchaseDocByHeaderTable(const QString &table);

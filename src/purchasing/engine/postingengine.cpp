@@ -1,0 +1,935 @@
+#include "purchasing/engine/postingengine.h"
+
+#include "core/datamodule.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// ---------------------------------------------------------------- values
+
+enum class TValueKind {
+    Text,     // as given; NULL stays NULL
+    Id,       // as given; empty becomes NULL
+    Number,   // empty becomes NULL; otherwise must be a number
+    Date,     // ISO text; empty becomes NULL
+};
+
+struct TFieldSpec {
+    const char *name;
+    TValueKind kind;
+};
+
+// Header fields taken from the change set, at insert and at edit. `ZRDH` is
+// written from the source argument at insert and from the change set at edit;
+// `DJID` only on orders.
+constexpr TFieldSpec HeaderFields[] = {
+    {"rq", TValueKind::Date},      {"gy_bh", TValueKind::Text},  {"ygid", TValueKind::Id},
+    {"user_name_bh", TValueKind::Text}, {"bz", TValueKind::Text}, {"yqdh", TValueKind::Text},
+    {"HKPONO", TValueKind::Text},  {"bbid", TValueKind::Id},     {"sbid", TValueKind::Id},
+    {"fkid", TValueKind::Id},      {"shid", TValueKind::Id},     {"DinJin", TValueKind::Number},
+};
+
+// Line fields written at insert and edit (besides the key, `bm` and `LDNo`,
+// which only an insert writes). The line number and source number are trimmed.
+constexpr TFieldSpec LineFields[] = {
+    {"DNo", TValueKind::Text},   {"shl", TValueKind::Number}, {"jj", TValueKind::Number},
+    {"jj2", TValueKind::Number}, {"jj3", TValueKind::Number}, {"bz", TValueKind::Text},
+    {"zk", TValueKind::Number},  {"lldNo", TValueKind::Text}, {"lldshl", TValueKind::Number},
+};
+
+// Stored amounts: quantity times each price, without the discount.
+constexpr std::pair<const char *, const char *> Amounts[] = {{"je", "jj"}, {"je2", "jj2"}, {"je3", "jj3"}};
+
+bool isEmptyValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().isEmpty();
+    return false;
+}
+
+// A field of a change-set row, whatever the letter case of its name.
+QVariant fieldOf(const QVariantMap &row, const char *field, bool *present = nullptr)
+{
+    const QLatin1String name(field);
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            if (present)
+                *present = true;
+            return it.value();
+        }
+    }
+    if (present)
+        *present = false;
+    return {};
+}
+
+QString textOf(const QVariantMap &row, const char *field)
+{
+    const QVariant v = fieldOf(row, field);
+    return isEmptyValue(v) ? QString() : v.toString().trimmed();
+}
+
+QString dateText(const QVariant &v)
+{
+    if (isEmptyValue(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(Qt::ISODate);
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return v.toString().trimmed();
+}
+
+// A number, or nullopt for an empty value. Throws for a value that is no number.
+std::optional<double> numberOf(const QVariant &v, const char *field)
+{
+    if (isEmptyValue(v))
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok)
+        throw TDbError(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
+    return d;
+}
+
+QVariant storeValue(const QVariant &v, TValueKind kind, const char *field)
+{
+    switch (kind) {
+    case TValueKind::Text:
+        if (!v.isValid() || v.isNull())
+            return {};
+        return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+    case TValueKind::Id:
+        return isEmptyValue(v) ? QVariant() : v;
+    case TValueKind::Number: {
+        const auto n = numberOf(v, field);
+        return n ? QVariant(*n) : QVariant();
+    }
+    case TValueKind::Date: {
+        const QString t = dateText(v);
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- statements
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// The statements of one posting, each prepared once: a receipt of twenty lines
+// runs the same line, goods and source statements twenty times.
+class TStatements {
+public:
+    explicit TStatements(TADOConnection &conn) : m_conn(conn) {}
+    TADOConnection &Connection() { return m_conn; }
+
+    int Exec(const QString &sql, const QVariantMap &params)
+    {
+        std::unique_ptr<QSqlQuery> &q = m_prepared[sql];
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(m_conn.Database());
+            if (!q->prepare(sql)) {
+                const QString e = q->lastError().text();
+                q.reset();
+                throw TDbError(e);
+            }
+        }
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q->bindValue(':' + it.key(), it.value());
+        if (!q->exec()) {
+            const QSqlError e = q->lastError();
+            q->finish();
+            throw TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        const int n = q->numRowsAffected();
+        q->finish();
+        return n;
+    }
+
+private:
+    TADOConnection &m_conn;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
+};
+
+int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
+{
+    return st.Exec(sql, params);
+}
+
+void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
+                      const QVariant &price3);
+
+// The summed quantity of the lines of non-void documents of `target` that
+// point at the source line (:src, :bm, :dno).
+QString pointingSum(const TPurchaseDocDesc &target)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                          " WHERE c.zf = 'N' AND d.lldNo = :src AND d.bm = :bm AND d.LDNo = :dno)")
+        .arg(L(target.lineTable), L(target.headerTable), L(target.key));
+}
+
+// One source line after a change of `poster`'s lines: its carried quantity
+// from every kind that tracks on it, the flag that `poster` keeps, and (for a
+// line added or edited against it) the number and date of the document.
+QString sourceLineUpdate(const TPurchaseDocDesc &poster, const TSourceLink &link, bool stamp)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    QStringList carried;
+    for (const auto &k : PurchaseDocs())
+        for (const auto &l : k.Sources())
+            if (l.source == link.source)
+                carried << pointingSum(k);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+                      .arg(L(source.lineTable), L(TrackedQtyField), carried.join(QStringLiteral(" + ")),
+                           L(link.lineFlag), pointingSum(poster));
+    if (stamp)
+        sql += QStringLiteral(", %1 = :jono, %2 = :jdate").arg(L(TrackedDocNoField), L(TrackedDateField));
+    sql += QStringLiteral(" WHERE %1 = :src AND bm = :bm AND DNo = :dno").arg(L(source.key));
+    return sql;
+}
+
+QString sourceHeaderUpdate(const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    return QStringLiteral("UPDATE %1 SET %2 = CASE WHEN EXISTS (SELECT 1 FROM %3 b WHERE b.%4 = :src AND b.%5 = '0')"
+                          " THEN 'F' ELSE 'T' END WHERE %4 = :src")
+        .arg(L(source.headerTable), L(link.headerFlag), L(source.lineTable), L(source.key), L(link.lineFlag));
+}
+
+// A source line pointed at: document number, goods code, line number.
+using TLineRef = std::tuple<QString, QString, QString>;
+
+// The source lines and documents one posting touches, recomputed before commit.
+class TSourceTracker {
+public:
+    TSourceTracker(TStatements &st, const TPurchaseDocDesc &kind) : m_st(st), m_kind(kind) {}
+
+    // A line of the posted document pointed at the source line; stamp: the
+    // line was added or edited (the source line takes this document's number and date).
+    void Touch(const QString &srcNo, const QString &bm, const QString &ldno, bool stamp)
+    {
+        if (m_kind.sourceCount == 0 || srcNo.isEmpty() || ldno.isEmpty())
+            return;
+        bool &s = m_lines[{srcNo, bm, ldno}];
+        s = s || stamp;
+        m_docs.insert(srcNo);
+    }
+    void TouchDocument(const QString &srcNo)
+    {
+        if (m_kind.sourceCount > 0 && !srcNo.isEmpty())
+            m_docs.insert(srcNo);
+    }
+
+    void Recompute(const QString &docNo, const QString &date)
+    {
+        for (const auto &link : m_kind.Sources()) {
+            const QString stamped = sourceLineUpdate(m_kind, link, true);
+            const QString plain = sourceLineUpdate(m_kind, link, false);
+            for (const auto &[ref, stamp] : m_lines) {
+                QVariantMap p{{QStringLiteral("src"), std::get<0>(ref)},
+                              {QStringLiteral("bm"), std::get<1>(ref)},
+                              {QStringLiteral("dno"), std::get<2>(ref)}};
+                if (stamp) {
+                    p.insert(QStringLiteral("jono"), docNo);
+                    p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
+                }
+                // A line pointing at no line of this source kind changes nothing.
+                exec(m_st, stamp ? stamped : plain, p);
+            }
+        }
+        for (const auto &link : m_kind.Sources()) {
+            const QString sql = sourceHeaderUpdate(link);
+            for (const QString &src : m_docs)
+                exec(m_st, sql, {{QStringLiteral("src"), src}});
+        }
+    }
+
+private:
+    TStatements &m_st;
+    const TPurchaseDocDesc &m_kind;
+    std::map<TLineRef, bool> m_lines;
+    std::set<QString> m_docs;
+};
+
+// The document as it is now, read inside the transaction.
+struct TDocState {
+    bool exists = false;
+    bool audited = false;
+    bool isVoid = false;
+};
+
+TDocState readState(TADOConnection &conn, const TPurchaseDocDesc &d, const QString &docNo)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT zt, zf FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
+        {{QStringLiteral("no"), docNo}});
+    TDocState s;
+    if (rs.rows.isEmpty())
+        return s;
+    s.exists = true;
+    s.audited = rs.rows[0].value(0).toString().trimmed() != QLatin1String("N");
+    s.isVoid = rs.rows[0].value(1).toString().trimmed() == QLatin1String("Y");
+    return s;
+}
+
+QString refusal(const char *what, const QString &docNo, const QString &verb)
+{
+    return QStringLiteral("%1, 单据编号为 %2 不能%3。").arg(QString::fromUtf8(what), docNo, verb);
+}
+
+QString &lastError()
+{
+    static QString e;
+    return e;
+}
+
+// ---------------------------------------------------------------- saving
+
+class TSaver {
+public:
+    TSaver(TStatements &st, const TSaveRequest &r)
+        : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind)
+    {
+        m_now = r.now.isValid() ? r.now : QDateTime::currentDateTime();
+        const QString src = r.sourceDocNo.trimmed();
+        m_source = src == QLatin1String("1") ? QString() : src;
+    }
+
+    // Runs inside the transaction; `number` is set as soon as it is known.
+    void Run(QString &number)
+    {
+        if (m_req.action == EngineAdd) {
+            const QString prefix = m_req.prefix.isEmpty() ? L(m_kind.prefix) : m_req.prefix.trimmed();
+            number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
+            if (number.isEmpty())
+                throw TDbError(QStringLiteral("无法生成单据编号"));
+        } else {
+            number = m_req.docNo.trimmed();
+            const TDocState s = readState(m_conn, m_kind, number);
+            if (!s.exists)
+                throw TDbError(QStringLiteral("没有您要编辑的记录：%1").arg(number));
+            if (s.audited)
+                throw TDbError(refusal("此单已审核", number, QStringLiteral("编辑")));
+            if (s.isVoid)
+                throw TDbError(refusal("此单已作废", number, QStringLiteral("编辑")));
+        }
+        m_number = number;
+        if (m_req.header)
+            writeHeader(*m_req.header);
+        if (m_req.lines)
+            writeLines(*m_req.lines);
+        m_tracker.TouchDocument(m_source);
+        m_tracker.Recompute(m_number, dateText(m_req.docDate));
+    }
+
+private:
+    TStatements &m_st;
+    TADOConnection &m_conn;
+    const TSaveRequest &m_req;
+    const TPurchaseDocDesc &m_kind;
+    TSourceTracker m_tracker;
+    QDateTime m_now;
+    QString m_source;
+    QString m_number;
+
+    QString table(const char *t) const { return L(t); }
+
+    void writeHeader(const TChangeSet &cs)
+    {
+        for (const TChange &c : cs.changes) {
+            if (c.kind == TChange::Delete)
+                continue;   // a header is removed by the delete action only
+            QStringList cols;
+            QVariantMap p;
+            auto take = [&](const char *field, TValueKind kind) {
+                bool present = false;
+                const QVariant v = fieldOf(c.values, field, &present);
+                if (!present)
+                    return;
+                const QString param = QStringLiteral("h%1").arg(cols.size());
+                cols << L(field);
+                p.insert(param, storeValue(v, kind, field));
+            };
+            for (const TFieldSpec &f : HeaderFields)
+                take(f.name, f.kind);
+            if (m_kind.hasDJID)
+                take("DJID", TValueKind::Text);
+            p.insert(QStringLiteral("no"), m_number);
+
+            if (c.kind == TChange::Modify) {
+                take("ZRDH", TValueKind::Text);
+                if (cols.isEmpty())
+                    continue;
+                QStringList sets;
+                for (int i = 0; i < cols.size(); ++i)
+                    sets << QStringLiteral("%1 = :h%2").arg(cols[i]).arg(i);
+                const int n = exec(m_st,
+                                   QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :no")
+                                       .arg(table(m_kind.headerTable), sets.join(QStringLiteral(", ")),
+                                            L(m_kind.key)),
+                                   p);
+                if (n == 0)
+                    throw TDbError(QStringLiteral("没有您要编辑的记录：%1").arg(m_number));
+            } else {
+                QStringList names{L(m_kind.key), QStringLiteral("ZRDH"), QStringLiteral("djlx"),
+                                  QStringLiteral("JianDanRq")};
+                QStringList values{QStringLiteral(":no"), QStringLiteral(":zrdh"), QStringLiteral(":djlx"),
+                                   QStringLiteral(":jdrq")};
+                p.insert(QStringLiteral("zrdh"), m_source);
+                p.insert(QStringLiteral("djlx"),
+                         m_req.docType.trimmed().isEmpty() ? L(m_kind.funcId) : m_req.docType.trimmed());
+                p.insert(QStringLiteral("jdrq"), m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                for (int i = 0; i < cols.size(); ++i) {
+                    names << cols[i];
+                    values << QStringLiteral(":h%1").arg(i);
+                }
+                exec(m_st, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(table(m_kind.headerTable), names.join(QStringLiteral(", ")),
+                                      values.join(QStringLiteral(", "))),
+                     p);
+            }
+        }
+    }
+
+    // A price of a line: empty counts as 0, or fails the save for the kinds that say so.
+    double price(const QVariantMap &row, const char *field) const
+    {
+        const auto n = numberOf(fieldOf(row, field), field);
+        if (!n && m_kind.emptyPriceFails)
+            throw TDbError(QStringLiteral("明细行的%1为空").arg(QLatin1String(field)));
+        return n.value_or(0.0);
+    }
+
+    // A line field as a statement parameter: the quantity counts 0 when empty,
+    // prices follow the kind's rule, texts and other numbers are stored as given.
+    QVariant lineParam(const QVariantMap &row, const TFieldSpec &f) const
+    {
+        const QVariant v = fieldOf(row, f.name);
+        const QLatin1String name(f.name);
+        if (name == QLatin1String("shl"))
+            return numberOf(v, f.name).value_or(0.0);
+        if (name.startsWith(QLatin1String("jj")))
+            return price(row, f.name);
+        if (name == QLatin1String("DNo"))
+            return textOf(row, f.name);
+        if (name == QLatin1String("lldNo")) {
+            const QString t = textOf(row, f.name);
+            return t.isEmpty() ? QVariant() : QVariant(t);
+        }
+        return storeValue(v, f.kind, f.name);
+    }
+
+    // The stored line an edit or removal means, found by the goods code and line
+    // number it was read with. All are found before anything is written, so lines
+    // that swap their numbers in one save are told apart.
+    struct TStoredLine {
+        QVariant id;
+        QString lldNo, bm, ldno;   // what the line points at, as stored
+    };
+
+    QVector<TStoredLine> resolveLines(const TChangeSet &cs)
+    {
+        QVector<TStoredLine> found(cs.changes.size());
+        QSet<qlonglong> claimed;
+        const QString sql =
+            QStringLiteral("SELECT id, lldNo, LDNo FROM %1 WHERE %2 = :no AND bm = :bm AND DNo = :dno ORDER BY id")
+                .arg(table(m_kind.lineTable), L(m_kind.key));
+        for (int i = 0; i < cs.changes.size(); ++i) {
+            const TChange &c = cs.changes[i];
+            if (c.kind == TChange::Insert)
+                continue;
+            const QString bm = textOf(c.original, "bm");
+            const TResultSet rs = TADOQuery::Fetch(m_conn, sql,
+                                                   {{QStringLiteral("no"), m_number},
+                                                    {QStringLiteral("bm"), bm},
+                                                    {QStringLiteral("dno"), textOf(c.original, "DNo")}});
+            for (const TRow &r : rs.rows) {
+                const qlonglong id = r.value(0).toLongLong();
+                if (!claimed.contains(id)) {
+                    claimed.insert(id);
+                    found[i] = {id, r.value(1).toString().trimmed(), bm, r.value(2).toString().trimmed()};
+                    break;
+                }
+            }
+            if (!found[i].id.isValid())
+                throw TDbError(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(bm, textOf(c.original, "DNo")));
+        }
+        return found;
+    }
+
+    void writeLines(const TChangeSet &cs)
+    {
+        const QVector<TStoredLine> stored = resolveLines(cs);
+        const QString lineTable = table(m_kind.lineTable);
+        for (int i = 0; i < cs.changes.size(); ++i) {
+            const TChange &c = cs.changes[i];
+            const TStoredLine &old = stored[i];
+            switch (c.kind) {
+            case TChange::Delete:
+                exec(m_st, QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(lineTable),
+                     {{QStringLiteral("id"), old.id}});
+                m_tracker.Touch(old.lldNo, old.bm, old.ldno, false);
+                break;
+            case TChange::Modify: {
+                // Every field the dataset holds is written with its value now, an
+                // emptied one too; the goods code and source line are not rewritten.
+                QStringList sets;
+                QVariantMap p{{QStringLiteral("id"), old.id}};
+                auto ref = [&](const char *field) {
+                    bool present = false;
+                    fieldOf(c.values, field, &present);
+                    return present ? QStringLiteral(":%1").arg(L(field))
+                                   : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
+                };
+                for (const TFieldSpec &f : LineFields) {
+                    bool present = false;
+                    fieldOf(c.values, f.name, &present);
+                    if (!present)
+                        continue;
+                    sets << QStringLiteral("%1 = :%1").arg(L(f.name));
+                    p.insert(L(f.name), lineParam(c.values, f));
+                }
+                for (const auto &[amount, unitPrice] : Amounts)
+                    sets << QStringLiteral("%1 = %2 * %3").arg(L(amount), ref("shl"), ref(unitPrice));
+                exec(m_st,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))),
+                     p);
+                bool hasSource = false;
+                const QVariant newSource = fieldOf(c.values, "lldNo", &hasSource);
+                m_tracker.Touch(old.lldNo, old.bm, old.ldno, false);
+                m_tracker.Touch(hasSource ? (isEmptyValue(newSource) ? QString() : newSource.toString().trimmed())
+                                          : old.lldNo,
+                                old.bm, old.ldno, true);
+                break;
+            }
+            case TChange::Insert: {
+                const QString bm = textOf(c.values, "bm");
+                const QString ldno = textOf(c.values, "LDNo");
+                QVariantMap p{{QStringLiteral("no"), m_number},
+                              {QStringLiteral("bm"), bm},
+                              {QStringLiteral("LDNo"), ldno.isEmpty() ? QVariant() : QVariant(ldno)}};
+                QStringList cols{L(m_kind.key), QStringLiteral("bm"), QStringLiteral("LDNo")};
+                QStringList vals{QStringLiteral(":no"), QStringLiteral(":bm"), QStringLiteral(":LDNo")};
+                for (const TFieldSpec &f : LineFields) {
+                    cols << L(f.name);
+                    vals << QStringLiteral(":%1").arg(L(f.name));
+                    p.insert(L(f.name), lineParam(c.values, f));
+                }
+                for (const auto &[amount, unitPrice] : Amounts) {
+                    cols << L(amount);
+                    vals << QStringLiteral(":%1").arg(L(amount));
+                    p.insert(L(amount), p.value(QStringLiteral("shl")).toDouble() * p.value(L(unitPrice)).toDouble());
+                }
+                exec(m_st, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(lineTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
+                     p);
+                writeGoodsPrices(m_st, bm, p.value(QStringLiteral("jj")), p.value(QStringLiteral("jj2")),
+                                  p.value(QStringLiteral("jj3")));
+                m_tracker.Touch(p.value(QStringLiteral("lldNo")).toString(), bm, ldno, true);
+                break;
+            }
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------- calling contract
+
+struct TCallCheck {
+    const TPurchaseDocDesc &kind;
+    QString error;
+
+    bool sameName(const QString &given, const char *expected)
+    {
+        if (given.trimmed().compare(L(expected), Qt::CaseInsensitive) == 0)
+            return true;
+        error = QStringLiteral("过账引擎不接受“%1”（应为 %2）").arg(given, L(expected));
+        return false;
+    }
+    bool tables(const QString &header, const QString &lines)
+    {
+        return sameName(header, kind.headerTable) && sameName(lines, kind.lineTable);
+    }
+};
+
+TADOConnection *mainConnection(QString &error)
+{
+    if (!fm_data) {
+        error = QStringLiteral("数据模块尚未创建");
+        return nullptr;
+    }
+    return &fm_data->ADOMain;
+}
+
+void finish(const TPostingResult &r, QString &docNoOut, int &result)
+{
+    docNoOut = r.docNo;
+    result = r.result;
+    lastError() = r.error;
+}
+
+void saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+              const QString &headerTable, const QString &lineTable, const QString &headerKey, const QString &lineKey,
+              const QString &prefix, const QString &docType, const QString &docNo, const QString &sourceDocNo,
+              const QVariant &docDate, QString &docNoOut, int &result, int action)
+{
+    TPostingResult r;
+    r.docNo = action == EngineEdit ? docNo.trimmed() : QString();
+    TCallCheck check{PurchaseDoc(kind), {}};
+    TADOConnection *conn = nullptr;
+    if (check.tables(headerTable, lineTable) && check.sameName(headerKey, check.kind.key)
+        && check.sameName(lineKey, check.kind.key))
+        conn = mainConnection(check.error);
+    if (!conn) {
+        r.error = check.error;
+        finish(r, docNoOut, result);
+        return;
+    }
+    TSaveRequest req;
+    req.kind = kind;
+    req.header = headerChanges;
+    req.lines = lineChanges;
+    req.prefix = prefix;
+    req.docType = docType;
+    req.docNo = docNo;
+    req.sourceDocNo = sourceDocNo;
+    req.docDate = docDate;
+    req.action = action;
+    finish(PostSave(*conn, req), docNoOut, result);
+}
+
+void voidDeleteCall(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
+                    const QString &keyField, const QString &docNo, const QString &sourceDocNo, bool deleteExtra,
+                    QString &docNoOut, int &result, int action)
+{
+    TPostingResult r;
+    TCallCheck check{PurchaseDoc(kind), {}};
+    TADOConnection *conn = nullptr;
+    if (check.tables(headerTable, lineTable) && check.sameName(keyField, check.kind.key))
+        conn = mainConnection(check.error);
+    if (!conn) {
+        r.error = check.error;
+        finish(r, docNoOut, result);
+        return;
+    }
+    finish(PostVoidDelete(*conn, {kind, docNo, sourceDocNo, action, deleteExtra}), docNoOut, result);
+}
+
+void voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
+                         const QString &extraTable, const QString &extraKey, int extraFlag, const QString &keyField,
+                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    if (extraFlag == 1) {
+        TCallCheck check{PurchaseDoc(kind), {}};
+        if (!check.sameName(extraTable, ExtraDeleteTable) || !check.sameName(extraKey, ExtraDeleteKey)) {
+            TPostingResult r;
+            r.error = check.error;
+            finish(r, docNoOut, result);
+            return;
+        }
+    }
+    voidDeleteCall(kind, headerTable, lineTable, keyField, docNo, sourceDocNo, extraFlag == 1, docNoOut, result,
+                   action);
+}
+
+void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
+                      const QVariant &price3)
+{
+    auto num = [](const QVariant &v, const char *field) {
+        const auto n = numberOf(v, field);
+        if (!n)
+            throw TDbError(QStringLiteral("货品价格为空"));
+        return *n;
+    };
+    exec(st, QStringLiteral("UPDATE wwl_main SET InPrice = :p1, OutPrice = :p2, Price = :p3 WHERE bm = :bm"),
+         {{QStringLiteral("p1"), num(price1, "InPrice")},
+          {QStringLiteral("p2"), num(price2, "OutPrice")},
+          {QStringLiteral("p3"), num(price3, "Price")},
+          {QStringLiteral("bm"), goodsCode}});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+TEngineChanges EngineChanges(const TClientDataSet *dataSet)
+{
+    if (!dataSet || dataSet->ChangeCount() == 0)
+        return std::nullopt;
+    return dataSet->Delta();
+}
+
+QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix, const QDate &date)
+{
+    const QString base = prefix + date.toString(QStringLiteral("yyMM"));
+    const QString table = L(kind.headerTable);
+    const QString key = L(kind.key);
+    // The sequence has four digits until 9999 and then grows; the first number
+    // of each longer width ("10000", "100000", ...) tells that the width is in use.
+    int width = 4;
+    const QString existsSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :no").arg(table, key);
+    while (conn.Scalar(existsSql, {{QStringLiteral("no"), base + '1' + QString(width, '0')}}).isValid())
+        ++width;
+    // The highest number of that width: numbers of one width sort as texts.
+    const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
+    const QString high = base + QString(width, '9');
+    QSqlQuery q(conn.Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key)))
+        throw TDbError(q.lastError().text());
+    q.bindValue(QStringLiteral(":lo"), low);
+    q.bindValue(QStringLiteral(":hi"), high);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+    qlonglong last = 0;
+    while (q.next()) {
+        const QString no = q.value(0).toString().trimmed();
+        if (no.size() != base.size() + width)
+            continue;   // another width, or trailing text
+        bool ok = false;
+        const QString seq = no.mid(base.size());
+        const qlonglong n = seq.toLongLong(&ok);
+        if (ok && std::all_of(seq.cbegin(), seq.cend(), [](QChar ch) { return ch >= '0' && ch <= '9'; })) {
+            last = n;
+            break;
+        }
+    }
+    q.finish();
+    return base + QString::number(last + 1).rightJustified(4, '0');
+}
+
+TPostingResult PostSave(TADOConnection &conn, const TSaveRequest &request)
+{
+    TPostingResult r;
+    if (request.action != EngineAdd && request.action != EngineEdit) {
+        r.docNo = request.docNo.trimmed();
+        r.error = QStringLiteral("保存只能是新增或编辑");
+        return r;
+    }
+    QString number;
+    try {
+        TStatements st(conn);
+        TTransaction tx(conn);
+        TSaver saver(st, request);
+        saver.Run(number);
+        tx.Commit();
+        r.result = 0;
+    } catch (const TDbError &e) {
+        r.error = e.Message();
+    } catch (const std::exception &e) {
+        r.error = QString::fromLocal8Bit(e.what());
+    }
+    r.docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
+    return r;
+}
+
+TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request)
+{
+    TPostingResult r;
+    const TPurchaseDocDesc &d = PurchaseDoc(request.kind);
+    const QString number = request.docNo.trimmed();
+    const QVariantMap byNumber{{QStringLiteral("no"), number}};
+    try {
+        TStatements st(conn);
+        TTransaction tx(conn);
+        if (request.action == EngineDelete) {
+            // Only a void document is deleted: its lines count nowhere any more.
+            const TDocState s = readState(conn, d, number);
+            if (s.exists && !s.isVoid)
+                throw TDbError(QStringLiteral("请先作废，后删除。谢谢！"));
+            exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.lineTable), L(d.key)), byNumber);
+            exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)), byNumber);
+            if (request.deleteExtra)
+                exec(st,
+                     QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(ExtraDeleteTable), L(ExtraDeleteKey)),
+                     byNumber);
+        } else if (request.action == EngineVoid) {
+            const TDocState s = readState(conn, d, number);
+            if (!s.exists)
+                throw TDbError(QStringLiteral("没有您要作废的记录：%1").arg(number));
+            if (s.audited)
+                throw TDbError(refusal("此单已审核", number, QStringLiteral("作废")));
+            if (s.isVoid)
+                throw TDbError(refusal("此单已作废", number, QStringLiteral("作废")));
+            exec(st, QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
+                 byNumber);
+            // Every line gives its quantity back to the source line it names.
+            TSourceTracker tracker(st, d);
+            if (d.sourceCount > 0) {
+                const TResultSet lines = TADOQuery::Fetch(
+                    conn,
+                    QStringLiteral("SELECT DISTINCT lldNo, bm, LDNo FROM %1 WHERE %2 = :no")
+                        .arg(L(d.lineTable), L(d.key)),
+                    byNumber);
+                for (const TRow &row : lines.rows)
+                    tracker.Touch(row.value(0).toString().trimmed(), row.value(1).toString().trimmed(),
+                                  row.value(2).toString().trimmed(), false);
+                const QString src = request.sourceDocNo.trimmed();
+                if (src != QLatin1String("1"))
+                    tracker.TouchDocument(src);
+            }
+            tracker.Recompute(number, QString());
+        }
+        tx.Commit();
+        r.result = 0;
+    } catch (const TDbError &e) {
+        r.error = e.Message();
+    } catch (const std::exception &e) {
+        r.error = QString::fromLocal8Bit(e.what());
+    }
+    return r;
+}
+
+QString GetEngineDocNo(const QString &table, const QString &field, const QString &prefix)
+{
+    const TPurchaseDocDesc *d = PurchaseDocByHeaderTable(table);
+    QString error;
+    TADOConnection *conn = mainConnection(error);
+    if (!d || !conn || field.trimmed().compare(L(d->key), Qt::CaseInsensitive) != 0)
+        return {};
+    try {
+        return DrawEngineDocNo(*conn, *d, prefix.trimmed(), QDate::currentDate());
+    } catch (...) {
+        return {};
+    }
+}
+
+void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
+                       const QVariant &price3)
+{
+    TStatements st(conn);
+    writeGoodsPrices(st, goodsCode, price1, price2, price3);
+}
+
+void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const QVariant &price2,
+                       const QVariant &price3)
+{
+    QString error;
+    TADOConnection *conn = mainConnection(error);
+    if (!conn)
+        throw TDbError(error);
+    UpdateGoodsPrices(*conn, goodsCode, price1, price2, price3);
+}
+
+void SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                 const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                 const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                 QString &docNoOut, int &result, int action)
+{
+    saveCall(TPurchaseDocKind::Plan, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
+             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+}
+
+void SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action)
+{
+    saveCall(TPurchaseDocKind::Inquiry, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+             prefix, docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+}
+
+void SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                  const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                  const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                  QString &docNoOut, int &result, const QString & /*sourceHeaderTable*/,
+                  const QString & /*sourceLineTable*/, int action)
+{
+    saveCall(TPurchaseDocKind::Order, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
+             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+}
+
+void SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action)
+{
+    saveCall(TPurchaseDocKind::Receipt, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+             prefix, docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+}
+
+void SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                   const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                   const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                   QString &docNoOut, int &result, int action)
+{
+    saveCall(TPurchaseDocKind::Return, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
+             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+}
+
+void VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteCall(TPurchaseDocKind::Receipt, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
+                   result, action);
+}
+
+void VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteCall(TPurchaseDocKind::Return, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
+                   result, action);
+}
+
+void VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                        const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                        const QString & /*sourceHeaderTable*/, const QString & /*sourceLineTable*/, int action)
+{
+    voidDeleteCall(TPurchaseDocKind::Order, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
+                   result, action);
+}
+
+void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                       const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteCall(TPurchaseDocKind::Plan, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
+                   result, action);
+}
+
+void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                       const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                       const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteWithExtra(TPurchaseDocKind::Plan, headerTable, lineTable, extraTable, extraKey, extraFlag, keyField,
+                        docNo, sourceDocNo, docNoOut, result, action);
+}
+
+void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteCall(TPurchaseDocKind::Inquiry, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
+                   result, action);
+}
+
+void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                          const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                          const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+{
+    voidDeleteWithExtra(TPurchaseDocKind::Inquiry, headerTable, lineTable, extraTable, extraKey, extraFlag, keyField,
+                        docNo, sourceDocNo, docNoOut, result, action);
+}
+
+QString LastEngineError()
+{
+    return lastError();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The posting engine of the purchase chain: the only code that writes plans,
+// inquiries, orders, receipts and returns. A window hands it the change sets
+// of its header and line datasets; the engine numbers a new document, writes
+// header and lines, copies the prices of new lines to the goods records and
+// keeps the carried quantities and completion flags of the source documents,
+// all in one transaction. It answers 0 (done) or 1 (failed: nothing written).
+//
+// Tracking rule: a line points at a source line by its own `lldNo`, `bm` and
+// `LDNo`. After every change the source line's `JHSHL` is the summed `shl` of
+// the lines of non-void documents pointing at it (on a plan line inquiries and
+// orders together), its flag is '1' when the summed `shl` of the kind that
+// keeps that flag reaches the line's `shl`, and the source header's flag is
+// 'T' when no line of it has '0'. The sums are taken inside the transaction
+// that holds the database's write lock, so saves running at the same time on
+// several workstations cannot lose each other's quantities.
+
+#include "platform/dataset/changeset.h"
+#include "purchasing/engine/dockinds.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class TADOConnection;
+class TClientDataSet;
+
+// A change set as the engine takes it: none ("Null") when the dataset holds no
+// pending change.
+using TEngineChanges = std::optional<TChangeSet>;
+// The change log of a client dataset, or none when it holds no change.
+TEngineChanges EngineChanges(const TClientDataSet *dataSet);
+
+// Actions, as the windows keep them.
+enum TEngineAction { EngineAdd = 1, EngineEdit = 2, EngineVoid = 3, EngineDelete = 4 };
+
+// The answer of one posting.
+struct TPostingResult {
+    int result = 1;     // 0 done, 1 failed (rolled back or refused)
+    QString docNo;      // save: the number (also the one drawn for a failed first save); void/delete: empty
+    QString error;      // why it failed (for logs and tests; the routines themselves show nothing)
+};
+
+struct TSaveRequest {
+    TPurchaseDocKind kind = TPurchaseDocKind::Receipt;
+    TEngineChanges header;
+    TEngineChanges lines;
+    QString prefix;          // empty: the kind's own
+    QString docType;         // empty: the kind's function ID
+    QString docNo;           // the number shown (used when editing)
+    QString sourceDocNo;     // the header's source number; "1" or empty: none
+    QVariant docDate;        // written as `JHDateTime` on the source lines
+    int action = EngineAdd;  // 1 add, 2 edit
+    QDateTime now;           // the clock (numbering, creation time); invalid: the current time
+};
+
+struct TVoidDeleteRequest {
+    TPurchaseDocKind kind = TPurchaseDocKind::Receipt;
+    QString docNo;
+    QString sourceDocNo;        // the header's source number as shown (not needed: lines name their sources)
+    int action = EngineVoid;    // 3 void, 4 delete; anything else writes nothing and answers 0
+    bool deleteExtra = false;   // delete also the rows of the extra table keyed by the number
+};
+
+// The one implementation behind every routine below.
+TPostingResult PostSave(TADOConnection &conn, const TSaveRequest &request);
+TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request);
+
+// The next free number prefix + yymm + sequence ("0001" first; after "9999"
+// the sequence grows to five digits). Run it inside the saving transaction.
+// Throws TDbError.
+QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix,
+                        const QDate &date);
+
+// ---- the routines the document windows call (on fm_data->ADOMain) ----
+// Table, key and field names must be those of the routine's own kind (any
+// letter case); anything else is refused with result 1.
+
+// The next document number of the kind whose header table is given, from the
+// current date; empty when none can be drawn. Saves draw their own number
+// inside their transaction; this is for showing one.
+QString GetEngineDocNo(const QString &table, const QString &field, const QString &prefix);
+// Writes `InPrice`, `OutPrice`, `Price` of the goods record. Throws TDbError
+// (also for a price that is no number).
+void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const QVariant &price2,
+                       const QVariant &price3);
+void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1,
+                       const QVariant &price2, const QVariant &price3);
+
+// Save routines: action 1 add (numbers the document) or 2 edit (docNo).
+// sourceDocNo is "1" when there is none.
+void SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                 const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                 const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                 QString &docNoOut, int &result, int action);
+void SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action);
+// The source tables are accepted for the order window's sake; every line is
+// tracked on the plan or inquiry its own `lldNo` names, whatever `DJID` says.
+void SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                  const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                  const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                  QString &docNoOut, int &result, const QString &sourceHeaderTable, const QString &sourceLineTable,
+                  int action);
+void SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action);
+void SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
+                   const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
+                   const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
+                   QString &docNoOut, int &result, int action);
+
+// Void-and-delete routines: action 3 void, 4 delete (a void document only);
+// docNoOut is always returned empty.
+void VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                          int action);
+void VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                         int action);
+void VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                        const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                        const QString &sourceHeaderTable, const QString &sourceLineTable, int action);
+// Plans and inquiries are called in two ways: like the receipt, or with the
+// extra table of the delete ("CGDHuoKuan", "DanHNo", flag: 1 deletes its rows
+// keyed by the number, any other value leaves it alone).
+void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                       const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                       int action);
+void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                       const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                       const QString &sourceDocNo, QString &docNoOut, int &result, int action);
+void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
+                          int action);
+void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                          const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                          const QString &sourceDocNo, QString &docNoOut, int &result, int action);
+
+// Why the last routine above answered 1 (empty after a 0).
+QString LastEngineError();

@@ -1,0 +1,648 @@
+// The posting engine of the purchase chain: quantity tracking across all five
+// kinds step by step, numbering, what a save writes, failures that must leave
+// the database as it was, refusals of documents changed elsewhere, and two
+// processes posting receipts against the same order at once.
+
+#include "core/datamodule.h"
+#include "enginechain.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QtTest>
+
+using TChainOp = std::function<int(TChain &)>;
+using TInterference = std::function<void(TChain &, TADOConnection &)>;
+Q_DECLARE_METATYPE(TChainOp)
+Q_DECLARE_METATYPE(TInterference)
+
+namespace {
+using K = TPurchaseDocKind;
+
+QDate day(int d)
+{
+    return QDate(2025, 3, d);
+}
+
+QString date(int d)
+{
+    return day(d).toString(Qt::ISODate);
+}
+
+QVariant scalar(TADOConnection &c, const QString &sql, const QVariantMap &p = {})
+{
+    return c.Scalar(sql, p);
+}
+
+// Setups shared by the failure and refusal tests: an order O of G1 10 and G2 5,
+// a receipt R of 4 and 5 against it.
+void orderOnly(TChain &c)
+{
+    QCOMPARE(c.Add("O", K::Order, day(1), {{"G1", 10}, {"G2", 5}}), 0);
+}
+
+void orderAndReceipt(TChain &c)
+{
+    orderOnly(c);
+    QCOMPARE(c.Add("R", K::Receipt, day(2), {{"G1", 4, "O", 1}, {"G2", 5, "O", 2}}, "O"), 0);
+}
+
+void planOnly(TChain &c)
+{
+    QCOMPARE(c.Add("P", K::Plan, day(1), {{"G1", 10}, {"G2", 5}}), 0);
+}
+
+// Default of a tracked column on a document that nothing has been posted against.
+QString trackedDefault(const QString &key)
+{
+    const QString column = key.section('.', -1);
+    if (column.startsWith(QLatin1String("Falt")))
+        return QStringLiteral("F");
+    if (column == QLatin1String("JONO") || column == QLatin1String("JHDateTime"))
+        return QString();
+    return QStringLiteral("0");
+}
+
+QString docOfKey(const QString &key)
+{
+    return key.section('.', 0, 0).section('/', 0, 0);
+}
+
+// A child process: posts receipts of one unit of each of the order's two lines.
+int postReceipts(const QString &databaseFile, const QString &orderNo, int count)
+{
+    Tfm_data dm(databaseFile);
+    fm_data = &dm;
+    for (int i = 0; i < count; ++i) {
+        TDocEdit doc(K::Receipt, QString(), dm.ADOMain);
+        doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", day(20)}, {"ZRDH", orderNo}});
+        doc.AppendLine({"G1", 1, {}, 1}, orderNo);
+        doc.AppendLine({"G2", 1, {}, 2}, orderNo);
+        QString number;
+        if (doc.Save(&number) != 0) {
+            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(LastEngineError()));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(number));
+    }
+    return 0;
+}
+} // namespace
+
+class TestPostingEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void testDescriptors();
+    void testQuantityTrackingScenario();
+    void testNumbering_data();
+    void testNumbering();
+    void testNumberTakesTheMonthOfTheSave();
+    void testWrittenFields();
+    void testEmptiedFieldsTakeTheirNewValue();
+    void testEmptyPrices_data();
+    void testEmptyPrices();
+    void testNullChangeSets();
+    void testLinesSwappingNumbers();
+    void testVoidDeleteContract();
+    void testFailureLeavesDatabaseUnchanged_data();
+    void testFailureLeavesDatabaseUnchanged();
+    void testFailedFirstSaveReportsItsNumber();
+    void testRefusedWhenChangedElsewhere_data();
+    void testRefusedWhenChangedElsewhere();
+    void testConcurrentReceipts();
+};
+
+void TestPostingEngine::testDescriptors()
+{
+    int i = 0;
+    for (const auto &d : PurchaseDocs()) {
+        QCOMPARE(static_cast<int>(d.kind), i++);
+        QCOMPARE(PurchaseDocByHeaderTable(QString::fromLatin1(d.headerTable).toUpper()), &d);
+        for (const auto &link : d.Sources())
+            QVERIFY(static_cast<int>(link.source) < static_cast<int>(d.kind));   // the chain runs one way
+    }
+    QCOMPARE(PurchaseDocByHeaderTable("wwl_main"), nullptr);
+}
+
+// Every tracked column of every document after every step of one chain:
+// plan -> inquiry and order, inquiry -> order, order -> receipts, receipt -> return.
+void TestPostingEngine::testQuantityTrackingScenario()
+{
+    struct TStep {
+        const char *name;
+        TChainOp act;
+        QStringList expect;   // changes to the expected columns: "P1/1 JHSHL=4 LLFalt=0", "P1 Falt=T"
+    };
+    const QVector<TStep> steps = {
+        {"plan P1 of G1 10 and G2 5", [](TChain &c) { return c.Add("P1", K::Plan, day(1), {{"G1", 10}, {"G2", 5}}); },
+         {}},
+        {"inquiry X1 takes 4 of P1/1",
+         [](TChain &c) { return c.Add("X1", K::Inquiry, day(2), {{"G1", 4, "P1", 1}}, "P1"); },
+         {"P1/1 JHSHL=4 JONO=X1 JHDateTime=" + date(2)}},
+        {"X1 raised to 10 completes P1/1 for inquiries", [](TChain &c) { return c.SetQty("X1", 1, 10); },
+         {"P1/1 JHSHL=10 LLFalt=1"}},
+        {"order O1 from P1 adds into the same JHSHL",
+         [](TChain &c) { return c.Add("O1", K::Order, day(4), {{"G1", 4, "P1", 1}, {"G2", 5, "P1", 2}}, "P1"); },
+         {"P1/1 JHSHL=14 JONO=O1 JHDateTime=" + date(4),
+          "P1/2 JHSHL=5 LLFalt2=1 JONO=O1 JHDateTime=" + date(4)}},
+        {"order O2 from inquiry X1",
+         [](TChain &c) { return c.Add("O2", K::Order, day(5), {{"G1", 10, "X1", 1}}, "X1"); },
+         {"X1/1 JHSHL=10 LLFalt2=1 JONO=O2 JHDateTime=" + date(5), "X1 Falt2=T"}},
+        {"receipt RA of 6 against O2",
+         [](TChain &c) { return c.Add("RA", K::Receipt, day(6), {{"G1", 6, "O2", 1}}, "O2"); },
+         {"O2/1 JHSHL=6 JONO=RA JHDateTime=" + date(6)}},
+        {"receipt RB of 4 completes O2",
+         [](TChain &c) { return c.Add("RB", K::Receipt, day(7), {{"G1", 4, "O2", 1}}, "O2"); },
+         {"O2/1 JHSHL=10 LLFalt=1 JONO=RB JHDateTime=" + date(7), "O2 Falt=T"}},
+        {"RB lowered to 3 opens O2 again", [](TChain &c) { return c.SetQty("RB", 1, 3); },
+         {"O2/1 JHSHL=9 LLFalt=0", "O2 Falt=F"}},
+        {"RB raised to 6: over-receipt", [](TChain &c) { return c.SetQty("RB", 1, 6); },
+         {"O2/1 JHSHL=12 LLFalt=1", "O2 Falt=T"}},
+        {"RB voided; JONO keeps RB", [](TChain &c) { return c.Void("RB"); }, {"O2/1 JHSHL=6 LLFalt=0", "O2 Falt=F"}},
+        {"receipt RC of both O1 lines and a picked goods line",
+         [](TChain &c) {
+             return c.Add("RC", K::Receipt, day(11), {{"G1", 4, "O1", 1}, {"G2", 2, "O1", 2}, {"G3", 1}}, "O1");
+         },
+         {"O1/1 JHSHL=4 LLFalt=1 JONO=RC JHDateTime=" + date(11), "O1/2 JHSHL=2 JONO=RC JHDateTime=" + date(11)}},
+        {"RC loses its second line (the rest renumbered)", [](TChain &c) { return c.RemoveLine("RC", 2); },
+         {"O1/2 JHSHL=0"}},
+        {"RC gets a line completing O1/2", [](TChain &c) { return c.AddLine("RC", {"G2", 5, "O1", 2}); },
+         {"O1/2 JHSHL=5 LLFalt=1", "O1 Falt=T"}},
+        {"return T1 of all of RA",
+         [](TChain &c) { return c.Add("T1", K::Return, day(14), {{"G1", 6, "RA", 1}}, "RA"); },
+         {"RA/1 JHSHL=6 LLFalt=1 JONO=T1 JHDateTime=" + date(14), "RA Falt=T"}},
+        {"X1 voided gives P1/1 back; X1 keeps its order tracking", [](TChain &c) { return c.Void("X1"); },
+         {"P1/1 JHSHL=4 LLFalt=0"}},
+        {"O1 voided; its receipts still count on it", [](TChain &c) { return c.Void("O1"); },
+         {"P1/1 JHSHL=0", "P1/2 JHSHL=0 LLFalt2=0"}},
+        {"O1 deleted", [](TChain &c) { return c.Delete("O1"); }, {}},
+        {"plan P2 of G3 8", [](TChain &c) { return c.Add("P2", K::Plan, day(18), {{"G3", 8}}); }, {}},
+        {"inquiry X2 takes lines of two plans",
+         [](TChain &c) { return c.Add("X2", K::Inquiry, day(19), {{"G2", 5, "P1", 2}, {"G3", 8, "P2", 1}}, "P2"); },
+         {"P1/2 JHSHL=5 LLFalt=1 JONO=X2 JHDateTime=" + date(19),
+          "P2/1 JHSHL=8 LLFalt=1 JONO=X2 JHDateTime=" + date(19), "P2 Falt=T"}},
+        {"X2 voided gives both plans back", [](TChain &c) { return c.Void("X2"); },
+         {"P1/2 JHSHL=0 LLFalt=0", "P2/1 JHSHL=0 LLFalt=0", "P2 Falt=F"}},
+        {"P2 voided: only its own flag", [](TChain &c) { return c.Void("P2"); }, {}},
+    };
+
+    TChain chain;
+    QMap<QString, QString> expected;
+    for (const TStep &step : steps) {
+        const int result = step.act(chain);
+        QVERIFY2(result == 0, step.name);
+        const QSet<QString> touched = chain.TakeTouched();
+        const QMap<QString, QString> actual = chain.Tracked();
+        // The documents posted in this step: new lines start at the defaults,
+        // removed lines and deleted documents go; earlier values stay expected.
+        for (auto it = actual.cbegin(); it != actual.cend(); ++it)
+            if (touched.contains(docOfKey(it.key())) && !expected.contains(it.key()))
+                expected.insert(it.key(), trackedDefault(it.key()));
+        for (const QString &key : expected.keys())
+            if (touched.contains(docOfKey(key)) && !actual.contains(key))
+                expected.remove(key);
+        for (const QString &change : step.expect) {
+            const QStringList parts = change.split(' ');
+            for (int i = 1; i < parts.size(); ++i)
+                expected.insert(parts[0] + '.' + parts[i].section('=', 0, 0), parts[i].section('=', 1));
+        }
+        QStringList wrong;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (actual.value(it.key(), QStringLiteral("<missing>")) != it.value())
+                wrong << QStringLiteral("%1 = %2, expected %3")
+                             .arg(it.key(), actual.value(it.key(), QStringLiteral("<missing>")), it.value());
+        for (auto it = actual.cbegin(); it != actual.cend(); ++it)
+            if (!expected.contains(it.key()))
+                wrong << QStringLiteral("%1 = %2 unexpected").arg(it.key(), it.value());
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after \"%1\": %2").arg(step.name, wrong.join("; "))));
+    }
+    // The void of a plan changed only its own flag.
+    QCOMPARE(scalar(chain.Conn(), "SELECT zf FROM wwl_xsd_top WHERE jhbh = :no", {{"no", chain.No("P2")}}).toString(),
+             QStringLiteral("Y"));
+}
+
+void TestPostingEngine::testNumbering_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("first of the month") << QStringList{} << "SH25030001";
+    QTest::newRow("other months and prefixes do not count")
+        << QStringList{"SH25020007", "SH26030009", "TH25030005"} << "SH25030001";
+    QTest::newRow("0009 -> 0010") << QStringList{"SH25030002", "SH25030009"} << "SH25030010";
+    QTest::newRow("0999 -> 1000") << QStringList{"SH25030999"} << "SH25031000";
+    QTest::newRow("1000 -> 1001") << QStringList{"SH25030999", "SH25031000"} << "SH25031001";
+    QTest::newRow("9999 grows to five digits") << QStringList{"SH25039999"} << "SH250310000";
+    QTest::newRow("five digits go on") << QStringList{"SH25039999", "SH250310000", "SH250310001"} << "SH250310002";
+    QTest::newRow("five digits past 10999")
+        << QStringList{"SH25039999", "SH250310000", "SH250319999", "SH250310999"} << "SH250320000";
+    QTest::newRow("numbers with trailing or foreign text are skipped")
+        << QStringList{"SH25030003", "SH2503000A", "SH25030007X"} << "SH25030004";
+}
+
+void TestPostingEngine::testNumbering()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, next);
+    TChain c;
+    for (const QString &no : stored)
+        c.Conn().Execute("INSERT INTO wwl_jhd_top (jhbh) VALUES (:no)", {{"no", no}});
+    QCOMPARE(DrawEngineDocNo(c.Conn(), PurchaseDoc(K::Receipt), "SH", day(15)), next);
+}
+
+void TestPostingEngine::testNumberTakesTheMonthOfTheSave()
+{
+    TChain c;
+    TSaveRequest req;
+    req.kind = K::Plan;
+    TDocEdit doc(K::Plan, {}, c.Conn());
+    doc.Top.AppendRecord({{"jhbh", "自动编号"}, {"rq", day(30)}});
+    req.header = EngineChanges(&doc.Top);
+    req.sourceDocNo = "1";
+    req.now = QDateTime(QDate(2025, 4, 2), QTime(9, 30));
+    const TPostingResult r = PostSave(c.Conn(), req);
+    QCOMPARE(r.result, 0);
+    QCOMPARE(r.docNo, QStringLiteral("JH25040001"));
+    QCOMPARE(scalar(c.Conn(), "SELECT JianDanRQ FROM wwl_xsd_top").toString(), QStringLiteral("2025-04-02 09:30:00"));
+
+    // The windows' own numbering call: this month, and only for the chain's tables.
+    QCOMPARE(GetEngineDocNo("Wwl_lld_top", "jhbh", "DH"),
+             "DH" + QDate::currentDate().toString("yyMM") + "0001");
+    QCOMPARE(GetEngineDocNo("wwl_main", "bm", "HP"), QString());
+    QCOMPARE(GetEngineDocNo("wwl_lld_top", "bz", "DH"), QString());
+}
+
+void TestPostingEngine::testWrittenFields()
+{
+    TChain c;
+    orderOnly(c);
+    QString number;
+    QCOMPARE(c.Add("R", K::Receipt, day(2), {{"G1", 4, "O", 1, 5, 6, 7}}, "O",
+                   {{"bz", "备注"}, {"yqdh", "Y-1"}, {"HKPONO", "H-1"}, {"DinJin", "12.5"}, {"fkid", 3}, {"shid", ""}},
+                   &number),
+             0);
+    QVERIFY(number.startsWith("SH" + QDate::currentDate().toString("yyMM")));
+    const TResultSet h = TADOQuery::Fetch(
+        c.Conn(), "SELECT djlx, ZRDH, rq, gy_bh, ygid, bz, yqdh, HKPONO, DinJin, fkid, shid, JianDanRQ, zt, zf, Falt "
+                  "FROM wwl_jhd_top WHERE jhbh = :no",
+        {{"no", number}});
+    QCOMPARE(h.rows.size(), 1);
+    const TRow &t = h.rows[0];
+    QCOMPARE(t[0].toString(), QStringLiteral("4003"));
+    QCOMPARE(t[1].toString(), c.No("O"));
+    QCOMPARE(t[2].toString(), date(2));
+    QCOMPARE(t[3].toString(), QStringLiteral("S001"));
+    QCOMPARE(t[4].toInt(), 1);
+    QCOMPARE(t[5].toString(), QStringLiteral("备注"));
+    QCOMPARE(t[6].toString(), QStringLiteral("Y-1"));
+    QCOMPARE(t[7].toString(), QStringLiteral("H-1"));
+    QCOMPARE(t[8].toDouble(), 12.5);
+    QCOMPARE(t[9].toInt(), 3);
+    QVERIFY(t[10].isNull());   // an empty id is stored as none
+    QVERIFY(QDateTime::fromString(t[11].toString(), "yyyy-MM-dd HH:mm:ss").isValid());
+    QCOMPARE(t[12].toString() + t[13].toString() + t[14].toString(), QStringLiteral("NNF"));   // database defaults
+
+    const TResultSet l = TADOQuery::Fetch(
+        c.Conn(), "SELECT DNo, LDNo, bm, shl, jj, jj2, jj3, je, je2, je3, zk, lldNo, lldshl FROM wwl_jhd_main "
+                  "WHERE jhbh = :no",
+        {{"no", number}});
+    QCOMPARE(l.rows.size(), 1);
+    QStringList line;
+    for (const QVariant &v : l.rows[0])
+        line << v.toString();
+    QCOMPARE(line, QStringList({"1", "1", "G1", "4", "5", "6", "7", "20", "24", "28", "0", c.No("O"), "10"}));
+    // The prices of a new line go to the goods record; an edit of them does not.
+    auto goods = [&] {
+        const TRow r = TADOQuery::Fetch(c.Conn(), "SELECT InPrice, OutPrice, Price FROM wwl_main WHERE bm = 'G1'", {})
+                           .rows.value(0);
+        return QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString()};
+    };
+    QCOMPARE(goods(), QStringList({"5", "6", "7"}));
+    QCOMPARE(c.Edit("R", [](TDocEdit &d) { d.Lines.SetValue(0, "jj", 9); }), 0);
+    QCOMPARE(goods(), QStringList({"5", "6", "7"}));
+    QCOMPARE(scalar(c.Conn(), "SELECT je FROM wwl_jhd_main").toDouble(), 36.0);
+
+    // An order keeps its source kind; a document without source stores an empty ZRDH.
+    QCOMPARE(scalar(c.Conn(), "SELECT DJID FROM wwl_lld_top").toString(), QStringLiteral("L1"));
+    QCOMPARE(scalar(c.Conn(), "SELECT ZRDH FROM wwl_lld_top").toString(), QString());
+}
+
+// An edit that empties a field stores it empty instead of keeping the old value.
+void TestPostingEngine::testEmptiedFieldsTakeTheirNewValue()
+{
+    TChain c;
+    QCOMPARE(c.Add("R", K::Receipt, day(2), {{"G1", 4, {}, 0, 5, 6, 7}}, {}, {{"bz", "备注"}, {"yqdh", "Y-1"}}), 0);
+    QCOMPARE(c.Edit("R",
+                    [](TDocEdit &d) {
+                        d.Top.SetValue(0, "bz", "");
+                        d.Top.SetValue(0, "yqdh", QVariant());
+                        d.Lines.SetValue(0, "bz", "");
+                        d.Lines.SetValue(0, "jj", "");
+                    }),
+             0);
+    const TRow h = TADOQuery::Fetch(c.Conn(), "SELECT bz, yqdh, gy_bh FROM wwl_jhd_top", {}).rows.value(0);
+    QCOMPARE(h.value(0).toString(), QString());
+    QVERIFY(!h.value(0).isNull());
+    QVERIFY(h.value(1).isNull());
+    QCOMPARE(h.value(2).toString(), QStringLiteral("S001"));   // untouched fields keep their value
+    const TRow l = TADOQuery::Fetch(c.Conn(), "SELECT bz, jj, je, jj2, je2 FROM wwl_jhd_main", {}).rows.value(0);
+    QCOMPARE(l.value(0).toString(), QString());
+    QCOMPARE(l.value(1).toDouble(), 0.0);
+    QCOMPARE(l.value(2).toDouble(), 0.0);
+    QCOMPARE(l.value(3).toDouble(), 6.0);
+    QCOMPARE(l.value(4).toDouble(), 24.0);
+}
+
+void TestPostingEngine::testEmptyPrices_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("atInsert");
+    QTest::addColumn<int>("result");
+    QTest::newRow("receipt line added") << int(K::Receipt) << true << 0;
+    QTest::newRow("inquiry line added") << int(K::Inquiry) << true << 0;
+    QTest::newRow("return line added") << int(K::Return) << true << 1;
+    QTest::newRow("order line added") << int(K::Order) << true << 1;
+    QTest::newRow("plan line added") << int(K::Plan) << true << 1;
+    QTest::newRow("receipt price emptied") << int(K::Receipt) << false << 0;
+    QTest::newRow("order price emptied") << int(K::Order) << false << 1;
+}
+
+void TestPostingEngine::testEmptyPrices()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, atInsert);
+    QFETCH(int, result);
+    TChain c;
+    c.Conn().Execute("UPDATE wwl_main SET InPrice = 8, OutPrice = 8, Price = 8");
+    const auto k = static_cast<K>(kind);
+    if (!atInsert)
+        QCOMPARE(c.Add("D", k, day(1), {{"G1", 2, {}, 0, 5, 6, 7}}), 0);
+    const QStringList before = c.Dump();
+    const int r = atInsert ? c.Add("D", k, day(1), {{"G1", 2, {}, 0, "", 6, 7}})
+                           : c.Edit("D", [](TDocEdit &d) { d.Lines.SetValue(0, "jj", ""); });
+    QCOMPARE(r, result);
+    if (result != 0) {
+        QCOMPARE(c.Dump(), before);
+    } else {
+        QCOMPARE(scalar(c.Conn(), QStringLiteral("SELECT jj FROM ") + PurchaseDoc(k).lineTable).toDouble(), 0.0);
+        QCOMPARE(scalar(c.Conn(), "SELECT InPrice FROM wwl_main WHERE bm = 'G1'").toDouble(), atInsert ? 0.0 : 5.0);
+    }
+}
+
+void TestPostingEngine::testNullChangeSets()
+{
+    TChain c;
+    orderAndReceipt(c);
+    // Add with nothing to write: a number, nothing stored.
+    QString out;
+    int result = -1;
+    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003",
+                   "自动编号", "1", day(3), out, result, EngineAdd);
+    QCOMPARE(result, 0);
+    QVERIFY(out.startsWith("SH"));
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_jhd_top").toInt(), 1);
+    // Edit with nothing to write still recomputes the source header.
+    c.Conn().Execute("UPDATE wwl_lld_top SET Falt = 'T'");
+    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
+                   c.No("O"), day(3), out, result, EngineEdit);
+    QCOMPARE(result, 0);
+    QCOMPARE(out, c.No("R"));
+    QCOMPARE(scalar(c.Conn(), "SELECT Falt FROM wwl_lld_top").toString(), QStringLiteral("F"));
+    // A save with a table of another kind, or with an action that is no save, is refused.
+    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_lld_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
+                   "1", day(3), out, result, EngineEdit);
+    QCOMPARE(result, 1);
+    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
+                   "1", day(3), out, result, EngineVoid);
+    QCOMPARE(result, 1);
+}
+
+// Two lines of one goods that swap their numbers in one edit stay two lines.
+void TestPostingEngine::testLinesSwappingNumbers()
+{
+    TChain c;
+    QCOMPARE(c.Add("R", K::Receipt, day(1), {{"G1", 1}, {"G1", 2}}), 0);
+    auto doc = c.Prepare("R");
+    doc->Lines.SetValue(0, "DNo", "2");
+    doc->Lines.SetValue(1, "DNo", "1");
+    QCOMPARE(doc->Save(), 0);
+    const TResultSet rs = TADOQuery::Fetch(c.Conn(), "SELECT DNo, shl FROM wwl_jhd_main ORDER BY DNo", {});
+    QCOMPARE(rs.rows.size(), 2);
+    QCOMPARE(rs.rows[0].value(0).toString() + ":" + rs.rows[0].value(1).toString(), QStringLiteral("1:2"));
+    QCOMPARE(rs.rows[1].value(0).toString() + ":" + rs.rows[1].value(1).toString(), QStringLiteral("2:1"));
+}
+
+void TestPostingEngine::testVoidDeleteContract()
+{
+    TChain c;
+    planOnly(c);
+    const QString no = c.No("P");
+    c.Conn().Execute("INSERT INTO CGDHuoKuan (DanHNo) VALUES (:no)", {{"no", no}});
+    QString out = "x";
+    int result = -1;
+    // Any other action writes nothing and answers 0.
+    const QStringList before = c.Dump();
+    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "jhbh", no, "", out, result, 5);
+    QCOMPARE(result, 0);
+    QCOMPARE(out, QString());
+    QCOMPARE(c.Dump(), before);
+    // The extra table of the plan window's call must be the known one.
+    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "wwl_main", "bm", 1, "jhbh", no, "", out, result, EngineVoid);
+    QCOMPARE(result, 1);
+    QCOMPARE(c.Void("P"), 0);
+    // Flag 2 leaves the extra table alone, flag 1 deletes its rows.
+    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 2, "jhbh", no, "", out, result,
+                      EngineDelete);
+    QCOMPARE(result, 0);
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_xsd_main").toInt(), 0);
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM CGDHuoKuan").toInt(), 1);
+    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 1, "jhbh", no, "", out, result,
+                      EngineDelete);
+    QCOMPARE(result, 0);
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM CGDHuoKuan").toInt(), 0);
+}
+
+// The last statement of each posting fails (a trigger the fixture adds):
+// the database is exactly as before. Without the trigger the same posting works.
+void TestPostingEngine::testFailureLeavesDatabaseUnchanged_data()
+{
+    QTest::addColumn<TChainOp>("setup");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<TChainOp>("op");
+    const QString orderHeader = "BEFORE UPDATE ON wwl_lld_top";
+    const TChainOp withReceipt = [](TChain &c) { orderAndReceipt(c); return 0; };
+    QTest::newRow("receipt added, order header fails")
+        << TChainOp([](TChain &c) { orderOnly(c); return 0; }) << orderHeader
+        << TChainOp([](TChain &c) {
+               return c.Add("R", K::Receipt, day(2), {{"G1", 4, "O", 1}, {"G2", 5, "O", 2}}, "O");
+           });
+    QTest::newRow("receipt edited, order header fails")
+        << withReceipt << orderHeader << TChainOp([](TChain &c) { return c.SetQty("R", 1, 10); });
+    QTest::newRow("receipt line removed, order header fails")
+        << withReceipt << orderHeader << TChainOp([](TChain &c) { return c.RemoveLine("R", 1); });
+    QTest::newRow("receipt voided, order header fails")
+        << withReceipt << orderHeader << TChainOp([](TChain &c) { return c.Void("R"); });
+    QTest::newRow("receipt deleted, header delete fails")
+        << TChainOp([](TChain &c) { orderAndReceipt(c); return c.Void("R"); }) << "BEFORE DELETE ON wwl_jhd_top"
+        << TChainOp([](TChain &c) { return c.Delete("R"); });
+    QTest::newRow("return added, receipt header fails")
+        << withReceipt << "BEFORE UPDATE ON wwl_jhd_top"
+        << TChainOp([](TChain &c) { return c.Add("T", K::Return, day(3), {{"G1", 4, "R", 1}}, "R"); });
+    QTest::newRow("inquiry added, plan header fails")
+        << TChainOp([](TChain &c) { planOnly(c); return 0; }) << "BEFORE UPDATE ON wwl_xsd_top"
+        << TChainOp([](TChain &c) { return c.Add("X", K::Inquiry, day(2), {{"G1", 4, "P", 1}}, "P"); });
+    QTest::newRow("order from inquiry added, inquiry header fails")
+        << TChainOp([](TChain &c) {
+               planOnly(c);
+               return c.Add("X", K::Inquiry, day(2), {{"G1", 4, "P", 1}}, "P");
+           })
+        << "BEFORE UPDATE ON wwl_xsthd_top"
+        << TChainOp([](TChain &c) { return c.Add("O", K::Order, day(3), {{"G1", 4, "X", 1}}, "X"); });
+    QTest::newRow("order from plan voided, plan header fails")
+        << TChainOp([](TChain &c) {
+               planOnly(c);
+               return c.Add("O", K::Order, day(2), {{"G1", 4, "P", 1}}, "P");
+           })
+        << "BEFORE UPDATE ON wwl_xsd_top" << TChainOp([](TChain &c) { return c.Void("O"); });
+    QTest::newRow("plan added, last goods price fails")
+        << TChainOp([](TChain &) { return 0; }) << "BEFORE UPDATE ON wwl_main WHEN NEW.bm = 'G2'"
+        << TChainOp([](TChain &c) { return c.Add("P", K::Plan, day(1), {{"G1", 10}, {"G2", 5}}); });
+}
+
+void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
+{
+    QFETCH(TChainOp, setup);
+    QFETCH(QString, trigger);
+    QFETCH(TChainOp, op);
+    TChain c;
+    QCOMPARE(setup(c), 0);
+    c.Conn().Execute("CREATE TRIGGER zz_injected_failure " + trigger
+                     + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    const QStringList before = c.Dump();
+    QCOMPARE(op(c), 1);
+    QVERIFY2(LastEngineError().contains("injected failure"), qPrintable(LastEngineError()));
+    QCOMPARE(c.Dump(), before);
+    QVERIFY(!c.Conn().InTransaction());
+
+    c.Conn().Execute("DROP TRIGGER zz_injected_failure");
+    QCOMPARE(op(c), 0);
+    QVERIFY(c.Dump() != before);
+}
+
+void TestPostingEngine::testFailedFirstSaveReportsItsNumber()
+{
+    TChain c;
+    c.Conn().Execute("CREATE TRIGGER zz_injected_failure BEFORE INSERT ON wwl_xsd_main "
+                     "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    QString failed, saved;
+    QCOMPARE(c.Add("P", K::Plan, day(1), {{"G1", 1}}, {}, {}, &failed), 1);
+    QVERIFY(failed.startsWith("JH"));
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_xsd_top").toInt(), 0);
+    c.Conn().Execute("DROP TRIGGER zz_injected_failure");
+    QCOMPARE(c.Add("P", K::Plan, day(1), {{"G1", 1}}, {}, {}, &saved), 0);
+    QCOMPARE(saved, failed);
+}
+
+// Another workstation changed the document after this one loaded it: the
+// save, void or delete is refused and nothing is written.
+void TestPostingEngine::testRefusedWhenChangedElsewhere_data()
+{
+    QTest::addColumn<TInterference>("elsewhere");
+    QTest::addColumn<QString>("action");
+    const TInterference audit = [](TChain &c, TADOConnection &other) {
+        other.Execute("UPDATE wwl_jhd_top SET zt = 'Y' WHERE jhbh = :no", {{"no", c.No("R")}});
+    };
+    const TInterference voidIt = [](TChain &c, TADOConnection &other) {
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).result, 0);
+    };
+    const TInterference voidAndDelete = [](TChain &c, TADOConnection &other) {
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).result, 0);
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineDelete, false}).result, 0);
+    };
+    const TInterference nothing = [](TChain &, TADOConnection &) {};
+    QTest::newRow("line edit after an audit elsewhere") << audit << "lines";
+    QTest::newRow("header edit after an audit elsewhere") << audit << "header";
+    QTest::newRow("line edit after a void elsewhere") << voidIt << "lines";
+    QTest::newRow("header edit after a delete elsewhere") << voidAndDelete << "header";
+    QTest::newRow("void after an audit elsewhere") << audit << "void";
+    QTest::newRow("void after a void elsewhere") << voidIt << "void";
+    QTest::newRow("delete of a document that is not void") << nothing << "delete";
+}
+
+void TestPostingEngine::testRefusedWhenChangedElsewhere()
+{
+    QFETCH(TInterference, elsewhere);
+    QFETCH(QString, action);
+    TChain c;
+    orderAndReceipt(c);
+    auto edit = c.Prepare("R", [&](TDocEdit &d) {
+        if (action == "lines")
+            d.Lines.SetValue(0, "shl", 10);
+        else
+            d.Top.SetValue(0, "bz", "改过");
+    });
+    TADOConnection other("other-workstation", c.Program().DatabaseFile());
+    elsewhere(c, other);
+    const QStringList before = c.Dump();
+    int result = -1;
+    if (action == "void")
+        result = c.Void("R");
+    else if (action == "delete")
+        result = c.Delete("R");
+    else
+        result = edit->Save();
+    QCOMPARE(result, 1);
+    QCOMPARE(c.Dump(), before);
+}
+
+// Two processes post receipts against the same two order lines at once:
+// every receipt gets its own number and no received quantity is lost.
+void TestPostingEngine::testConcurrentReceipts()
+{
+    const int perProcess = 25;
+    TChain c;
+    QCOMPARE(c.Add("O", K::Order, day(1), {{"G1", 100}, {"G2", 40}}), 0);
+    QList<QProcess *> children;
+    for (int i = 0; i < 2; ++i) {
+        auto *p = new QProcess(this);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--post-receipts", c.Program().DatabaseFile(), c.No("O"), QString::number(perProcess)});
+        children << p;
+    }
+    QStringList numbers;
+    for (QProcess *p : children) {
+        QVERIFY(p->waitForFinished(120000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        numbers += QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    QCOMPARE(numbers.size(), 2 * perProcess);
+    QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * perProcess);
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(DISTINCT jhbh) FROM wwl_jhd_top").toInt(), 2 * perProcess);
+    const TResultSet lines = TADOQuery::Fetch(
+        c.Conn(),
+        "SELECT o.DNo, o.JHSHL, o.LLFalt, (SELECT SUM(r.shl) FROM wwl_jhd_main r WHERE r.lldNo = o.jhbh "
+        "AND r.LDNo = o.DNo AND r.bm = o.bm) FROM wwl_lld_main o ORDER BY o.DNo",
+        {});
+    QCOMPARE(lines.rows.size(), 2);
+    QCOMPARE(lines.rows[0].value(1).toDouble(), 2.0 * perProcess);
+    QCOMPARE(lines.rows[0].value(3).toDouble(), 2.0 * perProcess);
+    QCOMPARE(lines.rows[0].value(2).toString(), QStringLiteral("0"));   // 50 of 100
+    QCOMPARE(lines.rows[1].value(1).toDouble(), 2.0 * perProcess);
+    QCOMPARE(lines.rows[1].value(2).toString(), QStringLiteral("1"));   // 50 of 40
+    QCOMPARE(scalar(c.Conn(), "SELECT Falt FROM wwl_lld_top").toString(), QStringLiteral("F"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 5 && qstrcmp(argv[1], "--post-receipts") == 0) {
+        QCoreApplication app(argc, argv);
+        return postReceipts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    TestPostingEngine t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_postingengine.moc"
