@@ -1,0 +1,265 @@
+#include "masterdata/goods.h"
+
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "platform/dataset/dberror.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace Goods {
+
+namespace {
+constexpr TColumn Columns[] = {
+    {"bm", "货品编码"},       {"bm2", "特性代码"},     {"mcxh", "货品名称"},   {"gg", "货品规格"},
+    {"tidai", "替代品"},      {"dw", "单位"},          {"startnu", "期初数量"}, {"inprice", "单价1"},
+    {"outprice", "单价2"},    {"price", "单价3"},      {"depotup", "存量上限"}, {"depotdown", "存量下限"},
+    {"leibie", "货品类别"},   {"user_name_bh", "创建人"}, {"dtime", "创建时间"}, {"bz", "货品备注"},
+    {"EditTime", "修改时间"},
+};
+
+// Number columns: an empty box stores NULL.
+bool isNumberColumn(const QString &f)
+{
+    static const QStringList numbers{u"InPrice"_s, u"OutPrice"_s, u"Price"_s, u"DepotUp"_s, u"DepotDown"_s, u"Hdw"_s};
+    return numbers.contains(f, Qt::CaseInsensitive);
+}
+
+QString text(const QVariantMap &values, const QString &field)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return it.value().isNull() ? QString() : it.value().toString();
+    return {};
+}
+
+QString limited(const QString &sql)
+{
+    return sql + u" limit "_s + QString::number(SearchLimit);
+}
+
+QString ownerText(const char *head, const QString &code, const QString &name, const QString &spec, const char *tail)
+{
+    return QString::fromUtf8(head) + code + u", 名称为 "_s + name + u", 规格为 "_s + spec + QString::fromUtf8(tail);
+}
+} // namespace
+
+std::span<const TColumn> ListColumns()
+{
+    return Columns;
+}
+
+QStringList ListFields()
+{
+    QStringList l;
+    for (const TColumn &c : Columns)
+        l << QLatin1String(c.field);
+    return l;
+}
+
+QString FirstRowsSql()
+{
+    return limited(u"select * from "_s + Table);
+}
+
+QString AllSql()
+{
+    return u"select * from "_s + Table;
+}
+
+QString TreeSql(const QString &node, const QString &rootLabel, QVariantMap &params)
+{
+    params.clear();
+    if (node == rootLabel)
+        return AllSql();
+    params.insert(u"leibie"_s, node);
+    return AllSql() + u" where leibie = :leibie"_s;
+}
+
+bool QuickSearchSql(const QString &field, const QString &text, QString &sql, QVariantMap &params)
+{
+    const TSqlFilter f = BuildSearchFilter(field, TMatchOp::Contains, text.trimmed(), ListFields());
+    if (!f.valid)
+        return false;
+    sql = limited(AllSql() + u" where "_s + f.where);
+    params = f.params;
+    return true;
+}
+
+bool ConditionSearchSql(const QString &field, TMatchOp op, const QString &text, QString &sql, QVariantMap &params)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    const TSqlFilter f = BuildSearchFilter(field, op, text.trimmed(), ListFields());
+    if (!f.valid)
+        return false;
+    sql = limited(AllSql() + u" where "_s + f.where);
+    params = f.params;
+    return true;
+}
+
+QString RootLabel()
+{
+    try {
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select name1 from Wwl_huocang"_s, {});
+        if (!rs.rows.isEmpty())
+            return rs.rows.first().value(0).toString();
+    } catch (const TDbError &) {
+    }
+    return {};
+}
+
+QStringList CategoryNames()
+{
+    QStringList names;
+    const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"Select leibie From Wwl_leibie"_s, {});
+    for (const TRow &r : rs.rows)
+        names << r.value(0).toString();
+    return names;
+}
+
+// ------------------------------------------------------------ owner rule
+
+TAccess GoodsAccess(const QString &code)
+{
+    if (IsSupervisor())
+        return TAccess::Supervisor;
+    const QString user = LoginState().LoginUserCode;
+    try {
+        // The look-up ignores letter case; the comparison after it does not.
+        const TResultSet rs = TADOQuery::Fetch(
+            fm_data->ADOMain,
+            u"select user_name_bh from wwl_main where bm = :bm and upper(user_name_bh) = upper(:user)"_s,
+            {{u"bm"_s, code}, {u"user"_s, user}});
+        if (rs.rows.isEmpty())
+            return TAccess::NotCreator;
+        if (rs.rows.first().value(0).toString() != user)
+            return TAccess::CaseDiffers;
+        return TAccess::Creator;
+    } catch (const TDbError &) {
+        return TAccess::NotCreator;
+    }
+}
+
+QString ConfirmEditText(const QString &code, const QString &name, const QString &spec)
+{
+    return ownerText("确认要修改", code, name, spec, ", 这条信息吗？");
+}
+
+QString ConfirmDeleteText(const QString &code, const QString &name, const QString &spec)
+{
+    return ownerText("确认要删除", code, name, spec, ", 这条信息吗？一旦删除将无法恢复。");
+}
+
+QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &spec)
+{
+    return ownerText(edit ? "没权力修改:编号为 " : "没权力删除:编号为 ", code, name, spec,
+                     access == TAccess::CaseDiffers ? ", 这<>条信息" : ", 这条信息");
+}
+
+TMdResult DeleteGoods(const QString &code, const QString &openTime)
+{
+    TADOConnection &db = fm_data->ADOMain;
+    try {
+        TTransaction trans(db);
+        WriteSystemLog(ListTitle, openTime, DeleteCaption, code);
+        db.Execute(u"delete from wwl_main where bm = :bm"_s, {{u"bm"_s, code}});
+        trans.Commit();
+    } catch (const TDbError &e) {
+        return TMdResult::Fail(e.Message());
+    }
+    return TMdResult::Done();
+}
+
+// ------------------------------------------------------------ add and edit
+
+QStringList EditableFields()
+{
+    return {u"bm2"_s,      u"mcxh"_s,     u"gg"_s,   u"dw"_s,      u"CDW"_s,       u"Hdw"_s,
+            u"leibie"_s,   u"InPrice"_s,  u"OutPrice"_s, u"Price"_s, u"DepotUp"_s, u"DepotDown"_s,
+            u"bz"_s};
+}
+
+TMdResult CheckGoods(const TSave &save)
+{
+    const bool add = save.mode == TMode::Add;
+    if (text(save.values, u"mcxh"_s).trimmed().isEmpty())
+        return TMdResult::Refuse(add ? u"请填写 货品名称,谢谢"_s : u"请填写货品名称,谢谢"_s, u"mcxh"_s);
+    if (text(save.values, u"gg"_s).trimmed().isEmpty())
+        return TMdResult::Refuse(add ? u"请填写 货品规格,谢谢"_s : u"请填写货品规格,谢谢"_s, u"gg"_s);
+    if (text(save.values, u"leibie"_s).trimmed().isEmpty())
+        return TMdResult::Refuse(u"请选择 货品类别,谢谢"_s, u"leibie"_s);
+    if (text(save.values, u"dw"_s).trimmed().isEmpty())
+        return TMdResult::Refuse(u"请填写 单位,谢谢"_s, u"dw"_s);
+    if (!add && text(save.values, u"CDW"_s).trimmed().isEmpty())
+        return TMdResult::Refuse(u"请填写基本单位,谢谢"_s, u"dw"_s);
+    return TMdResult::Done();
+}
+
+TMdResult SaveGoods(TSave &save)
+{
+    TMdResult check = CheckGoods(save);
+    if (!check.IsOk())
+        return check;
+    TADOConnection &db = fm_data->ADOMain;
+    const TLoginState &login = LoginState();
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    QString code = save.code;
+    try {
+        TTransaction trans(db);
+        QStringList cols;
+        QVariantMap params;
+        int n = 0;
+        for (const QString &f : EditableFields()) {
+            const QString v = text(save.values, f);
+            const QString p = u"p"_s + QString::number(n++);
+            cols << f;
+            params.insert(p, isNumberColumn(f) ? NullIfEmpty(v.trimmed()) : QVariant(v));
+        }
+        if (save.mode == TMode::Add) {
+            // The code is drawn under the write lock, so no other workstation takes it meanwhile.
+            GetNextGoodsCode(code);
+            save.code = code;
+            QString exists = u"F"_s;
+            GoodsCodeExists(code, exists);
+            if (exists == QLatin1String("T"))
+                return TMdResult::Refuse(u"货品编码已重复,请重新输入,谢谢！"_s);
+            QStringList marks;
+            for (int i = 0; i < n; ++i)
+                marks << u":p"_s + QString::number(i);
+            cols << u"bm"_s << u"startnu"_s << u"leibID"_s << u"HPZTai"_s << u"dtime"_s << u"user_name_bh"_s;
+            marks << u":code"_s << u"0"_s << u"1"_s << u"'Y'"_s << u":dtime"_s << u":ucode"_s;
+            params.insert(u"code"_s, code);
+            params.insert(u"dtime"_s, login.LoginDate);
+            params.insert(u"ucode"_s, login.LoginUserCode);
+            db.Execute(u"insert into wwl_main("_s + cols.join(',') + u") values("_s + marks.join(',') + ')', params);
+        } else {
+            QStringList sets;
+            for (int i = 0; i < n; ++i)
+                sets << cols.at(i) + u" = :p"_s + QString::number(i);
+            sets << u"leibID = 1"_s << u"EditTime = :edittime"_s;
+            params.insert(u"edittime"_s, now);
+            params.insert(u"code"_s, code);
+            if (db.Execute(u"update wwl_main set "_s + sets.join(',') + u" where bm = :code"_s, params) == 0)
+                return TMdResult::Fail(u"没有找到编码为 "_s + code + u" 的货品。"_s);
+        }
+        WriteSystemLog(save.mode == TMode::Add ? AddLogTitle : EditLogTitle, save.openTime, SaveCaption, code);
+        trans.Commit();
+    } catch (const TDbError &e) {
+        return TMdResult::Fail(e.Message());
+    }
+    return TMdResult::Done();
+}
+
+QString CopyNameToSpec(const QString &name, const QString &spec)
+{
+    if (name.isEmpty())
+        return spec;
+    return name + '\\' + spec;
+}
+
+} // namespace Goods

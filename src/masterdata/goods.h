@@ -1,0 +1,94 @@
+#pragma once
+// Goods records (table wwl_main): the statements, checks and rules of the goods
+// list, its add and edit dialogs and its searches. The windows (wmain_wl.h,
+// wgoodsdlg.h) only show and ask. The categories are a basic-data list
+// (BasicData::Categories).
+
+#include "masterdata/mdcommon.h"
+#include "masterdata/mdsearch.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <span>
+
+namespace Goods {
+
+inline const QString Table = QStringLiteral("wwl_main");
+inline constexpr int ListFuncId = 2000;
+inline constexpr int AddFuncId = 200001;
+inline constexpr int EditFuncId = 200002;
+inline const QString ListTitle = QStringLiteral("货品资料管理");
+inline const QString AddLogTitle = QStringLiteral("货品资料增加");
+inline const QString EditLogTitle = QStringLiteral("货品资料修改");
+inline const QString SaveCaption = QStringLiteral("保存 &S");
+inline const QString DeleteCaption = QStringLiteral("删除货品 &D");
+// The most rows a search shows.
+inline constexpr int SearchLimit = 50;
+
+struct TColumn {
+    const char *field;
+    const char *caption;
+};
+// The grid columns of the goods list, in order (also the fields of its searches).
+std::span<const TColumn> ListColumns();
+QStringList ListFields();
+
+// The statements of the list. Each answers false (and no statement) when the
+// field is not a list column.
+QString FirstRowsSql();                      // the first SearchLimit goods
+QString AllSql();                            // every goods record
+// A tree node: the goods of one category, or all goods on the root.
+QString TreeSql(const QString &node, const QString &rootLabel, QVariantMap &params);
+bool QuickSearchSql(const QString &field, const QString &text, QString &sql, QVariantMap &params);
+// Runs only with a field and a non-empty trimmed text (false otherwise).
+bool ConditionSearchSql(const QString &field, TMatchOp op, const QString &text, QString &sql,
+                        QVariantMap &params);
+
+// The root label of the goods trees: name1 of the first row of Wwl_huocang.
+QString RootLabel();
+// The category names in the order the query answers them.
+QStringList CategoryNames();
+
+// ------------------------------------------------------------ owner rule
+
+enum class TAccess {
+    Supervisor,    // works at once (delete after its confirmation)
+    Creator,       // asked to confirm
+    NotCreator,    // refused: someone else created it
+    CaseDiffers,   // refused: the stored creator differs only in letter case
+};
+TAccess GoodsAccess(const QString &code);
+
+QString ConfirmEditText(const QString &code, const QString &name, const QString &spec);
+QString ConfirmDeleteText(const QString &code, const QString &name, const QString &spec);
+QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &spec);
+
+// Logs and deletes the goods record, in one transaction.
+TMdResult DeleteGoods(const QString &code, const QString &openTime);
+
+// ------------------------------------------------------------ add and edit
+
+enum class TMode { Add, Edit };
+
+struct TSave {
+    TMode mode = TMode::Add;
+    QVariantMap values;    // column -> box text (EditableFields, plus CDW and Hdw)
+    QString code;          // editing: the goods code; adding: out, the drawn code
+    QString openTime;
+};
+
+// The columns the dialogs write from their boxes.
+QStringList EditableFields();
+
+TMdResult CheckGoods(const TSave &save);
+// Checks and writes the record and logs it, in one transaction. Adding draws
+// the next HP code of the current month and stores the opening quantity 0,
+// the audit flag 'Y', the login date and the login user as creator; editing
+// stamps EditTime and keeps code, creator, date and audit flag.
+TMdResult SaveGoods(TSave &save);
+
+// "螺丝" and "M3" give "螺丝\M3"; an empty name leaves the specification as it is.
+QString CopyNameToSpec(const QString &name, const QString &spec);
+
+} // namespace Goods

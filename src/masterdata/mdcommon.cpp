@@ -1,0 +1,90 @@
+#include "masterdata/mdcommon.h"
+
+#include "platform/shell/shell.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+TMdResult TMdResult::Fail(const QString &dbMessage)
+{
+    QString text = QStringLiteral("数据处理不成功！");
+    if (!dbMessage.isEmpty())
+        text += '\n' + dbMessage;
+    return {Failed, text, QStringLiteral("系统提示"), QMessageBox::Critical, {}};
+}
+
+void TMdResult::Show(QWidget *parent) const
+{
+    if (kind == Refused || kind == Failed)
+        Shell::Message(parent, text, caption, icon);
+}
+
+QString FuncIdCaption(const QString &title, int funcId)
+{
+    return title + QStringLiteral("(ID.") + QString::number(funcId) + ')';
+}
+
+bool KeyFilterAccepts(TKeyFilter filter, QChar c)
+{
+    switch (filter) {
+    case TKeyFilter::None:
+        return true;
+    case TKeyFilter::Decimal:
+        return (c >= '0' && c <= '9') || c == '.';
+    case TKeyFilter::Account:
+        return (c >= '0' && c <= '9') || c == '-';
+    case TKeyFilter::FeatureCode:
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '('
+            || c == ')' || c == '-';
+    }
+    return true;
+}
+
+namespace {
+// Drops typed characters that the box's filter does not take; editing keys,
+// shortcuts and pasted text pass.
+class TKeyFilterObject : public QObject {
+public:
+    TKeyFilterObject(TKeyFilter filter, QObject *parent) : QObject(parent), m_filter(filter) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            if (text.size() == 1 && text.at(0).isPrint() && !KeyFilterAccepts(m_filter, text.at(0)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TKeyFilter m_filter;
+};
+} // namespace
+
+void ApplyKeyFilter(QLineEdit *edit, TKeyFilter filter)
+{
+    if (filter != TKeyFilter::None)
+        edit->installEventFilter(new TKeyFilterObject(filter, edit));
+}
+
+QVariant NullIfEmpty(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+void CloseFormWindow(QWidget *content)
+{
+    for (QWidget *w = content->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
+            frame->close();
+            return;
+        }
+    }
+    content->close();
+}

@@ -1,0 +1,42 @@
+#include "masterdata/mdsearch.h"
+
+using namespace Qt::StringLiterals;
+
+QStringList MatchOpCaptions()
+{
+    return {u"等于"_s, u"不等于"_s, u"大于"_s,   u"大于或等于"_s, u"小于"_s,   u"小于或等于"_s,
+            u"始于"_s, u"并非起始于"_s, u"止于"_s, u"并非结束于"_s, u"包含"_s, u"不包含"_s};
+}
+
+TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &text, const QStringList &allowed,
+                             const QString &param)
+{
+    TSqlFilter f;
+    QString col;
+    for (const QString &a : allowed)
+        if (a.compare(column, Qt::CaseInsensitive) == 0)
+            col = a;
+    if (col.isEmpty())
+        return f;
+    const QString mark = ':' + param;
+    QString value = text;
+    QString piece;
+    switch (op) {
+    case TMatchOp::Equal: piece = u" = "_s; break;
+    case TMatchOp::NotEqual: piece = u" <> "_s; break;
+    case TMatchOp::Greater: piece = u" > "_s; break;
+    case TMatchOp::GreaterEqual: piece = u" >= "_s; break;
+    case TMatchOp::Less: piece = u" < "_s; break;
+    case TMatchOp::LessEqual: piece = u" <= "_s; break;
+    case TMatchOp::StartsWith: piece = u" like "_s; value = text + '%'; break;
+    case TMatchOp::NotStartsWith: piece = u" not like "_s; value = text + '%'; break;
+    case TMatchOp::EndsWith: piece = u" like "_s; value = '%' + text; break;
+    case TMatchOp::NotEndsWith: piece = u" not like "_s; value = '%' + text; break;
+    case TMatchOp::Contains: piece = u" like "_s; value = '%' + text + '%'; break;
+    case TMatchOp::NotContains: piece = u" not like "_s; value = '%' + text + '%'; break;
+    }
+    f.valid = true;
+    f.where = col + piece + mark;
+    f.params.insert(param, value);
+    return f;
+}

@@ -1,0 +1,547 @@
+#include "masterdata/wmain_wl.h"
+
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdgrid.h"
+#include "masterdata/wbasicdata.h"
+#include "masterdata/wgoodsdlg.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridexport.h"
+#include "platform/grid/gridprint.h"
+#include "platform/shell/shell.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Twlmain::TBatchUpdateHook &batchUpdateHook()
+{
+    static Twlmain::TBatchUpdateHook hook;
+    return hook;
+}
+
+const QString SearchingText = u"正在查找数据，请等候..."_s;
+} // namespace
+
+void Twlmain::SetBatchUpdateHook(TBatchUpdateHook hook)
+{
+    batchUpdateHook() = std::move(hook);
+}
+
+Twlmain::Twlmain(QWidget *parent) : QWidget(parent), m_query(fm_data->QueryHP)
+{
+    setObjectName(u"Twlmain"_s);
+    setWindowTitle(FuncIdCaption(Goods::ListTitle, FuncId));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto button = [this, bar](const QString &text, void (Twlmain::*slot)()) {
+        auto *b = new QToolButton(bar);
+        b->setText(text);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    BtnCatalog = button(u"隐藏目录 &M"_s, &Twlmain::BtnCatalogClick);
+    BtnAdd = button(u"增加货品 &A"_s, &Twlmain::BtnAddClick);
+    BtnEdit = button(u"修改货品 &E"_s, &Twlmain::BtnEditClick);
+    BtnDelete = button(u"删除货品 &D"_s, &Twlmain::BtnDeleteClick);
+    BtnSwitch = button(u"定位模糊查询"_s, &Twlmain::BtnSwitchClick);
+    BtnExcel = button(u"导出Excel"_s, &Twlmain::BtnExcelClick);
+    BtnPrint = button(u"打印 &P"_s, &Twlmain::BtnPrintClick);
+    BtnShowAll = button(u"显示数据 &O"_s, &Twlmain::BtnShowAllClick);
+    BtnShowAll->setToolTip(u"显示全部数据"_s);
+    BtnExit = button(u"退 出 &Q"_s, &Twlmain::BtnExitClick);
+    BtnGroup = new QToolButton(this);
+    BtnGroup->setText(u"增加组"_s);
+    BtnGroup->setVisible(false);
+    connect(BtnGroup, &QToolButton::clicked, this, &Twlmain::BtnGroupClick);
+    BtnAdd->setEnabled(false);
+    BtnEdit->setEnabled(false);
+    BtnDelete->setEnabled(false);
+    layout->addWidget(bar);
+
+    // The two search bars; the quick one is in front at first.
+    SearchBars = new QStackedWidget(this);
+    auto *quick = new QWidget(SearchBars);
+    auto *qh = new QHBoxLayout(quick);
+    qh->setContentsMargins(4, 0, 4, 0);
+    qh->addWidget(new QLabel(u"选择条件"_s, quick));
+    ComboBoxQuickField = new QComboBox(quick);
+    qh->addWidget(ComboBoxQuickField);
+    qh->addWidget(new QLabel(u"输入查询内容"_s, quick));
+    EditQuick = new QLineEdit(quick);
+    qh->addWidget(EditQuick, 1);
+    BtnQuickRefresh = new QPushButton(u"刷新 &R"_s, quick);
+    qh->addWidget(BtnQuickRefresh);
+    SearchBars->addWidget(quick);
+    auto *cond = new QWidget(SearchBars);
+    auto *ch = new QHBoxLayout(cond);
+    ch->setContentsMargins(4, 0, 4, 0);
+    ch->addWidget(new QLabel(u"选择字段"_s, cond));
+    ComboBoxField = new QComboBox(cond);
+    ch->addWidget(ComboBoxField);
+    ch->addWidget(new QLabel(u"选择条件"_s, cond));
+    ComboBoxOp = new QComboBox(cond);
+    ComboBoxOp->addItems(MatchOpCaptions());
+    ComboBoxOp->setCurrentIndex(int(TMatchOp::Contains));
+    ch->addWidget(ComboBoxOp);
+    ch->addWidget(new QLabel(u"查询内容"_s, cond));
+    EditCondition = new QLineEdit(cond);
+    ch->addWidget(EditCondition, 1);
+    BtnConditionRefresh = new QPushButton(u"刷新 &R"_s, cond);
+    ch->addWidget(BtnConditionRefresh);
+    SearchBars->addWidget(cond);
+    SearchBars->setMaximumHeight(quick->sizeHint().height());
+    layout->addWidget(SearchBars);
+    connect(BtnQuickRefresh, &QPushButton::clicked, this, &Twlmain::BtnQuickRefreshClick);
+    connect(BtnConditionRefresh, &QPushButton::clicked, this, &Twlmain::BtnConditionRefreshClick);
+    connect(EditQuick, &QLineEdit::returnPressed, BtnQuickRefresh, qOverload<>(&QWidget::setFocus));
+    connect(EditCondition, &QLineEdit::returnPressed, BtnConditionRefresh, qOverload<>(&QWidget::setFocus));
+
+    auto *split = new QSplitter(this);
+    PanelTree = new QWidget(split);
+    auto *tv = new QVBoxLayout(PanelTree);
+    tv->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QHBoxLayout;
+    title->addWidget(new QLabel(u"树 型 目 录"_s, PanelTree), 1);
+    auto *closeTree = new QToolButton(PanelTree);
+    closeTree->setText(u"x"_s);
+    closeTree->setAutoRaise(true);
+    connect(closeTree, &QToolButton::clicked, BtnCatalog, &QToolButton::click);
+    title->addWidget(closeTree);
+    tv->addLayout(title);
+    TreeView1 = new QTreeWidget(PanelTree);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setToolTip(u"鼠标双击 仓库或类别将显示数据"_s);
+    TreeView1->setExpandsOnDoubleClick(false);
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
+    tv->addWidget(TreeView1);
+    split->addWidget(PanelTree);
+
+    DBGridEh1 = new TDBGridEh(split);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    for (const Goods::TColumn &c : Goods::ListColumns())
+        cols << TColumnEh(QLatin1String(c.field), QString::fromUtf8(c.caption), 90);
+    cols[0].FooterRef() = FooterText(u"找到记录数:"_s);
+    cols[1].FooterRef() = FooterCount();
+    cols[6].FooterRef() = FooterSum();
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetOddRowColor(QColor(0xEE, 0xF5, 0xFF));
+    DBGridEh1->SetMultiSelect(true);
+    DBGridEh1->SetAllowedActions(geaCopy | geaCut | geaDelete | geaSelectAll);
+    DBGridEh1->SetDeleteRowsHandler([this](const QVector<int> &rows) { return deleteRows(rows); });
+    DBGridEh1->SetDataSet(m_query);
+    DBGridEh1->SetLayoutStorage(objectName());
+    split->addWidget(DBGridEh1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    SetupListGrid(DBGridEh1, m_query);
+    OnGridDoubleClick(DBGridEh1, [this] {
+        if (BtnEdit->isEnabled())
+            BtnEditClick();
+    });
+
+    PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
+    PopupMenu1->SetPrintTitle(windowTitle());
+    PopupMenu1->SetExportName(Goods::ListTitle);
+    NBatchUpdate = PopupMenu1->Menu()->addAction(u"数据批量更新"_s);
+    NBatchUpdate->setShortcut(QKeySequence(u"Ctrl+U"_s));
+    NBatchUpdate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    NBatchUpdate->setEnabled(false);
+    DBGridEh1->addAction(NBatchUpdate);
+    connect(NBatchUpdate, &QAction::triggered, this, &Twlmain::BatchUpdateClick);
+    PopupMenu2 = new QMenu(this);
+    NPrA = PopupMenu2->addAction(u"&A 打印预览 "_s, this, &Twlmain::NPrAClick);
+    NPrB = PopupMenu2->addAction(u"&B 打印预览(不打印单价)"_s, this, &Twlmain::NPrBClick);
+    NPrC = PopupMenu2->addAction(u"&C 直接打印(无预览)"_s, this, &Twlmain::NPrCClick);
+    NPrD = PopupMenu2->addAction(u"&D 网格打印(全部网格数据)"_s, this, &Twlmain::NPrDClick);
+    NPrE = PopupMenu2->addAction(u"&E 打印报表设计"_s, this, &Twlmain::NPrEClick);
+    CheckBoxPrintDialog = new QCheckBox(u"显示打印窗口"_s, this);
+    CheckBoxPrintDialog->setChecked(true);
+    CheckBoxPrintDialog->setVisible(false);
+}
+
+Twlmain::~Twlmain()
+{
+    if (m_query)
+        m_query->Close();
+}
+
+void Twlmain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Twlmain::FormShow()
+{
+    GetDisplayRights(m_priceFmt, m_amountFmt, m_qtyFmt, m_jj, m_je, m_prp, m_exe);
+    for (QComboBox *box : {ComboBoxQuickField, ComboBoxField}) {
+        box->clear();
+        for (const Goods::TColumn &c : Goods::ListColumns())
+            box->addItem(QString::fromUtf8(c.caption), QLatin1String(c.field));
+        box->setCurrentIndex(box->findData(u"gg"_s));
+    }
+    setWindowTitle(FuncIdCaption(Goods::ListTitle, FuncId));
+    m_openTime = LogMoment();
+    QString voidRight, audit, print;
+    GetFormRights(FuncId, m_rightAdd, m_rightEdit, voidRight, m_rightDelete, audit, print, m_supervisor);
+    // When goods entry requires audit, goods are added and deleted in the engineering goods list only.
+    QString withoutAudit, b, c, d;
+    GetExtraRights(QString::number(FuncId), withoutAudit, b, c, d);
+    if (RightRefuses(withoutAudit))
+        m_rightAdd = m_rightDelete = u"N"_s;
+    BtnAdd->setEnabled(RightAllows(m_rightAdd));
+    BtnEdit->setEnabled(RightAllows(m_rightEdit));
+    BtnDelete->setEnabled(RightAllows(m_rightDelete));
+    PopupMenu1->SetRights(m_prp, m_exe);
+    NBatchUpdate->setEnabled(IsSupervisor());
+
+    for (const char *f : {"startnu", "depotup", "depotdown"})
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFmt);
+    for (const char *f : {"price", "inprice", "outprice"}) {
+        const int col = DBGridEh1->ColumnByField(QLatin1String(f));
+        DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
+        if (RightRefuses(m_jj))
+            DBGridEh1->SetColumnVisible(col, false);
+    }
+    buildTree();
+    OpenList(Goods::FirstRowsSql());
+}
+
+void Twlmain::buildTree()
+{
+    TreeView1->clear();
+    auto *root = new QTreeWidgetItem(TreeView1, {Goods::RootLabel()});
+    try {
+        // Each category goes in as the first child, so they stand in reverse order.
+        for (const QString &name : Goods::CategoryNames())
+            root->insertChild(0, new QTreeWidgetItem({name}));
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(this);
+    }
+    TreeView1->expandAll();
+    TreeView1->setCurrentItem(root);
+}
+
+void Twlmain::OpenList(const QString &sql, const QVariantMap &params)
+{
+    TWaitMessage wait(SearchingText);
+    try {
+        m_query->Open(sql, params);
+    } catch (const TDbError &e) {
+        m_query->Close();
+        TMdResult::Fail(e.Message()).Show(this);
+        return;
+    }
+}
+
+void Twlmain::Refresh(const QString &locateCode)
+{
+    const int row = m_query->RecNo();
+    if (m_query->SQL().isEmpty())
+        m_query->SetSQL(Goods::FirstRowsSql());
+    try {
+        m_query->Requery();
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(this);
+        return;
+    }
+    if (locateCode.isEmpty() || !m_query->Locate(u"bm"_s, locateCode)) {
+        if (!m_query->IsEmpty() && row >= 0)
+            m_query->SetRecNo(std::min(row, m_query->RecordCount() - 1));
+    }
+}
+
+void Twlmain::TreeView1DblClick()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    QVariantMap params;
+    const QString sql = Goods::TreeSql(item->text(0), Goods::RootLabel(), params);
+    OpenList(sql, params);
+}
+
+void Twlmain::BtnQuickRefreshClick()
+{
+    if (ComboBoxQuickField->currentIndex() < 0) {
+        Shell::Message(this, u"请先选择条件"_s, u"提示"_s, QMessageBox::Information);
+        return;
+    }
+    QString sql;
+    QVariantMap params;
+    if (Goods::QuickSearchSql(ComboBoxQuickField->currentData().toString(), EditQuick->text(), sql, params))
+        OpenList(sql, params);
+}
+
+void Twlmain::BtnConditionRefreshClick()
+{
+    if (ComboBoxField->currentIndex() < 0 || ComboBoxOp->currentIndex() < 0)
+        return;
+    QString sql;
+    QVariantMap params;
+    if (Goods::ConditionSearchSql(ComboBoxField->currentData().toString(), TMatchOp(ComboBoxOp->currentIndex()),
+                                  EditCondition->text(), sql, params))
+        OpenList(sql, params);
+}
+
+void Twlmain::BtnShowAllClick()
+{
+    if (Shell::Message(this, u"执行该操作要的时间可能会长一些，是否要继续？"_s, u"提示"_s, QMessageBox::Information,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        OpenList(Goods::AllSql());
+}
+
+void Twlmain::BtnCatalogClick()
+{
+    const bool show = !PanelTree->isVisible();
+    PanelTree->setVisible(show);
+    BtnCatalog->setText(show ? u"隐藏目录 &M"_s : u"显示目录 &M"_s);
+}
+
+void Twlmain::BtnSwitchClick()
+{
+    const bool quick = SearchBars->currentIndex() == 0;
+    SearchBars->setCurrentIndex(quick ? 1 : 0);
+    BtnSwitch->setText(quick ? u"动态模糊查询"_s : u"定位模糊查询"_s);
+}
+
+// The owner rule of edit and delete; true when the action may go on.
+bool Twlmain::ownerRule(bool edit)
+{
+    if (m_query->IsEmpty())
+        return false;
+    const QString code = m_query->AsString(u"bm"_s).trimmed();
+    if (code.isEmpty()) {
+        Shell::Message(this, edit ? u"还没有选择要修改的记录！"_s : u"还没选种要删除的记录！"_s, u"提示"_s,
+                       QMessageBox::Critical);
+        return false;
+    }
+    const QString name = m_query->AsString(u"mcxh"_s);
+    const QString spec = m_query->AsString(u"gg"_s);
+    const Goods::TAccess access = Goods::GoodsAccess(code);
+    switch (access) {
+    case Goods::TAccess::Supervisor:
+        if (edit)
+            return true;
+        break;
+    case Goods::TAccess::NotCreator:
+    case Goods::TAccess::CaseDiffers:
+        Shell::Message(this, Goods::RefuseText(edit, access, code, name, spec), u"提示"_s, QMessageBox::Critical);
+        return false;
+    case Goods::TAccess::Creator:
+        break;
+    }
+    const QString ask = edit ? Goods::ConfirmEditText(code, name, spec) : Goods::ConfirmDeleteText(code, name, spec);
+    return Shell::Message(this, ask, u"提示"_s, QMessageBox::Information, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void Twlmain::BtnAddClick()
+{
+    if (!RightAllows(m_rightAdd))
+        return;
+    Twladd dlg(this);
+    dlg.exec();
+}
+
+void Twlmain::BtnEditClick()
+{
+    if (!RightAllows(m_rightEdit) || !ownerRule(true))
+        return;
+    Twledit dlg(this);
+    dlg.exec();
+}
+
+bool Twlmain::deleteCurrent()
+{
+    if (!ownerRule(false))
+        return false;
+    const TMdResult r = Goods::DeleteGoods(m_query->AsString(u"bm"_s), m_openTime);
+    r.Show(this);
+    return r.IsOk();
+}
+
+void Twlmain::BtnDeleteClick()
+{
+    if (!RightAllows(m_rightDelete))
+        return;
+    if (deleteCurrent())
+        Refresh();
+}
+
+// The grid's own delete and cut go through the same rule, confirmation and log.
+bool Twlmain::deleteRows(const QVector<int> &sourceRows)
+{
+    if (!RightAllows(m_rightDelete)) {
+        Shell::Message(this, u"对不起！您没这个权限。请联系管理员。"_s, u"系统提示"_s, QMessageBox::Critical);
+        return false;
+    }
+    QStringList codes;
+    for (int row : sourceRows)
+        codes << m_query->Value(row, u"bm"_s).toString();
+    bool any = false;
+    for (const QString &code : std::as_const(codes)) {
+        if (!m_query->Locate(u"bm"_s, code))
+            continue;
+        if (!deleteCurrent())
+            break;
+        any = true;
+    }
+    if (any)
+        Refresh();
+    return false;
+}
+
+void Twlmain::BtnExcelClick()
+{
+    if (RightRefuses(m_exe)) {
+        Shell::Message(this, u"您没有这个导出权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
+        return;
+    }
+    ExportGridWithDialog(DBGridEh1, this, Goods::ListTitle, false);
+}
+
+void Twlmain::BtnPrintClick()
+{
+    if (RightRefuses(m_prp)) {
+        Shell::Message(this, u"您没有这个打印权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
+        return;
+    }
+    PopupMenu2->popup(BtnPrint->mapToGlobal(QPoint(0, BtnPrint->height())));
+}
+
+void Twlmain::printPreview(const QString &templateName, bool design)
+{
+    try {
+        OpenPrintComp();
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(this);
+        return;
+    }
+    RunReportFile(templateName, {m_query, fm_data->QueryPrintComp}, {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, design,
+                  true, this);
+}
+
+void Twlmain::NPrAClick()
+{
+    if (RightRefuses(m_jj) || RightRefuses(m_je)) {
+        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, u"提示"_s,
+                       QMessageBox::Information);
+        return;
+    }
+    printPreview(PricedTemplateName(FuncId), false);
+}
+
+void Twlmain::NPrBClick()
+{
+    printPreview(UnpricedTemplateName(FuncId), false);
+}
+
+void Twlmain::NPrCClick()
+{
+    bool ok = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            OpenPrintComp();
+            QString info;
+            ok = PrintReportFile(UnpricedTemplateName(FuncId), {m_query, fm_data->QueryPrintComp},
+                                 {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, CheckBoxPrintDialog->isChecked(), false,
+                                 info, this);
+        } catch (const TDbError &) {
+            ok = false;
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    if (ok)
+        Shell::Message(this, u"打印成功！"_s, u"提示"_s, QMessageBox::Information);
+    else
+        Shell::Message(this, u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, u"提示"_s,
+                       QMessageBox::Information);
+}
+
+void Twlmain::NPrDClick()
+{
+    TPrintDBGridEh *p = DBGridEh1->GridPrinter();
+    p->PageHeader.Center = windowTitle();
+    p->Preview(this);
+}
+
+void Twlmain::NPrEClick()
+{
+    if (!IsSupervisor()) {
+        Shell::Message(this, u"您没有这个报表设计权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
+        return;
+    }
+    printPreview(PricedTemplateName(FuncId), true);
+}
+
+void Twlmain::BatchUpdateClick()
+{
+    if (!IsSupervisor())
+        return;
+    QStringList codes;
+    for (int row : DBGridEh1->SelectedRows())
+        codes << DBGridEh1->Value(row, DBGridEh1->ColumnByField(u"bm"_s)).toString().left(30);
+    if (codes.isEmpty())
+        return;
+    QList<QPair<QString, QString>> columns;
+    for (int c = 0; c < DBGridEh1->ColumnCount(); ++c)
+        columns << qMakePair(DBGridEh1->Column(c).FieldName, DBGridEh1->Column(c).Caption());
+    if (batchUpdateHook())
+        batchUpdateHook()(this, codes, columns);
+}
+
+void Twlmain::BtnGroupClick()
+{
+    Twck dlg(this);
+    dlg.exec();
+}
+
+void Twlmain::BtnExitClick()
+{
+    CloseFormWindow(this);
+}
+
+void Twlmain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        CloseFormWindow(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
