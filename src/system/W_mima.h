@@ -1,0 +1,34 @@
+#pragma once
+// Tw_mp: the logged-in user changes his own password.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class Tw_mp : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tw_mp(QWidget *parent = nullptr);
+
+    QLineEdit *EditCode = nullptr;      // "用户编号："
+    QLineEdit *EditName = nullptr;      // "用户名称："
+    QLineEdit *EditOld = nullptr;       // "旧密码："
+    QLineEdit *EditNew = nullptr;       // "新密码："
+    QLineEdit *EditConfirm = nullptr;   // "确认密码："
+    QPushButton *BitBtn1 = nullptr;     // "保 存 &S"
+    QPushButton *BitBtn2 = nullptr;     // "取 消 &C"
+    QPushButton *BitBtn3 = nullptr;     // "退 出 &Q"
+
+    void FormShow();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_shown = false;
+};

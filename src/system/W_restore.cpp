@@ -1,0 +1,103 @@
+#include "W_restore.h"
+
+#include "backuprestore.h"
+#include "syscommon.h"
+
+#include "core/datamodule.h"
+#include "platform/shell/shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+std::function<void()> &terminator()
+{
+    static std::function<void()> t;
+    return t;
+}
+} // namespace
+
+void Tw_hf::SetTerminator(std::function<void()> t)
+{
+    terminator() = std::move(t);
+}
+
+Tw_hf::Tw_hf(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_hf"));
+    setWindowTitle(QStringLiteral("系统数据恢复"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMinimumWidth(360);
+    BitBtn2 = new QPushButton(QStringLiteral("选择文件"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1 = new QPushButton(QStringLiteral("恢 复 &R"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setEnabled(false);
+    for (QPushButton *b : {BitBtn1, BitBtn2})
+        b->setAutoDefault(false);
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(new QLabel(QStringLiteral("选择文件存放路径："), this));
+    pathRow->addWidget(Edit1, 1);
+    pathRow->addWidget(BitBtn2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(pathRow);
+    layout->addLayout(buttons);
+
+    connect(BitBtn2, &QPushButton::clicked, this, &Tw_hf::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tw_hf::BitBtn1Click);
+}
+
+void Tw_hf::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tw_hf::FormShow()
+{
+    setWindowTitle(SysCommon::Caption(Title, FuncId));
+    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+}
+
+void Tw_hf::BitBtn2Click()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择备份文件"), Backup::DefaultFolder(),
+                                                      QStringLiteral("数据库文件(*.db);;所有文件(*)"));
+    if (!file.isEmpty())
+        Edit1->setText(QDir::toNativeSeparators(file));
+}
+
+void Tw_hf::BitBtn1Click()
+{
+    if (!BitBtn1->isEnabled() || !fm_data)
+        return;
+    const QString file = QDir::fromNativeSeparators(Edit1->text().trimmed());
+    if (file.isEmpty())
+        return;
+    QString savedCopy, why;
+    if (!Backup::RestoreDatabase(fm_data->ADOMain, file, &savedCopy, &why)) {
+        Shell::Message(this, QStringLiteral("数据文件恢复不成功！\n") + why, QStringLiteral("系统提示"),
+                       QMessageBox::Critical);
+        return;
+    }
+    Shell::Message(this, QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。"),
+                   QStringLiteral("系统提示"), QMessageBox::Information);
+    accept();
+    if (terminator())
+        terminator()();
+    else
+        QCoreApplication::quit();
+}

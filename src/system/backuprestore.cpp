@@ -1,0 +1,399 @@
+#include "backuprestore.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/shell/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Backup {
+
+namespace {
+
+const QString kBaseName = QStringLiteral("ZuvoMD");
+const QString kRestoreSchema = QStringLiteral("zuvo_restore");
+
+// Table name (lower case) -> its name as stored and its columns in order.
+struct TTable {
+    QString name;
+    QStringList columns;
+};
+using TCatalogue = QMap<QString, TTable>;
+
+QString quoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace('"', QStringLiteral("\"\""));
+    return '"' + s + '"';
+}
+
+QString sqlError(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+// Reads the tables and columns of a database (without SQLite's own tables).
+bool readCatalogue(QSqlDatabase db, TCatalogue &out, QString *error)
+{
+    out.clear();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        if (error)
+            *error = sqlError(q);
+        return false;
+    }
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    for (const QString &name : names) {
+        QSqlQuery c(db);
+        if (!c.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)))) {
+            if (error)
+                *error = sqlError(c);
+            return false;
+        }
+        TTable t{name, {}};
+        while (c.next())
+            t.columns << c.value(1).toString();
+        out.insert(name.toLower(), t);
+    }
+    return true;
+}
+
+QStringList lowered(const QStringList &l)
+{
+    QStringList out;
+    for (const QString &s : l)
+        out << s.toLower();
+    out.sort();
+    return out;
+}
+
+// Compares a candidate's catalogue with the live one; empty when they agree.
+QString catalogueDifference(const TCatalogue &live, const TCatalogue &candidate)
+{
+    for (auto it = live.cbegin(); it != live.cend(); ++it) {
+        auto c = candidate.constFind(it.key());
+        if (c == candidate.cend())
+            return QStringLiteral("缺少数据表 %1").arg(it->name);
+        if (lowered(it->columns) != lowered(c->columns))
+            return QStringLiteral("数据表 %1 的字段不同").arg(it->name);
+    }
+    for (auto it = candidate.cbegin(); it != candidate.cend(); ++it) {
+        if (!live.contains(it.key()))
+            return QStringLiteral("多出数据表 %1").arg(it->name);
+    }
+    return QString();
+}
+
+// A connection of its own on another file, closed and removed when it goes.
+class TSideConnection {
+public:
+    TSideConnection(const QString &file, bool readOnly)
+        : m_name(QStringLiteral("backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        if (readOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        m_open = db.open();
+        if (!m_open)
+            m_error = db.lastError().text();
+    }
+    ~TSideConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool IsOpen() const { return m_open; }
+    const QString &Error() const { return m_error; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_error;
+};
+
+void removeWithCompanions(const QString &file)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+QString cleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+// Makes a freshly written copy a single self-contained file and proves that it opens.
+bool finishCopy(const QString &file, QString *error)
+{
+    TSideConnection side(file, false);
+    if (!side.IsOpen()) {
+        if (error)
+            *error = side.Error();
+        return false;
+    }
+    QSqlQuery q(side.Db());
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+        if (error)
+            *error = sqlError(q);
+        return false;
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        if (error)
+            *error = QStringLiteral("备份文件校验失败");
+        return false;
+    }
+    return true;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+} // namespace
+
+QString TimeStamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+QString BackupFileName(const QString &folder, const QDateTime &when)
+{
+    QString f = QDir::fromNativeSeparators(folder);
+    if (!f.endsWith('/'))
+        f += '/';
+    return f + kBaseName + TimeStamp(when) + QStringLiteral(".db");
+}
+
+QString DefaultFolder()
+{
+    return Shell::ProgramDir() + QStringLiteral("BACKUP/");
+}
+
+QString DefaultBackupFile(const QDateTime &when)
+{
+    return BackupFileName(DefaultFolder(), when);
+}
+
+bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (target.trimmed().isEmpty())
+        return fail(QStringLiteral("没有指定备份文件"));
+    const QFileInfo info(QDir::fromNativeSeparators(target.trimmed()));
+    if (info.fileName().isEmpty())
+        return fail(QStringLiteral("没有指定备份文件名"));
+    const QString folder = cleanFolder(info.absolutePath());
+    if (!QFileInfo(folder).isDir()) {
+        // The default folder comes with the program; it is made again when it went missing.
+        if (folder != cleanFolder(DefaultFolder()) || !QDir().mkpath(folder))
+            return fail(QStringLiteral("存放路径不存在：%1").arg(QDir::toNativeSeparators(folder)));
+    }
+    const QString finalName = folder + '/' + info.fileName();
+    if (QFileInfo(finalName).isDir())
+        return fail(QStringLiteral("已有同名的文件夹：%1").arg(QDir::toNativeSeparators(finalName)));
+    if (QFileInfo::exists(finalName) && !overwrite)
+        return fail(QStringLiteral("数据库文件已经存在"));
+    if (sameFile(finalName, conn.DatabaseFile()))
+        return fail(QStringLiteral("不能备份到当前数据库文件本身"));
+    if (conn.InTransaction())
+        return fail(QStringLiteral("数据库正在处理其他事务，请稍候再备份"));
+
+    const QString temp = folder + QStringLiteral("/.") + info.fileName() + '.'
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    try {
+        conn.Execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), temp}});
+    } catch (const TDbError &e) {
+        removeWithCompanions(temp);
+        return fail(e.Message());
+    }
+    QString why;
+    if (!finishCopy(temp, &why)) {
+        removeWithCompanions(temp);
+        return fail(why);
+    }
+    // The complete copy takes the target's name in one step.
+    std::error_code ec;
+    std::filesystem::path from(temp.toStdString()), to(finalName.toStdString());
+    if (overwrite) {
+        std::filesystem::rename(from, to, ec);
+    } else if (!QFile::rename(temp, finalName)) {
+        ec = std::make_error_code(std::errc::file_exists);
+    }
+    if (ec) {
+        removeWithCompanions(temp);
+        return fail(QString::fromLocal8Bit(ec.message().c_str()));
+    }
+    return true;
+}
+
+TRestoreCheck CheckBackupFile(TADOConnection &conn, const QString &file, QString *detail)
+{
+    auto result = [detail](TRestoreCheck c, const QString &why) {
+        if (detail)
+            *detail = why;
+        return c;
+    };
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile())
+        return result(TRestoreCheck::Missing, QDir::toNativeSeparators(file));
+    if (sameFile(file, conn.DatabaseFile()))
+        return result(TRestoreCheck::OtherSchema, QStringLiteral("所选文件就是当前使用的数据库"));
+
+    TCatalogue live;
+    QString why;
+    if (!readCatalogue(conn.Database(), live, &why))
+        throw TDbError(why);
+
+    TSideConnection side(file, true);
+    if (!side.IsOpen())
+        return result(TRestoreCheck::NotDatabase, side.Error());
+    {
+        QSqlQuery q(side.Db());
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+            return result(TRestoreCheck::NotDatabase, sqlError(q));
+        if (q.value(0).toString() != QLatin1String("ok"))
+            return result(TRestoreCheck::NotDatabase, q.value(0).toString());
+    }
+    TCatalogue candidate;
+    if (!readCatalogue(side.Db(), candidate, &why))
+        return result(TRestoreCheck::NotDatabase, why);
+    if (candidate.isEmpty())
+        return result(TRestoreCheck::NotDatabase, QStringLiteral("文件中没有数据表"));
+    const QString diff = catalogueDifference(live, candidate);
+    if (!diff.isEmpty())
+        return result(TRestoreCheck::OtherSchema, diff);
+    return result(TRestoreCheck::Ok, QString());
+}
+
+QString RefusalMessage(TRestoreCheck check, const QString &detail)
+{
+    QString text;
+    switch (check) {
+    case TRestoreCheck::Ok:
+        return QString();
+    case TRestoreCheck::Missing:
+        text = QStringLiteral("所选文件不存在，不能恢复。");
+        break;
+    case TRestoreCheck::NotDatabase:
+        text = QStringLiteral("所选文件不是本系统的数据库文件，不能恢复。");
+        break;
+    case TRestoreCheck::OtherSchema:
+        text = QStringLiteral("所选数据库与本系统的数据结构不符，不能恢复。");
+        break;
+    }
+    if (!detail.isEmpty())
+        text += '\n' + detail;
+    return text;
+}
+
+QString SafetyCopyName(const QString &liveFile, const QDateTime &when)
+{
+    const QFileInfo live(liveFile);
+    const QString base = live.absolutePath() + '/' + kBaseName + QStringLiteral("_before_restore_") + TimeStamp(when);
+    QString name = base + QStringLiteral(".db");
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral("_%1.db").arg(n);
+    return name;
+}
+
+bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (conn.InTransaction())
+        return fail(QStringLiteral("数据库正在处理其他事务，请稍候再恢复"));
+    QString detail;
+    TRestoreCheck check;
+    try {
+        check = CheckBackupFile(conn, file, &detail);
+    } catch (const TDbError &e) {
+        return fail(e.Message());
+    }
+    if (check != TRestoreCheck::Ok)
+        return fail(RefusalMessage(check, detail));
+
+    // Keep the database as it is now.
+    const QString copy = SafetyCopyName(conn.DatabaseFile(), QDateTime::currentDateTime());
+    QString why;
+    if (!BackupDatabase(conn, copy, false, &why))
+        return fail(QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
+    if (savedCopy)
+        *savedCopy = copy;
+
+    try {
+        conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});
+    } catch (const TDbError &e) {
+        return fail(e.Message());
+    }
+    bool ok = true;
+    try {
+        TCatalogue live;
+        if (!readCatalogue(conn.Database(), live, &why))
+            throw TDbError(why);
+        TTransaction trans(conn);
+        conn.Execute(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
+        for (const TTable &t : std::as_const(live)) {
+            QStringList cols;
+            for (const QString &c : t.columns)
+                cols << quoted(c);
+            const QString list = cols.join(',');
+            conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(quoted(t.name)));
+            conn.Execute(QStringLiteral("INSERT INTO main.%1(%2) SELECT %2 FROM %3.%1")
+                             .arg(quoted(t.name), list, kRestoreSchema));
+        }
+        // The counters of AUTOINCREMENT keys come along.
+        const bool liveSeq = conn.Scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name='sqlite_sequence'")).toInt() > 0;
+        const bool backupSeq = conn.Scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name='sqlite_sequence'").arg(kRestoreSchema)).toInt() > 0;
+        if (liveSeq) {
+            conn.Execute(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+            if (backupSeq)
+                conn.Execute(QStringLiteral("INSERT INTO main.sqlite_sequence(name,seq) SELECT name,seq FROM %1.sqlite_sequence").arg(kRestoreSchema));
+        }
+        trans.Commit();
+    } catch (const TDbError &e) {
+        ok = false;
+        why = e.Message();
+    }
+    try {
+        conn.Execute(QStringLiteral("DETACH DATABASE %1").arg(kRestoreSchema));
+    } catch (const TDbError &) {
+        // Closing the connection lets the file go in any case.
+        conn.Close();
+    }
+    if (!ok)
+        return fail(why);
+    return true;
+}
+
+} // namespace Backup

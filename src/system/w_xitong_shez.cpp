@@ -1,0 +1,133 @@
+#include "w_xitong_shez.h"
+
+#include "syscommon.h"
+
+#include "core/datamodule.h"
+#include "platform/dataset/dberror.h"
+#include "platform/shell/shell.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace DisplaySettings {
+
+TDisplayDecimals Load(TADOConnection &conn)
+{
+    TADOQuery *q = fm_data && &fm_data->ADOMain == &conn ? fm_data->QueryJChZiLiao : nullptr;
+    TADOQuery own(&conn);
+    if (!q)
+        q = &own;
+    q->Close();
+    q->Open(QStringLiteral("select * from w_system"));
+    TDisplayDecimals d;
+    if (!q->IsEmpty()) {
+        q->First();
+        d.quantity = q->AsString(QStringLiteral("S_SHL")).trimmed().toInt();
+        d.price = q->AsString(QStringLiteral("S_JJ")).trimmed().toInt();
+        d.amount = q->AsString(QStringLiteral("S_JE")).trimmed().toInt();
+    }
+    return d;
+}
+
+void Save(TADOConnection &conn, const TDisplayDecimals &d)
+{
+    conn.Execute(QStringLiteral("update W_system set S_SHL=:shl,S_JJ=:jj,S_JE=:je"),
+                 {{QStringLiteral("shl"), d.quantity}, {QStringLiteral("jj"), d.price}, {QStringLiteral("je"), d.amount}});
+}
+
+} // namespace DisplaySettings
+
+TUpDownBox::TUpDownBox(QWidget *parent) : QSpinBox(parent)
+{
+    setRange(0, 4);
+    lineEdit()->setReadOnly(true);
+}
+
+Tw_xt_sz::Tw_xt_sz(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_xt_sz"));
+    setWindowTitle(Title);
+    auto *group = new QGroupBox(QStringLiteral("基础设置"), this);
+    auto *form = new QFormLayout(group);
+    SpinShl = new TUpDownBox(group);
+    SpinShl->setObjectName(QStringLiteral("SpinShl"));
+    SpinJJ = new TUpDownBox(group);
+    SpinJJ->setObjectName(QStringLiteral("SpinJJ"));
+    SpinJE = new TUpDownBox(group);
+    SpinJE->setObjectName(QStringLiteral("SpinJE"));
+    form->addRow(QStringLiteral("数量小数位"), SpinShl);
+    form->addRow(QStringLiteral("单价小数位"), SpinJJ);
+    form->addRow(QStringLiteral("金额小数位"), SpinJE);
+
+    BitBtn1 = new QPushButton(QStringLiteral("确  定 &O"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setEnabled(false);
+    BitBtn2 = new QPushButton(QStringLiteral("取  消 &C"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &Tw_xt_sz::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tw_xt_sz::BitBtn2Click);
+}
+
+void Tw_xt_sz::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tw_xt_sz::FormShow()
+{
+    setWindowTitle(SysCommon::Caption(Title, FuncId));
+    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    if (!fm_data)
+        return;
+    try {
+        const TDisplayDecimals d = DisplaySettings::Load(fm_data->ADOMain);
+        SpinShl->setValue(d.quantity);
+        SpinJJ->setValue(d.price);
+        SpinJE->setValue(d.amount);
+    } catch (const TDbError &e) {
+        SysCommon::ShowDbError(this, e.Message());
+    }
+}
+
+void Tw_xt_sz::BitBtn1Click()
+{
+    if (!fm_data || !BitBtn1->isEnabled())
+        return;
+    try {
+        DisplaySettings::Save(fm_data->ADOMain, {SpinShl->value(), SpinJJ->value(), SpinJE->value()});
+    } catch (const TDbError &e) {
+        SysCommon::ShowDbError(this, e.Message());
+        return;
+    }
+    Shell::Message(this, QStringLiteral("请退出软件重新登陆，才生效！谢谢"), QStringLiteral("提示！"),
+                   QMessageBox::NoIcon);
+    close();
+}
+
+void Tw_xt_sz::BitBtn2Click()
+{
+    close();
+}
+
+void Tw_xt_sz::closeEvent(QCloseEvent *event)
+{
+    if (fm_data && fm_data->QueryJChZiLiao)
+        fm_data->QueryJChZiLiao->Close();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Tw_xt_sz: the display decimals of quantities, unit prices and amounts (W_system).
+
+#include <QDialog>
+#include <QSpinBox>
+
+class QPushButton;
+class TADOConnection;
+
+// The decimals as W_system holds them; 0 for an empty value or an empty table.
+struct TDisplayDecimals {
+    int quantity = 0;
+    int price = 0;
+    int amount = 0;
+    bool operator==(const TDisplayDecimals &) const = default;
+};
+namespace DisplaySettings {
+TDisplayDecimals Load(TADOConnection &conn);
+// Writes every row of W_system (one is expected; an empty table stays empty). Throws TDbError.
+void Save(TADOConnection &conn, const TDisplayDecimals &d);
+} // namespace DisplaySettings
+
+// A number box whose value changes only through its arrows.
+class TUpDownBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TUpDownBox(QWidget *parent = nullptr);
+};
+
+class Tw_xt_sz : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int FuncId = 1002;
+    static inline const QString Title = QStringLiteral("系统设置");
+
+    explicit Tw_xt_sz(QWidget *parent = nullptr);
+
+    TUpDownBox *SpinShl = nullptr;   // "数量小数位"
+    TUpDownBox *SpinJJ = nullptr;    // "单价小数位"
+    TUpDownBox *SpinJE = nullptr;    // "金额小数位"
+    QPushButton *BitBtn1 = nullptr;  // "确  定 &O"
+    QPushButton *BitBtn2 = nullptr;  // "取  消 &C"
+
+    void FormShow();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_shown = false;
+};

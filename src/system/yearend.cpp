@@ -1,0 +1,56 @@
+#include "yearend.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+
+#include <QStringList>
+
+const QList<TYearEndKind> &YearEndKinds()
+{
+    static const QList<TYearEndKind> kinds = {
+        {QStringLiteral("wwl_jhd_top"), QStringLiteral("wwl_jhd_main"), +1},
+        {QStringLiteral("wwl_thd_top"), QStringLiteral("wwl_thd_main"), -1},
+        {QStringLiteral("wwl_jiechu_top"), QStringLiteral("wwl_jiechu_main"), -1},
+        {QStringLiteral("wwl_hairu_top"), QStringLiteral("wwl_hairu_main"), +1},
+        {QStringLiteral("wwl_xsd_top"), QStringLiteral("wwl_xsd_main"), 0},
+        {QStringLiteral("wwl_xsthd_top"), QStringLiteral("wwl_xsthd_main"), 0},
+        {QStringLiteral("wwl_lld_top"), QStringLiteral("wwl_lld_main"), 0},
+    };
+    return kinds;
+}
+
+void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
+{
+    if (!cutoff.isValid())
+        throw TDbError(QStringLiteral("结转日期无效"));
+    const QString next = cutoff.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QVariantMap params{{QStringLiteral("next"), next}};
+
+    TTransaction trans(conn);
+
+    const QVariant empty = conn.Scalar(
+        QStringLiteral("select bm from wwl_main where startnu is null or trim(cast(startnu as text))='' limit 1"));
+    if (empty.isValid())
+        throw TDbError(QStringLiteral("货品 %1 的期初库存量为空").arg(empty.toString()));
+
+    // Opening quantity := opening quantity + counted in - counted out, per goods.
+    QString expr = QStringLiteral("startnu");
+    for (const TYearEndKind &k : YearEndKinds()) {
+        if (!k.sign)
+            continue;
+        expr += QStringLiteral(" %1 coalesce((select sum(l.shl) from %2 l, %3 h where l.jhbh=h.jhbh"
+                               " and l.bm=wwl_main.bm and coalesce(h.zf,'')<>'Y' and h.rq<:next),0)")
+                    .arg(k.sign > 0 ? QStringLiteral("+") : QStringLiteral("-"), k.lineTable, k.topTable);
+    }
+    conn.Execute(QStringLiteral("update wwl_main set startnu=") + expr, params);
+
+    // The documents just counted go; later ones stay with their lines.
+    for (const TYearEndKind &k : YearEndKinds()) {
+        conn.Execute(QStringLiteral("delete from %1 where not exists (select 1 from %2 h where h.jhbh=%1.jhbh"
+                                    " and (h.rq is null or h.rq>=:next))")
+                         .arg(k.lineTable, k.topTable),
+                     params);
+        conn.Execute(QStringLiteral("delete from %1 where rq<:next").arg(k.topTable), params);
+    }
+    trans.Commit();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The year-end carry-over, without any window: the stock movements of the
+// purchase and lending documents up to the cut-off day go into each goods
+// record's opening quantity, and those documents are deleted. Documents dated
+// after the cut-off day (and undated ones) are neither counted nor deleted, so
+// no quantity is lost. Everything runs in one transaction.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TADOConnection;
+
+struct TYearEndKind {
+    QString topTable;
+    QString lineTable;
+    int sign;   // +1 counted in, -1 counted out, 0 not counted (deleted only)
+};
+
+// The document kinds the carry-over reads and deletes, in the order it deletes them.
+const QList<TYearEndKind> &YearEndKinds();
+
+// The whole of the cut-off day counts: documents whose date is before the next day.
+// Throws TDbError after rolling back: nothing has changed then. A goods record
+// whose opening quantity is empty makes the run fail before anything is written.
+void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff);

@@ -1,0 +1,727 @@
+// The system maintenance windows, driven as a user would (offscreen), with
+// their message boxes answered by the recorder.
+
+#include "testsupport.h"
+
+#include "W_back.h"
+#include "W_danju_shenhe.h"
+#include "W_data_clear.h"
+#include "W_mima.h"
+#include "W_n_zhuanjie.h"
+#include "W_restore.h"
+#include "W_soft_info.h"
+#include "W_xtrj_log.h"
+#include "Wqx_qxshzh.h"
+#include "backuprestore.h"
+#include "syscommon.h"
+#include "usersrights.h"
+#include "w_gongneng_test.h"
+#include "w_xitong_shez.h"
+
+#include "core/datamodule.h"
+#include "core/formfamilies.h"
+#include "core/formregistry.h"
+#include "core/logincheck.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/provider.h"
+#include "platform/grid/dbgrideh.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+void login(const QString &code, const QString &name)
+{
+    TLoginState &s = LoginState();
+    s.LoginUserCode = code;
+    s.LoginUserName = name;
+    s.LoginDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int count(Tfm_data *dm, const QString &table, const QString &where = QString())
+{
+    return dm->ADOMain.Scalar(QStringLiteral("select count(*) from ") + table + (where.isEmpty() ? QString() : " where " + where)).toInt();
+}
+
+// A user with only the view right everywhere (what adding a user gives).
+QString plainUser(Tfm_data *dm, const QString &name = QStringLiteral("张三"))
+{
+    return UsersRights::AddUser(dm->ADOMain, name, QStringLiteral("pw"), QString(), QStringLiteral("2024-01-01"));
+}
+
+QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &text)
+{
+    const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+// Local providers on the test database stand in for the application server's.
+struct TLocalServerProviders {
+    explicit TLocalServerProviders(Tfm_data *dm)
+    {
+        SysCommon::SetServerProviderSource([dm](const QString &name) {
+            TProviderDef def;
+            def.name = name;
+            def.allowInsert = def.allowModify = def.allowDelete = false;
+            return static_cast<TProvider *>(dm->LocalProvider(def));
+        });
+    }
+    ~TLocalServerProviders() { SysCommon::SetServerProviderSource({}); }
+};
+
+} // namespace
+
+class TstSystemWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetLoginState(); }
+
+    void registeredForTheMenu();
+    void dataClearWindow();
+    void actionButtonsFollowRights_data();
+    void actionButtonsFollowRights();
+    void logViewerForOthers();
+    void logViewerClearBySupervisor();
+    void usersWindowAddsUser();
+    void usersWindowRightsPanel();
+    void usersWindowEditKeepsPassword();
+    void backupWindow();
+    void restoreWindow();
+    void yearEndWindow();
+    void passwordWindow();
+    void displaySettingsWindow();
+    void maintenanceConsole();
+    void aboutBox();
+    void auditOverviewWindow();
+};
+
+void TstSystemWindows::registeredForTheMenu()
+{
+    RegisterSystemForms();
+    for (const char *name : {"Tw_mp", "Tw_dj_shh", "Tw_xtrj", "Tw_xt_sz", "TWqx", "Twbeifen", "Tw_hf", "Tw_data_cl",
+                             "Tw_n_zhj", "Tw_soft_i", "Tw_gn_test"})
+        QVERIFY2(FormClassRegistered(QString::fromLatin1(name)), name);
+    QCOMPARE(FormClassKind(QStringLiteral("TWqx")), std::optional<TFormKind>(TFormKind::MdiMax));
+    QCOMPARE(FormClassKind(QStringLiteral("Tw_hf")), std::optional<TFormKind>(TFormKind::Modal));
+}
+
+void TstSystemWindows::dataClearWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    plainUser(dm);
+    program.Seed({QStringLiteral("insert into wwl_jcd_top(jhbh,rq) values('QT1','2024-01-02')"),
+                  QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG417','保存')")});
+    TMessageRecorder boxes;
+    Tw_data_cl w;
+    w.FormShow();
+    QCOMPARE(w.windowTitle(), QStringLiteral("数据清空(ID.1006)"));
+    QVERIFY(w.BitBtn1->isEnabled());
+    QVERIFY(w.Box(QStringLiteral("其他付款单"))->isHidden());
+
+    // "全部选择" ticks the hidden boxes too.
+    w.CheckBoxAll->click();
+    QVERIFY(w.Box(QStringLiteral("其他付款单"))->isChecked());
+    QVERIFY(w.Box(QStringLiteral("仓库信息"))->isChecked());
+
+    // No: nothing changes.
+    boxes.Answer(QMessageBox::No);
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("确定要清空数据吗？")});
+    QCOMPARE(count(dm, QStringLiteral("wwl_user")), 2);
+    QCOMPARE(count(dm, QStringLiteral("wwl_jcd_top")), 1);
+
+    boxes.Clear();
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("确定要清空数据吗？"), QStringLiteral("清空完毕，请重新录入数据，谢谢！")}));
+    QCOMPARE(count(dm, QStringLiteral("wwl_user")), 1);
+    QCOMPARE(count(dm, QStringLiteral("wwl_user"), QStringLiteral("bm='MG417'")), 1);
+    QCOMPARE(count(dm, QStringLiteral("wwl_jcd_top")), 0);
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 0);
+}
+
+void TstSystemWindows::actionButtonsFollowRights_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("backup") << "Twbeifen";
+    QTest::newRow("restore") << "Tw_hf";
+    QTest::newRow("data clear") << "Tw_data_cl";
+    QTest::newRow("year-end") << "Tw_n_zhj";
+    QTest::newRow("display settings") << "Tw_xt_sz";
+}
+
+void TstSystemWindows::actionButtonsFollowRights()
+{
+    QFETCH(QString, window);
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    auto make = [&]() -> std::unique_ptr<QDialog> {
+        if (window == QLatin1String("Twbeifen")) return std::make_unique<Twbeifen>();
+        if (window == QLatin1String("Tw_hf")) return std::make_unique<Tw_hf>();
+        if (window == QLatin1String("Tw_data_cl")) return std::make_unique<Tw_data_cl>();
+        if (window == QLatin1String("Tw_n_zhj")) return std::make_unique<Tw_n_zhj>();
+        return std::make_unique<Tw_xt_sz>();
+    };
+    auto actionButton = [](QDialog *d) { return d->findChild<QPushButton *>(QStringLiteral("BitBtn1")); };
+
+    // Neither add nor edit: the action stays disabled.
+    login(user, QStringLiteral("张三"));
+    std::unique_ptr<QDialog> w = make();
+    QMetaObject::invokeMethod(w.get(), "show");
+    QVERIFY(!actionButton(w.get())->isEnabled());
+    w.reset();
+
+    // The edit right alone enables it.
+    const QMap<QString, QString> ids{{"Twbeifen", "1004"}, {"Tw_hf", "1005"}, {"Tw_data_cl", "1006"},
+                                     {"Tw_n_zhj", "1007"}, {"Tw_xt_sz", "1002"}};
+    program.Exec(QStringLiteral("update wwl_user1 set EDP='Y' where bm='%1' and F_ID='%2'").arg(user, ids.value(window)));
+    w = make();
+    w->show();
+    QVERIFY(actionButton(w.get())->isEnabled());
+}
+
+void TstSystemWindows::logViewerForOthers()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    program.Seed({QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('%1','%2 08:00:00','%2 23:00:00','作废')").arg(user, today),
+                  QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG417','%1 08:00:00','%1 09:00:00','删除')").arg(today)});
+    login(user, QStringLiteral("张三"));
+    TMessageRecorder boxes;
+    Tw_xtrj w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("系统日记(ID.1001)"));
+    QCOMPARE(w.DisplayState(), 1);
+    QVERIFY(w.BitBtn4->isHidden());
+    QVERIFY(w.BitBtn5->isHidden());
+
+    w.BitBtn3->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("当前没数据要导出？请确认是否有数据显示！")});
+
+    // The whole current month, the last day included; never the supervisor's rows.
+    w.BitBtn1Click();
+    QCOMPARE(w.DisplayState(), 2);
+    QCOMPARE(dm->QueryxtrjLog->RecordCount(), 1);
+    QCOMPARE(dm->QueryxtrjLog->Value(0, QStringLiteral("user_bh")).toString(), user);
+    QCOMPARE(w.DBGridEh1->RowCount(), 1);
+
+    w.close();
+    QCOMPARE(w.DisplayState(), 0);
+    QVERIFY(!dm->QueryxtrjLog->Active());
+}
+
+void TstSystemWindows::logViewerClearBySupervisor()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    program.Seed({QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-12-02 08:00:00','2024-12-31 09:00:00','保存')"),
+                  QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG417','2024-12-03 08:00:00','2024-12-03 09:00:00','删除')"),
+                  QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-11-03 08:00:00','2024-11-03 09:00:00','保存')")});
+    TMessageRecorder boxes;
+    Tw_xtrj w;
+    w.show();
+    QVERIFY(!w.BitBtn4->isHidden());
+    QVERIFY(!w.BitBtn5->isHidden());
+
+    w.BitBtn4->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("当前没数据要删除？请确认是否有数据显示！")});
+    boxes.Clear();
+    w.BitBtn5->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("当前没数据要备份？请确认是否有数据显示！")});
+    boxes.Clear();
+
+    w.DateTimePicker1->setDate(QDate(2024, 12, 1));
+    w.DateTimePicker2->setDate(QDate(2024, 12, 31));
+    w.BitBtn1->click();
+    QCOMPARE(dm->QueryxtrjLog->RecordCount(), 2);
+    // A row written after the listing is not cleared.
+    program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-12-04 08:00:00','2024-12-04 09:00:00','编辑')"));
+
+    boxes.Answer(QMessageBox::No);
+    w.BitBtn4->click();
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 4);
+    boxes.Clear();
+    w.BitBtn4->click();
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("确定要清空当前日期范围内的数据吗？"), QStringLiteral("数据清空完毕！")}));
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 2);
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log"), QStringLiteral("jl='编辑'")), 1);
+    // Listed again: the row written since.
+    QCOMPARE(dm->QueryxtrjLog->RecordCount(), 1);
+}
+
+void TstSystemWindows::usersWindowAddsUser()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TMessageRecorder boxes;
+    TWqx w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("用户与权限配置(ID.1003)"));
+    // No user yet (the supervisor is never listed): choosing a function says so.
+    QVERIFY(boxes.Saw(QStringLiteral("请先建立操作用户，再进行权限分配，谢谢。")));
+    boxes.Clear();
+
+    w.BitBtn1->click();
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("自动编号"));
+    QVERIFY(w.BitBtn4->isEnabled());
+    QVERIFY(!w.BitBtn1->isEnabled());
+    QVERIFY(!w.TreeView1->isEnabled());
+    w.DBEdit2->setText(QStringLiteral("李四"));
+    QTest::keyClicks(w.DBEdit3, QStringLiteral("abc"));
+    QTest::keyClicks(w.Edit1, QStringLiteral("abd"));
+    w.BitBtn4->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("两个密码不一样")});
+    boxes.Clear();
+    w.Edit1->setText(QStringLiteral("abc"));
+    w.BitBtn4->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您增加的数据保存成功！")});
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("MG418"));
+    QVERIFY(w.BitBtn1->isEnabled());
+    QString name;
+    QCOMPARE(CheckUserPassword(dm->ADOMain, QStringLiteral("MG418"), QStringLiteral("abc"), name), TLoginCheck::Ok);
+    QCOMPARE(count(dm, QStringLiteral("wwl_user1"), QStringLiteral("bm='MG418'")), count(dm, QStringLiteral("Wwl_dj")));
+
+    // Deleting it: confirmed, then gone with its rights rows.
+    boxes.Clear();
+    w.BitBtn3->click();
+    // The refresh after it chooses the first function again, with no user left to show.
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("请确认是否要删除？"), QStringLiteral("数据删除成功！"),
+                                         QStringLiteral("请先建立操作用户，再进行权限分配，谢谢。")}));
+    QCOMPARE(count(dm, QStringLiteral("wwl_user1"), QStringLiteral("bm='MG418'")), 0);
+    QVERIFY(w.DBEdit1->text().isEmpty());
+}
+
+void TstSystemWindows::usersWindowRightsPanel()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString first = plainUser(dm, QStringLiteral("张三"));
+    const QString second = plainUser(dm, QStringLiteral("李四"));
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TMessageRecorder boxes;
+    TWqx w;
+    w.show();
+    QCOMPARE(w.DBEdit1->text(), first);
+
+    QTreeWidgetItem *receipt = findNode(w.TreeView1, QStringLiteral("采购收货单"));
+    QVERIFY(receipt);
+    w.TreeView1->setCurrentItem(receipt);
+    QCOMPARE(w.Edit2->text(), first);
+    QCOMPARE(w.Edit4->text(), QStringLiteral("采购收货单(ID.4003)"));
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    QVERIFY(!w.FlagBox(QStringLiteral("ADP"))->isChecked());
+
+    // "全部选择" ticks every flag; the save stores them.
+    w.CheckBoxAll->click();
+    w.FlagBox(QStringLiteral("JE"))->setChecked(false);
+    w.BitBtn11->click();
+    QVERIFY(boxes.Messages().isEmpty());
+    TRightsFlags f;
+    QVERIFY(UsersRights::LoadRights(dm->ADOMain, first, QStringLiteral("4003"), f));
+    QCOMPARE(f.ADP, QStringLiteral("Y"));
+    QCOMPARE(f.EXE, QStringLiteral("Y"));
+    QCOMPARE(f.JE, QStringLiteral("N"));
+    QVERIFY(UsersRights::LoadRights(dm->ADOMain, second, QStringLiteral("4003"), f));
+    QCOMPARE(f.ADP, QStringLiteral("N"));
+
+    // The list moved away from the user the panel shows: refused.
+    w.QueryUser->Next();
+    w.BitBtn11->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您所选择的用户和权限分配的用户不对，请核对是否正常。")});
+    boxes.Clear();
+
+    // "前一个" empties the panel first.
+    w.BitBtn9->click();
+    QVERIFY(w.Edit2->text().isEmpty());
+    w.BitBtn11->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("请先选取左边的功能列表菜单，再进行权限分配，谢谢。")});
+    boxes.Clear();
+
+    // A disabled user is given no rights.
+    program.Exec(QStringLiteral("update wwl_user set Flat='Y' where bm='%1'").arg(first));
+    w.BitBtn7->click();
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
+    w.BitBtn11->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("该用户已经停用，不能进行权限分配。")});
+}
+
+void TstSystemWindows::usersWindowEditKeepsPassword()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    // A user with view right only may not add, edit or delete users.
+    login(user, QStringLiteral("张三"));
+    TMessageRecorder boxes;
+    {
+        TWqx w;
+        w.show();
+        w.BitBtn2->click();
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("对不起！您没这个权限。请联系管理员。")});
+        QVERIFY(!w.BitBtn4->isEnabled());
+    }
+    boxes.Clear();
+
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TWqx w;
+    w.show();
+    w.BitBtn2->click();
+    QCOMPARE(w.Mode(), TWqx::ModeEdit);
+    // The stored password is not shown, and stays unless typed anew.
+    QVERIFY(w.DBEdit3->text() != QStringLiteral("pw"));
+    w.DBEdit2->setText(QStringLiteral("张三丰"));
+    w.DBEdit4->setText(QStringLiteral("仓库"));
+    w.BitBtn4->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("数据保存成功！")});
+    QString name;
+    QCOMPARE(CheckUserPassword(dm->ADOMain, user, QStringLiteral("pw"), name), TLoginCheck::Ok);
+    QCOMPARE(name, QStringLiteral("张三丰"));
+    QVERIFY(!dm->ADOMain.Scalar(QStringLiteral("select EN_time from wwl_user where bm=:bm"), {{QStringLiteral("bm"), user}}).toString().isEmpty());
+    // The edit is logged.
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log"), QStringLiteral("jl='编 辑 &E' and jhbh='%1' and caidan='用户与权限配置(ID.1003)'").arg(user)), 1);
+
+    // A new password typed twice replaces the old one.
+    boxes.Clear();
+    w.BitBtn2->click();
+    w.DBEdit3->clear();
+    w.Edit1->clear();
+    QTest::keyClicks(w.DBEdit3, QStringLiteral("neu"));
+    QTest::keyClicks(w.Edit1, QStringLiteral("neu"));
+    w.BitBtn4->click();
+    QCOMPARE(CheckUserPassword(dm->ADOMain, user, QStringLiteral("neu"), name), TLoginCheck::Ok);
+}
+
+void TstSystemWindows::backupWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    Q_UNUSED(dm);
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TMessageRecorder boxes;
+    Twbeifen w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("数据备份(ID.1004)"));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("请先选择存放路径")});
+    boxes.Clear();
+
+    w.SpeedButton1->click();
+    const QString target = QDir::fromNativeSeparators(w.Edit1->text());
+    QVERIFY(target.startsWith(program.Dir() + QStringLiteral("BACKUP/ZuvoMD")));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("数据库文件备份成功")});
+    QVERIFY(QFileInfo::exists(target));
+    const QDateTime written = QFileInfo(target).lastModified();
+
+    // The same name again: asked first; No leaves the backup as it is.
+    boxes.Clear();
+    boxes.Answer(QMessageBox::No);
+    program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG417','保存')"));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("数据库文件已经存在，是否要覆盖？")});
+    QCOMPARE(QFileInfo(target).lastModified(), written);
+    TADOConnection copy(QStringLiteral("copy-check"), target);
+    QCOMPARE(copy.Scalar(QStringLiteral("select count(*) from wwl_xtrj_log")).toInt(), 0);
+    copy.Close();
+
+    // Yes replaces it.
+    boxes.Clear();
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("数据库文件已经存在，是否要覆盖？"), QStringLiteral("数据库文件备份成功")}));
+    QCOMPARE(copy.Scalar(QStringLiteral("select count(*) from wwl_xtrj_log")).toInt(), 1);
+    copy.Close();
+
+    // A chosen folder.
+    boxes.Clear();
+    Twbeifen::SetFolderPicker([&](QWidget *) { return program.Dir(); });
+    w.SpeedButton2->click();
+    Twbeifen::SetFolderPicker({});
+    QVERIFY(QDir::fromNativeSeparators(w.Edit1->text()).startsWith(program.Dir() + QStringLiteral("ZuvoMD")));
+
+    // A folder that does not exist: said clearly, nothing written.
+    w.Edit1->setText(program.Dir() + QStringLiteral("gone/ZuvoMD1.db"));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Messages().size(), 1);
+    QVERIFY(boxes.Texts().first().startsWith(QStringLiteral("数据库文件备份不成功！")));
+    QCOMPARE(boxes.Messages().first().icon, QMessageBox::Critical);
+}
+
+void TstSystemWindows::restoreWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    int ended = 0;
+    Tw_hf::SetTerminator([&] { ++ended; });
+    TMessageRecorder boxes;
+    {
+        Tw_hf w;
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("数据恢复(ID.1005)"));
+        w.Edit1->setText(QStringLiteral("   "));
+        w.BitBtn1->click();
+        QVERIFY(boxes.Messages().isEmpty());
+
+        const QString text = program.Dir() + QStringLiteral("notes.txt");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("这不是数据库\n");
+        f.close();
+        w.Edit1->setText(text);
+        w.BitBtn1->click();
+        QCOMPARE(boxes.Messages().size(), 1);
+        QVERIFY(boxes.Texts().first().startsWith(QStringLiteral("数据文件恢复不成功！\n所选文件不是本系统的数据库文件，不能恢复。")));
+        QCOMPARE(ended, 0);
+    }
+    boxes.Clear();
+
+    const QString backup = program.Dir() + QStringLiteral("ZuvoMD20240101000000.db");
+    QString why;
+    QVERIFY(Backup::BackupDatabase(dm->ADOMain, backup, false, &why));
+    program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG417','保存')"));
+    Tw_hf w;
+    w.show();
+    w.Edit1->setText(QDir::toNativeSeparators(backup));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。")});
+    QCOMPARE(ended, 1);
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 0);
+    Tw_hf::SetTerminator({});
+}
+
+void TstSystemWindows::yearEndWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    program.Seed({QStringLiteral("insert into wwl_main(bm,mcxh,startnu) values('HPA','螺丝',1)"),
+                  QStringLiteral("insert into wwl_jhd_top(jhbh,rq,zf) values('SH1','%1 17:00:00','N')").arg(today),
+                  QStringLiteral("insert into wwl_jhd_main(jhbh,bm,shl) values('SH1','HPA',4)"),
+                  QStringLiteral("insert into wwl_jhd_top(jhbh,rq,zf) values('SH2','%1','N')").arg(tomorrow),
+                  QStringLiteral("insert into wwl_jhd_main(jhbh,bm,shl) values('SH2','HPA',9)")});
+    TMessageRecorder boxes;
+    Tw_n_zhj w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("年终转结(ID.1007)"));
+    QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
+    QVERIFY(w.DateTimePicker1->isHidden());
+    QVERIFY(w.Animate1->isHidden());
+
+    boxes.Answer(QMessageBox::No);
+    w.BitBtn1->click();
+    QCOMPARE(count(dm, QStringLiteral("wwl_jhd_top")), 2);
+
+    boxes.Clear();
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("请先做好备份,此操作可能要几分钟时间，是否要执行？"), QStringLiteral("转结完毕!")}));
+    QCOMPARE(dm->ADOMain.Scalar(QStringLiteral("select startnu from wwl_main where bm='HPA'")).toDouble(), 5.0);
+    QCOMPARE(count(dm, QStringLiteral("wwl_jhd_top")), 1);
+    QVERIFY(w.Animate1->isHidden());
+
+    // A failure: said, and nothing changed.
+    program.Exec(QStringLiteral("update wwl_main set startnu=null"));
+    boxes.Clear();
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts().last(), QStringLiteral("转结不成功!"));
+    QCOMPARE(count(dm, QStringLiteral("wwl_jhd_top")), 1);
+}
+
+void TstSystemWindows::passwordWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    login(user, QStringLiteral("张三"));
+    TMessageRecorder boxes;
+    Tw_mp w;
+    w.show();
+    QCOMPARE(w.EditCode->text(), user);
+    QCOMPARE(w.EditName->text(), QStringLiteral("张三"));
+    QCOMPARE(w.EditNew->maxLength(), 12);
+
+    w.BitBtn1->click();
+    w.EditNew->setText(QStringLiteral("new "));
+    w.EditConfirm->setText(QStringLiteral("new"));
+    w.BitBtn1->click();
+    w.EditOld->setText(QStringLiteral("wrong"));
+    w.EditConfirm->setText(QStringLiteral("new "));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("密码不能为空"), QStringLiteral("新密码和确认密码不一样"), QStringLiteral("旧密码错误")}));
+    boxes.Clear();
+    w.EditOld->setText(QStringLiteral("pw"));
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("修改密码成功")});
+    QString name;
+    // Stored without the trailing blank.
+    QCOMPARE(CheckUserPassword(dm->ADOMain, user, QStringLiteral("new"), name), TLoginCheck::Ok);
+}
+
+void TstSystemWindows::displaySettingsWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    program.Exec(QStringLiteral("update W_system set S_SHL=1,S_JJ=3,S_JE=null"));
+    TMessageRecorder boxes;
+    {
+        Tw_xt_sz w;
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("系统设置(ID.1002)"));
+        QCOMPARE(w.SpinShl->value(), 1);
+        QCOMPARE(w.SpinJJ->value(), 3);
+        QCOMPARE(w.SpinJE->value(), 0);
+        QCOMPARE(w.SpinJE->maximum(), 4);
+        // Typing does nothing; the arrows work.
+        QTest::keyClicks(w.SpinJE, QStringLiteral("9"));
+        QCOMPARE(w.SpinJE->value(), 0);
+        w.SpinJE->stepUp();
+        w.SpinJE->stepUp();
+        w.BitBtn1->click();
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("请退出软件重新登陆，才生效！谢谢")});
+        QCOMPARE(DisplaySettings::Load(dm->ADOMain), (TDisplayDecimals{1, 3, 2}));
+    }
+    // An empty table shows 0 and stays empty.
+    program.Exec(QStringLiteral("delete from W_system"));
+    Tw_xt_sz w;
+    w.show();
+    QCOMPARE(w.SpinShl->value(), 0);
+    w.BitBtn1->click();
+    QCOMPARE(count(dm, QStringLiteral("W_system")), 0);
+}
+
+void TstSystemWindows::maintenanceConsole()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    TLocalServerProviders server(dm);
+    TMessageRecorder boxes;
+    {
+        // Anybody but the supervisor is turned away.
+        login(user, QStringLiteral("张三"));
+        Tw_gn_test w;
+        QVERIFY(!w.Allowed());
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("对不起！您没这个权限。请联系管理员。")});
+        w.RunStatement(QStringLiteral("delete from wwl_user"));
+        QCOMPARE(count(dm, QStringLiteral("wwl_user")), 2);
+    }
+    boxes.Clear();
+
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    program.Seed({QStringLiteral("insert into wwl_main(bm,mcxh,gg) values('HP1','螺丝','m3')"),
+                  QStringLiteral("insert into wwl_main(bm,mcxh,gg) values('HP2','螺母','M4x10')")});
+    Tw_gn_test w;
+    w.show();
+    QVERIFY(w.Query1->RecordCount() > 0);
+    w.Button1->click();
+    QCOMPARE(w.CD_test->RecordCount(), 2);
+    w.EditSearch->setText(QStringLiteral("m4"));
+    QCOMPARE(w.CD_test->AsString(QStringLiteral("bm")), QStringLiteral("HP2"));
+    QVERIFY(w.EditTime->text().endsWith(QStringLiteral("秒")));
+    QCOMPARE(w.EditCount->text(), QStringLiteral("2"));
+
+    // An UPDATE in the statement box goes through unchanged.
+    w.PageControl1->setCurrentIndex(1);
+    w.Memo1->setPlainText(QStringLiteral("update wwl_main set gg='M5' where bm='HP1'"));
+    w.Button3->click();
+    QCOMPARE(dm->ADOMain.Scalar(QStringLiteral("select gg from wwl_main where bm='HP1'")).toString(), QStringLiteral("M5"));
+    QCOMPARE(w.EditCount->text(), QStringLiteral("1"));
+
+    // Bulk rights rows for everybody but the supervisor.
+    w.EditFID->setText(QStringLiteral("1234"));
+    w.ButtonAllUsers->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("保存成功")});
+    QCOMPARE(count(dm, QStringLiteral("wwl_user1"), QStringLiteral("F_ID='1234'")), 1);
+    QCOMPARE(count(dm, QStringLiteral("wwl_user1"), QStringLiteral("F_ID='1234' and bm='MG417'")), 0);
+
+    // Deleting a rights row in the lower part never reaches the table.
+    const int rows = count(dm, QStringLiteral("wwl_user1"));
+    w.ButtonDelete->click();
+    QCOMPARE(count(dm, QStringLiteral("wwl_user1")), rows);
+
+    // A function row added and saved.
+    boxes.Clear();
+    w.ButtonAdd->click();
+    w.EditYID->setText(QStringLiteral("1"));
+    w.EditDJName->setText(QStringLiteral("测试功能"));
+    w.EditFIDRow->setText(QStringLiteral("1099"));
+    w.ButtonPost->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("保存成功")});
+    QCOMPARE(count(dm, QStringLiteral("Wwl_dj"), QStringLiteral("F_ID='1099'")), 1);
+}
+
+void TstSystemWindows::aboutBox()
+{
+    TTestProgram program;
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    const TLoginState before = LoginState();
+    TMessageRecorder boxes;
+    {
+        // No picture: the box does not open.
+        Tw_soft_i w;
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
+        QCOMPARE(boxes.Messages().size(), 1);
+        QVERIFY(boxes.Texts().first().contains(QStringLiteral("soft_info1.bmp")));
+    }
+    boxes.Clear();
+    QDir().mkpath(program.Dir() + QStringLiteral("Images"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(Tw_soft_i::PictureFile(), "BMP"));
+    Tw_soft_i w;
+    QVERIFY(w.FormShow());
+    QCOMPARE(w.LabelV->text(), QStringLiteral("V2.55单机版"));
+    QVERIFY(boxes.Messages().isEmpty());
+    QCOMPARE(LoginState().LoginDate, before.LoginDate);
+    QCOMPARE(LoginState().LoginUserCode, before.LoginUserCode);
+}
+
+void TstSystemWindows::auditOverviewWindow()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    TLocalServerProviders server(dm);
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    const QString lastDay = QDate(QDate::currentDate().year(), QDate::currentDate().month(), QDate::currentDate().daysInMonth())
+                                .toString(QStringLiteral("yyyy-MM-dd"));
+    program.Seed({QStringLiteral("insert into wwl_jhd_top(jhbh,rq,zt,zf) values('SH1','%1 18:00:00','N','N')").arg(lastDay),
+                  QStringLiteral("insert into wwl_jhd_main(jhbh,bm,shl) values('SH1','HP1',1)"),
+                  QStringLiteral("insert into wwl_hairu_top(jhbh,rq,zt,zf) values('HH1','%1','N','Y')").arg(lastDay),
+                  QStringLiteral("insert into wwl_hairu_main(jhbh,bm,shl) values('HH1','HP1',1)")});
+    Tw_dj_shh w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("单据审核"));
+    // Nothing until asked.
+    QVERIFY(!w.CD_shenhe_n->Active() || w.CD_shenhe_n->IsEmpty());
+    w.BitBtn1->click();
+    QCOMPARE(w.CD_shenhe_n->RecordCount(), 1);
+    QCOMPARE(w.CD_shenhe_n->Value(0, QStringLiteral("jhbh")).toString(), QStringLiteral("SH1"));
+    QCOMPARE(w.CD_shenhe_y->RecordCount(), 0);
+    QCOMPARE(w.CD_shenhe_zf->RecordCount(), 1);
+    QCOMPARE(w.CD_shenhe_zf->Value(0, QStringLiteral("jhbh")).toString(), QStringLiteral("HH1"));
+    QCOMPARE(w.Grids.first()->RowCount(), 1);
+}
+
+QTEST_MAIN(TstSystemWindows)
+#include "tst_system_windows.moc"
