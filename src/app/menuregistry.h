@@ -81,7 +81,7 @@ public:
     bool IsUsable(const QString &itemName) const { return m_usable.value(itemName, false); }
 
     QAction *Item(const QString &itemName) const { return m_actions.value(itemName); }
-    QMenu *Submenu(const QString &itemName) const { return m_menus.value(itemName); }
+    QMenu *MenuOf(const QString &itemName) const { return m_menus.value(itemName); }
 
 private:
     bool computeUsable(const TMenuItemDef &def, int depth = 0) const;

@@ -1,0 +1,306 @@
+#include "core/tablehelpers.h"
+
+#include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <optional>
+
+namespace {
+
+const QString NameRefused = QStringLiteral("无效的表名或字段名：%1");
+
+void requireNames(std::initializer_list<QString> names)
+{
+    for (const QString &n : names)
+        if (!IsSafeSqlName(n))
+            throw TDbError(NameRefused.arg(n));
+}
+
+Tfm_data &dataModule()
+{
+    if (!fm_data)
+        throw TDbError(QStringLiteral("数据模块尚未创建"));
+    return *fm_data;
+}
+
+TADOQuery &sharedQuery(TADOQuery *Tfm_data::*member)
+{
+    TADOQuery *q = dataModule().*member;
+    if (!q)
+        throw TDbError(QStringLiteral("数据模块尚未创建"));
+    q->Close();
+    return *q;
+}
+
+// Runs f inside conn's open transaction, or inside one of its own.
+template <class F>
+auto inTransaction(TADOConnection &conn, F f)
+{
+    if (conn.InTransaction())
+        return f();
+    TTransaction t(conn);
+    auto result = f();
+    t.Commit();
+    return result;
+}
+
+// The sequence of a stored number of Head, or -1 when the number is not Head
+// followed by digits (another prefix, another letter case, letters in the sequence).
+qint64 sequenceOf(const QString &head, const QString &stored)
+{
+    const QString v = stored.trimmed();
+    if (!v.startsWith(head, Qt::CaseSensitive))
+        return -1;
+    const QString seq = v.mid(head.size()).trimmed();
+    if (seq.isEmpty() || seq.size() > 18)
+        return -1;
+    for (const QChar c : seq)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    return seq.toLongLong();
+}
+
+QString sequenceText(qint64 n)
+{
+    QString s = QString::number(n);
+    if (s.size() < 4)
+        s.prepend(QString(4 - s.size(), QLatin1Char('0')));
+    return s;
+}
+
+bool valueExists(TADOConnection &conn, const QString &table, const QString &field, const QString &value)
+{
+    const QVariant n = conn.Scalar(QStringLiteral("select count(*) from %1 where %2 = :v").arg(table, field),
+                                   {{QStringLiteral("v"), value}});
+    return n.toLongLong() > 0;
+}
+
+QDate loginDate()
+{
+    return QDate::fromString(LoginState().LoginDate.trimmed(), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+bool IsSafeSqlName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return re.match(name).hasMatch();
+}
+
+// ---------------------------------------------------------------- numbering
+
+QString NextDocNoAfter(const QString &Head, const QString &Highest)
+{
+    if (Highest.trimmed().isEmpty())
+        return Head + sequenceText(1);
+    const qint64 n = sequenceOf(Head, Highest);
+    if (n < 0)
+        return QString();
+    return Head + sequenceText(n + 1);
+}
+
+QString DocNoMonth(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyMM"));
+}
+
+QString DrawDocNo(TADOConnection &conn, const QString &Table, const QString &Field, const QString &Prefix,
+                  const QDate &Date)
+{
+    requireNames({Table, Field, Prefix});
+    if (!Date.isValid())
+        throw TDbError(QStringLiteral("单据日期无效，无法生成单号"));
+    const QString head = Prefix + DocNoMonth(Date);
+    return inTransaction(conn, [&] {
+        // Every number of this prefix and month; the highest well-formed sequence counts.
+        const TResultSet rows = TADOQuery::Fetch(
+            conn, QStringLiteral("select %1 from %2 where %1 like :head").arg(Field, Table),
+            {{QStringLiteral("head"), head + QLatin1Char('%')}});
+        qint64 highest = 0;
+        for (const TRow &row : rows.rows)
+            highest = std::max(highest, sequenceOf(head, row.value(0).toString()));
+        // The next one, unless that very text is taken already (a number stored with
+        // more leading zeros, say): then the one after.
+        for (qint64 n = highest + 1;; ++n) {
+            const QString candidate = head + sequenceText(n);
+            if (!valueExists(conn, Table, Field, candidate))
+                return candidate;
+        }
+    });
+}
+
+void GetNextDocNo(const QString &Table, const QString &Field, const QString &Prefix, QString &NewNo)
+{
+    try {
+        NewNo = DrawDocNo(dataModule().ADOMain, Table, Field, Prefix, loginDate());
+    } catch (...) {
+        NewNo.clear();
+    }
+}
+
+bool ConfirmDocNo(const QString &Table, const QString &Field, const QString &Prefix, QString &DocNo)
+{
+    requireNames({Table, Field, Prefix});
+    TADOConnection &conn = dataModule().ADOMain;
+    if (!conn.InTransaction())
+        throw TDbError(QStringLiteral("单号只能在保存事务中确认"));
+    const QDate date = loginDate();
+    if (!date.isValid())
+        throw TDbError(QStringLiteral("单据日期无效，无法生成单号"));
+    const QString head = Prefix + DocNoMonth(date);
+    if (sequenceOf(head, DocNo) > 0 && DocNo == DocNo.trimmed() && !valueExists(conn, Table, Field, DocNo))
+        return false;
+    DocNo = DrawDocNo(conn, Table, Field, Prefix, date);
+    return true;
+}
+
+void GetNextGoodsCode(QString &Code)
+{
+    Code = DrawDocNo(dataModule().ADOMain, QStringLiteral("Wwl_main"), QStringLiteral("bm"), QStringLiteral("HP"),
+                     QDate::currentDate());
+}
+
+void GoodsCodeExists(const QString &Code, QString &Exists)
+{
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryDanJuBM);
+    q.Open(QStringLiteral("select bm from Wwl_main where bm = :code"), {{QStringLiteral("code"), Code}});
+    if (!q.IsEmpty())
+        Exists = QStringLiteral("T");
+}
+
+void GetNextNumericCode(const QString &Table, const QString &Field, QString &NextCode)
+{
+    try {
+        requireNames({Table, Field});
+        TADOQuery &q = sharedQuery(&Tfm_data::QueryDanJuBM);
+        q.Open(QStringLiteral("select max(%1) as p from %2").arg(Field, Table));
+        const QString highest = q.IsEmpty() ? QString() : q.AsString(QStringLiteral("p")).trimmed();
+        if (highest.isEmpty() || highest.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+            NextCode = QStringLiteral("1000");
+            return;
+        }
+        bool ok = false;
+        const qint64 n = highest.toLongLong(&ok);
+        NextCode = ok ? QString::number(n + 1) : QString();
+    } catch (...) {
+        NextCode.clear();
+    }
+}
+
+// ---------------------------------------------------------------- table helpers
+
+void GetDocState(const QString &Field1, const QString &Field2, const QString &Table, const QString &KeyField,
+                 const QString &KeyValue, QString &Value1, QString &Value2)
+{
+    try {
+        requireNames({Field1, Field2, Table, KeyField});
+        TADOQuery &q = sharedQuery(&Tfm_data::QueryShenHe);
+        q.Open(QStringLiteral("select %1, %2 from %3 where %4 = :key").arg(Field1, Field2, Table, KeyField),
+               {{QStringLiteral("key"), KeyValue}});
+        if (q.IsEmpty()) {
+            Value1.clear();
+            Value2.clear();
+            return;
+        }
+        q.First();
+        Value1 = q.Value(0, 0).toString();
+        Value2 = q.Value(0, 1).toString();
+    } catch (...) {
+        Value1 = Value2 = QStringLiteral("N");
+    }
+}
+
+void UpdateField(const QString &Field, const QString &Value, const QString &Table, const QString &KeyField,
+                 const QString &KeyValue)
+{
+    requireNames({Field, Table, KeyField});
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryShenHe);
+    q.ExecSQL(QStringLiteral("update %1 set %2 = :value where %3 = :key").arg(Table, Field, KeyField),
+              {{QStringLiteral("value"), Value}, {QStringLiteral("key"), KeyValue}});
+}
+
+void DeleteRows(const QString &Table, const QString &KeyField, const QString &KeyValue)
+{
+    requireNames({Table, KeyField});
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryPublicDel);
+    q.ExecSQL(QStringLiteral("delete from %1 where %2 = :key").arg(Table, KeyField),
+              {{QStringLiteral("key"), KeyValue}});
+}
+
+bool IsValueUnique(const QString &Field, const QString &Table, const QString &Value)
+{
+    try {
+        requireNames({Field, Table});
+        TADOQuery &q = sharedQuery(&Tfm_data::QueryDanJuPublic);
+        q.Open(QStringLiteral("select %1 from %2 where %1 = :value").arg(Field, Table),
+               {{QStringLiteral("value"), Value}});
+        return q.IsEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+// Field of the first row KeyField = KeyValue whose Field holds who; nothing when there is none.
+std::optional<QString> makerMatch(const QString &Table, const QString &Field, const QString &KeyField,
+                                  const QString &KeyValue, const QString &who)
+{
+    requireNames({Table, Field, KeyField});
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryDanJuUser);
+    q.Open(QStringLiteral("select %1 from %2 where %3 = :key and %1 = :who").arg(Field, Table, KeyField),
+           {{QStringLiteral("key"), KeyValue}, {QStringLiteral("who"), who}});
+    if (q.IsEmpty())
+        return std::nullopt;
+    return q.Value(0, 0).toString();
+}
+} // namespace
+
+void CheckMakerName(const QString &Table, const QString &Field, const QString &KeyField, const QString &KeyValue,
+                    QString &MakerName)
+{
+    try {
+        MakerName = makerMatch(Table, Field, KeyField, KeyValue, LoginState().LoginUserName).value_or(QString());
+    } catch (...) {
+        MakerName.clear();
+    }
+}
+
+bool CheckMakerCode(const QString &Table, const QString &Field, const QString &KeyField, const QString &KeyValue)
+{
+    try {
+        return makerMatch(Table, Field, KeyField, KeyValue, LoginState().LoginUserCode).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+void OpenPrintOther(const QString &KeyValue, const QString &KeyField, const QString &Table)
+{
+    requireNames({Table, KeyField});
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryPrintOther);
+    q.Open(QStringLiteral("select * from %1 where %2 = :key").arg(Table, KeyField),
+           {{QStringLiteral("key"), KeyValue}});
+}
+
+void OpenPrintComp()
+{
+    TADOQuery &q = sharedQuery(&Tfm_data::QueryPrintComp);
+    q.Open(QStringLiteral("select * from wwl_comp"));
+}
+
+void GetNowText(QString &Text)
+{
+    Text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void GetConsumablesWarehouse(QString &Warehouse, QString &Second)
+{
+    Warehouse = ConsumablesWarehouse;
+    Second.clear();
+}

@@ -1,0 +1,10 @@
+// The report and stock query windows that the main menu and other windows open by class name.
+
+#include "core/formfamilies.h"
+#include "core/formregistry.h"
+
+void RegisterReportsForms()
+{
+    // One line per window class as it is built, e.g.
+    //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
+}
