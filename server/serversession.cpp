@@ -3,8 +3,6 @@
 #include "brackets.h"
 #include "methods.h"
 #include "providers.h"
-#include "platform/shell/inifile.h"
-#include "platform/shell/shell.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -24,23 +22,12 @@ QVariantMap errorReply(const QString &text)
     return QVariantMap{{QStringLiteral("error"), text}};
 }
 
-// The supervisor's code, kept as a setting beside the server (the delivered value by default).
-QString supervisorCode()
-{
-    const QString v = TIniFile(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"))
-                          .ReadString(QStringLiteral("System"), QStringLiteral("SupervisorCode"));
-    return v.trimmed().isEmpty() ? QStringLiteral("MG417") : v.trimmed();
-}
-
-const TProviderDef &provider(const QVariantMap &request, const QString &userCode)
+const TProviderDef &provider(const QVariantMap &request)
 {
     const QString name = request.value(QStringLiteral("provider")).toString();
     const TProviderDef *def = ServerProviders::Find(name);
     if (!def)
         throw TDbError(QStringLiteral("应用服务器没有提供者 %1").arg(name));
-    // The maintenance console's provider runs any statement: the supervisor's alone.
-    if (def->name.compare(QLatin1String("DP_test"), Qt::CaseInsensitive) == 0 && userCode != supervisorCode())
-        throw TDbError(QStringLiteral("只有系统管理员可以使用此功能"));
     return *def;
 }
 } // namespace
@@ -159,16 +146,16 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
     const QString sql = request.value(QStringLiteral("sql")).toString();
     const QVariantMap params = request.value(QStringLiteral("params")).toMap();
     if (op == Protocol::Op::Open) {
-        TLocalProvider p(m_conn, provider(request, m_user));
+        TLocalProvider p(m_conn, provider(request));
         rowsFrame = Protocol::EncodeResultSet(request.value(QStringLiteral("id")), p.Open(sql, params));
         return {};
     }
     if (op == Protocol::Op::Execute) {
-        TLocalProvider p(m_conn, provider(request, m_user));
+        TLocalProvider p(m_conn, provider(request));
         return QVariantMap{{QStringLiteral("rowsAffected"), p.Execute(sql, params)}};
     }
     if (op == Protocol::Op::Apply) {
-        const TProviderDef &def = provider(request, m_user);
+        const TProviderDef &def = provider(request);
         const TChangeSet delta = TChangeSet::FromVariant(request.value(QStringLiteral("delta")).toMap());
         bool ok = false;
         int maxErrors = request.value(QStringLiteral("maxErrors")).toInt(&ok);

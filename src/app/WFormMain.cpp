@@ -1,5 +1,6 @@
 #include "app/WFormMain.h"
 
+#include "app/FormMain3.h"
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
@@ -58,6 +59,9 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
 
 TWFmmain::~TWFmmain()
 {
+    // The children still close after this body; their signals must not reach a half-gone window.
+    if (MdiArea)
+        MdiArea->disconnect(this);
     FormDestroy();
     if (FormHost() == this)
         SetFormHost(nullptr);
@@ -96,7 +100,7 @@ void TWFmmain::buildToolBar()
     // Buttons that run a menu item; each is enabled while its item is usable.
     struct Button { const char *name; const char *hint; const char *item; QStyle::StandardPixmap icon; };
     static const Button buttons[] = {
-        {"ToolButton2", "控制中心", "", QStyle::SP_DesktopIcon},
+        {"ToolButton2", "隐藏导航栏", "", QStyle::SP_DesktopIcon},
         {"ToolButton4", "货品月结报表", "ZuvoH11", QStyle::SP_FileDialogDetailedView},
         {"ToolButton6", "货品存量汇总表", "ZuvoH10", QStyle::SP_FileDialogListView},
         {"ToolButton8", "货品现存量明细表", "ZuvoH09", QStyle::SP_FileDialogContentsView},
@@ -116,10 +120,14 @@ void TWFmmain::buildToolBar()
         tb->setIcon(style()->standardIcon(b.icon));
         tb->setAutoRaise(true);
         const QString item = QString::fromLatin1(b.item);
-        tb->setProperty("menuItem", item);
-        tb->setEnabled(false);
-        if (!item.isEmpty())
+        if (item.isEmpty()) {
+            // The control centre's side bar, shown or hidden.
+            connect(tb, &QToolButton::clicked, this, [this] { ToggleNavigationBar(this); });
+        } else {
+            tb->setProperty("menuItem", item);
+            tb->setEnabled(false);
             connect(tb, &QToolButton::clicked, this, [this, item] { Menu->Click(item); });
+        }
         ToolBarMain->addWidget(tb);
     }
     auto *spacer = new QWidget(ToolBarMain);
@@ -128,8 +136,10 @@ void TWFmmain::buildToolBar()
     auto *sb = new QToolButton(ToolBarMain);
     sb->setObjectName(QStringLiteral("SpeedButton1"));
     sb->setAutoRaise(true);
-    sb->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    sb->setEnabled(false);
+    sb->setText(QStringLiteral("显示控制中心"));
+    sb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sb->setStyleSheet(QStringLiteral("color: blue;"));
+    connect(sb, &QToolButton::clicked, this, [this] { ShowControlCentre(this); });
     ToolBarMain->addWidget(sb);
 }
 

@@ -234,6 +234,8 @@ bool ShowLoginDialog(const std::function<void(TWFMlogin *)> &driver)
     try {
         if (driver) {
             dlg->show();
+            // A dialog that closed itself while it was shown (an unreadable database) is done.
+            QCoreApplication::processEvents();
             if (dlg->isVisible())
                 driver(dlg);
         } else {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/WFormMain.h"
+#include "app/FormMain3.h"
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
@@ -64,6 +65,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     WFmmain = new TWFmmain;
     if (!WFmmain->FormCreate(hooks.login))
         QTimer::singleShot(0, &app, &QApplication::quit);
+    // The control centre fills the main window's client area.
+    CreateControlCentre(WFmmain);
     if (hooks.mainShown)
         QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
 

@@ -176,7 +176,7 @@ private slots:
         const QByteArray before = QFileInfo::exists(p.DatabaseFile()) ? [&] {
             QFile r(p.DatabaseFile()); r.open(QIODevice::ReadOnly); return r.readAll(); }() : QByteArray();
         TMessageRecorder msgs;
-        bool wasVisible = true;
+        bool wasVisible = false;   // the driver only runs while the dialog is open
         const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
             QCoreApplication::processEvents();
             wasVisible = dlg->isVisible();

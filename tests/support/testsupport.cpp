@@ -6,6 +6,8 @@
 #include "platform/dataset/schema.h"
 
 #include <QDir>
+#include <QTcpServer>
+#include "platform/shell/inifile.h"
 #include <QUuid>
 #include <stdexcept>
 
@@ -23,6 +25,18 @@ TTestProgram::TTestProgram(bool createDatabase)
         f.close();
         Schema::Create(conn);
         conn.Close();
+    }
+    // No test may reach an application server that happens to run on this
+    // machine: point the program at a loopback port that nobody listens on.
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 freePort = probe.serverPort();
+        probe.close();
+        TIniFile ini(Dir() + QStringLiteral("ServerConfig.ini"));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("0"));
     }
     ResetLoginState();
 }
