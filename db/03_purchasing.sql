@@ -12,7 +12,7 @@
 --   lines:  LDNo the source line's DNo, lldNo the source document, lldshl its
 --           quantity; JHSHL (0) the quantity carried on, LLFalt/LLFalt2 ('0')
 --           line completion, JONO/JHDateTime the last document carried to.
--- Name, specification and unit of a chain line come from wwl_main; only the
+-- Name, model text and unit of a chain line come from wwl_main; only the
 -- receipt lines carry mcxh/gg/dw as well (the reconciliation statement reads them).
 
 -- 采购计划单 (5003, JH)

@@ -4,7 +4,7 @@
 --
 -- The direct-database registers keep their header in *_top keyed by jhbh and
 -- their lines in *_main joined on jhbh, numbered by DNo (integer). Unlike the
--- purchase chain, the lines carry the goods' name, specification and unit as
+-- purchase chain, the lines carry the goods' name, model text and unit as
 -- saved, and the headers carry names beside their ids.
 
 -- 借出登记 (3003, JJ)

@@ -42,9 +42,9 @@ QString limited(const QString &sql)
     return sql + u" limit "_s + QString::number(SearchLimit);
 }
 
-QString ownerText(const char *head, const QString &code, const QString &name, const QString &spec, const char *tail)
+QString ownerText(const char *head, const QString &code, const QString &name, const QString &specText, const char *tail)
 {
-    return QString::fromUtf8(head) + code + u", 名称为 "_s + name + u", 规格为 "_s + spec + QString::fromUtf8(tail);
+    return QString::fromUtf8(head) + code + u", 名称为 "_s + name + u", 规格为 "_s + specText + QString::fromUtf8(tail);
 }
 } // namespace
 
@@ -145,19 +145,19 @@ TAccess GoodsAccess(const QString &code)
     }
 }
 
-QString ConfirmEditText(const QString &code, const QString &name, const QString &spec)
+QString ConfirmEditText(const QString &code, const QString &name, const QString &specText)
 {
-    return ownerText("确认要修改", code, name, spec, ", 这条信息吗？");
+    return ownerText("确认要修改", code, name, specText, ", 这条信息吗？");
 }
 
-QString ConfirmDeleteText(const QString &code, const QString &name, const QString &spec)
+QString ConfirmDeleteText(const QString &code, const QString &name, const QString &specText)
 {
-    return ownerText("确认要删除", code, name, spec, ", 这条信息吗？一旦删除将无法恢复。");
+    return ownerText("确认要删除", code, name, specText, ", 这条信息吗？一旦删除将无法恢复。");
 }
 
-QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &spec)
+QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &specText)
 {
-    return ownerText(edit ? "没权力修改:编号为 " : "没权力删除:编号为 ", code, name, spec,
+    return ownerText(edit ? "没权力修改:编号为 " : "没权力删除:编号为 ", code, name, specText,
                      access == TAccess::CaseDiffers ? ", 这<>条信息" : ", 这条信息");
 }
 
@@ -255,11 +255,11 @@ TMdResult SaveGoods(TSave &save)
     return TMdResult::Done();
 }
 
-QString CopyNameToSpec(const QString &name, const QString &spec)
+QString CopyNameToSpec(const QString &name, const QString &specText)
 {
     if (name.isEmpty())
-        return spec;
-    return name + '\\' + spec;
+        return specText;
+    return name + '\\' + specText;
 }
 
 } // namespace Goods

@@ -60,9 +60,9 @@ enum class TAccess {
 };
 TAccess GoodsAccess(const QString &code);
 
-QString ConfirmEditText(const QString &code, const QString &name, const QString &spec);
-QString ConfirmDeleteText(const QString &code, const QString &name, const QString &spec);
-QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &spec);
+QString ConfirmEditText(const QString &code, const QString &name, const QString &specText);
+QString ConfirmDeleteText(const QString &code, const QString &name, const QString &specText);
+QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &specText);
 
 // Logs and deletes the goods record, in one transaction.
 TMdResult DeleteGoods(const QString &code, const QString &openTime);
@@ -88,7 +88,7 @@ TMdResult CheckGoods(const TSave &save);
 // stamps EditTime and keeps code, creator, date and audit flag.
 TMdResult SaveGoods(TSave &save);
 
-// "螺丝" and "M3" give "螺丝\M3"; an empty name leaves the specification as it is.
-QString CopyNameToSpec(const QString &name, const QString &spec);
+// "螺丝" and "M3" give "螺丝\M3"; an empty name leaves the model text as it is.
+QString CopyNameToSpec(const QString &name, const QString &specText);
 
 } // namespace Goods

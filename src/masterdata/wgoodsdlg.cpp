@@ -153,8 +153,8 @@ QVariantMap TGoodsDialog::Values() const
 
 void TGoodsDialog::BtnCopySpecClick()
 {
-    QLineEdit *spec = Box(u"gg"_s);
-    spec->setText(Goods::CopyNameToSpec(Box(u"mcxh"_s)->text(), spec->text()));
+    QLineEdit *specText = Box(u"gg"_s);
+    specText->setText(Goods::CopyNameToSpec(Box(u"mcxh"_s)->text(), specText->text()));
 }
 
 void TGoodsDialog::BtnUnitClick()

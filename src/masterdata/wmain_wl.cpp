@@ -351,7 +351,7 @@ bool Twlmain::ownerRule(bool edit)
         return false;
     }
     const QString name = m_query->AsString(u"mcxh"_s);
-    const QString spec = m_query->AsString(u"gg"_s);
+    const QString specText = m_query->AsString(u"gg"_s);
     const Goods::TAccess access = Goods::GoodsAccess(code);
     switch (access) {
     case Goods::TAccess::Supervisor:
@@ -360,12 +360,12 @@ bool Twlmain::ownerRule(bool edit)
         break;
     case Goods::TAccess::NotCreator:
     case Goods::TAccess::CaseDiffers:
-        Shell::Message(this, Goods::RefuseText(edit, access, code, name, spec), u"提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Goods::RefuseText(edit, access, code, name, specText), u"提示"_s, QMessageBox::Critical);
         return false;
     case Goods::TAccess::Creator:
         break;
     }
-    const QString ask = edit ? Goods::ConfirmEditText(code, name, spec) : Goods::ConfirmDeleteText(code, name, spec);
+    const QString ask = edit ? Goods::ConfirmEditText(code, name, specText) : Goods::ConfirmDeleteText(code, name, specText);
     return Shell::Message(this, ask, u"提示"_s, QMessageBox::Information, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }

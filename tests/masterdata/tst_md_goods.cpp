@@ -89,11 +89,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
         QTest::newRow("add no name") << false << u"mcxh"_s << u"请填写 货品名称,谢谢"_s;
-        QTest::newRow("add no spec") << false << u"gg"_s << u"请填写 货品规格,谢谢"_s;
+        QTest::newRow("add no specText") << false << u"gg"_s << u"请填写 货品规格,谢谢"_s;
         QTest::newRow("add no category") << false << u"leibie"_s << u"请选择 货品类别,谢谢"_s;
         QTest::newRow("add no unit") << false << u"dw"_s << u"请填写 单位,谢谢"_s;
         QTest::newRow("edit no name") << true << u"mcxh"_s << u"请填写货品名称,谢谢"_s;
-        QTest::newRow("edit no spec") << true << u"gg"_s << u"请填写货品规格,谢谢"_s;
+        QTest::newRow("edit no specText") << true << u"gg"_s << u"请填写货品规格,谢谢"_s;
         QTest::newRow("edit no base unit") << true << u"CDW"_s << u"请填写基本单位,谢谢"_s;
     }
 
