@@ -185,7 +185,8 @@ private slots:
         LoginState().PriceFormat = "0.00";
         LoginState().AmountFormat = "#,##0.00";
         LoginState().QtyFormat = "0";
-        p.Exec("insert into wwl_user1 (bm, F_ID, DSP, JJ, JE, PRP, EXE) values ('MG002', '7800', 'Y', 'Y', 'N', 'Y', 'N')");
+        p.Exec("insert into wwl_user1 (bm, F_ID, DSP, JJ, JE, PRP, EXE) "
+               "values ('MG002', '7800', 'Y', 'Y', 'N', 'Y', 'N')");
         QString message;
         QVERIFY(CheckViewRight(7800, message));
         QString price, amount, qty, jj, je, prp, exe;

@@ -254,8 +254,9 @@ private slots:
             expected << QString("HH2412%1").arg(i, 4, 10, QChar('0'));
         QCOMPARE(numbers, expected);
         // Both really drew numbers.
-        QCOMPARE(column(p, "select count(*) from wwl_hairu_top where bz = 'A'"), QStringList{QString::number(perProcess)});
-        QCOMPARE(column(p, "select count(*) from wwl_hairu_top where bz = 'B'"), QStringList{QString::number(perProcess)});
+        for (const char *tag : {"A", "B"})
+            QCOMPARE(column(p, QString("select count(*) from wwl_hairu_top where bz = '%1'").arg(tag)),
+                     QStringList{QString::number(perProcess)});
     }
 
     void goodsCodes()
