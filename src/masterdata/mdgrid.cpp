@@ -13,6 +13,18 @@ void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet)
     QObject::connect(grid, &TDBGridEh::TitleBtnClick, grid, [grid](int col) { SortAdoGridByColumn(grid, col); });
 }
 
+void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &windowName,
+                             std::function<bool(const QVector<int> &)> deleteRows)
+{
+    grid->SetOddRowColor(ListOddRowColor());
+    grid->SetMultiSelect(true);
+    grid->SetAllowedActions(geaCopy | geaCut | geaDelete | geaSelectAll);
+    grid->SetDeleteRowsHandler(std::move(deleteRows));
+    grid->SetDataSet(dataSet);
+    grid->SetLayoutStorage(windowName);
+    SetupListGrid(grid, dataSet);
+}
+
 namespace {
 class TDoubleClickFilter : public QObject {
 public:

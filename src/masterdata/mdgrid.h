@@ -4,7 +4,10 @@
 // anywhere in the cells area (also on an empty list) runs the window's action,
 // and the current row of a dataset read by field name.
 
+#include <QColor>
+#include <QString>
 #include <QVariantMap>
+#include <QVector>
 #include <functional>
 
 class TDBGridEh;
@@ -13,6 +16,15 @@ class TDataSet;
 // The grid follows the dataset's cursor and back (BindGridCursor), and a title
 // click sorts through SortAdoGridByColumn.
 void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet);
+
+// The tint of every other row in the master lists.
+inline QColor ListOddRowColor() { return QColor(0xEE, 0xF5, 0xFF); }
+
+// The partner and goods lists: shows the dataset with rows selectable in
+// numbers, copy, cut and delete going through the window's own delete rule,
+// the column layout kept per window, then SetupListGrid. Call after SetColumns.
+void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &windowName,
+                             std::function<bool(const QVector<int> &)> deleteRows);
 
 // Runs fn on every double click in the grid's cells area, also where there is
 // no row (an empty list answers it with its own box).

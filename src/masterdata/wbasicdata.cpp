@@ -25,7 +25,6 @@ namespace Cap = BasicDataCaptions;
 
 namespace {
 constexpr int ClosedPanelHeight = 33;
-const QColor OddRowTint(0xEE, 0xF5, 0xFF);
 } // namespace
 
 TBasicDataForm::TBasicDataForm(const TBasicDataConsts &list, QWidget *parent)
@@ -120,7 +119,7 @@ void TBasicDataForm::buildUi()
         cols << c;
     }
     DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetOddRowColor(OddRowTint);
+    DBGridEh1->SetOddRowColor(ListOddRowColor());
     DBGridEh1->SetDataSet(m_query);
     layout->addWidget(DBGridEh1, 1);
 

@@ -78,14 +78,9 @@ Twgongyingshang::Twgongyingshang(QWidget *parent) : QWidget(parent), m_query(fm_
     cols[1].FooterRef() = FooterCount();
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetOddRowColor(QColor(0xEE, 0xF5, 0xFF));
-    DBGridEh1->SetMultiSelect(true);
-    DBGridEh1->SetAllowedActions(geaCopy | geaCut | geaDelete | geaSelectAll);
-    DBGridEh1->SetDeleteRowsHandler([this](const QVector<int> &rows) { return deleteRows(rows); });
-    DBGridEh1->SetDataSet(m_query);
-    DBGridEh1->SetLayoutStorage(objectName());
+    SetupSelectableListGrid(DBGridEh1, m_query, objectName(),
+                            [this](const QVector<int> &rows) { return deleteRows(rows); });
     layout->addWidget(DBGridEh1, 1);
-    SetupListGrid(DBGridEh1, m_query);
     OnGridDoubleClick(DBGridEh1, [this] {
         if (BtnEdit->isEnabled())
             BtnEditClick();

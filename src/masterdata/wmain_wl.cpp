@@ -154,16 +154,11 @@ Twlmain::Twlmain(QWidget *parent) : QWidget(parent), m_query(fm_data->QueryHP)
     cols[6].FooterRef() = FooterSum();
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetOddRowColor(QColor(0xEE, 0xF5, 0xFF));
-    DBGridEh1->SetMultiSelect(true);
-    DBGridEh1->SetAllowedActions(geaCopy | geaCut | geaDelete | geaSelectAll);
-    DBGridEh1->SetDeleteRowsHandler([this](const QVector<int> &rows) { return deleteRows(rows); });
-    DBGridEh1->SetDataSet(m_query);
-    DBGridEh1->SetLayoutStorage(objectName());
+    SetupSelectableListGrid(DBGridEh1, m_query, objectName(),
+                            [this](const QVector<int> &rows) { return deleteRows(rows); });
     split->addWidget(DBGridEh1);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-    SetupListGrid(DBGridEh1, m_query);
     OnGridDoubleClick(DBGridEh1, [this] {
         if (BtnEdit->isEnabled())
             BtnEditClick();
