@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include "brackets.h"
+#include "methods_docs.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -150,6 +151,11 @@ const MethodRow kMethods[] = {
     {"GetLeiBieName", GetLeiBieName},
     {"GetAllTables", GetAllTables},
     {"GetFuncs", GetFuncs},
+    {"CheckBM", CheckBM},
+    {"CheckBM2", CheckBM2},
+    {"HPCheckBM", HPCheckBM},
+    {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop},
+    {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD},
 };
 
 const QHash<QString, TServerMethod> &registry()

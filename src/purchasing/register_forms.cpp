@@ -3,8 +3,12 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 
+// Each window group registers its own classes.
+void RegisterPurchaseChainForms();     // docwindow: receipt, return, order
+void RegisterPurchaseOrderForms();     // po: three-tier purchase order
+
 void RegisterPurchasingForms()
 {
-    // One line per window class as it is built, e.g.
-    //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
+    RegisterPurchaseChainForms();
+    RegisterPurchaseOrderForms();
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Server methods of the goods dialogs (methods_goods.cpp) and of the three-tier
+// purchase order (methods_po.cpp); listed in the method table of methods.cpp.
+
+#include "methods.h"
+
+// goods codes
+void CheckBM(TServerContext &ctx, QVariantList &args);
+void CheckBM2(TServerContext &ctx, QVariantList &args);
+void HPCheckBM(TServerContext &ctx, QVariantList &args);
+
+// purchase-order saving
+void DanJuDataSaveEditDelZuoFeiTop(TServerContext &ctx, QVariantList &args);
+void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);

@@ -1,0 +1,2 @@
+// Placeholder until the purchase-chain windows are built.
+void RegisterPurchaseChainForms() {}

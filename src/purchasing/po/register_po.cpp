@@ -1,0 +1,2 @@
+// Placeholder until the three-tier purchase order window is built.
+void RegisterPurchaseOrderForms() {}
