@@ -12,6 +12,12 @@
 
 using namespace Qt::StringLiterals;
 
+// Window groups that register their own classes and pick kinds.
+void RegisterGoodsPicker();             // wmain_wl1: the goods picker
+void RegisterEngineeringGoodsForms();   // engineering goods list and dialogs
+void RegisterSmallPickLists();          // the small pick lists and the windows without actions
+void RegisterGoodsBatchUpdate();        // the goods list's batch update
+
 void RegisterMasterdataForms()
 {
     // The nine basic-data lists and the goods categories: modal, each also a pick list.
@@ -29,4 +35,9 @@ void RegisterMasterdataForms()
     RegisterPickKind({u"GetGYSName"_s, u"查询"_s, false, []() -> QDialog * { return new Tw_gys_sel; }});
     RegisterFormClass<Twgs>(TFormKind::Modal);
     RegisterFormClass<Twlmain>(TFormKind::MdiMax);
+
+    RegisterGoodsPicker();
+    RegisterEngineeringGoodsForms();
+    RegisterSmallPickLists();
+    RegisterGoodsBatchUpdate();
 }

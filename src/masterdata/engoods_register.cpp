@@ -1,0 +1,2 @@
+// Placeholder until this window group is built.
+void RegisterEngineeringGoodsForms() {}
