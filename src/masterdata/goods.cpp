@@ -37,9 +37,21 @@ QString text(const QVariantMap &values, const QString &field)
     return {};
 }
 
-QString limited(const QString &sql)
+// The select of the window with its fixed condition and, when given, one more
+// condition (kept in parentheses behind the fixed one).
+QString selectWhere(const TListQuery &q, const QString &extra = QString())
 {
-    return sql + u" limit "_s + QString::number(SearchLimit);
+    QString sql = q.select;
+    if (!q.condition.isEmpty())
+        sql += u" where "_s + q.condition + (extra.isEmpty() ? QString() : u" and ("_s + extra + ')');
+    else if (!extra.isEmpty())
+        sql += u" where "_s + extra;
+    return sql;
+}
+
+QString limited(const TListQuery &q, const QString &sql)
+{
+    return sql + u" limit "_s + QString::number(q.limit);
 }
 
 QString ownerText(const char *head, const QString &code, const QString &name, const QString &specText, const char *tail)
@@ -61,43 +73,51 @@ QStringList ListFields()
     return l;
 }
 
-QString FirstRowsSql()
+const TListQuery &ListQuery()
 {
-    return limited(u"select * from "_s + Table);
+    static const TListQuery q{u"select * from "_s + Table, QString(), SearchLimit, ListFields(), TLikeText::Pattern};
+    return q;
 }
 
-QString AllSql()
+QString FirstRowsSql(const TListQuery &q)
 {
-    return u"select * from "_s + Table;
+    return limited(q, selectWhere(q));
 }
 
-QString TreeSql(const QString &node, const QString &rootLabel, QVariantMap &params)
+QString AllSql(const TListQuery &q)
+{
+    return selectWhere(q);
+}
+
+QString TreeSql(const TListQuery &q, const QString &node, const QString &rootLabel, QVariantMap &params)
 {
     params.clear();
     if (node == rootLabel)
-        return AllSql();
+        return AllSql(q);
     params.insert(u"leibie"_s, node);
-    return AllSql() + u" where leibie = :leibie"_s;
+    return selectWhere(q, u"leibie = :leibie"_s);
 }
 
-bool QuickSearchSql(const QString &field, const QString &text, QString &sql, QVariantMap &params)
+bool QuickSearchSql(const TListQuery &q, const QString &field, const QString &text, QString &sql,
+                    QVariantMap &params)
 {
-    const TSqlFilter f = BuildSearchFilter(field, TMatchOp::Contains, text.trimmed(), ListFields());
+    const TSqlFilter f = BuildSearchFilter(field, TMatchOp::Contains, text.trimmed(), q.fields, u"text"_s, q.like);
     if (!f.valid)
         return false;
-    sql = limited(AllSql() + u" where "_s + f.where);
+    sql = limited(q, selectWhere(q, f.where));
     params = f.params;
     return true;
 }
 
-bool ConditionSearchSql(const QString &field, TMatchOp op, const QString &text, QString &sql, QVariantMap &params)
+bool ConditionSearchSql(const TListQuery &q, const QString &field, TMatchOp op, const QString &text, QString &sql,
+                        QVariantMap &params)
 {
     if (text.trimmed().isEmpty())
         return false;
-    const TSqlFilter f = BuildSearchFilter(field, op, text.trimmed(), ListFields());
+    const TSqlFilter f = BuildSearchFilter(field, op, text.trimmed(), q.fields, u"text"_s, q.like);
     if (!f.valid)
         return false;
-    sql = limited(AllSql() + u" where "_s + f.where);
+    sql = limited(q, selectWhere(q, f.where));
     params = f.params;
     return true;
 }

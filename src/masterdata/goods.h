@@ -34,16 +34,49 @@ struct TColumn {
 std::span<const TColumn> ListColumns();
 QStringList ListFields();
 
-// The statements of the list. Each answers false (and no statement) when the
-// field is not a list column.
-QString FirstRowsSql();                      // the first SearchLimit goods
-QString AllSql();                            // every goods record
-// A tree node: the goods of one category, or all goods on the root.
-QString TreeSql(const QString &node, const QString &rootLabel, QVariantMap &params);
-bool QuickSearchSql(const QString &field, const QString &text, QString &sql, QVariantMap &params);
+// What the statements of a goods window select: the select text, a condition
+// every statement keeps (empty: none), the row limit of the opening list and
+// the searches, the fields the searches may use, and how the LIKE searches
+// read the user's text.
+struct TListQuery {
+    QString select;
+    QString condition;
+    int limit = SearchLimit;
+    QStringList fields;
+    TLikeText like = TLikeText::Pattern;
+};
+// The goods list's: every column of every goods record, its grid columns.
+const TListQuery &ListQuery();
+
+// The statements of a goods window. The searches answer false (and no
+// statement) when the field is not one of the window's fields.
+QString FirstRowsSql(const TListQuery &q);   // the first q.limit goods
+QString AllSql(const TListQuery &q);         // every goods the window shows
+// A tree node: the goods of one category, or all goods on the root; no limit.
+QString TreeSql(const TListQuery &q, const QString &node, const QString &rootLabel, QVariantMap &params);
+// An empty text finds the goods that have a value in the field.
+bool QuickSearchSql(const TListQuery &q, const QString &field, const QString &text, QString &sql,
+                    QVariantMap &params);
 // Runs only with a field and a non-empty trimmed text (false otherwise).
-bool ConditionSearchSql(const QString &field, TMatchOp op, const QString &text, QString &sql,
+bool ConditionSearchSql(const TListQuery &q, const QString &field, TMatchOp op, const QString &text, QString &sql,
                         QVariantMap &params);
+
+// The same for the goods list.
+inline QString FirstRowsSql() { return FirstRowsSql(ListQuery()); }
+inline QString AllSql() { return AllSql(ListQuery()); }
+inline QString TreeSql(const QString &node, const QString &rootLabel, QVariantMap &params)
+{
+    return TreeSql(ListQuery(), node, rootLabel, params);
+}
+inline bool QuickSearchSql(const QString &field, const QString &text, QString &sql, QVariantMap &params)
+{
+    return QuickSearchSql(ListQuery(), field, text, sql, params);
+}
+inline bool ConditionSearchSql(const QString &field, TMatchOp op, const QString &text, QString &sql,
+                               QVariantMap &params)
+{
+    return ConditionSearchSql(ListQuery(), field, op, text, sql, params);
+}
 
 // The root label of the goods trees: name1 of the first row of Wwl_huocang.
 QString RootLabel();

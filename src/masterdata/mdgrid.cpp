@@ -6,15 +6,20 @@
 
 #include <QEvent>
 
-void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet)
+void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &clientIndexName)
 {
     BindGridCursor(grid, dataSet);
     grid->SetOption(goSortLocal, false);
-    QObject::connect(grid, &TDBGridEh::TitleBtnClick, grid, [grid](int col) { SortAdoGridByColumn(grid, col); });
+    QObject::connect(grid, &TDBGridEh::TitleBtnClick, grid, [grid, clientIndexName](int col) {
+        if (clientIndexName.isEmpty())
+            SortAdoGridByColumn(grid, col);
+        else
+            SortClientGridByColumn(clientIndexName, grid, col);
+    });
 }
 
 void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &windowName,
-                             std::function<bool(const QVector<int> &)> deleteRows)
+                             std::function<bool(const QVector<int> &)> deleteRows, const QString &clientIndexName)
 {
     grid->SetOddRowColor(ListOddRowColor());
     grid->SetMultiSelect(true);
@@ -22,7 +27,7 @@ void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &
     grid->SetDeleteRowsHandler(std::move(deleteRows));
     grid->SetDataSet(dataSet);
     grid->SetLayoutStorage(windowName);
-    SetupListGrid(grid, dataSet);
+    SetupListGrid(grid, dataSet, clientIndexName);
 }
 
 namespace {

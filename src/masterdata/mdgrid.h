@@ -14,8 +14,10 @@ class TDBGridEh;
 class TDataSet;
 
 // The grid follows the dataset's cursor and back (BindGridCursor), and a title
-// click sorts through SortAdoGridByColumn.
-void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet);
+// click sorts: through SortAdoGridByColumn over a local query, or through
+// SortClientGridByColumn with clientIndexName when one is given (a list over a
+// client dataset of the application server).
+void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &clientIndexName = QString());
 
 // The tint of every other row in the master lists.
 inline QColor ListOddRowColor() { return QColor(0xEE, 0xF5, 0xFF); }
@@ -24,7 +26,8 @@ inline QColor ListOddRowColor() { return QColor(0xEE, 0xF5, 0xFF); }
 // numbers, copy, cut and delete going through the window's own delete rule,
 // the column layout kept per window, then SetupListGrid. Call after SetColumns.
 void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &windowName,
-                             std::function<bool(const QVector<int> &)> deleteRows);
+                             std::function<bool(const QVector<int> &)> deleteRows,
+                             const QString &clientIndexName = QString());
 
 // Runs fn on every double click in the grid's cells area, also where there is
 // no row (an empty list answers it with its own box).

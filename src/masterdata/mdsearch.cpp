@@ -9,7 +9,7 @@ QStringList MatchOpCaptions()
 }
 
 TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &text, const QStringList &allowed,
-                             const QString &param)
+                             const QString &param, TLikeText like)
 {
     TSqlFilter f;
     QString col;
@@ -21,6 +21,13 @@ TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &
     const QString mark = ':' + param;
     QString value = text;
     QString piece;
+    // The text of a LIKE operator, its "%" and "_" escaped when it is taken as typed.
+    QString likeText = text;
+    if (like == TLikeText::Literal) {
+        likeText.replace(u'\\', u"\\\\"_s);
+        likeText.replace(u'%', u"\\%"_s);
+        likeText.replace(u'_', u"\\_"_s);
+    }
     switch (op) {
     case TMatchOp::Equal: piece = u" = "_s; break;
     case TMatchOp::NotEqual: piece = u" <> "_s; break;
@@ -28,15 +35,17 @@ TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &
     case TMatchOp::GreaterEqual: piece = u" >= "_s; break;
     case TMatchOp::Less: piece = u" < "_s; break;
     case TMatchOp::LessEqual: piece = u" <= "_s; break;
-    case TMatchOp::StartsWith: piece = u" like "_s; value = text + '%'; break;
-    case TMatchOp::NotStartsWith: piece = u" not like "_s; value = text + '%'; break;
-    case TMatchOp::EndsWith: piece = u" like "_s; value = '%' + text; break;
-    case TMatchOp::NotEndsWith: piece = u" not like "_s; value = '%' + text; break;
-    case TMatchOp::Contains: piece = u" like "_s; value = '%' + text + '%'; break;
-    case TMatchOp::NotContains: piece = u" not like "_s; value = '%' + text + '%'; break;
+    case TMatchOp::StartsWith: piece = u" like "_s; value = likeText + '%'; break;
+    case TMatchOp::NotStartsWith: piece = u" not like "_s; value = likeText + '%'; break;
+    case TMatchOp::EndsWith: piece = u" like "_s; value = '%' + likeText; break;
+    case TMatchOp::NotEndsWith: piece = u" not like "_s; value = '%' + likeText; break;
+    case TMatchOp::Contains: piece = u" like "_s; value = '%' + likeText + '%'; break;
+    case TMatchOp::NotContains: piece = u" not like "_s; value = '%' + likeText + '%'; break;
     }
     f.valid = true;
     f.where = col + piece + mark;
+    if (like == TLikeText::Literal && op >= TMatchOp::StartsWith)
+        f.where += u" escape '\\'"_s;
     f.params.insert(param, value);
     return f;
 }

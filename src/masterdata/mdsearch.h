@@ -4,7 +4,7 @@
 // list's columns (table and column names only ever come from constants); the
 // text always travels as a bound parameter, so quotes and the like are simply
 // searched for. "%" and "_" in the text keep their pattern meaning, as in the
-// lists' LIKE searches.
+// lists' LIKE searches, unless the search asks for the text as typed.
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ enum class TMatchOp {
     GreaterEqual,   // "大于或等于"
     Less,           // "小于"
     LessEqual,      // "小于或等于"
-    StartsWith,     // "始于"
+    StartsWith,     // "始于" (this and the operators after it are LIKE operators)
     NotStartsWith,  // "并非起始于"
     EndsWith,       // "止于"
     NotEndsWith,    // "并非结束于"
@@ -36,7 +36,11 @@ struct TSqlFilter {
     QVariantMap params;
 };
 
+// How the LIKE operators read the user's text: "%" and "_" as patterns, or
+// every character as typed.
+enum class TLikeText { Pattern, Literal };
+
 // Builds "<column> <op> :<param>" for a column among allowed (compared without
 // regard to case; the allowed spelling is used).
 TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &text, const QStringList &allowed,
-                             const QString &param = QStringLiteral("text"));
+                             const QString &param = QStringLiteral("text"), TLikeText like = TLikeText::Pattern);

@@ -2,20 +2,19 @@
 
 #include "core/datamodule.h"
 #include "core/gridtools.h"
-#include "core/reportbridge.h"
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdgrid.h"
+#include "masterdata/mdsearchbars.h"
+#include "masterdata/mdprint.h"
 #include "masterdata/wbasicdata.h"
 #include "masterdata/wgoodsdlg.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
-#include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,7 +25,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -87,42 +85,17 @@ Twlmain::Twlmain(QWidget *parent) : QWidget(parent), m_query(fm_data->QueryHP)
     layout->addWidget(bar);
 
     // The two search bars; the quick one is in front at first.
-    SearchBars = new QStackedWidget(this);
-    auto *quick = new QWidget(SearchBars);
-    auto *qh = new QHBoxLayout(quick);
-    qh->setContentsMargins(4, 0, 4, 0);
-    qh->addWidget(new QLabel(u"选择条件"_s, quick));
-    ComboBoxQuickField = new QComboBox(quick);
-    qh->addWidget(ComboBoxQuickField);
-    qh->addWidget(new QLabel(u"输入查询内容"_s, quick));
-    EditQuick = new QLineEdit(quick);
-    qh->addWidget(EditQuick, 1);
-    BtnQuickRefresh = new QPushButton(u"刷新 &R"_s, quick);
-    qh->addWidget(BtnQuickRefresh);
-    SearchBars->addWidget(quick);
-    auto *cond = new QWidget(SearchBars);
-    auto *ch = new QHBoxLayout(cond);
-    ch->setContentsMargins(4, 0, 4, 0);
-    ch->addWidget(new QLabel(u"选择字段"_s, cond));
-    ComboBoxField = new QComboBox(cond);
-    ch->addWidget(ComboBoxField);
-    ch->addWidget(new QLabel(u"选择条件"_s, cond));
-    ComboBoxOp = new QComboBox(cond);
-    ComboBoxOp->addItems(MatchOpCaptions());
-    ComboBoxOp->setCurrentIndex(int(TMatchOp::Contains));
-    ch->addWidget(ComboBoxOp);
-    ch->addWidget(new QLabel(u"查询内容"_s, cond));
-    EditCondition = new QLineEdit(cond);
-    ch->addWidget(EditCondition, 1);
-    BtnConditionRefresh = new QPushButton(u"刷新 &R"_s, cond);
-    ch->addWidget(BtnConditionRefresh);
-    SearchBars->addWidget(cond);
-    SearchBars->setMaximumHeight(quick->sizeHint().height());
+    SearchBars = new TSearchBars(this);
+    ComboBoxQuickField = SearchBars->ComboBoxQuickField;
+    EditQuick = SearchBars->EditQuick;
+    BtnQuickRefresh = SearchBars->BtnQuickRefresh;
+    ComboBoxField = SearchBars->ComboBoxField;
+    ComboBoxOp = SearchBars->ComboBoxOp;
+    EditCondition = SearchBars->EditCondition;
+    BtnConditionRefresh = SearchBars->BtnConditionRefresh;
     layout->addWidget(SearchBars);
     connect(BtnQuickRefresh, &QPushButton::clicked, this, &Twlmain::BtnQuickRefreshClick);
     connect(BtnConditionRefresh, &QPushButton::clicked, this, &Twlmain::BtnConditionRefreshClick);
-    connect(EditQuick, &QLineEdit::returnPressed, BtnQuickRefresh, qOverload<>(&QWidget::setFocus));
-    connect(EditCondition, &QLineEdit::returnPressed, BtnConditionRefresh, qOverload<>(&QWidget::setFocus));
 
     auto *split = new QSplitter(this);
     PanelTree = new QWidget(split);
@@ -202,12 +175,7 @@ void Twlmain::showEvent(QShowEvent *event)
 void Twlmain::FormShow()
 {
     GetDisplayRights(m_priceFmt, m_amountFmt, m_qtyFmt, m_jj, m_je, m_prp, m_exe);
-    for (QComboBox *box : {ComboBoxQuickField, ComboBoxField}) {
-        box->clear();
-        for (const Goods::TColumn &c : Goods::ListColumns())
-            box->addItem(QString::fromUtf8(c.caption), QLatin1String(c.field));
-        box->setCurrentIndex(box->findData(u"gg"_s));
-    }
+    SearchBars->FillFields(DBGridEh1);
     setWindowTitle(FuncIdCaption(Goods::ListTitle, FuncId));
     m_openTime = LogMoment();
     QString voidRight, audit, print;
@@ -231,23 +199,23 @@ void Twlmain::FormShow()
         if (RightRefuses(m_jj))
             DBGridEh1->SetColumnVisible(col, false);
     }
-    buildTree();
+    FillGoodsTree(TreeView1, this);
     OpenList(Goods::FirstRowsSql());
 }
 
-void Twlmain::buildTree()
+void FillGoodsTree(QTreeWidget *tree, QWidget *messageParent)
 {
-    TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, {Goods::RootLabel()});
+    tree->clear();
+    auto *root = new QTreeWidgetItem(tree, {Goods::RootLabel()});
     try {
         // Each category goes in as the first child, so they stand in reverse order.
         for (const QString &name : Goods::CategoryNames())
             root->insertChild(0, new QTreeWidgetItem({name}));
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e.Message()).Show(messageParent);
     }
-    TreeView1->expandAll();
-    TreeView1->setCurrentItem(root);
+    tree->expandAll();
+    tree->setCurrentItem(root);
 }
 
 void Twlmain::OpenList(const QString &sql, const QVariantMap &params)
@@ -329,9 +297,8 @@ void Twlmain::BtnCatalogClick()
 
 void Twlmain::BtnSwitchClick()
 {
-    const bool quick = SearchBars->currentIndex() == 0;
-    SearchBars->setCurrentIndex(quick ? 1 : 0);
-    BtnSwitch->setText(quick ? u"动态模糊查询"_s : u"定位模糊查询"_s);
+    SearchBars->Toggle();
+    BtnSwitch->setText(SearchBars->QuickInFront() ? u"定位模糊查询"_s : u"动态模糊查询"_s);
 }
 
 // The owner rule of edit and delete; true when the action may go on.
@@ -432,77 +399,32 @@ void Twlmain::BtnExcelClick()
 
 void Twlmain::BtnPrintClick()
 {
-    if (RightRefuses(m_prp)) {
-        Shell::Message(this, u"您没有这个打印权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
-        return;
-    }
-    PopupMenu2->popup(BtnPrint->mapToGlobal(QPoint(0, BtnPrint->height())));
-}
-
-void Twlmain::printPreview(const QString &templateName, bool design)
-{
-    try {
-        OpenPrintComp();
-    } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
-        return;
-    }
-    RunReportFile(templateName, {m_query, fm_data->QueryPrintComp}, {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, design,
-                  true, this);
+    MdPrint::DropDown(this, PopupMenu2, BtnPrint, m_prp);
 }
 
 void Twlmain::NPrAClick()
 {
-    if (RightRefuses(m_jj) || RightRefuses(m_je)) {
-        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, u"提示"_s,
-                       QMessageBox::Information);
-        return;
-    }
-    printPreview(PricedTemplateName(FuncId), false);
+    MdPrint::PricedPreview(this, m_query, FuncId, m_jj, m_je);
 }
 
 void Twlmain::NPrBClick()
 {
-    printPreview(UnpricedTemplateName(FuncId), false);
+    MdPrint::UnpricedPreview(this, m_query, FuncId);
 }
 
 void Twlmain::NPrCClick()
 {
-    bool ok = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            OpenPrintComp();
-            QString info;
-            ok = PrintReportFile(UnpricedTemplateName(FuncId), {m_query, fm_data->QueryPrintComp},
-                                 {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, CheckBoxPrintDialog->isChecked(), false,
-                                 info, this);
-        } catch (const TDbError &) {
-            ok = false;
-        }
-        QApplication::restoreOverrideCursor();
-    }
-    if (ok)
-        Shell::Message(this, u"打印成功！"_s, u"提示"_s, QMessageBox::Information);
-    else
-        Shell::Message(this, u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, u"提示"_s,
-                       QMessageBox::Information);
+    MdPrint::DirectPrint(this, m_query, FuncId, CheckBoxPrintDialog->isChecked());
 }
 
 void Twlmain::NPrDClick()
 {
-    TPrintDBGridEh *p = DBGridEh1->GridPrinter();
-    p->PageHeader.Center = windowTitle();
-    p->Preview(this);
+    MdPrint::GridPrint(this, DBGridEh1);
 }
 
 void Twlmain::NPrEClick()
 {
-    if (!IsSupervisor()) {
-        Shell::Message(this, u"您没有这个报表设计权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
-        return;
-    }
-    printPreview(PricedTemplateName(FuncId), true);
+    MdPrint::Design(this, m_query, FuncId);
 }
 
 void Twlmain::BatchUpdateClick()

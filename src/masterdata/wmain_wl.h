@@ -16,11 +16,17 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class TDBGridEh;
 class TGridPopupMenu;
+class TSearchBars;
+
+// The goods tree of the goods list and the goods picker: the root labelled
+// with the first name1 of Wwl_huocang, every category as the root's first
+// child (so they stand in the reverse of the query's order), fully expanded,
+// the root selected. A failing category query is shown over messageParent.
+void FillGoodsTree(QTreeWidget *tree, QWidget *messageParent);
 
 class Twlmain : public QWidget {
     Q_OBJECT
@@ -47,7 +53,7 @@ public:
     QToolButton *BtnShowAll = nullptr;     // "显示数据 &O"
     QToolButton *BtnExit = nullptr;        // "退 出 &Q"
     QToolButton *BtnGroup = nullptr;       // "增加组" (never shown)
-    QStackedWidget *SearchBars = nullptr;
+    TSearchBars *SearchBars = nullptr;
     QComboBox *ComboBoxQuickField = nullptr;   // quick bar "选择条件"
     QLineEdit *EditQuick = nullptr;            // quick bar "输入查询内容"
     QPushButton *BtnQuickRefresh = nullptr;    // quick bar "刷新 &R"
@@ -102,11 +108,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void buildTree();
     bool ownerRule(bool edit);
     bool deleteCurrent();
     bool deleteRows(const QVector<int> &sourceRows);
-    void printPreview(const QString &templateName, bool design);
 
     QPointer<TADOQuery> m_query;
     QString m_openTime;

@@ -1,0 +1,267 @@
+#include "masterdata/enggoods.h"
+
+#include "core/datamodule.h"
+#include "core/rights.h"
+#include "platform/dataset/dberror.h"
+
+using namespace Qt::StringLiterals;
+
+namespace EngGoods {
+
+namespace {
+constexpr TColumn Columns[] = {
+    {"HPZTai", "状态"},         {"bm", "货品编码"},        {"bm2", "特性代码"},       {"mcxh", "货品名称"},
+    {"gg", "货品规格"},         {"tidai", "替代品"},       {"Cdw", "基本单位"},       {"Hdw", "换算关系"},
+    {"dw", "采购单位"},         {"startnu", "初期库存量"}, {"price", "平均价"},       {"inprice", "入库单价"},
+    {"outprice", "出库单价"},   {"depotup", "库存上限"},   {"depotdown", "库存下限"}, {"lb", "ABC类"},
+    {"leibie", "中分类"},       {"shchgsh", "生产厂商"},   {"user_name_bh", "创建人代码"}, {"ck", "仓库"},
+    {"dtime", "创建时间"},      {"bz", "备 注"},           {"sbmc", "税别名称"},      {"sblv", "税率(%)"},
+    {"EditTime", "修改时间"},
+};
+
+constexpr TField Fields[] = {
+    {"bm", TField::Text},          {"mcxh", TField::Text},       {"gg", TField::Text},
+    {"hpsx", TField::Text},        {"dw", TField::Text},         {"Hdw", TField::Number},
+    {"CDW", TField::Text},         {"startnu", TField::Integer}, {"ck", TField::Text},
+    {"leibie", TField::Text},      {"lb", TField::Text},         {"bm2", TField::Text},
+    {"InPrice", TField::Number},   {"OutPrice", TField::Number}, {"Price", TField::Number},
+    {"DepotUp", TField::Number},   {"DepotDown", TField::Number}, {"dtime", TField::Text},
+    {"user_name_bh", TField::Text}, {"tidai", TField::Text},     {"shchgsh", TField::Text},
+    {"EditTime", TField::Text},    {"sbmc", TField::Text},       {"sbid", TField::Integer},
+    {"sblv", TField::Number},      {"bz", TField::Text},
+};
+
+std::function<QString()> &entrySource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+// A value of a map by field name, ignoring case.
+bool lookup(const QVariantMap &m, const QString &field, QVariant *value)
+{
+    for (auto it = m.cbegin(); it != m.cend(); ++it) {
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0) {
+            *value = it.value();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString text(const QVariantMap &m, const QString &field)
+{
+    QVariant v;
+    return lookup(m, field, &v) && !v.isNull() ? v.toString() : QString();
+}
+
+// The elements of a name list from the low bound up to, not including, the high bound.
+QStringList names(const QVariant &array)
+{
+    QVariantList list = array.toList();
+    if (!list.isEmpty())
+        list.removeLast();
+    QStringList out;
+    for (const QVariant &v : list)
+        out << v.toString();
+    return out;
+}
+
+QString call(const QString &method, QVariantList args, int answer)
+{
+    fm_data->CallServer(method, args);
+    return args.value(answer).toString();
+}
+} // namespace
+
+std::span<const TColumn> ListColumns()
+{
+    return Columns;
+}
+
+std::span<const TField> DialogFields()
+{
+    return Fields;
+}
+
+QString ListSql(TListMode mode, const QDate &from, const QDate &to, QVariantMap &params)
+{
+    params.clear();
+    const QString all = u"select * from wwl_main"_s;
+    switch (mode) {
+    case TListMode::Audited:
+        params.insert(u"zt"_s, u"Y"_s);
+        params.insert(u"t1"_s, from.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
+        params.insert(u"t2"_s, to.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s);
+        return all + u" where HPZTai = :zt and HPShenHeTime >= :t1 and HPShenHeTime <= :t2"_s;
+    case TListMode::All:
+        return all + u" order by dtime desc"_s;
+    case TListMode::Unset:
+    case TListMode::Unaudited:
+        break;
+    }
+    params.insert(u"zt"_s, u"N"_s);
+    return all + u" where HPZTai = :zt order by dtime desc"_s;
+}
+
+QVariant AuditStateText(const QVariant &flag)
+{
+    const QString f = flag.isNull() ? QString() : flag.toString();
+    if (f == QLatin1String("Y"))
+        return AuditedText;
+    if (f == QLatin1String("N"))
+        return UnauditedText;
+    return {};
+}
+
+QString GoodsEntryWithoutAudit()
+{
+    if (entrySource())
+        return entrySource()();
+    QString withoutAudit, b, c, d;
+    GetExtraRights(QString::number(ListFuncId), withoutAudit, b, c, d);
+    return withoutAudit;
+}
+
+void SetGoodsEntryWithoutAuditSource(std::function<QString()> source)
+{
+    entrySource() = std::move(source);
+}
+
+void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited, const QString &userName,
+                   const QString &moment)
+{
+    for (const QString &code : codes) {
+        command.Close();
+        command.SetCommandText(u"update Wwl_main set HPZTai = :zt, HPShenHeTime = :t, HPShenHeRen = :ren where bm = :bm"_s);
+        command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s},
+                           {u"t"_s, moment},
+                           {u"ren"_s, userName},
+                           {u"bm"_s, code}});
+        command.Execute();
+    }
+}
+
+bool CodeExists(const QString &code)
+{
+    return call(u"CheckBM2"_s, {code, QString()}, 1) == QLatin1String("T");
+}
+
+bool FeatureCodeExists(const QString &feature)
+{
+    return call(u"CheckBM"_s, {feature, QString()}, 1) == QLatin1String("T");
+}
+
+QString IssueCode()
+{
+    return call(u"HPCheckBM"_s, {QString()}, 0).trimmed();
+}
+
+QStringList WarehouseNames()
+{
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    return names(args.value(0));
+}
+
+QStringList CategoryNames(const QString &warehouse)
+{
+    QVariantList args{warehouse, QVariant()};
+    fm_data->CallServer(u"GetLeiBieName"_s, args);
+    return names(args.value(1));
+}
+
+TMdResult CheckEntry(const QVariantMap &texts)
+{
+    const std::pair<const char *, const char *> required[] = {
+        {"mcxh", "请填写货品名称,谢谢"},  {"gg", "请填写货品规格,谢谢"}, {"dw", "请填写采购单位,谢谢"},
+        {"Hdw", "请填写换算关系,谢谢"},   {"CDW", "请填写基本单位,谢谢"},
+    };
+    for (const auto &[field, message] : required)
+        if (text(texts, QLatin1String(field)).trimmed().isEmpty())
+            return TMdResult::Refuse(QString::fromUtf8(message), QLatin1String(field));
+    const QString stock = text(texts, u"startnu"_s).trimmed();
+    if (stock.isEmpty())
+        return TMdResult::Refuse(OpeningStockText, u"startnu"_s);
+    bool ok = false;
+    const qlonglong n = stock.toLongLong(&ok);
+    if (!ok)
+        return TMdResult::Refuse(u"'"_s + stock + u"' 不是有效的整数值"_s, u"startnu"_s, u"提示"_s,
+                                 QMessageBox::Critical);
+    if (n < 0)
+        return TMdResult::Refuse(OpeningStockText, u"startnu"_s);
+    return TMdResult::Done();
+}
+
+TMdResult StoredValues(const QVariantMap &texts, const QVariantMap &stored, QVariantMap &values)
+{
+    values.clear();
+    for (const TField &f : Fields) {
+        const QString name = QLatin1String(f.name);
+        QVariant typed;
+        if (!lookup(texts, name, &typed))
+            continue;
+        const QString t = typed.isNull() ? QString() : typed.toString();
+        QVariant old;
+        if (lookup(stored, name, &old) && ShownText(old) == t) {
+            values.insert(name, old);
+            continue;
+        }
+        if (f.kind == TField::Text) {
+            values.insert(name, NullIfEmpty(t));
+            continue;
+        }
+        const QString n = t.trimmed();
+        if (n.isEmpty()) {
+            values.insert(name, QVariant());
+            continue;
+        }
+        bool ok = false;
+        if (f.kind == TField::Integer) {
+            const qlonglong v = n.toLongLong(&ok);
+            if (ok)
+                values.insert(name, v);
+        } else {
+            const double v = n.toDouble(&ok);
+            if (ok)
+                values.insert(name, v);
+        }
+        if (!ok)
+            return TMdResult::Refuse(u"'"_s + n + (f.kind == TField::Integer ? u"' 不是有效的整数值"_s : u"' 不是有效的数值"_s),
+                                     name, u"提示"_s, QMessageBox::Critical);
+    }
+    return TMdResult::Done();
+}
+
+QString ShownText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString AveragePrice(const QString &inPrice, const QString &outPrice)
+{
+    const QString a = inPrice.trimmed();
+    const QString b = outPrice.trimmed();
+    if (a.isEmpty() || b.isEmpty())
+        return {};
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (!okA || !okB)
+        return {};
+    return QString::number((x + y) / 2, 'g', 15);
+}
+
+} // namespace EngGoods
+
+QVariant TEngGoodsDataSet::data(const QModelIndex &index, int role) const
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid()
+        && index.column() == FieldIndex(QStringLiteral("HPZTai")))
+        return EngGoods::AuditStateText(TClientDataSet::data(index, Qt::EditRole));
+    return TClientDataSet::data(index, role);
+}

@@ -1,0 +1,441 @@
+#include "masterdata/enggoodsdlg.h"
+
+#include "core/pickdispatch.h"
+#include "masterdata/WmainEngGL.h"
+#include "masterdata/enggoods.h"
+#include "platform/dataset/dberror.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+void TDropDownComboBox::showPopup()
+{
+    emit DropDown();
+    QComboBox::showPopup();
+}
+
+TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
+    : QDialog(list), m_list(list), m_funcId(funcId)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *groups = new QHBoxLayout;
+    layout->addLayout(groups);
+    auto group = [this, groups](const QString &title) {
+        auto *box = new QGroupBox(title, this);
+        auto *g = new QGridLayout(box);
+        groups->addWidget(box, 0, Qt::AlignTop);
+        return g;
+    };
+    auto line = [this](const QString &field) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(field);
+        m_boxes.insert(field.toLower(), e);
+        return e;
+    };
+    auto label = [this](const QString &text, bool required) {
+        return new QLabel(required ? text + u"<font color=red>*</font>"_s : text, this);
+    };
+    auto picked = [this](QLineEdit *e, QPushButton *&button) {
+        button = new QPushButton(u"..."_s, this);
+        button->setFixedWidth(28);
+        button->setAutoDefault(false);
+        auto *h = new QHBoxLayout;
+        h->addWidget(e, 1);
+        h->addWidget(button);
+        return h;
+    };
+    auto combo = [this](const QString &field, const QStringList &items, bool typed) {
+        auto *c = new TDropDownComboBox(this);
+        c->setObjectName(field);
+        c->setEditable(typed);
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+        return c;
+    };
+
+    // "基本资料"
+    QGridLayout *g = group(u"基本资料"_s);
+    int row = 0;
+    QLineEdit *code = line(u"bm"_s);
+    code->setEnabled(false);
+    g->addWidget(label(u"货品编码："_s, false), row, 0);
+    g->addWidget(code, row++, 1, 1, 3);
+    g->addWidget(label(u"货品名称："_s, true), row, 0);
+    g->addWidget(line(u"mcxh"_s), row++, 1, 1, 3);
+    g->addWidget(label(u"货品规格："_s, true), row, 0);
+    g->addWidget(line(u"gg"_s), row++, 1, 1, 3);
+    ComboBoxHpsx = combo(u"hpsx"_s, {u"原料"_s, u"物料"_s, u"半成品"_s, u"制成品"_s, u"商品"_s}, editing);
+    g->addWidget(label(u"货品属性："_s, false), row, 0);
+    g->addWidget(ComboBoxHpsx, row++, 1, 1, 3);
+    QLineEdit *unit = line(u"dw"_s);
+    unit->setToolTip(u"鼠标双击选择单位"_s);
+    g->addWidget(label(u"采购单位："_s, true), row, 0);
+    g->addWidget(unit, row++, 1, 1, 3);
+    // One purchase unit = conversion * base unit.
+    auto *conv = new QHBoxLayout;
+    auto *unitEcho = new QLabel(this);
+    unitEcho->setMinimumWidth(40);
+    connect(unit, &QLineEdit::textChanged, unitEcho, &QLabel::setText);
+    conv->addWidget(unitEcho);
+    conv->addWidget(new QLabel(u"="_s, this));
+    QLineEdit *factor = line(u"Hdw"_s);
+    ApplyKeyFilter(factor, TKeyFilter::Decimal);
+    conv->addWidget(factor, 1);
+    conv->addWidget(new QLabel(u"*"_s, this));
+    QLineEdit *base = line(u"CDW"_s);
+    base->setToolTip(u"鼠标双击选择单位"_s);
+    conv->addWidget(base, 1);
+    g->addWidget(label(u"换算关系"_s, true), row, 0);
+    g->addLayout(conv, row++, 1, 1, 3);
+    g->addWidget(new QLabel(u"基本单位<font color=red>*</font>  如:1K=1000PCS"_s, this), row++, 1, 1, 3);
+    QLineEdit *stock = line(u"startnu"_s);
+    ApplyKeyFilter(stock, TKeyFilter::Decimal);
+    g->addWidget(label(u"期初库存量："_s, true), row, 0);
+    g->addWidget(stock, row++, 1, 1, 3);
+    QLineEdit *state = line(u"HPZTai"_s);
+    state->setReadOnly(true);
+    g->addWidget(label(u"状态："_s, false), row, 0);
+    g->addWidget(state, row++, 1, 1, 3);
+
+    // "仓库"
+    g = group(u"仓库"_s);
+    row = 0;
+    ComboBoxCk = combo(u"ck"_s, {}, false);
+    g->addWidget(label(u"货品存放仓："_s, false), row, 0);
+    g->addWidget(ComboBoxCk, row++, 1);
+    ComboBoxLeiBie = combo(u"leibie"_s, {}, false);
+    g->addWidget(label(u"货品所属类别："_s, false), row, 0);
+    g->addWidget(ComboBoxLeiBie, row++, 1);
+    ComboBoxLb = combo(u"lb"_s, {u"A"_s, u"B"_s, u"C"_s}, false);
+    g->addWidget(label(u"ABC类："_s, false), row, 0);
+    g->addWidget(ComboBoxLb, row++, 1);
+    g->addWidget(label(u"特性代码(自定义项)："_s, false), row, 0);
+    g->addWidget(line(u"bm2"_s), row++, 1);
+    connect(ComboBoxLeiBie, &TDropDownComboBox::DropDown, this, &TEngGoodsDialog::FillCategories);
+    if (editing)
+        connect(ComboBoxCk, &TDropDownComboBox::DropDown, ComboBoxLeiBie, &QComboBox::clear);
+
+    // "其它信息"
+    g = group(u"其它信息"_s);
+    row = 0;
+    const std::pair<const char *, const char *> prices[] = {{"InPrice", "入库价："}, {"OutPrice", "出库价："}};
+    for (const auto &[field, text] : prices) {
+        QLineEdit *e = line(QLatin1String(field));
+        ApplyKeyFilter(e, TKeyFilter::Decimal);
+        g->addWidget(label(QString::fromUtf8(text), false), row, 0);
+        g->addWidget(e, row++, 1);
+    }
+    QLineEdit *average = line(u"Price"_s);
+    average->setEnabled(false);
+    g->addWidget(label(u"平均价："_s, false), row, 0);
+    g->addWidget(average, row++, 1);
+    const std::pair<const char *, const char *> limits[] = {{"DepotUp", "库存上限："}, {"DepotDown", "库存下限："}};
+    for (const auto &[field, text] : limits) {
+        QLineEdit *e = line(QLatin1String(field));
+        ApplyKeyFilter(e, TKeyFilter::Decimal);
+        g->addWidget(label(QString::fromUtf8(text), false), row, 0);
+        g->addWidget(e, row++, 1);
+    }
+    QLineEdit *created = line(u"dtime"_s);
+    created->setEnabled(false);
+    g->addWidget(label(u"创建日期："_s, false), row, 0);
+    g->addWidget(created, row++, 1);
+    QLineEdit *creator = line(u"user_name_bh"_s);
+    creator->setEnabled(false);
+    g->addWidget(label(u"创建人代码："_s, false), row, 0);
+    g->addLayout(picked(creator, BtnCreator), row++, 1);
+    BtnCreator->setEnabled(false);
+    BtnCreator->setVisible(editing);
+    g->addWidget(label(u"替代品货物："_s, false), row, 0);
+    g->addLayout(picked(line(u"tidai"_s), BtnSubstitute), row++, 1);
+    g->addWidget(label(u"生产厂商："_s, false), row, 0);
+    g->addLayout(picked(line(u"shchgsh"_s), BtnMaker), row++, 1);
+    QLineEdit *edited = line(u"EditTime"_s);
+    edited->setEnabled(false);
+    g->addWidget(label(u"修改时间："_s, false), row, 0);
+    g->addWidget(edited, row++, 1);
+    QLineEdit *tax = line(u"sbmc"_s);
+    tax->setReadOnly(true);
+    QLineEdit *rate = line(u"sblv"_s);
+    rate->setReadOnly(true);
+    rate->setMaximumWidth(60);
+    auto *taxRow = picked(tax, BtnTax);
+    taxRow->addWidget(rate);
+    taxRow->addWidget(new QLabel(u"%"_s, this));
+    g->addWidget(label(u"税别："_s, false), row, 0);
+    g->addLayout(taxRow, row++, 1);
+    line(u"sbid"_s)->setVisible(false);
+    MemoRemark = new QPlainTextEdit(this);
+    MemoRemark->setObjectName(u"bz"_s);
+    MemoRemark->setMaximumHeight(80);
+    layout->addWidget(label(u"货品备注："_s, false));
+    layout->addWidget(MemoRemark);
+
+    auto *buttons = m_buttonRow = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtn1 = new QPushButton(u"保存 &S"_s, this);
+    BitBtn2 = new QPushButton(u"退出 &Q"_s, this);
+    for (QPushButton *b : {BitBtn1, BitBtn2})
+        b->setAutoDefault(false);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TEngGoodsDialog::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnCreator, &QPushButton::clicked, this, &TEngGoodsDialog::PickCreator);
+    connect(BtnSubstitute, &QPushButton::clicked, this, &TEngGoodsDialog::PickSubstitute);
+    connect(BtnMaker, &QPushButton::clicked, this, &TEngGoodsDialog::PickMaker);
+    connect(BtnTax, &QPushButton::clicked, this, &TEngGoodsDialog::PickTax);
+    // Typing the purchase unit types the base unit too.
+    connect(unit, &QLineEdit::textEdited, base, &QLineEdit::setText);
+    auto average2 = [this] {
+        if (m_showingRow)
+            return;
+        const QString avg = EngGoods::AveragePrice(Box(u"InPrice"_s)->text(), Box(u"OutPrice"_s)->text());
+        if (!avg.isEmpty())
+            Box(u"Price"_s)->setText(avg);
+    };
+    connect(Box(u"InPrice"_s), &QLineEdit::textChanged, this, average2);
+    connect(Box(u"OutPrice"_s), &QLineEdit::textChanged, this, average2);
+    for (QLineEdit *e : m_boxes)
+        e->installEventFilter(this);
+}
+
+TEngGoodsDialog::~TEngGoodsDialog() = default;
+
+void TEngGoodsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+QWidget *TEngGoodsDialog::focusTarget(const QString &field) const
+{
+    if (field.compare(u"bz"_s, Qt::CaseInsensitive) == 0)
+        return MemoRemark;
+    return Box(field);
+}
+
+bool TEngGoodsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QString field = watched->objectName();
+    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLineEdit *>(watched)) {
+        const QString f = field.toLower();
+        if (f == QLatin1String("dw")) {
+            PickPurchaseUnit();
+            return true;
+        }
+        if (f == QLatin1String("cdw")) {
+            PickBaseUnit();
+            return true;
+        }
+        if (f == QLatin1String("shchgsh")) {
+            PickMaker();
+            return true;
+        }
+        if (f == QLatin1String("tidai")) {
+            PickSubstitute();
+            return true;
+        }
+        if (f == QLatin1String("sbmc")) {
+            PickTax();
+            return true;
+        }
+        if (f == QLatin1String("user_name_bh") && BtnCreator->isEnabled()) {
+            PickCreator();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            for (const auto &[from, to] : std::as_const(m_enterChain)) {
+                if (from.compare(field, Qt::CaseInsensitive) == 0) {
+                    if (QWidget *w = focusTarget(to))
+                        w->setFocus();
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QVariantMap TEngGoodsDialog::Texts() const
+{
+    QVariantMap t;
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
+        if (it.key() == QLatin1String("hpztai"))
+            continue;
+        t.insert(it.value()->objectName(), it.value()->text());
+    }
+    for (TDropDownComboBox *c : {ComboBoxHpsx, ComboBoxCk, ComboBoxLeiBie, ComboBoxLb}) {
+        if (c->isEditable() || c->currentIndex() >= 0)
+            t.insert(c->objectName(), c->currentText());
+    }
+    t.insert(u"bz"_s, MemoRemark->toPlainText());
+    return t;
+}
+
+void TEngGoodsDialog::showRow(const QVariantMap &row)
+{
+    auto value = [&row](const QString &field) {
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                return EngGoods::ShownText(it.value());
+        return QString();
+    };
+    m_showingRow = true;
+    for (QLineEdit *e : std::as_const(m_boxes))
+        e->setText(value(e->objectName()));
+    m_showingRow = false;
+    Box(u"HPZTai"_s)->setText(EngGoods::AuditStateText(value(u"HPZTai"_s)).toString());
+    // A value the list does not hold (a category before its list is filled)
+    // is shown as the list's only item until the list drops down.
+    for (TDropDownComboBox *c : {ComboBoxHpsx, ComboBoxCk, ComboBoxLeiBie, ComboBoxLb}) {
+        const QString v = value(c->objectName());
+        int i = c->findText(v);
+        if (i < 0 && !v.isEmpty() && c->count() == 0) {
+            c->addItem(v);
+            i = 0;
+        }
+        if (c->isEditable())
+            c->setCurrentText(v);
+        else
+            c->setCurrentIndex(i);
+    }
+    MemoRemark->setPlainText(value(u"bz"_s));
+}
+
+void TEngGoodsDialog::fillWarehouses()
+{
+    ComboBoxCk->clear();
+    try {
+        ComboBoxCk->addItems(EngGoods::WarehouseNames());
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(this);
+    }
+    ComboBoxCk->setCurrentIndex(-1);
+}
+
+void TEngGoodsDialog::FillCategories()
+{
+    const QString warehouse = ComboBoxCk->currentText();
+    if (warehouse.isEmpty())
+        return;
+    const QString chosen = ComboBoxLeiBie->currentText();
+    ComboBoxLeiBie->clear();
+    try {
+        ComboBoxLeiBie->addItems(EngGoods::CategoryNames(warehouse));
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(this);
+    }
+    ComboBoxLeiBie->setCurrentIndex(ComboBoxLeiBie->findText(chosen));
+}
+
+void TEngGoodsDialog::PickPurchaseUnit()
+{
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetZiLiaoDanWei"_s, r1, r2, r3);
+    Box(u"dw"_s)->setText(r1);
+    Box(u"Hdw"_s)->setText(u"1"_s);
+    Box(u"CDW"_s)->setText(r1);
+}
+
+void TEngGoodsDialog::PickBaseUnit()
+{
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetZiLiaoDanWei"_s, r1, r2, r3);
+    Box(u"CDW"_s)->setText(r1);
+}
+
+void TEngGoodsDialog::PickMaker()
+{
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetGYSName"_s, r1, r2, r3);
+    Box(u"shchgsh"_s)->setText(r1);
+}
+
+void TEngGoodsDialog::PickSubstitute()
+{
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetHuoPinTiDaiPin"_s, r1, r2, r3);
+    Box(u"tidai"_s)->setText(r1);
+}
+
+void TEngGoodsDialog::PickTax()
+{
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetShuiBieName"_s, r1, r2, r3);
+    Box(u"sbmc"_s)->setText(r1);
+    Box(u"sbid"_s)->setText(r2);
+    Box(u"sblv"_s)->setText(r3);
+}
+
+void TEngGoodsDialog::PickCreator()
+{
+    if (!BtnCreator->isEnabled())
+        return;
+    QString r1, r2, r3;
+    PickBasicData(QString::number(m_funcId), u"GetHuoPinEditName"_s, r1, r2, r3);
+    Box(u"user_name_bh"_s)->setText(r1);
+}
+
+void TEngGoodsDialog::refuse(const TMdResult &r)
+{
+    r.Show(this);
+    if (QWidget *w = focusTarget(r.focusField))
+        w->setFocus();
+}
+
+TMdResult TEngGoodsDialog::post(const QVariantMap &values, bool insert)
+{
+    TClientDataSet *cds = m_list->CDWLEngGL;
+    QString refusal;
+    try {
+        if (insert) {
+            cds->AppendRecord(values);
+        } else {
+            const int row = cds->RecNo();
+            if (row < 0)
+                return TMdResult::Fail(QString());
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                cds->SetValue(row, it.key(), it.value());
+        }
+        if (cds->ApplyUpdates(0) != 0)
+            refusal = cds->LastApplyMessages().join('\n');
+    } catch (const TDbError &e) {
+        refusal = e.Message();
+    }
+    if (cds->ChangeCount() > 0) {
+        // Not stored: the list shows what the server holds.
+        discardUnapplied();
+        return TMdResult::Fail(refusal);
+    }
+    return TMdResult::Done();
+}
+
+void TEngGoodsDialog::discardUnapplied()
+{
+    if (m_list && m_list->CDWLEngGL->ChangeCount() > 0)
+        m_list->CDWLEngGL->CancelUpdates();
+}
+
+void TEngGoodsDialog::done(int result)
+{
+    discardUnapplied();
+    QDialog::done(result);
+}

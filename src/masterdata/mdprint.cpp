@@ -1,0 +1,96 @@
+#include "masterdata/mdprint.h"
+
+#include "core/datamodule.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridprint.h"
+#include "platform/shell/shell.h"
+
+#include <QApplication>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+namespace MdPrint {
+
+namespace {
+const QString Caption = u"提示"_s;
+
+void preview(QWidget *window, QAbstractItemModel *list, const QString &templateName, bool design)
+{
+    try {
+        OpenPrintComp();
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(window);
+        return;
+    }
+    RunReportFile(templateName, {list, fm_data->QueryPrintComp}, {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, design, true,
+                  window);
+}
+} // namespace
+
+void DropDown(QWidget *window, QMenu *menu, QWidget *button, const QString &prp)
+{
+    if (RightRefuses(prp)) {
+        Shell::Message(window, u"您没有这个打印权限，请联系管理员。"_s, Caption, QMessageBox::Information);
+        return;
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void PricedPreview(QWidget *window, QAbstractItemModel *list, int funcId, const QString &jj, const QString &je)
+{
+    if (RightRefuses(jj) || RightRefuses(je)) {
+        Shell::Message(window, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, Caption,
+                       QMessageBox::Information);
+        return;
+    }
+    preview(window, list, PricedTemplateName(funcId), false);
+}
+
+void UnpricedPreview(QWidget *window, QAbstractItemModel *list, int funcId)
+{
+    preview(window, list, UnpricedTemplateName(funcId), false);
+}
+
+void DirectPrint(QWidget *window, QAbstractItemModel *list, int funcId, bool printDialog)
+{
+    bool ok = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        OpenPrintComp();
+        QString info;
+        ok = PrintReportFile(UnpricedTemplateName(funcId), {list, fm_data->QueryPrintComp},
+                             {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, printDialog, false, info, window);
+    } catch (const TDbError &) {
+        ok = false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        Shell::Message(window, u"打印成功！"_s, Caption, QMessageBox::Information);
+    else
+        Shell::Message(window, u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Caption,
+                       QMessageBox::Information);
+}
+
+void GridPrint(QWidget *window, TDBGridEh *grid)
+{
+    TPrintDBGridEh *p = grid->GridPrinter();
+    p->PageHeader.Center = window->windowTitle();
+    p->Preview(window);
+}
+
+void Design(QWidget *window, QAbstractItemModel *list, int funcId)
+{
+    if (!IsSupervisor()) {
+        Shell::Message(window, u"您没有这个报表设计权限，请联系管理员。"_s, Caption, QMessageBox::Information);
+        return;
+    }
+    preview(window, list, PricedTemplateName(funcId), true);
+}
+
+} // namespace MdPrint

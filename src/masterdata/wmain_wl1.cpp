@@ -1,0 +1,432 @@
+#include "masterdata/wmain_wl1.h"
+
+#include "core/datamodule.h"
+#include "core/formregistry.h"
+#include "core/goodspick.h"
+#include "core/gridtools.h"
+#include "core/rights.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdgrid.h"
+#include "masterdata/mdsearchbars.h"
+#include "masterdata/wmain_wl.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Twlmain1 *wlmain1 = nullptr;
+
+namespace GoodsPicker {
+
+namespace {
+
+struct TColumn {
+    const char *field;
+    const char *caption;
+    int width;
+};
+// The picker's grid columns, in order; also the fields its searches may use.
+constexpr TColumn Columns[] = {
+    {"bm", "货品编码", 100},  {"bm2", "特性代码", 80},  {"mcxh", "货品名称", 150}, {"gg", "货品规格", 120},
+    {"dw", "单位", 50},       {"InPrice", "进货价", 70}, {"OutPrice", "批发价", 70}, {"Price", "销售价", 70},
+    {"leibie", "货品类别", 90}, {"user_name_bh", "创建人", 70},
+};
+
+constexpr TLineField PurchaseLine[] = {
+    {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
+    {"dw", TSource::Goods, "dw"},          {"jj", TSource::Goods, "InPrice"},   {"jj2", TSource::Goods, "OutPrice"},
+    {"jj3", TSource::Goods, "Price"},      {"zk", TSource::Number, "0"},        {"shl", TSource::Number, "1"},
+};
+constexpr TLineField StockLine[] = {
+    {"jhbh", TSource::Header, "jhbh"},     {"bm", TSource::Goods, "bm"},        {"mcxh", TSource::Goods, "mcxh"},
+    {"gg", TSource::Goods, "gg"},          {"dw", TSource::Goods, "dw"},        {"jj", TSource::Goods, "InPrice"},
+    {"jj2", TSource::Goods, "OutPrice"},   {"jj3", TSource::Goods, "Price"},    {"shl", TSource::Number, "1"},
+    {"zk", TSource::Number, "0"},
+};
+constexpr TLineField OutsourcingLine[] = {
+    {"jhbh", TSource::Header, "jhbh"},     {"bm", TSource::Goods, "bm"},        {"mcxh", TSource::Goods, "mcxh"},
+    {"gg", TSource::Goods, "gg"},          {"dw", TSource::Goods, "dw"},        {"Jshlh", TSource::Goods, "Hdw"},
+    {"shl", TSource::Number, "1"},         {"jj", TSource::Number, "0.00"},
+};
+constexpr TLineField RequisitionLine[] = {
+    {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
+    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"DJ_SHL", TSource::Number, "1"},
+    {"jj", TSource::Number, "0"},          {"HXL", TSource::Number, "0"},       {"Y_Ri", TSource::Header, "Top_Y_Ri"},
+};
+constexpr TLineField PurchaseOrderLine[] = {
+    {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
+    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"shl", TSource::Number, "1"},
+    {"jj", TSource::Number, "0"},          {"POFalt", TSource::Text, "0"},      {"Y_Ri", TSource::Header, "Top_Y_Ri"},
+    {"Yao_Ri", TSource::Header, "Top_Y_Ri"},
+};
+constexpr TLineField StocktakeLine[] = {
+    {"pddh", TSource::Header, "pddh"},     {"ck", TSource::Goods, "ck"},        {"bm", TSource::Goods, "bm"},
+    {"mcxh", TSource::Goods, "mcxh"},      {"gg", TSource::Goods, "gg"},        {"dw", TSource::Goods, "dw"},
+};
+constexpr TLineField ConsumablesLine[] = {
+    {"DBM", TSource::Goods, "bm"},         {"DMC", TSource::Goods, "mcxh"},     {"DGG", TSource::Goods, "gg"},
+    {"DDW", TSource::Goods, "dw"},         {"DNU", TSource::Number, "1"},       {"DJJ", TSource::Number, "0"},
+};
+
+QStringList columnFields()
+{
+    QStringList l;
+    for (const TColumn &c : Columns)
+        l << QLatin1String(c.field);
+    return l;
+}
+
+} // namespace
+
+std::span<const TLineField> LineFields(TLineKind kind)
+{
+    switch (kind) {
+    case TLineKind::Purchase: return PurchaseLine;
+    case TLineKind::Stock: return StockLine;
+    case TLineKind::Outsourcing: return OutsourcingLine;
+    case TLineKind::Requisition: return RequisitionLine;
+    case TLineKind::PurchaseOrder: return PurchaseOrderLine;
+    case TLineKind::Stocktake: return StocktakeLine;
+    case TLineKind::Consumables: return ConsumablesLine;
+    }
+    return {};
+}
+
+bool LineKindOf(int code, TLineKind &kind)
+{
+    using namespace GoodsPick;
+    switch (code) {
+    case Receipt: case Return: case Order: case Plan: case Inquiry: kind = TLineKind::Purchase; return true;
+    case ScrapReturn: case Lending: case ReturnIn: kind = TLineKind::Stock; return true;
+    case OutsourceIssue: case OutsourceReceipt: kind = TLineKind::Outsourcing; return true;
+    case Requisition: kind = TLineKind::Requisition; return true;
+    case PurchaseOrder: kind = TLineKind::PurchaseOrder; return true;
+    case Stocktake: kind = TLineKind::Stocktake; return true;
+    case ConsumablesRequest: case ConsumablesReceipt: case ConsumablesIssue:
+        kind = TLineKind::Consumables;
+        return true;
+    default: return false;
+    }
+}
+
+bool IsReportCode(int code)
+{
+    return code >= GoodsPick::StockSummary && code <= GoodsPick::MonthEnd;
+}
+
+bool ServesCode(int code, const QString &goodsWarehouse, const QString &consumablesWarehouse)
+{
+    using namespace GoodsPick;
+    if (code == Lending || code == ReturnIn)
+        return true;
+    const bool consumablesGoods = goodsWarehouse.trimmed() == consumablesWarehouse;
+    if (code == ConsumablesRequest || code == ConsumablesReceipt || code == ConsumablesIssue)
+        return consumablesGoods;
+    return !consumablesGoods;
+}
+
+const Goods::TListQuery &PickerQuery()
+{
+    static const Goods::TListQuery q{
+        u"select bm, bm2, mcxh, gg, dw, leibie, user_name_bh, InPrice, OutPrice, Price, Hdw, ck from "_s
+            + Goods::Table,
+        u"HPZTai = 'Y'"_s, 20, columnFields(), TLikeText::Literal};
+    return q;
+}
+
+} // namespace GoodsPicker
+
+using namespace GoodsPicker;
+
+namespace {
+const QString SearchingText = u"正在查找数据，请等候..."_s;
+} // namespace
+
+Twlmain1::Twlmain1(QWidget *parent) : QDialog(parent), m_query(fm_data->QueryHPSel)
+{
+    setObjectName(u"Twlmain1"_s);
+    setWindowTitle(Caption);
+    resize(860, 520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto button = [this, bar](const QString &text, void (Twlmain1::*slot)()) {
+        auto *b = new QToolButton(bar);
+        b->setText(text);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    BtnCatalog = button(u"显示目录 &M"_s, &Twlmain1::BtnCatalogClick);
+    BtnEdit = button(u"编  辑 &E"_s, &Twlmain1::BtnEditClick);
+    BtnSwitch = button(u"定位模糊查询 &F"_s, &Twlmain1::BtnSwitchClick);
+    BtnSelect = button(u"选  取 &X"_s, &Twlmain1::BtnSelectClick);
+    BtnExit = button(u"退 出 &Q"_s, &Twlmain1::BtnExitClick);
+    layout->addWidget(bar);
+
+    SearchBars = new TSearchBars(this);
+    layout->addWidget(SearchBars);
+    connect(SearchBars->BtnQuickRefresh, &QPushButton::clicked, this, &Twlmain1::BtnQuickRefreshClick);
+    connect(SearchBars->BtnConditionRefresh, &QPushButton::clicked, this, &Twlmain1::BtnConditionRefreshClick);
+
+    auto *split = new QSplitter(this);
+    PanelTree = new QWidget(split);
+    auto *tv = new QVBoxLayout(PanelTree);
+    tv->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QHBoxLayout;
+    title->addWidget(new QLabel(u"树型目录"_s, PanelTree), 1);
+    BtnCloseTree = new QToolButton(PanelTree);
+    BtnCloseTree->setText(u"x"_s);
+    BtnCloseTree->setToolTip(u"隐藏树型目录"_s);
+    BtnCloseTree->setAutoRaise(true);
+    connect(BtnCloseTree, &QToolButton::clicked, BtnCatalog, &QToolButton::click);
+    title->addWidget(BtnCloseTree);
+    tv->addLayout(title);
+    TreeView1 = new QTreeWidget(PanelTree);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setToolTip(u"双击鼠标(您要选择的仓库或类别)"_s);
+    TreeView1->setExpandsOnDoubleClick(false);
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
+    tv->addWidget(TreeView1);
+    split->addWidget(PanelTree);
+    PanelTree->setVisible(false);
+
+    DBGridEh1 = new TDBGridEh(split);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    for (const auto &c : GoodsPicker::Columns)
+        cols << TColumnEh(QLatin1String(c.field), QString::fromUtf8(c.caption), c.width);
+    cols[0].FooterRef() = FooterText(u"找到记录数:"_s);
+    cols[1].FooterRef() = FooterCount();
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetOddRowColor(ListOddRowColor());
+    DBGridEh1->SetDataSet(m_query);
+    DBGridEh1->SetLayoutStorage(objectName());
+    SetupListGrid(DBGridEh1, m_query);
+    split->addWidget(DBGridEh1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    OnGridDoubleClick(DBGridEh1, [this] { BtnSelectClick(); });
+
+    PopupMenu1 = new QMenu(this);
+    NGridEdit = PopupMenu1->addAction(u"编辑网格 &W"_s, this, [this] { ShowGridSettings(DBGridEh1); });
+    NGridRefresh = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+}
+
+Twlmain1::~Twlmain1()
+{
+    closeList();
+}
+
+void Twlmain1::closeList()
+{
+    // Closing forgets the rows taken out of the list.
+    if (m_query)
+        m_query->Close();
+    if (wlmain1 == this)
+        wlmain1 = nullptr;
+}
+
+void Twlmain1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Twlmain1::done(int result)
+{
+    closeList();
+    QDialog::done(result);
+}
+
+void Twlmain1::FormShow()
+{
+    SearchBars->EditQuick->setFocus();
+    SearchBars->FillFields(DBGridEh1);
+    QString second;
+    GetConsumablesWarehouse(m_consumables, second);
+    FillGoodsTree(TreeView1, this);
+    OpenList(Goods::FirstRowsSql(PickerQuery()));
+}
+
+void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
+{
+    TWaitMessage wait(SearchingText);
+    try {
+        m_query->Open(sql, params);
+    } catch (const TDbError &e) {
+        m_query->Close();
+        TMdResult::Fail(e.Message()).Show(this);
+    }
+}
+
+void Twlmain1::TreeView1DblClick()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    QVariantMap params;
+    const QString sql = Goods::TreeSql(PickerQuery(), item->text(0), Goods::RootLabel(), params);
+    OpenList(sql, params);
+}
+
+void Twlmain1::BtnQuickRefreshClick()
+{
+    if (SearchBars->QuickField().isEmpty()) {
+        Shell::Message(this, u"请先选择条件"_s, u"提示"_s, QMessageBox::Information);
+        return;
+    }
+    QString sql;
+    QVariantMap params;
+    if (Goods::QuickSearchSql(PickerQuery(), SearchBars->QuickField(), SearchBars->EditQuick->text(), sql, params))
+        OpenList(sql, params);
+}
+
+void Twlmain1::BtnConditionRefreshClick()
+{
+    QString sql;
+    QVariantMap params;
+    if (Goods::ConditionSearchSql(PickerQuery(), SearchBars->ConditionField(), SearchBars->ConditionOp(),
+                                  SearchBars->EditCondition->text(), sql, params))
+        OpenList(sql, params);
+}
+
+void Twlmain1::BtnCatalogClick()
+{
+    const bool show = !PanelTree->isVisible();
+    PanelTree->setVisible(show);
+    BtnCatalog->setText(show ? u"隐藏目录 &M"_s : u"显示目录 &M"_s);
+}
+
+void Twlmain1::BtnSwitchClick()
+{
+    SearchBars->Toggle();
+    BtnSwitch->setText(SearchBars->QuickInFront() ? u"定位模糊查询 &F"_s : u"动态模糊查询 &F"_s);
+}
+
+void Twlmain1::BtnEditClick()
+{
+    QString message;
+    if (!CheckViewRight(Goods::ListFuncId, message)) {
+        Shell::Message(this, message, NoViewRightCaption, QMessageBox::Critical);
+        return;
+    }
+    // An open goods list is shown as the user left it; otherwise it opens now.
+    if (FormInstance<Twlmain>())
+        hide();
+    try {
+        OpenForm<Twlmain>(TFormKind::MdiMax);
+    } catch (const TFormError &e) {
+        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+    }
+    done(QDialog::Rejected);
+}
+
+void Twlmain1::BtnExitClick()
+{
+    done(QDialog::Rejected);
+}
+
+// Every window holding a receiving code gets the goods chosen when the action
+// started, in the order of the codes. A dataset that cannot take the line stops
+// the action: the windows after it get nothing.
+void Twlmain1::BtnSelectClick()
+{
+    if (!m_query || !m_query->Active() || m_query->IsEmpty() || m_query->RecNo() < 0)
+        return;
+    const int row = m_query->RecNo();
+    QVariantMap goods;
+    for (const QString &f : m_query->FieldNames())
+        goods.insert(f.toLower(), m_query->Value(row, f));
+    const QString bm = goods.value(u"bm"_s).toString();
+    const QString ck = goods.value(u"ck"_s).toString();
+
+    bool reportServed = false;
+    bool lineDelivered = false;
+    for (int code : GoodsPick::DeliveryOrder()) {
+        TGoodsReceiver *receiver = GoodsPick::Receiver(code);
+        if (!receiver || !ServesCode(code, ck, m_consumables))
+            continue;
+        if (IsReportCode(code)) {
+            receiver->ReceiveGoodsCode(bm);
+            reportServed = true;
+            continue;
+        }
+        TLineKind kind;
+        TClientDataSet *lines = receiver->GoodsLineDataSet();
+        if (!LineKindOf(code, kind) || !lines)
+            continue;
+        QString error;
+        if (!deliverLine(receiver, lines, kind, goods, error)) {
+            TMdResult::Fail(error).Show(this);
+            break;
+        }
+        lineDelivered = true;
+    }
+    if (lineDelivered)
+        removeFromList(row);
+    if (reportServed)
+        done(QDialog::Accepted);
+}
+
+bool Twlmain1::deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, TLineKind kind, const QVariantMap &goods,
+                           QString &error)
+{
+    const std::span<const TLineField> fields = LineFields(kind);
+    for (const TLineField &f : fields) {
+        if (!lines->HasField(QLatin1String(f.field))) {
+            error = u"货品行没有字段 "_s + QLatin1String(f.field) + u"，不能增加货品 "_s
+                + goods.value(u"bm"_s).toString() + u"。"_s;
+            return false;
+        }
+    }
+    const int line = lines->Append();
+    for (const TLineField &f : fields) {
+        QVariant value;
+        switch (f.source) {
+        case TSource::Goods: value = goods.value(QString::fromLatin1(f.from).toLower()); break;
+        case TSource::Header: value = receiver->GoodsHeaderText(QLatin1String(f.from)); break;
+        case TSource::Number: value = QString::fromLatin1(f.from).toDouble(); break;
+        case TSource::Text: value = QString::fromLatin1(f.from); break;
+        }
+        lines->SetValue(line, QLatin1String(f.field), value);
+    }
+    return true;
+}
+
+// Takes a row out of the list only (the goods record stays); the row after it
+// becomes current, or the new last row when it was the last.
+void Twlmain1::removeFromList(int row)
+{
+    if (row < 0 || row >= m_query->RecordCount())
+        return;
+    TResultSet rest{m_query->FieldNames(), m_query->Rows()};
+    rest.rows.removeAt(row);
+    m_query->LoadResult(rest);
+    if (!rest.rows.isEmpty())
+        m_query->SetRecNo(std::min(row, int(rest.rows.size()) - 1));
+}
