@@ -1,7 +1,29 @@
-// Placeholder entry points until the find dialogs and transfer pickers are built.
+// How the purchase-chain windows open their find dialog and their transfer pickers.
 #include "purchasing/doctarget.h"
+#include "purchasing/transfer/wfind.h"
+#include "purchasing/transfer/wtransfer.h"
 
 namespace PurchaseDocs {
-void ShowFindDialog(TPurchaseDocTarget *) {}
-void RunTransfer(TTransferKind, QWidget *) {}
+
+void ShowFindDialog(TPurchaseDocTarget *window)
+{
+    if (!window)
+        return;
+    const TPurchaseFindConsts *consts = PurchaseFind::ByFuncId(window->FuncId());
+    if (!consts)
+        return;
+    // Owned by the window, released when closed; the window stays usable meanwhile.
+    auto *dialog = new TPurchaseFindForm(*consts, window, window->Window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void RunTransfer(TTransferKind kind, QWidget *owner)
+{
+    TTransferListForm list(Transfer::Consts(kind), owner);
+    list.exec();
+}
+
 } // namespace PurchaseDocs

@@ -1,0 +1,271 @@
+#include "purchasing/transfer/wtransfer.h"
+
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using PurchaseDocs::TTransferKind;
+
+namespace {
+const TTransferConsts OrderToReceipt{
+    TTransferKind::OrderToReceipt, "TW_F_QList", "TW_ZhRu", "QlldList", "wwl_lld_top", "wwl_lld_main",
+    "Falt", "LLFalt", "", "订货单号", "订货日期", "订货数量", "转入数据", "4003", nullptr, nullptr, nullptr};
+const TTransferConsts ReceiptToReturn{
+    TTransferKind::ReceiptToReturn, "TW_F_CList", "TW_JZhRu", "QthdList", "wwl_jhd_top", "wwl_jhd_main",
+    "Falt", "LLFalt", "", "收货单号", "收货日期", "收货数量", "转入数据", "4004", nullptr, nullptr, nullptr};
+const TTransferConsts PlanToOrder{
+    TTransferKind::PlanToOrder, "TWFLJHToD", "TWZhRuShuJuJHToD", "QlldList", "wwl_xsd_top", "wwl_xsd_main",
+    "Falt2", "LLFalt2", " 采购计划单 ", "计划单号", "计划日期", "计划数量", "从计划单转入采购订货单", "3000",
+    "J1", "Wwl_xsd_top", "Wwl_xsd_main"};
+const TTransferConsts InquiryToOrder{
+    TTransferKind::InquiryToOrder, "TWFLXJToD", "TWZhRuShuJuXJToD", "QlldList", "wwl_xsthd_top", "wwl_xsthd_main",
+    "Falt2", "LLFalt2", " 采购询价单 ", "询价单号", "询价日期", "询价数量", "从询价单转入采购订货单", "3000",
+    "X1", "Wwl_xsthd_top", "Wwl_xsthd_main"};
+
+QString text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QVector<TColumnEh> listColumns(const TTransferConsts &c)
+{
+    return {TColumnEh(u"jhbh"_s, text(c.noTitle), 120), TColumnEh(u"rq"_s, text(c.dateTitle), 130),
+            TColumnEh(u"mc"_s, u"供应厂商"_s, 180), TColumnEh(u"name"_s, u"经办人"_s, 90)};
+}
+
+QVector<TColumnEh> lineColumns(const TTransferConsts &c)
+{
+    return {TColumnEh(u"jhbh"_s, text(c.noTitle), 110), TColumnEh(u"BM"_s, u"货品编号"_s, 100),
+            TColumnEh(u"MCXH"_s, u"货品名称"_s, 150),  TColumnEh(u"GG"_s, u"货品规格"_s, 110),
+            TColumnEh(u"DW"_s, u"单位"_s, 50),          TColumnEh(u"shl"_s, text(c.qtyTitle), 80),
+            TColumnEh(u"JJ"_s, u"单价1"_s, 70),         TColumnEh(u"jj2"_s, u"单价2"_s, 70),
+            TColumnEh(u"jj3"_s, u"单价3"_s, 70),        TColumnEh(u"rq"_s, text(c.dateTitle), 130),
+            TColumnEh(u"mc"_s, u"供应厂商"_s, 150)};
+}
+
+// Header controls of the target and the view field each one takes.
+struct THeaderCopy {
+    const char *control;
+    const char *viewField;
+};
+constexpr THeaderCopy HeaderCopies[] = {
+    {"bbid", "bbid"},   {"bbcnname", "bbcnname"}, {"bbru", "bbru"},     {"sbid", "sbid"},
+    {"sbmc", "sbmc"},   {"sblv", "sblv"},         {"gy_bh", "gy_bh"},   {"GysName", "mc"},
+    {"DinJin", "DinJin"}, {"fkid", "fkid"},       {"fkbz", "fkbz"},     {"shid", "shid"},
+    {"shbz", "shbz"},
+};
+
+// Values move as text; an empty text leaves the field empty.
+QVariant lineValue(const QString &value)
+{
+    return value.isEmpty() ? QVariant() : QVariant(value);
+}
+} // namespace
+
+QString TTransferConsts::OpenCondition() const
+{
+    return u"a."_s + QLatin1String(headerFlag) + u" = 'F' and a.zf = 'N' and a.zt = 'Y'"_s;
+}
+
+const TTransferConsts &Transfer::Consts(TTransferKind kind)
+{
+    switch (kind) {
+    case TTransferKind::OrderToReceipt: return OrderToReceipt;
+    case TTransferKind::ReceiptToReturn: return ReceiptToReturn;
+    case TTransferKind::PlanToOrder: return PlanToOrder;
+    case TTransferKind::InquiryToOrder: return InquiryToOrder;
+    }
+    return OrderToReceipt;
+}
+
+// ============================================================== list dialog
+
+TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *owner)
+    : TDocSearchForm(fm_data->Query(QLatin1String(consts.listQuery)), QLatin1String(consts.headerTable),
+                     consts.OpenCondition(), text(consts.captionLabel), listColumns(consts), u"刷  新"_s, owner),
+      m_consts(consts)
+{
+    setObjectName(QLatin1String(consts.listClass));
+    connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TTransferListForm::ChooseSourceDoc);
+    connect(BitBtn1, &QPushButton::clicked, this, &TTransferListForm::ChooseSourceDoc);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(600, 420);
+}
+
+void TTransferListForm::showEvent(QShowEvent *event)
+{
+    TDocSearchForm::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TTransferListForm::FormShow()
+{
+    ResetDates();
+    FillFieldChoices();
+    ShowListCount();
+    RunListQuery(TListMode::All);
+    Edit1->setFocus();
+}
+
+void TTransferListForm::ChooseSourceDoc()
+{
+    TADOQuery *list = ListQuery();
+    if (!list || !list->Active() || list->IsEmpty())
+        return;
+    m_chosenSourceNo = list->AsString(u"jhbh"_s).trimmed();
+    hide();   // the list's modal run ends once the lines are done with
+    {
+        TTransferLineForm lines(m_consts, m_chosenSourceNo, this);
+        lines.exec();
+    }
+    done(QDialog::Accepted);
+}
+
+// ============================================================== line dialog
+
+TTransferLineForm::TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner)
+    : QDialog(owner), m_consts(consts), m_sourceNo(sourceNo)
+{
+    setObjectName(QLatin1String(consts.lineClass));
+    setWindowTitle(text(consts.lineCaption));
+    auto *layout = new QVBoxLayout(this);
+
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols = lineColumns(consts);
+    for (TColumnEh &c : cols)
+        c.TitleButton = false;   // taking a line moves on to the next one in the view's order
+    DBGridEh1->SetOption(goAutoSortMarking, false);
+    DBGridEh1->SetOption(goRowSelect, true);
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetDataSet(View());
+    BindGridCursor(DBGridEh1, View());
+    layout->addWidget(DBGridEh1, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(u"来源单号："_s, this));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit1->setEnabled(false);
+    bottom->addWidget(Edit1);
+    bottom->addStretch();
+    BitBtn1 = new QPushButton(u"选  取 &Y"_s, this);
+    BitBtn2 = new QPushButton(u"退 出 &Q"_s, this);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    layout->addLayout(bottom);
+    for (QPushButton *b : {BitBtn1, BitBtn2})
+        b->setAutoDefault(false);
+
+    connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TTransferLineForm::TakeSourceLine);
+    connect(BitBtn1, &QPushButton::clicked, this, &TTransferLineForm::TakeSourceLine);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 420);
+}
+
+TTransferLineForm::~TTransferLineForm()
+{
+    if (TADOQuery *view = View())
+        view->Close();
+}
+
+TADOQuery *TTransferLineForm::View() const
+{
+    return fm_data ? fm_data->QzrdhView : nullptr;
+}
+
+TPurchaseDocTarget *TTransferLineForm::Target() const
+{
+    TPurchaseDocTarget *target = PurchaseDocs::OpenTarget(QLatin1String(m_consts.targetFuncId));
+    return target && target->IsEditing() && target->LinesDataSet() ? target : nullptr;
+}
+
+void TTransferLineForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TTransferLineForm::FormShow()
+{
+    LoadSourceLines();
+    BitBtn1->setEnabled(Target() != nullptr);
+}
+
+void TTransferLineForm::LoadSourceLines()
+{
+    Edit1->setText(m_sourceNo);
+    TADOQuery *view = View();
+    if (!view)
+        return;
+    const TSqlStatement st =
+        SourceLinesStatement(QLatin1String(m_consts.headerTable), QLatin1String(m_consts.lineTable),
+                             QLatin1String(m_consts.headerFlag), QLatin1String(m_consts.lineFlag), m_sourceNo);
+    try {
+        view->Close();
+        view->Open(st.sql, st.params);
+    } catch (const TDbError &e) {
+        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+    }
+}
+
+void TTransferLineForm::TakeSourceLine()
+{
+    TADOQuery *view = View();
+    if (!view || !view->Active() || view->IsEmpty() || view->RecNo() < 0)
+        return;
+    TPurchaseDocTarget *target = Target();
+    if (!target)
+        return;
+    TClientDataSet *lines = target->LinesDataSet();
+    auto value = [view](const char *field) { return view->AsString(QLatin1String(field)); };
+
+    const int row = lines->Append();
+    auto put = [lines, row](const char *field, const QString &v) {
+        lines->SetValue(row, QLatin1String(field), lineValue(v));
+    };
+    put("jhbh", target->HeaderText(u"jhbh"_s));
+    put("lldNO", value("jhbh"));
+    for (const char *field : {"bm", "mcxh", "gg", "dw", "jj", "jj2", "jj3"})
+        put(field, value(field));
+    put("shl", OpenQuantityText(value("shl"), value("JHSHL")));
+    put("lldshl", value("shl"));   // the source line's full quantity
+    put("zk", value("zk"));
+    for (const THeaderCopy &h : HeaderCopies)
+        target->SetHeaderText(QLatin1String(h.control), value(h.viewField));
+    put("LDNo", value("DNo"));
+    target->SetHeaderText(u"ZRDH"_s, m_sourceNo);
+    if (m_consts.djid) {
+        target->SetHeaderText(u"DJID"_s, QLatin1String(m_consts.djid));
+        target->SetSourceTables(QLatin1String(m_consts.sourceTopTable), QLatin1String(m_consts.sourceMainTable));
+    }
+    dropCurrentViewRow();
+}
+
+void TTransferLineForm::dropCurrentViewRow()
+{
+    TADOQuery *view = View();
+    const int current = view->RecNo();
+    TResultSet rest;
+    rest.fields = view->FieldNames();
+    rest.rows = view->Rows();
+    rest.rows.remove(current);
+    view->LoadResult(rest);
+    view->SetRecNo(current);   // the next row, or the last when the taken one was last
+}
