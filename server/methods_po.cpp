@@ -1,6 +1,561 @@
-// Placeholder until the purchase-order methods are built.
+// The three-tier purchase order's pair of server methods.
+//
+// DanJuDataSaveEditDelZuoFeiTop answers whether a purchase-order save is
+// running (second value 'T') so that the window waits instead of sending.
+//
+// DanJuDataSaveEditDelZuoFeiMainCGD adds (1), edits (2), voids (3) or deletes
+// (4) one order in a single transaction and answers in the 42nd value the
+// order's number, empty when the work was refused. The 43rd value, sent empty,
+// comes back empty after a save, 'T' when another client's save was running
+// (nothing was done: the client asks again later), or the reason of a refusal.
+//
+// Only one purchase-order save runs at a time on a server: the save holds the
+// server-wide flag from before its transaction begins until it has committed
+// or rolled back. Numbers are drawn inside the transaction, which holds the
+// database's write lock, and the header's number is UNIQUE, so two saves never
+// get the same number. Every value goes into the statements as a bound value;
+// table and column names are the constants below, never the client's texts.
+
 #include "methods_docs.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 
-void DanJuDataSaveEditDelZuoFeiTop(TServerContext &, QVariantList &) { throw TDbError(QStringLiteral("Top")); }
-void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &, QVariantList &) { throw TDbError(QStringLiteral("MainCGD")); }
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMutexLocker>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kHeaderTable = QStringLiteral("P_CGD_Top");
+const QString kKeyField = QStringLiteral("PO_NO");
+const QString kPrefix = QStringLiteral("PO");
+const QString kNumberLabel = QStringLiteral(" 采购单编号");
+// The name under which a running save marks the server busy.
+const QString kBusyName = QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD");
+const QString kBusyAnswer = QStringLiteral("T");
+
+constexpr int kArgCount = 43;
+
+// The 43 values, 0-based.
+enum Arg {
+    aAction = 0,
+    aTable = 1,
+    aKey = 2,
+    aPrefix = 3,
+    aBM = 4,
+    aJshlh = 5,
+    aHSjejs = 6,
+    aUnused8 = 7,
+    aZk = 8,
+    aShl = 9,
+    aJj = 10,
+    aBZ = 11,
+    aQingShl = 12,
+    aYShl = 13,
+    aYRi = 14,
+    aYaoRi = 15,
+    aHjHSJe = 16,
+    aSHL2 = 17,
+    aJiaoShl = 18,
+    aJHNO = 19,
+    aJHDatetime = 20,
+    aPOFalt = 21,
+    aNumber = 22,
+    aCRi = 23,
+    aShid = 24,
+    aSupplier = 25,
+    aZRDH = 26,
+    aDeposit = 27,
+    aMaker = 28,
+    aPO = 29,
+    aYgid = 30,
+    aBz = 31,
+    aTopYRi = 32,
+    aSYBMID = 33,
+    aBmBh = 34,
+    aHKPONO = 35,
+    aBbid = 36,
+    aSbid = 37,
+    aSBFalt = 38,
+    aFkid = 39,
+    aHjJe = 40,
+    aAnswer = 41,
+    aReason = 42,
+};
+
+// The line arrays and the columns of P_CGD_Main they fill.
+enum class TKind { Text, Number, Date, Moment };
+struct TLineArray {
+    int arg;
+    const char *column;
+    TKind kind;
+};
+constexpr TLineArray kLineArrays[] = {
+    {aBM, "BM", TKind::Text},
+    {aJshlh, "Jshlh", TKind::Number},
+    {aHSjejs, "HSje", TKind::Number},
+    {aZk, "zk", TKind::Number},
+    {aShl, "shl", TKind::Number},
+    {aJj, "jj", TKind::Number},
+    {aBZ, "BZ", TKind::Text},
+    {aQingShl, "Qing_SHL", TKind::Number},
+    {aYShl, "Y_SHL", TKind::Number},
+    {aYRi, "Y_Ri", TKind::Date},
+    {aYaoRi, "Yao_Ri", TKind::Date},
+    {aSHL2, "SHL2", TKind::Number},
+    {aJiaoShl, "Jiao_Shl", TKind::Number},
+    {aJHNO, "JH_NO", TKind::Text},
+    {aJHDatetime, "JH_Datetime", TKind::Moment},
+    {aPOFalt, "POFalt", TKind::Text},
+};
+
+// The header values and the columns of P_CGD_Top they fill (add and edit).
+struct THeaderValue {
+    int arg;
+    const char *column;
+    TKind kind;
+    bool id;   // an id of a list (INTEGER column)
+};
+constexpr THeaderValue kHeaderValues[] = {
+    {aCRi, "C_Ri", TKind::Date, false},
+    {aTopYRi, "Top_Y_Ri", TKind::Date, false},
+    {aSupplier, "QGDX_BH", TKind::Text, false},
+    {aZRDH, "ZRDH", TKind::Text, false},
+    {aMaker, "zdr_bh", TKind::Text, false},
+    {aPO, "PO", TKind::Text, false},
+    {aYgid, "ygid", TKind::Number, true},
+    {aBz, "bz", TKind::Text, false},
+    {aSYBMID, "SYBMID", TKind::Number, true},
+    {aBmBh, "bm_bh", TKind::Number, true},
+    {aHKPONO, "HKPONO", TKind::Text, false},
+    {aBbid, "bbid", TKind::Number, true},
+    {aSbid, "sbid", TKind::Number, true},
+    {aSBFalt, "SBFalt", TKind::Text, false},
+    {aFkid, "fkid", TKind::Number, true},
+    {aShid, "shid", TKind::Number, true},
+    {aDeposit, "Djin_Shl", TKind::Number, false},
+    {aHjJe, "Hj_Je", TKind::Number, false},
+    {aHjHSJe, "Hj_HSJe", TKind::Number, false},
+};
+
+// A save that cannot be done: the reason goes back in the 43rd value.
+struct TRefusal {
+    QString reason;
+};
+
+const char *verbOf(int action)
+{
+    switch (action) {
+    case 2: return "编辑";
+    case 3: return "作废";
+    case 4: return "删除";
+    default: return "保存";
+    }
+}
+
+// ------------------------------------------------------------ values
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QDate dateOf(const QString &text)
+{
+    QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDateTime::fromString(text, Qt::ISODate).date();
+    return d;
+}
+
+// A value as its column stores it: NULL for an empty value; dates as
+// "yyyy-MM-dd", moments as "yyyy-MM-dd HH:mm:ss", numbers as numbers.
+QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
+{
+    const QString text = textOf(v);
+    if (kind == TKind::Text)
+        return v.isNull() ? QVariant() : QVariant(text);
+    if (text.isEmpty())
+        return QVariant();
+    switch (kind) {
+    case TKind::Number: {
+        if (id) {
+            bool ok = false;
+            const qlonglong n = text.toLongLong(&ok);
+            if (!ok)
+                throw TRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+            return n;
+        }
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw TRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+        return d;
+    }
+    case TKind::Date: {
+        const QDate d = dateOf(text);
+        if (!d.isValid())
+            throw TRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    case TKind::Moment: {
+        QDateTime m = QDateTime::fromString(text, Qt::ISODate);
+        if (!m.isValid())
+            m = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!m.isValid()) {
+            const QDate d = dateOf(text);
+            if (!d.isValid())
+                throw TRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+            m = QDateTime(d, QTime(0, 0));
+        }
+        return m.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case TKind::Text:
+        break;
+    }
+    return text;
+}
+
+double numberOr0(const QVariant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// ------------------------------------------------------------ numbering
+
+// The sequence of a stored number of Head, or -1 when it is not Head followed by digits.
+qint64 sequenceOf(const QString &head, const QString &stored)
+{
+    const QString v = stored.trimmed();
+    if (!v.startsWith(head, Qt::CaseSensitive))
+        return -1;
+    const QString seq = v.mid(head.size());
+    if (seq.isEmpty() || seq.size() > 18)
+        return -1;
+    for (const QChar c : seq)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    return seq.toLongLong();
+}
+
+bool numberExists(TADOConnection &conn, const QString &number)
+{
+    return conn.Scalar(QStringLiteral("SELECT count(*) FROM P_CGD_Top WHERE PO_NO = :no"),
+                       {{QStringLiteral("no"), number}})
+               .toLongLong()
+        > 0;
+}
+
+// "PO" + yymm of the day + a sequence one more than the highest of that month,
+// four digits wide ("0001" first) and growing to five after 9999. Runs inside
+// the saving transaction, which holds the write lock.
+QString drawNumber(TADOConnection &conn, const QDate &day)
+{
+    const QString head = kPrefix + day.toString(QStringLiteral("yyMM"));
+    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT PO_NO FROM P_CGD_Top WHERE PO_NO LIKE :head"),
+                                           {{QStringLiteral("head"), head + QLatin1Char('%')}});
+    qint64 highest = 0;
+    for (const TRow &r : rs.rows)
+        highest = std::max(highest, sequenceOf(head, r.value(0).toString()));
+    for (qint64 n = highest + 1;; ++n) {
+        QString seq = QString::number(n);
+        if (seq.size() < 4)
+            seq.prepend(QString(4 - seq.size(), QLatin1Char('0')));
+        const QString candidate = head + seq;
+        if (!numberExists(conn, candidate))
+            return candidate;
+    }
+}
+
+// ------------------------------------------------------------ the order
+
+struct TLine {
+    QHash<QString, QVariant> values;   // column -> stored value
+};
+
+// The lines of the arrays: element i is line i; the last element holds no line.
+QVector<TLine> linesOf(const QVariantList &args)
+{
+    const QVariant bm = args.at(aBM);
+    if (bm.typeId() != QMetaType::QVariantList)
+        throw TRefusal{QStringLiteral("货品明细无效")};
+    const qsizetype size = bm.toList().size();
+    const qsizetype count = std::max<qsizetype>(0, size - 1);
+    QVector<TLine> lines(count);
+    for (const TLineArray &a : kLineArrays) {
+        const QVariant v = args.at(a.arg);
+        if (v.typeId() != QMetaType::QVariantList || v.toList().size() != size)
+            throw TRefusal{QStringLiteral("货品明细无效：%1").arg(QLatin1String(a.column))};
+        const QVariantList list = v.toList();
+        for (qsizetype i = 0; i < count; ++i)
+            lines[i].values.insert(QLatin1String(a.column), stored(list.at(i), a.kind, false, a.column));
+    }
+    return lines;
+}
+
+QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
+{
+    if (key.isNull())
+        return {};
+    const QVariant v = conn.Scalar(sql, {{QStringLiteral("k"), key}});
+    return v.isValid() ? v : QVariant();
+}
+
+struct TOrderState {
+    bool exists = false;
+    QString zt, zf;
+};
+
+TOrderState readState(TADOConnection &conn, const QString &number)
+{
+    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT zt, zf FROM P_CGD_Top WHERE PO_NO = :no"),
+                                           {{QStringLiteral("no"), number}});
+    TOrderState s;
+    if (rs.rows.isEmpty())
+        return s;
+    s.exists = true;
+    s.zt = textOf(rs.rows.first().value(0));
+    s.zf = textOf(rs.rows.first().value(1));
+    return s;
+}
+
+// The refusal rules of the order, on the state read inside the transaction:
+// edit and void only of an order that is neither audited nor void, delete
+// only of a void order that is not audited.
+void checkState(TADOConnection &conn, int action, const QString &number)
+{
+    const QString verb = QString::fromUtf8(verbOf(action));
+    if (number.isEmpty())
+        throw TRefusal{kNumberLabel + QStringLiteral("不能为空。")};
+    const TOrderState s = readState(conn, number);
+    if (!s.exists)
+        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录") : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
+    const QString tail = kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
+    if (s.zt == QLatin1String("Y"))
+        throw TRefusal{QStringLiteral("此单已审核,") + tail};
+    if (action == 4) {
+        if (s.zf != QLatin1String("Y"))
+            throw TRefusal{QStringLiteral("请先作废，后删除。谢谢！")};
+    } else if (s.zf == QLatin1String("Y")) {
+        throw TRefusal{QStringLiteral("此单已作废,") + tail};
+    }
+}
+
+// Header columns and their values for add and edit.
+QVariantMap headerValues(TADOConnection &conn, const QVariantList &args)
+{
+    QVariantMap m;
+    for (const THeaderValue &h : kHeaderValues)
+        m.insert(QLatin1String(h.column), stored(args.at(h.arg), h.kind, h.id, h.column));
+    if (m.value(QStringLiteral("ZRDH")).isNull())
+        m.insert(QStringLiteral("ZRDH"), QString());   // no source: stored empty
+    // The supplier's and buyer's names, which the purchase reports list and group by.
+    m.insert(QStringLiteral("QGDX"),
+             lookup(conn, QStringLiteral("SELECT mc FROM Wwl_gys_main WHERE bm = :k"), m.value(QStringLiteral("QGDX_BH"))));
+    m.insert(QStringLiteral("JBR"),
+             lookup(conn, QStringLiteral("SELECT name FROM Wwl_yuangong WHERE ygid = :k"), m.value(QStringLiteral("ygid"))));
+    return m;
+}
+
+// Writes the lines of an order. A line keeps the requisition it came from
+// (SQ_NO, which the window does not send) when the order held a line of the
+// same goods before the edit.
+void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine> &lines,
+                QMultiHash<QString, QVariant> requisitions)
+{
+    static const QString sql = [] {
+        QStringList cols{QStringLiteral("PO_NO"), QStringLiteral("MCXH"), QStringLiteral("GG"), QStringLiteral("DW"),
+                         QStringLiteral("je"), QStringLiteral("Jshl"), QStringLiteral("SQ_NO")};
+        for (const TLineArray &a : kLineArrays)
+            cols << QLatin1String(a.column);
+        QStringList params;
+        for (const QString &c : cols)
+            params << QLatin1Char(':') + c;
+        return QStringLiteral("INSERT INTO P_CGD_Main (%1) VALUES (%2)").arg(cols.join(QStringLiteral(", ")),
+                                                                          params.join(QStringLiteral(", ")));
+    }();
+    for (const TLine &line : lines) {
+        QVariantMap p;
+        for (auto it = line.values.cbegin(); it != line.values.cend(); ++it)
+            p.insert(it.key(), it.value());
+        const QString bm = textOf(line.values.value(QStringLiteral("BM")));
+        const TResultSet goods = TADOQuery::Fetch(
+            conn, QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm"), {{QStringLiteral("bm"), bm}});
+        const TRow g = goods.rows.value(0);
+        p.insert(QStringLiteral("PO_NO"), number);
+        p.insert(QStringLiteral("MCXH"), g.value(0));
+        p.insert(QStringLiteral("GG"), g.value(1));
+        p.insert(QStringLiteral("DW"), g.value(2));
+        const QVariant shl = line.values.value(QStringLiteral("shl"));
+        const QVariant jj = line.values.value(QStringLiteral("jj"));
+        const QVariant factor = line.values.value(QStringLiteral("Jshlh"));
+        // Stored amounts: quantity times price, and the quantity in base units.
+        p.insert(QStringLiteral("je"), numberOr0(shl) * numberOr0(jj));
+        p.insert(QStringLiteral("Jshl"), numberOr0(shl) * numberOr0(factor));
+        QVariant requisition;
+        if (auto it = requisitions.find(bm); it != requisitions.end()) {
+            requisition = it.value();
+            requisitions.erase(it);
+        }
+        p.insert(QStringLiteral("SQ_NO"), requisition);
+        conn.Execute(sql, p);
+    }
+}
+
+QMultiHash<QString, QVariant> requisitionsOf(TADOConnection &conn, const QString &number)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT BM, SQ_NO FROM P_CGD_Main WHERE PO_NO = :no AND SQ_NO IS NOT NULL ORDER BY id DESC"),
+        {{QStringLiteral("no"), number}});
+    QMultiHash<QString, QVariant> m;
+    // Inserted newest first, so that find() hands them out in the order stored.
+    for (const TRow &r : rs.rows)
+        m.insert(textOf(r.value(0)), r.value(1));
+    return m;
+}
+
+QString addOrder(TADOConnection &conn, const QVariantList &args)
+{
+    const QVector<TLine> lines = linesOf(args);
+    QVariantMap h = headerValues(conn, args);
+    const QString number = drawNumber(conn, QDate::currentDate());
+    h.insert(QStringLiteral("PO_NO"), number);
+    h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
+    h.insert(QStringLiteral("zt"), QStringLiteral("N"));
+    h.insert(QStringLiteral("zf"), QStringLiteral("N"));
+    h.insert(QStringLiteral("JianDanRQ"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QStringList params;
+    for (const QString &c : h.keys())
+        params << QLatin1Char(':') + c;
+    conn.Execute(QStringLiteral("INSERT INTO P_CGD_Top (%1) VALUES (%2)")
+                     .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                 h);
+    writeLines(conn, number, lines, {});
+    return number;
+}
+
+QString editOrder(TADOConnection &conn, const QVariantList &args, const QString &number)
+{
+    checkState(conn, 2, number);
+    const QVector<TLine> lines = linesOf(args);
+    QVariantMap h = headerValues(conn, args);
+    QStringList sets;
+    for (const QString &c : h.keys())
+        sets << c + QStringLiteral(" = :") + c;
+    h.insert(QStringLiteral("key_no"), number);
+    conn.Execute(QStringLiteral("UPDATE P_CGD_Top SET %1 WHERE PO_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
+    const QMultiHash<QString, QVariant> requisitions = requisitionsOf(conn, number);
+    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    writeLines(conn, number, lines, requisitions);
+    return number;
+}
+
+QString voidOrder(TADOConnection &conn, const QString &number)
+{
+    checkState(conn, 3, number);
+    conn.Execute(QStringLiteral("UPDATE P_CGD_Top SET zf = 'Y' WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    return number;
+}
+
+QString deleteOrder(TADOConnection &conn, const QString &number)
+{
+    checkState(conn, 4, number);
+    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    return number;
+}
+
+// Holds the server's purchase-order flag while a save runs.
+class TBusyFlag {
+public:
+    explicit TBusyFlag(TServerShared &shared) : m_shared(shared) {}
+    ~TBusyFlag()
+    {
+        if (m_held) {
+            QMutexLocker lock(&m_shared.mutex);
+            m_shared.busy.remove(kBusyName);
+        }
+    }
+    bool Take()
+    {
+        QMutexLocker lock(&m_shared.mutex);
+        if (m_shared.busy.contains(kBusyName))
+            return false;
+        m_shared.busy.insert(kBusyName);
+        m_held = true;
+        return true;
+    }
+    TBusyFlag(const TBusyFlag &) = delete;
+    TBusyFlag &operator=(const TBusyFlag &) = delete;
+
+private:
+    TServerShared &m_shared;
+    bool m_held = false;
+};
+
+} // namespace
+
+void DanJuDataSaveEditDelZuoFeiTop(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < 2)
+        args.append(QVariant());
+    bool busy = false;
+    {
+        QMutexLocker lock(&ctx.shared.mutex);
+        busy = ctx.shared.busy.contains(kBusyName);
+    }
+    args[1] = busy ? kBusyAnswer : QStringLiteral("F");
+}
+
+void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < kArgCount)
+        args.append(QVariant());
+    args[aAnswer] = QString();
+    args[aReason] = QString();
+
+    TBusyFlag flag(ctx.shared);
+    if (!flag.Take()) {
+        args[aReason] = kBusyAnswer;
+        return;
+    }
+    try {
+        bool ok = false;
+        const int action = args.at(aAction).toInt(&ok);
+        if (!ok || action < 1 || action > 4)
+            throw TRefusal{QStringLiteral("操作无效：%1").arg(textOf(args.at(aAction)))};
+        // Only the purchase order's own tables are served.
+        if (textOf(args.at(aTable)).compare(kHeaderTable, Qt::CaseInsensitive) != 0
+            || textOf(args.at(aKey)).compare(kKeyField, Qt::CaseInsensitive) != 0
+            || textOf(args.at(aPrefix)) != kPrefix)
+            throw TRefusal{QStringLiteral("单据参数无效")};
+        // A bracket of this client still open would take the order into its
+        // own transaction, and a later roll back of it would undo the save.
+        if (ctx.conn.InTransaction())
+            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
+
+        const QString number = textOf(args.at(aNumber));
+        TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+        QString answer;
+        switch (action) {
+        case 1: answer = addOrder(ctx.conn, args); break;
+        case 2: answer = editOrder(ctx.conn, args, number); break;
+        case 3: answer = voidOrder(ctx.conn, number); break;
+        case 4: answer = deleteOrder(ctx.conn, number); break;
+        }
+        t.Commit();
+        args[aAnswer] = answer;
+    } catch (const TRefusal &r) {
+        args[aAnswer] = QString();
+        args[aReason] = r.reason;
+    } catch (const TDbError &e) {
+        // The transaction guard has rolled everything back.
+        args[aAnswer] = QString();
+        args[aReason] = e.Message();
+    }
+}

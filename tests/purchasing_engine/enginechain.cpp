@@ -244,7 +244,7 @@ QMap<QString, QString> TChain::Tracked()
 {
     auto text = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
     QMap<QString, QString> m;
-    for (const auto &d : PurchaseDocs()) {
+    for (const auto &d : EnginePurchaseKinds()) {
         for (const TRow &r : fetch(Conn(), S("SELECT jhbh, Falt, Falt2 FROM ") + S(d.headerTable)).rows) {
             const QString doc = Label(r.value(0).toString());
             m.insert(doc + S(".Falt"), text(r.value(1)));

@@ -117,7 +117,7 @@ private slots:
 void TestPostingEngine::testDescriptors()
 {
     int i = 0;
-    for (const auto &d : PurchaseDocs()) {
+    for (const auto &d : EnginePurchaseKinds()) {
         QCOMPARE(static_cast<int>(d.kind), i++);
         QCOMPARE(PurchaseDocByHeaderTable(QString::fromLatin1(d.headerTable).toUpper()), &d);
         for (const auto &link : d.Sources())

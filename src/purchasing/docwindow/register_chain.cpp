@@ -1,2 +1,11 @@
-// Placeholder until the purchase-chain windows are built.
-void RegisterPurchaseChainForms() {}
+// The purchase-chain document windows, opened by the main menu by class name.
+
+#include "core/formregistry.h"
+#include "purchasing/docwindow/wdanju.h"
+
+void RegisterPurchaseChainForms()
+{
+    RegisterFormClass<Twdj_jhd>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_thd>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_lld>(TFormKind::MdiMax);
+}

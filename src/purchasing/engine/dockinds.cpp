@@ -32,7 +32,7 @@ const TPurchaseDocDesc &PurchaseDoc(TPurchaseDocKind kind)
     return Kinds[static_cast<int>(kind)];
 }
 
-std::span<const TPurchaseDocDesc> PurchaseDocs()
+std::span<const TPurchaseDocDesc> EnginePurchaseKinds()
 {
     return Kinds;
 }

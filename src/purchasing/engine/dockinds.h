@@ -46,6 +46,6 @@ inline constexpr const char *ExtraDeleteTable = "CGDHuoKuan";
 inline constexpr const char *ExtraDeleteKey = "DanHNo";
 
 const TPurchaseDocDesc &PurchaseDoc(TPurchaseDocKind kind);
-std::span<const TPurchaseDocDesc> PurchaseDocs();
+std::span<const TPurchaseDocDesc> EnginePurchaseKinds();
 // The kind whose header table has this name (any letter case), or null.
 const TPurchaseDocDesc *PurchaseDocByHeaderTable(const QString &table);

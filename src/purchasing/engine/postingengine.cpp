@@ -195,7 +195,7 @@ QString sourceLineUpdate(const TPurchaseDocDesc &poster, const TSourceLink &link
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     QStringList carried;
-    for (const auto &k : PurchaseDocs())
+    for (const auto &k : EnginePurchaseKinds())
         for (const auto &l : k.Sources())
             if (l.source == link.source)
                 carried << pointingSum(k);

@@ -1,0 +1,134 @@
+#pragma once
+// The purchase-chain document windows (receipt 4003, return 4004, order 3000)
+// as data: each kind's title, tables, prefix, labels, grid titles, receiving
+// code and posting routines, and the texts all three share. The window family
+// (purchasedocwindow.h) works from these descriptors only, so every table and
+// column name it puts into a statement is one of these constants.
+
+// (The engine's headers and purchasing/doctarget.h cannot share a translation
+// unit: one declares a function and the other a namespace named PurchaseDocs.
+// So this header names neither; dockindconsts.cpp binds the engine routines
+// and the windows bind the dialogs.)
+
+#include "platform/dataset/changeset.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class TClientDataSet;
+
+// A change set as the engine takes it: none when the dataset holds no change.
+using TDocChanges = std::optional<TChangeSet>;
+TDocChanges DocChanges(const TClientDataSet *dataSet);
+
+// The pending action of a document window (`TDocAction`).
+enum TDocAction { DocAdd = 1, DocEdit = 2, DocVoid = 3, DocDelete = 4 };
+
+// The engine routines of a kind. The order's take its source tables as well.
+using TSaveRoutine = void (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
+                              const QString &, const QString &, const QString &, const QString &, const QString &,
+                              const QString &, const QVariant &, QString &, int &, int);
+using TVoidDeleteRoutine = void (*)(const QString &, const QString &, const QString &, const QString &,
+                                    const QString &, QString &, int &, int);
+using TOrderSaveRoutine = void (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
+                                   const QString &, const QString &, const QString &, const QString &,
+                                   const QString &, const QString &, const QVariant &, QString &, int &,
+                                   const QString &, const QString &, int);
+using TOrderVoidDeleteRoutine = void (*)(const QString &, const QString &, const QString &, const QString &,
+                                         const QString &, QString &, int &, const QString &, const QString &, int);
+
+// Where "..." beside "转入单号" takes its lines from.
+enum class TDocTransfer { FromOrder, FromReceipt, FromPlanOrInquiry };
+
+struct TDocKindConsts {
+    const char *ClassName;        // "Twdj_jhd"
+    const char *Title;            // "采购收货单"
+    int FuncId;                   // 4003
+    const char *DetailTable;      // "wwl_jhd_main"
+    const char *MasterTable;      // "wwl_jhd_top"
+    const char *Prefix;           // "SH"
+    const char *KeyField;         // "jhbh"
+    const char *DateLabel;        // label of `rq`: "收货日期"
+    const char *QtyTitle;         // grid title of `shl`
+    const char *SourceNoTitle;    // grid title of `lldNO`; null: no source columns (order)
+    const char *SourceQtyTitle;   // grid title of `lldshl`
+    const char *TrackedQtyTitle;  // grid title of `JHSHL`; null: the lines are nobody's source (return)
+    int ReceivingCode;            // of the goods picker
+    bool ShowSettled;             // the check box "已结清" (`Falt`)
+    TDocTransfer Transfer;        // what "..." beside "转入单号" offers (the order: a menu)
+    TSaveRoutine Save;            // receipt and return
+    TVoidDeleteRoutine VoidDelete;
+    TOrderSaveRoutine OrderSave;  // order
+    TOrderVoidDeleteRoutine OrderVoidDelete;
+
+    QString TitleText() const { return QString::fromUtf8(Title); }
+    QString FuncIdText() const { return QString::number(FuncId); }
+    // Data-module style names: "CD4003T", "CD4003M", "DP4003T", ...
+    QString DataSetName(const char *role, char part) const
+    {
+        return QLatin1String(role) + FuncIdText() + QLatin1Char(part);
+    }
+    // A return's lines carry no tracking of their own.
+    bool LinesTracked() const { return TrackedQtyTitle != nullptr; }
+};
+
+extern const TDocKindConsts ReceiptDocConsts;   // Twdj_jhd
+extern const TDocKindConsts ReturnDocConsts;    // Twdj_thd
+extern const TDocKindConsts OrderDocConsts;     // Twdj_lld
+
+// ---------------------------------------------------------------- texts shared by the three kinds
+
+namespace DocTexts {
+inline const QString NoPlaceholder = QStringLiteral("自动编号");
+inline const QString NoRightMsg = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
+inline const QString NumberLabel = QStringLiteral(" 单据编号");
+inline const QString ListFields = QStringLiteral("a.jhbh,a.rq,a.zt,a.zf,a.yqdh,b.name,e.mc ");
+inline const QString SupplierHeaderFields = QStringLiteral(
+    "a.*,b.name as JbrName,c.name as ZdrName,e.mc as GysName,f.bbcnname,f.bbru,g.sbmc,g.sblv,h.fkbz,i.shbz ");
+inline const QString OrderByKey = QStringLiteral(" order by jhbh DESC");
+
+inline const QString Caption = QStringLiteral("系统提示");
+inline const QString CaptionShort = QStringLiteral("提示");
+inline const QString Done = QStringLiteral("数据处理成功！");
+inline const QString Failed = QStringLiteral("数据处理不成功！");
+inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
+inline const QString VoidFirst = QStringLiteral("请先作废，后删除。谢谢！");
+inline const QString Settled = QStringLiteral("此单已结清，不能反审核，谢谢！");
+inline const QString NoLineToDelete = QStringLiteral("没有记录可删除");
+inline const QString ConfirmLineDelete = QStringLiteral("请确认是否要删除？");
+inline const QString NoPriceRight = QStringLiteral("您没有查看单价或金额的权限,");
+inline const QString Printed = QStringLiteral("打印成功！");
+inline const QString PrintFailed = QStringLiteral("打印失败！请检查是否安装打印机或把打印机设为默认。");
+inline const QString GridHint = QStringLiteral("  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)");
+
+inline const QString StatusAudited = QStringLiteral("已审核");
+inline const QString StatusUnaudited = QStringLiteral("未审核");
+inline const QString StatusVoid = QStringLiteral("已作废");
+} // namespace DocTexts
+
+// ---------------------------------------------------------------- refusal messages
+
+// The action a refusal names.
+enum class TDocVerb { Edit, Void, Delete, Audit };
+QString DocVerbText(TDocVerb verb);
+
+// A message box as the window shows it.
+struct TDocMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+namespace DocMessages {
+TDocMessage NoRight();
+// "没有您要编辑的记录"; for delete "没有您要删除记录" (without "的").
+TDocMessage NoRecord(TDocVerb verb);
+TDocMessage AuditedRefusal(TDocVerb verb, const QString &no);
+TDocMessage VoidRefusal(TDocVerb verb, const QString &no);
+TDocMessage OwnerRefusal(TDocVerb verb, const QString &no);
+TDocMessage Confirm(TDocVerb verb, const QString &no);
+// Save checks: " 单据编号 不能为空", "供应厂商 不能为空", ...
+TDocMessage Required(const QString &label);
+} // namespace DocMessages

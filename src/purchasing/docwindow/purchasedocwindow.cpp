@@ -1,0 +1,1340 @@
+#include "purchasing/docwindow/purchasedocwindow.h"
+
+#include "core/baobiaoconfig.h"
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/provider.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// A header or line value as its control shows it.
+QString valueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+QDate dateOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+// The three pairs of price and amount, and the fields whose change recomputes them.
+constexpr const char *PriceFields[] = {"jj", "jj2", "jj3"};
+constexpr const char *AmountFields[] = {"jejs", "jejs2", "jejs3"};
+constexpr const char *AmountInputs[] = {"shl", "zk", "jj", "jj2", "jj3"};
+
+// The shown amounts of one line: quantity times price, times zk / 100 when a
+// discount is given (90 means 90 % of the price is paid).
+void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[3], double out[3])
+{
+    const double q = shl.toDouble();
+    const double d = zk.toDouble();
+    const double factor = d != 0 ? d / 100.0 : 1.0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = q * prices[i].toDouble() * factor;
+}
+
+// Runs a step whose database errors reach the user as the platform's error box.
+template <typename Fn>
+bool guarded(QWidget *parent, Fn fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const TDbError &e) {
+        Shell::Message(parent, e.Message(), DocTexts::Caption, QMessageBox::Critical);
+    } catch (const std::exception &e) {
+        Shell::Message(parent, QString::fromLocal8Bit(e.what()), DocTexts::Caption, QMessageBox::Critical);
+    }
+    return false;
+}
+
+} // namespace
+
+// ============================================================== construction
+
+TPurchaseDocWindow::TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent)
+    : QWidget(parent), m_consts(consts)
+{
+    setObjectName(QLatin1String(consts.ClassName));
+    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
+
+    const QString key = L(consts.KeyField);
+    m_headerProvider = fm_data->LocalProvider(
+        {consts.DataSetName("DP", 'T'), L(consts.MasterTable), {key}, QString(), true, false, false, false});
+    m_linesProvider = fm_data->LocalProvider(
+        {consts.DataSetName("DP", 'M'), L(consts.DetailTable), {}, QString(), true, false, false, false});
+    CDT = new TClientDataSet(this);
+    CDT->setObjectName(consts.DataSetName("CD", 'T'));
+    CDT->SetProvider(m_headerProvider);
+    CDM = new TClientDataSet(this);
+    CDM->setObjectName(consts.DataSetName("CD", 'M'));
+    CDM->SetProvider(m_linesProvider);
+    BrowseList = new TADOQuery(&fm_data->ADOMain, this);
+    BrowseList->setObjectName(u"BrowseList"_s);
+
+    buildUi();
+    // Browse state; the audit menu waits for the first document.
+    m_editing = true;
+    ToggleEditMode();
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+}
+
+TPurchaseDocWindow::~TPurchaseDocWindow()
+{
+    if (!m_closed)
+        FormClose();
+}
+
+QLineEdit *TPurchaseDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
+{
+    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
+    e->setObjectName(u"DBEdit_"_s + field);
+    e->setReadOnly(readOnly);
+    bindEdit(field, e);
+    return e;
+}
+
+void TPurchaseDocWindow::bindEdit(const QString &field, QLineEdit *edit)
+{
+    m_edits.insert(field.toLower(), edit);
+    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+        if (!m_showingHeader && CDT->RecNo() >= 0)
+            CDT->SetFieldValue(field, text);
+    });
+}
+
+void TPurchaseDocWindow::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto button = [this, bar](const QString &name, const QString &text, void (TPurchaseDocWindow::*slot)()) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TPurchaseDocWindow::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TPurchaseDocWindow::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TPurchaseDocWindow::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TPurchaseDocWindow::SpeedButton4Click);
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TPurchaseDocWindow::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TPurchaseDocWindow::SpeedButton6Click);
+    bar->addSeparator();
+    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TPurchaseDocWindow::SpeedButton13Click);
+    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TPurchaseDocWindow::SpeedButton14Click);
+    bar->addSeparator();
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TPurchaseDocWindow::SpeedButton7Click);
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TPurchaseDocWindow::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TPurchaseDocWindow::SpeedButton9Click);
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TPurchaseDocWindow::SpeedButton10Click);
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TPurchaseDocWindow::SpeedButton11Click);
+    bar->addSeparator();
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TPurchaseDocWindow::SpeedButton12Click);
+    layout->addWidget(bar);
+
+    m_hiddenFields = new QWidget(this);
+    m_hiddenFields->hide();
+
+    layout->addWidget(buildHeader());
+    buildGrid();
+    layout->addWidget(DBGridEh1, 1);
+
+    // The bottom panel: deposit, payment and shipping.
+    PaneDiBu = new QFrame(this);
+    PaneDiBu->setObjectName(u"PaneDiBu"_s);
+    auto *bottom = new QHBoxLayout(PaneDiBu);
+    bottom->setContentsMargins(4, 2, 4, 2);
+    bottom->addWidget(new QLabel(u"预交订金"_s, PaneDiBu));
+    bottom->addWidget(addEdit(u"DinJin"_s, false));
+    bottom->addWidget(new QLabel(u"付款方式"_s, PaneDiBu));
+    bottom->addWidget(addEdit(u"fkbz"_s, true), 1);
+    BitBtnfkid = new QToolButton(PaneDiBu);
+    BitBtnfkid->setObjectName(u"BitBtnfkid"_s);
+    BitBtnfkid->setText(u"..."_s);
+    connect(BitBtnfkid, &QToolButton::clicked, this, &TPurchaseDocWindow::BitBtnfkidClick);
+    bottom->addWidget(BitBtnfkid);
+    bottom->addWidget(new QLabel(u"交货方式"_s, PaneDiBu));
+    bottom->addWidget(addEdit(u"shbz"_s, true), 1);
+    BitBtnshid = new QToolButton(PaneDiBu);
+    BitBtnshid->setObjectName(u"BitBtnshid"_s);
+    BitBtnshid->setText(u"..."_s);
+    connect(BitBtnshid, &QToolButton::clicked, this, &TPurchaseDocWindow::BitBtnshidClick);
+    bottom->addWidget(BitBtnshid);
+    addEdit(u"fkid"_s, true, true);
+    addEdit(u"shid"_s, true, true);
+    layout->addWidget(PaneDiBu);
+
+    StatusBar1 = new QLabel(DocTexts::GridHint, this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    layout->addWidget(StatusBar1);
+
+    // Audit and print menus.
+    PopupMenu2 = new QMenu(this);
+    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TPurchaseDocWindow::ShenHeYesClick);
+    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TPurchaseDocWindow::ShenHeNoClick);
+    PopupMenu3 = new QMenu(this);
+    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TPurchaseDocWindow::NPrAClick);
+    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TPurchaseDocWindow::NPrBClick);
+    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TPurchaseDocWindow::NPrCClick);
+    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TPurchaseDocWindow::NPrDClick);
+
+    CheckBoxPrint = new QCheckBox(u"打印"_s, m_hiddenFields);
+    CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
+    CheckBoxPrint->setChecked(true);
+
+    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7,
+                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
+    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2, PaneDiBu};
+}
+
+QWidget *TPurchaseDocWindow::buildHeader()
+{
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    auto *g = new QGridLayout(Panel2);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
+
+    auto label = [this](const QString &text, bool required = false) {
+        auto *l = new QLabel(required ? text + u" <font color=red>*</font>"_s : text, Panel2);
+        return l;
+    };
+    auto dots = [this](const QString &name, void (TPurchaseDocWindow::*slot)()) {
+        auto *b = new QToolButton(Panel2);
+        b->setObjectName(name);
+        b->setText(u"..."_s);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) {
+        auto *w = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        h->addWidget(a, 1);
+        h->addWidget(b);
+        if (c)
+            h->addWidget(c);
+        return w;
+    };
+
+    DBDateTimeEditEh1 = new QDateEdit(Panel2);
+    DBDateTimeEditEh1->setObjectName(u"DBDateTimeEditEh1"_s);
+    DBDateTimeEditEh1->setCalendarPopup(true);
+    DBDateTimeEditEh1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DBDateTimeEditEh1->setMinimumDate(QDate(1900, 1, 1));
+    DBDateTimeEditEh1->setSpecialValueText(u" "_s);   // no date
+    connect(DBDateTimeEditEh1, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (!m_showingHeader && CDT->RecNo() >= 0)
+            CDT->SetFieldValue(u"rq"_s, d == DBDateTimeEditEh1->minimumDate() ? QVariant()
+                                                                              : QVariant(d.toString(Qt::ISODate)));
+    });
+
+    DBEdit1 = addEdit(L(m_consts.KeyField), true);
+    DBEdit1->setObjectName(u"DBEdit1"_s);
+    DBEdit1->setEnabled(false);
+    DBEditEh3 = addEdit(u"GysName"_s, true);
+    DBEditEh3->setObjectName(u"DBEditEh3"_s);
+    DBEditEh3->installEventFilter(this);
+    DBEditEh2 = addEdit(u"ZRDH"_s, true);
+    DBEditEh2->setObjectName(u"DBEditEh2"_s);
+    EditStatus = new QLineEdit(Panel2);
+    EditStatus->setObjectName(u"EditStatus"_s);
+    EditStatus->setReadOnly(true);
+    QLineEdit *jbr = addEdit(u"JbrName"_s, true);
+    jbr->installEventFilter(this);
+    QLineEdit *zdr = addEdit(u"ZdrName"_s, true);
+    zdr->setEnabled(false);
+    QLineEdit *jdrq = addEdit(u"JianDanRQ"_s, true);
+    jdrq->setEnabled(false);
+    QLineEdit *bbcnname = addEdit(u"bbcnname"_s, true);
+    bbcnname->installEventFilter(this);
+    QLineEdit *sbmc = addEdit(u"sbmc"_s, true);
+    sbmc->installEventFilter(this);
+    DBCheckBoxEh1 = new QCheckBox(u"已结清"_s, Panel2);
+    DBCheckBoxEh1->setObjectName(u"DBCheckBoxEh1"_s);
+    DBCheckBoxEh1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DBCheckBoxEh1->setFocusPolicy(Qt::NoFocus);
+    DBCheckBoxEh1->setVisible(m_consts.ShowSettled);
+
+    BitBtn1 = dots(u"BitBtn1"_s, &TPurchaseDocWindow::BitBtn1Click);
+    BitBtn2 = dots(u"BitBtn2"_s, &TPurchaseDocWindow::BitBtn2Click);
+    BitBtnBB = dots(u"BitBtnBB"_s, &TPurchaseDocWindow::BitBtnBBClick);
+    BitBtnSB = dots(u"BitBtnSB"_s, &TPurchaseDocWindow::BitBtnSBClick);
+    BitBtn4 = dots(u"BitBtn4"_s, &TPurchaseDocWindow::BitBtn4Click);
+
+    int r = 0;
+    g->addWidget(label(QString::fromUtf8(m_consts.DateLabel), true), r, 0);
+    g->addWidget(DBDateTimeEditEh1, r, 1);
+    g->addWidget(label(u"单据编号"_s), r, 2);
+    g->addWidget(DBEdit1, r, 3);
+    g->addWidget(label(u"原始单号"_s), r, 4);
+    g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
+    g->addWidget(label(u"状态"_s), r, 6);
+    g->addWidget(EditStatus, r, 7);
+    ++r;
+    g->addWidget(label(u"供应厂商"_s, true), r, 0);
+    g->addWidget(pair(DBEditEh3, BitBtn1), r, 1);
+    g->addWidget(label(u"经办人"_s, true), r, 2);
+    g->addWidget(pair(jbr, BitBtn2), r, 3);
+    g->addWidget(label(u"制单人"_s), r, 4);
+    g->addWidget(zdr, r, 5);
+    g->addWidget(label(u"建单日期"_s), r, 6);
+    g->addWidget(jdrq, r, 7);
+    ++r;
+    g->addWidget(label(u"币别"_s, true), r, 0);
+    g->addWidget(pair(bbcnname, addEdit(u"bbru"_s, true), BitBtnBB), r, 1);
+    g->addWidget(label(u"税别"_s), r, 2);
+    g->addWidget(pair(sbmc, addEdit(u"sblv"_s, false), BitBtnSB), r, 3);
+    g->addWidget(label(u"其它单号"_s), r, 4);
+    g->addWidget(addEdit(u"HKPONO"_s, false), r, 5);
+    g->addWidget(label(u"转入单号"_s), r, 6);
+    g->addWidget(pair(DBEditEh2, BitBtn4), r, 7);
+    ++r;
+    g->addWidget(label(u"备注(Top)"_s), r, 0);
+    g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 5);
+    g->addWidget(DBCheckBoxEh1, r, 7);
+
+    // Ids behind the names, and the order's source kind: bound but never shown.
+    for (const QString &f : {u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s, u"bbid"_s, u"sbid"_s})
+        addEdit(f, true, true);
+    QLineEdit *djid = addEdit(u"DJID"_s, true, true);
+    djid->setObjectName(u"DJIDText"_s);
+    djid->setEnabled(false);
+    return Panel2;
+}
+
+void TPurchaseDocWindow::buildGrid()
+{
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    auto col = [&cols](const QString &field, const QString &title, int width, bool editable = false) -> TColumnEh & {
+        TColumnEh c(field, title, width);
+        c.ReadOnly = !editable;
+        c.TitleButton = false;
+        cols << c;
+        return cols.last();
+    };
+    col(u"DNoJs"_s, u"No."_s, 36);
+    col(u"bm"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
+    col(u"mcxh"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
+    col(u"gg"_s, u"货品规格"_s, 120);
+    col(u"dw"_s, u"单位"_s, 40);
+    col(u"shl"_s, QString::fromUtf8(m_consts.QtyTitle), 70, true).FooterRef() = FooterSum();
+    col(u"zk"_s, u"折扣(%)"_s, 56, true);
+    col(u"jj"_s, u"单价1"_s, 70, true).FooterRef() = FooterSum();
+    col(u"jj2"_s, u"单价2"_s, 70, true).FooterRef() = FooterSum();
+    col(u"jj3"_s, u"单价3"_s, 70, true).FooterRef() = FooterSum();
+    col(u"jejs"_s, u"金额1"_s, 80).FooterRef() = FooterSum();
+    col(u"jejs2"_s, u"金额2"_s, 80).FooterRef() = FooterSum();
+    col(u"jejs3"_s, u"金额3"_s, 80).FooterRef() = FooterSum();
+    if (m_consts.SourceNoTitle) {
+        col(u"lldNO"_s, QString::fromUtf8(m_consts.SourceNoTitle), 100);
+        col(u"lldshl"_s, QString::fromUtf8(m_consts.SourceQtyTitle), 70);
+        col(u"LDNo"_s, u"来源ID"_s, 50);
+    }
+    col(u"bz"_s, u"备注(Main)"_s, 120, true);
+    if (m_consts.TrackedQtyTitle) {
+        col(u"JHSHL"_s, QString::fromUtf8(m_consts.TrackedQtyTitle), 70);
+        col(u"JONO"_s, u"最近转出单号"_s, 100);
+        col(u"JHDateTime"_s, u"最近转出日期"_s, 100);
+    }
+    for (TColumnEh &c : cols)
+        for (TColumnFooter &f : c.Footers)
+            f.Alignment = {};
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
+    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    DBGridEh1->SetDataSet(CDM);
+    BindGridCursor(DBGridEh1, CDM);
+    DBGridEh1->SetLayoutStorage(objectName(), spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols
+                                                  | spOddRowColor);
+
+    // The calculated fields follow the lines (connected after the grid, which
+    // must know a new row before its values change).
+    connect(CDM, &QAbstractItemModel::dataChanged, this, &TPurchaseDocWindow::linesChanged);
+    connect(CDM, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int) { renumberFrom(first); });
+    connect(CDM, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int) { renumberFrom(first); });
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(u"增加物料 &A"_s, this, &TPurchaseDocWindow::SpeedButton13Click);
+    N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TPurchaseDocWindow::SpeedButton14Click);
+    PopupMenu1->addSeparator();
+    N3 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TPurchaseDocWindow::N4Click);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+}
+
+bool TPurchaseDocWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && watched == DBEditEh3) {
+        DBEditEh3Enter();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // A double click on a name field clicks its "..." button.
+        if (watched == DBEditEh3)
+            BitBtn1->click();
+        else if (watched == HeaderEdit(u"JbrName"_s))
+            BitBtn2->click();
+        else if (watched == HeaderEdit(u"bbcnname"_s))
+            BitBtnBB->click();
+        else if (watched == HeaderEdit(u"sbmc"_s))
+            BitBtnSB->click();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ============================================================== showing and closing
+
+void TPurchaseDocWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TPurchaseDocWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed)
+        FormClose();
+    event->accept();
+}
+
+void TPurchaseDocWindow::FormShow()
+{
+    setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
+    GoodsPick::Register(m_consts.ReceivingCode, this);
+    PurchaseDocs::SetOpenTarget(FuncId(), this);
+    m_openTime = LogMoment();
+    QString prp, exe, loginDate;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    GetLoginUser(m_rights.UserName, m_rights.UserCode, loginDate);
+    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
+
+    auto format = [this](const char *field, const QString &fmt) {
+        const int c = DBGridEh1->ColumnByField(L(field));
+        if (c >= 0 && !fmt.isEmpty())
+            DBGridEh1->SetColumnDisplayFormat(c, fmt);
+    };
+    format("shl", m_rights.QtyFormat);
+    for (const char *f : PriceFields)
+        format(f, m_rights.PriceFormat);
+    for (const char *f : AmountFields)
+        format(f, m_rights.AmountFormat);
+    applyPriceRights();
+
+    LoadNewestDoc();
+    LoadBrowseList();
+}
+
+// Prices and amounts the user may not see stay hidden in the grid; the
+// visibility the user chose is put back before the grid keeps its layout.
+void TPurchaseDocWindow::applyPriceRights()
+{
+    auto hide = [this](const char *field) {
+        const int c = DBGridEh1->ColumnByField(L(field));
+        if (c < 0)
+            return;
+        m_hiddenByRights.append({c, DBGridEh1->Column(c).Visible});
+        DBGridEh1->SetColumnVisible(c, false);
+    };
+    if (RightRefuses(m_rights.JJ))
+        for (const char *f : PriceFields)
+            hide(f);
+    if (RightRefuses(m_rights.JE))
+        for (const char *f : AmountFields)
+            hide(f);
+}
+
+void TPurchaseDocWindow::restoreColumnVisibility()
+{
+    for (const auto &[col, visible] : std::as_const(m_hiddenByRights))
+        DBGridEh1->SetColumnVisible(col, visible);
+    m_hiddenByRights.clear();
+}
+
+void TPurchaseDocWindow::FormClose()
+{
+    m_closed = true;
+    GoodsPick::Unregister(m_consts.ReceivingCode, this);
+    if (PurchaseDocs::OpenTarget(FuncId()) == this)
+        PurchaseDocs::SetOpenTarget(FuncId(), nullptr);
+    restoreColumnVisibility();
+    CDT->Close();
+    CDM->Close();
+    m_editing = false;
+}
+
+// ============================================================== header controls
+
+QLineEdit *TPurchaseDocWindow::HeaderEdit(const QString &field) const
+{
+    return m_edits.value(field.toLower(), nullptr);
+}
+
+QVariant TPurchaseDocWindow::HeaderValue(const QString &field) const
+{
+    if (!CDT->Active() || CDT->RecNo() < 0)
+        return {};
+    return CDT->FieldByName(field);
+}
+
+QString TPurchaseDocWindow::HeaderText(const QString &field) const
+{
+    if (QLineEdit *e = HeaderEdit(field))
+        return e->text();
+    if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = DBDateTimeEditEh1->date();
+        return d == DBDateTimeEditEh1->minimumDate() ? QString() : d.toString(Qt::ISODate);
+    }
+    return valueText(HeaderValue(field));
+}
+
+void TPurchaseDocWindow::SetHeaderText(const QString &field, const QString &text)
+{
+    SetHeaderValue(field, text);
+}
+
+void TPurchaseDocWindow::SetHeaderValue(const QString &field, const QVariant &value)
+{
+    if (CDT->Active() && CDT->RecNo() >= 0 && CDT->HasField(field))
+        CDT->SetFieldValue(field, value);
+    m_showingHeader = true;
+    if (QLineEdit *e = HeaderEdit(field)) {
+        e->setText(valueText(value));
+    } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = dateOf(value);
+        DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
+    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0) {
+        DBCheckBoxEh1->setChecked(valueText(value).trimmed() == u"T"_s);
+    }
+    m_showingHeader = false;
+}
+
+void TPurchaseDocWindow::showHeader()
+{
+    m_showingHeader = true;
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
+        it.value()->setText(valueText(HeaderValue(it.key())));
+    const QDate d = dateOf(HeaderValue(u"rq"_s));
+    DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
+    DBCheckBoxEh1->setChecked(valueText(HeaderValue(u"Falt"_s)).trimmed() == u"T"_s);
+    m_showingHeader = false;
+}
+
+QString TPurchaseDocWindow::DocNo() const
+{
+    return DBEdit1->text().trimmed();
+}
+
+void TPurchaseDocWindow::ShowMessage(const TDocMessage &m)
+{
+    Shell::Message(this, m.text, m.caption, m.icon);
+}
+
+QMessageBox::StandardButton TPurchaseDocWindow::Ask(const TDocMessage &m)
+{
+    return Shell::Message(this, m.text, m.caption, m.icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
+// ============================================================== loading
+
+// The shown document's header: by number, or the newest of the kind.
+void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
+{
+    QString sql = u"Select "_s + DocTexts::SupplierHeaderFields + u"from "_s + L(m_consts.MasterTable)
+                  + u" a left join Wwl_yuangong b on b.ygid=a.ygid"_s
+                    u" left join Wwl_user c on c.bm=a.user_name_bh"_s
+                    u" left join Wwl_gys_main e on e.bm=a.gy_bh"_s
+                    u" left join wabibiehehuilv f on f.bbid=a.bbid"_s
+                    u" left join waShuiBie g on g.sbid=a.sbid"_s
+                    u" left join wahuokuanfk h on h.fkid=a.fkid"_s
+                    u" left join wasonghuo i on i.shid=a.shid"_s;
+    if (newest)
+        sql += DocTexts::OrderByKey + u" limit 1"_s;
+    else
+        sql += u" where a."_s + L(m_consts.KeyField) + u" = :no"_s;
+    CDT->Close();
+    CDT->SetCommandText(sql);
+    if (!newest)
+        CDT->BindValue(u"no"_s, no);
+    try {
+        CDT->Open();
+    } catch (...) {
+        showHeader();
+        throw;
+    }
+    showHeader();
+}
+
+void TPurchaseDocWindow::LoadNewestDoc()
+{
+    guarded(this, [this] { loadHeader(QString(), true); });
+    LoadDocLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TPurchaseDocWindow::ReloadDoc()
+{
+    const QString no = DocNo();
+    guarded(this, [this, &no] { loadHeader(no, false); });
+    ShowDocStatus();
+    UpdateAuditMenu();
+    LoadDocLines();
+    LoadBrowseList();
+}
+
+void TPurchaseDocWindow::loadListed()
+{
+    const QString no = BrowseList->Active() && !BrowseList->IsEmpty()
+                           ? BrowseList->AsString(L(m_consts.KeyField)).trimmed()
+                           : QString();
+    guarded(this, [this, &no] { loadHeader(no, false); });
+    LoadDocLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+namespace {
+// A browse list's rows and current row, copied into another dataset.
+void copyList(const TDataSet *from, TDataSet *to)
+{
+    TResultSet rs;
+    rs.fields = from->FieldNames();
+    rs.rows = from->Rows();
+    to->LoadResult(rs);
+    if (from->RecNo() >= 0)
+        to->SetRecNo(from->RecNo());
+}
+} // namespace
+
+void TPurchaseDocWindow::LoadListedDoc()
+{
+    // A document being added or edited is never replaced from outside.
+    if (m_editing)
+        return;
+    // The find dialog's result becomes this window's list, at the row it stands on.
+    copyList(fm_data->QDJFindMtoD3, BrowseList);
+    loadListed();
+}
+
+void TPurchaseDocWindow::LoadDocLines()
+{
+    const bool tracked = m_consts.LinesTracked();
+    const QString sql = u"Select t.jhbh,t.bm,s.mcxh,s.gg,s.dw,t.shl,t.zk,t.jj,t.jj2,t.jj3,t.je,t.je2,t.je3,t.bz,"
+                        "t.lldshl,t.lldNo as lldNO,t.LDNo,null as jejs,null as jejs2,null as jejs3,t.DNo,"
+                        "null as DNoJs"_s
+                        + (tracked ? u",t.JHSHL,t.JONO,t.JHDateTime"_s : QString()) + u" from "_s
+                        + L(m_consts.DetailTable) + u" t left join Wwl_main s on s.bm=t.bm where t."_s
+                        + L(m_consts.KeyField) + u" = :no order by t.id"_s;
+    const QString no = DocNo();
+    guarded(this, [&] {
+        CDM->Close();
+        CDM->SetCommandText(sql);
+        CDM->BindValue(u"no"_s, no);
+        TResultSet rs;
+        try {
+            rs = m_linesProvider->Open(sql, {{u"no"_s, no}});
+        } catch (...) {
+            CDM->Close();
+            throw;
+        }
+        // The calculated fields, filled before the rows count as read.
+        const int shl = rs.fields.indexOf(u"shl"_s), zk = rs.fields.indexOf(u"zk"_s);
+        const int dnoJs = rs.fields.indexOf(u"DNoJs"_s);
+        int price[3], amount[3];
+        for (int i = 0; i < 3; ++i) {
+            price[i] = rs.fields.indexOf(L(PriceFields[i]));
+            amount[i] = rs.fields.indexOf(L(AmountFields[i]));
+        }
+        for (int r = 0; r < rs.rows.size(); ++r) {
+            TRow &row = rs.rows[r];
+            const QVariant prices[3] = {row[price[0]], row[price[1]], row[price[2]]};
+            double out[3];
+            lineAmounts(row[shl], row[zk], prices, out);
+            for (int i = 0; i < 3; ++i)
+                row[amount[i]] = out[i];
+            row[dnoJs] = QString::number(r + 1);
+        }
+        CDM->LoadResult(rs);
+        CDM->SetReadOnly(!m_editing);
+    });
+}
+
+void TPurchaseDocWindow::LoadBrowseList()
+{
+    const QString sql = u"Select "_s + DocTexts::ListFields + u"from "_s + L(m_consts.MasterTable)
+                        + u" a left join Wwl_yuangong b on b.ygid=a.ygid"_s
+                          u" left join Wwl_gys_main e on e.bm=a.gy_bh"_s
+                          u" order by a.jhbh DESC"_s;
+    guarded(this, [&] { BrowseList->Open(sql); });
+}
+
+// ============================================================== state
+
+void TPurchaseDocWindow::readFreshState(QString &zt, QString &zf)
+{
+    zt.clear();
+    zf.clear();
+    const QString no = DocNo();
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no, zt, zf);
+}
+
+void TPurchaseDocWindow::ShowDocStatus()
+{
+    QString zt, zf;
+    readFreshState(zt, zf);
+    QPalette pal = EditStatus->palette();
+    pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    if (zf.trimmed() == u"Y"_s) {
+        EditStatus->setText(DocTexts::StatusVoid);
+        pal.setColor(QPalette::Text, Qt::red);
+    } else if (zt.trimmed() != u"N"_s) {
+        EditStatus->setText(DocTexts::StatusAudited);
+    } else {
+        EditStatus->setText(DocTexts::StatusUnaudited);
+        pal.setColor(QPalette::Text, Qt::magenta);
+    }
+    if (zt.isEmpty()) {
+        EditStatus->clear();
+        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    }
+    EditStatus->setPalette(pal);
+}
+
+void TPurchaseDocWindow::UpdateAuditMenu()
+{
+    m_statusText = EditStatus->text().trimmed();
+    if (m_statusText == DocTexts::StatusAudited) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == DocTexts::StatusUnaudited) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == DocTexts::StatusVoid) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TPurchaseDocWindow::ToggleEditMode()
+{
+    m_editing = !m_editing;
+    for (QWidget *w : std::as_const(m_browseControls))
+        w->setEnabled(!m_editing);
+    for (QWidget *w : std::as_const(m_editControls))
+        w->setEnabled(m_editing);
+    N1->setEnabled(m_editing);
+    N2->setEnabled(m_editing);
+    DBGridEh1->SetEditing(m_editing);
+    CDM->SetReadOnly(!m_editing);
+}
+
+// ============================================================== calculated fields
+
+void TPurchaseDocWindow::linesChanged(const QModelIndex &from, const QModelIndex &to)
+{
+    if (m_computing)
+        return;
+    bool input = false;
+    for (const char *f : AmountInputs) {
+        const int c = CDM->FieldIndex(L(f));
+        if (c >= from.column() && c <= to.column())
+            input = true;
+    }
+    if (!input)
+        return;
+    for (int r = from.row(); r <= to.row(); ++r)
+        computeAmounts(r);
+}
+
+void TPurchaseDocWindow::computeAmounts(int row)
+{
+    const QVariant prices[3] = {CDM->Value(row, L(PriceFields[0])), CDM->Value(row, L(PriceFields[1])),
+                                CDM->Value(row, L(PriceFields[2]))};
+    double out[3];
+    lineAmounts(CDM->Value(row, u"shl"_s), CDM->Value(row, u"zk"_s), prices, out);
+    m_computing = true;
+    for (int i = 0; i < 3; ++i)
+        CDM->SetValue(row, L(AmountFields[i]), out[i]);
+    m_computing = false;
+}
+
+void TPurchaseDocWindow::renumberFrom(int row)
+{
+    m_computing = true;
+    for (int r = std::max(row, 0); r < CDM->RecordCount(); ++r)
+        CDM->SetValue(r, u"DNoJs"_s, QString::number(r + 1));
+    m_computing = false;
+}
+
+// ============================================================== add, edit, save, cancel
+
+void TPurchaseDocWindow::SpeedButton1Click()
+{
+    if (RightRefuses(m_rights.Add)) {
+        ShowMessage(DocMessages::NoRight());
+        return;
+    }
+    const bool appended = guarded(this, [this] {
+        if (!CDT->Active())
+            loadHeader(QString(), false);   // the fields, without a row
+        CDT->Append();
+    });
+    if (!appended)
+        return;
+    m_action = DocAdd;
+    showHeader();
+    QString now;
+    GetNowText(now);
+    SetHeaderValue(u"rq"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    SetHeaderValue(L(m_consts.KeyField), DocTexts::NoPlaceholder);
+    SetHeaderValue(u"ZdrName"_s, m_rights.UserName);
+    SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
+    SetHeaderValue(u"JianDanRQ"_s, now);
+    QString bbid, sbid, ygid;
+    ReadBaoBiaoConfig(bbid, sbid, ygid, FuncId());
+    SetHeaderValue(u"bbid"_s, bbid);
+    SetHeaderValue(u"sbid"_s, sbid);
+    SetHeaderValue(u"ygid"_s, ygid);
+    guarded(this, [&] { loadDefaultNames(bbid, sbid, ygid); });
+    EditStatus->clear();
+    LoadDocLines();
+    ToggleEditMode();
+}
+
+void TPurchaseDocWindow::loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid)
+{
+    TADOQuery *q = fm_data->QPublicFindOther;
+    auto rate = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); };
+    if (!ygid.trimmed().isEmpty()) {
+        q->Open(u"Select name from Wwl_yuangong where ygid=:id"_s, {{u"id"_s, ygid.trimmed()}});
+        SetHeaderValue(u"JbrName"_s, q->AsString(u"name"_s));
+    }
+    if (!sbid.trimmed().isEmpty()) {
+        q->Open(u"Select sbmc,sblv from waShuiBie where sbid=:id"_s, {{u"id"_s, sbid.trimmed()}});
+        SetHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
+        SetHeaderValue(u"sblv"_s, rate(q->FieldByName(u"sblv"_s)));
+    }
+    if (!bbid.trimmed().isEmpty()) {
+        q->Open(u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s, {{u"id"_s, bbid.trimmed()}});
+        SetHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
+        SetHeaderValue(u"bbru"_s, rate(q->FieldByName(u"bbru"_s)));
+    }
+}
+
+void TPurchaseDocWindow::SpeedButton2Click()
+{
+    if (checkDocAction(TDocVerb::Edit))
+        ToggleEditMode();
+}
+
+void TPurchaseDocWindow::SpeedButton3Click()
+{
+    if (checkDocAction(TDocVerb::Void) && Ask(DocMessages::Confirm(TDocVerb::Void, DocNo())) == QMessageBox::Yes)
+        voidOrDeleteDoc();
+}
+
+void TPurchaseDocWindow::SpeedButton4Click()
+{
+    if (checkDocAction(TDocVerb::Delete)
+        && Ask(DocMessages::Confirm(TDocVerb::Delete, DocNo())) == QMessageBox::Yes)
+        voidOrDeleteDoc();
+}
+
+// The refusal rules of the purchase chain, on the document's state as the
+// database holds it now.
+bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
+{
+    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
+                           : verb == TDocVerb::Void ? m_rights.Void
+                                                    : m_rights.Delete;
+    if (RightRefuses(right)) {
+        ShowMessage(DocMessages::NoRight());
+        return false;
+    }
+    m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
+    if (!CDT->Active() || CDT->RecordCount() == 0 || DocNo().isEmpty()) {
+        ShowMessage(DocMessages::NoRecord(verb));
+        return false;
+    }
+    ShowDocStatus();
+    UpdateAuditMenu();
+    const QString no = DocNo();
+    if (m_statusText.isEmpty()) {   // removed at another workstation meanwhile
+        ShowMessage(DocMessages::NoRecord(verb));
+        return false;
+    }
+    if (m_statusText == DocTexts::StatusAudited) {
+        ShowMessage(DocMessages::AuditedRefusal(verb, no));
+        return false;
+    }
+    if (verb != TDocVerb::Delete && m_statusText == DocTexts::StatusVoid) {
+        ShowMessage(DocMessages::VoidRefusal(verb, no));
+        return false;
+    }
+    if (verb == TDocVerb::Delete && m_statusText != DocTexts::StatusVoid) {
+        Shell::Message(this, DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon);
+        return false;
+    }
+    if (m_rights.UserCode != m_rights.Supervisor
+        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, L(m_consts.KeyField), no)) {
+        ShowMessage(DocMessages::OwnerRefusal(verb, no));
+        return false;
+    }
+    return true;
+}
+
+void TPurchaseDocWindow::SpeedButton5Click()
+{
+    auto text = [this](const QString &field) { return HeaderText(field).trimmed(); };
+    TDocMessage refusal;
+    if (DocNo().isEmpty())
+        refusal = DocMessages::Required(DocTexts::NumberLabel);
+    else if (text(u"GysName"_s).isEmpty() || text(u"gy_bh"_s).isEmpty())
+        refusal = DocMessages::Required(u"供应厂商"_s);
+    else if (text(u"JbrName"_s).isEmpty() || text(u"ygid"_s).isEmpty())
+        refusal = DocMessages::Required(u"经办人"_s);
+    else if (text(u"bbid"_s).isEmpty() || text(u"bbcnname"_s).isEmpty())
+        refusal = DocMessages::Required(u"币别"_s);
+    else if (text(u"ZdrName"_s).isEmpty() || text(u"user_name_bh"_s).isEmpty())
+        refusal = DocMessages::Required(u"制单人"_s);
+    if (!refusal.text.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    // Commit what is being typed: a cell editor of the grid, then the focus moves on.
+    if (QWidget *editor = QApplication::focusWidget();
+        editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
+        if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
+            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    }
+    BitBtn2->setFocus();
+    postDocToEngine();
+}
+
+void TPurchaseDocWindow::postDocToEngine()
+{
+    BeforePost();
+    // Lines are numbered 1, 2, 3 ... in the order they stand.
+    if (CDM->ChangeCount() > 0)
+        for (int r = 0; r < CDM->RecordCount(); ++r)
+            CDM->SetValue(r, u"DNo"_s, CDM->Value(r, u"DNoJs"_s));
+    const QString zrdh = HeaderText(u"ZRDH"_s).trimmed();
+    const QString source = zrdh.isEmpty() ? u"1"_s : zrdh;
+    const TDocChanges header = DocChanges(CDT);
+    const TDocChanges lines = DocChanges(CDM);
+    QString savedNo;
+    int result = 1;
+    CallSaveRoutine(header, lines, DocNo(), source, HeaderValue(u"rq"_s), savedNo, result);
+    switch (result) {
+    case 0: {
+        try {
+            WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
+        } catch (const std::exception &) {
+            // The defaults of the next document are a convenience; the save stands.
+        }
+        Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
+        m_showingHeader = true;
+        DBEdit1->setText(savedNo);
+        m_showingHeader = false;
+        ToggleEditMode();
+        ReloadDoc();
+        break;
+    }
+    case 3:
+        Shell::Message(this, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
+        break;
+    default:
+        // Nothing was written: the document stays open as the user left it.
+        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
+        break;
+    }
+}
+
+void TPurchaseDocWindow::CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines,
+                                         const QString &no, const QString &source, const QVariant &date,
+                                         QString &savedNo, int &result)
+{
+    const QString key = L(m_consts.KeyField);
+    if (m_consts.Save)
+        m_consts.Save(header, lines, L(m_consts.MasterTable), L(m_consts.DetailTable), key, key,
+                      L(m_consts.Prefix), FuncId(), no, source, date, savedNo, result, m_action);
+}
+
+void TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut,
+                                               int &result)
+{
+    if (m_consts.VoidDelete)
+        m_consts.VoidDelete(L(m_consts.MasterTable), L(m_consts.DetailTable), L(m_consts.KeyField), no, source, noOut,
+                        result, m_action);
+}
+
+void TPurchaseDocWindow::SpeedButton6Click()
+{
+    CDT->CancelUpdates();
+    showHeader();
+    ShowDocStatus();
+    ToggleEditMode();
+    LoadDocLines();
+}
+
+// ============================================================== void and delete
+
+void TPurchaseDocWindow::voidOrDeleteDoc()
+{
+    BeforeVoidDelete();
+    QString noOut;
+    int result = 1;
+    CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed(), noOut, result);
+    switch (result) {
+    case 0:
+        Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
+        logDocAction();
+        ReloadDoc();
+        break;
+    case 3:
+        Shell::Message(this, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
+        break;
+    default:
+        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
+        break;
+    }
+}
+
+void TPurchaseDocWindow::logDocAction()
+{
+    const QToolButton *buttons[] = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4};
+    if (m_action < DocAdd || m_action > DocDelete)
+        return;
+    WriteSystemLog(m_consts.TitleText(), m_openTime, buttons[m_action - 1]->text(), DocNo());
+}
+
+// ============================================================== browse and find
+
+void TPurchaseDocWindow::SpeedButton7Click()
+{
+    // The dialog opens on this window's list as the window left it.
+    if (BrowseList->Active())
+        copyList(BrowseList, fm_data->QDJFindMtoD3);
+    PurchaseDocs::ShowFindDialog(this);
+}
+
+void TPurchaseDocWindow::SpeedButton8Click()
+{
+    BrowseList->Next();
+    loadListed();
+}
+
+void TPurchaseDocWindow::SpeedButton9Click()
+{
+    BrowseList->Prior();
+    loadListed();
+}
+
+// ============================================================== audit
+
+void TPurchaseDocWindow::SpeedButton10Click()
+{
+    if (RightRefuses(m_rights.Audit)) {
+        ShowMessage(DocMessages::NoRight());
+        return;
+    }
+    PopupMenu2->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
+}
+
+void TPurchaseDocWindow::ShenHeYesClick()
+{
+    // A document voided at another workstation since it was shown is not audited.
+    QString zt, zf;
+    readFreshState(zt, zf);
+    if (zf.trimmed() == u"Y"_s) {
+        ShowDocStatus();
+        UpdateAuditMenu();
+        ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
+        return;
+    }
+    guarded(this, [this] {
+        UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable), L(m_consts.KeyField), DocNo());
+    });
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TPurchaseDocWindow::ShenHeNoClick()
+{
+    // Settled as the database holds it now: returns or receipts made since the
+    // document was shown count.
+    QString falt, zt;
+    const QString no = DocNo();
+    if (!no.isEmpty())
+        GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no, falt, zt);
+    if (!zt.isEmpty())
+        DBCheckBoxEh1->setChecked(falt.trimmed() == u"T"_s);
+    if (falt.trimmed() != u"F"_s) {
+        Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
+        return;
+    }
+    guarded(this, [this, &no] {
+        UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no);
+    });
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+// ============================================================== print
+
+void TPurchaseDocWindow::SpeedButton11Click()
+{
+    if (RightRefuses(m_rights.Print)) {
+        ShowMessage(DocMessages::NoRight());
+        return;
+    }
+    PopupMenu3->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+}
+
+bool TPurchaseDocWindow::openPrintData()
+{
+    return guarded(this, [this] {
+        OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+        OpenPrintComp();
+    });
+}
+
+void TPurchaseDocWindow::print(const QString &templateName, bool design)
+{
+    if (!openPrintData())
+        return;
+    RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, design, true, this);
+}
+
+void TPurchaseDocWindow::NPrAClick()
+{
+    if (!RightAllows(m_rights.JJ) && !RightAllows(m_rights.JE)) {
+        Shell::Message(this, DocTexts::NoPriceRight, DocTexts::Caption, QMessageBox::Information);
+        return;
+    }
+    // Whoever may not see prices or amounts gets the print without them.
+    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
+    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TPurchaseDocWindow::NPrBClick()
+{
+    print(UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TPurchaseDocWindow::NPrCClick()
+{
+    if (!openPrintData())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString info;
+    const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
+                                    {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {},
+                                    CheckBoxPrint->isChecked(), false, info, this);
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, ProductTitle, QMessageBox::NoIcon);
+}
+
+void TPurchaseDocWindow::NPrDClick()
+{
+    if (m_rights.UserCode != m_rights.Supervisor) {
+        ShowMessage(DocMessages::NoRight());
+        return;
+    }
+    print(PricedTemplateName(m_consts.FuncId), true);
+}
+
+// ============================================================== lines
+
+void TPurchaseDocWindow::SpeedButton13Click()
+{
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+void TPurchaseDocWindow::SpeedButton14Click()
+{
+    if (CDM->RecordCount() == 0) {
+        Shell::Message(this, DocTexts::NoLineToDelete, DocTexts::Caption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, DocTexts::ConfirmLineDelete, DocTexts::Caption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes)
+        CDM->Delete();
+}
+
+void TPurchaseDocWindow::N4Click()
+{
+    ShowGridSettingsLite(DBGridEh1);
+    // Columns hidden for want of the price or amount right stay hidden,
+    // whatever the dialog let the user tick.
+    for (const auto &hidden : std::as_const(m_hiddenByRights))
+        DBGridEh1->SetColumnVisible(hidden.first, false);
+}
+
+void TPurchaseDocWindow::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+// ============================================================== picks and transfer
+
+void TPurchaseDocWindow::pick(const QString &kind, const QString &field1, const QString &field2,
+                              const QString &field3)
+{
+    QString r1, r2, r3;
+    PickBasicData(FuncId(), kind, r1, r2, r3);
+    SetHeaderValue(field1, r1);
+    SetHeaderValue(field2, r2);
+    if (!field3.isEmpty())
+        SetHeaderValue(field3, r3);
+}
+
+void TPurchaseDocWindow::BitBtn1Click()
+{
+    pick(u"GetGYSName"_s, u"GysName"_s, u"gy_bh"_s);
+    DBEditEh3Enter();
+    DBEditEh3->setFocus();
+}
+
+void TPurchaseDocWindow::BitBtn2Click()
+{
+    pick(u"GetJbrUserName"_s, u"JbrName"_s, u"ygid"_s);
+}
+
+void TPurchaseDocWindow::BitBtnBBClick()
+{
+    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
+}
+
+void TPurchaseDocWindow::BitBtnSBClick()
+{
+    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
+}
+
+void TPurchaseDocWindow::BitBtnfkidClick()
+{
+    pick(u"GetfukuanName"_s, u"fkbz"_s, u"fkid"_s);
+}
+
+void TPurchaseDocWindow::BitBtnshidClick()
+{
+    pick(u"GetSongHuoName"_s, u"shbz"_s, u"shid"_s);
+}
+
+void TPurchaseDocWindow::BitBtn4Click()
+{
+    PurchaseDocs::RunTransfer(m_consts.Transfer == TDocTransfer::FromReceipt
+                                  ? PurchaseDocs::TTransferKind::ReceiptToReturn
+                                  : PurchaseDocs::TTransferKind::OrderToReceipt,
+                              this);
+}
+
+// The supplier's payment, shipping and tax defaults, group by group.
+void TPurchaseDocWindow::DBEditEh3Enter()
+{
+    const QString code = HeaderText(u"gy_bh"_s).trimmed();
+    if (code.isEmpty() || !m_editing)
+        return;
+    guarded(this, [this, &code] {
+        TADOQuery *q = fm_data->QPublicFindOther;
+        q->Open(u"Select fkbz,fkid,shid,shbz,sbid,sblv,sbmc from Wwl_gys_main where bm=:bm"_s, {{u"bm"_s, code}});
+        auto filled = [q](std::initializer_list<const char *> fields) {
+            for (const char *f : fields)
+                if (!q->AsString(L(f)).trimmed().isEmpty())
+                    return true;
+            return false;
+        };
+        auto take = [this, q](std::initializer_list<const char *> fields) {
+            for (const char *f : fields)
+                SetHeaderValue(L(f), q->FieldByName(L(f)));
+        };
+        if (filled({"fkid", "fkbz"}))
+            take({"fkid", "fkbz"});
+        if (filled({"shid", "shbz"}))
+            take({"shid", "shbz"});
+        if (filled({"sbid", "sblv", "sbmc"}))
+            take({"sbmc", "sbid", "sblv"});
+    });
+}

@@ -1,0 +1,243 @@
+#pragma once
+// TPurchaseDocWindow: the document window of the purchase chain. One document
+// at a time, a header and its lines; browsing (newest first, previous, next,
+// find), adding and editing with saving through the posting engine, voiding
+// and deleting through the same engine, audit and un-audit, and four print
+// actions. An MDI child; the receipt, return and order windows
+// (wdanju_jhd.h) are this class with their own TDocKindConsts.
+//
+// Data: the header dataset CD<ID>T over the local provider DP<ID>T holds the
+// shown document (or nothing, or during an add the new row after the shown
+// one); the line dataset CD<ID>M over DP<ID>M holds its lines with the
+// calculated amounts `jejs`, `jejs2`, `jejs3` and the position `DNoJs`.
+// The header controls show the current header row; typing in them, the picks
+// and SetHeaderText write the row.
+//
+// Browse list: each window walks a list of its own kind (never another
+// window's). LoadBrowseList fills it with every document of the kind. "查找 &F"
+// copies it into the data module's QDJFindMtoD3 and opens the find dialog,
+// which fills QDJFindMtoD3 with its result and calls LoadListedDoc; that takes
+// the result over as the window's list, at the row the dialog stands on.
+//
+// Refusals: edit, void, delete, audit and un-audit decide on the document's
+// state read from the database at the moment of the action (another
+// workstation may have audited or voided it since it was shown), and the
+// window then shows that state.
+
+#include "core/goodspick.h"
+#include "purchasing/docwindow/dockindconsts.h"
+#include "purchasing/doctarget.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class TADOQuery;
+class TClientDataSet;
+class TDBGridEh;
+class TLocalProvider;
+
+class TPurchaseDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver {
+    Q_OBJECT
+public:
+    TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent = nullptr);
+    ~TPurchaseDocWindow() override;
+
+    const TDocKindConsts &Consts() const { return m_consts; }
+
+    // ---- TPurchaseDocTarget
+    QWidget *Window() override { return this; }
+    QString FuncId() const override { return m_consts.FuncIdText(); }
+    void LoadListedDoc() override;
+    bool IsEditing() const override { return m_editing; }
+    TClientDataSet *LinesDataSet() override { return CDM; }
+    QString HeaderText(const QString &field) const override;
+    void SetHeaderText(const QString &field, const QString &text) override;
+
+    // ---- TGoodsReceiver
+    TClientDataSet *GoodsLineDataSet() override { return CDM; }
+    QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
+
+    // ---- toolbar ("增加 &A" ... "退出 &Q")
+    QToolButton *SpeedButton1 = nullptr;    // 增加 &A
+    QToolButton *SpeedButton2 = nullptr;    // 编辑 &E
+    QToolButton *SpeedButton3 = nullptr;    // 作废 &Z
+    QToolButton *SpeedButton4 = nullptr;    // 删除 &D
+    QToolButton *SpeedButton5 = nullptr;    // 保存 &S
+    QToolButton *SpeedButton6 = nullptr;    // 取消 &C
+    QToolButton *SpeedButton7 = nullptr;    // 查找 &F
+    QToolButton *SpeedButton8 = nullptr;    // 前单 &B
+    QToolButton *SpeedButton9 = nullptr;    // 后单 &N
+    QToolButton *SpeedButton10 = nullptr;   // 审核
+    QToolButton *SpeedButton11 = nullptr;   // 打印 &P
+    QToolButton *SpeedButton12 = nullptr;   // 退出 &Q
+    QToolButton *SpeedButton13 = nullptr;   // 增行 &+
+    QToolButton *SpeedButton14 = nullptr;   // 减行 &-
+
+    // ---- header
+    QFrame *Panel2 = nullptr;               // header panel
+    QFrame *PaneDiBu = nullptr;             // bottom panel (deposit, payment, shipping)
+    QDateEdit *DBDateTimeEditEh1 = nullptr; // rq
+    QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
+    QLineEdit *DBEditEh3 = nullptr;         // GysName, the supplier field
+    QLineEdit *DBEditEh2 = nullptr;         // ZRDH
+    QLineEdit *EditStatus = nullptr;        // the status field
+    QCheckBox *DBCheckBoxEh1 = nullptr;     // Falt "已结清"
+    QCheckBox *CheckBoxPrint = nullptr;     // hidden "打印": the direct print's print flag
+    QToolButton *BitBtn1 = nullptr;         // supplier ...
+    QToolButton *BitBtn2 = nullptr;         // handler ...
+    QToolButton *BitBtnBB = nullptr;        // currency ...
+    QToolButton *BitBtnSB = nullptr;        // tax ...
+    QToolButton *BitBtnfkid = nullptr;      // payment ...
+    QToolButton *BitBtnshid = nullptr;      // shipping ...
+    QToolButton *BitBtn4 = nullptr;         // transfer ... beside "转入单号"
+    QLabel *StatusBar1 = nullptr;           // the hint under the grid
+
+    // ---- lines
+    TDBGridEh *DBGridEh1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;            // grid menu
+    QAction *N1 = nullptr;                  // 增加物料 &A
+    QAction *N2 = nullptr;                  // 删除物料 &D
+    QAction *N3 = nullptr;                  // 刷新网格 &R (no action)
+    QAction *N4 = nullptr;                  // 编辑网格 &W
+    QMenu *PopupMenu2 = nullptr;            // audit menu
+    QAction *ShenHeYes = nullptr;           // 审  核 &Y
+    QAction *ShenHeNo = nullptr;            // 反审核 &N
+    QMenu *PopupMenu3 = nullptr;            // print menu
+    QAction *NPrA = nullptr;
+    QAction *NPrB = nullptr;
+    QAction *NPrC = nullptr;
+    QAction *NPrD = nullptr;
+
+    // ---- datasets
+    TClientDataSet *CDT = nullptr;          // CD<ID>T, the header
+    TClientDataSet *CDM = nullptr;          // CD<ID>M, the lines
+    TADOQuery *BrowseList = nullptr;        // the window's own browse list
+
+    // ---- state read when shown
+    struct TRights {
+        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
+        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
+        QString UserName, UserCode;
+    };
+    const TRights &Rights() const { return m_rights; }
+    const QString &OpenTime() const { return m_openTime; }
+    int PendingAction() const { return m_action; }
+    const QString &StatusText() const { return m_statusText; }
+    // The trimmed text of the number field.
+    QString DocNo() const;
+
+public slots:
+    void FormShow();
+    void FormClose();
+    void SpeedButton1Click();    // Add
+    void SpeedButton2Click();    // Edit
+    void SpeedButton3Click();    // Void
+    void SpeedButton4Click();    // Delete
+    void SpeedButton5Click();    // Save
+    void SpeedButton6Click();    // Cancel
+    void SpeedButton7Click();    // Find
+    void SpeedButton8Click();    // previous (older)
+    void SpeedButton9Click();    // next (newer)
+    void SpeedButton10Click();   // audit menu
+    void ShenHeYesClick();
+    void ShenHeNoClick();
+    void SpeedButton11Click();   // print menu
+    void NPrAClick();            // preview with prices
+    void NPrBClick();            // preview without prices
+    void NPrCClick();            // direct print
+    void NPrDClick();            // report design
+    void SpeedButton12Click();   // close
+    void SpeedButton13Click();   // add lines (goods picker)
+    void SpeedButton14Click();   // delete a line
+    void N4Click();              // grid settings
+    void BitBtn1Click();         // supplier pick
+    void BitBtn2Click();         // handler pick
+    void BitBtnBBClick();        // currency pick
+    void BitBtnSBClick();        // tax pick
+    void BitBtnfkidClick();      // payment pick
+    void BitBtnshidClick();      // shipping pick
+    virtual void BitBtn4Click(); // transfer
+    void DBEditEh3Enter();       // ApplyPartnerDefaults
+
+    // The loaders.
+    void LoadNewestDoc();
+    void ReloadDoc();
+    void LoadDocLines();
+    void LoadBrowseList();
+    void ShowDocStatus();
+    void UpdateAuditMenu();
+    void ToggleEditMode();
+
+protected:
+    // The save and void-and-delete calls of the kind (the order window adds its source tables).
+    virtual void CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
+                                 const QString &source, const QVariant &date, QString &savedNo, int &result);
+    virtual void CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut, int &result);
+    // Runs before the change sets are taken (the order settles DJID and its source tables).
+    virtual void BeforePost() {}
+    virtual void BeforeVoidDelete() {}
+
+    // Header controls by field; a control of a field that has none is created hidden.
+    QLineEdit *HeaderEdit(const QString &field) const;
+    // The current header row's value of a field (null when there is no row).
+    QVariant HeaderValue(const QString &field) const;
+    // Writes a field of the current header row and shows it in its control.
+    void SetHeaderValue(const QString &field, const QVariant &value);
+    void ShowMessage(const TDocMessage &m);
+    QMessageBox::StandardButton Ask(const TDocMessage &m);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildHeader();
+    void buildGrid();
+    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
+    void bindEdit(const QString &field, QLineEdit *edit);
+    void showHeader();
+    void loadHeader(const QString &whereNo, bool newest);
+    bool checkDocAction(TDocVerb verb);
+    void voidOrDeleteDoc();
+    void postDocToEngine();
+    void loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid);
+    void pick(const QString &kind, const QString &field1, const QString &field2, const QString &field3 = {});
+    void logDocAction();
+    void loadListed();
+    void readFreshState(QString &zt, QString &zf);
+    void linesChanged(const QModelIndex &from, const QModelIndex &to);
+    void renumberFrom(int row);
+    void computeAmounts(int row);
+    void applyPriceRights();
+    void restoreColumnVisibility();
+    void print(const QString &templateName, bool design);
+    bool openPrintData();
+
+    const TDocKindConsts &m_consts;
+    TLocalProvider *m_headerProvider = nullptr;
+    TLocalProvider *m_linesProvider = nullptr;
+    QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
+    QVector<QPair<int, bool>> m_hiddenByRights;   // grid column, visibility before hiding
+    QVector<QWidget *> m_browseControls;   // enabled in the browse state
+    QVector<QWidget *> m_editControls;     // enabled in the edit state
+    QWidget *m_hiddenFields = nullptr;
+    TRights m_rights;
+    QString m_openTime;
+    QString m_statusText;
+    int m_action = 0;
+    bool m_editing = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_showingHeader = false;
+    bool m_computing = false;
+};

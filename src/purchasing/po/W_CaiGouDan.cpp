@@ -1,0 +1,1181 @@
+#include "purchasing/po/W_CaiGouDan.h"
+
+#include "core/baobiaoconfig.h"
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+#include "purchasing/doctarget.h"
+#include "purchasing/po/W_Find_CaiGouDan.h"
+#include "purchasing/po/polines.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace PurchaseOrder;
+
+namespace {
+
+const QString kSystemCaption = u"系统提示"_s;
+const QString kHintCaption = u"提示"_s;
+const QDate kNoDate(1899, 12, 30);   // the date boxes' "no date"
+
+// The deposit and the two totals take only the keys 0 to 9 (and the editing keys).
+class TDigitsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                const QString text = key->text();
+                if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isDigit())
+                    return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString dateBoxText(const QDateEdit *box)
+{
+    return box->date() == kNoDate ? QString() : box->date().toString(u"yyyy-MM-dd"_s);
+}
+
+void setDateBox(QDateEdit *box, const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s);
+    box->setDate(d.isValid() ? d : kNoDate);
+}
+
+QDateEdit *newDateBox(QWidget *parent, const QString &name)
+{
+    auto *box = new QDateEdit(parent);
+    box->setObjectName(name);
+    box->setDisplayFormat(u"yyyy-MM-dd"_s);
+    box->setCalendarPopup(true);
+    box->setMinimumDate(kNoDate);
+    box->setSpecialValueText(u" "_s);
+    box->setDate(kNoDate);
+    return box;
+}
+
+// The label of a header control; a required value carries a red "*".
+QLabel *fieldLabel(const QString &text, bool required, QWidget *parent)
+{
+    auto *l = new QLabel(required ? text + u"<font color=red>*</font>"_s : text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// A typed quantity, price or discount: a plain number (or nothing).
+bool isNumberText(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok || text.trimmed().isEmpty();
+}
+
+// The line columns: field, title, footer ("" none, "text", "count", "sum"), width.
+struct TLineColumn {
+    const char *field;
+    const char *title;
+    const char *footer;
+    int width;
+};
+constexpr TLineColumn kLineColumns[] = {
+    {"BM", "货品编码", "text", 90},     {"MCXH", "货品名称", "count", 140}, {"GG", "货品规格", "", 110},
+    {"DW", "单位", "", 45},             {"shl", "采购数量", "sum", 75},     {"Jshljs", "基本单位数量", "sum", 85},
+    {"jj", "单价", "sum", 70},          {"zk", "折扣(%)", "", 55},          {"jejs", "未含金额", "sum", 80},
+    {"HSjejs", "含税金额", "sum", 80},  {"Qing_SHL", "请购数量", "", 70},   {"Y_SHL", "已采购量", "", 70},
+    {"Jiao_Shl", "已进货量", "sum", 70}, {"Y_Ri", "预交日期", "", 85},      {"Yao_Ri", "要求交货日", "", 85},
+    {"BZ", "备注", "", 120},            {"JH_NO", "最近转出单号", "", 100}, {"JH_Datetime", "最近转出日期", "", 120},
+    {"SQ_NO", "来源关联", "", 100},     {"POFalt", "状态", "", 45},
+};
+// The line columns that take typing in the edit state.
+const QStringList kEditableColumns{u"shl"_s, u"jj"_s, u"zk"_s, u"Yao_Ri"_s, u"BZ"_s};
+
+} // namespace
+
+// ====================================================================== building
+
+TW_PO::TW_PO(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"TW_PO"_s);
+    setWindowTitle(FuncIdCaption(Title, FuncId));
+
+    CD_CGD_top = HeaderDataSet();
+    CDDJFindMtoD = BrowseList();
+    m_headerGuard = CD_CGD_top;
+    CD_CGD_Main = new TPoLineDataSet(this);
+    CD_CGD_Main->setObjectName(u"CD_CGD_Main"_s);
+    CD_CGD_Main->SetProvider(fm_data->RemoteProvider(LineProvider));
+    CD_find2_2 = new TClientDataSet(this);
+    CD_find2_2->setObjectName(u"CD_find2_2"_s);
+    CD_find2_2->SetProvider(fm_data->RemoteProvider(LookupProvider));
+
+    buildUi();
+    CD_CGD_Main->SetRateSource([this] { return edit(u"sblv"_s)->text(); },
+                               [this](const QString &t) { edit(u"sblv"_s)->setText(t); });
+    connect(edit(u"sblv"_s), &QLineEdit::textChanged, CD_CGD_Main, &TPoLineDataSet::Recalculate);
+    applyEditState();
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+}
+
+TW_PO::~TW_PO()
+{
+    GoodsPick::Unregister(GoodsPick::PurchaseOrder, this);
+    // The header dataset stays with the data module; what this window left in it goes.
+    if (m_headerGuard)
+        m_headerGuard->Close();
+}
+
+void TW_PO::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    // ---- toolbar
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto button = [this, bar](const QString &name, const QString &text, void (TW_PO::*slot)()) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TW_PO::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TW_PO::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TW_PO::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TW_PO::SpeedButton4Click);
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TW_PO::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TW_PO::SpeedButton6Click);
+    bar->addSeparator();
+    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TW_PO::SpeedButton13Click);
+    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TW_PO::SpeedButton14Click);
+    bar->addSeparator();
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TW_PO::SpeedButton7Click);
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TW_PO::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TW_PO::SpeedButton9Click);
+    SpeedButton15 = button(u"SpeedButton15"_s, u"刷新 &R"_s, &TW_PO::SpeedButton15Click);
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TW_PO::SpeedButton10Click);
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TW_PO::SpeedButton11Click);
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TW_PO::SpeedButton12Click);
+    layout->addWidget(bar);
+
+    PopupMenu2 = new QMenu(this);
+    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TW_PO::ShenHeYesClick);
+    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TW_PO::ShenHeNoClick);
+    PopupMenu3 = new QMenu(this);
+    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TW_PO::NPrAClick);
+    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TW_PO::NPrBClick);
+    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TW_PO::NPrCClick);
+    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TW_PO::NPrDClick);
+
+    // ---- header panel
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    auto *grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+
+    // Every header value lives in a line edit named after its field; the ids are hidden.
+    auto lineEdit = [this](const QString &field, QWidget *parent, bool readOnly) {
+        auto *e = new QLineEdit(parent);
+        e->setObjectName(u"Edit_"_s + field);
+        e->setReadOnly(readOnly);
+        m_edits.insert(field.toLower(), e);
+        return e;
+    };
+    auto hidden = [&](const QString &field) {
+        QLineEdit *e = lineEdit(field, Panel2, false);
+        e->setVisible(false);
+        return e;
+    };
+    auto pickButton = [this](QWidget *parent, const QString &name, void (TW_PO::*slot)()) {
+        auto *b = new QToolButton(parent);
+        b->setObjectName(name);
+        b->setText(u"..."_s);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    // A read-only name box with its "..." button; a double click on the box clicks it.
+    auto pickField = [&](QWidget *parent, const QString &field, QToolButton *&btn, const QString &btnName,
+                         void (TW_PO::*slot)()) {
+        auto *box = new QWidget(parent);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        QLineEdit *e = lineEdit(field, box, true);
+        h->addWidget(e, 1);
+        btn = pickButton(box, btnName, slot);
+        h->addWidget(btn);
+        QToolButton *b = btn;
+        e->installEventFilter(this);
+        e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+        return box;
+    };
+
+    // The number field is never typed in: the server issues the number.
+    QLineEdit *no = lineEdit(u"PO_NO"_s, Panel2, true);
+    no->setEnabled(false);
+    grid->addWidget(fieldLabel(u"采购单号"_s, false, Panel2), 0, 0);
+    grid->addWidget(no, 0, 1);
+    DateC_Ri = newDateBox(Panel2, u"DateC_Ri"_s);
+    grid->addWidget(fieldLabel(u"采购日期"_s, true, Panel2), 0, 2);
+    grid->addWidget(DateC_Ri, 0, 3);
+    DateTop_Y_Ri = newDateBox(Panel2, u"DateTop_Y_Ri"_s);
+    grid->addWidget(fieldLabel(u"要求交货日"_s, true, Panel2), 0, 4);
+    grid->addWidget(DateTop_Y_Ri, 0, 5);
+    EditStatus = new QLineEdit(this);
+    EditStatus->setObjectName(u"EditStatus"_s);
+    EditStatus->setReadOnly(true);
+
+    grid->addWidget(fieldLabel(u"厂商名称"_s, true, Panel2), 1, 0);
+    grid->addWidget(pickField(Panel2, u"mc"_s, BitBtnGys, u"BitBtnGys"_s, &TW_PO::BitBtnGysClick), 1, 1, 1, 3);
+    grid->addWidget(fieldLabel(u"厂商单号"_s, false, Panel2), 1, 4);
+    grid->addWidget(lineEdit(u"PO"_s, Panel2, false), 1, 5);
+    grid->addWidget(fieldLabel(u"转入单号"_s, false, Panel2), 1, 6);
+    grid->addWidget(pickField(Panel2, u"ZRDH"_s, BitBtn4, u"BitBtn4"_s, &TW_PO::BitBtn4Click), 1, 7);
+
+    grid->addWidget(fieldLabel(u"采购员"_s, true, Panel2), 2, 0);
+    grid->addWidget(pickField(Panel2, u"name"_s, BitBtnJbr, u"BitBtnJbr"_s, &TW_PO::BitBtnJbrClick), 2, 1);
+    grid->addWidget(fieldLabel(u"采购部门"_s, true, Panel2), 2, 2);
+    grid->addWidget(pickField(Panel2, u"bumen"_s, BitBtnBuMen, u"BitBtnBuMen"_s, &TW_PO::BitBtnBuMenClick), 2, 3);
+    grid->addWidget(fieldLabel(u"使用部门"_s, false, Panel2), 2, 4);
+    grid->addWidget(pickField(Panel2, u"SYBM"_s, BitBtnSYBM, u"BitBtnSYBM"_s, &TW_PO::BitBtnSYBMClick), 2, 5);
+    grid->addWidget(fieldLabel(u"制单人"_s, false, Panel2), 2, 6);
+    QLineEdit *maker = lineEdit(u"ZdrName"_s, Panel2, true);
+    maker->setEnabled(false);
+    grid->addWidget(maker, 2, 7);
+
+    grid->addWidget(fieldLabel(u"币别"_s, true, Panel2), 3, 0);
+    {
+        QWidget *box = pickField(Panel2, u"bbcnname"_s, BitBtnBB, u"BitBtnBB"_s, &TW_PO::BitBtnBBClick);
+        auto *rate = lineEdit(u"bbru"_s, box, true);
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
+        grid->addWidget(box, 3, 1);
+    }
+    grid->addWidget(fieldLabel(u"税别"_s, true, Panel2), 3, 2);
+    {
+        QWidget *box = pickField(Panel2, u"sbmc"_s, BitBtnSB, u"BitBtnSB"_s, &TW_PO::BitBtnSBClick);
+        auto *rate = lineEdit(u"sblv"_s, box, false);   // the rate may be typed
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
+        grid->addWidget(box, 3, 3);
+    }
+    CheckSBFalt = new QCheckBox(u"单价含税"_s, Panel2);
+    CheckSBFalt->setObjectName(u"CheckSBFalt"_s);
+    connect(CheckSBFalt, &QCheckBox::clicked, this, &TW_PO::CopyTaxInclusiveFlag);
+    grid->addWidget(CheckSBFalt, 3, 4);
+    grid->addWidget(fieldLabel(u"其它单号"_s, false, Panel2), 3, 6);
+    grid->addWidget(lineEdit(u"HKPONO"_s, Panel2, false), 3, 7);
+
+    grid->addWidget(fieldLabel(u"备注(Top)"_s, false, Panel2), 4, 0);
+    grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 5);
+    grid->addWidget(fieldLabel(u"建单日期"_s, false, Panel2), 4, 6);
+    QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
+    created->setEnabled(false);
+    grid->addWidget(created, 4, 7);
+
+    for (const char *f : {"QGDX_BH", "zdr_bh", "ygid", "SYBMID", "bm_bh", "bbid", "sbid", "fkid", "shid"})
+        hidden(QLatin1String(f));
+    EditDanJiaSB = new QLineEdit(Panel2);
+    EditDanJiaSB->setObjectName(u"EditDanJiaSB"_s);
+    EditDanJiaSB->setVisible(false);
+    CheckPrint = new QCheckBox(u"打印"_s, this);
+    CheckPrint->setObjectName(u"CheckPrint"_s);
+    CheckPrint->setChecked(true);
+    CheckPrint->setVisible(false);
+
+    // The state and the settled flag stay readable in both states, so they live beside the panel.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(Panel2, 1);
+    auto *side = new QVBoxLayout;
+    side->addWidget(new QLabel(u"状态"_s, this));
+    side->addWidget(EditStatus);
+    CheckFalt = new QCheckBox(u"已结清"_s, this);
+    CheckFalt->setObjectName(u"CheckFalt"_s);
+    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CheckFalt->setFocusPolicy(Qt::NoFocus);
+    side->addWidget(CheckFalt);
+    side->addStretch();
+    top->addLayout(side);
+    layout->addLayout(top);
+
+    // ---- lines
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    for (const TLineColumn &c : kLineColumns) {
+        TColumnEh col(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
+        const QString footer = QLatin1String(c.footer);
+        if (footer == u"text"_s)
+            col.FooterRef() = FooterText(u"记录数："_s);
+        else if (footer == u"count"_s)
+            col.FooterRef() = FooterCount();
+        else if (footer == u"sum"_s)
+            col.FooterRef() = FooterSum();
+        col.ReadOnly = true;
+        cols << col;
+    }
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
+    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    DBGridEh1->SetDataSet(CD_CGD_Main);
+    DBGridEh1->SetLayoutStorage(objectName());
+    // Typed values keep their kind: numbers in the number columns, dates in the date column.
+    DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
+        if (col < 0)
+            return false;
+        const QString field = DBGridEh1->Column(col).FieldName;
+        const QString text = value.toString();
+        if (field.compare(u"Yao_Ri"_s, Qt::CaseInsensitive) == 0)
+            return text.trimmed().isEmpty() || QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s).isValid();
+        if (field.compare(u"BZ"_s, Qt::CaseInsensitive) == 0)
+            return true;
+        return isNumberText(text);
+    });
+    BindGridCursor(DBGridEh1, CD_CGD_Main);
+    layout->addWidget(DBGridEh1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(u"增加物料 &A"_s, this, &TW_PO::SpeedButton13Click);
+    N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TW_PO::SpeedButton14Click);
+    PopupMenu1->addSeparator();
+    N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TW_PO::N4Click);
+    N5 = PopupMenu1->addAction(u"刷新网格 &R"_s);   // no action
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(p)); });
+
+    // ---- bottom panel
+    PaneDiBu = new QWidget(this);
+    PaneDiBu->setObjectName(u"PaneDiBu"_s);
+    auto *bottom = new QGridLayout(PaneDiBu);
+    bottom->setContentsMargins(4, 2, 4, 2);
+    bottom->setHorizontalSpacing(4);
+    auto *digits = new TDigitsOnly(this);
+    int colNo = 0;
+    for (const auto &[field, title] : {std::pair{"Djin_Shl", "预交订金"}, std::pair{"Hj_Je", "未税金额合计"},
+                                       std::pair{"Hj_HSJe", "含税金额合计"}}) {
+        bottom->addWidget(fieldLabel(QString::fromUtf8(title), false, PaneDiBu), 0, colNo++);
+        QLineEdit *e = lineEdit(QLatin1String(field), PaneDiBu, false);
+        e->installEventFilter(digits);
+        bottom->addWidget(e, 0, colNo++);
+    }
+    bottom->addWidget(fieldLabel(u"交易方式"_s, true, PaneDiBu), 1, 0);
+    bottom->addWidget(pickField(PaneDiBu, u"fkbz"_s, BitBtnfkid, u"BitBtnfkid"_s, &TW_PO::BitBtnfkidClick), 1, 1, 1, 2);
+    bottom->addWidget(fieldLabel(u"交货方式"_s, true, PaneDiBu), 1, 3);
+    bottom->addWidget(pickField(PaneDiBu, u"shbz"_s, BitBtnshid, u"BitBtnshid"_s, &TW_PO::BitBtnshidClick), 1, 4, 1, 2);
+    layout->addWidget(PaneDiBu);
+
+    auto *hint = new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, this);
+    layout->addWidget(hint);
+}
+
+bool TW_PO::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on a name box clicks its "..." button.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
+            if (b->isEnabled() && b->isVisibleTo(this))
+                b->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QLineEdit *TW_PO::edit(const QString &field) const
+{
+    QLineEdit *e = m_edits.value(field.toLower());
+    Q_ASSERT_X(e, "TW_PO::edit", qPrintable(field));
+    return e;
+}
+
+QString TW_PO::HeaderText(const QString &field) const
+{
+    if (field.compare(u"C_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateC_Ri);
+    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateTop_Y_Ri);
+    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
+        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
+    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
+        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
+    if (QLineEdit *e = m_edits.value(field.toLower()))
+        return e->text();
+    return {};
+}
+
+void TW_PO::SetHeaderText(const QString &field, const QString &text)
+{
+    if (field.compare(u"C_Ri"_s, Qt::CaseInsensitive) == 0)
+        setDateBox(DateC_Ri, text);
+    else if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        setDateBox(DateTop_Y_Ri, text);
+    else if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0) {
+        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
+        CopyTaxInclusiveFlag();
+    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
+        CheckFalt->setChecked(text.trimmed() == u"T"_s);
+    else if (QLineEdit *e = m_edits.value(field.toLower()))
+        e->setText(text);
+}
+
+QString TW_PO::number() const
+{
+    return edit(KeyField)->text().trimmed();
+}
+
+TClientDataSet *TW_PO::GoodsLineDataSet()
+{
+    return CD_CGD_Main;
+}
+
+QString TW_PO::GoodsHeaderText(const QString &field) const
+{
+    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateTop_Y_Ri);
+    return {};
+}
+
+void TW_PO::showError(const QString &text)
+{
+    Shell::Message(this, text, kSystemCaption, QMessageBox::Critical);
+}
+
+bool TW_PO::refusedRight(const QString &flag)
+{
+    if (!RightRefuses(flag))
+        return false;
+    Shell::Message(this, NoRightMsg, kSystemCaption, QMessageBox::Critical);
+    return true;
+}
+
+// ====================================================================== showing and loading
+
+void TW_PO::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TW_PO::closeEvent(QCloseEvent *event)
+{
+    // The goods picker no longer serves this window; unsent changes go without a question.
+    GoodsPick::Unregister(GoodsPick::PurchaseOrder, this);
+    QWidget::closeEvent(event);
+}
+
+void TW_PO::FormShow()
+{
+    setWindowTitle(FuncIdCaption(Title, FuncId));
+    GoodsPick::Register(GoodsPick::PurchaseOrder, this);
+    m_openTime = LogMoment();
+
+    QString prp, exe, loginDate;
+    GetDisplayRights(m_priceFormat, m_amountFormat, m_qtyFormat, m_JJ, m_JE, prp, exe);
+    GetLoginUser(m_userName, m_userCode, loginDate);
+    GetFormRights(FuncId, m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP, m_supervisor);
+
+    for (const char *f : {"Qing_SHL", "Jshljs", "shl", "Y_SHL", "Jiao_Shl"})
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFormat);
+    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_priceFormat);
+    for (const char *f : {"jejs", "HSjejs"})
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_amountFormat);
+    if (RightRefuses(m_JJ))
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
+    if (RightRefuses(m_JE)) {
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jejs"_s), false);
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"HSjejs"_s), false);
+    }
+
+    LoadFirstDoc();
+    LoadBrowseList();
+}
+
+void TW_PO::openHeader(const QString &sql, const QVariantMap &params)
+{
+    CD_CGD_top->Close();
+    CD_CGD_top->SetCommandText(sql);
+    CD_CGD_top->SetParams(params);
+    try {
+        CD_CGD_top->Open();
+    } catch (const TDbError &e) {
+        showHeader();
+        showError(e.Message());
+        return;
+    }
+    showHeader();
+    LoadDocLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_PO::LoadFirstDoc()
+{
+    openHeader(FirstDocSql(), {});
+}
+
+void TW_PO::ReloadDoc()
+{
+    openHeader(DocSql(), {{u"no"_s, number()}});
+}
+
+void TW_PO::LoadListedDoc()
+{
+    const QString listed = CDDJFindMtoD->Active() && !CDDJFindMtoD->IsEmpty()
+        ? CDDJFindMtoD->AsString(KeyField).trimmed()
+        : QString();
+    openHeader(DocSql(), {{u"no"_s, listed}});
+}
+
+void TW_PO::LoadDocLines()
+{
+    CD_CGD_Main->Close();
+    CD_CGD_Main->SetCommandText(LinesSql());
+    try {
+        CD_CGD_Main->OpenLines({{u"no"_s, number()}});
+    } catch (const TDbError &e) {
+        showError(e.Message());
+    }
+}
+
+void TW_PO::LoadBrowseList()
+{
+    CDDJFindMtoD->Close();
+    CDDJFindMtoD->SetCommandText(BrowseListSql());
+    try {
+        CDDJFindMtoD->Open();
+    } catch (const TDbError &e) {
+        showError(e.Message());
+    }
+}
+
+// The header controls from the shown order (empty when none is shown).
+void TW_PO::showHeader()
+{
+    const bool has = CD_CGD_top->Active() && !CD_CGD_top->IsEmpty();
+    // The lines that belong to this header are loaded next, with its rate.
+    const QSignalBlocker quietRate(edit(u"sblv"_s));
+    auto value = [&](const QString &field) { return has ? CD_CGD_top->AsString(field) : QString(); };
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
+        const QString field = it.value()->objectName().mid(5);   // "Edit_" + field
+        it.value()->setText(value(field));
+    }
+    setDateBox(DateC_Ri, value(u"C_Ri"_s));
+    setDateBox(DateTop_Y_Ri, value(u"Top_Y_Ri"_s));
+    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
+    CopyTaxInclusiveFlag();
+    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
+}
+
+void TW_PO::ShowDocStatus()
+{
+    QString zt, zf;
+    const QString no = number();
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
+    QPalette pal = EditStatus->palette();
+    if (zf.trimmed() == u"Y"_s) {
+        EditStatus->setText(u"已作废"_s);
+        pal.setColor(QPalette::Text, Qt::red);
+    } else if (zt.trimmed() != u"N"_s) {
+        EditStatus->setText(u"已审核"_s);
+        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    } else {
+        EditStatus->setText(u"未审核"_s);
+        pal.setColor(QPalette::Text, Qt::magenta);
+    }
+    EditStatus->setPalette(pal);
+    if (zt.trimmed().isEmpty())
+        EditStatus->clear();
+}
+
+void TW_PO::UpdateAuditMenu()
+{
+    m_statusText = EditStatus->text().trimmed();
+    if (m_statusText == u"已审核"_s) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == u"未审核"_s) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == u"已作废"_s) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TW_PO::ToggleEditMode()
+{
+    m_editing = !m_editing;
+    applyEditState();
+}
+
+void TW_PO::applyEditState()
+{
+    const bool e = m_editing;
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
+                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12, SpeedButton15})
+        b->setEnabled(!e);
+    for (QToolButton *b : {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14})
+        b->setEnabled(e);
+    for (const QString &f : kEditableColumns)
+        DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
+    CD_CGD_Main->SetReadOnly(!e);
+    DBGridEh1->SetEditing(e);
+    Panel2->setEnabled(e);
+    PaneDiBu->setEnabled(e);
+    N1->setEnabled(e);
+    N2->setEnabled(e);
+}
+
+// ====================================================================== actions
+
+void TW_PO::loadDefaultNames()
+{
+    struct TLookup {
+        const char *id;
+        const char *sql;
+        QStringList fields;
+    };
+    const TLookup lookups[] = {
+        {"bbid", "select bbcnname, bbru from wabibiehehuilv where bbid = :id", {u"bbcnname"_s, u"bbru"_s}},
+        {"sbid", "select sbmc, sblv from waShuiBie where sbid = :id", {u"sbmc"_s, u"sblv"_s}},
+        {"ygid", "select name from Wwl_yuangong where ygid = :id", {u"name"_s}},
+        {"fkid", "select fkbz from wahuokuanfk where fkid = :id", {u"fkbz"_s}},
+        {"shid", "select shbz from wasonghuo where shid = :id", {u"shbz"_s}},
+    };
+    for (const TLookup &l : lookups) {
+        const QString id = CD_CGD_top->AsString(QLatin1String(l.id)).trimmed();
+        if (id.isEmpty())
+            continue;
+        CD_find2_2->Close();
+        CD_find2_2->SetCommandText(QLatin1String(l.sql));
+        CD_find2_2->BindValue(u"id"_s, id);
+        CD_find2_2->Open();
+        for (const QString &f : l.fields)
+            CD_CGD_top->SetFieldValue(f, CD_find2_2->IsEmpty() ? QVariant() : CD_find2_2->FieldByName(f));
+    }
+}
+
+void TW_PO::SpeedButton1Click()
+{
+    if (refusedRight(m_ADP))
+        return;
+    m_action = TDocAction::Add;
+    try {
+        if (!CD_CGD_top->Active()) {
+            CD_CGD_top->SetCommandText(EmptyHeaderSql());
+            CD_CGD_top->Open();
+        }
+        CD_CGD_top->Append();
+        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+        CD_CGD_top->SetFieldValue(u"C_Ri"_s, today);
+        CD_CGD_top->SetFieldValue(u"Top_Y_Ri"_s, today);
+        CD_CGD_top->SetFieldValue(KeyField, Placeholder);
+        CD_CGD_top->SetFieldValue(u"ZdrName"_s, m_userName);
+        CD_CGD_top->SetFieldValue(u"zdr_bh"_s, m_userCode);
+        CD_CGD_top->SetFieldValue(u"SBFalt"_s, u"F"_s);
+        QString bbid, sbid, ygid, fkid, shid, unused;
+        ReadBaoBiaoConfig(bbid, sbid, ygid, FuncIdText);
+        ReadBaoBiaoConfig(fkid, shid, unused, SecondSection);
+        const std::pair<const char *, QString> ids[] = {
+            {"bbid", bbid}, {"sbid", sbid}, {"ygid", ygid}, {"fkid", fkid}, {"shid", shid}};
+        for (const auto &[field, id] : ids)
+            CD_CGD_top->SetFieldValue(QLatin1String(field), NullIfEmpty(id.trimmed()));
+        for (const char *f : {"Djin_Shl", "Hj_Je", "Hj_HSJe"})
+            CD_CGD_top->SetFieldValue(QLatin1String(f), u"0"_s);
+        loadDefaultNames();
+    } catch (const TDbError &e) {
+        // Nothing to edit without the order's fields: back to the order shown before.
+        if (CD_CGD_top->Active())
+            CD_CGD_top->CancelUpdates();
+        showHeader();
+        showError(e.Message());
+        return;
+    }
+    showHeader();
+    EditStatus->clear();
+    LoadDocLines();
+    ToggleEditMode();
+}
+
+void TW_PO::SpeedButton2Click()
+{
+    CopyTaxInclusiveFlag();
+    if (refusedRight(m_EDP))
+        return;
+    const QString verb = ActionVerb(TDocAction::Edit);
+    if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
+        Shell::Message(this, NoRecordText(TDocAction::Edit), kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    m_action = TDocAction::Edit;
+    UpdateAuditMenu();
+    if (m_statusText == u"已审核"_s) {
+        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    if (m_statusText == u"已作废"_s) {
+        Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    if (m_userCode != m_supervisor && !checkDocOwner()) {
+        Shell::Message(this, OwnerRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    ToggleEditMode();
+}
+
+void TW_PO::SpeedButton3Click()
+{
+    if (refusedRight(m_ZFP))
+        return;
+    const QString verb = ActionVerb(TDocAction::Void);
+    m_action = TDocAction::Void;
+    if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
+        Shell::Message(this, NoRecordText(TDocAction::Void), kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    UpdateAuditMenu();
+    if (m_statusText == u"已审核"_s) {
+        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    if (m_statusText == u"已作废"_s) {
+        Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    if (m_userCode != m_supervisor && !checkDocOwner()) {
+        Shell::Message(this, OwnerRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    if (Shell::Message(this, ConfirmText(verb, number()), kHintCaption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        postDocToServer();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_PO::SpeedButton4Click()
+{
+    if (refusedRight(m_DLP))
+        return;
+    const QString verb = ActionVerb(TDocAction::Delete);
+    m_action = TDocAction::Delete;
+    if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
+        Shell::Message(this, NoRecordText(TDocAction::Delete), kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    UpdateAuditMenu();
+    if (m_statusText == u"已审核"_s) {
+        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        return;
+    }
+    // CheckVoidBeforeDelete
+    if (m_statusText != u"已作废"_s) {
+        Shell::Message(this, u"请先作废，后删除。谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
+        return;
+    }
+    if (m_userCode != m_supervisor && !checkDocOwner()) {
+        Shell::Message(this, OwnerRefusal(verb, number()), kHintCaption, QMessageBox::Warning);
+        return;
+    }
+    if (Shell::Message(this, ConfirmText(verb, number()), kHintCaption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        postDocToServer();
+}
+
+void TW_PO::SpeedButton5Click()
+{
+    // A value still being typed in a line cell goes into the line first.
+    if (QWidget *f = QApplication::focusWidget(); f && DBGridEh1->isAncestorOf(f))
+        SpeedButton5->setFocus();
+    const struct {
+        const char *first;
+        const char *second;
+        const char *message;
+    } checks[] = {
+        {"PO_NO", nullptr, nullptr},
+        {"mc", "QGDX_BH", "厂商名称不能为空,请选择。"},
+        {"name", "ygid", "采购人不能为空。"},
+        {"bumen", "bm_bh", "采购部门不能为空"},
+        {"bbid", "bbcnname", "币别不能为空"},
+        {"sbmc", "sbid", "税别不能为空"},
+        {"fkid", "fkbz", "交易方式不能为空"},
+        {"shbz", "shid", "交货方式不能为空"},
+        {"ZdrName", "zdr_bh", "制单人不能为空。"},
+    };
+    for (const auto &c : checks) {
+        const bool empty = HeaderText(QLatin1String(c.first)).trimmed().isEmpty()
+            || (c.second && HeaderText(QLatin1String(c.second)).trimmed().isEmpty());
+        if (!empty)
+            continue;
+        const QString text = c.message ? QString::fromUtf8(c.message) : NumberLabel + u"不能为空。"_s;
+        Shell::Message(this, text, kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    postDocToServer();
+}
+
+void TW_PO::SpeedButton6Click()
+{
+    CD_CGD_top->CancelUpdates();
+    showHeader();
+    LoadDocLines();
+    ShowDocStatus();
+    ToggleEditMode();
+}
+
+QHash<QString, QVariant> TW_PO::headerValues() const
+{
+    QHash<QString, QVariant> h;
+    for (const THeaderValue &v : HeaderValues())
+        h.insert(QLatin1String(v.field), HeaderText(QLatin1String(v.field)).trimmed());
+    const QDate date = DateC_Ri->date();
+    h.insert(u"C_Ri"_s, date == kNoDate ? QVariant() : QVariant(date));
+    return h;
+}
+
+void TW_PO::postDocToServer()
+{
+    const TDocAction action = m_action;
+    // Is the server free? A connection failure here sends nothing.
+    QVariantList top{QString(), QString()};
+    try {
+        fm_data->CallServer(BusyMethod, top);
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    if (IsBusyAnswer(top)) {
+        Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
+        return;
+    }
+
+    TSaveAnswer answer;
+    try {
+        QVariantList args = PackSaveArgs(action, headerValues(), CD_CGD_Main);
+        fm_data->CallServer(SaveMethod, args);
+        answer = ReadSaveAnswer(args);
+    } catch (const TDbError &e) {
+        // No confirmed answer (the server went away, gave none, or failed):
+        // nothing is taken as saved and the window keeps what was typed.
+        Shell::Message(this, RefusedText + u"\n"_s + e.Message(), kHintCaption, QMessageBox::NoIcon);
+        return;
+    }
+    switch (answer.outcome) {
+    case TSaveOutcome::Busy:
+        Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
+        return;
+    case TSaveOutcome::Refused:
+        Shell::Message(this, answer.reason.isEmpty() ? RefusedText : RefusedText + u"\n"_s + answer.reason,
+                       kHintCaption, QMessageBox::NoIcon);
+        return;
+    case TSaveOutcome::Saved:
+        break;
+    }
+
+    edit(KeyField)->setText(answer.number);
+    if (action == TDocAction::Add || action == TDocAction::Edit) {
+        ToggleEditMode();
+        try {
+            WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncIdText);
+            WriteBaoBiaoConfig(HeaderText(u"fkid"_s), HeaderText(u"shid"_s), HeaderText(u"Djin_Shl"_s), SecondSection);
+        } catch (const std::exception &) {
+            // The defaults of the next order are a convenience; the order is saved.
+        }
+    }
+    Shell::Message(this, DoneText(action), kHintCaption, QMessageBox::NoIcon);
+    WriteSystemLog(Title, m_openTime, ActionCaption(action), answer.number);
+    ReloadDoc();
+    LoadBrowseList();
+}
+
+bool TW_PO::checkDocOwner() const
+{
+    return CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, number());
+}
+
+void TW_PO::SpeedButton7Click()
+{
+    auto *dlg = new TW_F_C(this);
+    dlg->show();
+}
+
+void TW_PO::SpeedButton8Click()
+{
+    CDDJFindMtoD->Next();
+    LoadListedDoc();
+}
+
+void TW_PO::SpeedButton9Click()
+{
+    CDDJFindMtoD->Prior();
+    LoadListedDoc();
+}
+
+void TW_PO::SpeedButton10Click()
+{
+    if (refusedRight(m_SHP))
+        return;
+    PopupMenu2->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
+}
+
+void TW_PO::ShenHeYesClick()
+{
+    if (number().isEmpty())
+        return;
+    try {
+        UpdateField(u"zt"_s, u"Y"_s, MasterTable, KeyField, number());
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_PO::ShenHeNoClick()
+{
+    if (number().isEmpty())
+        return;
+    // CanUnaudit: only an order that is not settled.
+    const QString falt = CD_CGD_top->Active() && !CD_CGD_top->IsEmpty() ? CD_CGD_top->AsString(u"Falt"_s).trimmed()
+                                                                         : QString();
+    if (falt != u"F"_s) {
+        Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
+        return;
+    }
+    try {
+        UpdateField(u"zt"_s, u"N"_s, MasterTable, KeyField, number());
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_PO::SpeedButton11Click()
+{
+    if (refusedRight(m_PRP))
+        return;
+    PopupMenu3->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+}
+
+// The supplier's and the company's rows, and the datasets as the report library names them.
+void TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+    OpenPrintComp();
+    sets = {CD_CGD_top, CD_CGD_Main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
+    names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
+}
+
+void TW_PO::NPrAClick()
+{
+    if (RightRefuses(m_JJ) || RightRefuses(m_JE)) {
+        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
+                       QMessageBox::Information);
+        return;
+    }
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    try {
+        printPrepare(sets, names);
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    RunReportFile(PricedTemplateName(FuncId), sets, names, {}, false, true, this);
+}
+
+void TW_PO::NPrBClick()
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    try {
+        printPrepare(sets, names);
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    RunReportFile(UnpricedTemplateName(FuncId), sets, names, {}, false, true, this);
+}
+
+void TW_PO::NPrCClick()
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    try {
+        printPrepare(sets, names);
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool printed = false;
+    try {
+        printed = PrintReportFile(PricedTemplateName(FuncId), sets, names, {}, CheckPrint->isChecked(), false, this);
+    } catch (...) {
+        printed = false;
+    }
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, printed ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s,
+                   ProductTitle, QMessageBox::NoIcon);
+}
+
+void TW_PO::NPrDClick()
+{
+    if (m_userCode != m_supervisor) {
+        Shell::Message(this, NoRightMsg, kSystemCaption, QMessageBox::Critical);
+        return;
+    }
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    try {
+        printPrepare(sets, names);
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    RunReportFile(PricedTemplateName(FuncId), sets, names, {}, true, true, this);
+}
+
+void TW_PO::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+void TW_PO::SpeedButton13Click()
+{
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+void TW_PO::SpeedButton14Click()
+{
+    if (!CD_CGD_Main->Active() || CD_CGD_Main->IsEmpty()) {
+        Shell::Message(this, u"没有记录可删除"_s, kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, u"请确认是否要删除？"_s, kSystemCaption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        CD_CGD_Main->Delete();
+}
+
+void TW_PO::SpeedButton15Click()
+{
+    LoadFirstDoc();
+}
+
+void TW_PO::N4Click()
+{
+    ShowGridSettingsLite(DBGridEh1);
+}
+
+// ====================================================================== picks
+
+void TW_PO::pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField)
+{
+    QString name, id, third;
+    PickBasicData(FuncIdText, kind, name, id, third);
+    SetHeaderText(nameField, name);
+    SetHeaderText(idField, id);
+    if (!thirdField.isEmpty())
+        SetHeaderText(thirdField, third);
+}
+
+void TW_PO::BitBtnGysClick()
+{
+    pick(u"GetGYSName"_s, u"mc"_s, u"QGDX_BH"_s);
+}
+
+void TW_PO::BitBtnBuMenClick()
+{
+    pick(u"GetBuMen"_s, u"bumen"_s, u"bm_bh"_s);
+}
+
+void TW_PO::BitBtnSYBMClick()
+{
+    pick(u"GetBuMen"_s, u"SYBM"_s, u"SYBMID"_s);
+}
+
+void TW_PO::BitBtnJbrClick()
+{
+    pick(u"GetJbrUserName"_s, u"name"_s, u"ygid"_s);
+}
+
+void TW_PO::BitBtnBBClick()
+{
+    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
+}
+
+void TW_PO::BitBtnSBClick()
+{
+    // The rate box's change makes the line amounts follow the new rate.
+    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
+}
+
+void TW_PO::BitBtnfkidClick()
+{
+    pick(u"GetfukuanName"_s, u"fkbz"_s, u"fkid"_s);
+}
+
+void TW_PO::BitBtnshidClick()
+{
+    pick(u"GetSongHuoName"_s, u"shbz"_s, u"shid"_s);
+}
+
+void TW_PO::BitBtn4Click()
+{
+    // The receipt's order list; its line dialog writes into an open receipt window.
+    PurchaseDocs::RunTransfer(PurchaseDocs::TTransferKind::OrderToReceipt, this);
+}
+
+void TW_PO::CopyTaxInclusiveFlag()
+{
+    EditDanJiaSB->setText(CheckSBFalt->isChecked() ? u"T"_s : u"F"_s);
+}

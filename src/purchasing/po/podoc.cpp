@@ -1,0 +1,254 @@
+#include "purchasing/po/podoc.h"
+
+#include "core/datamodule.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dberror.h"
+
+namespace PurchaseOrder {
+
+QString ActionCaption(TDocAction action)
+{
+    switch (action) {
+    case TDocAction::Add: return QStringLiteral("增加 &A");
+    case TDocAction::Edit: return QStringLiteral("编辑 &E");
+    case TDocAction::Void: return QStringLiteral("作废 &Z");
+    case TDocAction::Delete: return QStringLiteral("删除 &D");
+    case TDocAction::None: break;
+    }
+    return {};
+}
+
+QString ActionVerb(TDocAction action)
+{
+    switch (action) {
+    case TDocAction::Edit: return QStringLiteral("编辑");
+    case TDocAction::Void: return QStringLiteral("作废");
+    case TDocAction::Delete: return QStringLiteral("删除");
+    default: break;
+    }
+    return {};
+}
+
+namespace {
+QString refusalTail(const QString &verb, const QString &number)
+{
+    return NumberLabel + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
+}
+} // namespace
+
+QString AuditedRefusal(const QString &verb, const QString &number)
+{
+    return QStringLiteral("此单已审核,") + refusalTail(verb, number);
+}
+
+QString VoidRefusal(const QString &verb, const QString &number)
+{
+    return QStringLiteral("此单已作废,") + refusalTail(verb, number);
+}
+
+QString OwnerRefusal(const QString &verb, const QString &number)
+{
+    return QStringLiteral("您没有权限") + verb + QStringLiteral(",") + NumberLabel + QStringLiteral("为 ") + number
+        + QStringLiteral("。");
+}
+
+QString ConfirmText(const QString &verb, const QString &number)
+{
+    return QStringLiteral("确定要") + verb + QStringLiteral(",") + NumberLabel + QStringLiteral("为 ") + number
+        + QStringLiteral(" 这条记录吗？一旦") + verb + QStringLiteral("将无法恢复。");
+}
+
+QString NoRecordText(TDocAction action)
+{
+    if (action == TDocAction::Delete)
+        return QStringLiteral("没有您要删除记录");
+    return QStringLiteral("没有您要") + ActionVerb(action) + QStringLiteral("的记录");
+}
+
+QString DoneText(TDocAction action)
+{
+    switch (action) {
+    case TDocAction::Add: return QStringLiteral("您增加的数据保存成功！");
+    case TDocAction::Edit: return QStringLiteral("您编辑的数据保存成功！");
+    case TDocAction::Void: return QStringLiteral("您提交的数据处理完毕！");
+    case TDocAction::Delete: return QStringLiteral("数据删除成功！");
+    case TDocAction::None: break;
+    }
+    return {};
+}
+
+// ------------------------------------------------------------ statements
+
+QString HeaderSql(const QString &tail)
+{
+    return QStringLiteral(
+               "select a.*, b.name, c.name as ZdrName, e.mc, h.fkbz, i.shbz, d.bm as bumen, f.bbcnname, f.bbru, "
+               "g.sbmc, g.sblv, d2.bm as SYBM from P_CGD_Top a "
+               "left join Wwl_yuangong b on b.ygid = a.ygid "
+               "left join Wwl_user c on c.bm = a.zdr_bh "
+               "left join Wwl_bm d on d.bmid = a.bm_bh "
+               "left join Wwl_bm d2 on d2.bmid = a.SYBMID "
+               "left join Wwl_gys_main e on e.bm = a.QGDX_BH "
+               "left join wabibiehehuilv f on f.bbid = a.bbid "
+               "left join waShuiBie g on g.sbid = a.sbid "
+               "left join wahuokuanfk h on h.fkid = a.fkid "
+               "left join wasonghuo i on i.shid = a.shid")
+        + tail;
+}
+
+QString FirstDocSql()
+{
+    return HeaderSql(QStringLiteral(" limit 1"));
+}
+
+QString DocSql()
+{
+    return HeaderSql(QStringLiteral(" where a.PO_NO = :no"));
+}
+
+QString EmptyHeaderSql()
+{
+    return HeaderSql(QStringLiteral(" where 1 = 0"));
+}
+
+QString LinesSql()
+{
+    return QStringLiteral(
+        "select t.id, t.PO_NO, t.BM, coalesce(s.mcxh, t.MCXH) as MCXH, coalesce(s.gg, t.GG) as GG, "
+        "coalesce(s.dw, t.DW) as DW, t.shl, t.Jshlh, t.jj, t.zk, t.je, t.Jshl, t.SHL2, t.HSje, t.Qing_SHL, "
+        "t.Y_SHL, t.Jiao_Shl, t.Y_Ri, t.Yao_Ri, t.BZ, t.JH_NO, t.JH_Datetime, t.SQ_NO, t.POFalt "
+        "from P_CGD_Main t left join Wwl_main s on s.bm = t.BM "
+        "where t.PO_NO = :no order by t.id");
+}
+
+QString BrowseListSql()
+{
+    return QStringLiteral("select ") + ListFields
+        + QStringLiteral("from P_CGD_Top a "
+                         "left join Wwl_yuangong b on b.ygid = a.ygid "
+                         "left join Wwl_gys_main e on e.bm = a.QGDX_BH limit 30");
+}
+
+// ------------------------------------------------------------ the save method's values
+
+const QVector<TLineValue> &LineValues()
+{
+    static const QVector<TLineValue> v = {
+        {5, "BM"},     {6, "Jshlh"},     {7, "HSjejs"}, {9, "zk"},     {10, "shl"},       {11, "jj"},
+        {12, "BZ"},    {13, "Qing_SHL"}, {14, "Y_SHL"}, {15, "Y_Ri"},  {16, "Yao_Ri"},    {18, "SHL2"},
+        {19, "Jiao_Shl"}, {20, "JH_NO"}, {21, "JH_Datetime"}, {22, "POFalt"},
+    };
+    return v;
+}
+
+const QVector<THeaderValue> &HeaderValues()
+{
+    static const QVector<THeaderValue> v = {
+        {17, "Hj_HSJe"}, {23, "PO_NO"},  {24, "C_Ri"},   {25, "shid"},    {26, "QGDX_BH"}, {27, "ZRDH"},
+        {28, "Djin_Shl"}, {29, "zdr_bh"}, {30, "PO"},    {31, "ygid"},    {32, "bz"},      {33, "Top_Y_Ri"},
+        {34, "SYBMID"},  {35, "bm_bh"},  {36, "HKPONO"}, {37, "bbid"},    {38, "sbid"},    {39, "SBFalt"},
+        {40, "fkid"},    {41, "Hj_Je"},
+    };
+    return v;
+}
+
+QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines)
+{
+    QVariantList args(SaveArgCount);
+    args[0] = int(action);
+    args[1] = MasterTable;
+    args[2] = KeyField;
+    args[3] = Prefix;
+    auto headerValue = [&header](const char *field) {
+        const QString name = QLatin1String(field);
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                const QVariant &v = it.value();
+                if (v.typeId() == QMetaType::QString)
+                    return QVariant(v.toString().trimmed());
+                return v;
+            }
+        return QVariant(QString());
+    };
+    args[22] = headerValue("PO_NO");
+    if (action == TDocAction::Delete)
+        return args;
+
+    for (const THeaderValue &h : HeaderValues())
+        args[h.number - 1] = headerValue(h.field);
+
+    const int count = lines && lines->Active() ? lines->RecordCount() : 0;
+    for (const TLineValue &l : LineValues()) {
+        QVariantList array;
+        array.reserve(count + 1);
+        const int col = lines ? lines->FieldIndex(QLatin1String(l.field)) : -1;
+        for (int row = 0; row < count; ++row)
+            array.append(col >= 0 ? lines->Value(row, col) : QVariant());
+        array.append(QVariant());   // the empty last element
+        args[l.number - 1] = array;
+    }
+    return args;
+}
+
+TSaveAnswer ReadSaveAnswer(const QVariantList &args)
+{
+    TSaveAnswer a;
+    const QString number = args.value(41).isNull() ? QString() : args.value(41).toString().trimmed();
+    const QString note = args.value(42).isNull() ? QString() : args.value(42).toString().trimmed();
+    if (!number.isEmpty()) {
+        a.outcome = TSaveOutcome::Saved;
+        a.number = number;
+    } else if (note == QLatin1String("T")) {
+        a.outcome = TSaveOutcome::Busy;
+    } else {
+        a.outcome = TSaveOutcome::Refused;
+        a.reason = note;
+    }
+    return a;
+}
+
+bool IsBusyAnswer(const QVariantList &topArgs)
+{
+    return topArgs.value(1).toString() == QLatin1String("T");
+}
+
+// ------------------------------------------------------------ line amounts
+
+TLineAmounts CalcLine(double shl, double jj, double zk, double rate, double Jshlh)
+{
+    TLineAmounts a;
+    const double gross = shl * jj;
+    a.jejs = zk != 0 ? gross * (zk / 100.0) : gross;
+    a.Jshljs = shl * Jshlh;
+    a.HSjejs = gross + gross * rate / 100.0;
+    return a;
+}
+
+// ------------------------------------------------------------ shared datasets
+
+namespace {
+TClientDataSet *moduleDataSet(const QString &name, const QString &provider)
+{
+    if (!fm_data)
+        throw TDbError(QStringLiteral("数据模块尚未创建"));
+    if (auto *ds = fm_data->findChild<TClientDataSet *>(name, Qt::FindDirectChildrenOnly))
+        return ds;
+    auto *ds = new TClientDataSet(fm_data);
+    ds->setObjectName(name);
+    ds->SetProvider(fm_data->RemoteProvider(provider));
+    return ds;
+}
+} // namespace
+
+TClientDataSet *HeaderDataSet()
+{
+    return moduleDataSet(QStringLiteral("CD_CGD_top"), HeaderProvider);
+}
+
+TClientDataSet *BrowseList()
+{
+    return moduleDataSet(QStringLiteral("CDDJFindMtoD"), ListProvider);
+}
+
+} // namespace PurchaseOrder

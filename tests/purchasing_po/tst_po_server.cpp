@@ -1,0 +1,668 @@
+// The purchase order's save values and its two server methods, against an
+// application server in-process: the 43 values, save, edit, void and delete
+// read back from the database, the refusal rules, numbering, the busy flag
+// with two clients, and saves that fail or lose their client half-way.
+
+#include "appserver.h"
+#include "potestutil.h"
+
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/socketconnection.h"
+#include "purchasing/po/podoc.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+#include <thread>
+
+using namespace PurchaseOrder;
+using namespace PoTest;
+
+class TestPoServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // the 43 values
+    void packing_data();
+    void packing();
+    void packingDeleteSendsOnlyTheKey();
+    void answers_data();
+    void answers();
+    void lineAmounts_data();
+    void lineAmounts();
+
+    // the server
+    void addStoresHeaderAndLines();
+    void editReplacesHeaderAndLines();
+    void voidThenDelete();
+    void refusals_data();
+    void refusals();
+    void numbering_data();
+    void numbering();
+    void badValuesAreRefused_data();
+    void badValuesAreRefused();
+    void openBracketRefusesSave();
+
+    // two clients, failures
+    void busyWhileAnotherSaveRuns();
+    void failureInsideTheSaveLeavesNothing();
+    void failedEditKeepsTheOrder();
+    void clientDroppedMidRequestLeavesNothing();
+    void clientGoneAfterSendingGetsAWholeOrder();
+
+private:
+    std::unique_ptr<TSocketConnection> client(const QString &user = QStringLiteral("MG002"));
+    QVariantList save(TSocketConnection &c, QVariantList args);
+    bool busy(TSocketConnection &c);
+    QString addOrder(TSocketConnection &c, const QList<QVariantMap> &lines = {Line("G001", 10, 2)});
+    bool waitFor(const std::function<bool()> &condition, int ms = 10000);
+
+    QTemporaryDir m_templateDir;
+    QString m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TADOConnection> m_db;
+    std::unique_ptr<TAppServer> m_server;
+};
+
+void TestPoServer::initTestCase()
+{
+    QVERIFY(m_templateDir.isValid());
+    m_template = m_templateDir.filePath(QStringLiteral("template.db"));
+    QFile f(m_template);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    TADOConnection conn(QStringLiteral("tst_po_template"), m_template);
+    Schema::Create(conn);
+    Seed(conn);
+    conn.Close();
+}
+
+void TestPoServer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
+    QVERIFY(QFile::copy(m_template, file));
+    static int n = 0;
+    m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_po_server_%1").arg(++n), file);
+    m_server = std::make_unique<TAppServer>(file);
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+}
+
+void TestPoServer::cleanup()
+{
+    if (m_db)
+        m_db->RollbackTrans();
+    m_server.reset();
+    m_db.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<TSocketConnection> TestPoServer::client(const QString &user)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetAddress(QStringLiteral("127.0.0.1"));
+    c->SetPort(m_server->Port());
+    c->Open();
+    c->Hello(user, QStringLiteral("pw"));
+    return c;
+}
+
+QVariantList TestPoServer::save(TSocketConnection &c, QVariantList args)
+{
+    c.Call(SaveMethod, args);
+    return args;
+}
+
+bool TestPoServer::busy(TSocketConnection &c)
+{
+    QVariantList top{QString(), QString()};
+    c.Call(BusyMethod, top);
+    return IsBusyAnswer(top);
+}
+
+QString TestPoServer::addOrder(TSocketConnection &c, const QList<QVariantMap> &lines)
+{
+    const TSaveAnswer a = ReadSaveAnswer(save(c, SaveArgs(TDocAction::Add, Header(), lines)));
+    if (a.outcome != TSaveOutcome::Saved)
+        qWarning() << "add refused:" << a.reason;
+    return a.number;
+}
+
+bool TestPoServer::waitFor(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ the 43 values
+
+void TestPoServer::packing_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("lines");
+    for (int action : {1, 2, 3})
+        for (int lines : {0, 1, 3})
+            QTest::addRow("action %d, %d lines", action, lines) << action << lines;
+}
+
+void TestPoServer::packing()
+{
+    QFETCH(int, action);
+    QFETCH(int, lines);
+    QList<QVariantMap> rows;
+    const char *codes[] = {"G001", "G002", "G003"};
+    for (int i = 0; i < lines; ++i)
+        rows << Line(QLatin1String(codes[i]), i + 1, 10 * (i + 1), 1.5 * (i + 1));
+    const QVariantList args = SaveArgs(TDocAction(action), Header(QStringLiteral("PO24050007")), rows);
+
+    QCOMPARE(args.size(), 43);
+    QCOMPARE(args[0].toInt(), action);
+    QCOMPARE(args[1].toString(), QStringLiteral("P_CGD_Top"));
+    QCOMPARE(args[2].toString(), QStringLiteral("PO_NO"));
+    QCOMPARE(args[3].toString(), QStringLiteral("PO"));
+    // Every line value is an array of one element per line and an empty last one.
+    for (int n : {5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22}) {
+        QCOMPARE(args[n - 1].typeId(), QMetaType::QVariantList);
+        const QVariantList a = args[n - 1].toList();
+        QCOMPARE(a.size(), lines + 1);
+        QVERIFY2(a.last().isNull(), qPrintable(QString::number(n)));
+    }
+    for (int i = 0; i < lines; ++i) {
+        QCOMPARE(args[4].toList()[i].toString(), QLatin1String(codes[i]));   // BM
+        QCOMPARE(args[9].toList()[i].toDouble(), double(i + 1));            // shl
+        QCOMPARE(args[10].toList()[i].toDouble(), 10.0 * (i + 1));          // jj
+        QCOMPARE(args[6].toList()[i].toDouble(), 1.5 * (i + 1));            // HSjejs
+        QVERIFY(args[12].toList()[i].isNull());                             // Qing_SHL: empty for NULL
+    }
+    QVERIFY(args[7].isNull());                                   // 8 always empty
+    QCOMPARE(args[16].toString(), QStringLiteral("234"));       // 17 Hj_HSJe
+    QCOMPARE(args[22].toString(), QStringLiteral("PO24050007")); // 23
+    QCOMPARE(args[23].toDate(), QDate(2024, 5, 15));            // 24 the order date as a date
+    QCOMPARE(args[24].toString(), QStringLiteral("1000"));      // 25 shid
+    QCOMPARE(args[25].toString(), QStringLiteral("GG24050001")); // 26 supplier
+    QCOMPARE(args[28].toString(), QStringLiteral("MG002"));     // 29 maker
+    QCOMPARE(args[32].toString(), QStringLiteral("2024-05-30")); // 33 required date text
+    QCOMPARE(args[38].toString(), QStringLiteral("F"));         // 39 tax-inclusive flag
+    QCOMPARE(args[39].toString(), QStringLiteral("1000"));      // 40 fkid
+    QCOMPARE(args[40].toString(), QStringLiteral("200"));       // 41 Hj_Je
+    QVERIFY(args[41].toString().isEmpty());                     // 42 out
+    QVERIFY(args[42].toString().isEmpty());                     // 43 empty
+}
+
+void TestPoServer::packingDeleteSendsOnlyTheKey()
+{
+    const QVariantList args = SaveArgs(TDocAction::Delete, Header(QStringLiteral("PO24050007")),
+                                       {Line("G001", 1, 1), Line("G002", 2, 2)});
+    QCOMPARE(args.size(), 43);
+    QCOMPARE(args[0].toInt(), 4);
+    QCOMPARE(args[22].toString(), QStringLiteral("PO24050007"));
+    for (int i = 4; i < 43; ++i)
+        if (i != 22)
+            QVERIFY2(args[i].isNull() || args[i].toString().isEmpty(), qPrintable(QString::number(i + 1)));
+}
+
+void TestPoServer::answers_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("note");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("saved") << QVariant(QStringLiteral("PO24050001")) << QVariant(QString()) << int(TSaveOutcome::Saved) << QString();
+    QTest::newRow("refused, no reason") << QVariant(QString()) << QVariant() << int(TSaveOutcome::Refused) << QString();
+    QTest::newRow("refused") << QVariant(QString()) << QVariant(QStringLiteral("请先作废，后删除。谢谢！"))
+                             << int(TSaveOutcome::Refused) << QStringLiteral("请先作废，后删除。谢谢！");
+    QTest::newRow("busy") << QVariant(QString()) << QVariant(QStringLiteral("T")) << int(TSaveOutcome::Busy) << QString();
+    QTest::newRow("blank number is no number") << QVariant(QStringLiteral("  ")) << QVariant() << int(TSaveOutcome::Refused)
+                                               << QString();
+}
+
+void TestPoServer::answers()
+{
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, note);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    QVariantList args(43);
+    args[41] = number;
+    args[42] = note;
+    const TSaveAnswer a = ReadSaveAnswer(args);
+    QCOMPARE(int(a.outcome), outcome);
+    QCOMPARE(a.reason, reason);
+    // A short answer (a server that sent less) is never a save.
+    QCOMPARE(int(ReadSaveAnswer({}).outcome), int(TSaveOutcome::Refused));
+}
+
+void TestPoServer::lineAmounts_data()
+{
+    QTest::addColumn<double>("shl");
+    QTest::addColumn<double>("jj");
+    QTest::addColumn<double>("zk");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("jejs");
+    QTest::addColumn<double>("hsjejs");
+    QTest::addColumn<double>("base");
+    QTest::newRow("discount 90, rate 17") << 10.0 << 2.0 << 90.0 << 17.0 << 12.0 << 18.0 << 23.4 << 120.0;
+    QTest::newRow("no discount") << 10.0 << 2.0 << 0.0 << 17.0 << 1.0 << 20.0 << 23.4 << 10.0;
+    QTest::newRow("rate 0") << 3.0 << 5.0 << 0.0 << 0.0 << 1.0 << 15.0 << 15.0 << 3.0;
+}
+
+void TestPoServer::lineAmounts()
+{
+    QFETCH(double, shl);
+    QFETCH(double, jj);
+    QFETCH(double, zk);
+    QFETCH(double, rate);
+    QFETCH(double, factor);
+    const TLineAmounts a = CalcLine(shl, jj, zk, rate, factor);
+    QTEST(a.jejs, "jejs");
+    QFETCH(double, hsjejs);
+    QVERIFY2(qAbs(a.HSjejs - hsjejs) < 1e-9, qPrintable(QString::number(a.HSjejs)));
+    QTEST(a.Jshljs, "base");
+}
+
+// ------------------------------------------------------------ the server
+
+void TestPoServer::addStoresHeaderAndLines()
+{
+    auto c = client();
+    QVERIFY(!busy(*c));
+    QVariantMap zk90 = Line("G002", 10, 2, 23.4, 12);
+    zk90.insert(QStringLiteral("zk"), 90);
+    const QVariantList out = save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 5, 3, 17.55), zk90}));
+    const TSaveAnswer a = ReadSaveAnswer(out);
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+    QCOMPARE(a.number, TodayHead() + QStringLiteral("0001"));
+    QVERIFY(out[42].toString().isEmpty());
+
+    const TResultSet h = TADOQuery::Fetch(*m_db, QStringLiteral(
+        "SELECT C_Ri, Top_Y_Ri, QGDX_BH, QGDX, zdr_bh, JBR, ygid, bm_bh, SYBMID, bbid, sbid, fkid, shid, SBFalt, "
+        "Djin_Shl, Hj_Je, Hj_HSJe, Falt, zt, zf, JianDanRQ, PO, HKPONO, bz, ZRDH FROM P_CGD_Top WHERE PO_NO = :no"),
+        {{QStringLiteral("no"), a.number}});
+    QCOMPARE(h.rows.size(), 1);
+    const TRow r = h.rows.first();
+    QCOMPARE(r[0].toString(), QStringLiteral("2024-05-15"));
+    QCOMPARE(r[1].toString(), QStringLiteral("2024-05-30"));
+    QCOMPARE(r[2].toString(), QStringLiteral("GG24050001"));
+    QCOMPARE(r[3].toString(), QStringLiteral("华盛五金"));    // the supplier's name for the reports
+    QCOMPARE(r[4].toString(), QStringLiteral("MG002"));
+    QCOMPARE(r[5].toString(), QStringLiteral("王采购"));
+    QCOMPARE(r[6].toInt(), 1000);
+    QCOMPARE(r[7].toInt(), 1000);
+    QCOMPARE(r[8].toInt(), 1001);
+    QCOMPARE(r[13].toString(), QStringLiteral("F"));
+    QCOMPARE(r[14].toDouble(), 100.0);
+    QCOMPARE(r[16].toDouble(), 234.0);
+    QCOMPARE(r[17].toString(), QStringLiteral("F"));
+    QCOMPARE(r[18].toString(), QStringLiteral("N"));
+    QCOMPARE(r[19].toString(), QStringLiteral("N"));
+    QVERIFY(QDateTime::fromString(r[20].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+    QCOMPARE(r[21].toString(), QStringLiteral("HS-778"));
+    QCOMPARE(r[24].toString(), QString());
+
+    const TResultSet l = TADOQuery::Fetch(*m_db, QStringLiteral(
+        "SELECT BM, MCXH, GG, DW, shl, jj, zk, je, Jshlh, Jshl, HSje, Y_Ri, Yao_Ri, BZ, POFalt FROM P_CGD_Main "
+        "WHERE PO_NO = :no ORDER BY id"), {{QStringLiteral("no"), a.number}});
+    QCOMPARE(l.rows.size(), 2);
+    QCOMPARE(l.rows[0][0].toString(), QStringLiteral("G001"));
+    QCOMPARE(l.rows[0][1].toString(), QStringLiteral("螺丝"));
+    QCOMPARE(l.rows[0][7].toDouble(), 15.0);                    // je = shl x jj
+    QCOMPARE(l.rows[1][0].toString(), QStringLiteral("G002"));
+    QCOMPARE(l.rows[1][3].toString(), QStringLiteral("只"));
+    QCOMPARE(l.rows[1][6].toDouble(), 90.0);
+    QCOMPARE(l.rows[1][7].toDouble(), 20.0);                    // stored amount without the discount
+    QCOMPARE(l.rows[1][9].toDouble(), 120.0);                   // Jshl = shl x Jshlh
+    QCOMPARE(l.rows[1][10].toDouble(), 23.4);                   // HSje as sent
+    QCOMPARE(l.rows[1][12].toString(), QStringLiteral("2024-05-30"));
+    QCOMPARE(l.rows[1][13].toString(), QStringLiteral("备注G002"));
+    QCOMPARE(l.rows[1][14].toString(), QStringLiteral("0"));
+
+    // An order without lines is accepted; the next number follows.
+    const TSaveAnswer b = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {})));
+    QCOMPARE(b.number, TodayHead() + QStringLiteral("0002"));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main WHERE PO_NO = :no"),
+                   {{QStringLiteral("no"), b.number}}),
+             0);
+}
+
+void TestPoServer::editReplacesHeaderAndLines()
+{
+    auto c = client();
+    const QString no = addOrder(*c, {Line("G001", 1, 1), Line("G002", 2, 2)});
+    QVERIFY(!no.isEmpty());
+    // The first line came from a requisition: the edit keeps that link.
+    m_db->Execute(QStringLiteral("UPDATE P_CGD_Main SET SQ_NO = 'SQ24050003' WHERE PO_NO = :no AND BM = 'G002'"),
+                  {{QStringLiteral("no"), no}});
+
+    QHash<QString, QVariant> h = Header(no);
+    h[QStringLiteral("bz")] = QStringLiteral("改了");
+    h[QStringLiteral("QGDX_BH")] = QStringLiteral("GG24050002");
+    h[QStringLiteral("SBFalt")] = QStringLiteral("T");
+    const TSaveAnswer a = ReadSaveAnswer(
+        save(*c, SaveArgs(TDocAction::Edit, h, {Line("G002", 4, 2), Line("G003", 1, 9), Line("G001", 7, 1)})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+    QCOMPARE(a.number, no);
+
+    QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT bz FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), no}})
+                 .toString(),
+             QStringLiteral("改了"));
+    QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT QGDX FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), no}})
+                 .toString(),
+             QStringLiteral("大同塑胶"));
+    QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT SBFalt FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), no}})
+                 .toString(),
+             QStringLiteral("T"));
+    const TResultSet l = TADOQuery::Fetch(
+        *m_db, QStringLiteral("SELECT BM, shl, SQ_NO FROM P_CGD_Main WHERE PO_NO = :no ORDER BY id"),
+        {{QStringLiteral("no"), no}});
+    QCOMPARE(l.rows.size(), 3);
+    QCOMPARE(l.rows[0][0].toString(), QStringLiteral("G002"));
+    QCOMPARE(l.rows[0][1].toDouble(), 4.0);
+    QCOMPARE(l.rows[0][2].toString(), QStringLiteral("SQ24050003"));
+    QVERIFY(l.rows[1][2].isNull());
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 1);
+}
+
+void TestPoServer::voidThenDelete()
+{
+    auto c = client();
+    const QString no = addOrder(*c, {Line("G001", 1, 1)});
+    const auto header = Header(no);
+
+    // Delete first asks for a void.
+    TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Delete, header, {})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QCOMPARE(a.reason, QStringLiteral("请先作废，后删除。谢谢！"));
+
+    a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Void, header, {Line("G001", 1, 1)})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+    QCOMPARE(a.number, no);
+    QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT zf FROM P_CGD_Top")).toString(), QStringLiteral("Y"));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 1);   // a void order keeps its lines
+
+    a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Delete, header, {})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+    QCOMPARE(a.number, no);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
+}
+
+void TestPoServer::refusals_data()
+{
+    QTest::addColumn<QString>("zt");
+    QTest::addColumn<QString>("zf");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("reason");   // %1: the number
+    QTest::newRow("edit audited") << "Y" << "N" << 2 << "此单已审核, 采购单编号为 %1 不能编辑。";
+    QTest::newRow("void audited") << "Y" << "N" << 3 << "此单已审核, 采购单编号为 %1 不能作废。";
+    QTest::newRow("delete audited") << "Y" << "N" << 4 << "此单已审核, 采购单编号为 %1 不能删除。";
+    QTest::newRow("edit void") << "N" << "Y" << 2 << "此单已作废, 采购单编号为 %1 不能编辑。";
+    QTest::newRow("void void") << "N" << "Y" << 3 << "此单已作废, 采购单编号为 %1 不能作废。";
+    QTest::newRow("delete unaudited") << "N" << "N" << 4 << "请先作废，后删除。谢谢！";
+    QTest::newRow("delete audited void") << "Y" << "Y" << 4 << "此单已审核, 采购单编号为 %1 不能删除。";
+    QTest::newRow("edit missing") << "" << "" << 2 << "没有您要编辑的记录";
+    QTest::newRow("delete missing") << "" << "" << 4 << "没有您要删除记录";
+}
+
+void TestPoServer::refusals()
+{
+    QFETCH(QString, zt);
+    QFETCH(QString, zf);
+    QFETCH(int, action);
+    QFETCH(QString, reason);
+    auto c = client();
+    QString no = addOrder(*c, {Line("G001", 1, 1)});
+    if (zt.isEmpty())
+        no = TodayHead() + QStringLiteral("0099");   // not on file
+    else
+        m_db->Execute(QStringLiteral("UPDATE P_CGD_Top SET zt = :zt, zf = :zf"),
+                      {{QStringLiteral("zt"), zt}, {QStringLiteral("zf"), zf}});
+    const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
+    const QString main = Dump(*m_db, QStringLiteral("P_CGD_Main"));
+
+    const QVariantList out = save(*c, SaveArgs(TDocAction(action), Header(no), {Line("G003", 8, 8)}));
+    const TSaveAnswer a = ReadSaveAnswer(out);
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QVERIFY(out[41].toString().isEmpty());
+    QCOMPARE(a.reason, reason.contains(QLatin1String("%1")) ? reason.arg(no) : reason);
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")), main);
+    QVERIFY(!busy(*c));
+}
+
+void TestPoServer::numbering_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("next");   // sequence after today's head
+    QTest::newRow("first of the month") << QStringList() << "0001";
+    QTest::newRow("after 0041") << QStringList{"0041", "0007"} << "0042";
+    QTest::newRow("after 9999 five digits") << QStringList{"9999"} << "10000";
+    QTest::newRow("after 10000") << QStringList{"9999", "10000"} << "10001";
+    QTest::newRow("malformed ignored") << QStringList{"0003", "00x7", "X"} << "0004";
+}
+
+void TestPoServer::numbering()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, next);
+    for (const QString &s : stored)
+        m_db->Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES (:no, 'N', 'N')"),
+                      {{QStringLiteral("no"), TodayHead() + s}});
+    // Another month's numbers and another letter case do not count.
+    m_db->Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO) VALUES ('PO99125000'), (:lower)"),
+                  {{QStringLiteral("lower"), TodayHead().toLower() + QStringLiteral("7000")}});
+    auto c = client();
+    QCOMPARE(addOrder(*c), TodayHead() + next);
+}
+
+void TestPoServer::badValuesAreRefused_data()
+{
+    QTest::addColumn<int>("index");     // 0-based value to spoil
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("another table") << 1 << QVariant(QStringLiteral("wwl_user"));
+    QTest::newRow("another key") << 2 << QVariant(QStringLiteral("bm"));
+    QTest::newRow("another prefix") << 3 << QVariant(QStringLiteral("SH"));
+    QTest::newRow("no action") << 0 << QVariant(7);
+    QTest::newRow("arrays of different lengths") << 9 << QVariant(QVariantList{1, 2, QVariant()});
+    QTest::newRow("a quantity that is no number") << 9 << QVariant(QVariantList{QStringLiteral("x1"), QVariant()});
+    QTest::newRow("an id that is no number") << 30 << QVariant(QStringLiteral("1000; DROP TABLE P_CGD_Main"));
+    QTest::newRow("a date that is no date") << 32 << QVariant(QStringLiteral("2024-13-45"));
+}
+
+void TestPoServer::badValuesAreRefused()
+{
+    QFETCH(int, index);
+    QFETCH(QVariant, value);
+    auto c = client();
+    QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
+    args[index] = value;
+    const TSaveAnswer a = ReadSaveAnswer(save(*c, args));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QVERIFY(!a.reason.isEmpty());
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
+    QVERIFY(!busy(*c));
+}
+
+void TestPoServer::openBracketRefusesSave()
+{
+    // A bracket left open by another window of the same client would swallow
+    // the order into its transaction; the save is refused instead.
+    auto c = client();
+    QVariantList begin{1};
+    c->Call(QStringLiteral("AppBCR"), begin);
+    const TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QVariantList rollback{3};
+    c->Call(QStringLiteral("AppBCR"), rollback);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+    QVERIFY(!addOrder(*c).isEmpty());
+}
+
+// ------------------------------------------------------------ two clients, failures
+
+void TestPoServer::busyWhileAnotherSaveRuns()
+{
+    const quint16 port = m_server->Port();
+    // The test holds the database's write lock, so the first client's save
+    // waits inside the server with the flag taken.
+    m_db->BeginTrans();
+    QVariantList firstOut;
+    QString firstError;
+    std::thread first([&] {
+        try {
+            TSocketConnection c;
+            c.SetAddress(QStringLiteral("127.0.0.1"));
+            c.SetPort(port);
+            c.Open();
+            c.Hello(QStringLiteral("MG002"), QStringLiteral("pw"));
+            QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
+            c.Call(SaveMethod, args);
+            firstOut = args;
+        } catch (const TDbError &e) {
+            firstError = e.Message();
+        }
+    });
+    auto second = client(QStringLiteral("MG003"));
+    const bool sawBusy = waitFor([&] { return busy(*second); });
+    // Sent anyway (the busy question and the save crossed): answered busy, nothing done.
+    const TSaveAnswer crossed =
+        ReadSaveAnswer(save(*second, SaveArgs(TDocAction::Add, Header(), {Line("G002", 2, 2)})));
+    m_db->RollbackTrans();
+    first.join();
+
+    QVERIFY(sawBusy);
+    QCOMPARE(int(crossed.outcome), int(TSaveOutcome::Busy));
+    QVERIFY2(firstError.isEmpty(), qPrintable(firstError));
+    const TSaveAnswer a = ReadSaveAnswer(firstOut);
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+
+    // Free again: the second client's retry gets the next number.
+    QVERIFY(!busy(*second));
+    const TSaveAnswer b = ReadSaveAnswer(save(*second, SaveArgs(TDocAction::Add, Header(), {Line("G002", 2, 2)})));
+    QCOMPARE(int(b.outcome), int(TSaveOutcome::Saved));
+    QVERIFY(a.number != b.number);
+    QCOMPARE(QSet<QString>({a.number, b.number}),
+             QSet<QString>({TodayHead() + QStringLiteral("0001"), TodayHead() + QStringLiteral("0002")}));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 2);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 2);
+}
+
+void TestPoServer::failureInsideTheSaveLeavesNothing()
+{
+    // The second line fails after the header and the first line were written.
+    m_db->Execute(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
+                                 "BEGIN SELECT RAISE(ABORT, 'line refused'); END"));
+    auto c = client();
+    const TSaveAnswer a =
+        ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("BOOM", 1, 1)})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QVERIFY2(a.reason.contains(QLatin1String("line refused")), qPrintable(a.reason));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
+    QVERIFY(!busy(*c));
+    // The number it would have had is still free.
+    QCOMPARE(addOrder(*c), TodayHead() + QStringLiteral("0001"));
+}
+
+void TestPoServer::failedEditKeepsTheOrder()
+{
+    auto c = client();
+    const QString no = addOrder(*c, {Line("G001", 1, 1), Line("G002", 2, 2)});
+    m_db->Execute(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
+                                 "BEGIN SELECT RAISE(ABORT, 'line refused'); END"));
+    const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
+    const QString main = Dump(*m_db, QStringLiteral("P_CGD_Main"));
+    QHash<QString, QVariant> h = Header(no);
+    h[QStringLiteral("bz")] = QStringLiteral("不会保存");
+    const TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, h, {Line("G003", 1, 1), Line("BOOM", 1, 1)})));
+    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")), main);
+}
+
+void TestPoServer::clientDroppedMidRequestLeavesNothing()
+{
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+        QVERIFY(raw.waitForConnected(5000));
+        raw.write(Protocol::Encode({{QStringLiteral("id"), 1},
+                                    {QStringLiteral("op"), Protocol::Op::Hello},
+                                    {QStringLiteral("version"), Protocol::Version},
+                                    {QStringLiteral("user"), QStringLiteral("MG002")},
+                                    {QStringLiteral("password"), QStringLiteral("pw")}}));
+        QVERIFY(raw.waitForReadyRead(5000));
+        raw.readAll();
+        // The save's frame is cut off half-way when the client goes away.
+        const QByteArray frame = Protocol::Encode(
+            {{QStringLiteral("id"), 2},
+             {QStringLiteral("op"), Protocol::Op::Call},
+             {QStringLiteral("method"), SaveMethod},
+             {QStringLiteral("args"), SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("G002", 1, 1)})}});
+        raw.write(frame.left(frame.size() / 2));
+        QVERIFY(raw.waitForBytesWritten(5000));
+        raw.abort();
+    }
+    QVERIFY(waitFor([&] { return m_server->SessionCount() == 0; }));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
+    auto c = client();
+    QVERIFY(!busy(*c));
+    QCOMPARE(addOrder(*c), TodayHead() + QStringLiteral("0001"));
+}
+
+void TestPoServer::clientGoneAfterSendingGetsAWholeOrder()
+{
+    // A request that has arrived is one transaction: when its client goes away
+    // while it waits, the order is stored whole (header and every line), never
+    // in part, and the flag is free afterwards.
+    m_db->BeginTrans();
+    auto watcher = client(QStringLiteral("MG003"));
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+        QVERIFY(raw.waitForConnected(5000));
+        raw.write(Protocol::Encode({{QStringLiteral("id"), 1},
+                                    {QStringLiteral("op"), Protocol::Op::Hello},
+                                    {QStringLiteral("version"), Protocol::Version},
+                                    {QStringLiteral("user"), QStringLiteral("MG002")},
+                                    {QStringLiteral("password"), QStringLiteral("pw")}}));
+        QVERIFY(raw.waitForReadyRead(5000));
+        raw.readAll();
+        raw.write(Protocol::Encode(
+            {{QStringLiteral("id"), 2},
+             {QStringLiteral("op"), Protocol::Op::Call},
+             {QStringLiteral("method"), SaveMethod},
+             {QStringLiteral("args"),
+              SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("G002", 1, 1), Line("G003", 1, 1)})}}));
+        QVERIFY(raw.waitForBytesWritten(5000));
+        const bool sawBusy = waitFor([&] { return busy(*watcher); });
+        raw.abort();
+        m_db->RollbackTrans();
+        QVERIFY(sawBusy);
+    }
+    QVERIFY(waitFor([&] { return !busy(*watcher); }));
+    const int headers = Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top"));
+    const int lines = Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main"));
+    QCOMPARE(lines, headers * 3);
+    QCOMPARE(addOrder(*watcher), TodayHead() + (headers ? QStringLiteral("0002") : QStringLiteral("0001")));
+}
+
+QTEST_GUILESS_MAIN(TestPoServer)
+#include "tst_po_server.moc"
