@@ -241,8 +241,10 @@ TGridSettingsRights TGridSettingsRights::Current()
 
 QStringList TColSelectState::PriceFields(bool lite)
 {
+    // The document grids carry three price classes; a user who may not see
+    // prices may not see any of them.
     if (lite)
-        return {QStringLiteral("jj"), QStringLiteral("zk")};
+        return {QStringLiteral("jj"), QStringLiteral("jj2"), QStringLiteral("jj3"), QStringLiteral("zk")};
     return {QStringLiteral("jj"),      QStringLiteral("JJ"),      QStringLiteral("price"), QStringLiteral("Price"),
             QStringLiteral("inprice"), QStringLiteral("InPrice"), QStringLiteral("outprice"),
             QStringLiteral("OutPrice"), QStringLiteral("zk"),     QStringLiteral("ZK")};
@@ -251,7 +253,8 @@ QStringList TColSelectState::PriceFields(bool lite)
 QStringList TColSelectState::AmountFields(bool lite)
 {
     if (lite)
-        return {QStringLiteral("jejs"), QStringLiteral("je")};
+        return {QStringLiteral("jejs"), QStringLiteral("jejs2"), QStringLiteral("jejs3"), QStringLiteral("je"),
+                QStringLiteral("je2"), QStringLiteral("je3")};
     return {QStringLiteral("je"),   QStringLiteral("JE"),     QStringLiteral("aje"),        QStringLiteral("bje"),
             QStringLiteral("hje"),  QStringLiteral("qjjine"), QStringLiteral("bqshr_jine"), QStringLiteral("bqfch_jine"),
             QStringLiteral("qmjc_jine")};

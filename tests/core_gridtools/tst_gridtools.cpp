@@ -517,6 +517,11 @@ void TstGridTools::settingsLite()
     QVERIFY(dlg.State().Lite());
     QVERIFY(dlg.State().Items[3].Locked);   // jj
     QVERIFY(!TColSelectState::PriceFields(true).contains(QStringLiteral("JJ")));
+    // every price class of a document grid is locked, not only the first
+    for (const char *f : {"jj2", "jj3"})
+        QVERIFY(TColSelectState::PriceFields(true).contains(QLatin1String(f)));
+    for (const char *f : {"jejs2", "jejs3"})
+        QVERIFY(TColSelectState::AmountFields(true).contains(QLatin1String(f)));
     QVERIFY(dlg.SpinFontSize->isHidden());
     QVERIFY(dlg.CheckMulti->isHidden());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("表格设置"));
