@@ -99,7 +99,7 @@ struct TField {
 // The fields the dialogs show and write.
 std::span<const TField> DialogFields();
 
-// The checks of the save before any server call (texts as typed): name, spec,
+// The checks of the save before any server call (texts as typed): name, model,
 // purchase unit, conversion, base unit and opening stock (a whole number of at
 // least 0).
 TMdResult CheckEntry(const QVariantMap &texts);

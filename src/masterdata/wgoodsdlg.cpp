@@ -52,9 +52,9 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     g->addWidget(line(u"mcxh"_s), row++, 1);
     g->addWidget(label(u"货品规格："_s, true), row, 0);
     g->addWidget(line(u"gg"_s), row, 1);
-    BtnCopySpec = new QPushButton(u"复制到规格(&F2)"_s, this);
-    BtnCopySpec->setToolTip(u"将货品名称内容复制到货品规格里"_s);
-    g->addWidget(BtnCopySpec, row++, 2);
+    BtnCopyModel = new QPushButton(u"复制到规格(&F2)"_s, this);
+    BtnCopyModel->setToolTip(u"将货品名称内容复制到货品规格里"_s);
+    g->addWidget(BtnCopyModel, row++, 2);
     QLineEdit *unit = line(u"dw"_s);
     unit->setReadOnly(true);
     unit->installEventFilter(this);
@@ -98,18 +98,18 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     buttons->addStretch();
     BitBtn1 = new QPushButton(u"保存 &S"_s, this);
     BitBtn2 = new QPushButton(u"退出 &Q"_s, this);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BtnCopySpec, BtnUnit})
+    for (QPushButton *b : {BitBtn1, BitBtn2, BtnCopyModel, BtnUnit})
         b->setAutoDefault(false);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     layout->addLayout(buttons);
 
-    connect(BtnCopySpec, &QPushButton::clicked, this, &TGoodsDialog::BtnCopySpecClick);
+    connect(BtnCopyModel, &QPushButton::clicked, this, &TGoodsDialog::BtnCopyModelClick);
     connect(BtnUnit, &QPushButton::clicked, this, &TGoodsDialog::BtnUnitClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TGoodsDialog::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    connect(f2, &QShortcut::activated, BtnCopySpec, &QPushButton::click);
+    connect(f2, &QShortcut::activated, BtnCopyModel, &QPushButton::click);
 }
 
 TGoodsDialog::~TGoodsDialog() = default;
@@ -151,7 +151,7 @@ QVariantMap TGoodsDialog::Values() const
     return v;
 }
 
-void TGoodsDialog::BtnCopySpecClick()
+void TGoodsDialog::BtnCopyModelClick()
 {
     QLineEdit *specText = Box(u"gg"_s);
     specText->setText(Goods::CopyNameToSpec(Box(u"mcxh"_s)->text(), specText->text()));

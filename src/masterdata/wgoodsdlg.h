@@ -20,7 +20,7 @@ public:
     QLineEdit *Box(const QString &field) const { return m_boxes.value(field.toLower()); }
     QComboBox *ComboBoxLeiBie = nullptr;   // "货品类别："
     QPlainTextEdit *MemoRemark = nullptr;  // "货品备注："
-    QPushButton *BtnCopySpec = nullptr;    // "复制到规格(&F2)"
+    QPushButton *BtnCopyModel = nullptr;    // "复制到规格(&F2)"
     QPushButton *BtnUnit = nullptr;        // "..." beside "单位："
     QPushButton *BitBtn1 = nullptr;        // "保存 &S"
     QPushButton *BitBtn2 = nullptr;        // "退出 &Q"
@@ -28,7 +28,7 @@ public:
     QVariantMap Values() const;
 
 public slots:
-    void BtnCopySpecClick();
+    void BtnCopyModelClick();
     void BtnUnitClick();
     virtual void BitBtn1Click() = 0;
 

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(dlg.Box(u"InPrice"_s)->text(), u"15"_s);
         dlg.Box(u"mcxh"_s)->setText(u"垫片"_s);
         dlg.Box(u"gg"_s)->setText(u"M5"_s);
-        dlg.BtnCopySpecClick();
+        dlg.BtnCopyModelClick();
         QCOMPARE(dlg.Box(u"gg"_s)->text(), u"垫片\\M5"_s);
         dlg.ComboBoxLeiBie->setCurrentIndex(0);
         dlg.BitBtn1Click();

@@ -24,7 +24,7 @@ enum class TValueKind {
     Date,     // ISO text; empty becomes NULL
 };
 
-struct TFieldSpec {
+struct TFieldRule {
     const char *name;
     TValueKind kind;
 };
@@ -32,7 +32,7 @@ struct TFieldSpec {
 // Header fields taken from the change set, at insert and at edit. `ZRDH` is
 // written from the source argument at insert and from the change set at edit;
 // `DJID` only on orders.
-constexpr TFieldSpec HeaderFields[] = {
+constexpr TFieldRule HeaderFields[] = {
     {"rq", TValueKind::Date},      {"gy_bh", TValueKind::Text},  {"ygid", TValueKind::Id},
     {"user_name_bh", TValueKind::Text}, {"bz", TValueKind::Text}, {"yqdh", TValueKind::Text},
     {"HKPONO", TValueKind::Text},  {"bbid", TValueKind::Id},     {"sbid", TValueKind::Id},
@@ -41,7 +41,7 @@ constexpr TFieldSpec HeaderFields[] = {
 
 // Line fields written at insert and edit (besides the key, `bm` and `LDNo`,
 // which only an insert writes). The line number and source number are trimmed.
-constexpr TFieldSpec LineFields[] = {
+constexpr TFieldRule LineFields[] = {
     {"DNo", TValueKind::Text},   {"shl", TValueKind::Number}, {"jj", TValueKind::Number},
     {"jj2", TValueKind::Number}, {"jj3", TValueKind::Number}, {"bz", TValueKind::Text},
     {"zk", TValueKind::Number},  {"lldNo", TValueKind::Text}, {"lldshl", TValueKind::Number},
@@ -370,7 +370,7 @@ private:
                 cols << L(field);
                 p.insert(param, storeValue(v, kind, field));
             };
-            for (const TFieldSpec &f : HeaderFields)
+            for (const TFieldRule &f : HeaderFields)
                 take(f.name, f.kind);
             if (m_kind.hasDJID)
                 take("DJID", TValueKind::Text);
@@ -422,7 +422,7 @@ private:
 
     // A line field as a statement parameter: the quantity counts 0 when empty,
     // prices follow the kind's rule, texts and other numbers are stored as given.
-    QVariant lineParam(const QVariantMap &row, const TFieldSpec &f) const
+    QVariant lineParam(const QVariantMap &row, const TFieldRule &f) const
     {
         const QVariant v = fieldOf(row, f.name);
         const QLatin1String name(f.name);
@@ -501,7 +501,7 @@ private:
                     return present ? QStringLiteral(":%1").arg(L(field))
                                    : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
                 };
-                for (const TFieldSpec &f : LineFields) {
+                for (const TFieldRule &f : LineFields) {
                     bool present = false;
                     fieldOf(c.values, f.name, &present);
                     if (!present)
@@ -530,7 +530,7 @@ private:
                               {QStringLiteral("LDNo"), ldno.isEmpty() ? QVariant() : QVariant(ldno)}};
                 QStringList cols{L(m_kind.key), QStringLiteral("bm"), QStringLiteral("LDNo")};
                 QStringList vals{QStringLiteral(":no"), QStringLiteral(":bm"), QStringLiteral(":LDNo")};
-                for (const TFieldSpec &f : LineFields) {
+                for (const TFieldRule &f : LineFields) {
                     cols << L(f.name);
                     vals << QStringLiteral(":%1").arg(L(f.name));
                     p.insert(L(f.name), lineParam(c.values, f));

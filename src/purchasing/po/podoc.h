@@ -76,7 +76,7 @@ QString HeaderSql(const QString &tail);
 QString FirstDocSql();                // the server's first order
 QString DocSql();                     // the order :no
 QString EmptyHeaderSql();             // no row, every field
-// The lines of order :no, name, specification and unit from the goods record.
+// The lines of order :no, name, model and unit from the goods record.
 QString LinesSql();
 // The browse list: up to 30 orders in the server's order.
 QString BrowseListSql();
