@@ -12,15 +12,14 @@
 #include "methods_docs.h"
 
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 
 #include <QDate>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <algorithm>
 
 namespace {
 
@@ -45,29 +44,6 @@ bool goodsValueExists(TServerContext &ctx, const char *column, const QString &va
     return n.toLongLong() > 0;
 }
 
-// The sequence of a code of head, or -1 when the code is not head followed by digits.
-qint64 sequenceOf(const QString &head, const QString &code)
-{
-    const QString v = code.trimmed();
-    if (!v.startsWith(head, Qt::CaseSensitive))
-        return -1;
-    const QString seq = v.mid(head.size());
-    if (seq.isEmpty() || seq.size() > 18)
-        return -1;
-    for (const QChar c : seq)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return -1;
-    return seq.toLongLong();
-}
-
-QString codeText(const QString &head, qint64 n)
-{
-    QString s = QString::number(n);
-    if (s.size() < 4)
-        s.prepend(QString(4 - s.size(), QLatin1Char('0')));
-    return head + s;
-}
-
 // The codes handed out and not yet known to be stored, per database file.
 struct TIssuedCodes {
     QMutex mutex;
@@ -84,26 +60,19 @@ TIssuedCodes &issued()
 // Runs with the issuer's lock held.
 QString issueCode(TServerContext &ctx, const QString &head, QSet<QString> &handedOut)
 {
-    const TResultSet rows = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT bm FROM wwl_main WHERE bm LIKE :head"),
-                                             {{QStringLiteral("head"), head + QLatin1Char('%')}});
-    qint64 highest = 0;
-    for (const TRow &row : rows.rows)
-        highest = std::max(highest, sequenceOf(head, row.value(0).toString()));
+    const QString table = QStringLiteral("wwl_main"), field = QStringLiteral("bm");
+    const qint64 highest = DocNumber::HighestStored(ctx.conn, table, field, head);
     // Codes of another month, or at or below the highest stored one, are stored
     // or overtaken: they can never be issued again, so they need no keeping.
     for (auto it = handedOut.begin(); it != handedOut.end();) {
-        const qint64 n = sequenceOf(head, *it);
+        const qint64 n = DocNumber::SequenceOf(head, *it);
         if (n < 0 || n <= highest)
             it = handedOut.erase(it);
         else
             ++it;
     }
-    for (qint64 n = highest + 1;; ++n) {
-        const QString candidate = codeText(head, n);
-        // The very text may be stored with other zeros ahead of it, or handed out already.
-        if (!handedOut.contains(candidate) && !goodsValueExists(ctx, "bm", candidate))
-            return candidate;
-    }
+    return DocNumber::FirstFree(ctx.conn, table, field, head, highest + 1,
+                                [&handedOut](const QString &code) { return handedOut.contains(code); });
 }
 
 } // namespace
@@ -128,7 +97,7 @@ void CheckBM(TServerContext &ctx, QVariantList &args)
 void HPCheckBM(TServerContext &ctx, QVariantList &args)
 {
     ensureSize(args, 1);
-    const QString head = GoodsCodePrefix + QDate::currentDate().toString(QStringLiteral("yyMM"));
+    const QString head = DocNumber::Head(GoodsCodePrefix, QDate::currentDate());
     TIssuedCodes &codes = issued();
     QMutexLocker lock(&codes.mutex);
     QSet<QString> &handedOut = codes.byDatabase[ctx.conn.DatabaseFile()];

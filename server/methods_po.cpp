@@ -21,6 +21,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -228,48 +229,12 @@ double numberOr0(const QVariant &v)
 
 // ------------------------------------------------------------ numbering
 
-// The sequence of a stored number of Head, or -1 when it is not Head followed by digits.
-qint64 sequenceOf(const QString &head, const QString &stored)
-{
-    const QString v = stored.trimmed();
-    if (!v.startsWith(head, Qt::CaseSensitive))
-        return -1;
-    const QString seq = v.mid(head.size());
-    if (seq.isEmpty() || seq.size() > 18)
-        return -1;
-    for (const QChar c : seq)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return -1;
-    return seq.toLongLong();
-}
-
-bool numberExists(TADOConnection &conn, const QString &number)
-{
-    return conn.Scalar(QStringLiteral("SELECT count(*) FROM P_CGD_Top WHERE PO_NO = :no"),
-                       {{QStringLiteral("no"), number}})
-               .toLongLong()
-        > 0;
-}
-
 // "PO" + yymm of the day + a sequence one more than the highest of that month,
 // four digits wide ("0001" first) and growing to five after 9999. Runs inside
 // the saving transaction, which holds the write lock.
 QString drawNumber(TADOConnection &conn, const QDate &day)
 {
-    const QString head = kPrefix + day.toString(QStringLiteral("yyMM"));
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT PO_NO FROM P_CGD_Top WHERE PO_NO LIKE :head"),
-                                           {{QStringLiteral("head"), head + QLatin1Char('%')}});
-    qint64 highest = 0;
-    for (const TRow &r : rs.rows)
-        highest = std::max(highest, sequenceOf(head, r.value(0).toString()));
-    for (qint64 n = highest + 1;; ++n) {
-        QString seq = QString::number(n);
-        if (seq.size() < 4)
-            seq.prepend(QString(4 - seq.size(), QLatin1Char('0')));
-        const QString candidate = head + seq;
-        if (!numberExists(conn, candidate))
-            return candidate;
-    }
+    return DocNumber::Draw(conn, kHeaderTable, kKeyField, DocNumber::Head(kPrefix, day));
 }
 
 // ------------------------------------------------------------ the order

@@ -5,6 +5,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -49,30 +50,6 @@ auto inTransaction(TADOConnection &conn, F f)
     return result;
 }
 
-// The sequence of a stored number of Head, or -1 when the number is not Head
-// followed by digits (another prefix, another letter case, letters in the sequence).
-qint64 sequenceOf(const QString &head, const QString &stored)
-{
-    const QString v = stored.trimmed();
-    if (!v.startsWith(head, Qt::CaseSensitive))
-        return -1;
-    const QString seq = v.mid(head.size()).trimmed();
-    if (seq.isEmpty() || seq.size() > 18)
-        return -1;
-    for (const QChar c : seq)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return -1;
-    return seq.toLongLong();
-}
-
-QString sequenceText(qint64 n)
-{
-    QString s = QString::number(n);
-    if (s.size() < 4)
-        s.prepend(QString(4 - s.size(), QLatin1Char('0')));
-    return s;
-}
-
 bool valueExists(TADOConnection &conn, const QString &table, const QString &field, const QString &value)
 {
     const QVariant n = conn.Scalar(QStringLiteral("select count(*) from %1 where %2 = :v").arg(table, field),
@@ -97,17 +74,12 @@ bool IsSafeSqlName(const QString &name)
 
 QString NextDocNoAfter(const QString &Head, const QString &Highest)
 {
-    if (Highest.trimmed().isEmpty())
-        return Head + sequenceText(1);
-    const qint64 n = sequenceOf(Head, Highest);
-    if (n < 0)
-        return QString();
-    return Head + sequenceText(n + 1);
+    return DocNumber::NextAfter(Head, Highest);
 }
 
 QString DocNoMonth(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyMM"));
+    return DocNumber::Month(date);
 }
 
 QString DrawDocNo(TADOConnection &conn, const QString &Table, const QString &Field, const QString &Prefix,
@@ -116,23 +88,7 @@ QString DrawDocNo(TADOConnection &conn, const QString &Table, const QString &Fie
     requireNames({Table, Field, Prefix});
     if (!Date.isValid())
         throw TDbError(QStringLiteral("单据日期无效，无法生成单号"));
-    const QString head = Prefix + DocNoMonth(Date);
-    return inTransaction(conn, [&] {
-        // Every number of this prefix and month; the highest well-formed sequence counts.
-        const TResultSet rows = TADOQuery::Fetch(
-            conn, QStringLiteral("select %1 from %2 where %1 like :head").arg(Field, Table),
-            {{QStringLiteral("head"), head + QLatin1Char('%')}});
-        qint64 highest = 0;
-        for (const TRow &row : rows.rows)
-            highest = std::max(highest, sequenceOf(head, row.value(0).toString()));
-        // The next one, unless that very text is taken already (a number stored with
-        // more leading zeros, say): then the one after.
-        for (qint64 n = highest + 1;; ++n) {
-            const QString candidate = head + sequenceText(n);
-            if (!valueExists(conn, Table, Field, candidate))
-                return candidate;
-        }
-    });
+    return inTransaction(conn, [&] { return DocNumber::Draw(conn, Table, Field, DocNumber::Head(Prefix, Date)); });
 }
 
 void GetNextDocNo(const QString &Table, const QString &Field, const QString &Prefix, QString &NewNo)
@@ -153,8 +109,8 @@ bool ConfirmDocNo(const QString &Table, const QString &Field, const QString &Pre
     const QDate date = loginDate();
     if (!date.isValid())
         throw TDbError(QStringLiteral("单据日期无效，无法生成单号"));
-    const QString head = Prefix + DocNoMonth(date);
-    if (sequenceOf(head, DocNo) > 0 && DocNo == DocNo.trimmed() && !valueExists(conn, Table, Field, DocNo))
+    const QString head = DocNumber::Head(Prefix, date);
+    if (DocNumber::SequenceOf(head, DocNo) > 0 && DocNo == DocNo.trimmed() && !valueExists(conn, Table, Field, DocNo))
         return false;
     DocNo = DrawDocNo(conn, Table, Field, Prefix, date);
     return true;

@@ -11,7 +11,8 @@
 // sequence of four digits, one more than the highest stored for that prefix and
 // month ("0001" first). After 9999 the sequence grows to five digits (10000,
 // 10001, ...) and keeps counting. Stored values that do not have this form (other
-// prefixes, other letter case, letters in the sequence) are ignored.
+// prefixes, other letter case, blanks or letters in the sequence) are ignored.
+// The rule itself lives in platform/dataset/docnumber.h, shared with the server.
 //
 // Saving a document with a new number, safe across workstations:
 //

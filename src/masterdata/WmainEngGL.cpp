@@ -8,6 +8,7 @@
 #include "core/systemlog.h"
 #include "masterdata/WmainEngGLa.h"
 #include "masterdata/WmainEngGLe.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "masterdata/mdprint.h"
 #include "platform/dataset/dberror.h"
@@ -46,22 +47,13 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto button = [this, bar](const QString &text, void (TWmainEgGL::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    BtnAdd = button(u"增加货品 &A"_s, &TWmainEgGL::BtnAddClick);
-    BtnEdit = button(u"修改货品 &E"_s, &TWmainEgGL::BtnEditClick);
-    BtnDelete = button(u"删除货品 &D"_s, &TWmainEgGL::BtnDeleteClick);
-    BtnExcel = button(u"导出Excel"_s, &TWmainEgGL::BtnExcelClick);
-    BtnPrint = button(u"打印 &P"_s, &TWmainEgGL::BtnPrintClick);
-    BtnExit = button(u"退 出 &Q"_s, &TWmainEgGL::BtnExitClick);
+    auto *bar = NewListToolBar(this);
+    BtnAdd = AddBarButton(bar, u"增加货品 &A"_s, this, &TWmainEgGL::BtnAddClick);
+    BtnEdit = AddBarButton(bar, u"修改货品 &E"_s, this, &TWmainEgGL::BtnEditClick);
+    BtnDelete = AddBarButton(bar, u"删除货品 &D"_s, this, &TWmainEgGL::BtnDeleteClick);
+    BtnExcel = AddBarButton(bar, u"导出Excel"_s, this, &TWmainEgGL::BtnExcelClick);
+    BtnPrint = AddBarButton(bar, u"打印 &P"_s, this, &TWmainEgGL::BtnPrintClick);
+    BtnExit = AddBarButton(bar, u"退 出 &Q"_s, this, &TWmainEgGL::BtnExitClick);
     for (QToolButton *b : {BtnAdd, BtnEdit, BtnDelete})
         b->setEnabled(false);
     layout->addWidget(bar);
@@ -124,19 +116,21 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     connect(NAudit, &QAction::triggered, this, &TWmainEgGL::NAuditClick);
     connect(NUnAudit, &QAction::triggered, this, &TWmainEgGL::NUnAuditClick);
 
-    PopupMenu2 = new QMenu(this);
-    NPrA = PopupMenu2->addAction(u"&A 打印预览 "_s, this, &TWmainEgGL::NPrAClick);
-    NPrB = PopupMenu2->addAction(u"&B 打印预览(不打印单价)"_s, this, &TWmainEgGL::NPrBClick);
-    NPrC = PopupMenu2->addAction(u"&C 直接打印(无预览)"_s, this, &TWmainEgGL::NPrCClick);
-    NPrD = PopupMenu2->addAction(u"&D 网格打印(全部网格数据)"_s, this, &TWmainEgGL::NPrDClick);
-    NPrE = PopupMenu2->addAction(u"&E 打印报表设计"_s, this, &TWmainEgGL::NPrEClick);
+    CheckBoxPrintDialog = new QCheckBox(u"打印"_s, this);
+    CheckBoxPrintDialog->setChecked(true);
+    CheckBoxPrintDialog->setVisible(false);
+    const MdPrint::TListMenu print =
+        MdPrint::BuildListMenu(this, CDWLEngGL, DBGridEh1, FuncId, m_jj, m_je, CheckBoxPrintDialog);
+    PopupMenu2 = print.menu;
+    NPrA = print.priced;
+    NPrB = print.unpriced;
+    NPrC = print.direct;
+    NPrD = print.grid;
+    NPrE = print.design;
     PopupMenu3 = new QMenu(this);
     NShowA = PopupMenu3->addAction(u"&A 显示审核 "_s, this, &TWmainEgGL::NShowAClick);
     NShowB = PopupMenu3->addAction(u"&B 显示未审核"_s, this, &TWmainEgGL::NShowBClick);
     NShowC = PopupMenu3->addAction(u"&C 显示全部"_s, this, &TWmainEgGL::NShowCClick);
-    CheckBoxPrintDialog = new QCheckBox(u"打印"_s, this);
-    CheckBoxPrintDialog->setChecked(true);
-    CheckBoxPrintDialog->setVisible(false);
 }
 
 TWmainEgGL::~TWmainEgGL()
@@ -360,19 +354,7 @@ void TWmainEgGL::BtnDeleteClick()
 // The grid's own delete and cut go through the same rule, confirmation and log.
 bool TWmainEgGL::deleteRows(const QVector<int> &sourceRows)
 {
-    if (!RightAllows(m_rightDelete)) {
-        Shell::Message(this, u"对不起！您没这个权限。请联系管理员。"_s, Caption, QMessageBox::Critical);
-        return false;
-    }
-    QStringList codes;
-    for (int row : sourceRows)
-        codes << CDWLEngGL->Value(row, u"bm"_s).toString();
-    for (const QString &code : std::as_const(codes)) {
-        if (!CDWLEngGL->Locate(u"bm"_s, code))
-            continue;
-        if (!deleteCurrent())
-            break;
-    }
+    DeleteGridRowsByCode(this, CDWLEngGL, sourceRows, m_rightDelete, Caption, [this] { return deleteCurrent(); });
     return false;   // the rows are gone from the dataset already
 }
 
@@ -390,31 +372,6 @@ void TWmainEgGL::BtnExcelClick()
 void TWmainEgGL::BtnPrintClick()
 {
     MdPrint::DropDown(this, PopupMenu2, BtnPrint, m_prp);
-}
-
-void TWmainEgGL::NPrAClick()
-{
-    MdPrint::PricedPreview(this, CDWLEngGL, FuncId, m_jj, m_je);
-}
-
-void TWmainEgGL::NPrBClick()
-{
-    MdPrint::UnpricedPreview(this, CDWLEngGL, FuncId);
-}
-
-void TWmainEgGL::NPrCClick()
-{
-    MdPrint::DirectPrint(this, CDWLEngGL, FuncId, CheckBoxPrintDialog->isChecked());
-}
-
-void TWmainEgGL::NPrDClick()
-{
-    MdPrint::GridPrint(this, DBGridEh1);
-}
-
-void TWmainEgGL::NPrEClick()
-{
-    MdPrint::Design(this, CDWLEngGL, FuncId);
 }
 
 void TWmainEgGL::BtnExitClick()

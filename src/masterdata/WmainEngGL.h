@@ -73,11 +73,6 @@ public slots:
     void NShowCClick();
     void NAuditClick();
     void NUnAuditClick();
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
-    void NPrEClick();
     // Loads the list of a mode under the wait box, dropping any title-click sort first.
     void ShowList(EngGoods::TListMode mode);
     // Reloads the list with its statement; the cursor goes to the code when given.

@@ -1,5 +1,6 @@
 #include "masterdata/Wwl_jchziliao.h"
 
+#include "masterdata/mdcommon.h"
 #include "platform/grid/dbgrideh.h"
 
 #include <QComboBox>
@@ -18,10 +19,7 @@ TW_jchzl::TW_jchzl(QWidget *parent) : QDialog(parent)
     resize(720, 460);
     auto *layout = new QVBoxLayout(this);
 
-    ToolBar1 = new QToolBar(this);
-    for (const QString &caption : {u"增加货品"_s, u"修改货品"_s, u"删除货品"_s, u"退 出"_s})
-        ToolBar1->addAction(caption);
-    layout->addWidget(ToolBar1);
+    ToolBar1 = AddCaptionToolBar(this, layout, {u"增加货品"_s, u"修改货品"_s, u"删除货品"_s, u"退 出"_s});
 
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(u"选择条件"_s, this));

@@ -1,5 +1,6 @@
 #include "masterdata/Wwl_jchzl_qingdan.h"
 
+#include "masterdata/mdcommon.h"
 #include "platform/grid/dbgrideh.h"
 
 #include <QGridLayout>
@@ -17,11 +18,9 @@ TW_jchzl_qd::TW_jchzl_qd(QWidget *parent) : QDialog(parent)
     resize(760, 480);
     auto *layout = new QVBoxLayout(this);
 
-    ToolBar1 = new QToolBar(this);
-    for (const QString &caption : {u"增加"_s, u"编辑"_s, u"删除"_s, u"保存"_s, u"取消"_s, u"查找"_s, u"前单"_s,
-                                   u"后单"_s, u"增行"_s, u"减行"_s, u"退出"_s})
-        ToolBar1->addAction(caption);
-    layout->addWidget(ToolBar1);
+    ToolBar1 = AddCaptionToolBar(this, layout,
+                                 {u"增加"_s, u"编辑"_s, u"删除"_s, u"保存"_s, u"取消"_s, u"查找"_s, u"前单"_s,
+                                  u"后单"_s, u"增行"_s, u"减行"_s, u"退出"_s});
 
     auto *header = new QGridLayout;
     const std::pair<const char16_t *, QLineEdit **> boxes[] = {

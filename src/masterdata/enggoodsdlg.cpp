@@ -3,6 +3,7 @@
 #include "core/pickdispatch.h"
 #include "masterdata/WmainEngGL.h"
 #include "masterdata/enggoods.h"
+#include "masterdata/mdcommon.h"
 #include "platform/dataset/dberror.h"
 
 #include <QGridLayout>
@@ -180,15 +181,7 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
     layout->addWidget(label(u"货品备注："_s, false));
     layout->addWidget(MemoRemark);
 
-    auto *buttons = m_buttonRow = new QHBoxLayout;
-    buttons->addStretch();
-    BitBtn1 = new QPushButton(u"保存 &S"_s, this);
-    BitBtn2 = new QPushButton(u"退出 &Q"_s, this);
-    for (QPushButton *b : {BitBtn1, BitBtn2})
-        b->setAutoDefault(false);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
+    m_buttonRow = AddSaveExitRow(this, layout, BitBtn1, BitBtn2);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TEngGoodsDialog::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,9 +2,13 @@
 
 #include "platform/shell/shell.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 TMdResult TMdResult::Fail(const QString &dbMessage)
 {
@@ -76,6 +80,36 @@ void ApplyKeyFilter(QLineEdit *edit, TKeyFilter filter)
 QVariant NullIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QToolBar *NewListToolBar(QWidget *parent)
+{
+    auto *bar = new QToolBar(parent);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
+
+QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions)
+{
+    auto *bar = new QToolBar(parent);
+    for (const QString &caption : captions)
+        bar->addAction(caption);
+    layout->addWidget(bar);
+    return bar;
+}
+
+QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    save = new QPushButton(u"保存 &S"_s, dialog);
+    exit = new QPushButton(u"退出 &Q"_s, dialog);
+    for (QPushButton *b : {save, exit}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    return row;
 }
 
 void CloseFormWindow(QWidget *content)

@@ -5,10 +5,16 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVariant>
 #include <QVariantMap>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // What a check or a save answers. Ok: go on. Refused: a check stopped it, the
@@ -52,6 +58,28 @@ inline QString Trimmed(const QVariant &v) { return v.isNull() ? QString() : v.to
 // An empty text becomes NULL, everything else stays as typed (the number
 // columns keep NULL instead of an empty text).
 QVariant NullIfEmpty(const QString &text);
+
+// The tool bar of a list window: its buttons show the text beside the icon.
+QToolBar *NewListToolBar(QWidget *parent);
+
+// A raised button with text at the end of bar; a click runs slot of receiver.
+template <class T>
+QToolButton *AddBarButton(QToolBar *bar, const QString &text, T *receiver, void (T::*slot)())
+{
+    auto *b = new QToolButton(bar);
+    b->setText(text);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    QObject::connect(b, &QToolButton::clicked, receiver, slot);
+    return b;
+}
+
+// A tool bar of captioned actions that do nothing yet, added to layout.
+QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions);
+
+// The "保存 &S" / "退出 &Q" row at the foot of the goods dialogs, to the right;
+// neither button is the default. The row is added to layout and returned.
+QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit);
 
 // Closes a window: the MDI frame around it, or the widget itself.
 void CloseFormWindow(QWidget *content);

@@ -1,10 +1,17 @@
 #include "masterdata/mdgrid.h"
 
 #include "core/gridtools.h"
+#include "core/rights.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
 
 #include <QEvent>
+
+using namespace Qt::StringLiterals;
 
 void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &clientIndexName)
 {
@@ -54,6 +61,44 @@ void OnGridDoubleClick(TDBGridEh *grid, std::function<void()> fn)
 {
     // The press before the double click has already made its row current.
     grid->viewport()->installEventFilter(new TDoubleClickFilter(std::move(fn), grid));
+}
+
+bool DeleteGridRowsByCode(QWidget *window, TDataSet *dataSet, const QVector<int> &sourceRows,
+                          const QString &deleteRight, const QString &caption, const std::function<bool()> &deleteCurrent)
+{
+    if (!RightAllows(deleteRight)) {
+        Shell::Message(window, u"对不起！您没这个权限。请联系管理员。"_s, caption, QMessageBox::Critical);
+        return false;
+    }
+    QStringList codes;
+    for (int row : sourceRows)
+        codes << dataSet->Value(row, u"bm"_s).toString();
+    bool any = false;
+    for (const QString &code : std::as_const(codes)) {
+        if (!dataSet->Locate(u"bm"_s, code))
+            continue;
+        if (!deleteCurrent())
+            break;
+        any = true;
+    }
+    return any;
+}
+
+void RequeryKeepingRow(QWidget *window, TADOQuery *query, const QString &defaultSql, const QString &locateCode)
+{
+    const int row = query->RecNo();
+    if (query->SQL().isEmpty())
+        query->SetSQL(defaultSql);
+    try {
+        query->Requery();
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e.Message()).Show(window);
+        return;
+    }
+    if (locateCode.isEmpty() || !query->Locate(u"bm"_s, locateCode)) {
+        if (!query->IsEmpty() && row >= 0)
+            query->SetRecNo(std::min(row, query->RecordCount() - 1));
+    }
 }
 
 QVariantMap CurrentRowValues(const TDataSet *dataSet)

@@ -11,7 +11,9 @@
 #include <functional>
 
 class TDBGridEh;
+class TADOQuery;
 class TDataSet;
+class QWidget;
 
 // The grid follows the dataset's cursor and back (BindGridCursor), and a title
 // click sorts: through SortAdoGridByColumn over a local query, or through
@@ -32,6 +34,19 @@ void SetupSelectableListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &
 // Runs fn on every double click in the grid's cells area, also where there is
 // no row (an empty list answers it with its own box).
 void OnGridDoubleClick(TDBGridEh *grid, std::function<void()> fn);
+
+// The grid's own delete and cut of a list: refused with a box under caption
+// without the delete right; otherwise each chosen row is found again by its
+// code ("bm") and goes through deleteCurrent (its own confirmation and log)
+// until one is not deleted. Answers whether any row was deleted.
+bool DeleteGridRowsByCode(QWidget *window, TDataSet *dataSet, const QVector<int> &sourceRows,
+                          const QString &deleteRight, const QString &caption, const std::function<bool()> &deleteCurrent);
+
+// Runs the query's statement again (defaultSql when it has none yet). The
+// cursor goes to locateCode ("bm") when given and found, otherwise it keeps its
+// row number (the last row when the list got shorter). A database error shows
+// its box and leaves the cursor alone.
+void RequeryKeepingRow(QWidget *window, TADOQuery *query, const QString &defaultSql, const QString &locateCode);
 
 // The current row of a dataset by field name (empty when it has none).
 QVariantMap CurrentRowValues(const TDataSet *dataSet);

@@ -11,6 +11,7 @@
 #include "platform/shell/shell.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +92,21 @@ void Design(QWidget *window, QAbstractItemModel *list, int funcId)
         return;
     }
     preview(window, list, PricedTemplateName(funcId), true);
+}
+
+TListMenu BuildListMenu(QWidget *window, QAbstractItemModel *list, TDBGridEh *grid, int funcId, const QString &jj,
+                        const QString &je, const QCheckBox *printDialog)
+{
+    TListMenu m;
+    m.menu = new QMenu(window);
+    m.priced = m.menu->addAction(u"&A 打印预览 "_s, window,
+                                 [=, &jj, &je] { PricedPreview(window, list, funcId, jj, je); });
+    m.unpriced = m.menu->addAction(u"&B 打印预览(不打印单价)"_s, window, [=] { UnpricedPreview(window, list, funcId); });
+    m.direct = m.menu->addAction(u"&C 直接打印(无预览)"_s, window,
+                                 [=] { DirectPrint(window, list, funcId, printDialog->isChecked()); });
+    m.grid = m.menu->addAction(u"&D 网格打印(全部网格数据)"_s, window, [=] { GridPrint(window, grid); });
+    m.design = m.menu->addAction(u"&E 打印报表设计"_s, window, [=] { Design(window, list, funcId); });
+    return m;
 }
 
 } // namespace MdPrint

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QAction;
+class QCheckBox;
 class QMenu;
 class QWidget;
 class TDBGridEh;
@@ -27,5 +29,20 @@ void DirectPrint(QWidget *window, QAbstractItemModel *list, int funcId, bool pri
 void GridPrint(QWidget *window, TDBGridEh *grid);
 // "&E 打印报表设计": the designer on the priced template, for the supervisor only.
 void Design(QWidget *window, QAbstractItemModel *list, int funcId);
+
+// The print menu of a goods list with its five entries in order.
+struct TListMenu {
+    QMenu *menu = nullptr;
+    QAction *priced = nullptr;     // "&A 打印预览 "
+    QAction *unpriced = nullptr;   // "&B 打印预览(不打印单价)"
+    QAction *direct = nullptr;     // "&C 直接打印(无预览)"
+    QAction *grid = nullptr;       // "&D 网格打印(全部网格数据)"
+    QAction *design = nullptr;     // "&E 打印报表设计"
+};
+// Builds the menu as a child of window: each entry runs the matching function
+// above on list and grid. jj and je are the window's own rights, read when an
+// entry is chosen; direct print shows the print dialog when printDialog is ticked.
+TListMenu BuildListMenu(QWidget *window, QAbstractItemModel *list, TDBGridEh *grid, int funcId, const QString &jj,
+                        const QString &je, const QCheckBox *printDialog);
 
 } // namespace MdPrint

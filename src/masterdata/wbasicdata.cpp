@@ -5,6 +5,7 @@
 #include "core/pickdispatch.h"
 #include "core/rights.h"
 #include "core/systemlog.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -49,29 +50,20 @@ void TBasicDataForm::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto button = [this](const QString &text, void (TBasicDataForm::*slot)()) {
-        auto *b = new QToolButton(ToolBar1);
-        b->setText(text);
-        b->setAutoRaise(true);
-        ToolBar1->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    BtnAdd = button(Cap::Add, &TBasicDataForm::BtnAddClick);
-    BtnEdit = button(Cap::Edit, &TBasicDataForm::BtnEditClick);
-    BtnDelete = button(Cap::Delete, &TBasicDataForm::BtnDeleteClick);
+    ToolBar1 = NewListToolBar(this);
+    BtnAdd = AddBarButton(ToolBar1, Cap::Add, this, &TBasicDataForm::BtnAddClick);
+    BtnEdit = AddBarButton(ToolBar1, Cap::Edit, this, &TBasicDataForm::BtnEditClick);
+    BtnDelete = AddBarButton(ToolBar1, Cap::Delete, this, &TBasicDataForm::BtnDeleteClick);
     ToolBar1->addSeparator();
-    BtnSave = button(Cap::Save, &TBasicDataForm::BtnSaveClick);
-    BtnCancel = button(Cap::Cancel, &TBasicDataForm::BtnCancelClick);
+    BtnSave = AddBarButton(ToolBar1, Cap::Save, this, &TBasicDataForm::BtnSaveClick);
+    BtnCancel = AddBarButton(ToolBar1, Cap::Cancel, this, &TBasicDataForm::BtnCancelClick);
     if (m_list.noSelectMsg) {
         ToolBar1->addSeparator();
-        BtnSelect = button(Cap::Select, &TBasicDataForm::BtnSelectClick);
+        BtnSelect = AddBarButton(ToolBar1, Cap::Select, this, &TBasicDataForm::BtnSelectClick);
         BtnSelect->setEnabled(false);
     }
     ToolBar1->addSeparator();
-    BtnExit = button(Cap::Exit, &TBasicDataForm::BtnExitClick);
+    BtnExit = AddBarButton(ToolBar1, Cap::Exit, this, &TBasicDataForm::BtnExitClick);
     BtnSave->setEnabled(false);
     BtnCancel->setEnabled(false);
     layout->addWidget(ToolBar1);

@@ -5,6 +5,7 @@
 #include "core/pickdispatch.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "masterdata/wmain_wl.h"
 #include "platform/dataset/dberror.h"
@@ -94,15 +95,9 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     line(u"CDW"_s)->setVisible(false);
     line(u"Hdw"_s)->setVisible(false);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BitBtn1 = new QPushButton(u"保存 &S"_s, this);
-    BitBtn2 = new QPushButton(u"退出 &Q"_s, this);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BtnCopyModel, BtnUnit})
+    AddSaveExitRow(this, layout, BitBtn1, BitBtn2);
+    for (QPushButton *b : {BtnCopyModel, BtnUnit})
         b->setAutoDefault(false);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
 
     connect(BtnCopyModel, &QPushButton::clicked, this, &TGoodsDialog::BtnCopyModelClick);
     connect(BtnUnit, &QPushButton::clicked, this, &TGoodsDialog::BtnUnitClick);

@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "masterdata/partners.h"
 #include "masterdata/wmain_gys_dlg.h"
@@ -47,23 +48,14 @@ Twgongyingshang::Twgongyingshang(QWidget *parent) : QWidget(parent), m_query(fm_
     search->addWidget(Edit1, 1);
     layout->addWidget(GroupBox1);
 
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto button = [this, bar](const QString &text, void (Twgongyingshang::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    BtnPrior = button(u"上一个"_s, &Twgongyingshang::BtnPriorClick);
-    BtnNext = button(u"下一个"_s, &Twgongyingshang::BtnNextClick);
-    BtnAdd = button(u"添  加"_s, &Twgongyingshang::BtnAddClick);
-    BtnEdit = button(u"修  改"_s, &Twgongyingshang::BtnEditClick);
-    BtnDelete = button(u"删  除"_s, &Twgongyingshang::BtnDeleteClick);
-    BtnPrint = button(u"打  印"_s, &Twgongyingshang::BtnPrintClick);
-    BtnReturn = button(u"返  回"_s, &Twgongyingshang::BtnReturnClick);
+    auto *bar = NewListToolBar(this);
+    BtnPrior = AddBarButton(bar, u"上一个"_s, this, &Twgongyingshang::BtnPriorClick);
+    BtnNext = AddBarButton(bar, u"下一个"_s, this, &Twgongyingshang::BtnNextClick);
+    BtnAdd = AddBarButton(bar, u"添  加"_s, this, &Twgongyingshang::BtnAddClick);
+    BtnEdit = AddBarButton(bar, u"修  改"_s, this, &Twgongyingshang::BtnEditClick);
+    BtnDelete = AddBarButton(bar, u"删  除"_s, this, &Twgongyingshang::BtnDeleteClick);
+    BtnPrint = AddBarButton(bar, u"打  印"_s, this, &Twgongyingshang::BtnPrintClick);
+    BtnReturn = AddBarButton(bar, u"返  回"_s, this, &Twgongyingshang::BtnReturnClick);
     BtnAdd->setEnabled(false);
     BtnEdit->setEnabled(false);
     BtnDelete->setEnabled(false);
@@ -165,19 +157,7 @@ void Twgongyingshang::Edit1Change()
 
 void Twgongyingshang::Refresh(const QString &locateCode)
 {
-    const int row = m_query->RecNo();
-    if (m_query->SQL().isEmpty())
-        m_query->SetSQL(u"select * from "_s + Partners::Table);
-    try {
-        m_query->Requery();
-    } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
-        return;
-    }
-    if (locateCode.isEmpty() || !m_query->Locate(u"bm"_s, locateCode)) {
-        if (!m_query->IsEmpty() && row >= 0)
-            m_query->SetRecNo(std::min(row, m_query->RecordCount() - 1));
-    }
+    RequeryKeepingRow(this, m_query, u"select * from "_s + Partners::Table, locateCode);
 }
 
 void Twgongyingshang::BtnPriorClick()
@@ -276,22 +256,8 @@ void Twgongyingshang::BtnDeleteClick()
 // The grid's own delete and cut go through the same rule, confirmation and log.
 bool Twgongyingshang::deleteRows(const QVector<int> &sourceRows)
 {
-    if (!RightAllows(m_rightDelete)) {
-        Shell::Message(this, u"对不起！您没这个权限。请联系管理员。"_s, u"系统提示"_s, QMessageBox::Critical);
-        return false;
-    }
-    QStringList codes;
-    for (int row : sourceRows)
-        codes << m_query->Value(row, u"bm"_s).toString();
-    bool any = false;
-    for (const QString &code : std::as_const(codes)) {
-        if (!m_query->Locate(u"bm"_s, code))
-            continue;
-        if (!deleteCurrent(true))
-            break;
-        any = true;
-    }
-    if (any)
+    if (DeleteGridRowsByCode(this, m_query, sourceRows, m_rightDelete, u"系统提示"_s,
+                             [this] { return deleteCurrent(true); }))
         Refresh();
     return false;   // the list was reloaded; the grid removes nothing itself
 }

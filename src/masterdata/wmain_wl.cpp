@@ -5,6 +5,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "masterdata/mdsearchbars.h"
 #include "masterdata/mdprint.h"
@@ -55,26 +56,17 @@ Twlmain::Twlmain(QWidget *parent) : QWidget(parent), m_query(fm_data->QueryHP)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto button = [this, bar](const QString &text, void (Twlmain::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    BtnCatalog = button(u"隐藏目录 &M"_s, &Twlmain::BtnCatalogClick);
-    BtnAdd = button(u"增加货品 &A"_s, &Twlmain::BtnAddClick);
-    BtnEdit = button(u"修改货品 &E"_s, &Twlmain::BtnEditClick);
-    BtnDelete = button(u"删除货品 &D"_s, &Twlmain::BtnDeleteClick);
-    BtnSwitch = button(u"定位模糊查询"_s, &Twlmain::BtnSwitchClick);
-    BtnExcel = button(u"导出Excel"_s, &Twlmain::BtnExcelClick);
-    BtnPrint = button(u"打印 &P"_s, &Twlmain::BtnPrintClick);
-    BtnShowAll = button(u"显示数据 &O"_s, &Twlmain::BtnShowAllClick);
+    auto *bar = NewListToolBar(this);
+    BtnCatalog = AddBarButton(bar, u"隐藏目录 &M"_s, this, &Twlmain::BtnCatalogClick);
+    BtnAdd = AddBarButton(bar, u"增加货品 &A"_s, this, &Twlmain::BtnAddClick);
+    BtnEdit = AddBarButton(bar, u"修改货品 &E"_s, this, &Twlmain::BtnEditClick);
+    BtnDelete = AddBarButton(bar, u"删除货品 &D"_s, this, &Twlmain::BtnDeleteClick);
+    BtnSwitch = AddBarButton(bar, u"定位模糊查询"_s, this, &Twlmain::BtnSwitchClick);
+    BtnExcel = AddBarButton(bar, u"导出Excel"_s, this, &Twlmain::BtnExcelClick);
+    BtnPrint = AddBarButton(bar, u"打印 &P"_s, this, &Twlmain::BtnPrintClick);
+    BtnShowAll = AddBarButton(bar, u"显示数据 &O"_s, this, &Twlmain::BtnShowAllClick);
     BtnShowAll->setToolTip(u"显示全部数据"_s);
-    BtnExit = button(u"退 出 &Q"_s, &Twlmain::BtnExitClick);
+    BtnExit = AddBarButton(bar, u"退 出 &Q"_s, this, &Twlmain::BtnExitClick);
     BtnGroup = new QToolButton(this);
     BtnGroup->setText(u"增加组"_s);
     BtnGroup->setVisible(false);
@@ -146,15 +138,17 @@ Twlmain::Twlmain(QWidget *parent) : QWidget(parent), m_query(fm_data->QueryHP)
     NBatchUpdate->setEnabled(false);
     DBGridEh1->addAction(NBatchUpdate);
     connect(NBatchUpdate, &QAction::triggered, this, &Twlmain::BatchUpdateClick);
-    PopupMenu2 = new QMenu(this);
-    NPrA = PopupMenu2->addAction(u"&A 打印预览 "_s, this, &Twlmain::NPrAClick);
-    NPrB = PopupMenu2->addAction(u"&B 打印预览(不打印单价)"_s, this, &Twlmain::NPrBClick);
-    NPrC = PopupMenu2->addAction(u"&C 直接打印(无预览)"_s, this, &Twlmain::NPrCClick);
-    NPrD = PopupMenu2->addAction(u"&D 网格打印(全部网格数据)"_s, this, &Twlmain::NPrDClick);
-    NPrE = PopupMenu2->addAction(u"&E 打印报表设计"_s, this, &Twlmain::NPrEClick);
     CheckBoxPrintDialog = new QCheckBox(u"显示打印窗口"_s, this);
     CheckBoxPrintDialog->setChecked(true);
     CheckBoxPrintDialog->setVisible(false);
+    const MdPrint::TListMenu print =
+        MdPrint::BuildListMenu(this, m_query, DBGridEh1, FuncId, m_jj, m_je, CheckBoxPrintDialog);
+    PopupMenu2 = print.menu;
+    NPrA = print.priced;
+    NPrB = print.unpriced;
+    NPrC = print.direct;
+    NPrD = print.grid;
+    NPrE = print.design;
 }
 
 Twlmain::~Twlmain()
@@ -232,19 +226,7 @@ void Twlmain::OpenList(const QString &sql, const QVariantMap &params)
 
 void Twlmain::Refresh(const QString &locateCode)
 {
-    const int row = m_query->RecNo();
-    if (m_query->SQL().isEmpty())
-        m_query->SetSQL(Goods::FirstRowsSql());
-    try {
-        m_query->Requery();
-    } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
-        return;
-    }
-    if (locateCode.isEmpty() || !m_query->Locate(u"bm"_s, locateCode)) {
-        if (!m_query->IsEmpty() && row >= 0)
-            m_query->SetRecNo(std::min(row, m_query->RecordCount() - 1));
-    }
+    RequeryKeepingRow(this, m_query, Goods::FirstRowsSql(), locateCode);
 }
 
 void Twlmain::TreeView1DblClick()
@@ -368,22 +350,8 @@ void Twlmain::BtnDeleteClick()
 // The grid's own delete and cut go through the same rule, confirmation and log.
 bool Twlmain::deleteRows(const QVector<int> &sourceRows)
 {
-    if (!RightAllows(m_rightDelete)) {
-        Shell::Message(this, u"对不起！您没这个权限。请联系管理员。"_s, u"系统提示"_s, QMessageBox::Critical);
-        return false;
-    }
-    QStringList codes;
-    for (int row : sourceRows)
-        codes << m_query->Value(row, u"bm"_s).toString();
-    bool any = false;
-    for (const QString &code : std::as_const(codes)) {
-        if (!m_query->Locate(u"bm"_s, code))
-            continue;
-        if (!deleteCurrent())
-            break;
-        any = true;
-    }
-    if (any)
+    if (DeleteGridRowsByCode(this, m_query, sourceRows, m_rightDelete, u"系统提示"_s,
+                             [this] { return deleteCurrent(); }))
         Refresh();
     return false;
 }
@@ -400,31 +368,6 @@ void Twlmain::BtnExcelClick()
 void Twlmain::BtnPrintClick()
 {
     MdPrint::DropDown(this, PopupMenu2, BtnPrint, m_prp);
-}
-
-void Twlmain::NPrAClick()
-{
-    MdPrint::PricedPreview(this, m_query, FuncId, m_jj, m_je);
-}
-
-void Twlmain::NPrBClick()
-{
-    MdPrint::UnpricedPreview(this, m_query, FuncId);
-}
-
-void Twlmain::NPrCClick()
-{
-    MdPrint::DirectPrint(this, m_query, FuncId, CheckBoxPrintDialog->isChecked());
-}
-
-void Twlmain::NPrDClick()
-{
-    MdPrint::GridPrint(this, DBGridEh1);
-}
-
-void Twlmain::NPrEClick()
-{
-    MdPrint::Design(this, m_query, FuncId);
 }
 
 void Twlmain::BatchUpdateClick()

@@ -92,11 +92,6 @@ public slots:
     void BtnQuickRefreshClick();
     void BtnConditionRefreshClick();
     void TreeView1DblClick();
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
-    void NPrEClick();
     void BatchUpdateClick();
     // Runs a statement of the list under the wait box.
     void OpenList(const QString &sql, const QVariantMap &params = {});

@@ -6,6 +6,7 @@
 #include "core/gridtools.h"
 #include "core/rights.h"
 #include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "masterdata/mdsearchbars.h"
 #include "masterdata/wmain_wl.h"
@@ -164,21 +165,12 @@ Twlmain1::Twlmain1(QWidget *parent) : QDialog(parent), m_query(fm_data->QueryHPS
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto button = [this, bar](const QString &text, void (Twlmain1::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    BtnCatalog = button(u"显示目录 &M"_s, &Twlmain1::BtnCatalogClick);
-    BtnEdit = button(u"编  辑 &E"_s, &Twlmain1::BtnEditClick);
-    BtnSwitch = button(u"定位模糊查询 &F"_s, &Twlmain1::BtnSwitchClick);
-    BtnSelect = button(u"选  取 &X"_s, &Twlmain1::BtnSelectClick);
-    BtnExit = button(u"退 出 &Q"_s, &Twlmain1::BtnExitClick);
+    auto *bar = NewListToolBar(this);
+    BtnCatalog = AddBarButton(bar, u"显示目录 &M"_s, this, &Twlmain1::BtnCatalogClick);
+    BtnEdit = AddBarButton(bar, u"编  辑 &E"_s, this, &Twlmain1::BtnEditClick);
+    BtnSwitch = AddBarButton(bar, u"定位模糊查询 &F"_s, this, &Twlmain1::BtnSwitchClick);
+    BtnSelect = AddBarButton(bar, u"选  取 &X"_s, this, &Twlmain1::BtnSelectClick);
+    BtnExit = AddBarButton(bar, u"退 出 &Q"_s, this, &Twlmain1::BtnExitClick);
     layout->addWidget(bar);
 
     SearchBars = new TSearchBars(this);

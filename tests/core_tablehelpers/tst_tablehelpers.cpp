@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("10000") << "HH241210000" << "HH241210001";
         QTest::newRow("trailing blanks") << "HH24120007  " << "HH24120008";
         QTest::newRow("letters") << "HH2412ABCD" << "";
+        QTest::newRow("blank inside") << "HH2412 0007" << "";
         QTest::newRow("other head") << "JJ24120007" << "";
     }
 

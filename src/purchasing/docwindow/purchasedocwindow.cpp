@@ -16,6 +16,7 @@
 #include "platform/dataset/provider.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "purchasing/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -166,16 +167,9 @@ void TPurchaseDocWindow::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = DocToolbar::NewToolBar(this);
     auto button = [this, bar](const QString &name, const QString &text, void (TPurchaseDocWindow::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
+        return DocToolbar::AddButton(bar, this, name, text, slot);
     };
     SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TPurchaseDocWindow::SpeedButton1Click);
     SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TPurchaseDocWindow::SpeedButton2Click);
@@ -1111,13 +1105,19 @@ void TPurchaseDocWindow::SpeedButton9Click()
 
 // ============================================================== audit
 
-void TPurchaseDocWindow::SpeedButton10Click()
+// The audit or print menu below its button, when the user holds its right.
+void TPurchaseDocWindow::popupMenuIfAllowed(const QString &right, QMenu *menu, QWidget *button)
 {
-    if (RightRefuses(m_rights.Audit)) {
+    if (RightRefuses(right)) {
         ShowMessage(DocMessages::NoRight());
         return;
     }
-    PopupMenu2->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
+    DocToolbar::PopupBelow(menu, button);
+}
+
+void TPurchaseDocWindow::SpeedButton10Click()
+{
+    popupMenuIfAllowed(m_rights.Audit, PopupMenu2, SpeedButton10);
 }
 
 void TPurchaseDocWindow::ShenHeYesClick()
@@ -1163,11 +1163,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
 
 void TPurchaseDocWindow::SpeedButton11Click()
 {
-    if (RightRefuses(m_rights.Print)) {
-        ShowMessage(DocMessages::NoRight());
-        return;
-    }
-    PopupMenu3->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+    popupMenuIfAllowed(m_rights.Print, PopupMenu3, SpeedButton11);
 }
 
 bool TPurchaseDocWindow::openPrintData()

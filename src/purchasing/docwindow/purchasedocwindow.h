@@ -220,6 +220,7 @@ private:
     void computeAmounts(int row);
     void applyPriceRights();
     void restoreColumnVisibility();
+    void popupMenuIfAllowed(const QString &right, QMenu *menu, QWidget *button);
     void print(const QString &templateName, bool design);
     bool openPrintData();
 

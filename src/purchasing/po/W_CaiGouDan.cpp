@@ -15,6 +15,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/doctarget.h"
+#include "purchasing/doctoolbar.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
 
@@ -161,16 +162,9 @@ void TW_PO::buildUi()
     layout->setSpacing(2);
 
     // ---- toolbar
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = DocToolbar::NewToolBar(this);
     auto button = [this, bar](const QString &name, const QString &text, void (TW_PO::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
+        return DocToolbar::AddButton(bar, this, name, text, slot);
     };
     SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TW_PO::SpeedButton1Click);
     SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TW_PO::SpeedButton2Click);
@@ -960,7 +954,7 @@ void TW_PO::SpeedButton10Click()
 {
     if (refusedRight(m_SHP))
         return;
-    PopupMenu2->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
+    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
 }
 
 void TW_PO::ShenHeYesClick()
@@ -1002,16 +996,32 @@ void TW_PO::SpeedButton11Click()
 {
     if (refusedRight(m_PRP))
         return;
-    PopupMenu3->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
 }
 
-// The supplier's and the company's rows, and the datasets as the report library names them.
-void TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
+// The supplier's and the company's rows, and the datasets as the report library
+// names them. False, the error shown, when they cannot be read.
+bool TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-    OpenPrintComp();
+    try {
+        OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+        OpenPrintComp();
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return false;
+    }
     sets = {CD_CGD_top, CD_CGD_Main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
     names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
+    return true;
+}
+
+// The preview (or, for the supervisor, the design) of a template with the print datasets.
+void TW_PO::runPrint(const QString &templateName, bool design)
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    if (printPrepare(sets, names))
+        RunReportFile(templateName, sets, names, {}, design, true, this);
 }
 
 void TW_PO::NPrAClick()
@@ -1021,40 +1031,20 @@ void TW_PO::NPrAClick()
                        QMessageBox::Information);
         return;
     }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    try {
-        printPrepare(sets, names);
-    } catch (const TDbError &e) {
-        showError(e.Message());
-        return;
-    }
-    RunReportFile(PricedTemplateName(FuncId), sets, names, {}, false, true, this);
+    runPrint(PricedTemplateName(FuncId), false);
 }
 
 void TW_PO::NPrBClick()
 {
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    try {
-        printPrepare(sets, names);
-    } catch (const TDbError &e) {
-        showError(e.Message());
-        return;
-    }
-    RunReportFile(UnpricedTemplateName(FuncId), sets, names, {}, false, true, this);
+    runPrint(UnpricedTemplateName(FuncId), false);
 }
 
 void TW_PO::NPrCClick()
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
-    try {
-        printPrepare(sets, names);
-    } catch (const TDbError &e) {
-        showError(e.Message());
+    if (!printPrepare(sets, names))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool printed = false;
     try {
@@ -1073,15 +1063,7 @@ void TW_PO::NPrDClick()
         Shell::Message(this, NoRightMsg, kSystemCaption, QMessageBox::Critical);
         return;
     }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    try {
-        printPrepare(sets, names);
-    } catch (const TDbError &e) {
-        showError(e.Message());
-        return;
-    }
-    RunReportFile(PricedTemplateName(FuncId), sets, names, {}, true, true, this);
+    runPrint(PricedTemplateName(FuncId), true);
 }
 
 void TW_PO::SpeedButton12Click()

@@ -172,7 +172,8 @@ private:
     void postDocToServer();
     QHash<QString, QVariant> headerValues() const;
     QString number() const;
-    void printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
+    bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
+    void runPrint(const QString &templateName, bool design);
     void showError(const QString &text);
 
     QPointer<TClientDataSet> m_headerGuard;
