@@ -385,7 +385,7 @@ void TestEngGoods::addRefusals_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
     QTest::newRow("name") << u"mcxh"_s << u"  "_s << u"请填写货品名称,谢谢"_s;
-    QTest::newRow("spec") << u"gg"_s << QString() << u"请填写货品规格,谢谢"_s;
+    QTest::newRow("model") << u"gg"_s << QString() << u"请填写货品规格,谢谢"_s;
     QTest::newRow("purchase unit") << u"dw"_s << QString() << u"请填写采购单位,谢谢"_s;
     QTest::newRow("conversion") << u"Hdw"_s << QString() << u"请填写换算关系,谢谢"_s;
     QTest::newRow("base unit") << u"CDW"_s << QString() << u"请填写基本单位,谢谢"_s;
