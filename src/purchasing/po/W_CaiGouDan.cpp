@@ -733,58 +733,54 @@ void TW_PO::SpeedButton1Click()
     ToggleEditMode();
 }
 
-void TW_PO::SpeedButton2Click()
+// The ordered refusal checks of edit, void and delete on the shown order:
+// no order, audited, void (delete: not yet void), not the maker's. True when
+// the action may go on.
+bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
 {
-    CopyTaxInclusiveFlag();
-    if (refusedRight(m_EDP))
-        return;
-    const QString verb = ActionVerb(TDocAction::Edit);
+    const QString verb = ActionVerb(action);
+    m_action = action;
     if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
-        Shell::Message(this, NoRecordText(TDocAction::Edit), kSystemCaption, QMessageBox::Information);
-        return;
+        Shell::Message(this, NoRecordText(action), kSystemCaption, QMessageBox::Information);
+        return false;
     }
-    m_action = TDocAction::Edit;
     UpdateAuditMenu();
     if (m_statusText == u"已审核"_s) {
         Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
+        return false;
     }
-    if (m_statusText == u"已作废"_s) {
+    if (action == TDocAction::Delete) {
+        // CheckVoidBeforeDelete
+        if (m_statusText != u"已作废"_s) {
+            Shell::Message(this, u"请先作废，后删除。谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
+            return false;
+        }
+    } else if (m_statusText == u"已作废"_s) {
         Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
+        return false;
     }
     if (m_userCode != m_supervisor && !checkDocOwner()) {
-        Shell::Message(this, OwnerRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
+        Shell::Message(this, OwnerRefusal(verb, number()),
+                       action == TDocAction::Delete ? kHintCaption : kSystemCaption, QMessageBox::Warning);
+        return false;
     }
+    return true;
+}
+
+void TW_PO::SpeedButton2Click()
+{
+    CopyTaxInclusiveFlag();
+    if (refusedRight(m_EDP) || !actionAllowed(TDocAction::Edit))
+        return;
     ToggleEditMode();
 }
 
 void TW_PO::SpeedButton3Click()
 {
-    if (refusedRight(m_ZFP))
+    if (refusedRight(m_ZFP) || !actionAllowed(TDocAction::Void))
         return;
-    const QString verb = ActionVerb(TDocAction::Void);
-    m_action = TDocAction::Void;
-    if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
-        Shell::Message(this, NoRecordText(TDocAction::Void), kSystemCaption, QMessageBox::Information);
-        return;
-    }
-    UpdateAuditMenu();
-    if (m_statusText == u"已审核"_s) {
-        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
-    }
-    if (m_statusText == u"已作废"_s) {
-        Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
-    }
-    if (m_userCode != m_supervisor && !checkDocOwner()) {
-        Shell::Message(this, OwnerRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
-    }
-    if (Shell::Message(this, ConfirmText(verb, number()), kHintCaption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No)
+    if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Void), number()), kHintCaption,
+                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         postDocToServer();
     ShowDocStatus();
@@ -793,30 +789,10 @@ void TW_PO::SpeedButton3Click()
 
 void TW_PO::SpeedButton4Click()
 {
-    if (refusedRight(m_DLP))
+    if (refusedRight(m_DLP) || !actionAllowed(TDocAction::Delete))
         return;
-    const QString verb = ActionVerb(TDocAction::Delete);
-    m_action = TDocAction::Delete;
-    if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
-        Shell::Message(this, NoRecordText(TDocAction::Delete), kSystemCaption, QMessageBox::Information);
-        return;
-    }
-    UpdateAuditMenu();
-    if (m_statusText == u"已审核"_s) {
-        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
-        return;
-    }
-    // CheckVoidBeforeDelete
-    if (m_statusText != u"已作废"_s) {
-        Shell::Message(this, u"请先作废，后删除。谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
-        return;
-    }
-    if (m_userCode != m_supervisor && !checkDocOwner()) {
-        Shell::Message(this, OwnerRefusal(verb, number()), kHintCaption, QMessageBox::Warning);
-        return;
-    }
-    if (Shell::Message(this, ConfirmText(verb, number()), kHintCaption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No)
+    if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Delete), number()), kHintCaption,
+                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         postDocToServer();
 }

@@ -168,6 +168,7 @@ private:
     void loadDefaultNames();
     void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool checkDocOwner() const;
+    bool actionAllowed(PurchaseOrder::TDocAction action);
     bool refusedRight(const QString &flag);
     void postDocToServer();
     QHash<QString, QVariant> headerValues() const;
