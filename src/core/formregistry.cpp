@@ -1,5 +1,7 @@
 #include "core/formregistry.h"
 
+#include "core/closeguard.h"
+
 #include "core/rights.h"
 #include "platform/shell/shell.h"
 
@@ -199,6 +201,11 @@ TMdiChildFrame::TMdiChildFrame(QWidget *parent) : QMdiSubWindow(parent)
 
 void TMdiChildFrame::closeEvent(QCloseEvent *event)
 {
+    // A window still holding typed input asks first: save, discard or stay.
+    if (!MayCloseWindow(widget())) {
+        event->ignore();
+        return;
+    }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted())
         emit Closed();
