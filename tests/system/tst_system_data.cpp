@@ -2,6 +2,7 @@
 // clear, year-end carry-over, users and rights, the operation log and the
 // audit overview's statements.
 
+#include "providers.h"
 #include "testsupport.h"
 
 #include "auditoverview.h"
@@ -660,7 +661,11 @@ void TstSystemData::auditOverviewPages()
     });
     auto page = [&](AuditOverview::TPage p) {
         QStringList rows;
-        const TResultSet rs = TADOQuery::Fetch(dm->ADOMain, AuditOverview::PageSql(p),
+        const ServerProviders::TAuditPage serverPage = p == AuditOverview::TPage::Unaudited
+            ? ServerProviders::TAuditPage::Unaudited
+            : p == AuditOverview::TPage::Audited ? ServerProviders::TAuditPage::Audited
+                                                 : ServerProviders::TAuditPage::Void;
+        const TResultSet rs = TADOQuery::Fetch(dm->ADOMain, ServerProviders::AuditPageSql(serverPage),
                                                AuditOverview::RangeParams(QDate(2024, 12, 1), QDate(2024, 12, 31)));
         for (const TRow &r : rs.rows)
             rows << r.value(0).toString() + '/' + r.value(1).toString() + '/' + r.value(6).toString();

@@ -44,6 +44,7 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password)
                                                             {QStringLiteral("password"), password}});
     if (!reply.value(QStringLiteral("ok")).toBool())
         throw TDbError(reply.value(QStringLiteral("message")).toString());
+    m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_loggedIn = true;
 }
 
@@ -55,6 +56,7 @@ bool TSocketConnection::Connected() const
 void TSocketConnection::Close()
 {
     m_loggedIn = false;
+    m_serverDatabase.clear();
     m_buffer.clear();
     if (m_socket) {
         m_socket->abort();
@@ -165,20 +167,20 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     args = reply.value(QStringLiteral("args")).toList();
 }
 
-TResultSet TSocketConnection::OpenProvider(const QString &provider, const QString &sql, const QVariantMap &params)
+TResultSet TSocketConnection::OpenProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
     const QVariantMap reply = Request(Protocol::Op::Open, {{QStringLiteral("provider"), provider},
-                                                           {QStringLiteral("sql"), sql},
+                                                           {QStringLiteral("statement"), statement},
                                                            {QStringLiteral("params"), params}});
     if (!reply.contains(QStringLiteral("fields")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
     return Protocol::ResultSetFromMessage(reply);
 }
 
-int TSocketConnection::ExecuteProvider(const QString &provider, const QString &sql, const QVariantMap &params)
+int TSocketConnection::ExecuteProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
     const QVariantMap reply = Request(Protocol::Op::Execute, {{QStringLiteral("provider"), provider},
-                                                              {QStringLiteral("sql"), sql},
+                                                              {QStringLiteral("statement"), statement},
                                                               {QStringLiteral("params"), params}});
     if (!reply.contains(QStringLiteral("rowsAffected")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
