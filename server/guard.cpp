@@ -105,6 +105,12 @@ void TConnectionGuard::Install(TADOConnection &conn)
     m_handle = handle;
 }
 
+void TConnectionGuard::SetBusyTimeout(int ms)
+{
+    if (auto *handle = static_cast<sqlite3 *>(m_handle))
+        sqlite3_busy_timeout(handle, ms);
+}
+
 void TConnectionGuard::Remove()
 {
     if (auto *handle = static_cast<sqlite3 *>(m_handle)) {

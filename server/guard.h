@@ -30,6 +30,10 @@ public:
 
     static qint64 Now();   // the steady clock, in ms
 
+    // How long a statement waits for another connection's lock (ms).
+    void SetBusyTimeout(int ms);
+    static constexpr int DefaultBusyTimeout = 15000;
+
 private:
     void *m_handle = nullptr;   // sqlite3 *
 };

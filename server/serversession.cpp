@@ -296,6 +296,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         return refused(QStringLiteral("该用户已被停用"));
     if (upgrade) {
         // A plain-text password row becomes a hash at its first good login.
+        // Only when nobody holds the write lock: a login never waits for another client's save.
+        m_guard.SetBusyTimeout(0);
         try {
             TAccountWrites writes(m_guard);
             m_conn->Execute(QStringLiteral("UPDATE wwl_user SET pass = :h WHERE bm = :bm AND pass = :old"),
@@ -305,6 +307,7 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         } catch (const TDbError &) {
             // The login stands; the row is upgraded at a later login.
         }
+        m_guard.SetBusyTimeout(TConnectionGuard::DefaultBusyTimeout);
     }
     {
         QMutexLocker lock(&m_shared.mutex);
@@ -443,9 +446,11 @@ TApplyResult TServerSession::apply(TServerContext &ctx, const TServerProvider &p
             for (const QString &f : c.changed) {
                 if (!listed(p.columns, f))
                     return refusedWhole(delta, QStringLiteral("不允许修改字段 %1").arg(f));
-                if (f.compare(p.makerColumn, Qt::CaseInsensitive) != 0
-                    && f.compare(p.createdColumn, Qt::CaseInsensitive) != 0
-                    && f.compare(p.editedColumn, Qt::CaseInsensitive) != 0)
+                // Only the supervisor may put another maker on a stored row.
+                const bool stamp = f.compare(p.createdColumn, Qt::CaseInsensitive) == 0
+                    || f.compare(p.editedColumn, Qt::CaseInsensitive) == 0
+                    || (f.compare(p.makerColumn, Qt::CaseInsensitive) == 0 && !ctx.IsSupervisor());
+                if (!stamp)
                     changed << f;
             }
             if (!p.editedColumn.isEmpty() && !changed.isEmpty()) {
