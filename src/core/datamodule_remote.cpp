@@ -59,6 +59,7 @@ void Tfm_data::SetServerCredentials(const QString &userCode, const QString &pass
 
 void Tfm_data::EnsureServer()
 {
+    Socket->Probe();
     if (Socket->LoggedIn())
         return;
     if (m_serverUser.isEmpty())

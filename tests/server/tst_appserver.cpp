@@ -59,6 +59,7 @@ private slots:
     void loginDelayAndLockout();
     void plainTextUpgradedAtLogin();
     void loginWithinTimeAndConnectionLimit();
+    void idleSessionEnds();
     void statementTimeLimit();
     void bracketHeldTooLongIsRolledBack();
     void helloNamesTheDatabase();
@@ -674,6 +675,28 @@ void TestAppServer::loginWithinTimeAndConnectionLimit()
     // The silent one is dropped once its time to log in has passed; the logged-in one stays.
     QVERIFY(idle.state() == QAbstractSocket::UnconnectedState || idle.waitForDisconnected(5000));
     QCOMPARE(a->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+}
+
+// A logged-in session that stays idle too long is ended; a client with a
+// connector notices and connects again on its next request.
+void TestAppServer::idleSessionEnds()
+{
+    TServerConfig config = m_server->Config();
+    config.idleSessionMs = 300;
+    restart(config);
+    auto c = connect();
+    call(*c, QStringLiteral("AppBCR"), 1);
+    addRequisition(*c, QStringLiteral("SQ1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->SessionCount(), 0, 10000);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);   // its bracket went with it
+    int reconnects = 0;
+    c->SetConnector([&] {
+        ++reconnects;
+        c->Open();
+        c->Hello(kUser, kPassword);
+    });
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+    QCOMPARE(reconnects, 1);
 }
 
 void TestAppServer::statementTimeLimit()

@@ -48,6 +48,15 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password)
     m_loggedIn = true;
 }
 
+void TSocketConnection::Probe()
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesAvailable() > 0)
+        return;
+    m_socket->waitForReadyRead(0);   // handles a close that has come in
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        Close();
+}
+
 bool TSocketConnection::Connected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -96,6 +105,8 @@ void TSocketConnection::fail(const QString &message)
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
 {
+    if (m_connector)
+        Probe();
     if (!Connected() && m_connector)
         m_connector();
     if (!Connected())

@@ -41,6 +41,9 @@ public:
     // The database file the server said it serves (its canonical path), after a good hello.
     const QString &ServerDatabase() const { return m_serverDatabase; }
     bool Connected() const;
+    // Notices a connection the server has ended meanwhile (an idle session is
+    // ended by the server), so the next request connects again.
+    void Probe();
     bool LoggedIn() const { return Connected() && m_loggedIn; }
     void Close();
 
