@@ -569,6 +569,30 @@ private slots:
         QCOMPARE(w->CDM->RecordCount(), 1);
     }
 
+    // The value typed into a cell whose editor is still open is saved.
+    void saveTakesTheCellBeingEdited()
+    {
+        TStockProgram p;
+        TMessageRecorder rec;
+        auto w = openWindow(StockDocs::Jiechu);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->SpeedButton1Click();
+        fillRequired(*w);
+        w->SpeedButton13Click();
+        const QModelIndex cell = w->DBGridEh1->model()->index(0, w->CDM->FieldIndex(u"shl"_s));
+        w->DBGridEh1->setFocus();
+        w->DBGridEh1->setCurrentIndex(cell);
+        w->DBGridEh1->edit(w->DBGridEh1->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(u"9"_s);
+        w->SpeedButton5Click();
+        QVERIFY(rec.Saw(u"数据保存成功！"_s));
+        QCOMPARE(fm_data->ADOMain.Scalar(u"select shl from wwl_jiechu_main"_s).toDouble(), 9.0);
+        QCOMPARE(fm_data->ADOMain.Scalar(u"select je from wwl_jiechu_main"_s).toDouble(), 13.5);
+    }
+
     void nonNumberQuantityRefused()
     {
         TStockProgram p;
