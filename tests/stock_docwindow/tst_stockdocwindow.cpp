@@ -13,6 +13,9 @@
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/shell/shell.h"
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -25,6 +28,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
@@ -813,6 +819,86 @@ private slots:
         if (jj == u"N"_s && je == u"N"_s) {
             w->NPrAClick();
             QCOMPARE(rec.Texts(), QStringList{u"您没有查看单价或金额的权限,"_s});
+        }
+    }
+
+    // Every print has its template, laid out like the paper form; the print
+    // without prices shows neither prices nor amounts.
+    void printsUseTheirTemplates_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<bool>("priced");
+        for (const TStockDocConsts *k : StockDocs::All()) {
+            QTest::newRow(qPrintable(QString::fromLatin1(k->ClassName) + u" priced"_s)) << QString::fromLatin1(k->ClassName) << true;
+            QTest::newRow(qPrintable(QString::fromLatin1(k->ClassName) + u" unpriced"_s)) << QString::fromLatin1(k->ClassName) << false;
+        }
+    }
+
+    void printsUseTheirTemplates()
+    {
+        QFETCH(QString, cls);
+        QFETCH(bool, priced);
+        const TStockDocConsts &k = kindOf(cls);
+        TStockProgram p;
+        QDir().mkpath(p.Dir() + u"Report"_s);
+        const QString source = qEnvironmentVariable("ZUVO_SOURCE_DIR", QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK));
+        for (const QString &name : {PricedTemplateName(k.FuncId), UnpricedTemplateName(k.FuncId)}) {
+            const QString file = QFileInfo(name).fileName();
+            QVERIFY2(QFile::copy(source + u"/runtime/Report/"_s + file, p.Dir() + u"Report/"_s + file), qPrintable(file));
+        }
+        p.Exec(u"delete from wwl_comp"_s);
+        p.Exec(u"insert into wwl_comp(comp,lxadd,lxtel,lxfax) values ('华东精密机械有限公司','苏州市工业园区星湖街88号','0512-66668888','0512-66668899')"_s);
+        TMessageRecorder rec;
+        auto w = openWindow(k);
+        w->SpeedButton1Click();
+        fillRequired(*w);
+        w->HeaderEdit(u"yqdh"_s)->setText(u"YS-2024-017"_s);
+        w->HeaderEdit(u"bz"_s)->setText(u"按月结算"_s);
+        w->SpeedButton13Click();
+        pickedGoods() = u"G2"_s;
+        w->SpeedButton13Click();
+        QVERIFY(typeInto(*w, 0, u"shl"_s, u"4"_s));
+        QVERIFY(typeInto(*w, 0, u"jj"_s, u"2.5"_s));
+        QVERIFY(typeInto(*w, 1, u"shl"_s, u"120"_s));
+        QVERIFY(typeInto(*w, 1, u"jj"_s, u"0.75"_s));
+        w->SpeedButton5Click();
+        QVERIFY(rec.Saw(u"数据保存成功！"_s));
+
+        QList<Report::Job> jobs;
+        SetReportOutputHook([&jobs](const Report::Job &job) {
+            jobs << job;
+            return true;
+        });
+        if (priced)
+            w->NPrAClick();
+        else
+            w->NPrBClick();
+        SetReportOutputHook({});
+        QCOMPARE(jobs.size(), 1);
+        const Report::Job &job = jobs[0];
+        QVERIFY(job.templateFound);
+        QCOMPARE(QFileInfo(job.templatePath).fileName(),
+                 QFileInfo(priced ? PricedTemplateName(k.FuncId) : UnpricedTemplateName(k.FuncId)).fileName());
+        const QString page = job.document.PlainText();
+        for (const QString &t : {u"华东精密机械有限公司"_s, w->DocNo(), u"YS-2024-017"_s, u"张三"_s, u"螺丝"_s, u"螺母"_s,
+                                 u"124"_s, u"制单人：测试员"_s})
+            QVERIFY2(page.contains(t), qPrintable(t + u"\n"_s + page));
+        QVERIFY(page.contains(k.IsRegister() ? u"生产部"_s : u"宏达加工"_s));
+        QCOMPARE(page.contains(u"单价"_s), priced);
+        QCOMPARE(page.contains(u"100.00"_s), priced);   // 10.00 + 90.00
+        if (!k.IsRegister())
+            QVERIFY(page.contains(u"基本单位数量"_s));
+
+        const QString out = qEnvironmentVariable("ZUVO_RENDER_DIR");
+        if (!out.isEmpty()) {
+            const QString name = QFileInfo(priced ? PricedTemplateName(k.FuncId) : UnpricedTemplateName(k.FuncId)).baseName();
+            const Report::Input in = MakeReportInput(priced ? PricedTemplateName(k.FuncId) : UnpricedTemplateName(k.FuncId),
+                                                     {w->CDT, w->CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                                                     {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                                                     {}, w.get());
+            w->grab().save(out + u'/' + cls + u".png"_s);
+            QVERIFY(Report::RenderToPdf(priced ? PricedTemplateName(k.FuncId) : UnpricedTemplateName(k.FuncId), in,
+                                        out + u'/' + name + u".pdf"_s));
         }
     }
 
