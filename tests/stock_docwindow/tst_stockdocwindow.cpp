@@ -13,6 +13,7 @@
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
+#include "core/rights.h"
 #include "core/reportbridge.h"
 #include "platform/report/report.h"
 #include "platform/shell/shell.h"
@@ -35,6 +36,8 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QUuid>
 #include <QtTest>
 #include <memory>
@@ -261,6 +264,43 @@ private slots:
             QVERIFY(FormClassRegistered(QLatin1String(k->ClassName)));
             QCOMPARE(*FormClassKind(QLatin1String(k->ClassName)), TFormKind::MdiMax);
         }
+    }
+
+    // The menu's way in: the rights gate, then one window per class in an MDI frame.
+    void opensThroughTheGate()
+    {
+        TStockProgram p;
+        RegisterStockForms();
+        QMainWindow main;
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(1024, 700);
+        main.show();
+        struct THost : TFormHost {
+            QMainWindow *m;
+            QMdiArea *a;
+            QWidget *FormHostWindow() override { return m; }
+            QMdiArea *FormHostMdiArea() override { return a; }
+            QSize FormHostClientSize() override { return {1024, 700}; }
+            void FormHostSetHint(const QString &) override {}
+        } host;
+        host.m = &main;
+        host.a = area;
+        SetFormHost(&host);
+        TMessageRecorder rec;
+        QWidget *first = OpenFormGated(3009, u"Twdj_chuku"_s);
+        QVERIFY(qobject_cast<Twdj_chuku *>(first));
+        QCOMPARE(OpenFormGated(3009, u"Twdj_chuku"_s), first);
+        QCOMPARE(GoodsPick::Receiver(GoodsPick::OutsourceIssue), dynamic_cast<TGoodsReceiver *>(first));
+        FormInstanceFrame(u"Twdj_chuku"_s)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(FormInstance(u"Twdj_chuku"_s), nullptr);
+        QCOMPARE(GoodsPick::Receiver(GoodsPick::OutsourceIssue), nullptr);
+        // Without the view right the window does not open.
+        p.Exec(u"update wwl_user1 set DSP='N' where F_ID='3004'"_s);
+        QCOMPARE(OpenFormGated(3004, u"Twdj_hairu"_s), nullptr);
+        QCOMPARE(rec.Texts(), QStringList{NoViewRightText});
+        SetFormHost(nullptr);
     }
 
     // ------------------------------------------------------------ one table over the members
