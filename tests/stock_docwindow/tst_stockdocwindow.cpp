@@ -478,12 +478,16 @@ private slots:
             w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, u"G1"_s}, {u"shl"_s, u"2"_s}});
         }
         a->SpeedButton5Click();
+        // Meanwhile another workstation stores the next number as well.
+        elsewhere(p, u"insert into wwl_hairu_top(jhbh,zt,zf) values ('"_s + docNo("HH", 2) + u"','N','N')"_s);
         b->SpeedButton5Click();
         QCOMPARE(a->DocNo(), docNo("HH", 1));
-        QCOMPARE(b->DocNo(), docNo("HH", 2));
-        QVERIFY2(rec.Texts().last().contains(docNo("HH", 2)), qPrintable(rec.Texts().last()));
-        QCOMPARE(text(u"select count(distinct jhbh) from wwl_hairu_top"_s), u"2"_s);
-        QCOMPARE(text(u"select count(*) from wwl_hairu_main where jhbh=:n"_s, {{u"n"_s, docNo("HH", 2)}}), u"1"_s);
+        QCOMPARE(b->DocNo(), docNo("HH", 3));
+        QVERIFY2(rec.Texts().last().contains(docNo("HH", 3)), qPrintable(rec.Texts().last()));
+        QCOMPARE(text(u"select count(distinct jhbh) from wwl_hairu_top"_s), u"3"_s);
+        QCOMPARE(text(u"select count(*) from wwl_hairu_main where jhbh=:n"_s, {{u"n"_s, docNo("HH", 1)}}), u"1"_s);
+        QCOMPARE(text(u"select count(*) from wwl_hairu_main where jhbh=:n"_s, {{u"n"_s, docNo("HH", 3)}}), u"1"_s);
+        QCOMPARE(text(u"select count(*) from wwl_hairu_main where jhbh=:n"_s, {{u"n"_s, docNo("HH", 2)}}), u"0"_s);
     }
 
     // ------------------------------------------------------------ amounts

@@ -665,7 +665,6 @@ void TPurchaseDocWindow::loadListed()
     UpdateAuditMenu();
 }
 
-
 void TPurchaseDocWindow::LoadListedDoc()
 {
     // A document being added or edited is never replaced from outside.
