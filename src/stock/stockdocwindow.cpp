@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -271,6 +272,8 @@ QWidget *TStockDocWindow::buildHeader()
         bbru->setPalette(info);
         QLineEdit *sblv = addEdit(u"sblv"_s, false);
         sblv->setPalette(info);
+        // The tax rate is typed: a number or nothing.
+        sblv->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*([.][0-9]*)?"_s), sblv));
         g->addWidget(label(dateLabel, true), r, 0);
         g->addWidget(DBDateTimeEditEh1, r, 1);
         g->addWidget(label(u"单据编号"_s), r, 2);

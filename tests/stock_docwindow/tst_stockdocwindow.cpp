@@ -654,6 +654,11 @@ private slots:
         QVERIFY(!typeInto(*w, 0, u"jj"_s, u"1,5"_s));
         QCOMPARE(w->CDM->Value(0, u"shl"_s).toString(), u"1"_s);
         QVERIFY(typeInto(*w, 0, u"bz"_s, u"abc"_s));
+        // The typed tax rate takes digits only.
+        QLineEdit *rate = w->HeaderEdit(u"sblv"_s);
+        rate->clear();
+        QTest::keyClicks(rate, u"1x7.5"_s);
+        QCOMPARE(rate->text(), u"17.5"_s);
     }
 
     // ------------------------------------------------------------ the state at the click
