@@ -581,14 +581,57 @@ QString fieldExpr(const QString &alias, const QString &field)
     return QLatin1Char('[') + alias + QLatin1Char('.') + field + QLatin1Char(']');
 }
 
-// The extra row is a partner's or a department's record: its code and name are not goods'.
+// The extra row is a partner's or a department's record: its name and how to
+// reach it, never the rest of the record.
 QString extraCaption(const QString &field)
 {
-    if (field.compare(QLatin1String("bm"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("编码");
-    if (field.compare(QLatin1String("mc"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("名称");
-    return FieldCaption(field);
+    static const CaptionEntry kExtra[] = {
+        {"mc", "名称"},   {"lx", "联系人"}, {"lxr", "联系人"}, {"dh1", "电话"},  {"lxtel", "电话"},
+        {"fax1", "传真"}, {"lxfax", "传真"}, {"adde", "地址"},  {"lxadd", "地址"},
+    };
+    for (const CaptionEntry &e : kExtra) {
+        if (field.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(e.caption);
+    }
+    return QString();
+}
+
+// The caption the default layout prints a field under; empty: the field is
+// not printed (the program knows no caption for it, so it is internal).
+QString knownCaption(const QString &field)
+{
+    const QString c = FieldCaption(field);
+    return c == field ? QString() : c;
+}
+
+// The line number a window shows in its own column: the table's "序号" takes its place.
+bool isLineNumberField(const QString &field)
+{
+    return field.compare(QLatin1String("DNoJs"), Qt::CaseInsensitive) == 0;
+}
+
+// The fields of a dataset the default layout prints, with their captions:
+// what the window shows, when it said so, else the fields with a known caption.
+QList<ShownField> printedFields(const Source &s, const Table &t, const Input &input,
+                                QString (*caption)(const QString &))
+{
+    QList<ShownField> out;
+    if (!s.shown.isEmpty()) {
+        for (const ShownField &f : s.shown) {
+            if (t.FieldIndex(f.field) < 0 || (input.withoutPrices && IsPriceField(f.field)))
+                continue;
+            const QString c = f.caption.trimmed();
+            out << ShownField{f.field, c.isEmpty() ? caption(f.field) : c};
+        }
+    } else {
+        for (const QString &f : t.Fields()) {
+            if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+                continue;
+            out << ShownField{f, caption(f)};
+        }
+    }
+    out.removeIf([](const ShownField &f) { return f.caption.isEmpty(); });
+    return out;
 }
 
 // Caption: value pairs of one row, `perRow` to a line.
@@ -596,10 +639,8 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
 {
     const Table t(&s);
     Row row;
-    for (const QString &f : t.Fields()) {
-        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
-            continue;
-        row.cells << Cell{caption(f) + QStringLiteral("：") + fieldExpr(s.alias, f)};
+    for (const ShownField &f : printedFields(s, t, input, caption)) {
+        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field)};
         if (row.cells.size() == perRow) {
             band.rows << row;
             row = Row();
@@ -627,9 +668,10 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
     number.align = Align::Center;
     number.width = qMax(10.0, m.TextWidth(QString::number(t.RowCount()), QString(), size, false));
     b.columns << number;
-    for (int c = 0; c < t.Fields().size(); ++c) {
-        const QString f = t.Fields().at(c);
-        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+    for (const ShownField &shown : printedFields(s, t, input, knownCaption)) {
+        const QString &f = shown.field;
+        const int c = t.FieldIndex(f);
+        if (isLineNumberField(f))
             continue;
         // The document key repeated on every line says nothing the header does not.
         if (h.Valid() && h.FieldIndex(f) >= 0 && t.RowCount() > 0) {
@@ -642,7 +684,7 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         }
         Column col;
         col.field = f;
-        col.caption = FieldCaption(f);
+        col.caption = shown.caption;
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
@@ -806,7 +848,7 @@ Template DefaultTemplate(const Input &input)
         head.kind = BandKind::Header;
         const int perRow = landscape ? 4 : 3;
         if (header)
-            addPairs(head, *header, input, perRow, FieldCaption);
+            addPairs(head, *header, input, perRow, knownCaption);
         for (const Source *s : extras)
             addPairs(head, *s, input, perRow, extraCaption);
         if (!head.rows.isEmpty())
