@@ -654,7 +654,22 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
 }
 
 // A table of every field, with natural column widths (mm).
-Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size)
+// The narrowest a value can be printed without being cut: the longest run of
+// characters a line cannot break (a code, a number, a date); Chinese text
+// breaks between any two characters.
+double unbreakableWidth(const QString &text, Measurer &m, double size)
+{
+    static const QRegularExpression run(QStringLiteral("[\\x21-\\x7E]+"));
+    double w = 0;
+    for (auto it = run.globalMatch(text); it.hasNext();)
+        w = qMax(w, m.TextWidth(it.next().captured(), QString(), size, false));
+    return w;
+}
+
+// A table of the printed fields, with natural column widths (mm); minWidths
+// receives per column the least width that cuts no value.
+Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
+               QList<double> *minWidths = nullptr)
 {
     Band b;
     b.kind = BandKind::Detail;
@@ -668,6 +683,7 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
     number.align = Align::Center;
     number.width = qMax(10.0, m.TextWidth(QString::number(t.RowCount()), QString(), size, false));
     b.columns << number;
+    QList<double> mins{number.width};
     for (const ShownField &shown : printedFields(s, t, input, knownCaption)) {
         const QString &f = shown.field;
         const int c = t.FieldIndex(f);
@@ -689,13 +705,23 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
         double w = m.TextWidth(col.caption, QString(), size, true);
-        for (int r = 0; r < sample; ++r)
-            w = qMax(w, m.TextWidth(FormatValue(t.Value(r, c)), QString(), size, false));
-        if (col.sum)
-            w = qMax(w, m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true));
+        double least = 0;
+        for (int r = 0; r < sample; ++r) {
+            const QString v = FormatValue(t.Value(r, c));
+            w = qMax(w, m.TextWidth(v, QString(), size, false));
+            least = qMax(least, numeric ? m.TextWidth(v, QString(), size, false) : unbreakableWidth(v, m, size));
+        }
+        if (col.sum) {
+            const double sumWidth = m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true);
+            w = qMax(w, sumWidth);
+            least = qMax(least, sumWidth);
+        }
         col.width = qBound(kMinColumnWidth, w * 1.05 + 1, kMaxDefaultColumn);
         b.columns << col;
+        mins << qBound(kMinColumnWidth, least * 1.05 + 1, col.width);
     }
+    if (minWidths)
+        *minWidths = mins;
     return b;
 }
 
@@ -705,6 +731,36 @@ double tableWidth(const Band &b)
     for (const Column &c : b.columns)
         w += c.width;
     return w;
+}
+
+// A table that does not fit the width: the columns that can wrap give way
+// first, down to what cuts no value; when that is not enough, a smaller type.
+Band fittedTableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
+                     double available)
+{
+    Band b;
+    QList<double> mins;
+    for (double sz : {size, size - 1, size - 2}) {
+        b = tableBand(s, input, header, m, sz, &mins);
+        if (sz != size)
+            b.size = sz;
+        const double total = tableWidth(b);
+        if (total <= available)
+            return b;
+        double least = 0;
+        for (double v : mins)
+            least += v;
+        if (least > available && sz > size - 2)
+            continue;
+        const double excess = total - available;
+        const double slack = total - least;
+        for (int i = 0; i < b.columns.size(); ++i) {
+            Column &c = b.columns[i];
+            c.width = slack > 0 ? c.width - (c.width - mins.value(i)) * qMin(1.0, excess / slack) : mins.value(i);
+        }
+        return b;
+    }
+    return b;
 }
 
 } // namespace
@@ -809,17 +865,20 @@ Template DefaultTemplate(const Input &input)
             tables << s;
     }
 
-    QList<Band> tableBands;
+    // The paper turns when the widest table does not fit upright; then every
+    // table is fitted to the paper's width.
     double widest = 0;
-    for (const Source *s : tables) {
-        tableBands << tableBand(*s, input, header, m, tpl.fontSize);
-        widest = qMax(widest, tableWidth(tableBands.last()));
-    }
-    const double uprightWidth = QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - tpl.margins.left() -
-                                tpl.margins.right();
+    for (const Source *s : tables)
+        widest = qMax(widest, tableWidth(tableBand(*s, input, header, m, tpl.fontSize)));
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double uprightWidth = a4.width() - tpl.margins.left() - tpl.margins.right();
     if (widest > uprightWidth * 1.1)
         tpl.orientation = QPageLayout::Landscape;
     const bool landscape = tpl.orientation == QPageLayout::Landscape;
+    const double available = (landscape ? a4.height() : a4.width()) - tpl.margins.left() - tpl.margins.right();
+    QList<Band> tableBands;
+    for (const Source *s : tables)
+        tableBands << fittedTableBand(*s, input, header, m, tpl.fontSize, available);
 
     Band title;
     title.kind = BandKind::Title;
