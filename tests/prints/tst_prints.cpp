@@ -9,6 +9,7 @@
 #include "../purchasing_docwindow/docwindowtest.h"
 #include "appserver.h"
 #include "core/reportbridge.h"
+#include "masterdata/WmainEngGL.h"
 #include "masterdata/wmain_gys.h"
 #include "masterdata/wmain_wl.h"
 #include "platform/report/report.h"
@@ -28,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Route { Receipt, Return, Order, PurchaseOrder, Goods, Partners };
+enum class Route { Receipt, Return, Order, PurchaseOrder, Goods, EngineeringGoods, Partners };
 
 // Field names that must never reach paper.
 const QStringList kInternalNames = {
@@ -67,6 +68,7 @@ public:
               u"update wwl_gys_main set lx='周先生',dh1='020-83331234',fax1='020-83335678',adde='广州市白云区' "
               "where bm='S001'"_s,
               u"update wwl_main set leibie='标准件',startnu=100,depotup=500,depotdown=20"_s,
+              u"update wwl_main set HPZTai='N' where bm='G3'"_s,
               u"update wwl_user set pass='pw', Flat='N' where bm='MG002'"_s,
               u"insert into Wwl_bm(bmid,bm) values (1000,'采购部'),(1001,'生产部')"_s,
               u"insert into P_CGD_Top(PO_NO,C_Ri,Top_Y_Ri,QGDX_BH,zdr_bh,ygid,bm_bh,SYBMID,bbid,sbid,fkid,shid,"
@@ -136,6 +138,13 @@ void runPrint(Route route, bool priced)
     }
     case Route::Goods: {
         Twlmain w;
+        w.resize(1100, 700);
+        w.show();
+        (priced ? w.NPrA : w.NPrB)->trigger();
+        break;
+    }
+    case Route::EngineeringGoods: {
+        TWmainEgGL w;
         w.resize(1100, 700);
         w.show();
         (priced ? w.NPrA : w.NPrB)->trigger();
@@ -231,6 +240,11 @@ private slots:
                 << int(Route::Goods) << true << shipped << u"2000.rls"_s << goods + QStringList{u"单价1"_s, u"3.5"_s};
             QTest::addRow("goods list unpriced, %s", qPrintable(kind))
                 << int(Route::Goods) << false << shipped << u"200001.rls"_s << goods;
+            const QStringList engGoods{u"华南精密机械有限公司"_s, u"货品编码"_s, u"货品名称"_s, u"垫片"_s};
+            QTest::addRow("engineering goods priced, %s", qPrintable(kind))
+                << int(Route::EngineeringGoods) << true << shipped << u"2000.rls"_s << engGoods + QStringList{u"0.3"_s};
+            QTest::addRow("engineering goods unpriced, %s", qPrintable(kind))
+                << int(Route::EngineeringGoods) << false << shipped << u"200001.rls"_s << engGoods;
             QTest::addRow("partner list, %s", qPrintable(kind))
                 << int(Route::Partners) << true << shipped << u"2002.rls"_s
                 << QStringList{u"华南精密机械有限公司"_s, u"厂商名称"_s, u"宏达五金"_s, u"远东贸易"_s, u"联系人"_s,
