@@ -281,6 +281,8 @@ private slots:
         for (const QString &t : texts)
             QVERIFY2(text.contains(t), qPrintable(u"missing '"_s + t + u"' in:\n"_s + text));
         QVERIFY2(internalNamesIn(text).isEmpty(), qPrintable(internalNamesIn(text).join(u' ') + u" in:\n"_s + text));
+        // The partner is named once, not again from its own record.
+        QVERIFY2(text.count(u"宏达五金"_s) <= 1, qPrintable(text));
         if (!priced) {
             for (const QString &t : {u"777.25"_s, u"单价"_s, u"金额"_s})
                 QVERIFY2(!text.contains(t), qPrintable(t + u" in:\n"_s + text));

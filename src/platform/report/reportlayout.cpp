@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -634,12 +635,19 @@ QList<ShownField> printedFields(const Source &s, const Table &t, const Input &in
     return out;
 }
 
-// Caption: value pairs of one row, `perRow` to a line.
-void addPairs(Band &band, const Source &s, const Input &input, int perRow, QString (*caption)(const QString &))
+// Caption: value pairs of one row, `perRow` to a line. With `printed` (the
+// header's values, for the extra row) a value already there is not repeated.
+void addPairs(Band &band, const Source &s, const Input &input, int perRow, QString (*caption)(const QString &),
+              QSet<QString> *printed = nullptr)
 {
     const Table t(&s);
     Row row;
     for (const ShownField &f : printedFields(s, t, input, caption)) {
+        if (printed) {
+            const QString value = FormatValue(t.Value(t.CurrentRow(), f.field)).trimmed();
+            if (!value.isEmpty() && printed->contains(value))
+                continue;
+        }
         row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field)};
         if (row.cells.size() == perRow) {
             band.rows << row;
@@ -653,7 +661,6 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
     }
 }
 
-// A table of every field, with natural column widths (mm).
 // The narrowest a value can be printed without being cut: the longest run of
 // characters a line cannot break (a code, a number, a date); Chinese text
 // breaks between any two characters.
@@ -906,10 +913,16 @@ Template DefaultTemplate(const Input &input)
         Band head;
         head.kind = BandKind::Header;
         const int perRow = landscape ? 4 : 3;
+        QSet<QString> printed;
         if (header)
             addPairs(head, *header, input, perRow, knownCaption);
+        if (header) {
+            const Table h(header);
+            for (const ShownField &f : printedFields(*header, h, input, knownCaption))
+                printed.insert(FormatValue(h.Value(h.CurrentRow(), f.field)).trimmed());
+        }
         for (const Source *s : extras)
-            addPairs(head, *s, input, perRow, extraCaption);
+            addPairs(head, *s, input, perRow, extraCaption, &printed);
         if (!head.rows.isEmpty())
             tpl.bands << head;
     }
