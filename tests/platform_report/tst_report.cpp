@@ -588,6 +588,44 @@ private slots:
         QVERIFY(!text.contains("不存在"));
     }
 
+    // A table wider than even the turned paper is fitted: the wrapping columns
+    // give way and the type gets smaller, but no code, number or date is cut.
+    void tooWideTableCutsNothing()
+    {
+        TTestProgram program(false);
+        QObject owner;
+        QStringList fields;
+        QVariantList row;
+        for (int i = 0; i < 20; ++i) {
+            fields << QString("f%1").arg(i);
+            row << (i % 4 == 0   ? QVariant("2024-05-30")
+                    : i % 4 == 1 ? QVariant(123456.78)
+                    : i % 4 == 2 ? QVariant("HP24050001")
+                                 : QVariant("一段要换行的中文说明文字"));
+        }
+        Report::Input in;
+        in.Add("TOP", makeModel(&owner, fields, {row, row}));
+        for (int i = 0; i < 20; ++i)
+            in.sources.last().shown << Report::ShownField{fields[i], QString("栏目%1").arg(i)};
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7001.rls", in, program.Dir() + "wide.pdf", &doc));
+        QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
+        QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(1200 / 0.0254));
+        device.setDotsPerMeterY(qRound(1200 / 0.0254));
+        int checked = 0;
+        for (const auto &i : doc.pages[0].items) {
+            if (i.role != Report::Item::DetailCell || i.text.isEmpty() || i.text.at(0).unicode() > 0x7f)
+                continue;
+            const QFontMetricsF fm(Report::ItemFont(i.fontFamily, i.fontSize, i.bold), &device);
+            const double needed = fm.horizontalAdvance(i.text) / (1200 / 25.4) + 2 * Report::kCellPadX;
+            QVERIFY2(i.rect.width() >= needed, qPrintable(QString("%1: %2 < %3").arg(i.text).arg(i.rect.width()).arg(needed)));
+            ++checked;
+        }
+        QVERIFY(checked >= 30);
+    }
+
     void formatValue_data()
     {
         QTest::addColumn<QVariant>("value");

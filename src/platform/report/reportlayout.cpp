@@ -676,7 +676,7 @@ double unbreakableWidth(const QString &text, Measurer &m, double size)
 // A table of the printed fields, with natural column widths (mm); minWidths
 // receives per column the least width that cuts no value.
 Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
-               QList<double> *minWidths = nullptr)
+               QList<double> *minWidths = nullptr, QList<bool> *emptyColumns = nullptr)
 {
     Band b;
     b.kind = BandKind::Detail;
@@ -691,6 +691,7 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
     number.width = qMax(10.0, m.TextWidth(QString::number(t.RowCount()), QString(), size, false));
     b.columns << number;
     QList<double> mins{number.width};
+    QList<bool> empty{false};
     for (const ShownField &shown : printedFields(s, t, input, knownCaption)) {
         const QString &f = shown.field;
         const int c = t.FieldIndex(f);
@@ -713,8 +714,10 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         col.sum = numeric && IsSummableField(f);
         double w = m.TextWidth(col.caption, QString(), size, true);
         double least = 0;
+        bool filled = false;
         for (int r = 0; r < sample; ++r) {
             const QString v = FormatValue(t.Value(r, c));
+            filled = filled || !v.trimmed().isEmpty();
             w = qMax(w, m.TextWidth(v, QString(), size, false));
             least = qMax(least, numeric ? m.TextWidth(v, QString(), size, false) : unbreakableWidth(v, m, size));
         }
@@ -725,10 +728,15 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         }
         col.width = qBound(kMinColumnWidth, w * 1.05 + 1, kMaxDefaultColumn);
         b.columns << col;
+        // A caption may wrap, but not to one character a line.
+        least = qMax(least, m.TextWidth(col.caption.left(2), QString(), size, true));
         mins << qBound(kMinColumnWidth, least * 1.05 + 1, col.width);
+        empty << !filled;
     }
     if (minWidths)
         *minWidths = mins;
+    if (emptyColumns)
+        *emptyColumns = empty;
     return b;
 }
 
@@ -740,15 +748,37 @@ double tableWidth(const Band &b)
     return w;
 }
 
+// Narrows the columns by `excess` mm in all, each in proportion to what it
+// may give (its width above its least); false when they cannot give that much.
+bool narrowColumns(Band &b, const QList<double> &mins, const QList<bool> &which, double &excess)
+{
+    double slack = 0;
+    for (int i = 0; i < b.columns.size(); ++i) {
+        if (which.value(i))
+            slack += qMax(0.0, b.columns[i].width - mins.value(i));
+    }
+    if (slack <= 0)
+        return excess <= 0;
+    const double f = qMin(1.0, excess / slack);
+    for (int i = 0; i < b.columns.size(); ++i) {
+        if (which.value(i))
+            b.columns[i].width -= qMax(0.0, b.columns[i].width - mins.value(i)) * f;
+    }
+    excess -= slack * f;
+    return excess <= 0.001;
+}
+
 // A table that does not fit the width: the columns that can wrap give way
-// first, down to what cuts no value; when that is not enough, a smaller type.
+// first (the empty ones before the filled), down to what cuts no value; when
+// that is not enough, a smaller type.
 Band fittedTableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
                      double available)
 {
     Band b;
     QList<double> mins;
+    QList<bool> empty;
     for (double sz : {size, size - 1, size - 2}) {
-        b = tableBand(s, input, header, m, sz, &mins);
+        b = tableBand(s, input, header, m, sz, &mins, &empty);
         if (sz != size)
             b.size = sz;
         const double total = tableWidth(b);
@@ -759,12 +789,9 @@ Band fittedTableBand(const Source &s, const Input &input, const Source *header, 
             least += v;
         if (least > available && sz > size - 2)
             continue;
-        const double excess = total - available;
-        const double slack = total - least;
-        for (int i = 0; i < b.columns.size(); ++i) {
-            Column &c = b.columns[i];
-            c.width = slack > 0 ? c.width - (c.width - mins.value(i)) * qMin(1.0, excess / slack) : mins.value(i);
-        }
+        double excess = total - available;
+        if (!narrowColumns(b, mins, empty, excess))
+            narrowColumns(b, mins, QList<bool>(b.columns.size(), true), excess);
         return b;
     }
     return b;
