@@ -231,6 +231,9 @@ void TReportWindow::buildGrid()
             col.Kind = TColumnKind::Number;
             break;
         case TColRole::Date:
+            col.Kind = TColumnKind::Date;
+            col.DisplayFormat = u"yyyy-mm-dd"_s;
+            break;
         case TColRole::Text:
             break;
         }
@@ -425,6 +428,14 @@ void TReportWindow::RunReportQuery(const TReportQuery &query)
     q->Open(st.Sql, st.Params);
 }
 
+// The conditions of the result, for the header of a print: [period], [party], [user].
+QStringList TReportWindow::printVariables() const
+{
+    const TReportViewState &st = State();
+    return {u"period="_s + st.DateFrom + u" 至 "_s + st.DateTo, u"party="_s + st.PartyText,
+            u"user="_s + LoginState().LoginUserName};
+}
+
 QString TReportWindow::statusText(int rows) const
 {
     const TReportViewState &st = State();
@@ -445,6 +456,7 @@ bool TReportWindow::BitBtn1Click()
     st.DateFrom = query.From.toString(u"yyyy-MM-dd"_s);
     st.DateTo = query.To.toString(u"yyyy-MM-dd"_s);
     st.Party = query.Party;
+    st.PartyText = query.Party.kind == TPartyFilter::None ? u"全部"_s : Edit1->text().trimmed();
     try {
         TWaitMessage wait(ReportWaitText);
         RunReportQuery(query);
@@ -568,18 +580,18 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     const QStringList names{m_consts.ResultAlias(), m_consts.CompanyAlias()};
     switch (route) {
     case TPrintRoute::Priced:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, {}, false, true, this);
+        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Unpriced:
-        RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, {}, false, true, this);
+        RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Design:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, {}, true, true, this);
+        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
-        const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, {},
+        const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(),
                                        CheckBoxPrint->isChecked(), false, info, this);
         QApplication::restoreOverrideCursor();
         Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Hint,

@@ -46,6 +46,7 @@ struct TReportViewState {
     QString DateFrom;          // "yyyy-MM-dd" of the last run
     QString DateTo;
     TPartyFilter Party;        // the partner filter of the last run
+    QString PartyText;         // its name as printed ("全部" without filter)
     bool ShownOnce = false;    // a query has run: export and print are enabled
     bool VoidRowsShown = false;// detail lists: void documents included (drawn in red)
     bool FilterRowOn = false;  // the grid's title filter row is on
@@ -149,6 +150,7 @@ private:
     void applyRights();
     void setResultReady(bool ready);
     QString statusText(int rows) const;
+    QStringList printVariables() const;
 
     const TReportConsts &m_consts;
     TReportRights m_rights;

@@ -12,6 +12,7 @@
 #include "core/pickdispatch.h"
 #include "core/reportbridge.h"
 #include "core/settings.h"
+#include "core/tablehelpers.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
@@ -201,6 +202,9 @@ private slots:
                                               .arg(mark + u"2024-05-01"_s + mark, mark + u"2024-05-31"_s + mark)
                                               .arg(rows));
         QVERIFY(msgs->Messages().isEmpty());
+        // A picture of the window at the smallest size it must hold (ZUVO_SCREENSHOT_DIR, to look at).
+        if (const QString dir = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR"); !dir.isEmpty())
+            w->grab().save(dir + u'/' + QString::number(funcId) + u".png"_s);
     }
 
     // The statistics net figures: a pair with returns, a pair without.
@@ -575,8 +579,21 @@ private slots:
             QVERIFY(j.templateFound);
             const QString text = j.document.PlainText();
             QVERIFY2(text.contains(w->Consts().TitleText()), qPrintable(text.left(200)));
-            QVERIFY(text.contains(u"2024-05-01"_s));
+            QVERIFY(text.contains(u"2024-05-01 至 2024-05-31"_s));
         }
+        // Without prices: no unit-price or amount caption on the page.
+        const QString unpriced = jobs.last().document.PlainText();
+        QVERIFY(!unpriced.contains(u"单价"_s) && !unpriced.contains(u"金额"_s));
+        // Written as PDF (kept in ZUVO_REPORT_PDF_DIR when that is set, to look at).
+        const QString keep = qEnvironmentVariable("ZUVO_REPORT_PDF_DIR");
+        const QString pdf = (keep.isEmpty() ? p->Dir() : keep + u'/') + QString::number(funcId) + u".pdf"_s;
+        OpenPrintComp();
+        const Report::Input input = MakeReportInput(PricedTemplateName(funcId), {w->ResultSet(), fm_data->QueryPrintComp},
+                                                    {w->Consts().ResultAlias(), w->Consts().CompanyAlias()},
+                                                    {u"period=2024-05-01 至 2024-05-31"_s, u"party=全部"_s}, w.get());
+        QString error;
+        QVERIFY2(Report::RenderToPdf(PricedTemplateName(funcId), input, pdf, nullptr, &error), qPrintable(error));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
         QVERIFY(msgs->Messages().isEmpty());
     }
 
