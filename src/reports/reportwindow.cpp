@@ -350,6 +350,11 @@ void TReportWindow::FormShow()
     }
     m_rights = {row.JJ, row.JE, row.PRP, row.EXE, IsSupervisor()};
 
+    // A subclass's own result set is known only now, after its construction.
+    if (TDataSet *ds = ResultSet(); ds && DBGridEh1->DataSet() != ds) {
+        ds->SetReadOnly(true);
+        DBGridEh1->SetDataSet(ds);
+    }
     TReportViewState &st = State();
     setResultReady(st.ShownOnce);
     CheckBoxShenHe->setChecked(!st.VoidRowsShown);

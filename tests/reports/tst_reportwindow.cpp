@@ -431,6 +431,9 @@ private slots:
         QCOMPARE(w->PrintRoute(TPrintRoute::Priced), pricedPrints);
         QCOMPARE(w->PrintRoute(TPrintRoute::Unpriced), unpricedPrints);
         QCOMPARE(jobs, int(pricedPrints) + int(unpricedPrints));
+        msgs->Clear();
+        QCOMPARE(w->PrintRoute(TPrintRoute::Direct), unpricedPrints);
+        QCOMPARE(msgs->Texts(), QStringList{unpricedPrints ? u"打印成功！"_s : u"您没有这个打印权限，请联系管理员。"_s});
         QCOMPARE(ExportRefusal(w->Rights()).isEmpty(), exports);
         w->DBGridEh1->setFocus();
         w->PopupMenu1->UpdateGridPopup();
