@@ -358,6 +358,8 @@ private slots:
                 QCOMPARE(w->RowTextColor(r), isVoid ? QColor(Qt::red) : QColor());
             }
             QCOMPARE(red, 1);
+            if (const QString dir = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR"); !dir.isEmpty())
+                w->grab().save(dir + u"/void"_s + QString::number(funcId) + u".png"_s);
         }
     }
 
@@ -438,6 +440,23 @@ private slots:
         w->DBGridEh1->setFocus();
         w->PopupMenu1->UpdateGridPopup();
         QCOMPARE(w->PopupMenu1->NGridSaveFile->isEnabled(), exports);
+    }
+
+    // The designer opens on the priced template for the supervisor only.
+    void designForTheSupervisor()
+    {
+        QList<Report::JobKind> kinds;
+        SetReportOutputHook([&kinds](const Report::Job &j) { kinds << j.kind; return true; });
+        auto w = open(7064);
+        QVERIFY(w->BitBtn1Click());
+        QVERIFY(!w->PrintRoute(TPrintRoute::Design));
+        QCOMPARE(msgs->Texts(), QStringList{u"您没有这个报表设计权限，请联系管理员。"_s});
+        const QString supervisor = Settings::SupervisorCode();
+        grant(*p, 7064, u"YYYYYYYYYY"_s, supervisor);
+        LoginState().LoginUserCode = supervisor;
+        auto s = open(7064);
+        QVERIFY(s->PrintRoute(TPrintRoute::Design));
+        QCOMPARE(kinds, QList<Report::JobKind>{Report::JobKind::Design});
     }
 
     // Export names and every grid format written from a report's grid.
