@@ -360,6 +360,21 @@ QWidget *TPurchaseDocWindow::buildHeader()
     QLineEdit *djid = addEdit(u"DJID"_s, true, true);
     djid->setObjectName(u"DJIDText"_s);
     djid->setEnabled(false);
+
+    // A print without its template shows the header as the panel does.
+    SetReportFields(CDT, {{L(m_consts.KeyField), u"单据编号"_s},
+                          {u"rq"_s, QString::fromUtf8(m_consts.DateLabel)},
+                          {u"yqdh"_s, u"原始单号"_s},
+                          {u"GysName"_s, u"供应厂商"_s},
+                          {u"JbrName"_s, u"经办人"_s},
+                          {u"ZdrName"_s, u"制单人"_s},
+                          {u"bbcnname"_s, u"币别"_s},
+                          {u"sbmc"_s, u"税别"_s},
+                          {u"HKPONO"_s, u"其它单号"_s},
+                          {u"ZRDH"_s, u"转入单号"_s},
+                          {u"fkbz"_s, u"付款方式"_s},
+                          {u"shbz"_s, u"交货方式"_s},
+                          {u"bz"_s, u"备注"_s}});
     return Panel2;
 }
 
