@@ -62,7 +62,8 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
             return SQLITE_DENY;
         return SQLITE_OK;
     default:
-        // ATTACH, DETACH, every CREATE, DROP and ALTER, REINDEX, ANALYZE, virtual tables.
+        // ATTACH (VACUUM is asked as one), DETACH, every CREATE, DROP and ALTER,
+        // REINDEX, ANALYZE, virtual tables.
         return SQLITE_DENY;
     }
 }

@@ -50,5 +50,6 @@ private:
 };
 
 // True when a typed statement of the console would compact or copy the
-// database (VACUUM), which the authorizer cannot see.
+// database (VACUUM). The authorizer refuses it too (SQLite asks it as an
+// ATTACH); this check answers in the system's words before SQLite is asked.
 bool IsVacuum(const QString &sql);

@@ -540,6 +540,7 @@ void TestAppServer::hostileRequests_data()
     QTest::newRow("console: attach") << "T01" << "execute" << typed("ATTACH DATABASE 'copy.db' AS x") << denied;
     QTest::newRow("console: vacuum into") << "T01" << "execute" << typed("  VACUUM INTO 'copy.db'")
                                           << QStringLiteral("不允许");
+    QTest::newRow("console: vacuum") << "T01" << "execute" << typed("/* x */ vacuum") << QStringLiteral("不允许");
     QTest::newRow("console: trigger") << "T01" << "execute"
                                       << typed("CREATE TRIGGER t AFTER INSERT ON wwl_main BEGIN DELETE FROM wwl_user; END")
                                       << denied;
