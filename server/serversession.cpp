@@ -244,8 +244,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
 
     {
         QMutexLocker lock(&m_shared.mutex);
-        TLoginFailures &f = m_shared.failures[key];
-        if (f.lockedUntil.isValid() && f.lockedUntil > now)
+        const auto it = m_shared.failures.constFind(key);
+        if (it != m_shared.failures.constEnd() && it->lockedUntil.isValid() && it->lockedUntil > now)
             return refused(kLocked);
     }
 
@@ -273,8 +273,15 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         int failures = 0;
         {
             QMutexLocker lock(&m_shared.mutex);
-            TLoginFailures &f = m_shared.failures[key];
             const QDateTime windowStart = now.addSecs(-60 * config.lockoutWindowMinutes);
+            // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
+            if (m_shared.failures.size() > 10000)
+                m_shared.failures.removeIf([&](const auto &it) {
+                    const TLoginFailures &old = it.value();
+                    return (old.recent.isEmpty() || old.recent.last() < windowStart)
+                        && (!old.lockedUntil.isValid() || old.lockedUntil < now);
+                });
+            TLoginFailures &f = m_shared.failures[key];
             f.recent.removeIf([&](const QDateTime &t) { return t < windowStart; });
             f.recent.append(now);
             failures = int(f.recent.size());
