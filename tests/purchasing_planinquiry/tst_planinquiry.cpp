@@ -151,6 +151,7 @@ private slots:
 
         AddDocument(w);
         QCOMPARE(w.HeaderText(u"sbmc"_s), u"增值税"_s);   // the supplier's tax
+        QCOMPARE(w.HeaderText(u"fkbz"_s), QString());    // not its payment term
         PickedGoods() = u"G1"_s;
         w.SpeedButton13Click();
         PickedGoods() = u"G2"_s;

@@ -48,6 +48,7 @@ const TDocKindConsts PlanDocConsts{.ClassName = "Twdj_xsd",
                                    .Settled2Flag = "Falt2",
                                    .Settled2Caption = "已做清采购订货",
                                    .ShowBottomPanel = false,
+                                   .CopyPartnerTerms = false,
                                    .CheckLines = true};
 
 const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
@@ -72,6 +73,7 @@ const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
                                       .SettledFlag = "Falt2",
                                       .SettledCaption = "已结清",
                                       .ShowBottomPanel = false,
+                                      .CopyPartnerTerms = false,
                                       .CheckLines = true};
 
 TDocChanges DocChanges(const TClientDataSet *dataSet)

@@ -1394,9 +1394,9 @@ void TPurchaseDocWindow::DBEditEh3Enter()
             for (const char *f : fields)
                 SetHeaderValue(L(f), q->FieldByName(L(f)));
         };
-        if (filled({"fkid", "fkbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"fkid", "fkbz"}))
             take({"fkid", "fkbz"});
-        if (filled({"shid", "shbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"shid", "shbz"}))
             take({"shid", "shbz"});
         if (filled({"sbid", "sblv", "sbmc"}))
             take({"sbmc", "sbid", "sblv"});
