@@ -49,6 +49,7 @@ const TDocKindConsts PlanDocConsts{.ClassName = "Twdj_xsd",
                                    .Settled2Caption = "已做清采购订货",
                                    .ShowBottomPanel = false,
                                    .CopyPartnerTerms = false,
+                                   .TintGrid = true,
                                    .CheckLines = true};
 
 const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
@@ -74,6 +75,7 @@ const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
                                       .SettledCaption = "已结清",
                                       .ShowBottomPanel = false,
                                       .CopyPartnerTerms = false,
+                                      .TintGrid = true,
                                       .CheckLines = true};
 
 TDocChanges DocChanges(const TClientDataSet *dataSet)

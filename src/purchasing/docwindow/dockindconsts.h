@@ -69,6 +69,7 @@ struct TDocKindConsts {
     const char *Settled2Caption = nullptr;
     bool ShowBottomPanel = true;             // deposit, payment and shipping
     bool CopyPartnerTerms = true;            // a picked supplier brings its payment and shipping too
+    bool TintGrid = false;                   // quantity title in yellow, source and tracking columns tinted
     // The lines are checked before they go to the engine: a goods code, and a
     // quantity that is a number and not negative.
     bool CheckLines = false;

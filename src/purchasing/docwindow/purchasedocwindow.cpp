@@ -424,6 +424,15 @@ void TPurchaseDocWindow::buildGrid()
     for (TColumnEh &c : cols)
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
+    if (m_consts.TintGrid) {
+        for (TColumnEh &c : cols) {
+            if (c.FieldName == u"shl"_s)
+                c.TitleColor = QColor(0xFF, 0xFF, 0x80);
+            else if (QStringList{u"lldNO"_s, u"lldshl"_s, u"LDNo"_s, u"JHSHL"_s, u"JONO"_s, u"JHDateTime"_s}.contains(
+                         c.FieldName))
+                c.Color = QColor(0xE8, 0xF4, 0xFF);   // read from elsewhere, never typed
+        }
+    }
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
     DBGridEh1->SetFooterRowCount(1);

@@ -94,8 +94,14 @@ QString TPlanInquiryWindow::UnauditRefusal(const QString &no)
 void TPlanInquiryWindow::ShenHeNoClick()
 {
     const QString no = DocNo();
-    if (no.isEmpty())
+    QString zt, zf;
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, L(Consts().MasterTable), L(Consts().KeyField), no, zt, zf);
+    if (zt.trimmed().isEmpty()) {   // nothing shown, or removed at another workstation meanwhile
+        ShowDocStatus();
+        UpdateAuditMenu();
         return;
+    }
     QString refusal = UnauditRefusal(no);
     if (refusal.isEmpty()) {
         try {
