@@ -4,6 +4,7 @@
 // transfer of plan lines into an inquiry, and one chain from a plan to a return
 // with every open quantity read back after each step.
 
+#include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/reportbridge.h"
 #include "planinquirytest.h"
@@ -17,6 +18,9 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
@@ -107,6 +111,42 @@ private slots:
             QVERIFY(FormClassRegistered(c));
             QCOMPARE(*FormClassKind(c), TFormKind::MdiMax);
         }
+    }
+
+    // The menu items open the windows through the rights gate, once each.
+    void opensThroughTheRightsGate()
+    {
+        TPlanProgram p;
+        RegisterPurchaseChainForms();
+        QMainWindow main;
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(1024, 600);
+        main.show();
+        struct THost : TFormHost {
+            QMainWindow *m;
+            QMdiArea *a;
+            QWidget *FormHostWindow() override { return m; }
+            QMdiArea *FormHostMdiArea() override { return a; }
+            QSize FormHostClientSize() override { return {1024, 600}; }
+            void FormHostSetHint(const QString &) override {}
+        } host;
+        host.m = &main;
+        host.a = area;
+        SetFormHost(&host);
+        TMessageRecorder msgs;
+        Grant(p, Maker, 5004, u"NYYYYYYYYY"_s);   // no view right of the inquiry
+        QVERIFY(!OpenFormGated(5004, u"Twdj_xsthd"_s));
+        QCOMPARE(msgs.Texts(), QStringList{u" 对不起，您没有查看权限，请联系管理员，谢谢！"_s});
+        QWidget *plan = OpenFormGated(5003, u"Twdj_xsd"_s);
+        QVERIFY(qobject_cast<Twdj_xsd *>(plan));
+        QCOMPARE(OpenFormGated(5003, u"Twdj_xsd"_s), plan);
+        QCOMPARE(plan->windowTitle(), u"采购计划单(ID.5003)"_s);
+        FormInstanceFrame(u"Twdj_xsd"_s)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(FormInstance(u"Twdj_xsd"_s), nullptr);
+        QCOMPARE(GoodsPick::Receiver(GoodsPick::Plan), nullptr);
+        SetFormHost(nullptr);
     }
 
     // ------------------------------------------------------------ a plan's life
@@ -618,6 +658,47 @@ private slots:
         QCOMPARE(flags(u"wwl_xsd_top"_s, PlanNo), u"F F"_s);
         QCOMPARE(Text(u"select ZRDH from wwl_xsthd_top where jhbh=:no"_s, {{u"no"_s, no}}), PlanNo);
         QCOMPARE(Text(u"select fkid from wwl_xsthd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"2"_s);
+    }
+
+    // "..." beside "转入单号": the plan list, then the line dialog, both modal.
+    void transferThroughTheButton()
+    {
+        TPlanProgram p;
+        p.SeedDoc(u"wwl_xsd_top"_s, u"wwl_xsd_main"_s, PlanNo, u"Y"_s, u"N"_s, Maker, {u"G1:10:1.5"_s, u"G2:5:0.5"_s});
+        TMessageRecorder msgs;
+        Twdj_xsthd w;
+        w.show();
+        w.BitBtn4Click();   // browsing: the button does nothing
+        QVERIFY(!w.IsEditing());
+        AddDocument(w);
+        bool listSeen = false, linesSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<TTransferListForm *>(QApplication::activeModalWidget());
+            QVERIFY(list);
+            listSeen = list->objectName() == u"TWFLJHToX"_s;
+            QTimer::singleShot(0, [&] {
+                auto *lines = qobject_cast<TTransferLineForm *>(QApplication::activeModalWidget());
+                QVERIFY(lines);
+                linesSeen = lines->objectName() == u"TWZhRuShuJuJHToX"_s && lines->BitBtn1->isEnabled();
+                lines->BitBtn1->click();
+                lines->BitBtn1->click();
+                lines->BitBtn2->click();
+            });
+            list->ChooseSourceDoc();
+        });
+        w.BitBtn4->click();
+        QVERIFY(listSeen && linesSeen);
+        QCOMPARE(w.CDM->RecordCount(), 2);
+        QCOMPARE(w.HeaderText(u"ZRDH"_s), PlanNo);
+        w.SpeedButton5Click();
+        QCOMPARE(msgs.Texts().last(), u"数据处理成功！"_s);
+        QCOMPARE(planLine(PlanNo, 1), u"10 1 0"_s);
+        QCOMPARE(planLine(PlanNo, 2), u"5 1 0"_s);
+        QCOMPARE(flags(u"wwl_xsd_top"_s, PlanNo), u"T F"_s);
+        // A plan complete for inquiries is listed no more.
+        TTransferListForm list(Transfer::Consts(TTransferKind::PlanToInquiry), &w);
+        list.show();
+        QCOMPARE(list.ListQuery()->RecordCount(), 0);
     }
 
     // ------------------------------------------------------------ the chain
