@@ -85,6 +85,17 @@ double takenFrom(const QString &top, const QString &main, const QString &no, int
                {{u"no"_s, no}, {u"dno"_s, QString::number(dno)}});
 }
 
+// A document's lines as "DNo:bm:shl", in line order.
+QString lineList(const QString &main, const QString &no)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        fm_data->ADOMain, u"select DNo,bm,shl from %1 where jhbh=:no order by DNo"_s.arg(main), {{u"no"_s, no}});
+    QStringList out;
+    for (const TRow &r : rs.rows)
+        out << r[0].toString() + u':' + r[1].toString() + u':' + QString::number(r[2].toDouble(), 'g', 15);
+    return out.join(u' ');
+}
+
 bool typeInto(TPurchaseDocWindow &w, int row, const QString &field, const QVariant &value)
 {
     QAbstractItemModel *m = w.DBGridEh1->model();
@@ -208,9 +219,7 @@ private slots:
         QCOMPARE(w.EditStatus->text(), u"未审核"_s);
         QCOMPARE(Text(u"select djlx from wwl_xsd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"5003"_s);
         QCOMPARE(Text(u"select Falt||Falt2 from wwl_xsd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"FF"_s);
-        QCOMPARE(Text(u"select group_concat(DNo||':'||bm||':'||shl, ' ') from wwl_xsd_main where jhbh=:no"_s,
-                      {{u"no"_s, no}}),
-                 u"1:G1:2 2:G2:1"_s);
+        QCOMPARE(lineList(u"wwl_xsd_main"_s, no), u"1:G1:2 2:G2:1"_s);
         // The stored amount carries the discount the grid shows: 2 x 5 at 80 % = 8.
         QCOMPARE(Num(u"select je from wwl_xsd_main where jhbh=:no and bm='G1'"_s, {{u"no"_s, no}}), 8.0);
         QCOMPARE(Num(u"select InPrice from wwl_main where bm='G1'"_s), 5.0);
@@ -225,9 +234,7 @@ private slots:
         w.SpeedButton14Click();
         QVERIFY(typeInto(w, 0, u"shl"_s, 7));
         w.SpeedButton5Click();
-        QCOMPARE(Text(u"select group_concat(DNo||':'||bm||':'||shl, ' ') from wwl_xsd_main where jhbh=:no"_s,
-                      {{u"no"_s, no}}),
-                 u"1:G2:7"_s);
+        QCOMPARE(lineList(u"wwl_xsd_main"_s, no), u"1:G2:7"_s);
 
         // Audit, un-audit; the audit menu follows the state.
         w.ShenHeYesClick();
