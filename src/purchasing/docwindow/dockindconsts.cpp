@@ -151,8 +151,8 @@ TDocMessage Required(const QString &label)
 
 TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy)
 {
-    return {stateRefusal(QStringLiteral("此单已转入") + takenBy + QStringLiteral(","), verb, no), DocTexts::Caption,
-            QMessageBox::Warning};
+    return {stateRefusal(QStringLiteral("此单已转入") + takenBy + QStringLiteral(","), verb, no, DocTexts::NumberLabel),
+            DocTexts::Caption, QMessageBox::Warning};
 }
 
 TDocMessage BadQuantity(const QString &qtyTitle, bool negative)
