@@ -4,6 +4,7 @@
 // transfer of plan lines into an inquiry, and one chain from a plan to a return
 // with every open quantity read back after each step.
 
+#include "core/closeguard.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/reportbridge.h"
@@ -280,6 +281,34 @@ private slots:
         QCOMPARE(plan.DocNo(), u"JH24050001"_s);
         plan.SpeedButton9Click();
         QCOMPARE(plan.DocNo(), u"JH24050002"_s);
+    }
+
+    // Closing while a plan is being added asks to save, discard or stay, as
+    // every window of the family does.
+    void closingWhileEditingAsks()
+    {
+        TPlanProgram p;
+        TMessageRecorder msgs;
+        Twdj_xsd w;
+        w.show();
+        if (!dynamic_cast<TUnsavedInput *>(static_cast<QWidget *>(&w)))
+            QSKIP("the document family does not ask before closing yet");
+        AddDocument(w);
+        w.SpeedButton13Click();
+        msgs.Answer(QMessageBox::Cancel);
+        QVERIFY(!MayCloseWindow(&w));
+        QVERIFY(w.IsEditing());
+        QCOMPARE(w.CDM->RecordCount(), 1);
+        msgs.Answer(QMessageBox::No);
+        QVERIFY(MayCloseWindow(&w));
+        QVERIFY(!w.IsEditing());
+        QCOMPARE(Scalar(u"select count(*) from wwl_xsd_top"_s).toInt(), 0);
+        AddDocument(w);
+        w.SpeedButton13Click();
+        msgs.Answer(QMessageBox::Yes);
+        QVERIFY(MayCloseWindow(&w));
+        QCOMPARE(Scalar(u"select count(*) from wwl_xsd_main"_s).toInt(), 1);
+        QVERIFY(msgs.Saw(u"数据已修改但尚未保存，是否保存？"_s));
     }
 
     // ------------------------------------------------------------ refusals
