@@ -85,6 +85,28 @@ private slots:
         QCOMPARE(lines.rows[1].value(2).toString(), QStringLiteral("1"));   // 16 of 10
         QCOMPARE(fm_data->ADOMain.Scalar("SELECT Falt FROM wwl_xsd_top").toString(), QStringLiteral("F"));
     }
+
+    // Lines shown for taking over from a plan that another workstation voids
+    // before the inquiry or order is saved: the save fails and writes nothing.
+    void takeOverFromAPlanVoidedMeanwhile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("inquiry") << int(K::Inquiry);
+        QTest::newRow("order") << int(K::Order);
+    }
+
+    void takeOverFromAPlanVoidedMeanwhile()
+    {
+        QFETCH(int, kind);
+        TChain c;
+        QCOMPARE(c.Add("P1", K::Plan, QDate::currentDate(), {{"G1", 30}}), 0);
+        QCOMPARE(c.Add("P2", K::Plan, QDate::currentDate(), {{"G2", 10}}), 0);
+        QCOMPARE(c.Void("P1"), 0);
+        const QStringList before = c.Dump();
+        QCOMPARE(c.Add("X", K(kind), QDate::currentDate(), {{"G2", 4, "P2", 1}, {"G1", 4, "P1", 1}}, "P2"), 1);
+        QCOMPARE(c.Dump(), before);
+        QCOMPARE(c.Add("X", K(kind), QDate::currentDate(), {{"G2", 4, "P2", 1}}, "P2"), 0);
+    }
 };
 
 int main(int argc, char *argv[])

@@ -476,6 +476,23 @@ private:
         return storeValue(v, f.kind, f.name);
     }
 
+    // A line newly taken from a guarded source (a plan) needs that source not
+    // void as the database holds it now: a plan voided at another workstation
+    // after its lines were shown for taking over gives nothing.
+    void refuseVoidSource(const QString &sourceNo)
+    {
+        if (sourceNo.isEmpty())
+            return;
+        for (const auto &link : m_kind.Sources()) {
+            const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+            if (!source.guardTakenOver)
+                continue;
+            const TDocState s = readState(m_conn, source, sourceNo);
+            if (s.exists && s.isVoid)
+                throw TDbError(refusal("来源单据已作废", sourceNo, QStringLiteral("转入")));
+        }
+    }
+
     // The stored line an edit or removal means, found by the goods code and line
     // number it was read with. All are found before anything is written, so lines
     // that swap their numbers in one save are told apart.
@@ -591,6 +608,7 @@ private:
                      p);
                 writeGoodsPrices(m_st, bm, p.value(QStringLiteral("jj")), p.value(QStringLiteral("jj2")),
                                   p.value(QStringLiteral("jj3")));
+                refuseVoidSource(p.value(QStringLiteral("lldNo")).toString());
                 m_tracker.Touch(p.value(QStringLiteral("lldNo")).toString(), bm, ldno, true);
                 break;
             }
