@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(w.DocNo(), no);
         QCOMPARE(w.EditStatus->text(), u"未审核"_s);
         QCOMPARE(Text(u"select djlx from wwl_xsd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"5003"_s);
+        QCOMPARE(Text(u"select rq from wwl_xsd_top where jhbh=:no"_s, {{u"no"_s, no}}),
+                 QDate::currentDate().toString(Qt::ISODate));   // the day, without the time
         QCOMPARE(Text(u"select Falt||Falt2 from wwl_xsd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"FF"_s);
         QCOMPARE(lineList(u"wwl_xsd_main"_s, no), u"1:G1:2 2:G2:1"_s);
         // The stored amount carries the discount the grid shows: 2 x 5 at 80 % = 8.

@@ -50,6 +50,7 @@ const TDocKindConsts PlanDocConsts{.ClassName = "Twdj_xsd",
                                    .ShowBottomPanel = false,
                                    .CopyPartnerTerms = false,
                                    .TintGrid = true,
+                                   .DateOnly = true,
                                    .CheckLines = true};
 
 const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
@@ -76,6 +77,7 @@ const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
                                       .ShowBottomPanel = false,
                                       .CopyPartnerTerms = false,
                                       .TintGrid = true,
+                                      .DateOnly = true,
                                       .CheckLines = true};
 
 TDocChanges DocChanges(const TClientDataSet *dataSet)

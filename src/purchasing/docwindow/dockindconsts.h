@@ -70,6 +70,7 @@ struct TDocKindConsts {
     bool ShowBottomPanel = true;             // deposit, payment and shipping
     bool CopyPartnerTerms = true;            // a picked supplier brings its payment and shipping too
     bool TintGrid = false;                   // quantity title in yellow, source and tracking columns tinted
+    bool DateOnly = false;                   // a new document's `rq` is today without the time of day
     // The lines are checked before they go to the engine: a goods code, and a
     // quantity that is a number and not negative.
     bool CheckLines = false;

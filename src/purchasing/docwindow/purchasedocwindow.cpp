@@ -902,7 +902,8 @@ void TPurchaseDocWindow::SpeedButton1Click()
     showHeader();
     QString now;
     GetNowText(now);
-    SetHeaderValue(u"rq"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    SetHeaderValue(u"rq"_s, m_consts.DateOnly ? QDate::currentDate().toString(Qt::ISODate)
+                                              : QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
     SetHeaderValue(L(m_consts.KeyField), DocTexts::NoPlaceholder);
     SetHeaderValue(u"ZdrName"_s, m_rights.UserName);
     SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
