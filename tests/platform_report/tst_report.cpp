@@ -4,6 +4,7 @@
 
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
+#include "readback.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -539,6 +540,37 @@ private slots:
         QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
         QCOMPARE(countItems(doc.pages[0], Report::Item::ColumnCaption), 17);
         QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+    }
+
+    // The PDF is searchable: a reader extracts codes with their digits, and
+    // 日, 金, 页 as the ideographs (not the radicals drawn with the same glyph).
+    void pdfTextExtracts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("code after letters") << "单号：SH24050001" << false;
+        QTest::newRow("digits after a space") << "xyz 4567 ABC123" << false;
+        QTest::newRow("ideographs sharing radical glyphs") << "日期 金额 第 1 页" << false;
+        QTest::newRow("bold") << "合计金额 SH24050001 日" << true;
+        QTest::newRow("simplified forms") << "门 直 骨 说 单价" << false;
+        QTest::newRow("full-width punctuation") << "备注：A1，B2（急件）" << false;
+    }
+    void pdfTextExtracts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        TTestProgram program(false);
+        writeFile(program.Dir() + "Report/7101.rls",
+                  QStringLiteral(R"({"bands": [{"band": "header", "bold": %1, "rows": [["%2"]]}]})")
+                      .arg(bold ? "true" : "false", text)
+                      .toUtf8());
+        const QString pdf = program.Dir() + "t.pdf";
+        QString error;
+        QVERIFY2(Report::RenderToPdf("7101.rls", Report::Input(), pdf, nullptr, &error), qPrintable(error));
+        QString extracted, missing;
+        if (!PdfText(pdf, extracted, missing))
+            QSKIP(qPrintable(missing));
+        QVERIFY2(extracted.simplified().contains(text.simplified()), qPrintable(extracted));
     }
 
     void formatValue_data()

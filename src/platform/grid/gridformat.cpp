@@ -1,5 +1,7 @@
 #include "platform/grid/gridformat.h"
 
+#include "platform/shell/decimal.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <QTime>
@@ -106,7 +108,7 @@ QString formatSection(const QString &section, double value, bool withSign)
     }
 
     const bool negative = value < 0;
-    QString digits = QString::number(std::fabs(value), 'f', maxFrac);
+    QString digits = Decimal::Fixed(std::fabs(value), maxFrac);
     QString ip = digits, fp;
     if (const int d = digits.indexOf(u'.'); d >= 0) {
         ip = digits.left(d);
