@@ -161,6 +161,34 @@ QString FormatFloat(const QString &format, double value)
     return formatSection(sections[0], value, true);
 }
 
+int FormatDecimals(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return -1;
+    const QString section = splitSections(format).value(0);
+    // The placeholders after the point, outside quotes.
+    int places = 0;
+    bool afterPoint = false;
+    QChar quote;
+    for (QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (afterPoint && isPlaceholder(c)) {
+            ++places;
+        } else if (afterPoint && !isPlaceholder(c) && c != u',') {
+            break;
+        }
+    }
+    return places;
+}
+
 QString QtDateFormat(const QString &format)
 {
     QString out;
