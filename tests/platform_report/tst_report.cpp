@@ -573,6 +573,38 @@ private slots:
         QVERIFY2(extracted.simplified().contains(text.simplified()), qPrintable(extracted));
     }
 
+    // The default layout prints prices, amounts and quantities with the
+    // display formats, rounded half away from zero; other numbers as they are.
+    void defaultLayoutDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);    // jj
+        d.main->setData(d.main->index(0, 6), -1537.795, Qt::EditRole);  // je
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        QCOMPARE(Report::DisplayFormatOf("jj", in), QString("0.00"));
+        QCOMPARE(Report::DisplayFormatOf("HSje", in), QString("#,##0.00"));
+        QCOMPARE(Report::DisplayFormatOf("kushl", in), QString("0.000"));
+        QCOMPARE(Report::DisplayFormatOf("DNo", in), QString());
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "f.pdf", &doc));
+        QStringList cells, sums;
+        for (const Report::Item &i : doc.pages[0].items) {
+            if (i.role == Report::Item::DetailCell && i.line == 0)
+                cells << i.text;
+            if (i.role == Report::Item::SumCell)
+                sums << i.text;
+        }
+        QVERIFY2(cells.contains("768.90"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("-1,537.80"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("2.000"), qPrintable(cells.join('|')));
+        QVERIFY2(sums.contains("6.000"), qPrintable(sums.join('|')));
+        QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
+    }
+
     void formatValue_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -585,6 +617,8 @@ private slots:
         QTest::newRow("null") << QVariant() << "0.00" << "";
         QTest::newRow("fixed") << QVariant(2.0) << "0.00" << "2.00";
         QTest::newRow("rounding") << QVariant(2.345) << "0.0" << "2.3";
+        QTest::newRow("half away from zero") << QVariant(768.895) << "0.00" << "768.90";
+        QTest::newRow("negative half") << QVariant(-2.675) << "#,##0.00" << "-2.68";
         QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
         QTest::newRow("negative grouping") << QVariant(-1234.5) << "#,##0.00" << "-1,234.50";
         QTest::newRow("optional decimals") << QVariant(3.0) << "0.##" << "3";

@@ -131,10 +131,10 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
         for (int i = 0; i < cols.size(); ++i) {
             const QString t = cellText(line, cols[i]);
             const double inner = widths[i] - 4;
-            if (t.isEmpty() || (!t.contains(u'\n') && fm.horizontalAdvance(t) <= inner))
+            if (t.isEmpty() || (!t.contains(u'\n') && !t.contains(u'\t') && fm.horizontalAdvance(t) <= inner))
                 continue;
-            const QRectF br = fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, t);
-            heights[line] = qMin(room, qMax(heights[line], br.height() + 4));
+            const double h = Report::PrintTextHeight(line >= rows ? boldFont : cellFont, printer, inner, t, true);
+            heights[line] = qMin(room, qMax(heights[line], h + 4));
         }
     }
     // Lines per page.
@@ -232,7 +232,8 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
                     a = Qt::AlignLeft | Qt::AlignVCenter;
                 p.save();
                 p.setClipRect(cell);
-                Report::DrawPrintText(p, cell.adjusted(2, 0, -2, 0), a | Qt::TextWordWrap, cellText(line, c));
+                Report::DrawPrintText(p, cell.adjusted(2, 0, -2, 0), a | Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                      cellText(line, c));
                 p.restore();
                 x += widths[i];
             }

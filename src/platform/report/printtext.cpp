@@ -315,32 +315,45 @@ QFont PrintFont(const QString &family, double pointSize, bool bold)
     return f;
 }
 
-void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+namespace {
+
+// Lays the text out in lines of the width; answers the height.
+double layOut(QTextLayout &layout, const QString &text, int flags, double width)
 {
-    if (text.isEmpty())
-        return;
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(u'\r', u'\n');
     s.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(s, painter.font(), painter.device());
+    s.replace(u'\t', u' ');
+    layout.setText(s);
     QTextOption option;
     option.setAlignment(Qt::Alignment(flags) & Qt::AlignHorizontal_Mask);
-    option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                  : QTextOption::ManualWrap);
+    option.setWrapMode((flags & Qt::TextWrapAnywhere) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                       : (flags & Qt::TextWordWrap)   ? QTextOption::WordWrap
+                                                      : QTextOption::ManualWrap);
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
     double height = 0;
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
+        line.setLineWidth(width);
         line.setPosition(QPointF(0, height));
         height += line.height();
     }
     layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(QString(), painter.font(), painter.device());
+    const double height = layOut(layout, text, flags, rect.width());
     double top = rect.top();
     if (flags & Qt::AlignVCenter)
         top += (rect.height() - height) / 2;
@@ -351,6 +364,13 @@ void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QStri
         useOwnGlyphs(run);
         painter.drawGlyphRun(origin, run);
     }
+}
+
+double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap)
+{
+    QTextLayout layout(QString(), font, device);
+    return layOut(layout, text.isEmpty() ? QStringLiteral(" ") : text, wrap ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0,
+                  width);
 }
 
 bool MendPdfTextMap(const QString &pdfFile)

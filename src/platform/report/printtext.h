@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPaintDevice;
 class QPainter;
 
 namespace Report {
@@ -19,11 +20,15 @@ QStringList PrintFontFamilies();
 QFont PrintFont(const QString &family, double pointSize, bool bold);
 
 // Draws the text like QPainter::drawText(rect, flags, text) with the painter's
-// font: horizontal and vertical alignment, Qt::TextWordWrap, '\n' as a line
+// font: horizontal and vertical alignment, Qt::TextWordWrap (with
+// Qt::TextWrapAnywhere a word longer than the line breaks too), '\n' as a line
 // break. Glyphs that the font's shaping swaps for variants (digits after Latin
 // letters) are drawn as the font's own glyph of the character, which looks the
 // same and which a PDF reader maps back to the character.
 void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+// The height DrawPrintText takes for the text in that width, with the font on
+// the device (tabs print as spaces); `wrap` is TextWordWrap | TextWrapAnywhere.
+double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap);
 
 // Mends the character map of every font in a PDF file written by the program:
 // where a CJK font draws an ideograph and a radical with one glyph (日 and ⽇,

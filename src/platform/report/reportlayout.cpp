@@ -576,9 +576,10 @@ bool usable(const Source *s)
     return s && s->model && s->model->columnCount() > 0;
 }
 
-QString fieldExpr(const QString &alias, const QString &field)
+QString fieldExpr(const QString &alias, const QString &field, const QString &format = QString())
 {
-    return QLatin1Char('[') + alias + QLatin1Char('.') + field + QLatin1Char(']');
+    return QLatin1Char('[') + alias + QLatin1Char('.') + field +
+           (format.isEmpty() ? QString() : QLatin1Char('|') + format) + QLatin1Char(']');
 }
 
 // The extra row is a partner's or a department's record: its code and name are not goods'.
@@ -599,7 +600,7 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
     for (const QString &f : t.Fields()) {
         if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
             continue;
-        row.cells << Cell{caption(f) + QStringLiteral("：") + fieldExpr(s.alias, f)};
+        row.cells << Cell{caption(f) + QStringLiteral("：") + fieldExpr(s.alias, f, DisplayFormatOf(f, input))};
         if (row.cells.size() == perRow) {
             band.rows << row;
             row = Row();
@@ -646,11 +647,13 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
+        if (numeric)
+            col.format = DisplayFormatOf(f, input);
         double w = m.TextWidth(col.caption, QString(), size, true);
         for (int r = 0; r < sample; ++r)
-            w = qMax(w, m.TextWidth(FormatValue(t.Value(r, c)), QString(), size, false));
+            w = qMax(w, m.TextWidth(FormatValue(t.Value(r, c), col.format), QString(), size, false));
         if (col.sum)
-            w = qMax(w, m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true));
+            w = qMax(w, m.TextWidth(FormatValue(t.Sum(f), col.format), QString(), size, true));
         col.width = qBound(kMinColumnWidth, w * 1.05 + 1, kMaxDefaultColumn);
         b.columns << col;
     }
@@ -719,6 +722,19 @@ bool IsSummableField(const QString &field)
     if (f == QLatin1String("zk") || f.contains(QLatin1String("lv")) || f == QLatin1String("bbru"))
         return false;
     return true;
+}
+
+QString DisplayFormatOf(const QString &field, const Input &input)
+{
+    const QString f = field.toLower();
+    if (isUnitPrice(f))
+        return input.priceFormat;
+    if (IsPriceField(f))
+        return input.amountFormat;
+    if (f.contains(QLatin1String("shl")) || f == QLatin1String("sl") || f == QLatin1String("qty") ||
+        f == QLatin1String("startnu") || f.contains(QStringLiteral("数量")))
+        return input.quantityFormat;
+    return QString();
 }
 
 bool IsUnpricedTemplateName(const QString &fileName)
