@@ -26,6 +26,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <memory>
+#include <random>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -253,6 +254,7 @@ private slots:
     void exportRtfFitsPage();
     void roundingHalfAwayFromZero_data();
     void roundingHalfAwayFromZero();
+    void roundingAwayFromHalvesAsBinary();
     void exportSelectionOnly();
     void exportToUnwritableFolderLeavesNoFile_data();
     void exportToUnwritableFolderLeavesNoFile();
@@ -938,6 +940,24 @@ void TstGrid::roundingHalfAwayFromZero()
     double n;
     QVERIFY(GridFormat::ParseNumber(GridFormat::FormatFloat(grouped, value), n));
     QCOMPARE(n, expected.toDouble());
+}
+
+// Off a half, the decimal rounding gives what the binary value rounds to.
+void TstGrid::roundingAwayFromHalvesAsBinary()
+{
+    std::mt19937_64 rng(29);
+    for (int k = 0; k < 20000; ++k) {
+        const int places = int(rng() % 5);
+        const double value = (double(rng() % 2000000001) - 1e9) / double(1 + rng() % 100000);
+        const double scaled = std::fabs(value) * std::pow(10.0, places);
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-6)
+            continue;
+        QString binary = QString::number(value, 'f', places);
+        if (binary.startsWith(u'-') && binary.mid(1).count(u'0') + (places > 0 ? 1 : 0) == binary.size() - 1)
+            binary.remove(0, 1);   // no "-0.00"
+        QCOMPARE(Decimal::Fixed(value, places), binary);
+        QCOMPARE(Decimal::Round(value, places), binary.toDouble());
+    }
 }
 
 void TstGrid::exportSelectionOnly()

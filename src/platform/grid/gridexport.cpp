@@ -2,6 +2,7 @@
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
+#include "platform/grid/gridproxy.h"
 #include "platform/shell/decimal.h"
 #include "platform/shell/shell.h"
 
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -28,6 +28,7 @@ struct TExportTable {
     QVector<TColumnKind> kinds;
     QStringList formats;
     QVector<Qt::Alignment> aligns;
+    QVector<bool> checkBoxes;   // drawn as check boxes: their values as they are
     QVector<int> rows;
     int footerRows = 0;
 };
@@ -47,6 +48,7 @@ TExportTable collect(const TDBGridEh &grid, bool selectionOnly)
         const TColumnKind kind = grid.ColumnKind(g);
         t.kinds << kind;
         t.formats << c.DisplayFormat;
+        t.checkBoxes << !c.CheckValues.isEmpty();
         Qt::Alignment a = c.Alignment & Qt::AlignHorizontal_Mask;
         if (!a)
             a = kind == TColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
@@ -383,12 +385,16 @@ public:
     {
         if (text.isEmpty())
             return;
-        QString s = text;
-        s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        s.replace(u'\r', u'\n');
-        const bool lines = s.contains(u'\n');
+        const bool lines = text.contains(u'\n') || text.contains(u'\r');
         lxw_format *f = bold ? (lines ? m_boldWrap : m_bold) : (lines ? m_wrap : nullptr);
-        m_utf8 = s.toUtf8();
+        if (text.contains(u'\r')) {
+            QString s = text;
+            s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            s.replace(u'\r', u'\n');
+            m_utf8 = s.toUtf8();
+        } else {
+            m_utf8 = text.toUtf8();
+        }
         worksheet_write_string(m_ws, r, lxw_col_t(i), m_utf8.constData(), f);
     }
 
@@ -400,26 +406,30 @@ public:
         worksheet_write_number(m_ws, r, lxw_col_t(i), d, footer ? m_footFormats[i] : m_cellFormats[i]);
     }
 
-    void Value(lxw_row_t r, int i, const QVariant &v, const std::function<QString()> &text)
+    // A cell's value; its text as the grid shows it where it is no number or date.
+    void Value(lxw_row_t r, int i, const QVariant &v)
     {
         const TColumnKind kind = m_t.kinds[i];
+        auto text = [&] {
+            return m_t.checkBoxes[i] ? PlainText(v) : DisplayText(v, kind, m_t.formats[i]);
+        };
         double d;
         qint64 key;
-        if (kind == TColumnKind::Number && ToNumber(v, d)) {
+        if (m_t.checkBoxes[i]) {
+            Text(r, i, text());
+        } else if (kind == TColumnKind::Number && ToNumber(v, d)) {
             // Integers beyond a spreadsheet's 15 digits are kept as their text.
             if (std::fabs(d) >= 1e15 && isLongInteger(PlainText(v)))
                 Text(r, i, text());
             else
                 Number(r, i, d, false);
         } else if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(v, key)) {
-            const QDateTime dt = DateTimeFromKey(key);
+            const qint64 ms = key % 86400000;
             lxw_datetime x{};
-            x.year = dt.date().year();
-            x.month = dt.date().month();
-            x.day = dt.date().day();
-            x.hour = dt.time().hour();
-            x.min = dt.time().minute();
-            x.sec = dt.time().second() + dt.time().msec() / 1000.0;
+            QDate::fromJulianDay(key / 86400000).getDate(&x.year, &x.month, &x.day);
+            x.hour = int(ms / 3600000);
+            x.min = int(ms / 60000 % 60);
+            x.sec = double(ms % 60000) / 1000.0;
             if (x.year >= 1900)
                 worksheet_write_datetime(m_ws, r, lxw_col_t(i), &x, m_cellFormats[i]);
             else
@@ -471,11 +481,17 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
     for (int i = 0; i < t.titles.size(); ++i)
         sheet.Text(0, i, t.titles[i], true);
 
+    // Rows mapped to the dataset once, values read straight from it.
+    QVector<int> modelCols;
+    for (int g : t.cols)
+        modelCols << grid.ModelColumn(g);
+    const TGridProxyModel *proxy = grid.Proxy();
     lxw_row_t row = 1;
     for (int r : t.rows) {
+        const int src = grid.SourceRow(r);
         for (int i = 0; i < t.cols.size(); ++i) {
-            const int g = t.cols[i];
-            sheet.Value(row, i, grid.Value(r, g), [&] { return grid.DisplayText(r, g); });
+            const int mc = modelCols[i];
+            sheet.Value(row, i, mc < 0 || src < 0 ? QVariant() : proxy->RawValue(mc, src));
         }
         ++row;
     }
