@@ -788,6 +788,11 @@ void TstGrid::exportRoundTrip()
                                     shown.last()[5], QStringLiteral("HP000119")})
             QVERIFY2(flat.contains(want), qPrintable(want + QStringLiteral(" not in: ") + flat.left(600)));
         QVERIFY(!text.contains(QStringLiteral("…")));
+        // Chinese in the Simplified Chinese face, embedded.
+        QString fonts;
+        QVERIFY2(PdfFonts(file, fonts, missing), qPrintable(missing));
+        QVERIFY2(fonts.contains(QStringLiteral("CJKsc")), qPrintable(fonts));
+        QVERIFY2(!fonts.contains(QStringLiteral("CJKjp")), qPrintable(fonts));
         return;
     }
 

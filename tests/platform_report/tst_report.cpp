@@ -571,6 +571,9 @@ private slots:
         if (!PdfText(pdf, extracted, missing))
             QSKIP(qPrintable(missing));
         QVERIFY2(extracted.simplified().contains(text.simplified()), qPrintable(extracted));
+        QString fonts;
+        QVERIFY2(PdfFonts(pdf, fonts, missing), qPrintable(missing));
+        QVERIFY2(fonts.contains("CJKsc") && !fonts.contains("CJKjp"), qPrintable(fonts));
     }
 
     // The default layout prints prices, amounts and quantities with the

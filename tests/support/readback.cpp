@@ -40,6 +40,20 @@ bool PdfText(const QString &pdfFile, QString &text, QString &missing)
     return true;
 }
 
+bool PdfFonts(const QString &pdfFile, QString &fonts, QString &missing)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+    if (tool.isEmpty()) {
+        missing = QStringLiteral("pdffonts is not installed (Debian package poppler-utils)");
+        return false;
+    }
+    QByteArray out;
+    if (!run(tool, {pdfFile}, out, missing))
+        return false;
+    fonts = QString::fromUtf8(out);
+    return true;
+}
+
 QString PythonWith(const QStringList &modules)
 {
     QStringList candidates{QStringLiteral("/usr/bin/python3")};

@@ -11,6 +11,9 @@
 // The text pdftotext extracts, pages separated by form feeds.
 bool PdfText(const QString &pdfFile, QString &text, QString &missing);
 
+// The font list pdffonts prints (names, types, embedded, ToUnicode).
+bool PdfFonts(const QString &pdfFile, QString &fonts, QString &missing);
+
 // A python3 that can import every named module; empty when none can.
 QString PythonWith(const QStringList &modules);
 
