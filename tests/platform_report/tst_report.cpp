@@ -611,6 +611,30 @@ private slots:
         QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
     }
 
+    // A template's number without a format of its own prints with the display
+    // format of its kind; a format the template gives wins; texts keep their form.
+    void templateNumbersUseDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);   // jj
+        writeFile(program.Dir() + "Report/7102.rls", R"({"bands": [
+            {"band": "header", "rows": [["[TOP.jhbh]", "[sum(Main.je)]", "[sum(Main.je)|0.0]"]]},
+            {"band": "detail", "dataset": "Main", "columns": [
+                {"caption": "单价", "field": "jj"}, {"caption": "数量", "field": "shl", "sum": true},
+                {"caption": "金额", "field": "je", "format": "0.0"}]}]})");
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7102.rls", in, program.Dir() + "g.pdf", &doc));
+        const QStringList lines = doc.pages[0].Lines();
+        QVERIFY2(lines.contains("SH25010001\t7.50\t7.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("768.90\t2.000\t2.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("合计\t6.000\t"), qPrintable(lines.join('|')));
+    }
+
     // Without a template a print shows what the window shows, under the
     // window's captions and in its order; a field the window does not name is
     // only printed when the program knows a caption for it, never under its

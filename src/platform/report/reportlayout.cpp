@@ -293,10 +293,12 @@ private:
             Context ctx{&t, b.dataset, row, row + 1};
             QStringList texts;
             for (const Column &c : b.columns) {
-                if (!c.text.isEmpty())
+                if (!c.text.isEmpty()) {
                     texts << Eval(c.text, ctx);
-                else
-                    texts << FormatValue(t.Value(row, c.field), c.format);
+                } else {
+                    const QVariant v = t.Value(row, c.field);
+                    texts << FormatValue(v, numberFormat(c.field, c.format, v));
+                }
             }
             return texts;
         };
@@ -330,7 +332,7 @@ private:
         bool captionPlaced = false;
         for (const Column &c : b.columns) {
             if (c.sum) {
-                sums << FormatValue(t.Sum(c.field), c.format);
+                sums << FormatValue(t.Sum(c.field), numberFormat(c.field, c.format, 0.0));
             } else if (!captionPlaced) {
                 sums << b.sumCaption;
                 captionPlaced = true;
@@ -481,7 +483,7 @@ private:
                 return QString::number(t ? t->RowCount() : 0);
             }
             const auto [t, field] = resolveField(arg, ctx);
-            return t ? FormatValue(t->Sum(field), format) : FormatValue(0.0, format);
+            return t ? FormatValue(t->Sum(field), numberFormat(field, format, 0.0)) : FormatValue(0.0, format);
         }
         for (auto it = m_input.variables.constBegin(); it != m_input.variables.constEnd(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -491,7 +493,17 @@ private:
         if (!t)
             return QString();
         const int row = (t == ctx.detail) ? ctx.row : t->CurrentRow();
-        return FormatValue(t->Value(row, field), format);
+        const QVariant v = t->Value(row, field);
+        return FormatValue(v, numberFormat(field, format, v));
+    }
+
+    // A number without a format of its own: a price, amount or quantity prints
+    // with the login's display format; texts (codes) keep their form.
+    QString numberFormat(const QString &field, const QString &format, const QVariant &value) const
+    {
+        if (!format.isEmpty() || !IsNumber(value))
+            return format;
+        return DisplayFormatOf(field, m_input);
     }
 
     const Table *table(const QString &alias) const
