@@ -2,6 +2,7 @@
 // prints, templates from Report/, pagination, broken templates, formats, the
 // output hook and the designer.
 
+#include "platform/report/printtext.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
 #include "readback.h"
@@ -609,6 +610,19 @@ private slots:
         QVERIFY2(cells.contains("2.000"), qPrintable(cells.join('|')));
         QVERIFY2(sums.contains("6.000"), qPrintable(sums.join('|')));
         QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
+    }
+
+    // The character-map pass leaves files it does not know as they are.
+    void mendLeavesOtherFilesAlone()
+    {
+        TTestProgram program(false);
+        const QString other = program.Dir() + "x.pdf";
+        writeFile(other, "%PDF-1.4\nnot really a PDF\n");
+        QVERIFY(Report::MendPdfTextMap(other));
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("%PDF-1.4\nnot really a PDF\n"));
+        QVERIFY(!Report::MendPdfTextMap(program.Dir() + "missing.pdf"));
     }
 
     // A template's number without a format of its own prints with the display

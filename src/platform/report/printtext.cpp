@@ -384,13 +384,13 @@ bool MendPdfTextMap(const QString &pdfFile)
     // The cross-reference table tells where each object starts.
     const int sx = pdf.lastIndexOf("startxref");
     if (sx < 0)
-        return false;
+        return true;   // a structure this pass does not know: left as it is
     const qint64 xrefPos = pdf.mid(sx + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong();
     if (xrefPos <= 0 || xrefPos >= pdf.size() || !pdf.mid(xrefPos, 4).startsWith("xref"))
-        return false;
+        return true;   // a structure this pass does not know: left as it is
     const int trailerPos = pdf.indexOf("trailer", int(xrefPos));
     if (trailerPos < 0)
-        return false;
+        return true;   // a structure this pass does not know: left as it is
     QList<PdfObject> objects;
     int maxNumber = 0;
     {
@@ -414,7 +414,7 @@ bool MendPdfTextMap(const QString &pdfFile)
         }
     }
     if (objects.isEmpty())
-        return false;
+        return true;   // a structure this pass does not know: left as it is
     std::sort(objects.begin(), objects.end(), [](const PdfObject &a, const PdfObject &b) { return a.offset < b.offset; });
 
     QByteArray out = pdf.left(objects.first().offset);

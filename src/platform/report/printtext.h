@@ -33,7 +33,8 @@ double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, co
 // Mends the character map of every font in a PDF file written by the program:
 // where a CJK font draws an ideograph and a radical with one glyph (日 and ⽇,
 // 金 and ⾦, 页 and ⻚), a reader must extract the ideograph. False when the file
-// cannot be read or written back (the file is then left as it was).
+// cannot be read or written back; a file of a structure this pass does not
+// know is left as it is.
 bool MendPdfTextMap(const QString &pdfFile);
 
 } // namespace Report
