@@ -249,8 +249,9 @@ QByteArray buildHtml(const TDBGridEh &grid, const TExportTable &t, const QString
         out += QLatin1String("<tr>");
         const QStringList cells = footerTexts(grid, t, f);
         for (int i = 0; i < cells.size(); ++i)
-            out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + QLatin1String("><b>") + htmlText(cells[i])
-                   + QLatin1String("</b></td>");
+            out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + u'>'
+                   + (cells[i].isEmpty() ? QString() : QLatin1String("<b>") + htmlText(cells[i]) + QLatin1String("</b>"))
+                   + QLatin1String("</td>");
         out += QLatin1String("</tr>\n");
     }
     out += QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
