@@ -152,6 +152,7 @@ const TServerMethodDef kMethods[] = {
     // the purchase order's save checks the right of its action and the maker itself
     {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop, 4002, TNeed::View},
     {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
+    {"YHPDanJu", YHPDanJu, 0, TNeed::LoggedIn},   // checks the right of its document and action itself
 };
 
 const QHash<QString, const TServerMethodDef *> &registry()

@@ -12,3 +12,6 @@ void HPCheckBM(TServerContext &ctx, QVariantList &args);
 // purchase-order saving
 void DanJuDataSaveEditDelZuoFeiTop(TServerContext &ctx, QVariantList &args);
 void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
+
+// consumables documents (methods_consumables.cpp)
+void YHPDanJu(TServerContext &ctx, QVariantList &args);

@@ -3,6 +3,7 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
+#include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
 
 void RegisterReportsForms()
@@ -11,4 +12,6 @@ void RegisterReportsForms()
     for (const TReportConsts *consts : ReportMembers())
         RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
                           [consts](QWidget *parent) -> QWidget * { return new TReportWindow(*consts, parent); });
+    // The consumables detail lists read through the application server.
+    RegisterConsumablesReportForms();
 }

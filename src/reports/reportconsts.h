@@ -70,10 +70,16 @@ struct TReportConsts {
     const char *PartyColumn = "";     // header column compared with the code ("gy_bh", "bm_bh")
     TCaptionSet Captions = TCaptionSet::ByVariant;
     const char *CodeEditName = "";    // "" : Edit2 in detail lists, EditID otherwise
+    // The print templates' own name ("" : the function ID): a report whose
+    // function ID names another print's template gets a name of its own.
+    const char *TemplateBase = "";
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }
     QString Caption() const;          // Title + "(ID." + FuncId + ")"
+    // The print templates: Report/<base>.rls with prices, Report/<base>01.rls without.
+    QString PricedTemplate() const;
+    QString UnpricedTemplate() const;
     bool IsDetail() const { return Variant == TReportVariant::Detail; }
     int Frozen() const { return FrozenCols >= 0 ? FrozenCols : (IsDetail() ? 7 : 0); }
     bool StatisticsCaptions() const

@@ -5,6 +5,9 @@
 
 #include "reports/reportconsts.h"
 
+#include "core/reportbridge.h"
+#include "platform/shell/shell.h"
+
 #include <QHash>
 #include <initializer_list>
 
@@ -16,6 +19,20 @@ const TPartyKind DepartmentParty{"GetBuMen", "wwl_bm", "bm", "bmid", true};
 QString TReportConsts::Caption() const
 {
     return TitleText() + u"(ID."_s + FuncIdText() + u')';
+}
+
+QString TReportConsts::PricedTemplate() const
+{
+    if (!*TemplateBase)
+        return PricedTemplateName(FuncId);
+    return Shell::ProgramDir() + u"Report/"_s + QString::fromUtf8(TemplateBase) + u".rls"_s;
+}
+
+QString TReportConsts::UnpricedTemplate() const
+{
+    if (!*TemplateBase)
+        return UnpricedTemplateName(FuncId);
+    return Shell::ProgramDir() + u"Report/"_s + QString::fromUtf8(TemplateBase) + u"01.rls"_s;
 }
 
 QString TReportConsts::ResultAlias() const

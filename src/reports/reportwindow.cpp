@@ -462,6 +462,8 @@ bool TReportWindow::BitBtn1Click()
     st.DateTo = query.To.toString(u"yyyy-MM-dd"_s);
     st.Party = query.Party;
     st.PartyText = query.Party.kind == TPartyFilter::None ? u"全部"_s : Edit1->text().trimmed();
+    if (!MayRunReport())
+        return false;
     try {
         TWaitMessage wait(ReportWaitText);
         RunReportQuery(query);
@@ -585,18 +587,18 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     const QStringList names{m_consts.ResultAlias(), m_consts.CompanyAlias()};
     switch (route) {
     case TPrintRoute::Priced:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
+        RunReportFile(m_consts.PricedTemplate(), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Unpriced:
-        RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
+        RunReportFile(m_consts.UnpricedTemplate(), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Design:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), true, true, this);
+        RunReportFile(m_consts.PricedTemplate(), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
-        const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(),
+        const bool ok = PrintReportFile(m_consts.UnpricedTemplate(), data, names, printVariables(),
                                        CheckBoxPrint->isChecked(), false, info, this);
         QApplication::restoreOverrideCursor();
         Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Hint,

@@ -139,6 +139,9 @@ public:
 protected:
     // Runs the query of the conditions into ResultSet(). Throws TDbError.
     virtual void RunReportQuery(const TReportQuery &query);
+    // Asked by 显示数据 after the period check: false stops the run (a member
+    // with conditions of its own has told the user why).
+    virtual bool MayRunReport() { return true; }
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -3,6 +3,7 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "stock/wdanju_stock.h"
+#include "stock/yhpdocwindow.h"
 
 void RegisterStockForms()
 {
@@ -11,4 +12,7 @@ void RegisterStockForms()
     RegisterFormClass<Twdj_cfd>(TFormKind::MdiMax);
     RegisterFormClass<Twdj_chuku>(TFormKind::MdiMax);
     RegisterFormClass<Twdj_ruku>(TFormKind::MdiMax);
+    RegisterFormClass<TwdjYHPSQ>(TFormKind::MdiMax);
+    RegisterFormClass<TwdjYHPRuKu>(TFormKind::MdiMax);
+    RegisterFormClass<TwdjYHPChuKu>(TFormKind::MdiMax);
 }

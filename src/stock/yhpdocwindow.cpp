@@ -1,0 +1,1317 @@
+#include "stock/yhpdocwindow.h"
+
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+#include "purchasing/docshared.h"
+#include "purchasing/doctoolbar.h"
+#include "stock/stockdocsave.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// ============================================================== the members
+
+namespace YHPDocs {
+
+namespace {
+constexpr TYHPParty Supplier{"供应厂商", "GetGYSName", true};
+constexpr TYHPParty Department{"部门", "GetBuMen", false};
+constexpr TYHPParty RequestingDepartment{"请购部门", "GetBuMen", false};
+} // namespace
+
+const TYHPDocConsts Requisition{
+    .ClassName = "TwdjYHPSQ", .FindClassName = "TwdjYHPSQF", .Title = "易耗品请购单", .FuncId = 8020,
+    .DetailTable = "waYiHaoPinSQD", .MasterTable = "waYiHaoPinSQM", .Prefix = "YY", .NumberLabel = " 易耗品单编号",
+    .NumberCaption = "请购单编号", .DateCaption = "请购日期", .HandlerCaption = "请购人", .Provider = "DPYHPSQM",
+    .ListFields = "Mno,Mdate,Mbum,Mjbr,yqdh,Mshr", .ListTitles = "单据编号,请购日期,请购部门,请购人,原始单号,审核人",
+    .FindCaption = "查找 前 300 条易耗品请购单", .Typed = false, .TypeTitles = {"", "", ""}, .ThirdTypeShown = false,
+    .Parties = {RequestingDepartment, RequestingDepartment, RequestingDepartment}};
+
+const TYHPDocConsts Receipt{
+    .ClassName = "TwdjYHPRuKu", .FindClassName = "TwdjYHPRuKuF", .Title = "易耗品入库单", .FuncId = 8021,
+    .DetailTable = "waYiHaoPinRuKuD", .MasterTable = "waYiHaoPinRuKuM", .Prefix = "RR", .NumberLabel = " 编号",
+    .NumberCaption = "单据编号", .DateCaption = "日期", .HandlerCaption = "经办人", .Provider = "DPYHPRuKuM",
+    .ListFields = "Mno,Mdate,Mbum,Mjbr,yqdh,Mck", .ListTitles = "单据编号,日期,供应厂商/部门,经办人,原始单号,仓库",
+    .FindCaption = "查找 前 300 条易耗品入库单", .Typed = true,
+    .TypeTitles = {"采购进货", "部门退料(好料计入库存量)", "部门退料(坏料不计入库存量)"}, .ThirdTypeShown = true,
+    .Parties = {Supplier, Department, Department}};
+
+const TYHPDocConsts Issue{
+    .ClassName = "TwdjYHPChuKu", .FindClassName = "TwdjYHPChuKuF", .Title = "易耗品出库单", .FuncId = 8022,
+    .DetailTable = "waYiHaoPinChuKuD", .MasterTable = "waYiHaoPinChuKuM", .Prefix = "CC", .NumberLabel = " 编号",
+    .NumberCaption = "编号", .DateCaption = "日期", .HandlerCaption = "经办人", .Provider = "DPYHPChuKuM",
+    .ListFields = "Mno,Mdate,Mbum,Mjbr,yqdh,Mck", .ListTitles = "编号,日期,部门/供应厂商,经办人,原始单号,仓库",
+    .FindCaption = "查找 前 300 条易耗品出库单", .Typed = true,
+    .TypeTitles = {"部门领料", "采购退货", "部门退料(坏料不计入库存量)"}, .ThirdTypeShown = false,
+    .Parties = {Department, Supplier, Supplier}};
+
+std::span<const TYHPDocConsts *const> All()
+{
+    static const TYHPDocConsts *const all[] = {&Requisition, &Receipt, &Issue};
+    return all;
+}
+
+QStringList HeaderFields(const TYHPDocConsts &consts)
+{
+    QStringList f{u"Mdate"_s, u"Mbum"_s, u"Mbumid"_s, u"Mjbr"_s, u"Mjbrid"_s, u"yqdh"_s, u"MBZ"_s};
+    if (consts.Typed)
+        f << u"Mck"_s << u"Mckid"_s << u"DJType1"_s << u"DJType2"_s << u"DJType3"_s;
+    else
+        f << u"Mshr"_s << u"Mshrid"_s;
+    return f;
+}
+
+QStringList LineFields()
+{
+    return {u"DBM"_s, u"DMC"_s, u"DGG"_s, u"DDW"_s, u"DNU"_s, u"DJJ"_s, u"DYT"_s, u"DBZ"_s};
+}
+
+} // namespace YHPDocs
+
+namespace {
+
+const QString Caption = u"系统提示"_s;
+const QString CaptionShort = u"提示"_s;
+const QString SavedText = u"数据保存成功！"_s;
+const QString SavedCaption = u"提示信息"_s;
+const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
+const QString ActionFailedText = u"数据处理不成功！"_s;
+const QString StateAudited = u"已审核"_s;
+const QString StateUnaudited = u"未审核"_s;
+const QString StateVoid = u"已作废"_s;
+const QString NoRightText = u"对不起！您没有这个权限,请联系管理员。"_s;
+
+QString valueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString L(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+double numberOr0(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+} // namespace
+
+// ============================================================== construction
+
+TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+{
+    setObjectName(L(consts.ClassName));
+    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
+    TProvider *provider = fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr;
+    CDM = new TClientDataSet(this);
+    CDM->setObjectName(u"CD"_s + L(consts.Provider).mid(2));
+    CDM->SetProvider(provider);
+    CDD = new TClientDataSet(this);
+    CDD->setObjectName(u"CD"_s + L(consts.Provider).mid(2).chopped(1) + u'D');
+    CDD->SetProvider(provider);
+    BrowseList = new TClientDataSet(this);
+    BrowseList->setObjectName(u"CDDJFindMtoD"_s);
+    BrowseList->SetProvider(provider);
+    QString prp, exe;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    buildUi();
+    emptyLines();
+    m_editing = true;
+    toggleEditState();   // the browse state
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+}
+
+TYHPDocWindow::~TYHPDocWindow()
+{
+    GoodsPick::Unregister(m_consts.FuncId, this);
+}
+
+QLineEdit *TYHPDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
+{
+    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
+    e->setObjectName(u"DBEdit"_s + field);
+    e->setReadOnly(readOnly);
+    m_edits.insert(field.toLower(), e);
+    return e;
+}
+
+void TYHPDocWindow::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QToolBar *bar = DocToolbar::NewToolBar(this);
+    bar->setObjectName(u"ToolBarM"_s);
+    auto button = [this, bar](const QString &name, const QString &text, void (TYHPDocWindow::*slot)()) {
+        return DocToolbar::AddButton(bar, this, name, text, slot);
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TYHPDocWindow::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TYHPDocWindow::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TYHPDocWindow::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TYHPDocWindow::SpeedButton4Click);
+    bar->addSeparator();
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TYHPDocWindow::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TYHPDocWindow::SpeedButton6Click);
+    bar->addSeparator();
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TYHPDocWindow::SpeedButton7Click);
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TYHPDocWindow::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TYHPDocWindow::SpeedButton9Click);
+    bar->addSeparator();
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TYHPDocWindow::SpeedButton10Click);
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TYHPDocWindow::SpeedButton11Click);
+    bar->addSeparator();
+    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TYHPDocWindow::SpeedButton13Click);
+    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TYHPDocWindow::SpeedButton14Click);
+    bar->addSeparator();
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TYHPDocWindow::SpeedButton12Click);
+    layout->addWidget(bar);
+
+    m_hiddenFields = new QWidget(this);
+    m_hiddenFields->hide();
+    layout->addWidget(buildHeader());
+    buildGrid();
+    layout->addWidget(DBGridEh1, 1);
+
+    PMSh = new QMenu(this);
+    ShenHeYes = PMSh->addAction(u"审  核 &Y"_s, this, &TYHPDocWindow::ShenHeYesClick);
+    ShenHeNo = PMSh->addAction(u"反审核 &N"_s, this, &TYHPDocWindow::ShenHeNoClick);
+    PMPr = new QMenu(this);
+    NPrA = PMPr->addAction(u"&A 打印预览 "_s, this, &TYHPDocWindow::NPrAClick);
+    NPrB = PMPr->addAction(u"&B 打印预览(不打印单价)"_s, this, &TYHPDocWindow::NPrBClick);
+    NPrC = PMPr->addAction(u"&C 直接打印(无预览)"_s, this, &TYHPDocWindow::NPrCClick);
+    NPrD = PMPr->addAction(u"&D 打印报表设计"_s, this, &TYHPDocWindow::NPrDClick);
+
+    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3,  SpeedButton4,  SpeedButton7,
+                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
+    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, PanelM};
+}
+
+QWidget *TYHPDocWindow::buildHeader()
+{
+    PanelM = new QFrame(this);
+    PanelM->setObjectName(u"PanelM"_s);
+    auto *g = new QGridLayout(PanelM);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
+    for (int c : {1, 3, 5, 7})
+        g->setColumnStretch(c, 1);
+    auto label = [this](const QString &text, bool required = false) {
+        return new QLabel(required ? text + u" <font color=red>*</font>"_s : text, PanelM);
+    };
+    auto dots = [this](const QString &name, void (TYHPDocWindow::*slot)()) {
+        auto *b = new QToolButton(PanelM);
+        b->setObjectName(name);
+        b->setText(u"..."_s);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    auto pair = [this](QWidget *a, QWidget *b) {
+        auto *w = new QWidget(PanelM);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        h->addWidget(a, 1);
+        h->addWidget(b);
+        return w;
+    };
+    auto picked = [this](const QString &field) {
+        QLineEdit *e = addEdit(field, true);
+        e->installEventFilter(this);   // a double click opens its list
+        return e;
+    };
+
+    DBDateTime1 = new QDateEdit(PanelM);
+    DBDateTime1->setObjectName(u"DBDateTime1"_s);
+    DBDateTime1->setCalendarPopup(true);
+    DBDateTime1->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DBDateTime1->setMinimumDate(QDate(1900, 1, 1));
+    DBDateTime1->setSpecialValueText(u" "_s);
+    DBEditMno = addEdit(u"Mno"_s, true);
+    DBEditMno->setEnabled(false);
+    DBEditMZT = new QLineEdit(PanelM);
+    DBEditMZT->setObjectName(u"DBEditMZT"_s);
+    DBEditMZT->setReadOnly(true);
+    DBEditMZT->setFocusPolicy(Qt::NoFocus);
+    {
+        QPalette p = DBEditMZT->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
+        DBEditMZT->setPalette(p);
+    }
+    QLineEdit *zdr = addEdit(u"Mzdr"_s, true);
+    zdr->setEnabled(false);
+    QLineEdit *jdrq = addEdit(u"JianDanRQ"_s, true);
+    jdrq->setEnabled(false);
+    BitBtnCkName = dots(u"BitBtnCkName"_s, &TYHPDocWindow::BitBtnCkNameClick);
+    BitBtn1 = dots(u"BitBtn1"_s, &TYHPDocWindow::BitBtn1Click);
+    BitBtn2 = dots(u"BitBtn2"_s, &TYHPDocWindow::BitBtn2Click);
+    LabelLeiBie = new QLabel(PanelM);
+    LabelLeiBie->setObjectName(u"LabelLeiBie"_s);
+    if (!m_consts.Typed)
+        LabelLeiBie->setText(L(m_consts.Parties[0].Label));
+
+    int r = 0;
+    if (m_consts.Typed) {
+        auto *types = new QWidget(PanelM);
+        auto *h = new QHBoxLayout(types);
+        h->setContentsMargins(0, 0, 0, 0);
+        QCheckBox **boxes[] = {&DBCheck1, &DBCheck2, &DBCheck3};
+        for (int i = 0; i < 3; ++i) {
+            auto *b = new QCheckBox(L(m_consts.TypeTitles[i]), types);
+            b->setObjectName(u"DBCheck"_s + QString::number(i + 1));
+            h->addWidget(b);
+            // clicked comes from the mouse and from the keyboard alike
+            connect(b, &QCheckBox::clicked, this, [this, i] { TypeBoxClick(i + 1); });
+            *boxes[i] = b;
+        }
+        DBCheck3->setVisible(m_consts.ThirdTypeShown);
+        h->addStretch();
+        g->addWidget(new QLabel(u"类型："_s, PanelM), r, 0);
+        g->addWidget(types, r, 1, 1, 7);
+        ++r;
+    }
+    g->addWidget(label(L(m_consts.DateCaption), true), r, 0);
+    g->addWidget(DBDateTime1, r, 1);
+    g->addWidget(label(L(m_consts.NumberCaption)), r, 2);
+    g->addWidget(DBEditMno, r, 3);
+    if (m_consts.Typed) {
+        g->addWidget(label(u"仓库"_s, true), r, 4);
+        g->addWidget(pair(picked(u"Mck"_s), BitBtnCkName), r, 5);
+    } else {
+        g->addWidget(label(u"审核人"_s, true), r, 4);
+        g->addWidget(pair(picked(u"Mshr"_s), BitBtnCkName), r, 5);
+    }
+    g->addWidget(label(u"状态"_s), r, 6);
+    g->addWidget(DBEditMZT, r, 7);
+    ++r;
+    auto *partyCaption = new QWidget(PanelM);
+    {
+        auto *h = new QHBoxLayout(partyCaption);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(LabelLeiBie);
+        h->addWidget(new QLabel(u"<font color=red>*</font>"_s, partyCaption));
+        h->addStretch();
+    }
+    g->addWidget(partyCaption, r, 0);
+    g->addWidget(pair(picked(u"Mbum"_s), BitBtn1), r, 1);
+    g->addWidget(label(u"原始单号"_s), r, 2);
+    g->addWidget(addEdit(u"yqdh"_s, false), r, 3);
+    g->addWidget(label(L(m_consts.HandlerCaption), true), r, 4);
+    g->addWidget(pair(picked(u"Mjbr"_s), BitBtn2), r, 5);
+    g->addWidget(label(u"制单人"_s), r, 6);
+    g->addWidget(zdr, r, 7);
+    ++r;
+    g->addWidget(label(u"备注(Top)"_s), r, 0);
+    g->addWidget(addEdit(u"MBZ"_s, false), r, 1, 1, 5);
+    g->addWidget(label(u"建单日期"_s), r, 6);
+    g->addWidget(jdrq, r, 7);
+    QStringList hidden{u"Mbumid"_s, u"Mjbrid"_s, u"Mzdrid"_s};
+    hidden << (m_consts.Typed ? u"Mckid"_s : u"Mshrid"_s);
+    for (const QString &f : hidden)
+        addEdit(f, true, true);
+    return PanelM;
+}
+
+void TYHPDocWindow::buildGrid()
+{
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
+        TColumnEh c(field, title, width);
+        c.ReadOnly = true;
+        c.TitleButton = false;
+        cols << c;
+        return cols.last();
+    };
+    col(u"DBM"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
+    col(u"DMC"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
+    col(u"DGG"_s, u"货品规格"_s, 120);
+    col(u"DDW"_s, u"单位"_s, 40);
+    TColumnEh &qty = col(u"DNU"_s, u"数量"_s, 70);
+    qty.FooterRef() = FooterSum();
+    qty.TitleColor = QColor(Qt::red);
+    // A unit price is never summed; the amount footer sums the amounts the column shows.
+    if (!RightRefuses(m_rights.JJ))
+        col(u"DJJ"_s, u"单价"_s, 70);
+    if (!RightRefuses(m_rights.JE))
+        col(u"DJEjs"_s, u"金额"_s, 80).FooterRef() = FooterSum();
+    col(u"DYT"_s, u"用途(Main)"_s, 120);
+    col(u"DBZ"_s, u"备注(Main)"_s, 140);
+    for (TColumnEh &c : cols)
+        for (TColumnFooter &f : c.Footers)
+            f.Alignment = {};
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetOptions(0);
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
+    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    DBGridEh1->SetDataSet(CDD);
+    BindGridCursor(DBGridEh1, CDD);
+    // Quantity and price take numbers only: a typed text that is not one is not taken.
+    DBGridEh1->SetEditCheck([this](int, int c, const QVariant &value) {
+        if (c < 0)
+            return false;
+        const QString f = DBGridEh1->Column(c).FieldName;
+        return (f != u"DNU"_s && f != u"DJJ"_s) || IsNumberText(value.toString());
+    });
+    DBGridEh1->SetLayoutStorage(objectName(),
+                                spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
+    connect(CDD, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (m_computing)
+            return;
+        for (int r = from.row(); r <= to.row(); ++r)
+            computeRow(r);
+    });
+    connect(CDD, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            computeRow(r);
+    });
+    PDPo = new QMenu(this);
+    N1 = PDPo->addAction(u"增加物料 &A"_s, this, &TYHPDocWindow::SpeedButton13Click);
+    N2 = PDPo->addAction(u"删除物料 &D"_s, this, &TYHPDocWindow::SpeedButton14Click);
+    PDPo->addAction(u"刷新网格 &R"_s);
+    N4 = PDPo->addAction(u"编辑网格 &W"_s, this, [this] { ShowGridSettingsLite(DBGridEh1); });
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PDPo->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+}
+
+bool TYHPDocWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && m_editing) {
+        if (watched == HeaderEdit(u"Mbum"_s))
+            BitBtn1->click();
+        else if (watched == HeaderEdit(u"Mjbr"_s))
+            BitBtn2->click();
+        else if (watched == HeaderEdit(u"Mck"_s) || watched == HeaderEdit(u"Mshr"_s))
+            BitBtnCkName->click();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ============================================================== show and close
+
+void TYHPDocWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TYHPDocWindow::closeEvent(QCloseEvent *event)
+{
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        return;
+    }
+    GoodsPick::Unregister(m_consts.FuncId, this);
+    if (m_find)
+        m_find->close();
+    event->accept();
+}
+
+void TYHPDocWindow::FormShow()
+{
+    setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
+    GoodsPick::Register(m_consts.FuncId, this);
+    m_openTime = LogMoment();
+    QString prp, exe;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
+    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
+    auto format = [this](const QString &field, const QString &fmt) {
+        const int c = DBGridEh1->ColumnByField(field);
+        if (c >= 0 && !fmt.isEmpty())
+            DBGridEh1->SetColumnDisplayFormat(c, fmt);
+    };
+    format(u"DNU"_s, m_rights.QtyFormat);
+    format(u"DJJ"_s, m_rights.PriceFormat);
+    format(u"DJEjs"_s, m_rights.AmountFormat);
+    LoadDocument(QString());   // an empty document until the user browses or finds one
+    LoadBrowseList();
+}
+
+// ============================================================== header
+
+QLineEdit *TYHPDocWindow::HeaderEdit(const QString &field) const
+{
+    return m_edits.value(field.toLower(), nullptr);
+}
+
+QString TYHPDocWindow::DocNo() const
+{
+    return DBEditMno->text().trimmed();
+}
+
+int TYHPDocWindow::DocType() const
+{
+    if (!m_consts.Typed)
+        return 0;
+    if (DBCheck1->isChecked())
+        return 1;
+    if (DBCheck2->isChecked())
+        return 2;
+    if (DBCheck3->isChecked())
+        return 3;
+    return 0;
+}
+
+QString TYHPDocWindow::HeaderText(const QString &field) const
+{
+    if (QLineEdit *e = HeaderEdit(field))
+        return e->text();
+    if (field.compare(u"Mdate"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = DBDateTime1->date();
+        return d == DBDateTime1->minimumDate() ? QString() : d.toString(Qt::ISODate);
+    }
+    if (m_consts.Typed) {
+        const QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
+        for (int i = 0; i < 3; ++i)
+            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
+                return boxes[i]->isChecked() ? u"T"_s : u"F"_s;
+    }
+    return {};
+}
+
+void TYHPDocWindow::SetHeaderText(const QString &field, const QString &text)
+{
+    setHeaderValue(field, text);
+}
+
+void TYHPDocWindow::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (QLineEdit *e = HeaderEdit(field)) {
+        e->setText(valueText(value));
+        return;
+    }
+    if (field.compare(u"Mdate"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = QDate::fromString(valueText(value).trimmed().left(10), Qt::ISODate);
+        DBDateTime1->setDate(d.isValid() ? d : DBDateTime1->minimumDate());
+        return;
+    }
+    if (m_consts.Typed) {
+        QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
+        for (int i = 0; i < 3; ++i)
+            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
+                boxes[i]->setChecked(valueText(value).trimmed() == u"T"_s);
+    }
+}
+
+void TYHPDocWindow::clearHeader()
+{
+    for (QLineEdit *e : std::as_const(m_edits))
+        e->clear();
+    DBDateTime1->setDate(DBDateTime1->minimumDate());
+    if (m_consts.Typed)
+        for (QCheckBox *b : {DBCheck1, DBCheck2, DBCheck3})
+            b->setChecked(false);
+}
+
+void TYHPDocWindow::setPartyLabel()
+{
+    if (!m_consts.Typed)
+        return;
+    if (DBCheck2->isChecked() || DBCheck3->isChecked())
+        LabelLeiBie->setText(L(m_consts.Parties[1].Label));
+    else if (DBCheck1->isChecked())
+        LabelLeiBie->setText(L(m_consts.Parties[0].Label));
+    else if (DocNo().isEmpty())
+        LabelLeiBie->clear();
+}
+
+void TYHPDocWindow::TypeBoxClick(int type)
+{
+    if (!m_consts.Typed || !m_editing || type < 1 || type > 3)
+        return;
+    QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
+    for (int i = 0; i < 3; ++i)
+        if (i != type - 1)
+            boxes[i]->setChecked(false);
+    LabelLeiBie->setText(L(m_consts.Parties[type - 1].Label));
+    // The party of another kind no longer fits: it is picked again.
+    setHeaderValue(u"Mbum"_s, QString());
+    setHeaderValue(u"Mbumid"_s, QString());
+}
+
+// ============================================================== loading
+
+void TYHPDocWindow::emptyLines()
+{
+    QStringList fields{u"Mno"_s};
+    fields << YHPDocs::LineFields() << u"DJE"_s << u"DJEjs"_s;
+    m_computing = true;
+    CDD->CreateDataSet(fields);
+    m_computing = false;
+    CDD->SetReadOnly(!m_editing);
+}
+
+void TYHPDocWindow::LoadDocument(const QString &no)
+{
+    clearHeader();
+    bool ok = true;
+    if (!no.isEmpty()) {
+        try {
+            CDM->Close();
+            CDM->SetStatement(u"Doc"_s);
+            CDM->BindValue(u"no"_s, no);
+            CDM->Open();
+            CDD->Close();
+            CDD->SetStatement(u"Lines"_s);
+            CDD->BindValue(u"no"_s, no);
+            m_computing = true;
+            CDD->Open();
+            m_computing = false;
+        } catch (const TDbError &) {
+            m_computing = false;
+            ok = false;
+            Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
+        }
+    }
+    if (no.isEmpty() || !ok) {
+        CDM->Close();
+        emptyLines();
+    } else {
+        if (CDM->RecordCount() > 0)
+            for (const QString &f : CDM->FieldNames())
+                setHeaderValue(f, CDM->FieldByName(f));
+        if (!CDD->HasField(u"DJEjs"_s) || CDD->FieldNames().isEmpty())
+            emptyLines();
+        for (int r = 0; r < CDD->RecordCount(); ++r)
+            computeRow(r);
+        CDD->MergeChangeLog();
+        CDD->SetReadOnly(!m_editing);
+    }
+    ShowDocState();
+    SetAuditMenu();
+    setPartyLabel();
+}
+
+bool TYHPDocWindow::LoadBrowseList()
+{
+    try {
+        BrowseList->Close();
+        BrowseList->SetStatement(u"Browse"_s);
+        BrowseList->Open();
+        return true;
+    } catch (const TDbError &) {
+        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
+        return false;
+    }
+}
+
+void TYHPDocWindow::LoadListedDoc()
+{
+    if (m_editing)
+        return;   // a document being added or edited is never replaced from outside
+    const QString no = BrowseList->Active() && BrowseList->RecordCount() > 0
+                           ? BrowseList->AsString(u"Mno"_s).trimmed()
+                           : QString();
+    LoadDocument(no);
+}
+
+// ============================================================== state
+
+void TYHPDocWindow::ShowDocState()
+{
+    QString zt, zf;
+    const QString no = DocNo();
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), u"Mno"_s, no, zt, zf);
+    QPalette pal = DBEditMZT->palette();
+    QColor colour = palette().color(QPalette::WindowText);
+    if (zf.trimmed() == u"Y"_s) {
+        DBEditMZT->setText(StateVoid);
+        colour = Qt::red;
+    } else if (zt.trimmed() != u"N"_s) {
+        DBEditMZT->setText(StateAudited);
+    } else {
+        DBEditMZT->setText(StateUnaudited);
+        colour = Qt::magenta;
+    }
+    if (zt.isEmpty())
+        DBEditMZT->clear();
+    pal.setColor(QPalette::Text, colour);
+    DBEditMZT->setPalette(pal);
+}
+
+void TYHPDocWindow::SetAuditMenu()
+{
+    m_statusText = DBEditMZT->text().trimmed();
+    if (m_statusText == StateAudited) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == StateUnaudited) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == StateVoid) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TYHPDocWindow::toggleEditState()
+{
+    m_editing = !m_editing;
+    for (QWidget *w : std::as_const(m_browseControls))
+        w->setEnabled(!m_editing);
+    for (QWidget *w : std::as_const(m_editControls))
+        w->setEnabled(m_editing);
+    N1->setEnabled(m_editing);
+    N2->setEnabled(m_editing);
+    for (const QString &f : {u"DNU"_s, u"DJJ"_s, u"DYT"_s, u"DBZ"_s}) {
+        const int c = DBGridEh1->ColumnByField(f);
+        if (c >= 0)
+            DBGridEh1->SetColumnReadOnly(c, !m_editing);
+    }
+    DBGridEh1->SetEditing(m_editing);
+    CDD->SetReadOnly(!m_editing);
+}
+
+// ============================================================== lines
+
+TClientDataSet *TYHPDocWindow::GoodsLineDataSet()
+{
+    return m_editing ? CDD : nullptr;
+}
+
+void TYHPDocWindow::computeRow(int row)
+{
+    if (row < 0 || row >= CDD->RecordCount() || !CDD->HasField(u"DJEjs"_s))
+        return;
+    const double amount = numberOr0(CDD->Value(row, u"DNU"_s)) * numberOr0(CDD->Value(row, u"DJJ"_s));
+    m_computing = true;
+    CDD->SetValue(row, u"DJEjs"_s, amount);
+    m_computing = false;
+}
+
+void TYHPDocWindow::SpeedButton13Click()
+{
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+void TYHPDocWindow::SpeedButton14Click()
+{
+    if (CDD->RecordCount() == 0) {
+        Shell::Message(this, DocTexts::NoLineToDelete, Caption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, DocTexts::ConfirmLineDelete, Caption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes)
+        CDD->Delete();   // only in the window until the save
+}
+
+// ============================================================== rights and checks
+
+bool TYHPDocWindow::refused(const QString &right)
+{
+    if (!RightRefuses(right))
+        return false;
+    Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
+    return true;
+}
+
+// The right, a loaded document, the state the database holds now, and the maker.
+bool TYHPDocWindow::checkDocAction(TDocVerb verb)
+{
+    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
+                           : verb == TDocVerb::Void ? m_rights.Void
+                                                    : m_rights.Delete;
+    if (refused(right))
+        return false;
+    m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
+    const QString no = DocNo();
+    if (no.isEmpty() || !CDM->Active() || CDM->RecordCount() == 0) {
+        const TDocMessage m = DocMessages::NoRecord(verb);
+        Shell::Message(this, m.text, m.caption, m.icon);
+        return false;
+    }
+    ShowDocState();
+    SetAuditMenu();
+    if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
+        Shell::Message(this, refusal->text, refusal->caption, refusal->icon);
+        return false;
+    }
+    if (m_rights.UserCode != m_rights.Supervisor
+        && !CheckMakerCode(L(m_consts.MasterTable), u"Mzdrid"_s, u"Mno"_s, no)) {
+        const TDocMessage m = DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText());
+        Shell::Message(this, m.text, verb == TDocVerb::Delete ? CaptionShort : m.caption, m.icon);
+        return false;
+    }
+    return true;
+}
+
+bool TYHPDocWindow::callServer(int action, QString &number, const QString &failedText)
+{
+    QVariantMap header;
+    QVariantList lines;
+    if (action == YHPDocs::Add || action == YHPDocs::Edit) {
+        for (const QString &f : YHPDocs::HeaderFields(m_consts))
+            header.insert(f, HeaderText(f).trimmed());
+        for (int r = 0; r < CDD->RecordCount(); ++r) {
+            QVariantMap line;
+            for (const QString &f : YHPDocs::LineFields())
+                line.insert(f, CDD->Value(r, f));
+            lines << line;
+        }
+    }
+    const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
+    QVariantList args{m_consts.FuncIdText(), action, number,
+                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), header, lines,
+                      QString(), QString()};
+    try {
+        fm_data->CallServer(YHPDocs::Method, args);
+    } catch (const TDbError &) {
+        // No confirmed answer: nothing is taken as done.
+        Shell::Message(this, failedText, CaptionShort, QMessageBox::NoIcon);
+        return false;
+    }
+    const QString answer = args.value(6).toString().trimmed();
+    const QString reason = args.value(7).toString().trimmed();
+    if (answer.isEmpty()) {
+        Shell::Message(this, reason.isEmpty() ? failedText : failedText + u"\n"_s + reason, CaptionShort,
+                       QMessageBox::NoIcon);
+        return false;
+    }
+    number = answer;
+    return true;
+}
+
+void TYHPDocWindow::logAction(const QString &caption, const QString &no)
+{
+    try {
+        WriteSystemLog(m_consts.TitleText(), m_openTime, caption, no);
+    } catch (const std::exception &) {
+    }
+}
+
+// ============================================================== add, edit, save, cancel
+
+void TYHPDocWindow::SpeedButton1Click()
+{
+    if (refused(m_rights.Add))
+        return;
+    m_action = DocAdd;
+    m_shownBeforeAdd = DocNo();
+    clearHeader();
+    CDM->Close();
+    emptyLines();
+    setHeaderValue(u"Mdate"_s, QDate::currentDate().toString(Qt::ISODate));
+    setHeaderValue(u"Mno"_s, DocTexts::NoPlaceholder);   // the number is drawn when the document is saved
+    setHeaderValue(u"Mzdr"_s, m_rights.UserName);
+    setHeaderValue(u"Mzdrid"_s, m_rights.UserCode);
+    QString now;
+    GetNowText(now);
+    setHeaderValue(u"JianDanRQ"_s, now);
+    DBEditMZT->clear();
+    if (m_consts.Typed) {
+        DBCheck1->setChecked(true);
+        LabelLeiBie->setText(L(m_consts.Parties[0].Label));
+    }
+    toggleEditState();
+}
+
+void TYHPDocWindow::SpeedButton2Click()
+{
+    if (checkDocAction(TDocVerb::Edit))
+        toggleEditState();
+}
+
+void TYHPDocWindow::SpeedButton5Click()
+{
+    saveDoc();
+}
+
+bool TYHPDocWindow::saveDoc()
+{
+    if (!m_editing || (m_action != DocAdd && m_action != DocEdit))
+        return false;
+    // What is being typed in a cell counts.
+    if (QWidget *editor = QApplication::focusWidget();
+        editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
+        if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
+            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    }
+    auto missing = [this](const char *a, const char *b) {
+        return HeaderText(L(a)).trimmed().isEmpty() || HeaderText(L(b)).trimmed().isEmpty();
+    };
+    QString refusal;
+    if (DocNo().isEmpty())
+        refusal = m_consts.NumberLabelText() + u"不能为空"_s;
+    else if (!m_consts.Typed) {
+        if (missing("Mshr", "Mshrid"))
+            refusal = u"审核不能为空"_s;
+        else if (missing("Mbum", "Mbumid"))
+            refusal = u"请购部门不能为空,请选择相关部门"_s;
+        else if (missing("Mjbr", "Mjbrid"))
+            refusal = u"请购人不能为空"_s;
+    } else {
+        if (DocType() == 0)
+            refusal = u"类型不能为空"_s;
+        else if (missing("Mck", "Mckid"))
+            refusal = u"仓库不能为空"_s;
+        else if (missing("Mbum", "Mbumid"))
+            refusal = LabelLeiBie->text() + u"不能为空,请选择"_s;
+        else if (missing("Mjbr", "Mjbrid"))
+            refusal = u"经办人不能为空"_s;
+    }
+    if (refusal.isEmpty() && missing("Mzdr", "Mzdrid"))
+        refusal = u"制单人不能为空"_s;
+    if (refusal.isEmpty()) {
+        for (int r = 0; r < CDD->RecordCount(); ++r)
+            for (const QString &f : {u"DNU"_s, u"DJJ"_s})
+                if (!IsNumberText(valueText(CDD->Value(r, f)).trimmed())) {
+                    refusal = (f == u"DNU"_s ? u"数量"_s : u"单价"_s) + u"必须是数字"_s;
+                    break;
+                }
+    }
+    if (!refusal.isEmpty()) {
+        Shell::Message(this, refusal, Caption, QMessageBox::Information);
+        return false;
+    }
+    const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
+    QString no = m_action == DocAdd ? QString() : DocNo();
+    if (!callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit, no, SaveFailedText))
+        return false;   // still editing, everything the user typed kept
+    Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
+    logAction(caption, no);
+    toggleEditState();
+    setHeaderValue(u"Mno"_s, no);
+    LoadDocument(no);
+    return true;
+}
+
+void TYHPDocWindow::SpeedButton6Click()
+{
+    if (!m_editing)
+        return;
+    const QString back = m_action == DocAdd ? m_shownBeforeAdd : DocNo();
+    toggleEditState();
+    LoadDocument(back == DocTexts::NoPlaceholder ? QString() : back);
+}
+
+// ============================================================== void and delete
+
+void TYHPDocWindow::SpeedButton3Click()
+{
+    if (!checkDocAction(TDocVerb::Void))
+        return;
+    QString no = DocNo();
+    const TDocMessage ask = DocMessages::Confirm(TDocVerb::Void, no, m_consts.NumberLabelText());
+    if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        == QMessageBox::Yes) {
+        if (callServer(YHPDocs::Void, no, ActionFailedText))
+            logAction(SpeedButton3->text(), no);   // only a void that was done is logged
+    }
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TYHPDocWindow::SpeedButton4Click()
+{
+    if (!checkDocAction(TDocVerb::Delete))
+        return;
+    QString no = DocNo();
+    const TDocMessage ask = DocMessages::Confirm(TDocVerb::Delete, no, m_consts.NumberLabelText());
+    if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        != QMessageBox::Yes) {
+        ShowDocState();
+        SetAuditMenu();
+        return;
+    }
+    if (!callServer(YHPDocs::Delete, no, ActionFailedText)) {
+        LoadDocument(DocNo());   // shown as the database holds it
+        return;
+    }
+    logAction(SpeedButton4->text(), no);
+    LoadDocument(QString());
+    LoadBrowseList();
+}
+
+// ============================================================== audit
+
+void TYHPDocWindow::SpeedButton10Click()
+{
+    if (refused(m_rights.Audit))
+        return;
+    DocToolbar::PopupBelow(PMSh, SpeedButton10);
+}
+
+void TYHPDocWindow::ShenHeYesClick()
+{
+    QString no = DocNo();
+    if (!no.isEmpty())
+        callServer(YHPDocs::Audit, no, ActionFailedText);
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TYHPDocWindow::ShenHeNoClick()
+{
+    QString no = DocNo();
+    if (!no.isEmpty())
+        callServer(YHPDocs::Unaudit, no, ActionFailedText);
+    ShowDocState();
+    SetAuditMenu();
+}
+
+// ============================================================== browse and find
+
+void TYHPDocWindow::SpeedButton7Click()
+{
+    if (!m_find)
+        m_find = new TYHPFindForm(this);
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+}
+
+void TYHPDocWindow::SpeedButton8Click()
+{
+    BrowseList->Next();
+    LoadListedDoc();
+}
+
+void TYHPDocWindow::SpeedButton9Click()
+{
+    BrowseList->Prior();
+    LoadListedDoc();
+}
+
+// ============================================================== print
+
+void TYHPDocWindow::SpeedButton11Click()
+{
+    if (refused(m_rights.Print))
+        return;
+    DocToolbar::PopupBelow(PMPr, SpeedButton11);
+}
+
+bool TYHPDocWindow::openPrintData()
+{
+    try {
+        const TYHPParty &party = m_consts.Parties[std::max(DocType(), 1) - 1];
+        if (party.Supplier)
+            OpenPrintOther(HeaderText(u"Mbumid"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+        else
+            OpenPrintOther(HeaderText(u"Mbumid"_s).trimmed(), u"bmid"_s, u"wwl_bm"_s);
+        OpenPrintComp();
+        return true;
+    } catch (const std::exception &) {
+        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
+        return false;
+    }
+}
+
+void TYHPDocWindow::print(const QString &templateName, bool design)
+{
+    if (!openPrintData())
+        return;
+    RunReportFile(templateName, {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                  {u"party="_s + LabelLeiBie->text()}, design, true, this);
+}
+
+void TYHPDocWindow::NPrAClick()
+{
+    if (RightRefuses(m_rights.JJ) && RightRefuses(m_rights.JE)) {
+        Shell::Message(this, DocTexts::NoPriceRight, Caption, QMessageBox::Information);
+        return;
+    }
+    // Prices and amounts both shown only to who may see both.
+    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
+    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TYHPDocWindow::NPrBClick()
+{
+    print(UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TYHPDocWindow::NPrCClick()
+{
+    if (!openPrintData())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString info;
+    bool ok = false;
+    try {
+        ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
+                             {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                             {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                             {u"party="_s + LabelLeiBie->text()}, true, false, info, this);
+    } catch (...) {
+        ok = false;
+    }
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, CaptionShort, QMessageBox::NoIcon);
+}
+
+void TYHPDocWindow::NPrDClick()
+{
+    if (m_rights.UserCode != m_rights.Supervisor) {
+        Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
+        return;
+    }
+    print(PricedTemplateName(m_consts.FuncId), true);
+}
+
+void TYHPDocWindow::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+// ============================================================== picks
+
+void TYHPDocWindow::pick(const QString &kind, const QString &nameField, const QString &idField)
+{
+    QString r1, r2, r3;
+    PickBasicData(m_consts.FuncIdText(), kind, r1, r2, r3);
+    setHeaderValue(nameField, r1);
+    setHeaderValue(idField, r2);
+}
+
+void TYHPDocWindow::BitBtnCkNameClick()
+{
+    if (m_consts.Typed)
+        pick(u"GetCkName"_s, u"Mck"_s, u"Mckid"_s);
+    else
+        pick(u"GetJbrUserName"_s, u"Mshr"_s, u"Mshrid"_s);
+}
+
+void TYHPDocWindow::BitBtn1Click()
+{
+    const int type = DocType();
+    const TYHPParty &party = m_consts.Parties[type == 1 || type == 0 ? 0 : 1];
+    pick(L(party.PickKind), u"Mbum"_s, u"Mbumid"_s);
+}
+
+void TYHPDocWindow::BitBtn2Click()
+{
+    pick(u"GetJbrUserName"_s, u"Mjbr"_s, u"Mjbrid"_s);
+}
+
+// ============================================================== the find dialog
+
+namespace {
+// The typed text is searched as it stands: wildcards in it match only themselves.
+QString likePattern(const QString &text)
+{
+    QString t = text;
+    t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + t + u"%"_s;
+}
+} // namespace
+
+TYHPFindForm::TYHPFindForm(TYHPDocWindow *window) : QDialog(window), m_window(window)
+{
+    const TYHPDocConsts &c = window->Consts();
+    setObjectName(L(c.FindClassName));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setModal(false);
+    setWindowTitle(L(c.FindCaption));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *rows = new QGridLayout;
+    rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker1->setCalendarPopup(true);
+    rows->addWidget(DateTimePicker1, 0, 1);
+    rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
+    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker2->setCalendarPopup(true);
+    rows->addWidget(DateTimePicker2, 0, 3);
+    BitBtn3 = new QPushButton(u"刷  新"_s, this);
+    rows->addWidget(BitBtn3, 0, 4);
+    rows->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);
+    ComTitle6 = new QComboBox(this);
+    rows->addWidget(ComTitle6, 1, 1);
+    ComField6 = new QComboBox(this);
+    ComField6->setVisible(false);
+    rows->addWidget(new QLabel(u"内容"_s, this), 1, 2);
+    Edit1 = new QLineEdit(this);
+    rows->addWidget(Edit1, 1, 3);
+    BitBtn4 = new QPushButton(u"刷  新 &R"_s, this);
+    rows->addWidget(BitBtn4, 1, 4);
+    layout->addLayout(rows);
+
+    auto *states = new QGroupBox(this);
+    auto *stateRow = new QHBoxLayout(states);
+    auto *group = new QButtonGroup(this);
+    auto radio = [&](const QString &text, int mode) {
+        auto *r = new QRadioButton(text, states);
+        stateRow->addWidget(r);
+        group->addButton(r, mode);
+        return r;
+    };
+    RadioButton1 = radio(u"已审核"_s, Audited);
+    RadioButton2 = radio(u"未审核"_s, Unaudited);
+    RadioButton3 = radio(u"已作废"_s, Void);
+    RadioButton4 = radio(u"显示全部数据"_s, All);
+    connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
+    layout->addWidget(states);
+
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    const QStringList fields = L(c.ListFields).split(u',');
+    const QStringList titles = L(c.ListTitles).split(u',');
+    QVector<TColumnEh> cols;
+    for (int i = 0; i < fields.size(); ++i)
+        cols << TColumnEh(fields[i], titles.value(i, fields[i]), i == 0 ? 110 : 85);
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetDataSet(window->BrowseList);
+    BindGridCursor(DBGridEh1, window->BrowseList);
+    layout->addWidget(DBGridEh1, 1);
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] {
+        if (m_window)
+            m_window->LoadListedDoc();
+    });
+    connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::hide);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *select = new QPushButton(u"选 定 &X"_s, this);
+    auto *quit = new QPushButton(u"退 出 &Q"_s, this);
+    buttons->addWidget(select);
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+    for (QPushButton *b : {BitBtn3, BitBtn4, select, quit}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
+    connect(select, &QPushButton::clicked, this, &QDialog::hide);
+    connect(quit, &QPushButton::clicked, this, &QDialog::hide);
+    resize(520, 420);
+}
+
+void TYHPFindForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    const QDate today = QDate::currentDate();
+    DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
+    DateTimePicker2->setDate(today);
+    ComTitle6->clear();
+    ComField6->clear();
+    for (int col = 0; col < DBGridEh1->ColumnCount(); ++col) {
+        ComTitle6->addItem(DBGridEh1->Column(col).Caption());
+        ComField6->addItem(DBGridEh1->Column(col).FieldName);
+    }
+    if (ComTitle6->count() > 0)
+        ComTitle6->setCurrentIndex(0);
+    Edit1->setFocus();
+    RunMode(All);
+}
+
+void TYHPFindForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in the text box only moves on to its button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (Edit1->hasFocus())
+            BitBtn4->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TYHPFindForm::RunMode(int mode)
+{
+    if (!m_window)
+        return false;
+    QString statement = u"Browse"_s;
+    QVariantMap params;
+    switch (mode) {
+    case Audited: statement = u"Audited"_s; break;
+    case Unaudited: statement = u"Unaudited"_s; break;
+    case Void: statement = u"Void"_s; break;
+    case DateRange:
+        // The whole of the last day counts.
+        statement = u"Dates"_s;
+        params.insert(u"d1"_s, DateTimePicker1->date().toString(u"yyyy-MM-dd"_s));
+        params.insert(u"d2"_s, DateTimePicker2->date().addDays(1).toString(u"yyyy-MM-dd"_s));
+        break;
+    case FieldSearch: {
+        const int i = ComTitle6->currentIndex();
+        if (ComTitle6->currentText().trimmed().isEmpty() || i < 0) {
+            Shell::Message(this, u"请选择条件"_s, Caption, QMessageBox::Information);
+            return false;
+        }
+        statement = u"Field"_s;
+        params.insert(u"col"_s, ComField6->itemText(i));
+        params.insert(u"t"_s, likePattern(Edit1->text().trimmed()));
+        break;
+    }
+    default: break;
+    }
+    TClientDataSet *list = m_window->BrowseList;
+    try {
+        list->Close();
+        list->SetStatement(statement);
+        list->SetParams(params);
+        list->Open();
+    } catch (const TDbError &) {
+        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
+        return false;
+    }
+    m_window->LoadListedDoc();
+    setWindowTitle(u"查找"_s + m_window->Consts().TitleText() + u"(共"_s + QString::number(list->RecordCount())
+                   + u"笔)"_s);
+    return true;
+}

@@ -1,0 +1,274 @@
+#pragma once
+// TYHPDocWindow: the consumables documents, requisition TwdjYHPSQ (8020),
+// receipt TwdjYHPRuKu (8021) and issue TwdjYHPChuKu (8022), each this class
+// with its own TYHPDocConsts. An MDI child on the application server: the
+// document, its lines and the window's browse list are read through the
+// server's providers (DPYHPSQM, DPYHPRuKuM, DPYHPChuKuM), and every change
+// (save, void, delete, audit, un-audit) is one call of the server method
+// YHPDanJu, which does the whole work in one transaction: a new document's
+// number is drawn inside it, so a cancelled or failed add consumes none, and
+// the state rules are decided on what the database holds at the click.
+//
+// A failed save (refused, failed on the server, or the server gone) leaves the
+// window in edit mode with everything the user typed. The browse list is the
+// window's own (the newest 30 of its kind); the find dialog, one per window,
+// refills it. The receipt and issue carry three exclusive type boxes; the
+// party label and pick follow the ticked type.
+
+#include "core/closeguard.h"
+#include "core/goodspick.h"
+#include "purchasing/docwindow/dockindconsts.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <span>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TClientDataSet;
+class TDBGridEh;
+
+// The party of a document type: its label and pick kind.
+struct TYHPParty {
+    const char *Label;      // "供应厂商", "部门"
+    const char *PickKind;   // "GetGYSName", "GetBuMen"
+    bool Supplier;          // the party is a partner of wwl_gys_main (else a department of wwl_bm)
+};
+
+struct TYHPDocConsts {
+    const char *ClassName;       // "TwdjYHPSQ"
+    const char *FindClassName;   // "TwdjYHPSQF"
+    const char *Title;           // "易耗品请购单"
+    int FuncId;                  // 8020
+    const char *DetailTable;     // "waYiHaoPinSQD"
+    const char *MasterTable;     // "waYiHaoPinSQM"
+    const char *Prefix;          // "YY"
+    const char *NumberLabel;     // " 易耗品单编号"
+    const char *NumberCaption;   // "请购单编号"
+    const char *DateCaption;     // "请购日期"
+    const char *HandlerCaption;  // "请购人" / "经办人"
+    const char *Provider;        // "DPYHPSQM"
+    const char *ListFields;      // "Mno,Mdate,Mbum,Mjbr,yqdh,Mshr"
+    const char *ListTitles;      // their titles, comma-separated
+    const char *FindCaption;     // "查找 前 300 条易耗品请购单"
+    bool Typed;                  // receipt and issue: warehouse and three type boxes
+    const char *TypeTitles[3];   // the boxes' captions (Typed only)
+    bool ThirdTypeShown;         // the issue hides its third box
+    TYHPParty Parties[3];        // the party of each type; the requisition uses [0] for its department
+
+    QString TitleText() const { return QString::fromUtf8(Title); }
+    QString FuncIdText() const { return QString::number(FuncId); }
+    QString NumberLabelText() const { return QString::fromUtf8(NumberLabel); }
+};
+
+namespace YHPDocs {
+extern const TYHPDocConsts Requisition;   // TwdjYHPSQ, 8020
+extern const TYHPDocConsts Receipt;       // TwdjYHPRuKu, 8021
+extern const TYHPDocConsts Issue;         // TwdjYHPChuKu, 8022
+std::span<const TYHPDocConsts *const> All();
+
+// The server method and its actions.
+inline const QString Method = QStringLiteral("YHPDanJu");
+enum TAction { Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6 };
+// The stored header fields a save sends, and the line fields.
+QStringList HeaderFields(const TYHPDocConsts &consts);
+QStringList LineFields();
+} // namespace YHPDocs
+
+class TYHPDocWindow;
+
+// The find dialog of a consumables window (TwdjYHPSQF, TwdjYHPRuKuF,
+// TwdjYHPChuKuF): refills the window's browse list by state, date range or the
+// text of one column, and has the window load the listed document.
+class TYHPFindForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TYHPFindForm(TYHPDocWindow *window);
+
+    enum TMode { Audited = 1, Unaudited = 2, Void = 3, All = 4, DateRange = 10, FieldSearch = 11 };
+
+    QDateEdit *DateTimePicker1 = nullptr;
+    QDateEdit *DateTimePicker2 = nullptr;
+    QPushButton *BitBtn3 = nullptr;          // "刷  新"
+    QComboBox *ComTitle6 = nullptr;
+    QComboBox *ComField6 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *BitBtn4 = nullptr;          // "刷  新 &R"
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QRadioButton *RadioButton4 = nullptr;
+    TDBGridEh *DBGridEh1 = nullptr;
+
+    // Runs a mode; false when it ran nothing (refused, or the server failed).
+    bool RunMode(int mode);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPointer<TYHPDocWindow> m_window;
+    bool m_shown = false;
+};
+
+class TYHPDocWindow : public QWidget, public TGoodsReceiver, public TUnsavedInput {
+    Q_OBJECT
+public:
+    explicit TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent = nullptr);
+    ~TYHPDocWindow() override;
+
+    const TYHPDocConsts &Consts() const { return m_consts; }
+
+    // ---- TGoodsReceiver
+    TClientDataSet *GoodsLineDataSet() override;
+    // ---- TUnsavedInput
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override { return saveDoc(); }
+    void DiscardUnsavedInput() override { SpeedButton6Click(); }
+
+    // ---- toolbar
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
+                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
+                *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
+                *SpeedButton12 = nullptr, *SpeedButton13 = nullptr, *SpeedButton14 = nullptr;
+    // ---- header
+    QFrame *PanelM = nullptr;
+    QDateEdit *DBDateTime1 = nullptr;        // Mdate
+    QLineEdit *DBEditMno = nullptr;
+    QLineEdit *DBEditMZT = nullptr;          // the state
+    QCheckBox *DBCheck1 = nullptr, *DBCheck2 = nullptr, *DBCheck3 = nullptr;
+    QLabel *LabelLeiBie = nullptr;           // the party label
+    QToolButton *BitBtnCkName = nullptr;     // reviewer (requisition) or warehouse
+    QToolButton *BitBtn1 = nullptr;          // party
+    QToolButton *BitBtn2 = nullptr;          // requester / handler
+    // ---- lines and menus
+    TDBGridEh *DBGridEh1 = nullptr;
+    QMenu *PDPo = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N4 = nullptr;
+    QMenu *PMSh = nullptr;
+    QAction *ShenHeYes = nullptr, *ShenHeNo = nullptr;
+    QMenu *PMPr = nullptr;
+    QAction *NPrA = nullptr, *NPrB = nullptr, *NPrC = nullptr, *NPrD = nullptr;
+    // ---- datasets
+    TClientDataSet *CDM = nullptr;           // the header row
+    TClientDataSet *CDD = nullptr;           // its lines
+    TClientDataSet *BrowseList = nullptr;    // the window's own list
+
+    struct TRights {
+        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
+        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
+        QString UserName, UserCode, LoginDate;
+    };
+    const TRights &Rights() const { return m_rights; }
+    QString DocNo() const;
+    QString HeaderText(const QString &field) const;
+    void SetHeaderText(const QString &field, const QString &text);
+    QLineEdit *HeaderEdit(const QString &field) const;
+    // The ticked type (1..3), 0 when none.
+    int DocType() const;
+    bool IsEditing() const { return m_editing; }
+    TYHPFindForm *FindForm() const { return m_find; }
+
+public slots:
+    void FormShow();
+    void SpeedButton1Click();    // add
+    void SpeedButton2Click();    // edit
+    void SpeedButton3Click();    // void
+    void SpeedButton4Click();    // delete
+    void SpeedButton5Click();    // save
+    void SpeedButton6Click();    // cancel
+    void SpeedButton7Click();    // find
+    void SpeedButton8Click();    // previous
+    void SpeedButton9Click();    // next
+    void SpeedButton10Click();   // audit menu
+    void ShenHeYesClick();
+    void ShenHeNoClick();
+    void SpeedButton11Click();   // print menu
+    void NPrAClick();
+    void NPrBClick();
+    void NPrCClick();
+    void NPrDClick();
+    void SpeedButton12Click();   // close
+    void SpeedButton13Click();   // add lines
+    void SpeedButton14Click();   // remove a line
+    void BitBtnCkNameClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void TypeBoxClick(int type); // a type box pressed, by mouse or keyboard
+
+    void LoadDocument(const QString &no);
+    void LoadListedDoc();
+    bool LoadBrowseList();
+    void ShowDocState();
+    void SetAuditMenu();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildHeader();
+    void buildGrid();
+    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
+    void clearHeader();
+    void setHeaderValue(const QString &field, const QVariant &value);
+    void setPartyLabel();
+    void toggleEditState();
+    bool saveDoc();
+    bool refused(const QString &right);
+    bool checkDocAction(TDocVerb verb);
+    // One call of the server method; the refusal or failure is told the user.
+    bool callServer(int action, QString &number, const QString &failedText);
+    void logAction(const QString &caption, const QString &no);
+    void emptyLines();
+    void computeRow(int row);
+    void pick(const QString &kind, const QString &nameField, const QString &idField);
+    bool openPrintData();
+    void print(const QString &templateName, bool design);
+
+    const TYHPDocConsts &m_consts;
+    QHash<QString, QLineEdit *> m_edits;
+    QWidget *m_hiddenFields = nullptr;
+    QVector<QWidget *> m_browseControls, m_editControls;
+    QPointer<TYHPFindForm> m_find;
+    TRights m_rights;
+    QString m_openTime;
+    QString m_statusText;
+    QString m_shownBeforeAdd;
+    int m_action = 0;
+    bool m_editing = false;
+    bool m_shown = false;
+    bool m_computing = false;
+};
+
+class TwdjYHPSQ : public TYHPDocWindow {
+    Q_OBJECT
+public:
+    explicit TwdjYHPSQ(QWidget *parent = nullptr) : TYHPDocWindow(YHPDocs::Requisition, parent) {}
+};
+
+class TwdjYHPRuKu : public TYHPDocWindow {
+    Q_OBJECT
+public:
+    explicit TwdjYHPRuKu(QWidget *parent = nullptr) : TYHPDocWindow(YHPDocs::Receipt, parent) {}
+};
+
+class TwdjYHPChuKu : public TYHPDocWindow {
+    Q_OBJECT
+public:
+    explicit TwdjYHPChuKu(QWidget *parent = nullptr) : TYHPDocWindow(YHPDocs::Issue, parent) {}
+};

@@ -1,0 +1,620 @@
+// The consumables requisition, receipt and issue against an application server
+// in-process on the test's database: the server method's state transitions,
+// the three number sequences across a month, an atomic delete under a failure
+// injected into the database, bad values; the windows' save, cancel, failed
+// save with a vanished server, type boxes, find dialog and footers; the goods
+// picker's consumables test; the detail reports' types and refusal.
+
+#include "appserver.h"
+#include "testsupport.h"
+
+#include "core/datamodule.h"
+#include "core/goodspick.h"
+#include "core/loginstate.h"
+#include "masterdata/wmain_wl1.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
+#include "platform/shell/inifile.h"
+#include "reports/reportmembers_consumables.h"
+#include "stock/yhpdocwindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList Seed{
+    u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N'), ('MG003', '李四', 'pw', 'N')"_s,
+    u"INSERT INTO Wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('Y001', '手套', '布', '双', '易耗品仓', 'Y'), "
+    "('Y002', '胶带', '透明', '卷', '易耗品仓', 'Y'), ('G001', '螺丝', 'M3', '个', '原料仓', 'Y')"_s,
+    u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金')"_s,
+    u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,
+    u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '生产部')"_s,
+    u"INSERT INTO Wwl_ck (ckid, ck) VALUES (1000, '易耗品仓')"_s,
+};
+
+// Flags ADP EDP ZFP DLP SHP PRP JJ JE EXE DSP, for every consumables function ID.
+void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
+{
+    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
+                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
+    for (const QString &fid : {u"8020"_s, u"8021"_s, u"8022"_s, u"802001"_s, u"802101"_s, u"802201"_s}) {
+        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
+        for (int i = 0; i < names.size(); ++i)
+            p.insert(names[i], QString(flags.at(i)));
+        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
+        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
+                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
+                   p);
+    }
+}
+
+QVariantMap header(int funcId)
+{
+    QVariantMap h{{u"Mdate"_s, u"2024-05-15"_s}, {u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
+                  {u"Mjbr"_s, u"王经办"_s},       {u"Mjbrid"_s, u"1000"_s}, {u"yqdh"_s, u"O'Brien-1"_s}};
+    if (funcId == 8020) {
+        h.insert(u"Mshr"_s, u"王经办"_s);
+        h.insert(u"Mshrid"_s, u"1000"_s);
+    } else {
+        h.insert(u"Mck"_s, u"易耗品仓"_s);
+        h.insert(u"Mckid"_s, u"1000"_s);
+        h.insert(u"DJType1"_s, u"F"_s);
+        h.insert(u"DJType2"_s, u"T"_s);
+        h.insert(u"DJType3"_s, u"F"_s);
+    }
+    return h;
+}
+
+QVariantList lines()
+{
+    return {QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DMC"_s, u"手套"_s}, {u"DNU"_s, u"3"_s}, {u"DJJ"_s, u"2.5"_s}},
+            QVariantMap{{u"DBM"_s, u"Y002"_s}, {u"DMC"_s, u"胶带"_s}, {u"DNU"_s, u"2"_s}, {u"DJJ"_s, u"4"_s}}};
+}
+
+const char *headerTable(int funcId)
+{
+    return funcId == 8020 ? "waYiHaoPinSQM" : funcId == 8021 ? "waYiHaoPinRuKuM" : "waYiHaoPinChuKuM";
+}
+const char *lineTable(int funcId)
+{
+    return funcId == 8020 ? "waYiHaoPinSQD" : funcId == 8021 ? "waYiHaoPinRuKuD" : "waYiHaoPinChuKuD";
+}
+
+QString dump(TADOConnection &db, const QString &table)
+{
+    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
+    QStringList out;
+    for (const TRow &r : rs.rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (v.isNull() ? u"<null>"_s : v.toString());
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out.join(u'\n');
+}
+
+} // namespace
+
+class TestConsumables : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    // the server method
+    void transitions_data();
+    void transitions();
+    void sequences();
+    void deleteIsAtomic();
+    void badValues_data();
+    void badValues();
+    void searchTextWithQuotes();
+
+    // the windows
+    void saveThroughWindow();
+    void cancelledAddConsumesNoNumber();
+    void failedSaveKeepsInput();
+    void typeBoxesAreExclusive();
+    void oneFindDialogPerWindow();
+    void amountFooterSumsShownAmounts();
+    void voidRefusedOnStateAtClick();
+
+    // the goods picker and the reports
+    void pickerConsumablesTest_data();
+    void pickerConsumablesTest();
+    void reportTypes();
+
+private:
+    TADOConnection &db() { return fm_data->ADOMain; }
+    std::unique_ptr<TSocketConnection> client(const QString &user = u"MG002"_s);
+    // One call of YHPDanJu: the number worked on, and the reason of a refusal.
+    QString call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason = nullptr,
+                 const QString &day = u"2024-05-15"_s, const QVariantList &ls = lines());
+    template <class W>
+    W *open();
+
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+    QList<QWidget *> m_windows;
+};
+
+void TestConsumables::init()
+{
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed(Seed);
+    grant(db(), u"MG002"_s);
+    grant(db(), u"MG003"_s);
+    TLoginState &s = LoginState();
+    s.LoginUserCode = u"MG002"_s;
+    s.LoginUserName = u"张三"_s;
+    s.LoginDate = u"2024-05-15"_s;
+    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
+    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
+}
+
+void TestConsumables::cleanup()
+{
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    GoodsPick::SetPickerOpener({});
+    if (fm_data && fm_data->Socket)
+        fm_data->Socket->Close();
+    m_server.reset();
+    m_prog.reset();
+}
+
+std::unique_ptr<TSocketConnection> TestConsumables::client(const QString &user)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetAddress(u"127.0.0.1"_s);
+    c->SetPort(m_server->Port());
+    c->Open();
+    c->Hello(user, u"pw"_s);
+    return c;
+}
+
+QString TestConsumables::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
+                              const QString &day, const QVariantList &ls)
+{
+    QVariantList args{QString::number(funcId), action, no, day, header(funcId), ls, QString(), QString()};
+    c.Call(YHPDocs::Method, args);
+    if (reason)
+        *reason = args.value(7).toString();
+    return args.value(6).toString();
+}
+
+template <class W>
+W *TestConsumables::open()
+{
+    auto *w = new W;
+    m_windows << w;
+    w->resize(1000, 640);
+    w->show();
+    return w;
+}
+
+// ---------------------------------------------------------------- the server method
+
+// Each row: the state the document is put in first, the action, whether it is
+// done, and the state (zt, zf, or "gone") afterwards.
+void TestConsumables::transitions_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<QString>("start");    // "new", "audited", "void"
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("after");    // "zt/zf" or "gone"
+    using A = YHPDocs::TAction;
+    QTest::newRow("edit unaudited") << 8020 << u"new"_s << int(A::Edit) << true << u"N/N"_s;
+    QTest::newRow("edit audited refused") << 8021 << u"audited"_s << int(A::Edit) << false << u"Y/N"_s;
+    QTest::newRow("edit void refused") << 8022 << u"void"_s << int(A::Edit) << false << u"N/Y"_s;
+    QTest::newRow("void unaudited") << 8020 << u"new"_s << int(A::Void) << true << u"N/Y"_s;
+    QTest::newRow("void audited refused") << 8021 << u"audited"_s << int(A::Void) << false << u"Y/N"_s;
+    QTest::newRow("void void refused") << 8022 << u"void"_s << int(A::Void) << false << u"N/Y"_s;
+    QTest::newRow("audit unaudited") << 8020 << u"new"_s << int(A::Audit) << true << u"Y/N"_s;
+    QTest::newRow("audit void refused") << 8021 << u"void"_s << int(A::Audit) << false << u"N/Y"_s;
+    QTest::newRow("unaudit audited") << 8022 << u"audited"_s << int(A::Unaudit) << true << u"N/N"_s;
+    QTest::newRow("unaudit unaudited refused") << 8020 << u"new"_s << int(A::Unaudit) << false << u"N/N"_s;
+    QTest::newRow("delete unaudited") << 8021 << u"new"_s << int(A::Delete) << true << u"gone"_s;
+    QTest::newRow("delete void") << 8022 << u"void"_s << int(A::Delete) << true << u"gone"_s;
+    QTest::newRow("delete audited refused") << 8020 << u"audited"_s << int(A::Delete) << false << u"Y/N"_s;
+}
+
+void TestConsumables::transitions()
+{
+    QFETCH(int, funcId);
+    QFETCH(QString, start);
+    QFETCH(int, action);
+    QFETCH(bool, done);
+    QFETCH(QString, after);
+    auto c = client();
+    const QString no = call(*c, funcId, YHPDocs::Add, QString());
+    QVERIFY(!no.isEmpty());
+    if (start == u"audited"_s)
+        QCOMPARE(call(*c, funcId, YHPDocs::Audit, no), no);
+    else if (start == u"void"_s)
+        QCOMPARE(call(*c, funcId, YHPDocs::Void, no), no);
+    const QString table = QLatin1String(headerTable(funcId));
+    const QString before = dump(db(), table) + dump(db(), QLatin1String(lineTable(funcId)));
+    QString reason;
+    const QString answer = call(*c, funcId, action, no, &reason);
+    QCOMPARE(!answer.isEmpty(), done);
+    if (!done) {
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(dump(db(), table) + dump(db(), QLatin1String(lineTable(funcId))), before);
+    }
+    const TResultSet rs = TADOQuery::Fetch(db(), u"select zt, zf from "_s + table + u" where Mno = :no"_s, {{u"no"_s, no}});
+    if (after == u"gone"_s) {
+        QVERIFY(rs.rows.isEmpty());
+        QCOMPARE(db().Scalar(u"select count(*) from "_s + QLatin1String(lineTable(funcId))).toInt(), 0);
+    } else {
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.rows[0].value(0).toString() + u'/' + rs.rows[0].value(1).toString(), after);
+    }
+}
+
+void TestConsumables::sequences()
+{
+    auto c = client();
+    // Three kinds, two months: every kind counts on its own and restarts with the month.
+    QCOMPARE(call(*c, 8020, YHPDocs::Add, {}, nullptr, u"2024-01-31"_s), u"YY24010001"_s);
+    QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-01-31"_s), u"RR24010001"_s);
+    QCOMPARE(call(*c, 8020, YHPDocs::Add, {}, nullptr, u"2024-01-31"_s), u"YY24010002"_s);
+    QCOMPARE(call(*c, 8022, YHPDocs::Add, {}, nullptr, u"2024-01-31"_s), u"CC24010001"_s);
+    QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-01-31"_s), u"RR24010002"_s);
+    QCOMPARE(call(*c, 8020, YHPDocs::Add, {}, nullptr, u"2024-02-01"_s), u"YY24020001"_s);
+    QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-02-01"_s), u"RR24020001"_s);
+    QCOMPARE(call(*c, 8022, YHPDocs::Add, {}, nullptr, u"2024-02-01"_s), u"CC24020001"_s);
+    // A refused add draws no number: the next one follows without a gap.
+    QString reason;
+    QVERIFY(call(*c, 8022, YHPDocs::Add, {}, &reason, u"2024-02-01"_s,
+                 {QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"abc"_s}}})
+                .isEmpty());
+    QCOMPARE(call(*c, 8022, YHPDocs::Add, {}, nullptr, u"2024-02-01"_s), u"CC24020002"_s);
+    // Stored amounts are quantity times price.
+    QCOMPARE(db().Scalar(u"select sum(DJE) from waYiHaoPinSQD where Mno = 'YY24010001'"_s).toDouble(), 15.5);
+    QCOMPARE(db().Scalar(u"select Mzdrid from waYiHaoPinSQM where Mno = 'YY24010001'"_s).toString(), u"MG002"_s);
+}
+
+void TestConsumables::deleteIsAtomic()
+{
+    auto c = client();
+    const QString no = call(*c, 8021, YHPDocs::Add, {});
+    QVERIFY(!no.isEmpty());
+    // The database refuses to remove the document's last line.
+    const int last = db().Scalar(u"select max(id) from waYiHaoPinRuKuD"_s).toInt();
+    db().Execute(u"create trigger no_last_line before delete on waYiHaoPinRuKuD when old.id = %1 "
+                 "begin select raise(abort, 'injected failure'); end"_s.arg(last));
+    const QString before = dump(db(), u"waYiHaoPinRuKuM"_s) + dump(db(), u"waYiHaoPinRuKuD"_s);
+    QString reason;
+    QVERIFY(call(*c, 8021, YHPDocs::Delete, no, &reason).isEmpty());
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(dump(db(), u"waYiHaoPinRuKuM"_s) + dump(db(), u"waYiHaoPinRuKuD"_s), before);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuD where Mno = :no"_s, {{u"no"_s, no}}).toInt(), 2);
+    db().Execute(u"drop trigger no_last_line"_s);
+    QCOMPARE(call(*c, 8021, YHPDocs::Delete, no), no);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuD"_s).toInt(), 0);
+}
+
+void TestConsumables::badValues_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QVariantList>("lines");
+    QTest::newRow("quantity not a number") << u"MG002"_s << int(YHPDocs::Add)
+                                           << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"十"_s}}};
+    QTest::newRow("price not a number") << u"MG002"_s << int(YHPDocs::Add)
+                                        << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DJJ"_s, u"1'0"_s}}};
+    QTest::newRow("line without goods") << u"MG002"_s << int(YHPDocs::Add)
+                                        << QVariantList{QVariantMap{{u"DNU"_s, u"1"_s}}};
+    QTest::newRow("not the maker") << u"MG003"_s << int(YHPDocs::Edit) << lines();
+}
+
+void TestConsumables::badValues()
+{
+    QFETCH(QString, user);
+    QFETCH(int, action);
+    QFETCH(QVariantList, lines);
+    auto maker = client();
+    const QString existing = call(*maker, 8020, YHPDocs::Add, {});
+    const QString before = dump(db(), u"waYiHaoPinSQM"_s) + dump(db(), u"waYiHaoPinSQD"_s);
+    auto c = client(user);
+    QString reason;
+    QVERIFY(call(*c, 8020, action, action == YHPDocs::Add ? QString() : existing, &reason, u"2024-05-15"_s, lines)
+                .isEmpty());
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(dump(db(), u"waYiHaoPinSQM"_s) + dump(db(), u"waYiHaoPinSQD"_s), before);
+}
+
+void TestConsumables::searchTextWithQuotes()
+{
+    auto c = client();
+    call(*c, 8020, YHPDocs::Add, {});   // yqdh "O'Brien-1"
+    call(*c, 8020, YHPDocs::Add, {});
+    const TResultSet found = c->OpenProvider(u"DPYHPSQM"_s, u"Field"_s, {{u"col"_s, u"yqdh"_s}, {u"t"_s, u"%O'Brien%"_s}});
+    QCOMPARE(found.rows.size(), 2);
+    const TResultSet none = c->OpenProvider(u"DPYHPSQM"_s, u"Field"_s,
+                                            {{u"col"_s, u"yqdh"_s}, {u"t"_s, u"%' or '1'='1%"_s}});
+    QCOMPARE(none.rows.size(), 0);
+    // A column that is not in the list is refused, not run.
+    QVERIFY_THROWS_EXCEPTION(std::exception, c->OpenProvider(u"DPYHPSQM"_s, u"Field"_s,
+                                                              {{u"col"_s, u"zt) or (1=1"_s}, {u"t"_s, u"%"_s}}));
+}
+
+// ---------------------------------------------------------------- the windows
+
+void TestConsumables::saveThroughWindow()
+{
+    TMessageRecorder messages;
+    auto *w = open<TwdjYHPSQ>();
+    QVERIFY(w->DBEditMZT->text().isEmpty());
+    w->SpeedButton1Click();
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->DocNo(), u"自动编号"_s);
+    // the reviewer is checked first
+    w->SpeedButton5Click();
+    QVERIFY(messages.Saw(u"审核不能为空"_s));
+    for (const auto &[f, v] : {std::pair{u"Mshr"_s, u"王经办"_s}, {u"Mshrid"_s, u"1000"_s}, {u"Mbum"_s, u"行政部"_s},
+                               {u"Mbumid"_s, u"1000"_s}, {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}})
+        w->SetHeaderText(f, v);
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DMC"_s, u"手套"_s}, {u"DNU"_s, u"4"_s}, {u"DJJ"_s, u"1.5"_s}});
+    messages.Clear();
+    w->SpeedButton5Click();
+    QVERIFY2(messages.Saw(u"数据保存成功！"_s), qPrintable(messages.Texts().join(u'|')));
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(w->DocNo(), u"YY24050001"_s);
+    QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
+    QCOMPARE(db().Scalar(u"select DJE from waYiHaoPinSQD where Mno = 'YY24050001'"_s).toDouble(), 6.0);
+    QCOMPARE(db().Scalar(u"select count(*) from wwl_xtrj_log where jhbh = 'YY24050001'"_s).toInt(), 1);
+    // audit through the menu's action
+    w->ShenHeYesClick();
+    QCOMPARE(w->DBEditMZT->text(), u"已审核"_s);
+    QVERIFY(w->ShenHeNo->isEnabled());
+    w->ShenHeNoClick();
+    QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
+}
+
+void TestConsumables::cancelledAddConsumesNoNumber()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-05-15"_s), u"RR24050001"_s);
+    auto *w = open<TwdjYHPRuKu>();
+    w->SpeedButton1Click();
+    w->SpeedButton6Click();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(w->DocNo(), QString());
+    QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-05-15"_s), u"RR24050002"_s);
+}
+
+void TestConsumables::failedSaveKeepsInput()
+{
+    TMessageRecorder messages;
+    auto *w = open<TwdjYHPChuKu>();
+    w->SpeedButton1Click();
+    for (const auto &[f, v] : {std::pair{u"Mck"_s, u"易耗品仓"_s}, {u"Mckid"_s, u"1000"_s}, {u"Mbum"_s, u"行政部"_s},
+                               {u"Mbumid"_s, u"1000"_s}, {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s},
+                               {u"yqdh"_s, u"保留我"_s}})
+        w->SetHeaderText(f, v);
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"2"_s}, {u"DJJ"_s, u"3"_s}});
+    // The server goes away before the save.
+    fm_data->Socket->Close();
+    m_server.reset();
+    w->SpeedButton5Click();
+    QVERIFY(messages.Saw(u"数据保存不成功,请重新录入！"_s));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->HeaderText(u"yqdh"_s), u"保留我"_s);
+    QCOMPARE(w->CDD->RecordCount(), 1);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinChuKuM"_s).toInt(), 0);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinChuKuD"_s).toInt(), 0);
+    // A non-number quantity is refused before anything is sent.
+    messages.Clear();
+    w->CDD->SetValue(0, u"DNU"_s, u"abc"_s);
+    w->SpeedButton5Click();
+    QVERIFY(messages.Saw(u"数量必须是数字"_s));
+    QVERIFY(w->IsEditing());
+    w->DiscardUnsavedInput();
+}
+
+void TestConsumables::typeBoxesAreExclusive()
+{
+    TMessageRecorder messages;
+    auto *w = open<TwdjYHPRuKu>();
+    w->SpeedButton1Click();
+    QVERIFY(w->DBCheck1->isChecked());
+    QCOMPARE(w->LabelLeiBie->text(), u"供应厂商"_s);
+    w->SetHeaderText(u"Mbum"_s, u"华盛五金"_s);
+    // by mouse
+    QTest::mouseClick(w->DBCheck2, Qt::LeftButton, {}, QPoint(5, w->DBCheck2->height() / 2));
+    QVERIFY(w->DBCheck2->isChecked());
+    QVERIFY(!w->DBCheck1->isChecked());
+    QCOMPARE(w->LabelLeiBie->text(), u"部门"_s);
+    QVERIFY(w->HeaderText(u"Mbum"_s).isEmpty());
+    // by keyboard
+    w->DBCheck3->setFocus();
+    QTest::keyClick(w->DBCheck3, Qt::Key_Space);
+    QVERIFY(w->DBCheck3->isChecked());
+    QVERIFY(!w->DBCheck2->isChecked());
+    QVERIFY(!w->DBCheck1->isChecked());
+    // pressing the ticked box leaves none: the save names the type first
+    QTest::keyClick(w->DBCheck3, Qt::Key_Space);
+    QCOMPARE(w->DocType(), 0);
+    w->SpeedButton5Click();
+    QVERIFY(messages.Saw(u"类型不能为空"_s));
+    // the party message takes the label's text
+    QTest::keyClick(w->DBCheck2, Qt::Key_Space);
+    w->SetHeaderText(u"Mck"_s, u"易耗品仓"_s);
+    w->SetHeaderText(u"Mckid"_s, u"1000"_s);
+    messages.Clear();
+    w->SpeedButton5Click();
+    QVERIFY(messages.Saw(u"部门不能为空,请选择"_s));
+    w->DiscardUnsavedInput();
+    // the issue hides its third box
+    auto *issue = open<TwdjYHPChuKu>();
+    QVERIFY(!issue->DBCheck3->isVisible());
+}
+
+void TestConsumables::oneFindDialogPerWindow()
+{
+    auto c = client();
+    call(*c, 8020, YHPDocs::Add, {});
+    call(*c, 8020, YHPDocs::Add, {});
+    auto *w = open<TwdjYHPSQ>();
+    w->SpeedButton7Click();
+    TYHPFindForm *first = w->FindForm();
+    QVERIFY(first);
+    QTRY_VERIFY(first->isVisible());
+    QCOMPARE(first->windowTitle(), u"查找易耗品请购单(共2笔)"_s);
+    first->hide();
+    w->SpeedButton7Click();
+    QCOMPARE(w->FindForm(), first);
+    QCOMPARE(w->findChildren<TYHPFindForm *>().size(), 1);
+    // the newest is listed first and loaded
+    QCOMPARE(w->DocNo(), u"YY24050002"_s);
+    w->SpeedButton8Click();
+    QCOMPARE(w->DocNo(), u"YY24050001"_s);
+    QAbstractItemModelTester tester(w->BrowseList, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // a search text with quotes finds by the text as it stands
+    first->Edit1->setText(u"O'Brien"_s);
+    first->ComTitle6->setCurrentIndex(4);   // 原始单号
+    QVERIFY(first->RunMode(TYHPFindForm::FieldSearch));
+    QCOMPARE(w->BrowseList->RecordCount(), 2);
+    first->Edit1->setText(u"x' or '1'='1"_s);
+    QVERIFY(first->RunMode(TYHPFindForm::FieldSearch));
+    QCOMPARE(w->BrowseList->RecordCount(), 0);
+}
+
+void TestConsumables::amountFooterSumsShownAmounts()
+{
+    auto *w = open<TwdjYHPSQ>();
+    w->SpeedButton1Click();
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"3"_s}, {u"DJJ"_s, u"2"_s}, {u"DJE"_s, u"999"_s}});
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y002"_s}, {u"DNU"_s, u"1"_s}, {u"DJJ"_s, u"5"_s}});
+    const int amount = w->DBGridEh1->ColumnByField(u"DJEjs"_s);
+    QVERIFY(amount >= 0);
+    QCOMPARE(w->DBGridEh1->Column(amount).Caption(), u"金额"_s);
+    QCOMPARE(w->DBGridEh1->FooterValue(amount, 0).toDouble(), 11.0);
+    // the unit price column carries no sum
+    const int price = w->DBGridEh1->ColumnByField(u"DJJ"_s);
+    QVERIFY(w->DBGridEh1->Column(price).Footers.isEmpty()
+            || w->DBGridEh1->Column(price).Footers.first().ValueType != TFooterValueType::fvtSum);
+    w->DiscardUnsavedInput();
+}
+
+void TestConsumables::voidRefusedOnStateAtClick()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    const QString no = call(*c, 8022, YHPDocs::Add, {});
+    auto *w = open<TwdjYHPChuKu>();
+    w->SpeedButton9Click();   // the list's first document
+    QCOMPARE(w->DocNo(), no);
+    QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
+    // another workstation audits it meanwhile
+    QCOMPARE(call(*c, 8022, YHPDocs::Audit, no), no);
+    const int logs = db().Scalar(u"select count(*) from wwl_xtrj_log"_s).toInt();
+    w->SpeedButton3Click();
+    QVERIFY(messages.Saw(u"此单已审核, 编号为 "_s + no + u" 不能作废。"_s));
+    QCOMPARE(db().Scalar(u"select zf from waYiHaoPinChuKuM"_s).toString(), u"N"_s);
+    QCOMPARE(db().Scalar(u"select count(*) from wwl_xtrj_log"_s).toInt(), logs);
+    QCOMPARE(w->DBEditMZT->text(), u"已审核"_s);
+    // a delete of it is refused the same way, and nothing is removed
+    w->SpeedButton4Click();
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinChuKuD"_s).toInt(), 2);
+}
+
+// ---------------------------------------------------------------- picker and reports
+
+void TestConsumables::pickerConsumablesTest_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("warehouse");
+    QTest::addColumn<bool>("served");
+    for (int code : {GoodsPick::ConsumablesRequest, GoodsPick::ConsumablesReceipt, GoodsPick::ConsumablesIssue}) {
+        QTest::addRow("%d consumables goods", code) << code << u"易耗品仓"_s << true;
+        QTest::addRow("%d consumables goods, blanks", code) << code << u" 易耗品仓 "_s << true;
+        QTest::addRow("%d other goods", code) << code << u"原料仓"_s << false;
+        QTest::addRow("%d no warehouse", code) << code << QString() << false;
+    }
+    QTest::newRow("receipt window, consumables goods") << int(GoodsPick::Receipt) << u"易耗品仓"_s << false;
+    QTest::newRow("receipt window, other goods") << int(GoodsPick::Receipt) << u"原料仓"_s << true;
+    QTest::newRow("lending, consumables goods") << int(GoodsPick::Lending) << u"易耗品仓"_s << true;
+}
+
+void TestConsumables::pickerConsumablesTest()
+{
+    QFETCH(int, code);
+    QFETCH(QString, warehouse);
+    QFETCH(bool, served);
+    QCOMPARE(GoodsPicker::ServesCode(code, warehouse, u"易耗品仓"_s), served);
+}
+
+void TestConsumables::reportTypes()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    const QString day = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    QVariantList args{u"8021"_s, int(YHPDocs::Add), QString(), day, header(8021), lines(), QString(), QString()};
+    QVariantMap h = header(8021);
+    h.insert(u"Mdate"_s, day);
+    args[4] = h;
+    c->Call(YHPDocs::Method, args);   // type 2: a department return
+    QVERIFY(!args[6].toString().isEmpty());
+    h.insert(u"DJType1"_s, u"T"_s);
+    h.insert(u"DJType2"_s, u"F"_s);
+    h.insert(u"Mbumid"_s, u"GG0001"_s);
+    args = {u"8021"_s, int(YHPDocs::Add), QString(), day, h, lines(), QString(), QString()};
+    c->Call(YHPDocs::Method, args);   // type 1: bought from a supplier
+    QVERIFY(!args[6].toString().isEmpty());
+
+    auto *w = new TYHPReportWindow(YHPReports::TwmsYHPRuKu);
+    m_windows << w;
+    w->show();
+    QCOMPARE(YHPReports::ReportType(u"TwmsYHPRuKu"_s), 1);
+    QVERIFY(w->BitBtn1Click());
+    TDataSet *rs = w->ResultSet();
+    QCOMPARE(rs->RecordCount(), 2);   // two lines of the supplier receipt
+    QCOMPARE(rs->Value(0, u"bumName"_s).toString(), u"华盛五金"_s);
+    QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"bumName"_s)).Caption(), u"供应厂商"_s);
+    // another type: the grid empties, the title follows, the others untick
+    QTest::mouseClick(w->CheckBox2, Qt::LeftButton, {}, QPoint(5, w->CheckBox2->height() / 2));
+    QVERIFY(!w->CheckBox1->isChecked());
+    QCOMPARE(rs->RecordCount(), 0);
+    QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"bumName"_s)).Caption(), u"部门"_s);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(rs->RecordCount(), 2);
+    QCOMPARE(rs->Value(0, u"bumName"_s).toString(), u"行政部"_s);
+    // no type: refused, nothing runs
+    w->CheckBox2->setFocus();
+    QTest::keyClick(w->CheckBox2, Qt::Key_Space);
+    QVERIFY(!w->BitBtn1Click());
+    QVERIFY(messages.Saw(u"报表类型不能为空，请选择。"_s));
+    QCOMPARE(YHPReports::ReportType(u"TwmsYHPRuKu"_s), 2);
+    QVERIFY(YHPReports::TwmsYHPRuKu.PricedTemplate().endsWith(u"Report/YHP802101.rls"_s));
+    QVERIFY(YHPReports::TwmsYHPRuKu.UnpricedTemplate().endsWith(u"Report/YHP80210101.rls"_s));
+}
+
+QTEST_MAIN(TestConsumables)
+#include "tst_consumables.moc"
