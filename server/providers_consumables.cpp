@@ -23,7 +23,8 @@ constexpr ProviderRow kProviders[] = {
     {P, "Doc", F, TNeed::View, "select * from " M " where Mno = :no"},                                            \
     {P, "Empty", F, TNeed::View, "select * from " M " where 1 = 0"},                                              \
     {P, "Lines", F, TNeed::View,                                                                                  \
-     "select Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ from " D " where Mno = :no order by id"},          \
+     "select Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ, coalesce(DNU, 0) * coalesce(DJJ, 0) as DJEjs "  \
+     "from " D " where Mno = :no order by id"},          \
     {P, "Browse", F, TNeed::View, "select " LIST " from " M " order by Mno desc limit 30"},                      \
     {P, "Audited", F, TNeed::View, "select " LIST " from " M " where zt = 'Y' order by Mno desc"},               \
     {P, "Unaudited", F, TNeed::View,                                                                              \

@@ -11,6 +11,9 @@
 #include "core/datamodule.h"
 #include "core/goodspick.h"
 #include "core/loginstate.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -24,6 +27,9 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +143,8 @@ private slots:
     void pickerConsumablesTest_data();
     void pickerConsumablesTest();
     void reportTypes();
+    void prints_data();
+    void prints();
 
 private:
     TADOConnection &db() { return fm_data->ADOMain; }
@@ -386,6 +394,8 @@ void TestConsumables::saveThroughWindow()
     QVERIFY(!w->IsEditing());
     QCOMPARE(w->DocNo(), u"YY24050001"_s);
     QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
+    QCOMPARE(w->CDD->RecordCount(), 1);   // the stored lines, read back
+    QCOMPARE(w->CDD->Value(0, u"DJEjs"_s).toDouble(), 6.0);
     QCOMPARE(db().Scalar(u"select DJE from waYiHaoPinSQD where Mno = 'YY24050001'"_s).toDouble(), 6.0);
     QCOMPARE(db().Scalar(u"select count(*) from wwl_xtrj_log where jhbh = 'YY24050001'"_s).toInt(), 1);
     // audit through the menu's action
@@ -612,8 +622,86 @@ void TestConsumables::reportTypes()
     QVERIFY(!w->BitBtn1Click());
     QVERIFY(messages.Saw(u"报表类型不能为空，请选择。"_s));
     QCOMPARE(YHPReports::ReportType(u"TwmsYHPRuKu"_s), 2);
+    // the report prints with its own template, not the document's unpriced 802101.rls
+    QTest::keyClick(w->CheckBox2, Qt::Key_Space);
+    QVERIFY(w->BitBtn1Click());
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const QString &f : QDir(source).entryList({u"YHP*.rls"_s}, QDir::Files))
+        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    QString path;
+    QStringList texts;
+    SetReportOutputHook([&](const Report::Job &job) {
+        path = job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    QVERIFY(w->PrintRoute(TPrintRoute::Priced));
+    SetReportOutputHook({});
+    QVERIFY(path.endsWith(u"Report/YHP802101.rls"_s));
+    QVERIFY2(texts.join(u'|').contains(u"行政部"_s), qPrintable(texts.join(u'|')));
     QVERIFY(YHPReports::TwmsYHPRuKu.PricedTemplate().endsWith(u"Report/YHP802101.rls"_s));
     QVERIFY(YHPReports::TwmsYHPRuKu.UnpricedTemplate().endsWith(u"Report/YHP80210101.rls"_s));
+}
+
+// The shipped templates: the document prints with and without prices, and the
+// reports' own templates beside the documents' unpriced ones of the same IDs.
+void TestConsumables::prints_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<bool>("priced");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("requisition priced") << 8020 << true << u"8020.rls"_s;
+    QTest::newRow("requisition unpriced") << 8020 << false << u"802001.rls"_s;
+    QTest::newRow("receipt priced") << 8021 << true << u"8021.rls"_s;
+    QTest::newRow("receipt unpriced") << 8021 << false << u"802101.rls"_s;
+    QTest::newRow("issue priced") << 8022 << true << u"8022.rls"_s;
+    QTest::newRow("issue unpriced") << 8022 << false << u"802201.rls"_s;
+}
+
+void TestConsumables::prints()
+{
+    QFETCH(int, funcId);
+    QFETCH(bool, priced);
+    QFETCH(QString, file);
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const QString &f : QDir(source).entryList({u"80*.rls"_s, u"YHP*.rls"_s}, QDir::Files))
+        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
+    auto c = client();
+    const QString no = call(*c, funcId, YHPDocs::Add, {});
+    TYHPDocWindow *w = funcId == 8020 ? static_cast<TYHPDocWindow *>(open<TwdjYHPSQ>())
+                       : funcId == 8021 ? static_cast<TYHPDocWindow *>(open<TwdjYHPRuKu>())
+                                        : static_cast<TYHPDocWindow *>(open<TwdjYHPChuKu>());
+    w->LoadDocument(no);
+    QStringList texts;
+    QString path;
+    SetReportOutputHook([&](const Report::Job &job) {
+        path = job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    if (priced)
+        w->NPrAClick();
+    else
+        w->NPrBClick();
+    SetReportOutputHook({});
+    QVERIFY(path.endsWith(u"Report/"_s + file));
+    const QString all = texts.join(u'|');
+    QVERIFY2(all.contains(no) && all.contains(u"手套"_s) && all.contains(u"货品编码"_s), qPrintable(all));
+    QCOMPARE(all.contains(u"金额"_s), priced);
+    QCOMPARE(all.contains(u"15.50"_s), priced);
+    if (funcId == 8021)   // a department return: the party by the label of its type
+        QVERIFY2(all.contains(u"部门：行政部"_s), qPrintable(all));
 }
 
 QTEST_MAIN(TestConsumables)
