@@ -289,6 +289,7 @@ QWidget *TYHPDocWindow::buildHeader()
     BitBtn2 = dots(u"BitBtn2"_s, &TYHPDocWindow::BitBtn2Click);
     LabelLeiBie = new QLabel(PanelM);
     LabelLeiBie->setObjectName(u"LabelLeiBie"_s);
+    LabelLeiBie->setMinimumWidth(LabelLeiBie->fontMetrics().horizontalAdvance(u"供应厂商"_s) + 2);
     if (!m_consts.Typed)
         LabelLeiBie->setText(L(m_consts.Parties[0].Label));
 

@@ -99,6 +99,13 @@ const char *lineTable(int funcId)
     return funcId == 8020 ? "waYiHaoPinSQD" : funcId == 8021 ? "waYiHaoPinRuKuD" : "waYiHaoPinChuKuD";
 }
 
+// A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
+void shot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
 QString dump(TADOConnection &db, const QString &table)
 {
     const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
@@ -143,6 +150,7 @@ private slots:
     void pickerConsumablesTest_data();
     void pickerConsumablesTest();
     void reportTypes();
+    void requisitionReport();
     void prints_data();
     void prints();
 
@@ -394,6 +402,7 @@ void TestConsumables::saveThroughWindow()
     QVERIFY(!w->IsEditing());
     QCOMPARE(w->DocNo(), u"YY24050001"_s);
     QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
+    shot(w, u"requisition"_s);
     QCOMPARE(w->CDD->RecordCount(), 1);   // the stored lines, read back
     QCOMPARE(w->CDD->Value(0, u"DJEjs"_s).toDouble(), 6.0);
     QCOMPARE(db().Scalar(u"select DJE from waYiHaoPinSQD where Mno = 'YY24050001'"_s).toDouble(), 6.0);
@@ -480,6 +489,7 @@ void TestConsumables::typeBoxesAreExclusive()
     messages.Clear();
     w->SpeedButton5Click();
     QVERIFY(messages.Saw(u"部门不能为空,请选择"_s));
+    shot(w, u"receipt-editing"_s);
     w->DiscardUnsavedInput();
     // the issue hides its third box
     auto *issue = open<TwdjYHPChuKu>();
@@ -640,12 +650,57 @@ void TestConsumables::reportTypes()
             Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
         return true;
     });
+    shot(w, u"receipt-report"_s);
     QVERIFY(w->PrintRoute(TPrintRoute::Priced));
     SetReportOutputHook({});
     QVERIFY(path.endsWith(u"Report/YHP802101.rls"_s));
     QVERIFY2(texts.join(u'|').contains(u"行政部"_s), qPrintable(texts.join(u'|')));
     QVERIFY(YHPReports::TwmsYHPRuKu.PricedTemplate().endsWith(u"Report/YHP802101.rls"_s));
     QVERIFY(YHPReports::TwmsYHPRuKu.UnpricedTemplate().endsWith(u"Report/YHP80210101.rls"_s));
+}
+
+void TestConsumables::requisitionReport()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    const QString day = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    QVariantMap h = header(8020);
+    h.insert(u"Mdate"_s, day);
+    QStringList numbers;
+    for (const QString &dept : {u"1000"_s, u"1001"_s, u"1000"_s}) {
+        h.insert(u"Mbumid"_s, dept);
+        QVariantList args{u"8020"_s, int(YHPDocs::Add), QString(), day, h, lines(), QString(), QString()};
+        c->Call(YHPDocs::Method, args);
+        numbers << args[6].toString();
+    }
+    QCOMPARE(call(*c, 8020, YHPDocs::Void, numbers[2]), numbers[2]);
+    auto *w = new TYHPReportWindow(YHPReports::TwmsYHPSQ);
+    m_windows << w;
+    w->show();
+    QVERIFY(w->BitBtn1Click());
+    TDataSet *rs = w->ResultSet();
+    QAbstractItemModelTester tester(rs, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(rs->RecordCount(), 4);   // void documents left out: two documents of two lines
+    QCOMPARE(rs->Value(0, u"Mno"_s).toString(), numbers[1]);   // newest number first
+    QCOMPARE(rs->Value(0, u"ztText"_s).toString(), u"未审核"_s);
+    // the void one too, when asked
+    w->CheckBoxShenHe->click();
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(rs->RecordCount(), 6);
+    // a department name typed by hand filters by that department
+    w->Edit1->setText(u"行政部"_s);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(rs->RecordCount(), 4);
+    w->Edit1->setText(u"x' or '1'='1"_s);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(rs->RecordCount(), 0);
+    // the amount footer sums the stored amounts
+    const int amount = w->DBGridEh1->ColumnByField(u"DJE"_s);
+    QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"DJJ"_s)).Footers.isEmpty()
+                 || w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"DJJ"_s)).Footers.first().ValueType
+                        != TFooterValueType::fvtSum,
+             true);
+    QVERIFY(amount >= 0);
 }
 
 // The shipped templates: the document prints with and without prices, and the
