@@ -149,6 +149,7 @@ private slots:
     // the goods picker and the reports
     void pickerConsumablesTest_data();
     void pickerConsumablesTest();
+    void pickerDeliversConsumablesOnly();
     void reportTypes();
     void requisitionReport();
     void prints_data();
@@ -589,6 +590,32 @@ void TestConsumables::pickerConsumablesTest()
     QFETCH(QString, warehouse);
     QFETCH(bool, served);
     QCOMPARE(GoodsPicker::ServesCode(code, warehouse, u"易耗品仓"_s), served);
+}
+
+// The goods picker itself: consumables goods reach the consumables window as a
+// line of quantity 1 and price 0; other goods do not.
+void TestConsumables::pickerDeliversConsumablesOnly()
+{
+    TMessageRecorder messages;
+    auto *w = open<TwdjYHPRuKu>();
+    w->SpeedButton1Click();
+    Twlmain1 picker;
+    picker.show();
+    QCOMPARE(picker.ConsumablesWarehouse(), u"易耗品仓"_s);
+    QVERIFY(picker.Query()->Locate(u"bm"_s, u"G001"_s));
+    picker.BtnSelectClick();
+    QCOMPARE(w->CDD->RecordCount(), 0);
+    QVERIFY(picker.Query()->Locate(u"bm"_s, u"Y002"_s));
+    picker.BtnSelectClick();
+    QCOMPARE(w->CDD->RecordCount(), 1);
+    QCOMPARE(w->CDD->Value(0, u"DBM"_s).toString(), u"Y002"_s);
+    QCOMPARE(w->CDD->Value(0, u"DMC"_s).toString(), u"胶带"_s);
+    QCOMPARE(w->CDD->Value(0, u"DNU"_s).toDouble(), 1.0);
+    QCOMPARE(w->CDD->Value(0, u"DJJ"_s).toDouble(), 0.0);
+    picker.close();
+    w->DiscardUnsavedInput();
+    // A window that is not editing takes no goods.
+    QCOMPARE(w->GoodsLineDataSet(), nullptr);
 }
 
 void TestConsumables::reportTypes()
