@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include "core/datamodule.h"
+#include "core/formregistry.h"
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
@@ -141,6 +142,9 @@ private slots:
     void saveThroughWindow();
     void cancelledAddConsumesNoNumber();
     void failedSaveKeepsInput();
+    void serverFailureMidSaveStoresNothing();
+    void closeWhileEditingAsks();
+    void formsRegistered();
     void typeBoxesAreExclusive();
     void oneFindDialogPerWindow();
     void amountFooterSumsShownAmounts();
@@ -456,6 +460,64 @@ void TestConsumables::failedSaveKeepsInput()
     QVERIFY(messages.Saw(u"数量必须是数字"_s));
     QVERIFY(w->IsEditing());
     w->DiscardUnsavedInput();
+}
+
+// The database fails on the second line of a new document: nothing of it is
+// stored, no number is used up, and the window keeps what was typed.
+void TestConsumables::serverFailureMidSaveStoresNothing()
+{
+    TMessageRecorder messages;
+    db().Execute(u"create trigger no_second_line before insert on waYiHaoPinSQD when new.DBM = 'Y002' "
+                 "begin select raise(abort, 'injected failure'); end"_s);
+    auto *w = open<TwdjYHPSQ>();
+    w->SpeedButton1Click();
+    for (const auto &[f, v] : {std::pair{u"Mshr"_s, u"王经办"_s}, {u"Mshrid"_s, u"1000"_s}, {u"Mbum"_s, u"行政部"_s},
+                               {u"Mbumid"_s, u"1000"_s}, {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s},
+                               {u"MBZ"_s, u"急用"_s}})
+        w->SetHeaderText(f, v);
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"2"_s}, {u"DJJ"_s, u"3"_s}});
+    w->CDD->AppendRecord({{u"DBM"_s, u"Y002"_s}, {u"DNU"_s, u"1"_s}, {u"DJJ"_s, u"4"_s}});
+    QVERIFY(!w->SaveUnsavedInput());
+    QVERIFY(messages.Texts().join(u'|').startsWith(u"数据保存不成功,请重新录入！"_s));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->HeaderText(u"MBZ"_s), u"急用"_s);
+    QCOMPARE(w->CDD->RecordCount(), 2);
+    QCOMPARE(w->DocNo(), u"自动编号"_s);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 0);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQD"_s).toInt(), 0);
+    // the failure mended, the same input saves with the first number
+    db().Execute(u"drop trigger no_second_line"_s);
+    messages.Clear();
+    QVERIFY(w->SaveUnsavedInput());
+    QCOMPARE(w->DocNo(), u"YY24050001"_s);
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQD where Mno = 'YY24050001'"_s).toInt(), 2);
+}
+
+void TestConsumables::closeWhileEditingAsks()
+{
+    TMessageRecorder messages;
+    auto *w = open<TwdjYHPRuKu>();
+    w->SpeedButton1Click();
+    messages.Answer(QMessageBox::Cancel);   // stay
+    QVERIFY(!w->close());
+    QVERIFY(messages.Saw(u"数据已修改但尚未保存，是否保存？"_s));
+    QVERIFY(w->IsEditing());
+    messages.Answer(QMessageBox::No);       // discard
+    QVERIFY(w->close());
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuM"_s).toInt(), 0);
+}
+
+void RegisterStockForms();
+void RegisterReportsForms();
+
+void TestConsumables::formsRegistered()
+{
+    RegisterStockForms();
+    RegisterReportsForms();
+    for (const QString &name : {u"TwdjYHPSQ"_s, u"TwdjYHPRuKu"_s, u"TwdjYHPChuKu"_s, u"TwmsYHPSQ"_s,
+                                u"TwmsYHPRuKu"_s, u"TwmsYHPChuKu"_s})
+        QVERIFY2(FormClassRegistered(name), qPrintable(name));
 }
 
 void TestConsumables::typeBoxesAreExclusive()
