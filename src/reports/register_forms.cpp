@@ -4,6 +4,7 @@
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
+#include "reports/stocktakereports.h"
 
 void RegisterReportsForms()
 {
@@ -11,4 +12,5 @@ void RegisterReportsForms()
     for (const TReportConsts *consts : ReportMembers())
         RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
                           [consts](QWidget *parent) -> QWidget * { return new TReportWindow(*consts, parent); });
+    RegisterMoreReportForms();
 }

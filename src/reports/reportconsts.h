@@ -70,6 +70,8 @@ struct TReportConsts {
     const char *PartyColumn = "";     // header column compared with the code ("gy_bh", "bm_bh")
     TCaptionSet Captions = TCaptionSet::ByVariant;
     const char *CodeEditName = "";    // "" : Edit2 in detail lists, EditID otherwise
+    // The priced template's file name when FuncId + ".rls" belongs to another print.
+    const char *PricedTemplate = "";
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }
@@ -89,5 +91,8 @@ struct TReportConsts {
 
 // Every member of the family, in menu order.
 std::span<const TReportConsts *const> ReportMembers();
+// The further local reports (returns, loans, scrap, outsourcing, order, plan and
+// warehousing statistics, stocktaking): reportmembers_more.cpp.
+std::span<const TReportConsts *const> MoreReportMembers();
 const TReportConsts *FindReportConsts(const QString &className);
 const TReportConsts *FindReportConsts(int funcId);

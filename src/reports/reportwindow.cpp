@@ -33,6 +33,12 @@ namespace {
 
 const QString Hint = u"提示"_s;
 
+QString pricedTemplate(const TReportConsts &c)
+{
+    return *c.PricedTemplate ? Shell::ProgramDir() + u"Report/"_s + QString::fromUtf8(c.PricedTemplate)
+                             : PricedTemplateName(c.FuncId);
+}
+
 QHash<QString, TReportViewState> &states()
 {
     static QHash<QString, TReportViewState> s;
@@ -585,13 +591,13 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     const QStringList names{m_consts.ResultAlias(), m_consts.CompanyAlias()};
     switch (route) {
     case TPrintRoute::Priced:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
+        RunReportFile(pricedTemplate(m_consts), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Unpriced:
         RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Design:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), true, true, this);
+        RunReportFile(pricedTemplate(m_consts), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
         QApplication::setOverrideCursor(Qt::WaitCursor);

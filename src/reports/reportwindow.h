@@ -119,7 +119,7 @@ public:
 
     // Handlers. BitBtn1Click answers whether a query ran.
     void FormShow();
-    bool BitBtn1Click();
+    virtual bool BitBtn1Click();
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn2Click();
