@@ -13,6 +13,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
@@ -221,6 +222,15 @@ private slots:
                                               .arg(mark + u"2024-05-01"_s + mark, mark + u"2024-05-31"_s + mark)
                                               .arg(rows));
         QVERIFY(w->BitBtn5->isEnabled() && w->BitBtn2->isEnabled());
+        // The export writes the grid under its titles.
+        const QString file = p->Dir() + u"export.csv"_s;
+        QString error;
+        QVERIFY2(w->DBGridEh1->ExportToFile(file, TExportFormat::Csv, false, &error), qPrintable(error));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        QVERIFY(text.contains(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(qtyField)).Title));
+        QCOMPARE(text.count(u'\n'), rows + 2);   // titles, the rows, the footer
         QVERIFY(msgs->Messages().isEmpty());
         if (const QString dir = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR"); !dir.isEmpty())
             w->grab().save(dir + u'/' + QString::number(funcId) + u".png"_s);
