@@ -374,8 +374,8 @@ void TReportWindow::FormShow()
     DateTimePicker2->setDate(m_consts.IsDetail() ? today : first.addMonths(1).addDays(-1));
     StatusPanel1->clear();
     applyRights();
-    if (!m_consts.IsDetail() && BitBtn4->isVisible())
-        BitBtn4->setFocus();
+    if (!m_consts.IsDetail())
+        (BitBtn4->isVisible() ? BitBtn4 : BitBtn1)->setFocus();
 }
 
 void TReportWindow::applyRights()

@@ -75,7 +75,7 @@ QStringList fixture()
         u"insert into wwl_chuku_top(jhbh,rq,gy_bh,gy_name,zf) values('CH1','2024-05-04','G1','甲厂','N'),"
         "('CH2','2024-05-06','G2','乙厂','N'),('CH3','2024-05-07','G1','甲厂','Y')"_s,
         u"insert into wwl_chuku_main(jhbh,bm,mcxh,shl,jj,bz) values('CH1','P1','螺丝',10,2,'x'),"
-        "('CH1','P1','螺丝',5,2,'y'),('CH2','P2','螺母',4,3,''),('CH3','P1','螺丝',99,1,'')"_s,
+        "('CH1','P1','螺丝(旧名)',5,2,'y'),('CH2','P2','螺母',4,3,''),('CH3','P1','螺丝',99,1,'')"_s,
         u"insert into wwl_ruku_top(jhbh,rq,gy_bh,gy_name,zf,Falt) values('RK1','2024-05-08','G1','甲厂','N','T'),"
         "('RK2','2024-05-09','G2','乙厂','N','F')"_s,
         u"insert into wwl_ruku_main(jhbh,bm,shl,jj) values('RK1','P1',12,2),('RK2','P1',3,1)"_s,
@@ -212,6 +212,9 @@ private slots:
         QFETCH(double, amount);
         auto w = open(funcId);
         QAbstractItemModelTester check(w->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Statistics start at the partner's "..." or, without a partner box, at 显示数据.
+        if (!w->Consts().IsDetail())
+            QCOMPARE(w->focusWidget(), w->Consts().Party ? w->BitBtn4 : w->BitBtn1);
         QVERIFY(w->BitBtn1Click());
         QCOMPARE(w->ResultSet()->RecordCount(), rows);
         QCOMPARE(footer(*w, qtyField), qty);
