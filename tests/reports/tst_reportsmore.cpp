@@ -18,6 +18,7 @@
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
 #include "reports/stocktakereports.h"
+#include "enginechain.h"
 #include "stock/stockdocsave.h"
 #include "testsupport.h"
 
@@ -445,6 +446,50 @@ private slots:
         QVERIFY(d->BitBtn1Click());
         QCOMPARE(d->ResultSet()->RecordCount(), 3);
         QCOMPARE(footer(*d, u"jejs"_s), 34.5);
+    }
+
+    // A purchase chain saved by the posting engine the windows use: an order,
+    // a receipt transferred from it and a return of that receipt.
+    void figuresOfSavedPurchaseChain_data()
+    {
+        QTest::addColumn<int>("funcId");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("qtyField");
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("amountField");
+        QTest::addColumn<double>("amount");
+        // order G1 10 and G2 4 at 1.5 / 2.5 / 3.5; receipt G1 6; return G1 2
+        QTest::newRow("7083 ordered") << 7083 << 2 << "DNShl" << 14.0 << "DNje" << 21.0;
+        QTest::newRow("7084 order lines") << 7084 << 2 << "shl" << 14.0 << "Jje3" << 49.0;
+        QTest::newRow("7085 per supplier") << 7085 << 1 << "JNShl" << 14.0 << "JNje2" << 35.0;
+        QTest::newRow("7034 per goods") << 7034 << 2 << "JNShl" << 14.0 << "JNje" << 21.0;
+        QTest::newRow("7003 receipt lines") << 7003 << 1 << "shl" << 6.0 << "Jje" << 9.0;
+        QTest::newRow("7005 received per goods") << 7005 << 1 << "JNShl" << 6.0 << "JNje" << 9.0;
+        QTest::newRow("7063 returned per goods") << 7063 << 1 << "JNShl" << 2.0 << "JNje" << 3.0;
+        QTest::newRow("7001 return lines") << 7001 << 1 << "shl" << 2.0 << "HJje" << 3.0;
+    }
+    void figuresOfSavedPurchaseChain()
+    {
+        QFETCH(int, funcId);
+        QFETCH(int, rows);
+        QFETCH(QString, qtyField);
+        QFETCH(double, qty);
+        QFETCH(QString, amountField);
+        QFETCH(double, amount);
+        p.reset();
+        TChain chain;
+        chain.Program().Seed({u"insert into wwl_gys_main(bm,mc) values('S001','甲厂')"_s,
+                              u"insert into wabibiehehuilv(bbid,bbcnname,bbru) values(1,'人民币',1)"_s});
+        grant(chain.Program(), funcId);
+        using K = TPurchaseDocKind;
+        QCOMPARE(chain.Add(u"O"_s, K::Order, QDate(2024, 5, 2), {{u"G1"_s, 10, {}}, {u"G2"_s, 4, {}}}), 0);
+        QCOMPARE(chain.Add(u"R"_s, K::Receipt, QDate(2024, 5, 31), {{u"G1"_s, 6, u"O"_s, 1}}, u"O"_s), 0);
+        QCOMPARE(chain.Add(u"T"_s, K::Return, QDate(2024, 5, 31), {{u"G1"_s, 2, u"R"_s, 1}}, u"R"_s), 0);
+        auto w = open(funcId);
+        QVERIFY(w->BitBtn1Click());
+        QCOMPARE(w->ResultSet()->RecordCount(), rows);
+        QCOMPARE(footer(*w, qtyField), qty);
+        QCOMPARE(footer(*w, amountField), amount);
     }
 
     // Rights: without prices no price column and no priced print; the unpriced
