@@ -549,6 +549,13 @@ private slots:
         QString error;
         QVERIFY2(Report::RenderToPdf(p->Dir() + u"Report/"_s + priced, input, pdf, nullptr, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 1000);
+        if (!keep.isEmpty()) {   // the print without prices too, to look at
+            const QString plain = p->Dir() + u"Report/"_s + QString::number(funcId) + u"01.rls"_s;
+            QVERIFY(Report::RenderToPdf(plain, MakeReportInput(plain, {w->ResultSet(), fm_data->QueryPrintComp},
+                                                               {c.ResultAlias(), c.CompanyAlias()},
+                                                               {u"period=2024-05-01 至 2024-05-31"_s}, w.get()),
+                                        keep + u'/' + QString::number(funcId) + u"01.pdf"_s, nullptr, &error));
+        }
         QVERIFY(msgs->Messages().isEmpty());
     }
 
