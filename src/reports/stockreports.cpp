@@ -334,39 +334,44 @@ void TStockReportWindow::buildStockPanel()
     EditGoods->setVisible(false);
     insert(EditGoods);
 
+    // The price classes and the month-end's opening controls take the second row.
+    auto *row2 = static_cast<QHBoxLayout *>(panel->layout()->itemAt(1)->layout());
+    int at2 = 0;
+    auto insert2 = [&](QWidget *w) { row2->insertWidget(at2++, w); };
     if (kind == K::Summary || kind == K::MonthEnd) {
         int n = 0;
         for (QCheckBox **box : {&Check1, &Check2, &Check3}) {
             ++n;
             *box = new QCheckBox(u"金额"_s + QString::number(n), panel);
             (*box)->setObjectName(u"Check"_s + QString::number(n));
-            insert(*box);
+            insert2(*box);
             connect(*box, &QCheckBox::clicked, this, [this, n](bool on) { ClassBoxClick(n, on); });
         }
     }
     if (kind == K::StocktakeCard) {
         CheckBox1 = new QCheckBox(u"含借出\\还入否"_s, panel);
         CheckBox1->setObjectName(u"CheckBox1"_s);
-        insert(CheckBox1);
+        insert2(CheckBox1);
         connect(ComboBox1, &QComboBox::textActivated, this, [this] { ComboBox1Change(); });
     }
     if (kind == K::MonthEnd) {
-        insert(new QLabel(u"截止日期"_s, panel));
+        row2->insertSpacing(at2++, 16);
+        insert2(new QLabel(u"截止日期"_s, panel));
         DateCutOff = new QDateEdit(panel);
         DateCutOff->setObjectName(u"DateTimePicker3"_s);
         DateCutOff->setDisplayFormat(u"yyyy/MM/dd"_s);
         DateCutOff->setReadOnly(true);
         DateCutOff->setEnabled(false);
-        insert(DateCutOff);
+        insert2(DateCutOff);
         BitBtn6 = new QPushButton(u"计算上月结存"_s, panel);
         BitBtn6->setObjectName(u"BitBtn6"_s);
-        insert(BitBtn6);
+        insert2(BitBtn6);
         connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     }
     if (kind == K::MonthEnd || kind == K::StocktakeCard) {
         BitBtn8 = new QPushButton(kind == K::MonthEnd ? u"只要本月收入\\发出数据"_s : u"数据整理本月有动过数据"_s, panel);
         BitBtn8->setObjectName(u"BitBtn8"_s);
-        TopRow1->insertWidget(TopRow1->indexOf(BitBtn2), BitBtn8);
+        insert2(BitBtn8);
         connect(BitBtn8, &QPushButton::clicked, this, &TStockReportWindow::BitBtn8Click);
     }
 

@@ -14,6 +14,7 @@
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
 #include "core/stockformula.h"
+#include "platform/report/report.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/grid/dbgrideh.h"
@@ -398,17 +399,26 @@ private slots:
     // the stock query's priced preview needs no price right, the alarm's does.
     void printsAndTemplates()
     {
+        const QString dir = qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report/"_s;
+        QDir().mkpath(p->Dir() + u"Report"_s);
         for (const TReportConsts *c : StockReportMembers()) {
-            const QString dir = qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report/"_s;
-            QVERIFY2(QFile::exists(dir + PricedTemplateName(c->FuncId)), c->ClassName);
+            QStringList files{QFileInfo(PricedTemplateName(c->FuncId)).fileName()};
             if (c->FuncId != 300601)
-                QVERIFY2(QFile::exists(dir + UnpricedTemplateName(c->FuncId)), c->ClassName);
+                files << QFileInfo(UnpricedTemplateName(c->FuncId)).fileName();
+            for (const QString &f : files)
+                QVERIFY2(QFile::copy(dir + f, p->Dir() + u"Report/"_s + f), qPrintable(f));
         }
         grant(*p, 7800, u"YYYYYYYNNY"_s);
         grant(*p, 7804, u"YYYYYYYNNY"_s);
         QStringList printed;
+        bool found = true;
+        // ZUVO_PRINT_DIR=<folder> also writes each print there as a PDF, to look at.
+        const QString pdfDir = qEnvironmentVariable("ZUVO_PRINT_DIR");
         SetReportOutputHook([&](const Report::Job &j) {
             printed << QFileInfo(j.templatePath).fileName();
+            found = found && j.templateFound;
+            if (!pdfDir.isEmpty())
+                Report::WritePdf(j.document, pdfDir + u'/' + QFileInfo(j.templatePath).baseName() + u".pdf"_s);
             return true;
         });
         auto q = open(7800);
@@ -422,7 +432,12 @@ private slots:
         card->ComboBox1->setEditText(u"主仓"_s);
         QVERIFY(card->BitBtn1Click());
         QVERIFY(card->PrintRoute(TPrintRoute::Priced));
-        QCOMPARE(printed, (QStringList{u"7800.rls"_s, u"300601.rls"_s}));
+        auto s = open(7802);
+        s->Check1->click();
+        QVERIFY(s->BitBtn1Click());
+        QVERIFY(s->PrintRoute(TPrintRoute::Priced));
+        QCOMPARE(printed, (QStringList{u"7800.rls"_s, u"300601.rls"_s, u"7802.rls"_s}));
+        QVERIFY(found);
     }
 
     // The menu opens every stock report through the rights gate, once per class.
