@@ -14,9 +14,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -171,8 +173,32 @@ int main(int argc, char **argv)
     all.InAs.clear();
     all.OutAs.clear();
     compare("stock query, every goods", db, all, bareSql(QString()), end, 1.3, 3);
+    // The two agree: on hand - opening is the bare sum of every goods.
+    {
+        const TStockStatement st = BuildStockStatement(all);
+        QHash<QString, double> net;
+        QSqlQuery q(db);
+        check(q, q.prepare(bareSql(QString())));
+        q.bindValue(u":end"_s, end.value(u"end"_s));
+        check(q, q.exec());
+        while (q.next())
+            net.insert(q.value(0).toString(), q.value(1).toDouble());
+        QSqlQuery b(db);
+        check(b, b.prepare(st.Sql));
+        for (auto it = st.Params.cbegin(); it != st.Params.cend(); ++it)
+            b.bindValue(u':' + it.key(), it.value());
+        check(b, b.exec());
+        int differ = 0;
+        while (b.next())
+            differ += std::abs(b.value(u"kushl"_s).toDouble() - b.value(u"startnu"_s).toDouble()
+                               - net.value(b.value(u"bm"_s).toString())) > 1e-6;
+        std::printf("goods whose figures differ from the bare sums: %d\n", differ);
+    }
 
+    // One goods as the per-line callers ask for it (the stocktake's book quantity,
+    // the requisition's stock on hand): its code, opening and on-hand quantity.
     TStockFormulaSpec one = all;
+    one.GoodsColumns = {u"bm"_s, u"startnu"_s};
     one.Code = code(4711);
     QVariantMap oneParams = end;
     oneParams.insert(u"bm"_s, code(4711));

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -269,6 +272,10 @@ TStockReportWindow::~TStockReportWindow()
         GoodsPick::Unregister(Stock().PickCode, this);
     if (Stock().Kind == K::Summary)
         priceClasses()[QLatin1String(Consts().ClassName)] = 0;
+    // The summary and the month-end report start again from an empty grid.
+    if (Stock().Kind == K::Summary || Stock().Kind == K::MonthEnd)
+        if (TDataSet *ds = ResultSet())
+            ds->Close();
 }
 
 TDataSet *TStockReportWindow::ResultSet() const
@@ -395,8 +402,20 @@ void TStockReportWindow::buildStockPanel()
     StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusPanel0->setVisible(kind == K::Query || kind == K::Summary);
     StatusPanel1->setVisible(kind == K::Query || kind == K::Summary);
-    if (kind == K::StocktakeCard)
+    if (kind == K::StocktakeCard) {
         DBGridEh1->SetOption(goSortLocal, false);
+        // 删除 takes rows out of the loaded card only, like the tidy button.
+        DBGridEh1->SetAllowedActions(geaCopy | geaSelectAll | geaDelete);
+        DBGridEh1->SetDeleteRowsHandler([this](const QVector<int> &sourceRows) {
+            auto *ds = static_cast<TLocalResult *>(ResultSet());
+            QVector<int> rows = sourceRows;
+            std::sort(rows.begin(), rows.end(), std::greater<int>());
+            for (int r : rows)
+                if (r >= 0 && r < ds->RecordCount())
+                    ds->RemoveLocalRow(r);
+            return true;
+        });
+    }
 }
 
 void TStockReportWindow::fillCategories(const QString &warehouse, bool byWarehouse)
@@ -432,6 +451,8 @@ void TStockReportWindow::FormShow()
         BitBtn6->setEnabled(false);
     if (BitBtn8)
         BitBtn8->setEnabled(false);
+    if (kind == K::Summary || kind == K::MonthEnd)
+        setResultReady(false);   // export and print wait for 显示数据 in this window
     if (kind == K::StocktakeCard) {
         // Export comes back with the last result; tidy and print wait for 显示数据.
         BitBtn2->setEnabled(false);

@@ -368,6 +368,39 @@ private slots:
         QCOMPARE(p->DataModule()->ADOMain.Scalar(u"select count(*) from wwl_main"_s).toInt(), 5);
     }
 
+    // Reopened: the stock query shows its last result with export and print;
+    // the summary starts again from an empty grid with both disabled.
+    void reopenedWindows()
+    {
+        {
+            auto q = open(7800);
+            QVERIFY(q->BitBtn1Click());
+            auto s = open(7802);
+            s->Check1->click();
+            QVERIFY(s->BitBtn1Click());
+        }
+        auto q = open(7800);
+        QVERIFY(q->BitBtn5->isEnabled() && q->BitBtn2->isEnabled());
+        QCOMPARE(q->ResultSet()->RecordCount(), 5);
+        auto s = open(7802);
+        QVERIFY(!s->BitBtn5->isEnabled() && !s->BitBtn2->isEnabled());
+        QCOMPARE(s->ResultSet()->RecordCount(), 0);
+        QCOMPARE(s->PriceClass(), 0);
+    }
+
+    // The card's 删除 takes rows out of the loaded card, never out of the database.
+    void cardDeleteIsLocal()
+    {
+        auto w = open(300601);
+        w->ComboBox1->setEditText(u"主仓"_s);
+        QVERIFY(w->BitBtn1Click());
+        const int before = w->ResultSet()->RecordCount();
+        w->DBGridEh1->SetCurrentRow(0);
+        QVERIFY(w->DBGridEh1->DeleteSelection());
+        QCOMPARE(w->ResultSet()->RecordCount(), before - 1);
+        QCOMPARE(p->DataModule()->ADOMain.Scalar(u"select count(*) from wwl_main"_s).toInt(), 5);
+    }
+
     // INI records and the goods picker's receiving code.
     void iniAndReceivingCode()
     {
