@@ -453,6 +453,8 @@ void TStockReportWindow::FormShow()
         BitBtn8->setEnabled(false);
     if (kind == K::Summary || kind == K::MonthEnd)
         setResultReady(false);   // export and print wait for 显示数据 in this window
+    CheckBoxFilter->setChecked(false);   // the stock reports have no title filter row
+    CheckBoxFilter->setVisible(false);
     if (kind == K::StocktakeCard) {
         // Export comes back with the last result; tidy and print wait for 显示数据.
         BitBtn2->setEnabled(false);
@@ -602,6 +604,7 @@ bool TStockReportWindow::BitBtn1Click()
                            QLatin1String(Stock().IniSection));
     }
     setResultReady(true);
+    CheckBoxFilter->setVisible(false);
     if (BitBtn6)
         BitBtn6->setEnabled(true);
     if (BitBtn8)

@@ -241,6 +241,9 @@ private slots:
             if (caller.endsWith(u'+'))
                 QVERIFY(w->BitBtn6Click());
             ds = w->ResultSet();
+            // A picture at the smallest size the window must hold (ZUVO_SCREENSHOT_DIR, to look at).
+            if (const QString dir = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR"); !dir.isEmpty())
+                w->grab().save(dir + u'/' + caller + u"_data.png"_s);
         }
         QVERIFY(msgs->Messages().isEmpty());
         const int row = rowOf(ds, bm);
