@@ -371,6 +371,43 @@ private slots:
         QCOMPARE(p->DataModule()->ADOMain.Scalar(u"select count(*) from wwl_main"_s).toInt(), 5);
     }
 
+    // Each stock report holds its receiving code while it is open.
+    void receivingCodes_data()
+    {
+        QTest::addColumn<int>("funcId");
+        QTest::addColumn<int>("code");
+        QTest::newRow("summary") << 7802 << GoodsPick::StockSummary;
+        QTest::newRow("alarm") << 7804 << GoodsPick::StockAlarm;
+        QTest::newRow("query") << 7800 << GoodsPick::StockQuery;
+        QTest::newRow("month-end") << 7803 << GoodsPick::MonthEnd;
+    }
+    void receivingCodes()
+    {
+        QFETCH(int, funcId);
+        QFETCH(int, code);
+        auto w = open(funcId);
+        QCOMPARE(GoodsPick::Receiver(code), static_cast<TGoodsReceiver *>(w.get()));
+        GoodsPick::Receiver(code)->ReceiveGoodsCode(u"D"_s);
+        QCOMPARE(w->EditGoods->text(), u"D"_s);
+        w.reset();
+        QCOMPARE(GoodsPick::Receiver(code), nullptr);
+    }
+
+    // The card: a category without a warehouse runs nothing and keeps the last result.
+    void cardCategoryWithoutWarehouse()
+    {
+        auto w = open(300601);
+        w->ComboBox1->setEditText(u"主仓"_s);
+        QVERIFY(w->BitBtn1Click());
+        QCOMPARE(w->ResultSet()->RecordCount(), 4);
+        w->ComboBox1->setEditText(QString());
+        w->ComboBox2->setEditText(QuotedCategory);
+        QVERIFY(!w->BitBtn1Click());
+        QCOMPARE(w->ResultSet()->RecordCount(), 4);
+        QVERIFY(w->BitBtn5->isEnabled() && w->BitBtn2->isEnabled() && w->BitBtn8->isEnabled());
+        QVERIFY(msgs->Messages().isEmpty());
+    }
+
     // Reopened: the stock query shows its last result with export and print;
     // the summary starts again from an empty grid with both disabled.
     void reopenedWindows()
