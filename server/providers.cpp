@@ -1,4 +1,5 @@
 #include "providers.h"
+#include "providertables.h"
 
 #include "platform/dataset/dberror.h"
 
@@ -6,22 +7,8 @@
 
 namespace {
 
-enum Access { ReadOnly, Writable };
-
-struct ProviderRow {
-    const char *name;
-    const char *table;     // base table that change sets are written to ("" for none)
-    const char *keys;      // key fields, comma-separated
-    Access access;         // ReadOnly: change sets are refused
-    int funcId;            // rights of change sets
-    const char *columns;   // columns a change set may write, comma-separated
-    const char *maker = "";
-    const char *created = "";
-    const char *edited = "";
-};
-
 // One line per provider. A provider of a window not built yet is added with it.
-const ProviderRow kProviders[] = {
+const ProviderRow kCoreProviders[] = {
     // document audit overview (1000)
     {"DP_shenhe_n", "", "", ReadOnly, 1000, ""},
     {"DP_shenhe_y", "", "", ReadOnly, 1000, ""},
@@ -51,15 +38,6 @@ const ProviderRow kProviders[] = {
     {"DP_test", "", "", ReadOnly, 0, ""},
 };
 
-struct StatementRow {
-    const char *provider;
-    const char *name;
-    int funcId;
-    TNeed need;
-    const char *sql;
-    const char *choices = "";   // "param:value=expression,value=expression"; a value alone is its own expression
-};
-
 #define PO_HEADER                                                                                             \
     "select a.*, b.name, c.name as ZdrName, e.mc, h.fkbz, i.shbz, d.bm as bumen, f.bbcnname, f.bbru, "         \
     "g.sbmc, g.sblv, d2.bm as SYBM from P_CGD_Top a "                                                         \
@@ -78,7 +56,7 @@ struct StatementRow {
     "where a.Top_NO=b.Top_NO and a.Y_ZF<>'Y' and a.Y_ZT<>'N' and a.B_ZT<>'Y'"
 
 // One line per statement.
-const StatementRow kStatements[] = {
+const StatementRow kCoreStatements[] = {
     // engineering goods
     {"DPWLEngGL", "Unaudited", 2000, TNeed::View, "select * from wwl_main where HPZTai = 'N' order by dtime desc"},
     {"DPWLEngGL", "Audited", 2000, TNeed::View,
@@ -143,6 +121,26 @@ QStringList splitList(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// The first half's rows, then each window family's table (providers_<family>.cpp).
+QList<ProviderRow> AllProviderRows()
+{
+    QList<ProviderRow> rows(std::begin(kCoreProviders), std::end(kCoreProviders));
+    for (auto table : {ProviderTables::Requisition(), ProviderTables::Consumables(), ProviderTables::Production(),
+                       ProviderTables::Facilities(), ProviderTables::Gate()})
+        rows.append(QList<ProviderRow>(table.begin(), table.end()));
+    return rows;
+}
+
+QList<StatementRow> AllStatementRows()
+{
+    QList<StatementRow> rows(std::begin(kCoreStatements), std::end(kCoreStatements));
+    for (auto table : {ProviderTables::RequisitionStatements(), ProviderTables::ConsumablesStatements(),
+                       ProviderTables::ProductionStatements(), ProviderTables::FacilitiesStatements(),
+                       ProviderTables::GateStatements()})
+        rows.append(QList<StatementRow>(table.begin(), table.end()));
+    return rows;
+}
+
 struct Registry {
     QList<TServerProvider> providers;
     QHash<QString, int> byName;                 // lower-case name -> index
@@ -162,7 +160,7 @@ struct Registry {
 
     Registry()
     {
-        for (const ProviderRow &r : kProviders) {
+        for (const ProviderRow &r : AllProviderRows()) {
             TServerProvider p;
             p.def.name = QString::fromUtf8(r.name);
             p.def.tableName = QString::fromUtf8(r.table);
@@ -178,7 +176,7 @@ struct Registry {
             byName.insert(p.def.name.toLower(), providers.size());
             providers.append(p);
         }
-        for (const StatementRow &r : kStatements) {
+        for (const StatementRow &r : AllStatementRows()) {
             TStatementDef s;
             s.provider = QString::fromUtf8(r.provider);
             s.name = QString::fromUtf8(r.name);

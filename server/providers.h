@@ -4,10 +4,10 @@
 // its parameters; the server never runs SQL text that a client sends (the
 // maintenance console's typed statements, for the supervisor only, aside).
 //
-// Adding a provider is one row in kProviders (providers.cpp): its base table,
+// Adding a provider is one row in a provider table (providertables.h): its base table,
 // key, the operations and columns its change sets may carry, the function ID
 // whose rights decide, and the columns the server stamps from the session.
-// Adding a statement is one row in kStatements: provider, name, function ID,
+// Adding a statement is one row in a statement table: provider, name, function ID,
 // the right it needs, and its SQL with named parameters. Parameters named
 // :session_user, :session_name, :session_now and :session_today are filled
 // from the session and cannot be sent. A statement may take one choice: a

@@ -21,12 +21,12 @@ QString TReportConsts::Caption() const
 
 QString TReportConsts::ResultAlias() const
 {
-    return IsDetail() ? u"TOP"_s : u"明细表信息"_s;
+    return IsDetail() || Stock ? u"TOP"_s : u"明细表信息"_s;
 }
 
 QString TReportConsts::CompanyAlias() const
 {
-    return IsDetail() ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
+    return IsDetail() || Stock ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
 }
 
 QStringList TReportConsts::FieldsOf(TColRole role) const
@@ -419,7 +419,7 @@ std::span<const TReportConsts *const> ReportMembers()
 
 const TReportConsts *FindReportConsts(const QString &className)
 {
-    for (auto list : {ReportMembers(), MoreReportMembers()})
+    for (auto list : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
         for (const TReportConsts *c : list)
             if (QLatin1String(c->ClassName) == className)
                 return c;
@@ -428,7 +428,7 @@ const TReportConsts *FindReportConsts(const QString &className)
 
 const TReportConsts *FindReportConsts(int funcId)
 {
-    for (auto list : {ReportMembers(), MoreReportMembers()})
+    for (auto list : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
         for (const TReportConsts *c : list)
             if (c->FuncId == funcId)
                 return c;
