@@ -137,7 +137,7 @@ TMdResult SavePartner(TSave &save)
                 sets << cols.at(i) + u" = :p"_s + QString::number(i);
             params.insert(u"code"_s, code);
             if (db.Execute(u"update "_s + Table + u" set "_s + sets.join(',') + u" where bm = :code"_s, params) == 0)
-                return TMdResult::Fail(u"没有找到编号为 "_s + code + u" 的记录。"_s);
+                return TMdResult::FailSaying(u"没有找到编号为 "_s + code + u" 的记录。"_s);
         }
         WriteSystemLog(save.mode == TMode::Add ? AddLogTitle : EditLogTitle, save.openTime, SaveCaption, code);
         trans.Commit();
