@@ -74,6 +74,7 @@ bool SearchSql(const QString &column, const QString &text, QString &sql, QVarian
         sql += u" where "_s + f.where;
         params = f.params;
     }
+    sql += u" order by bm"_s;   // the table's order: by code
     return true;
 }
 
@@ -238,7 +239,7 @@ bool SelectSql(TSelectKind kind, QString &sql, QVariantMap &params, const QDate 
         break;
     }
     }
-    sql += ' ';
+    sql += u" order by bm "_s;   // the table's order: by code
     return true;
 }
 
