@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
+#include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ void InstallLocalServerStarter()
 
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
+    // Chinese in every window in the Simplified Chinese face of the CJK font.
+    QFont font = app.font();
+    font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());
+    app.setFont(font);
+
     // The splash, repainted at once so that it shows while the rest starts.
     FmLoginImage = new TFmLoginImage;
     FmLoginImage->show();

@@ -2,8 +2,10 @@
 // prints, templates from Report/, pagination, broken templates, formats, the
 // output hook and the designer.
 
+#include "platform/report/printtext.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
+#include "readback.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -454,12 +456,13 @@ private slots:
         auto *body = makeModel(&owner, {"Top_NO", "ShChDHao", "A_ShL"}, {{"MM25010002", "SC-7", 12}});
         Report::Input in;
         in.Add("frxDBDataset1", list, 1);
+        in.sources.last().shown = {{"Top_NO", "单号"}, {"Top_RQ", "日期"}};
         in.Add("frxDBDataset2", body);
         in.variables.insert("b1", "周一");
         Report::Document doc;
         QVERIFY(Report::RenderToPdf("9000.fr3", in, program.Dir() + "p.pdf", &doc));
         const QStringList texts = doc.pages[0].Texts();
-        QVERIFY(texts.contains("Top_NO：MM25010002"));
+        QVERIFY(texts.contains("单号：MM25010002"));
         QVERIFY(!allText(doc).contains("MM25010001"));
         QCOMPARE(doc.pages[0].DetailLines("frxDBDataset2"), (QList<int>{0}));
 
@@ -534,11 +537,198 @@ private slots:
         }
         Report::Input in;
         in.Add("TOP", makeModel(&owner, fields, {row, row}));
+        for (int i = 0; i < 16; ++i)
+            in.sources.last().shown << Report::ShownField{QString("field_%1").arg(i), QString("栏目%1").arg(i)};
         Report::Document doc;
         QVERIFY(Report::RenderToPdf("7001.rls", in, program.Dir() + "wide.pdf", &doc));
         QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
         QCOMPARE(countItems(doc.pages[0], Report::Item::ColumnCaption), 17);
         QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+    }
+
+    // The PDF is searchable: a reader extracts codes with their digits, and
+    // 日, 金, 页 as the ideographs (not the radicals drawn with the same glyph).
+    void pdfTextExtracts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("code after letters") << "单号：SH24050001" << false;
+        QTest::newRow("digits after a space") << "xyz 4567 ABC123" << false;
+        QTest::newRow("ideographs sharing radical glyphs") << "日期 金额 第 1 页" << false;
+        QTest::newRow("bold") << "合计金额 SH24050001 日" << true;
+        QTest::newRow("simplified forms") << "门 直 骨 说 单价" << false;
+        QTest::newRow("full-width punctuation") << "备注：A1，B2（急件）" << false;
+    }
+    void pdfTextExtracts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        TTestProgram program(false);
+        writeFile(program.Dir() + "Report/7101.rls",
+                  QStringLiteral(R"({"bands": [{"band": "header", "bold": %1, "rows": [["%2"]]}]})")
+                      .arg(bold ? "true" : "false", text)
+                      .toUtf8());
+        const QString pdf = program.Dir() + "t.pdf";
+        QString error;
+        QVERIFY2(Report::RenderToPdf("7101.rls", Report::Input(), pdf, nullptr, &error), qPrintable(error));
+        QString extracted, missing;
+        if (!PdfText(pdf, extracted, missing))
+            QSKIP(qPrintable(missing));
+        QVERIFY2(extracted.simplified().contains(text.simplified()), qPrintable(extracted));
+        QString fonts;
+        QVERIFY2(PdfFonts(pdf, fonts, missing), qPrintable(missing));
+        QVERIFY2(fonts.contains("CJKsc") && !fonts.contains("CJKjp"), qPrintable(fonts));
+    }
+
+    // The default layout prints prices, amounts and quantities with the
+    // display formats, rounded half away from zero; other numbers as they are.
+    void defaultLayoutDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);    // jj
+        d.main->setData(d.main->index(0, 6), -1537.795, Qt::EditRole);  // je
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        QCOMPARE(Report::DisplayFormatOf("jj", in), QString("0.00"));
+        QCOMPARE(Report::DisplayFormatOf("HSje", in), QString("#,##0.00"));
+        QCOMPARE(Report::DisplayFormatOf("kushl", in), QString("0.000"));
+        QCOMPARE(Report::DisplayFormatOf("DNo", in), QString());
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "f.pdf", &doc));
+        QStringList cells, sums;
+        for (const Report::Item &i : doc.pages[0].items) {
+            if (i.role == Report::Item::DetailCell && i.line == 0)
+                cells << i.text;
+            if (i.role == Report::Item::SumCell)
+                sums << i.text;
+        }
+        QVERIFY2(cells.contains("768.90"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("-1,537.80"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("2.000"), qPrintable(cells.join('|')));
+        QVERIFY2(sums.contains("6.000"), qPrintable(sums.join('|')));
+        QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
+    }
+
+    // The character-map pass leaves files it does not know as they are.
+    void mendLeavesOtherFilesAlone()
+    {
+        TTestProgram program(false);
+        const QString other = program.Dir() + "x.pdf";
+        writeFile(other, "%PDF-1.4\nnot really a PDF\n");
+        QVERIFY(Report::MendPdfTextMap(other));
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("%PDF-1.4\nnot really a PDF\n"));
+        QVERIFY(!Report::MendPdfTextMap(program.Dir() + "missing.pdf"));
+    }
+
+    // A template's number without a format of its own prints with the display
+    // format of its kind; a format the template gives wins; texts keep their form.
+    void templateNumbersUseDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);   // jj
+        writeFile(program.Dir() + "Report/7102.rls", R"({"bands": [
+            {"band": "header", "rows": [["[TOP.jhbh]", "[sum(Main.je)]", "[sum(Main.je)|0.0]"]]},
+            {"band": "detail", "dataset": "Main", "columns": [
+                {"caption": "单价", "field": "jj"}, {"caption": "数量", "field": "shl", "sum": true},
+                {"caption": "金额", "field": "je", "format": "0.0"}]}]})");
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7102.rls", in, program.Dir() + "g.pdf", &doc));
+        const QStringList lines = doc.pages[0].Lines();
+        QVERIFY2(lines.contains("SH25010001\t7.50\t7.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("768.90\t2.000\t2.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("合计\t6.000\t"), qPrintable(lines.join('|')));
+    }
+
+    // Without a template a print shows what the window shows, under the
+    // window's captions and in its order; a field the window does not name is
+    // only printed when the program knows a caption for it, never under its
+    // own name; the extra row gives the partner's name and how to reach it.
+    void defaultLayoutShowsOnlyCaptionedFields()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.top->insertColumn(6);
+        d.top->setHeaderData(6, Qt::Horizontal, "djlx");
+        d.top->setData(d.top->index(0, 6), "4003");
+        d.other->insertColumn(3);
+        d.other->setHeaderData(3, Qt::Horizontal, "dh1");
+        d.other->setData(d.other->index(0, 3), "020-1234");
+        d.other->insertColumn(4);
+        d.other->setHeaderData(4, Qt::Horizontal, "user_name");
+        d.other->setData(d.other->index(0, 4), "建档人");
+        Report::Input in = d.input();
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "a.pdf", &doc));
+        QString text = allText(doc);
+        QVERIFY(!text.contains("djlx"));
+        QVERIFY(!text.contains("DNo"));
+        QVERIFY(!text.contains("建档人"));
+        QVERIFY(text.contains("电话：020-1234"));
+        QVERIFY(text.contains("名称：甲供应商"));
+
+        in.sources[0].shown = {{"rq", "收货日期"}, {"jhbh", "单据编号"}};
+        in.sources[1].shown = {{"bm", "货品编码"}, {"shl", "收货数量"}, {"DNo", ""}, {"gone", "不存在"}};
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "b.pdf", &doc));
+        const QStringList texts = doc.pages[0].Texts();
+        text = allText(doc);
+        QVERIFY(texts.contains("收货日期：2025-01-15"));
+        QVERIFY(texts.contains("单据编号：SH25010001"));
+        QVERIFY(!text.contains("制单人"));   // the window does not show it
+        QStringList captions;
+        for (const auto &i : doc.pages[0].items) {
+            if (i.role == Report::Item::ColumnCaption)
+                captions << i.text;
+        }
+        QCOMPARE(captions, (QStringList{"序号", "货品编码", "收货数量", "行号"}));
+        QVERIFY(!text.contains("不存在"));
+    }
+
+    // A table wider than even the turned paper is fitted: the wrapping columns
+    // give way and the type gets smaller, but no code, number or date is cut.
+    void tooWideTableCutsNothing()
+    {
+        TTestProgram program(false);
+        QObject owner;
+        QStringList fields;
+        QVariantList row;
+        for (int i = 0; i < 20; ++i) {
+            fields << QString("f%1").arg(i);
+            row << (i % 4 == 0   ? QVariant("2024-05-30")
+                    : i % 4 == 1 ? QVariant(123456.78)
+                    : i % 4 == 2 ? QVariant("HP24050001")
+                                 : QVariant("一段要换行的中文说明文字"));
+        }
+        Report::Input in;
+        in.Add("TOP", makeModel(&owner, fields, {row, row}));
+        for (int i = 0; i < 20; ++i)
+            in.sources.last().shown << Report::ShownField{fields[i], QString("栏目%1").arg(i)};
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7001.rls", in, program.Dir() + "wide.pdf", &doc));
+        QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
+        QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(1200 / 0.0254));
+        device.setDotsPerMeterY(qRound(1200 / 0.0254));
+        int checked = 0;
+        for (const auto &i : doc.pages[0].items) {
+            if (i.role != Report::Item::DetailCell || i.text.isEmpty() || i.text.at(0).unicode() > 0x7f)
+                continue;
+            const QFontMetricsF fm(Report::ItemFont(i.fontFamily, i.fontSize, i.bold), &device);
+            const double needed = fm.horizontalAdvance(i.text) / (1200 / 25.4) + 2 * Report::kCellPadX;
+            QVERIFY2(i.rect.width() >= needed, qPrintable(QString("%1: %2 < %3").arg(i.text).arg(i.rect.width()).arg(needed)));
+            ++checked;
+        }
+        QVERIFY(checked >= 30);
     }
 
     void formatValue_data()
@@ -553,6 +743,8 @@ private slots:
         QTest::newRow("null") << QVariant() << "0.00" << "";
         QTest::newRow("fixed") << QVariant(2.0) << "0.00" << "2.00";
         QTest::newRow("rounding") << QVariant(2.345) << "0.0" << "2.3";
+        QTest::newRow("half away from zero") << QVariant(768.895) << "0.00" << "768.90";
+        QTest::newRow("negative half") << QVariant(-2.675) << "#,##0.00" << "-2.68";
         QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
         QTest::newRow("negative grouping") << QVariant(-1234.5) << "#,##0.00" << "-1,234.50";
         QTest::newRow("optional decimals") << QVariant(3.0) << "0.##" << "3";

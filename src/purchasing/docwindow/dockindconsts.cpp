@@ -24,6 +24,62 @@ const TDocKindConsts OrderDocConsts{"Twdj_lld", "采购订货单", 3000, "wwl_ll
                                     3, true, T::FromPlanOrInquiry, nullptr, nullptr, &SaveOrderDoc,
                                     &VoidDeleteOrderDoc};
 
+const TDocKindConsts PlanDocConsts{.ClassName = "Twdj_xsd",
+                                   .Title = "采购计划单",
+                                   .FuncId = 5003,
+                                   .DetailTable = "wwl_xsd_main",
+                                   .MasterTable = "wwl_xsd_top",
+                                   .Prefix = "JH",
+                                   .KeyField = "jhbh",
+                                   .DateLabel = "计划日期",
+                                   .QtyTitle = "计划数量",
+                                   .SourceNoTitle = nullptr,
+                                   .SourceQtyTitle = nullptr,
+                                   .TrackedQtyTitle = "订货数量",
+                                   .ReceivingCode = 5,
+                                   .ShowSettled = true,
+                                   .Transfer = T::None,
+                                   .Save = &SavePlanDoc,
+                                   .VoidDelete = &VoidDeletePlanDoc,
+                                   .OrderSave = nullptr,
+                                   .OrderVoidDelete = nullptr,
+                                   .SettledFlag = "Falt",
+                                   .SettledCaption = "已做清采购询价",
+                                   .Settled2Flag = "Falt2",
+                                   .Settled2Caption = "已做清采购订货",
+                                   .ShowBottomPanel = false,
+                                   .CopyPartnerTerms = false,
+                                   .TintGrid = true,
+                                   .DateOnly = true,
+                                   .CheckLines = true};
+
+const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
+                                      .Title = "采购询价单",
+                                      .FuncId = 5004,
+                                      .DetailTable = "wwl_xsthd_main",
+                                      .MasterTable = "wwl_xsthd_top",
+                                      .Prefix = "XJ",
+                                      .KeyField = "jhbh",
+                                      .DateLabel = "询价日期",
+                                      .QtyTitle = "数量",
+                                      .SourceNoTitle = "计划单号",
+                                      .SourceQtyTitle = "计划数量",
+                                      .TrackedQtyTitle = "订货数量",
+                                      .ReceivingCode = 6,
+                                      .ShowSettled = true,
+                                      .Transfer = T::FromPlan,
+                                      .Save = &SaveInquiryDoc,
+                                      .VoidDelete = &VoidDeleteInquiryDoc,
+                                      .OrderSave = nullptr,
+                                      .OrderVoidDelete = nullptr,
+                                      .SettledFlag = "Falt2",
+                                      .SettledCaption = "已结清",
+                                      .ShowBottomPanel = false,
+                                      .CopyPartnerTerms = false,
+                                      .TintGrid = true,
+                                      .DateOnly = true,
+                                      .CheckLines = true};
+
 TDocChanges DocChanges(const TClientDataSet *dataSet)
 {
     return EngineChanges(dataSet);
@@ -58,34 +114,34 @@ TDocMessage NoRecord(TDocVerb verb)
 }
 
 namespace {
-QString stateRefusal(const QString &head, TDocVerb verb, const QString &no)
+QString stateRefusal(const QString &head, TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return head + DocTexts::NumberLabel + QStringLiteral("为 ") + no + QStringLiteral(" 不能") + DocVerbText(verb)
+    return head + numberLabel + QStringLiteral("为 ") + no + QStringLiteral(" 不能") + DocVerbText(verb)
            + QStringLiteral("。");
 }
 } // namespace
 
-TDocMessage AuditedRefusal(TDocVerb verb, const QString &no)
+TDocMessage AuditedRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {stateRefusal(QStringLiteral("此单已审核,"), verb, no), DocTexts::Caption, QMessageBox::Warning};
+    return {stateRefusal(QStringLiteral("此单已审核,"), verb, no, numberLabel), DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage VoidRefusal(TDocVerb verb, const QString &no)
+TDocMessage VoidRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {stateRefusal(QStringLiteral("此单已作废,"), verb, no), DocTexts::Caption, QMessageBox::Warning};
+    return {stateRefusal(QStringLiteral("此单已作废,"), verb, no, numberLabel), DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage OwnerRefusal(TDocVerb verb, const QString &no)
+TDocMessage OwnerRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {QStringLiteral("您没有权限") + DocVerbText(verb) + QStringLiteral(",") + DocTexts::NumberLabel
+    return {QStringLiteral("您没有权限") + DocVerbText(verb) + QStringLiteral(",") + numberLabel
                 + QStringLiteral("为 ") + no + QStringLiteral("。"),
             verb == TDocVerb::Delete ? DocTexts::CaptionShort : DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage Confirm(TDocVerb verb, const QString &no)
+TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
     const QString v = DocVerbText(verb);
-    return {QStringLiteral("确定要") + v + QStringLiteral(",") + DocTexts::NumberLabel + QStringLiteral("为 ") + no
+    return {QStringLiteral("确定要") + v + QStringLiteral(",") + numberLabel + QStringLiteral("为 ") + no
                 + QStringLiteral(" 这条记录吗？一旦") + v + QStringLiteral("将无法恢复。"),
             DocTexts::CaptionShort, QMessageBox::Question};
 }
@@ -93,6 +149,18 @@ TDocMessage Confirm(TDocVerb verb, const QString &no)
 TDocMessage Required(const QString &label)
 {
     return {label + QStringLiteral(" 不能为空"), DocTexts::Caption, QMessageBox::Information};
+}
+
+TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy)
+{
+    return {stateRefusal(QStringLiteral("此单已转入") + takenBy + QStringLiteral(","), verb, no, DocTexts::NumberLabel),
+            DocTexts::Caption, QMessageBox::Warning};
+}
+
+TDocMessage BadQuantity(const QString &qtyTitle, bool negative)
+{
+    return {qtyTitle + (negative ? QStringLiteral(" 不能为负数") : QStringLiteral(" 必须是数字")), DocTexts::Caption,
+            QMessageBox::Information};
 }
 
 } // namespace DocMessages

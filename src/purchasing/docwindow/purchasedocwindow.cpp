@@ -16,6 +16,7 @@
 #include "platform/dataset/provider.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "purchasing/docshared.h"
 #include "purchasing/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
@@ -83,11 +84,8 @@ constexpr const char *AmountInputs[] = {"shl", "zk", "jj", "jj2", "jj3"};
 // discount is given (90 means 90 % of the price is paid).
 void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[3], double out[3])
 {
-    const double q = shl.toDouble();
-    const double d = zk.toDouble();
-    const double factor = d != 0 ? d / 100.0 : 1.0;
     for (int i = 0; i < 3; ++i)
-        out[i] = q * prices[i].toDouble() * factor;
+        out[i] = DocLineAmount(shl, zk, prices[i]);
 }
 
 // Runs a step whose database errors reach the user as the platform's error box.
@@ -222,6 +220,7 @@ void TPurchaseDocWindow::buildUi()
     addEdit(u"fkid"_s, true, true);
     addEdit(u"shid"_s, true, true);
     layout->addWidget(PaneDiBu);
+    PaneDiBu->setVisible(m_consts.ShowBottomPanel);
 
     StatusBar1 = new QLabel(DocTexts::GridHint, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
@@ -231,11 +230,13 @@ void TPurchaseDocWindow::buildUi()
     PopupMenu2 = new QMenu(this);
     ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TPurchaseDocWindow::ShenHeYesClick);
     ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TPurchaseDocWindow::ShenHeNoClick);
-    PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TPurchaseDocWindow::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TPurchaseDocWindow::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TPurchaseDocWindow::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TPurchaseDocWindow::NPrDClick);
+    const TDocPrintMenu print = NewDocPrintMenu(
+        this, [this] { NPrAClick(); }, [this] { NPrBClick(); }, [this] { NPrCClick(); }, [this] { NPrDClick(); });
+    PopupMenu3 = print.menu;
+    NPrA = print.priced;
+    NPrB = print.unpriced;
+    NPrC = print.direct;
+    NPrD = print.design;
 
     CheckBoxPrint = new QCheckBox(u"打印"_s, m_hiddenFields);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
@@ -311,11 +312,17 @@ QWidget *TPurchaseDocWindow::buildHeader()
     bbcnname->installEventFilter(this);
     QLineEdit *sbmc = addEdit(u"sbmc"_s, true);
     sbmc->installEventFilter(this);
-    DBCheckBoxEh1 = new QCheckBox(u"已结清"_s, Panel2);
-    DBCheckBoxEh1->setObjectName(u"DBCheckBoxEh1"_s);
-    DBCheckBoxEh1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    DBCheckBoxEh1->setFocusPolicy(Qt::NoFocus);
+    auto flagBox = [this](const QString &name, const char *caption) {
+        auto *box = new QCheckBox(QString::fromUtf8(caption), Panel2);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);   // shows a flag, never sets it
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    };
+    DBCheckBoxEh1 = flagBox(u"DBCheckBoxEh1"_s, m_consts.SettledCaption);
     DBCheckBoxEh1->setVisible(m_consts.ShowSettled);
+    if (m_consts.Settled2Flag)
+        DBCheckBoxEh2 = flagBox(u"DBCheckBoxEh2"_s, m_consts.Settled2Caption);
 
     BitBtn1 = dots(u"BitBtn1"_s, &TPurchaseDocWindow::BitBtn1Click);
     BitBtn2 = dots(u"BitBtn2"_s, &TPurchaseDocWindow::BitBtn2Click);
@@ -348,12 +355,27 @@ QWidget *TPurchaseDocWindow::buildHeader()
     g->addWidget(pair(sbmc, addEdit(u"sblv"_s, false), BitBtnSB), r, 3);
     g->addWidget(label(u"其它单号"_s), r, 4);
     g->addWidget(addEdit(u"HKPONO"_s, false), r, 5);
-    g->addWidget(label(u"转入单号"_s), r, 6);
-    g->addWidget(pair(DBEditEh2, BitBtn4), r, 7);
+    LabelZRDH = label(u"转入单号"_s);
+    g->addWidget(LabelZRDH, r, 6);
+    QWidget *source = pair(DBEditEh2, BitBtn4);
+    g->addWidget(source, r, 7);
+    if (m_consts.Transfer == TDocTransfer::None) {   // carried, never shown
+        LabelZRDH->hide();
+        source->hide();
+    }
     ++r;
     g->addWidget(label(u"备注(Top)"_s), r, 0);
     g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 5);
-    g->addWidget(DBCheckBoxEh1, r, 7);
+    if (DBCheckBoxEh2) {
+        auto *boxes = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(boxes);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(DBCheckBoxEh1);
+        h->addWidget(DBCheckBoxEh2);
+        g->addWidget(boxes, r, 6, 1, 2);
+    } else {
+        g->addWidget(DBCheckBoxEh1, r, 7);
+    }
 
     // Ids behind the names, and the order's source kind: bound but never shown.
     for (const QString &f : {u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s, u"bbid"_s, u"sbid"_s})
@@ -361,6 +383,21 @@ QWidget *TPurchaseDocWindow::buildHeader()
     QLineEdit *djid = addEdit(u"DJID"_s, true, true);
     djid->setObjectName(u"DJIDText"_s);
     djid->setEnabled(false);
+
+    // A print without its template shows the header as the panel does.
+    SetReportFields(CDT, {{L(m_consts.KeyField), u"单据编号"_s},
+                          {u"rq"_s, QString::fromUtf8(m_consts.DateLabel)},
+                          {u"yqdh"_s, u"原始单号"_s},
+                          {u"GysName"_s, u"供应厂商"_s},
+                          {u"JbrName"_s, u"经办人"_s},
+                          {u"ZdrName"_s, u"制单人"_s},
+                          {u"bbcnname"_s, u"币别"_s},
+                          {u"sbmc"_s, u"税别"_s},
+                          {u"HKPONO"_s, u"其它单号"_s},
+                          {u"ZRDH"_s, u"转入单号"_s},
+                          {u"fkbz"_s, u"付款方式"_s},
+                          {u"shbz"_s, u"交货方式"_s},
+                          {u"bz"_s, u"备注"_s}});
     return Panel2;
 }
 
@@ -403,6 +440,15 @@ void TPurchaseDocWindow::buildGrid()
     for (TColumnEh &c : cols)
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
+    if (m_consts.TintGrid) {
+        for (TColumnEh &c : cols) {
+            if (c.FieldName == u"shl"_s)
+                c.TitleColor = QColor(0xFF, 0xFF, 0x80);
+            else if (QStringList{u"lldNO"_s, u"lldshl"_s, u"LDNo"_s, u"JHSHL"_s, u"JONO"_s, u"JHDateTime"_s}.contains(
+                         c.FieldName))
+                c.Color = QColor(0xE8, 0xF4, 0xFF);   // read from elsewhere, never typed
+        }
+    }
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
     DBGridEh1->SetFooterRowCount(1);
@@ -575,10 +621,19 @@ void TPurchaseDocWindow::SetHeaderValue(const QString &field, const QVariant &va
     } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
         const QDate d = dateOf(value);
         DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
-    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0) {
-        DBCheckBoxEh1->setChecked(valueText(value).trimmed() == u"T"_s);
+    } else {
+        showSettledFlags(field, value);
     }
     m_showingHeader = false;
+}
+
+void TPurchaseDocWindow::showSettledFlags(const QString &field, const QVariant &value)
+{
+    const bool set = valueText(value).trimmed() == u"T"_s;
+    if (field.compare(L(m_consts.SettledFlag), Qt::CaseInsensitive) == 0)
+        DBCheckBoxEh1->setChecked(set);
+    else if (DBCheckBoxEh2 && field.compare(L(m_consts.Settled2Flag), Qt::CaseInsensitive) == 0)
+        DBCheckBoxEh2->setChecked(set);
 }
 
 void TPurchaseDocWindow::showHeader()
@@ -588,7 +643,9 @@ void TPurchaseDocWindow::showHeader()
         it.value()->setText(valueText(HeaderValue(it.key())));
     const QDate d = dateOf(HeaderValue(u"rq"_s));
     DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
-    DBCheckBoxEh1->setChecked(valueText(HeaderValue(u"Falt"_s)).trimmed() == u"T"_s);
+    showSettledFlags(L(m_consts.SettledFlag), HeaderValue(L(m_consts.SettledFlag)));
+    if (DBCheckBoxEh2)
+        showSettledFlags(L(m_consts.Settled2Flag), HeaderValue(L(m_consts.Settled2Flag)));
     m_showingHeader = false;
 }
 
@@ -666,26 +723,13 @@ void TPurchaseDocWindow::loadListed()
     UpdateAuditMenu();
 }
 
-namespace {
-// A browse list's rows and current row, copied into another dataset.
-void copyList(const TDataSet *from, TDataSet *to)
-{
-    TResultSet rs;
-    rs.fields = from->FieldNames();
-    rs.rows = from->Rows();
-    to->LoadResult(rs);
-    if (from->RecNo() >= 0)
-        to->SetRecNo(from->RecNo());
-}
-} // namespace
-
 void TPurchaseDocWindow::LoadListedDoc()
 {
     // A document being added or edited is never replaced from outside.
     if (m_editing)
         return;
     // The find dialog's result becomes this window's list, at the row it stands on.
-    copyList(fm_data->QDJFindMtoD3, BrowseList);
+    CopyDocList(fm_data->QDJFindMtoD3, BrowseList);
     loadListed();
 }
 
@@ -859,7 +903,8 @@ void TPurchaseDocWindow::SpeedButton1Click()
     showHeader();
     QString now;
     GetNowText(now);
-    SetHeaderValue(u"rq"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    SetHeaderValue(u"rq"_s, m_consts.DateOnly ? QDate::currentDate().toString(Qt::ISODate)
+                                              : QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
     SetHeaderValue(L(m_consts.KeyField), DocTexts::NoPlaceholder);
     SetHeaderValue(u"ZdrName"_s, m_rights.UserName);
     SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
@@ -933,22 +978,12 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
     ShowDocStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
-    if (m_statusText.isEmpty()) {   // removed at another workstation meanwhile
-        ShowMessage(DocMessages::NoRecord(verb));
+    if (const auto refusal = DocStateRefusal(verb, m_statusText, no, true)) {
+        ShowMessage(*refusal);
         return false;
     }
-    if (m_statusText == DocTexts::StatusAudited) {
-        ShowMessage(DocMessages::AuditedRefusal(verb, no));
+    if (ActionRefused(verb, no))
         return false;
-    }
-    if (verb != TDocVerb::Delete && m_statusText == DocTexts::StatusVoid) {
-        ShowMessage(DocMessages::VoidRefusal(verb, no));
-        return false;
-    }
-    if (verb == TDocVerb::Delete && m_statusText != DocTexts::StatusVoid) {
-        Shell::Message(this, DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon);
-        return false;
-    }
     if (m_rights.UserCode != m_rights.Supervisor
         && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, L(m_consts.KeyField), no)) {
         ShowMessage(DocMessages::OwnerRefusal(verb, no));
@@ -982,7 +1017,40 @@ void TPurchaseDocWindow::SpeedButton5Click()
             QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
     }
     BitBtn2->setFocus();
+    if (m_consts.CheckLines && !linesAccepted())
+        return;
     postDocToEngine();
+}
+
+// Every line names its goods and has a quantity that is a number and not
+// negative; the first line that has not is shown and the user told.
+bool TPurchaseDocWindow::linesAccepted()
+{
+    for (int r = 0; r < CDM->RecordCount(); ++r) {
+        TDocMessage refusal;
+        int column = -1;
+        const QVariant qty = CDM->Value(r, u"shl"_s);
+        bool isNumber = true;
+        double q = 0;
+        if (qty.isValid() && !qty.isNull() && !qty.toString().trimmed().isEmpty())
+            q = qty.typeId() == QMetaType::QString ? qty.toString().trimmed().toDouble(&isNumber)
+                                                   : qty.toDouble(&isNumber);
+        if (CDM->Value(r, u"bm"_s).toString().trimmed().isEmpty()) {
+            refusal = DocMessages::Required(u"货品编码"_s);
+            column = DBGridEh1->ColumnByField(u"bm"_s);
+        } else if (!isNumber || q < 0) {
+            refusal = DocMessages::BadQuantity(QString::fromUtf8(m_consts.QtyTitle), isNumber);
+            column = DBGridEh1->ColumnByField(u"shl"_s);
+        }
+        if (!refusal.text.isEmpty()) {
+            CDM->SetRecNo(r);
+            if (column >= 0)
+                DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(r, column));
+            ShowMessage(refusal);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TPurchaseDocWindow::postDocToEngine()
@@ -1088,7 +1156,7 @@ void TPurchaseDocWindow::SpeedButton7Click()
 {
     // The dialog opens on this window's list as the window left it.
     if (BrowseList->Active())
-        copyList(BrowseList, fm_data->QDJFindMtoD3);
+        CopyDocList(BrowseList, fm_data->QDJFindMtoD3);
     PurchaseDocs::ShowFindDialog(this);
 }
 
@@ -1185,12 +1253,9 @@ void TPurchaseDocWindow::print(const QString &templateName, bool design)
 
 void TPurchaseDocWindow::NPrAClick()
 {
-    if (!RightAllows(m_rights.JJ) && !RightAllows(m_rights.JE)) {
-        Shell::Message(this, DocTexts::NoPriceRight, DocTexts::Caption, QMessageBox::Information);
+    bool priced = false;
+    if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
-    }
-    // Whoever may not see prices or amounts gets the print without them.
-    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
     print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
 }
 
@@ -1327,9 +1392,9 @@ void TPurchaseDocWindow::DBEditEh3Enter()
             for (const char *f : fields)
                 SetHeaderValue(L(f), q->FieldByName(L(f)));
         };
-        if (filled({"fkid", "fkbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"fkid", "fkbz"}))
             take({"fkid", "fkbz"});
-        if (filled({"shid", "shbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"shid", "shbz"}))
             take({"shid", "shbz"});
         if (filled({"sbid", "sblv", "sbmc"}))
             take({"sbmc", "sbid", "sblv"});

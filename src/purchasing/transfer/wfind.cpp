@@ -16,10 +16,24 @@ namespace PurchaseFind {
 const TPurchaseFindConsts Twfind1{"Twfind1", "4003", "wwl_jhd_top", "收货日期", "全部", "刷  新 "};
 const TPurchaseFindConsts Twfind2{"Twfind2", "4004", "wwl_thd_top", "退货日期", "全部", "刷  新"};
 const TPurchaseFindConsts Twfind3{"Twfind3", "3000", "wwl_lld_top", "订货日期", "显示全部数据", "刷  新"};
+const TPurchaseFindConsts Twfind7{.className = "Twfind7",
+                                  .funcId = "5003",
+                                  .headerTable = "wwl_xsd_top",
+                                  .dateTitle = "计划日期",
+                                  .allCaption = "全部",
+                                  .dateButton = "刷  新",
+                                  .kindName = "销售单"};
+const TPurchaseFindConsts Twfind8{.className = "Twfind8",
+                                  .funcId = "5004",
+                                  .headerTable = "wwl_xsthd_top",
+                                  .dateTitle = "询价日期",
+                                  .allCaption = "全部",
+                                  .dateButton = "刷  新",
+                                  .kindName = "询价单"};
 
 const TPurchaseFindConsts *ByFuncId(const QString &funcId)
 {
-    for (const TPurchaseFindConsts *c : {&Twfind1, &Twfind2, &Twfind3})
+    for (const TPurchaseFindConsts *c : {&Twfind1, &Twfind2, &Twfind3, &Twfind7, &Twfind8})
         if (funcId == QLatin1String(c->funcId))
             return c;
     return nullptr;
@@ -29,6 +43,14 @@ const TPurchaseFindConsts *ByFuncId(const QString &funcId)
 namespace {
 QVector<TColumnEh> findColumns(const TPurchaseFindConsts &c)
 {
+    if (!c.columns.empty()) {
+        QVector<TColumnEh> cols;
+        for (const TFindColumn &f : c.columns) {
+            const QString field = QLatin1String(f.field);
+            cols << TColumnEh(field, QString::fromUtf8(field == u"rq"_s ? c.dateTitle : f.title), f.width);
+        }
+        return cols;
+    }
     return {TColumnEh(u"yqdh"_s, u"原始单号"_s, 100), TColumnEh(u"jhbh"_s, u"单据编号"_s, 110),
             TColumnEh(u"rq"_s, QString::fromUtf8(c.dateTitle), 130), TColumnEh(u"mc"_s, u"供应厂商"_s, 160),
             TColumnEh(u"name"_s, u"经办人"_s, 80)};
@@ -36,7 +58,8 @@ QVector<TColumnEh> findColumns(const TPurchaseFindConsts &c)
 } // namespace
 
 TPurchaseFindForm::TPurchaseFindForm(const TPurchaseFindConsts &consts, TPurchaseDocTarget *window, QWidget *parent)
-    : TDocSearchForm(fm_data->QDJFindMtoD3, QLatin1String(consts.headerTable), QString(), QString(),
+    : TDocSearchForm(fm_data->QDJFindMtoD3, QLatin1String(consts.headerTable), QString(),
+                     QString::fromUtf8(consts.kindName),
                      findColumns(consts), QString::fromUtf8(consts.dateButton), parent),
       m_consts(consts), m_window(window), m_windowWidget(window ? window->Window() : nullptr)
 {
@@ -104,6 +127,16 @@ void TPurchaseFindForm::GridCellClick(int sourceRow)
 void TPurchaseFindForm::ListQueryRan()
 {
     loadListedDoc();   // the first row, the newest number
+}
+
+TSqlStatement TPurchaseFindForm::ListStatement(const TListSearch &search) const
+{
+    if (m_consts.columns.empty())
+        return TDocSearchForm::ListStatement(search);
+    QStringList fields;
+    for (const TFindColumn &f : m_consts.columns)
+        fields << QLatin1String(f.field);
+    return HeaderListStatement(HeaderTable(), fields, search);
 }
 
 void TPurchaseFindForm::loadListedDoc()
