@@ -319,13 +319,8 @@ void Twlmain1::FormShow()
     m_prices = PricesVisible();
     applyPriceRights();
     SearchBars->FillFields(DBGridEh1);
-    if (!m_prices) {
-        // Nor can the prices be searched for.
-        for (QComboBox *box : {SearchBars->ComboBoxQuickField, SearchBars->ComboBoxField})
-            for (const QString &f : PriceFields())
-                if (const int i = box->findData(f); i >= 0)
-                    box->removeItem(i);
-    }
+    if (!m_prices)
+        SearchBars->RemoveFields(PriceFields());   // nor can the prices be searched for
     QString second;
     GetConsumablesWarehouse(m_consumables, second);
     FillGoodsTree(TreeView1, this);

@@ -14,6 +14,7 @@
 #include "core/reportbridge.h"
 #include "core/rights.h"
 #include "masterdata/WmainEngGL.h"
+#include "masterdata/mdsearchbars.h"
 #include "masterdata/wgoodsdlg.h"
 #include "masterdata/wmain_wl.h"
 #include "masterdata/wmain_wl1.h"
@@ -150,6 +151,16 @@ QString Shown(const TDBGridEh *grid)
     return parts.isEmpty() ? u"no prices"_s : parts.join(u", "_s);
 }
 
+// Whether the search bars offer a price field.
+QString Searchable(const TSearchBars *bars)
+{
+    for (const QComboBox *box : {bars->ComboBoxQuickField, bars->ComboBoxField})
+        for (int i = 0; i < box->count(); ++i)
+            if (PriceFields.contains(box->itemData(i).toString(), Qt::CaseInsensitive))
+                return u"prices searchable"_s;
+    return u"no price search"_s;
+}
+
 // A window holding the receipt's receiving code, as an open receipt does.
 class TOpenReceipt : public TGoodsReceiver {
 public:
@@ -200,6 +211,17 @@ void BuildRoutes()
         Twlmain1 w;
         w.show();
         return Shown(w.DBGridEh1);
+    });
+    Routes().insert(u"search: goods list fields"_s, [] {
+        Gate(2000);
+        Twlmain w;
+        w.show();
+        return Searchable(w.SearchBars);
+    });
+    Routes().insert(u"search: goods picker fields"_s, [] {
+        Twlmain1 w;
+        w.show();
+        return Searchable(w.SearchBars);
     });
     Routes().insert(u"grid: engineering goods list"_s, [] {
         Gate(2000);
@@ -362,6 +384,10 @@ void TestPriceRights::rightsCases_data()
         {"grid: goods list", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},
         {"grid: goods picker over an open receipt", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},
         {"grid: goods picker with no window open", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},
+        {"search: goods list fields",
+         {"prices searchable", "no price search", "prices searchable", "no price search"}},
+        {"search: goods picker fields",
+         {"prices searchable", "no price search", "prices searchable", "no price search"}},
         {"grid: engineering goods list", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},
         {"dialog: goods edit", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},
         {"grid: receipt",
