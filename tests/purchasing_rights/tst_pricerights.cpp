@@ -10,6 +10,7 @@
 
 #include "core/datamodule.h"
 #include "core/goodspick.h"
+#include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
 #include "core/rights.h"
@@ -168,6 +169,17 @@ public:
     ~TOpenReceipt() override { GoodsPick::Unregister(GoodsPick::Receipt, this); }
 };
 
+// Runs fn once the next modal dialog of type T is up (nested runs included).
+template <class T>
+void WhenModal(std::function<void(T *)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        fn(dlg);
+    });
+}
+
 using TRoute = std::function<QString()>;
 
 // The routes of the table: each opens its window as the menu would and says
@@ -249,6 +261,20 @@ void BuildRoutes()
         w.show();
         return Shown(w.DBGridEh1);
     });
+    Routes().insert(u"grid after ticking every column: purchase order"_s, [] {
+        Gate(4002);
+        TW_PO w;
+        w.show();
+        // Another window's gate in between leaves other flags in the login state.
+        LoginState().RightJJ = LoginState().RightJE = u"Y"_s;
+        WhenModal<TFrmColSelect>([](TFrmColSelect *dlg) {
+            for (int i = 0; i < dlg->State().Items.size(); ++i)
+                dlg->State().SetChecked(i, true);
+            dlg->OkClick();
+        });
+        w.N4Click();
+        return Shown(w.DBGridEh1);
+    });
     Routes().insert(u"grid: order lines into a receipt"_s, [] {
         TTransferLineForm lines(Transfer::Consts(PurchaseDocs::TTransferKind::OrderToReceipt), u"DH24050001"_s,
                                 nullptr);
@@ -327,17 +353,6 @@ void BuildRoutes()
     });
 }
 
-// Runs fn once the next modal dialog of type T is up (nested runs included).
-template <class T>
-void WhenModal(std::function<void(T *)> fn)
-{
-    QTimer::singleShot(0, [fn] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        fn(dlg);
-    });
-}
-
 } // namespace
 
 class TestPriceRights : public QObject {
@@ -394,6 +409,9 @@ void TestPriceRights::rightsCases_data()
          {"prices shown, amounts shown", "prices hidden, amounts shown", "prices shown, amounts hidden",
           "prices hidden, amounts hidden"}},
         {"grid: purchase order",
+         {"prices shown, amounts shown", "prices hidden, amounts shown", "prices shown, amounts hidden",
+          "prices hidden, amounts hidden"}},
+        {"grid after ticking every column: purchase order",
          {"prices shown, amounts shown", "prices hidden, amounts shown", "prices shown, amounts hidden",
           "prices hidden, amounts hidden"}},
         {"grid: order lines into a receipt", {"prices shown", "prices hidden", "prices shown", "prices hidden"}},

@@ -1094,6 +1094,13 @@ void TW_PO::SpeedButton15Click()
 void TW_PO::N4Click()
 {
     ShowGridSettingsLite(DBGridEh1);
+    // Whatever the dialog let the user tick, prices and amounts stay hidden
+    // from a user without the right to see them.
+    if (RightRefuses(m_JJ))
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
+    if (RightRefuses(m_JE))
+        for (const char *f : {"jejs", "HSjejs"})
+            DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
 }
 
 // ====================================================================== picks
