@@ -28,8 +28,8 @@ void InstallLocalServerStarter()
         QProcess p;
         p.setProgram(exe);
         p.setArguments({QStringLiteral("--database"), databaseFile, QStringLiteral("--address"), address,
-                        QStringLiteral("--port"), QString::number(port), QStringLiteral("--idle-exit"),
-                        QStringLiteral("600")});
+                        QStringLiteral("--port"), QString::number(port),
+                        QStringLiteral("--exit-when-unused")});
         p.setWorkingDirectory(Shell::ProgramDir());
         p.setStandardInputFile(QProcess::nullDevice());
         p.setStandardOutputFile(QProcess::nullDevice());
