@@ -20,12 +20,12 @@ QString TReportConsts::Caption() const
 
 QString TReportConsts::ResultAlias() const
 {
-    return IsDetail() ? u"TOP"_s : u"明细表信息"_s;
+    return IsDetail() || Stock ? u"TOP"_s : u"明细表信息"_s;
 }
 
 QString TReportConsts::CompanyAlias() const
 {
-    return IsDetail() ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
+    return IsDetail() || Stock ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
 }
 
 QStringList TReportConsts::FieldsOf(TColRole role) const
@@ -407,12 +407,18 @@ const TReportConsts *FindReportConsts(const QString &className)
     for (const TReportConsts *c : Members)
         if (QLatin1String(c->ClassName) == className)
             return c;
+    for (const TReportConsts *c : StockReportMembers())
+        if (QLatin1String(c->ClassName) == className)
+            return c;
     return nullptr;
 }
 
 const TReportConsts *FindReportConsts(int funcId)
 {
     for (const TReportConsts *c : Members)
+        if (c->FuncId == funcId)
+            return c;
+    for (const TReportConsts *c : StockReportMembers())
         if (c->FuncId == funcId)
             return c;
     return nullptr;

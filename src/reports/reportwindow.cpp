@@ -123,10 +123,13 @@ void TReportWindow::buildTopPanel()
         d->setMinimumWidth(104);
         return d;
     };
-    row1->addWidget(new QLabel(u"时间"_s, panel));
+    TopRow1 = row1;
+    LabelTime = new QLabel(u"时间"_s, panel);
+    row1->addWidget(LabelTime);
     DateTimePicker1 = date("DateTimePicker1");
     row1->addWidget(DateTimePicker1);
-    row1->addWidget(new QLabel(u"至"_s, panel));
+    LabelTo = new QLabel(u"至"_s, panel);
+    row1->addWidget(LabelTo);
     DateTimePicker2 = date("DateTimePicker2");
     row1->addWidget(DateTimePicker2);
     row1->addSpacing(8);
@@ -560,11 +563,22 @@ void TReportWindow::CheckBoxClearClick()
     DBGridEh1->ClearTitleFilters();
 }
 
+QString TReportWindow::RouteRefusal(TPrintRoute route) const
+{
+    return PrintRouteRefusal(route, m_rights);
+}
+
+QString TReportWindow::RouteTemplate(TPrintRoute route) const
+{
+    return route == TPrintRoute::Priced || route == TPrintRoute::Design ? PricedTemplateName(m_consts.FuncId)
+                                                                        : UnpricedTemplateName(m_consts.FuncId);
+}
+
 bool TReportWindow::PrintRoute(TPrintRoute route)
 {
     if (!State().ShownOnce)
         return false;
-    if (const QString refusal = PrintRouteRefusal(route, m_rights); !refusal.isEmpty()) {
+    if (const QString refusal = RouteRefusal(route); !refusal.isEmpty()) {
         Shell::Message(this, refusal, Hint, QMessageBox::Information);
         return false;
     }
@@ -585,18 +599,16 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     const QStringList names{m_consts.ResultAlias(), m_consts.CompanyAlias()};
     switch (route) {
     case TPrintRoute::Priced:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
-        break;
     case TPrintRoute::Unpriced:
-        RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
+        RunReportFile(RouteTemplate(route), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Design:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), true, true, this);
+        RunReportFile(RouteTemplate(route), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
-        const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(),
+        const bool ok = PrintReportFile(RouteTemplate(route), data, names, printVariables(),
                                        CheckBoxPrint->isChecked(), false, info, this);
         QApplication::restoreOverrideCursor();
         Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Hint,
