@@ -5,6 +5,8 @@
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
+#include "reports/stockreports.h"
+#include "reports/stocktakereports.h"
 
 void RegisterReportsForms()
 {
@@ -12,6 +14,11 @@ void RegisterReportsForms()
     for (const TReportConsts *consts : ReportMembers())
         RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
                           [consts](QWidget *parent) -> QWidget * { return new TReportWindow(*consts, parent); });
+    // The stock reports: the same family with their stock statement.
+    for (const TReportConsts *consts : StockReportMembers())
+        RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
+                          [consts](QWidget *parent) -> QWidget * { return new TStockReportWindow(*consts, parent); });
+    RegisterMoreReportForms();
     // The consumables detail lists read through the application server.
     RegisterConsumablesReportForms();
 }

@@ -56,6 +56,9 @@ extern const TPartyKind DepartmentParty;   // wwl_bm: bm / bmid
 // Captions of the export button and the first two print items.
 enum class TCaptionSet { ByVariant, Detail, Statistics };
 
+// The stock reports: what one of them computes and keeps (see stockreports.h).
+struct TStockReportConsts;
+
 struct TReportConsts {
     const char *ClassName;            // the window class the menu opens ("Twms_lld")
     int FuncId = 0;
@@ -70,16 +73,14 @@ struct TReportConsts {
     const char *PartyColumn = "";     // header column compared with the code ("gy_bh", "bm_bh")
     TCaptionSet Captions = TCaptionSet::ByVariant;
     const char *CodeEditName = "";    // "" : Edit2 in detail lists, EditID otherwise
-    // The print templates' own name ("" : the function ID): a report whose
-    // function ID names another print's template gets a name of its own.
-    const char *TemplateBase = "";
+    // The priced template's file name when FuncId + ".rls" belongs to another print.
+    const char *PricedTemplate = "";
+    // Stock reports: their own top panel and stock statement (TStockReportWindow).
+    const TStockReportConsts *Stock = nullptr;
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }
     QString Caption() const;          // Title + "(ID." + FuncId + ")"
-    // The print templates: Report/<base>.rls with prices, Report/<base>01.rls without.
-    QString PricedTemplate() const;
-    QString UnpricedTemplate() const;
     bool IsDetail() const { return Variant == TReportVariant::Detail; }
     int Frozen() const { return FrozenCols >= 0 ? FrozenCols : (IsDetail() ? 7 : 0); }
     bool StatisticsCaptions() const
@@ -95,5 +96,11 @@ struct TReportConsts {
 
 // Every member of the family, in menu order.
 std::span<const TReportConsts *const> ReportMembers();
+// The further local reports (returns, loans, scrap, outsourcing, order, plan and
+// warehousing statistics, stocktaking): reportmembers_more.cpp.
+std::span<const TReportConsts *const> MoreReportMembers();
+// The stock reports (stock query, alarm, summary, month-end, stock-on-hand
+// list, stocktake card), members of the family with a stock statement.
+std::span<const TReportConsts *const> StockReportMembers();
 const TReportConsts *FindReportConsts(const QString &className);
 const TReportConsts *FindReportConsts(int funcId);

@@ -112,13 +112,13 @@ namespace YHPReports {
 const TReportConsts TwmsYHPSQ{.ClassName = "TwmsYHPSQ", .FuncId = 802001, .Title = "易耗品请购单明细表",
                               .Variant = TReportVariant::Detail, .Columns = RequisitionColumns, .FrozenCols = 5,
                               .Party = &DepartmentParty, .PartyLabel = "部门名称", .PartyColumn = "Mbumid",
-                              .CodeEditName = "EditID", .TemplateBase = "YHP802001"};
+                              .CodeEditName = "EditID"};
 const TReportConsts TwmsYHPRuKu{.ClassName = "TwmsYHPRuKu", .FuncId = 802101, .Title = "易耗品入库单明细表",
                                 .Variant = TReportVariant::Detail, .Columns = MovementColumns, .FrozenCols = 5,
-                                .CodeEditName = "EditID", .TemplateBase = "YHP802101"};
+                                .CodeEditName = "EditID"};
 const TReportConsts TwmsYHPChuKu{.ClassName = "TwmsYHPChuKu", .FuncId = 802201, .Title = "易耗品出库单明细表",
                                  .Variant = TReportVariant::Detail, .Columns = MovementColumns, .FrozenCols = 5,
-                                 .CodeEditName = "EditID", .TemplateBase = "YHP802201"};
+                                 .CodeEditName = "EditID"};
 
 std::span<const TReportConsts *const> Members()
 {
@@ -129,6 +129,12 @@ std::span<const TReportConsts *const> Members()
 int ReportType(const QString &className)
 {
     return reportTypes().value(className, 0);
+}
+
+QString TemplateFile(const TReportConsts &consts, bool priced)
+{
+    // 802001.rls, 802101.rls and 802201.rls are the documents' prints without prices.
+    return Shell::ProgramDir() + u"Report/YHP"_s + consts.FuncIdText() + (priced ? u".rls"_s : u"01.rls"_s);
 }
 
 } // namespace YHPReports
@@ -268,6 +274,11 @@ void TYHPReportWindow::RunReportQuery(const TReportQuery &query)
     ds->SetParams(params);
     ds->Open();   // throws TDbError: the frame tells the user
     DBGridEh1->SetDataSet(ds);
+}
+
+QString TYHPReportWindow::RouteTemplate(TPrintRoute route) const
+{
+    return YHPReports::TemplateFile(Consts(), route == TPrintRoute::Priced || route == TPrintRoute::Design);
 }
 
 void TYHPReportWindow::closeEvent(QCloseEvent *event)

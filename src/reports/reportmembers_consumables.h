@@ -25,6 +25,8 @@ extern const TReportConsts TwmsYHPChuKu;
 std::span<const TReportConsts *const> Members();
 // The type chosen in a class's window (1..3), 0 while none of its windows is open.
 int ReportType(const QString &className);
+// A member's print template: Report/YHP<ID>.rls with prices, YHP<ID>01.rls without.
+QString TemplateFile(const TReportConsts &consts, bool priced);
 } // namespace YHPReports
 
 class TYHPReportWindow : public TReportWindow {
@@ -47,6 +49,7 @@ public:
 protected:
     void RunReportQuery(const TReportQuery &query) override;
     bool MayRunReport() override;
+    QString RouteTemplate(TPrintRoute route) const override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

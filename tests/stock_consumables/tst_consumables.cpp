@@ -744,8 +744,8 @@ void TestConsumables::reportTypes()
     SetReportOutputHook({});
     QVERIFY(path.endsWith(u"Report/YHP802101.rls"_s));
     QVERIFY2(texts.join(u'|').contains(u"行政部"_s), qPrintable(texts.join(u'|')));
-    QVERIFY(YHPReports::TwmsYHPRuKu.PricedTemplate().endsWith(u"Report/YHP802101.rls"_s));
-    QVERIFY(YHPReports::TwmsYHPRuKu.UnpricedTemplate().endsWith(u"Report/YHP80210101.rls"_s));
+    QVERIFY(YHPReports::TemplateFile(YHPReports::TwmsYHPRuKu, true).endsWith(u"Report/YHP802101.rls"_s));
+    QVERIFY(YHPReports::TemplateFile(YHPReports::TwmsYHPRuKu, false).endsWith(u"Report/YHP80210101.rls"_s));
 }
 
 void TestConsumables::requisitionReport()
