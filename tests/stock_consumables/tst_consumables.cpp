@@ -149,6 +149,7 @@ private slots:
     void oneFindDialogPerWindow();
     void amountFooterSumsShownAmounts();
     void voidRefusedOnStateAtClick();
+    void onlyMakerOrSupervisorChanges();
 
     // the goods picker and the reports
     void pickerConsumablesTest_data();
@@ -626,6 +627,35 @@ void TestConsumables::voidRefusedOnStateAtClick()
     // a delete of it is refused the same way, and nothing is removed
     w->SpeedButton4Click();
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinChuKuD"_s).toInt(), 2);
+}
+
+void TestConsumables::onlyMakerOrSupervisorChanges()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    const QString first = call(*c, 8020, YHPDocs::Add, {});
+    const QString second = call(*c, 8020, YHPDocs::Add, {});
+    LoginState().LoginUserCode = u"MG003"_s;
+    LoginState().LoginUserName = u"李四"_s;
+    auto *w = open<TwdjYHPSQ>();
+    QVERIFY(w->DocNo().isEmpty());
+    w->SpeedButton9Click();   // right after opening: the list's first (newest) document
+    QCOMPARE(w->DocNo(), second);
+    w->SpeedButton8Click();   // then the next one
+    QCOMPARE(w->DocNo(), first);
+    w->SpeedButton2Click();
+    QVERIFY(messages.Saw(u"您没有权限编辑, 易耗品单编号为 "_s + first + u"。"_s));
+    QVERIFY(!w->IsEditing());
+    w->SpeedButton4Click();
+    QVERIFY(messages.Saw(u"您没有权限删除, 易耗品单编号为 "_s + first + u"。"_s));
+    QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 2);
+    // the supervisor may, whoever made it
+    LoginState().LoginUserCode = u"MG417"_s;
+    auto *w2 = open<TwdjYHPSQ>();
+    w2->SpeedButton9Click();
+    w2->SpeedButton2Click();
+    QVERIFY(w2->IsEditing());
+    w2->DiscardUnsavedInput();
 }
 
 // ---------------------------------------------------------------- picker and reports
