@@ -4,6 +4,7 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
+#include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -299,7 +300,20 @@ void TWFmmain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Every open window that still holds typed input asks first; "stay" keeps the program running.
+    if (MdiArea) {
+        for (QMdiSubWindow *sub : MdiArea->subWindowList()) {
+            if (!sub->widget())
+                continue;
+            MdiArea->setActiveSubWindow(sub);
+            if (!MayCloseWindow(sub->widget())) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     event->accept();
+    emit ExitConfirmed();
 }
 
 void TWFmmain::ZuvoA15Click()

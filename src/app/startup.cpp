@@ -71,22 +71,13 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
         QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
 
     WFmmain->showMaximized();
-    // The program ends when its main window closes.
+    // The program ends when its main window closes. The exit question runs its
+    // own event loop, so the end is decided once the close was accepted, never
+    // by looking at the window while the question is still open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(WFmmain, &TWFmmain::destroyed, &app, &QApplication::quit);
+    QObject::connect(WFmmain, &TWFmmain::ExitConfirmed, &app, &QApplication::quit, Qt::QueuedConnection);
     WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
-    struct Closer : QObject {
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Close && o == WFmmain)
-                QTimer::singleShot(0, qApp, [] {
-                    if (WFmmain && !WFmmain->isVisible())
-                        QApplication::quit();
-                });
-            return false;
-        }
-    } closer;
-    WFmmain->installEventFilter(&closer);
 
     const int rc = app.exec();
 

@@ -4,6 +4,7 @@
 #include "app/WFormMain.h"
 #include "app/W_login.h"
 #include "app/startup.h"
+#include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -158,6 +159,62 @@ private slots:
         QVERIFY(LoginOk);
         QVERIFY(title.endsWith("(MG417)"));
         QVERIFY(msgs.Saw("请确认是否退出本系统"));
+    }
+
+    void exitEndsTheProcess()
+    {
+        // The program logs in, the user chooses "退出" and answers 是 in the real
+        // question box (a nested event loop): the process must end by itself.
+        const QString exe = QCoreApplication::applicationDirPath() + "/zuvo_exitprogram";
+        QVERIFY(QFileInfo::exists(exe));
+        QProcess proc;
+        proc.setProcessChannelMode(QProcess::ForwardedChannels);
+        proc.start(exe, {});
+        QVERIFY(proc.waitForStarted());
+        const bool ended = proc.waitForFinished(120000);
+        if (!ended) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end after 退出 -> 是");
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 0);
+    }
+
+    void exitAsksEachEditingWindow_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("save") << QMessageBox::Yes << true << "saved";
+        QTest::newRow("discard") << QMessageBox::No << true << "discarded";
+        QTest::newRow("stay") << QMessageBox::Cancel << false << "editing";
+    }
+
+    void exitAsksEachEditingWindow()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, closes);
+        QFETCH(QString, state);
+        struct Editor : QLineEdit, TUnsavedInput {
+            QString state = "editing";
+            bool HasUnsavedInput() const override { return state == "editing"; }
+            bool SaveUnsavedInput() override { state = "saved"; return true; }
+            void DiscardUnsavedInput() override { state = "discarded"; }
+        };
+        TTestProgram p;
+        p.DataModule();
+        TMessageRecorder msgs;
+        TWFmmain w;
+        w.show();
+        auto *editor = new Editor;
+        w.MdiArea->addSubWindow(editor)->show();
+        msgs.Answer(QMessageBox::Yes);   // the exit question
+        msgs.Answer(answer);             // the window's own question
+        QCOMPARE(w.close(), closes);
+        QCOMPARE(msgs.Texts(), (QStringList{"请确认是否退出本系统", "数据已修改但尚未保存，是否保存？"}));
+        QCOMPARE(editor->state, state);
+        QCOMPARE(w.isVisible(), !closes);
     }
 };
 
