@@ -1,5 +1,7 @@
 #include "masterdata/mdcommon.h"
 
+#include "core/closeguard.h"
+
 #include "platform/shell/shell.h"
 
 #include <QBoxLayout>
@@ -112,13 +114,3 @@ QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&s
     return row;
 }
 
-void CloseFormWindow(QWidget *content)
-{
-    for (QWidget *w = content->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
-            frame->close();
-            return;
-        }
-    }
-    content->close();
-}

@@ -346,6 +346,26 @@ void TBasicDataForm::BtnExitClick()
     reject();
 }
 
+bool TBasicDataForm::SaveUnsavedInput()
+{
+    BtnSaveClick();
+    return !m_editMode;
+}
+
+void TBasicDataForm::DiscardUnsavedInput()
+{
+    if (m_editMode)
+        BtnCancelClick();
+}
+
+void TBasicDataForm::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())
+        QDialog::reject();
+}
+
 void TBasicDataForm::keyPressEvent(QKeyEvent *event)
 {
     // Only the warehouse list closes on Escape; the others keep their input.
@@ -358,7 +378,7 @@ void TBasicDataForm::keyPressEvent(QKeyEvent *event)
 
 void TBasicDataForm::done(int result)
 {
-    // A row still being added or edited goes with the window.
+    // Whoever closes the window has asked about a row still being added or edited.
     if (m_query)
         m_query->Close();
     QDialog::done(result);

@@ -3,6 +3,7 @@
 #include "operationlog.h"
 #include "syscommon.h"
 
+#include "core/closeguard.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -113,7 +114,7 @@ Tw_xtrj::Tw_xtrj(QWidget *parent) : QWidget(parent)
     connect(BitBtn3, &QPushButton::clicked, this, &Tw_xtrj::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &Tw_xtrj::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &Tw_xtrj::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { CloseFormWindow(this); });
     connect(NSaveSelected, &QAction::triggered, this, &Tw_xtrj::NSaveSelectedClick);
 }
 

@@ -176,7 +176,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     connect(BitBtn7, &QPushButton::clicked, this, &TWqx::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TWqx::BitBtn8Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TWqx::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { CloseFormWindow(this); });
     connect(BitBtn11, &QPushButton::clicked, this, &TWqx::BitBtn11Click);
     connect(CheckBoxAll, &QCheckBox::clicked, this, &TWqx::CheckBoxAllClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TWqx::SpeedButton1Click);
@@ -476,6 +476,18 @@ void TWqx::BitBtn4Click()
     BitBtn7Click();
     if (!code.isEmpty() && QueryUser->Locate(QStringLiteral("bm"), code))
         ShowCurrentUser();
+}
+
+bool TWqx::SaveUnsavedInput()
+{
+    BitBtn4Click();
+    return !m_editing;
+}
+
+void TWqx::DiscardUnsavedInput()
+{
+    if (m_editing)
+        BitBtn5Click();
 }
 
 void TWqx::BitBtn5Click()

@@ -5,6 +5,8 @@
 #include "syscommon.h"
 #include "usersrights.h"
 
+#include "core/closeguard.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QList>
@@ -20,9 +22,14 @@ class QTreeWidgetItem;
 class TADOQuery;
 class TDBGridEh;
 
-class TWqx : public QWidget {
+class TWqx : public QWidget, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: a user being added or edited asks before the window closes.
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
+
     static constexpr int FuncId = 1003;
     static inline const QString Title = QStringLiteral("用户与权限配置");
 

@@ -1249,6 +1249,18 @@ void TPurchaseDocWindow::N4Click()
         DBGridEh1->SetColumnVisible(hidden.first, false);
 }
 
+bool TPurchaseDocWindow::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TPurchaseDocWindow::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
+}
+
 void TPurchaseDocWindow::SpeedButton12Click()
 {
     CloseFormWindow(this);

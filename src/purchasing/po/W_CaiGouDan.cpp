@@ -493,7 +493,7 @@ void TW_PO::showEvent(QShowEvent *event)
 
 void TW_PO::closeEvent(QCloseEvent *event)
 {
-    // The goods picker no longer serves this window; unsent changes go without a question.
+    // The goods picker no longer serves this window. Whoever closes it has asked about unsent input.
     GoodsPick::Unregister(GoodsPick::PurchaseOrder, this);
     QWidget::closeEvent(event);
 }
@@ -1040,6 +1040,18 @@ void TW_PO::NPrDClick()
         return;
     }
     runPrint(PricedTemplateName(FuncId), true);
+}
+
+bool TW_PO::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TW_PO::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
 }
 
 void TW_PO::SpeedButton12Click()
