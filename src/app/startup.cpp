@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QProcess>
 #include <QTimer>
 #include <QUuid>
@@ -37,8 +40,28 @@ void InstallLocalServerStarter()
     });
 }
 
+bool InstallQtTranslations(QCoreApplication &app)
+{
+    // Qt's own buttons and dialogs (是/否/取消, the file dialogs) in Chinese:
+    // the system's Qt translations, else a copy in the program's folder.
+    auto *translator = new QTranslator(&app);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QStringList dirs{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                           QStringLiteral("/usr/share/qt6/translations"), Shell::ProgramDir() + QStringLiteral("translations")};
+    for (const QString &dir : dirs) {
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(translator);
+            return true;
+        }
+    }
+    delete translator;
+    return false;
+}
+
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
+    InstallQtTranslations(app);
+
     // The splash, repainted at once so that it shows while the rest starts.
     FmLoginImage = new TFmLoginImage;
     FmLoginImage->show();

@@ -161,6 +161,15 @@ private slots:
         QVERIFY(msgs.Saw("请确认是否退出本系统"));
     }
 
+    void qtDialogsInChinese()
+    {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, "提示", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QVERIFY2(box.button(QMessageBox::Yes)->text().contains("是"), qPrintable(box.button(QMessageBox::Yes)->text()));
+        QVERIFY(box.button(QMessageBox::No)->text().contains("否"));
+        QVERIFY(box.button(QMessageBox::Cancel)->text().contains("取消"));
+    }
+
     void exitEndsTheProcess()
     {
         // The program logs in, the user chooses "退出" and answers 是 in the real
