@@ -3,6 +3,7 @@
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
 #include <QAbstractItemModel>
@@ -39,7 +40,51 @@ QString titleOf(QWidget *parent)
     return QString();
 }
 
+const char *const kFieldsProperty = "zuvoReportFields";
+
+// The visible columns of a grid of the window that shows the model.
+QList<Report::ShownField> gridFields(QWidget *parent, const QAbstractItemModel *model)
+{
+    if (!parent)
+        return {};
+    const QList<TDBGridEh *> grids = parent->findChildren<TDBGridEh *>();
+    for (const TDBGridEh *g : grids) {
+        if (g->DataSet() != model)
+            continue;
+        QList<Report::ShownField> out;
+        for (int c : g->VisibleColumns()) {
+            const TColumnEh &col = g->Column(c);
+            QString caption = col.Caption();
+            caption.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out << Report::ShownField{col.FieldName, caption.simplified()};
+        }
+        return out;
+    }
+    return {};
+}
+
 } // namespace
+
+void SetReportFields(QAbstractItemModel *model, const QList<Report::ShownField> &fields)
+{
+    if (!model)
+        return;
+    QStringList flat;
+    for (const Report::ShownField &f : fields)
+        flat << f.field << f.caption;
+    model->setProperty(kFieldsProperty, flat.isEmpty() ? QVariant() : QVariant(flat));
+}
+
+QList<Report::ShownField> ReportFields(const QAbstractItemModel *model)
+{
+    QList<Report::ShownField> out;
+    if (!model)
+        return out;
+    const QStringList flat = model->property(kFieldsProperty).toStringList();
+    for (int i = 0; i + 1 < flat.size(); i += 2)
+        out << Report::ShownField{flat.at(i), flat.at(i + 1)};
+    return out;
+}
 
 QString PricedTemplateName(int funcId)
 {
@@ -81,6 +126,10 @@ Report::Input MakeReportInput(const QString &FileName, const QList<QAbstractItem
         if (const auto *ds = qobject_cast<const TDataSet *>(model))
             current = ds->RecNo();
         input.Add(Names.at(i).trimmed(), model, current);
+        QList<Report::ShownField> shown = ReportFields(model);
+        if (shown.isEmpty())
+            shown = gridFields(Parent, model);
+        input.sources.last().shown = shown;
     }
     for (const QString &e : Extra) {
         const int eq = e.indexOf(QLatin1Char('='));

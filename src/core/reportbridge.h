@@ -62,8 +62,16 @@ bool ReportDesignAllowed();
 // (see Report::SetOutputHook; a print answers what the hook returns). Empty: off.
 void SetReportOutputHook(Report::OutputHook hook);
 
+// What a window shows of a dataset, for the layout used without a template:
+// the fields and their captions, in the window's order. A dataset shown in a
+// grid of the print's Parent needs no call: the grid's visible columns and
+// titles are taken. Header datasets shown as captioned boxes name theirs here
+// once (the list lives with the model; an empty list forgets it).
+void SetReportFields(QAbstractItemModel *model, const QList<Report::ShownField> &fields);
+QList<Report::ShownField> ReportFields(const QAbstractItemModel *model);
+
 // What the bridge hands the report library (exposed for tests): the datasets
-// with their current rows (a TDataSet's cursor), the variables from Extra, the
+// with their current rows (a TDataSet's cursor) and shown fields, the variables from Extra, the
 // title from Parent, and whether the template is one without prices.
 Report::Input MakeReportInput(const QString &FileName, const QList<QAbstractItemModel *> &DataSets,
                               const QStringList &Names, const QStringList &Extra, QWidget *Parent);

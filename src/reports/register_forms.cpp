@@ -2,9 +2,13 @@
 
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
+#include "reports/reportconsts.h"
+#include "reports/reportwindow.h"
 
 void RegisterReportsForms()
 {
-    // One line per window class as it is built, e.g.
-    //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
+    // Every member of the report-window family is its descriptor.
+    for (const TReportConsts *consts : ReportMembers())
+        RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
+                          [consts](QWidget *parent) -> QWidget * { return new TReportWindow(*consts, parent); });
 }

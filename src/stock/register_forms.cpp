@@ -2,9 +2,13 @@
 
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
+#include "stock/wdanju_stock.h"
 
 void RegisterStockForms()
 {
-    // One line per window class as it is built, e.g.
-    //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_jiechu>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_hairu>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_cfd>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_chuku>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_ruku>(TFormKind::MdiMax);
 }

@@ -6,6 +6,7 @@
 #include "core/reportbridge.h"
 #include "core/settings.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/dbgrideh.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -108,6 +109,43 @@ private slots:
         QVERIFY(!text.contains("金额"));
         QVERIFY(text.contains("HP2"));
         QCOMPARE(m_jobs[0].templatePath, program.Dir() + "Report/400301.rls");
+    }
+
+    // What the window shows reaches the layout: the fields a window names for
+    // a dataset, else the visible columns of its grid that shows the dataset,
+    // with their titles; a hidden column stays out.
+    void shownFieldsFromTheWindow()
+    {
+        TTestProgram program(false);
+        Receipt r;
+        QWidget window;
+        auto *grid = new TDBGridEh(&window);
+        grid->SetColumns({TColumnEh("bm", "货品编码"), TColumnEh("shl", "收货|数量"), TColumnEh("jj", "单价1")});
+        grid->SetDataSet(r.main);
+        grid->SetColumnVisible(2, false);
+        SetReportFields(r.top, {{"jhbh", "单据编号"}, {"rq", "收货日期"}});
+
+        const Report::Input in = MakeReportInput("4003.rls", r.sets(), Receipt::names(), {}, &window);
+        auto shown = [&in](const char *alias) {
+            QStringList l;
+            for (const Report::ShownField &f : in.Find(QLatin1String(alias))->shown)
+                l << f.field + "=" + f.caption;
+            return l;
+        };
+        QCOMPARE(shown("TOP"), (QStringList{"jhbh=单据编号", "rq=收货日期"}));
+        QCOMPARE(shown("Main"), (QStringList{"bm=货品编码", "shl=收货 数量"}));
+        QVERIFY(shown("OtherDanJuName").isEmpty());
+
+        RunReportFile("4003.rls", r.sets(), Receipt::names(), {}, false, true, &window);
+        QCOMPARE(m_jobs.size(), 1);
+        const QStringList texts = m_jobs[0].document.pages[0].Texts();
+        QVERIFY(texts.contains("收货日期：2025-01-15"));
+        QVERIFY(texts.contains("收货 数量"));
+        QVERIFY(!texts.contains("单价"));
+        QVERIFY(!m_jobs[0].document.PlainText().contains("制单人"));
+
+        SetReportFields(r.top, {});
+        QVERIFY(ReportFields(r.top).isEmpty());
     }
 
     // Design only for the supervisor; anyone else gets the preview.

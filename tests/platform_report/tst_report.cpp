@@ -454,12 +454,13 @@ private slots:
         auto *body = makeModel(&owner, {"Top_NO", "ShChDHao", "A_ShL"}, {{"MM25010002", "SC-7", 12}});
         Report::Input in;
         in.Add("frxDBDataset1", list, 1);
+        in.sources.last().shown = {{"Top_NO", "单号"}, {"Top_RQ", "日期"}};
         in.Add("frxDBDataset2", body);
         in.variables.insert("b1", "周一");
         Report::Document doc;
         QVERIFY(Report::RenderToPdf("9000.fr3", in, program.Dir() + "p.pdf", &doc));
         const QStringList texts = doc.pages[0].Texts();
-        QVERIFY(texts.contains("Top_NO：MM25010002"));
+        QVERIFY(texts.contains("单号：MM25010002"));
         QVERIFY(!allText(doc).contains("MM25010001"));
         QCOMPARE(doc.pages[0].DetailLines("frxDBDataset2"), (QList<int>{0}));
 
@@ -534,11 +535,95 @@ private slots:
         }
         Report::Input in;
         in.Add("TOP", makeModel(&owner, fields, {row, row}));
+        for (int i = 0; i < 16; ++i)
+            in.sources.last().shown << Report::ShownField{QString("field_%1").arg(i), QString("栏目%1").arg(i)};
         Report::Document doc;
         QVERIFY(Report::RenderToPdf("7001.rls", in, program.Dir() + "wide.pdf", &doc));
         QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
         QCOMPARE(countItems(doc.pages[0], Report::Item::ColumnCaption), 17);
         QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+    }
+
+    // Without a template a print shows what the window shows, under the
+    // window's captions and in its order; a field the window does not name is
+    // only printed when the program knows a caption for it, never under its
+    // own name; the extra row gives the partner's name and how to reach it.
+    void defaultLayoutShowsOnlyCaptionedFields()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.top->insertColumn(6);
+        d.top->setHeaderData(6, Qt::Horizontal, "djlx");
+        d.top->setData(d.top->index(0, 6), "4003");
+        d.other->insertColumn(3);
+        d.other->setHeaderData(3, Qt::Horizontal, "dh1");
+        d.other->setData(d.other->index(0, 3), "020-1234");
+        d.other->insertColumn(4);
+        d.other->setHeaderData(4, Qt::Horizontal, "user_name");
+        d.other->setData(d.other->index(0, 4), "建档人");
+        Report::Input in = d.input();
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "a.pdf", &doc));
+        QString text = allText(doc);
+        QVERIFY(!text.contains("djlx"));
+        QVERIFY(!text.contains("DNo"));
+        QVERIFY(!text.contains("建档人"));
+        QVERIFY(text.contains("电话：020-1234"));
+        QVERIFY(text.contains("名称：甲供应商"));
+
+        in.sources[0].shown = {{"rq", "收货日期"}, {"jhbh", "单据编号"}};
+        in.sources[1].shown = {{"bm", "货品编码"}, {"shl", "收货数量"}, {"DNo", ""}, {"gone", "不存在"}};
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "b.pdf", &doc));
+        const QStringList texts = doc.pages[0].Texts();
+        text = allText(doc);
+        QVERIFY(texts.contains("收货日期：2025-01-15"));
+        QVERIFY(texts.contains("单据编号：SH25010001"));
+        QVERIFY(!text.contains("制单人"));   // the window does not show it
+        QStringList captions;
+        for (const auto &i : doc.pages[0].items) {
+            if (i.role == Report::Item::ColumnCaption)
+                captions << i.text;
+        }
+        QCOMPARE(captions, (QStringList{"序号", "货品编码", "收货数量", "行号"}));
+        QVERIFY(!text.contains("不存在"));
+    }
+
+    // A table wider than even the turned paper is fitted: the wrapping columns
+    // give way and the type gets smaller, but no code, number or date is cut.
+    void tooWideTableCutsNothing()
+    {
+        TTestProgram program(false);
+        QObject owner;
+        QStringList fields;
+        QVariantList row;
+        for (int i = 0; i < 20; ++i) {
+            fields << QString("f%1").arg(i);
+            row << (i % 4 == 0   ? QVariant("2024-05-30")
+                    : i % 4 == 1 ? QVariant(123456.78)
+                    : i % 4 == 2 ? QVariant("HP24050001")
+                                 : QVariant("一段要换行的中文说明文字"));
+        }
+        Report::Input in;
+        in.Add("TOP", makeModel(&owner, fields, {row, row}));
+        for (int i = 0; i < 20; ++i)
+            in.sources.last().shown << Report::ShownField{fields[i], QString("栏目%1").arg(i)};
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7001.rls", in, program.Dir() + "wide.pdf", &doc));
+        QCOMPARE(doc.layout.orientation(), QPageLayout::Landscape);
+        QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(1200 / 0.0254));
+        device.setDotsPerMeterY(qRound(1200 / 0.0254));
+        int checked = 0;
+        for (const auto &i : doc.pages[0].items) {
+            if (i.role != Report::Item::DetailCell || i.text.isEmpty() || i.text.at(0).unicode() > 0x7f)
+                continue;
+            const QFontMetricsF fm(Report::ItemFont(i.fontFamily, i.fontSize, i.bold), &device);
+            const double needed = fm.horizontalAdvance(i.text) / (1200 / 25.4) + 2 * Report::kCellPadX;
+            QVERIFY2(i.rect.width() >= needed, qPrintable(QString("%1: %2 < %3").arg(i.text).arg(i.rect.width()).arg(needed)));
+            ++checked;
+        }
+        QVERIFY(checked >= 30);
     }
 
     void formatValue_data()

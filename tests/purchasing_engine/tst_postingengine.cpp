@@ -326,6 +326,7 @@ void TestPostingEngine::testWrittenFields()
     // An order keeps its source kind; a document without source stores an empty ZRDH.
     QCOMPARE(scalar(c.Conn(), "SELECT DJID FROM wwl_lld_top").toString(), QStringLiteral("L1"));
     QCOMPARE(scalar(c.Conn(), "SELECT ZRDH FROM wwl_lld_top").toString(), QString());
+    QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_lld_top WHERE ZRDH = ''").toInt(), 1);
 }
 
 // An edit that empties a field stores it empty instead of keeping the old value.

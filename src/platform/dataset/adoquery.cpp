@@ -62,7 +62,7 @@ void TADOQuery::Open()
         Close();
         throw;
     }
-    LoadResult(rs);
+    LoadResult(std::move(rs));
 }
 
 void TADOQuery::Open(const QString &sql, const QVariantMap &params)

@@ -64,11 +64,18 @@ void TDataSet::Close()
 
 void TDataSet::LoadResult(const TResultSet &result)
 {
+    LoadResult(TResultSet(result));
+}
+
+void TDataSet::LoadResult(TResultSet &&result)
+{
     beginResetModel();
-    m_fields = result.fields;
-    m_rows = result.rows;
-    for (TRow &r : m_rows)
-        r.resize(m_fields.size());
+    m_fields = std::move(result.fields);
+    m_rows = std::move(result.rows);
+    // Rows shorter than the field list get empty cells; a row of the right length is not touched (no copy).
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).size() != m_fields.size())
+            m_rows[i].resize(m_fields.size());
     m_active = true;
     m_recNo = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;

@@ -38,6 +38,7 @@ public:
     virtual void Close();
     // Loads a result as the dataset's content (Active afterwards, cursor on the first row).
     void LoadResult(const TResultSet &result);
+    void LoadResult(TResultSet &&result);   // takes the rows over without copying them
     const QStringList &FieldNames() const { return m_fields; }
     int FieldIndex(const QString &field) const;   // case-insensitive; -1 when absent
     bool HasField(const QString &field) const { return FieldIndex(field) >= 0; }

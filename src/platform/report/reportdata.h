@@ -12,12 +12,19 @@ class QAbstractItemModel;
 
 namespace Report {
 
+// A field as the calling window shows it: the field and its caption there.
+struct ShownField {
+    QString field;
+    QString caption;
+};
+
 // One dataset of a print. The model's horizontal header (DisplayRole) names
 // the fields; EditRole (else DisplayRole) gives the values.
 struct Source {
     QString alias;                       // "TOP", "Main", "OtherDanJuName", "明细表信息", ...
     QAbstractItemModel *model = nullptr;
     int currentRow = -1;                 // the row header bands show; -1: the first
+    QList<ShownField> shown;             // what the window shows of it, in order; empty: not known
 };
 
 struct Input {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -581,25 +582,73 @@ QString fieldExpr(const QString &alias, const QString &field)
     return QLatin1Char('[') + alias + QLatin1Char('.') + field + QLatin1Char(']');
 }
 
-// The extra row is a partner's or a department's record: its code and name are not goods'.
+// The extra row is a partner's or a department's record: its name and how to
+// reach it, never the rest of the record.
 QString extraCaption(const QString &field)
 {
-    if (field.compare(QLatin1String("bm"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("编码");
-    if (field.compare(QLatin1String("mc"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("名称");
-    return FieldCaption(field);
+    static const CaptionEntry kExtra[] = {
+        {"mc", "名称"},   {"lx", "联系人"}, {"lxr", "联系人"}, {"dh1", "电话"},  {"lxtel", "电话"},
+        {"fax1", "传真"}, {"lxfax", "传真"}, {"adde", "地址"},  {"lxadd", "地址"},
+    };
+    for (const CaptionEntry &e : kExtra) {
+        if (field.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(e.caption);
+    }
+    return QString();
 }
 
-// Caption: value pairs of one row, `perRow` to a line.
-void addPairs(Band &band, const Source &s, const Input &input, int perRow, QString (*caption)(const QString &))
+// The caption the default layout prints a field under; empty: the field is
+// not printed (the program knows no caption for it, so it is internal).
+QString knownCaption(const QString &field)
+{
+    const QString c = FieldCaption(field);
+    return c == field ? QString() : c;
+}
+
+// The line number a window shows in its own column: the table's "序号" takes its place.
+bool isLineNumberField(const QString &field)
+{
+    return field.compare(QLatin1String("DNoJs"), Qt::CaseInsensitive) == 0;
+}
+
+// The fields of a dataset the default layout prints, with their captions:
+// what the window shows, when it said so, else the fields with a known caption.
+QList<ShownField> printedFields(const Source &s, const Table &t, const Input &input,
+                                QString (*caption)(const QString &))
+{
+    QList<ShownField> out;
+    if (!s.shown.isEmpty()) {
+        for (const ShownField &f : s.shown) {
+            if (t.FieldIndex(f.field) < 0 || (input.withoutPrices && IsPriceField(f.field)))
+                continue;
+            const QString c = f.caption.trimmed();
+            out << ShownField{f.field, c.isEmpty() ? caption(f.field) : c};
+        }
+    } else {
+        for (const QString &f : t.Fields()) {
+            if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+                continue;
+            out << ShownField{f, caption(f)};
+        }
+    }
+    out.removeIf([](const ShownField &f) { return f.caption.isEmpty(); });
+    return out;
+}
+
+// Caption: value pairs of one row, `perRow` to a line. With `printed` (the
+// header's values, for the extra row) a value already there is not repeated.
+void addPairs(Band &band, const Source &s, const Input &input, int perRow, QString (*caption)(const QString &),
+              QSet<QString> *printed = nullptr)
 {
     const Table t(&s);
     Row row;
-    for (const QString &f : t.Fields()) {
-        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
-            continue;
-        row.cells << Cell{caption(f) + QStringLiteral("：") + fieldExpr(s.alias, f)};
+    for (const ShownField &f : printedFields(s, t, input, caption)) {
+        if (printed) {
+            const QString value = FormatValue(t.Value(t.CurrentRow(), f.field)).trimmed();
+            if (!value.isEmpty() && printed->contains(value))
+                continue;
+        }
+        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field)};
         if (row.cells.size() == perRow) {
             band.rows << row;
             row = Row();
@@ -612,8 +661,22 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
     }
 }
 
-// A table of every field, with natural column widths (mm).
-Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size)
+// The narrowest a value can be printed without being cut: the longest run of
+// characters a line cannot break (a code, a number, a date); Chinese text
+// breaks between any two characters.
+double unbreakableWidth(const QString &text, Measurer &m, double size)
+{
+    static const QRegularExpression run(QStringLiteral("[\\x21-\\x7E]+"));
+    double w = 0;
+    for (auto it = run.globalMatch(text); it.hasNext();)
+        w = qMax(w, m.TextWidth(it.next().captured(), QString(), size, false));
+    return w;
+}
+
+// A table of the printed fields, with natural column widths (mm); minWidths
+// receives per column the least width that cuts no value.
+Band tableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
+               QList<double> *minWidths = nullptr, QList<bool> *emptyColumns = nullptr)
 {
     Band b;
     b.kind = BandKind::Detail;
@@ -627,9 +690,12 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
     number.align = Align::Center;
     number.width = qMax(10.0, m.TextWidth(QString::number(t.RowCount()), QString(), size, false));
     b.columns << number;
-    for (int c = 0; c < t.Fields().size(); ++c) {
-        const QString f = t.Fields().at(c);
-        if (f.isEmpty() || (input.withoutPrices && IsPriceField(f)))
+    QList<double> mins{number.width};
+    QList<bool> empty{false};
+    for (const ShownField &shown : printedFields(s, t, input, knownCaption)) {
+        const QString &f = shown.field;
+        const int c = t.FieldIndex(f);
+        if (isLineNumberField(f))
             continue;
         // The document key repeated on every line says nothing the header does not.
         if (h.Valid() && h.FieldIndex(f) >= 0 && t.RowCount() > 0) {
@@ -642,18 +708,35 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         }
         Column col;
         col.field = f;
-        col.caption = FieldCaption(f);
+        col.caption = shown.caption;
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
         double w = m.TextWidth(col.caption, QString(), size, true);
-        for (int r = 0; r < sample; ++r)
-            w = qMax(w, m.TextWidth(FormatValue(t.Value(r, c)), QString(), size, false));
-        if (col.sum)
-            w = qMax(w, m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true));
+        double least = 0;
+        bool filled = false;
+        for (int r = 0; r < sample; ++r) {
+            const QString v = FormatValue(t.Value(r, c));
+            filled = filled || !v.trimmed().isEmpty();
+            w = qMax(w, m.TextWidth(v, QString(), size, false));
+            least = qMax(least, numeric ? m.TextWidth(v, QString(), size, false) : unbreakableWidth(v, m, size));
+        }
+        if (col.sum) {
+            const double sumWidth = m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true);
+            w = qMax(w, sumWidth);
+            least = qMax(least, sumWidth);
+        }
         col.width = qBound(kMinColumnWidth, w * 1.05 + 1, kMaxDefaultColumn);
         b.columns << col;
+        // A caption may wrap, but not to one character a line.
+        least = qMax(least, m.TextWidth(col.caption.left(2), QString(), size, true));
+        mins << qBound(kMinColumnWidth, least * 1.05 + 1, col.width);
+        empty << !filled;
     }
+    if (minWidths)
+        *minWidths = mins;
+    if (emptyColumns)
+        *emptyColumns = empty;
     return b;
 }
 
@@ -663,6 +746,55 @@ double tableWidth(const Band &b)
     for (const Column &c : b.columns)
         w += c.width;
     return w;
+}
+
+// Narrows the columns by `excess` mm in all, each in proportion to what it
+// may give (its width above its least); false when they cannot give that much.
+bool narrowColumns(Band &b, const QList<double> &mins, const QList<bool> &which, double &excess)
+{
+    double slack = 0;
+    for (int i = 0; i < b.columns.size(); ++i) {
+        if (which.value(i))
+            slack += qMax(0.0, b.columns[i].width - mins.value(i));
+    }
+    if (slack <= 0)
+        return excess <= 0;
+    const double f = qMin(1.0, excess / slack);
+    for (int i = 0; i < b.columns.size(); ++i) {
+        if (which.value(i))
+            b.columns[i].width -= qMax(0.0, b.columns[i].width - mins.value(i)) * f;
+    }
+    excess -= slack * f;
+    return excess <= 0.001;
+}
+
+// A table that does not fit the width: the columns that can wrap give way
+// first (the empty ones before the filled), down to what cuts no value; when
+// that is not enough, a smaller type.
+Band fittedTableBand(const Source &s, const Input &input, const Source *header, Measurer &m, double size,
+                     double available)
+{
+    Band b;
+    QList<double> mins;
+    QList<bool> empty;
+    for (double sz : {size, size - 1, size - 2}) {
+        b = tableBand(s, input, header, m, sz, &mins, &empty);
+        if (sz != size)
+            b.size = sz;
+        const double total = tableWidth(b);
+        if (total <= available)
+            return b;
+        double least = 0;
+        for (double v : mins)
+            least += v;
+        if (least > available && sz > size - 2)
+            continue;
+        double excess = total - available;
+        if (!narrowColumns(b, mins, empty, excess))
+            narrowColumns(b, mins, QList<bool>(b.columns.size(), true), excess);
+        return b;
+    }
+    return b;
 }
 
 } // namespace
@@ -767,17 +899,20 @@ Template DefaultTemplate(const Input &input)
             tables << s;
     }
 
-    QList<Band> tableBands;
+    // The paper turns when the widest table does not fit upright; then every
+    // table is fitted to the paper's width.
     double widest = 0;
-    for (const Source *s : tables) {
-        tableBands << tableBand(*s, input, header, m, tpl.fontSize);
-        widest = qMax(widest, tableWidth(tableBands.last()));
-    }
-    const double uprightWidth = QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - tpl.margins.left() -
-                                tpl.margins.right();
+    for (const Source *s : tables)
+        widest = qMax(widest, tableWidth(tableBand(*s, input, header, m, tpl.fontSize)));
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double uprightWidth = a4.width() - tpl.margins.left() - tpl.margins.right();
     if (widest > uprightWidth * 1.1)
         tpl.orientation = QPageLayout::Landscape;
     const bool landscape = tpl.orientation == QPageLayout::Landscape;
+    const double available = (landscape ? a4.height() : a4.width()) - tpl.margins.left() - tpl.margins.right();
+    QList<Band> tableBands;
+    for (const Source *s : tables)
+        tableBands << fittedTableBand(*s, input, header, m, tpl.fontSize, available);
 
     Band title;
     title.kind = BandKind::Title;
@@ -805,10 +940,16 @@ Template DefaultTemplate(const Input &input)
         Band head;
         head.kind = BandKind::Header;
         const int perRow = landscape ? 4 : 3;
+        QSet<QString> printed;
         if (header)
-            addPairs(head, *header, input, perRow, FieldCaption);
+            addPairs(head, *header, input, perRow, knownCaption);
+        if (header) {
+            const Table h(header);
+            for (const ShownField &f : printedFields(*header, h, input, knownCaption))
+                printed.insert(FormatValue(h.Value(h.CurrentRow(), f.field)).trimmed());
+        }
         for (const Source *s : extras)
-            addPairs(head, *s, input, perRow, extraCaption);
+            addPairs(head, *s, input, perRow, extraCaption, &printed);
         if (!head.rows.isEmpty())
             tpl.bands << head;
     }

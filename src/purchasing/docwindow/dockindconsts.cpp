@@ -58,34 +58,34 @@ TDocMessage NoRecord(TDocVerb verb)
 }
 
 namespace {
-QString stateRefusal(const QString &head, TDocVerb verb, const QString &no)
+QString stateRefusal(const QString &head, TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return head + DocTexts::NumberLabel + QStringLiteral("为 ") + no + QStringLiteral(" 不能") + DocVerbText(verb)
+    return head + numberLabel + QStringLiteral("为 ") + no + QStringLiteral(" 不能") + DocVerbText(verb)
            + QStringLiteral("。");
 }
 } // namespace
 
-TDocMessage AuditedRefusal(TDocVerb verb, const QString &no)
+TDocMessage AuditedRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {stateRefusal(QStringLiteral("此单已审核,"), verb, no), DocTexts::Caption, QMessageBox::Warning};
+    return {stateRefusal(QStringLiteral("此单已审核,"), verb, no, numberLabel), DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage VoidRefusal(TDocVerb verb, const QString &no)
+TDocMessage VoidRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {stateRefusal(QStringLiteral("此单已作废,"), verb, no), DocTexts::Caption, QMessageBox::Warning};
+    return {stateRefusal(QStringLiteral("此单已作废,"), verb, no, numberLabel), DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage OwnerRefusal(TDocVerb verb, const QString &no)
+TDocMessage OwnerRefusal(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
-    return {QStringLiteral("您没有权限") + DocVerbText(verb) + QStringLiteral(",") + DocTexts::NumberLabel
+    return {QStringLiteral("您没有权限") + DocVerbText(verb) + QStringLiteral(",") + numberLabel
                 + QStringLiteral("为 ") + no + QStringLiteral("。"),
             verb == TDocVerb::Delete ? DocTexts::CaptionShort : DocTexts::Caption, QMessageBox::Warning};
 }
 
-TDocMessage Confirm(TDocVerb verb, const QString &no)
+TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel)
 {
     const QString v = DocVerbText(verb);
-    return {QStringLiteral("确定要") + v + QStringLiteral(",") + DocTexts::NumberLabel + QStringLiteral("为 ") + no
+    return {QStringLiteral("确定要") + v + QStringLiteral(",") + numberLabel + QStringLiteral("为 ") + no
                 + QStringLiteral(" 这条记录吗？一旦") + v + QStringLiteral("将无法恢复。"),
             DocTexts::CaptionShort, QMessageBox::Question};
 }

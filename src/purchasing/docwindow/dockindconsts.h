@@ -125,10 +125,11 @@ namespace DocMessages {
 TDocMessage NoRight();
 // "没有您要编辑的记录"; for delete "没有您要删除记录" (without "的").
 TDocMessage NoRecord(TDocVerb verb);
-TDocMessage AuditedRefusal(TDocVerb verb, const QString &no);
-TDocMessage VoidRefusal(TDocVerb verb, const QString &no);
-TDocMessage OwnerRefusal(TDocVerb verb, const QString &no);
-TDocMessage Confirm(TDocVerb verb, const QString &no);
+// numberLabel: how the kind names its number (" 单据编号", " 出库单编号", ...).
+TDocMessage AuditedRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage VoidRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage OwnerRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
 // Save checks: " 单据编号 不能为空", "供应厂商 不能为空", ...
 TDocMessage Required(const QString &label);
 } // namespace DocMessages

@@ -16,6 +16,7 @@
 #include "platform/dataset/provider.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "purchasing/docshared.h"
 #include "purchasing/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
@@ -83,11 +84,8 @@ constexpr const char *AmountInputs[] = {"shl", "zk", "jj", "jj2", "jj3"};
 // discount is given (90 means 90 % of the price is paid).
 void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[3], double out[3])
 {
-    const double q = shl.toDouble();
-    const double d = zk.toDouble();
-    const double factor = d != 0 ? d / 100.0 : 1.0;
     for (int i = 0; i < 3; ++i)
-        out[i] = q * prices[i].toDouble() * factor;
+        out[i] = DocLineAmount(shl, zk, prices[i]);
 }
 
 // Runs a step whose database errors reach the user as the platform's error box.
@@ -230,11 +228,13 @@ void TPurchaseDocWindow::buildUi()
     PopupMenu2 = new QMenu(this);
     ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TPurchaseDocWindow::ShenHeYesClick);
     ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TPurchaseDocWindow::ShenHeNoClick);
-    PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TPurchaseDocWindow::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TPurchaseDocWindow::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TPurchaseDocWindow::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TPurchaseDocWindow::NPrDClick);
+    const TDocPrintMenu print = NewDocPrintMenu(
+        this, [this] { NPrAClick(); }, [this] { NPrBClick(); }, [this] { NPrCClick(); }, [this] { NPrDClick(); });
+    PopupMenu3 = print.menu;
+    NPrA = print.priced;
+    NPrB = print.unpriced;
+    NPrC = print.direct;
+    NPrD = print.design;
 
     CheckBoxPrint = new QCheckBox(u"打印"_s, m_hiddenFields);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
@@ -360,6 +360,21 @@ QWidget *TPurchaseDocWindow::buildHeader()
     QLineEdit *djid = addEdit(u"DJID"_s, true, true);
     djid->setObjectName(u"DJIDText"_s);
     djid->setEnabled(false);
+
+    // A print without its template shows the header as the panel does.
+    SetReportFields(CDT, {{L(m_consts.KeyField), u"单据编号"_s},
+                          {u"rq"_s, QString::fromUtf8(m_consts.DateLabel)},
+                          {u"yqdh"_s, u"原始单号"_s},
+                          {u"GysName"_s, u"供应厂商"_s},
+                          {u"JbrName"_s, u"经办人"_s},
+                          {u"ZdrName"_s, u"制单人"_s},
+                          {u"bbcnname"_s, u"币别"_s},
+                          {u"sbmc"_s, u"税别"_s},
+                          {u"HKPONO"_s, u"其它单号"_s},
+                          {u"ZRDH"_s, u"转入单号"_s},
+                          {u"fkbz"_s, u"付款方式"_s},
+                          {u"shbz"_s, u"交货方式"_s},
+                          {u"bz"_s, u"备注"_s}});
     return Panel2;
 }
 
@@ -665,26 +680,13 @@ void TPurchaseDocWindow::loadListed()
     UpdateAuditMenu();
 }
 
-namespace {
-// A browse list's rows and current row, copied into another dataset.
-void copyList(const TDataSet *from, TDataSet *to)
-{
-    TResultSet rs;
-    rs.fields = from->FieldNames();
-    rs.rows = from->Rows();
-    to->LoadResult(rs);
-    if (from->RecNo() >= 0)
-        to->SetRecNo(from->RecNo());
-}
-} // namespace
-
 void TPurchaseDocWindow::LoadListedDoc()
 {
     // A document being added or edited is never replaced from outside.
     if (m_editing)
         return;
     // The find dialog's result becomes this window's list, at the row it stands on.
-    copyList(fm_data->QDJFindMtoD3, BrowseList);
+    CopyDocList(fm_data->QDJFindMtoD3, BrowseList);
     loadListed();
 }
 
@@ -932,20 +934,8 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
     ShowDocStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
-    if (m_statusText.isEmpty()) {   // removed at another workstation meanwhile
-        ShowMessage(DocMessages::NoRecord(verb));
-        return false;
-    }
-    if (m_statusText == DocTexts::StatusAudited) {
-        ShowMessage(DocMessages::AuditedRefusal(verb, no));
-        return false;
-    }
-    if (verb != TDocVerb::Delete && m_statusText == DocTexts::StatusVoid) {
-        ShowMessage(DocMessages::VoidRefusal(verb, no));
-        return false;
-    }
-    if (verb == TDocVerb::Delete && m_statusText != DocTexts::StatusVoid) {
-        Shell::Message(this, DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon);
+    if (const auto refusal = DocStateRefusal(verb, m_statusText, no, true)) {
+        ShowMessage(*refusal);
         return false;
     }
     if (m_rights.UserCode != m_rights.Supervisor
@@ -1087,7 +1077,7 @@ void TPurchaseDocWindow::SpeedButton7Click()
 {
     // The dialog opens on this window's list as the window left it.
     if (BrowseList->Active())
-        copyList(BrowseList, fm_data->QDJFindMtoD3);
+        CopyDocList(BrowseList, fm_data->QDJFindMtoD3);
     PurchaseDocs::ShowFindDialog(this);
 }
 
@@ -1184,12 +1174,9 @@ void TPurchaseDocWindow::print(const QString &templateName, bool design)
 
 void TPurchaseDocWindow::NPrAClick()
 {
-    if (!RightAllows(m_rights.JJ) && !RightAllows(m_rights.JE)) {
-        Shell::Message(this, DocTexts::NoPriceRight, DocTexts::Caption, QMessageBox::Information);
+    bool priced = false;
+    if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
-    }
-    // Whoever may not see prices or amounts gets the print without them.
-    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
     print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
 }
 

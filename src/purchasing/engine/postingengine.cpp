@@ -395,7 +395,7 @@ private:
                                   QStringLiteral("JianDanRq")};
                 QStringList values{QStringLiteral(":no"), QStringLiteral(":zrdh"), QStringLiteral(":djlx"),
                                    QStringLiteral(":jdrq")};
-                p.insert(QStringLiteral("zrdh"), m_source);
+                p.insert(QStringLiteral("zrdh"), m_source.isNull() ? QStringLiteral("") : m_source);   // no source: '', not NULL
                 p.insert(QStringLiteral("djlx"),
                          m_req.docType.trimmed().isEmpty() ? L(m_kind.funcId) : m_req.docType.trimmed());
                 p.insert(QStringLiteral("jdrq"), m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

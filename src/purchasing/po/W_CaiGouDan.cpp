@@ -304,6 +304,15 @@ void TW_PO::buildUi()
 
     for (const char *f : {"QGDX_BH", "zdr_bh", "ygid", "SYBMID", "bm_bh", "bbid", "sbid", "fkid", "shid"})
         hidden(QLatin1String(f));
+    // A print without its template shows the header as the panel does.
+    SetReportFields(CD_CGD_top, {{u"PO_NO"_s, u"采购单号"_s},     {u"C_Ri"_s, u"采购日期"_s},
+                                 {u"Top_Y_Ri"_s, u"要求交货日"_s}, {u"mc"_s, u"厂商名称"_s},
+                                 {u"PO"_s, u"厂商单号"_s},         {u"name"_s, u"采购员"_s},
+                                 {u"bumen"_s, u"采购部门"_s},      {u"SYBM"_s, u"使用部门"_s},
+                                 {u"ZdrName"_s, u"制单人"_s},      {u"bbcnname"_s, u"币别"_s},
+                                 {u"sbmc"_s, u"税别"_s},           {u"HKPONO"_s, u"其它单号"_s},
+                                 {u"ZRDH"_s, u"转入单号"_s},       {u"fkbz"_s, u"付款方式"_s},
+                                 {u"shbz"_s, u"交货方式"_s},       {u"bz"_s, u"备注"_s}});
     EditDanJiaSB = new QLineEdit(Panel2);
     EditDanJiaSB->setObjectName(u"EditDanJiaSB"_s);
     EditDanJiaSB->setVisible(false);

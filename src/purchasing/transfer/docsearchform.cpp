@@ -129,7 +129,7 @@ bool TDocSearchForm::RunListQuery(TListMode mode)
     if (!m_query)
         return false;
     m_search.mode = mode;
-    const TSqlStatement st = DocListStatement(m_headerTable, m_openCondition, m_search);
+    const TSqlStatement st = ListStatement(m_search);
     if (!st.valid)
         return false;
     try {
@@ -142,6 +142,11 @@ bool TDocSearchForm::RunListQuery(TListMode mode)
     ListQueryRan();
     ShowListCount();
     return true;
+}
+
+TSqlStatement TDocSearchForm::ListStatement(const TListSearch &search) const
+{
+    return DocListStatement(m_headerTable, m_openCondition, search);
 }
 
 void TDocSearchForm::BtnDateRefreshClick()

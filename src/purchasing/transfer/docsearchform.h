@@ -60,6 +60,9 @@ protected:
     QHBoxLayout *ExtraRow() const { return m_extraRow; }
     // After every list query that ran.
     virtual void ListQueryRan() {}
+    // The statement of a search; by default the supplier list of the header table.
+    virtual TSqlStatement ListStatement(const TListSearch &search) const;
+    const QString &HeaderTable() const { return m_headerTable; }
     // Sets the date pickers to the first of the month and today.
     void ResetDates();
 

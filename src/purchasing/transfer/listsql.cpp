@@ -1,6 +1,7 @@
 #include "purchasing/transfer/listsql.h"
 
 #include <QDate>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,10 +39,12 @@ QString LikeContainsPattern(const QString &text)
     return u'%' + escaped + u'%';
 }
 
-TSqlStatement DocListStatement(const QString &headerTable, const QString &openCondition, const TListSearch &search)
+namespace {
+// The condition of a search (empty: every row); false when it cannot be built.
+// fieldExpr turns a searched field into its expression (empty: not searchable).
+bool listCondition(const TListSearch &search, const std::function<QString(const QString &)> &fieldExpr,
+                   TSqlStatement &st, QString &where)
 {
-    TSqlStatement st;
-    QString where;
     switch (search.mode) {
     case TListMode::Audited:
         where = u"a.zt = 'Y'"_s;
@@ -58,7 +61,7 @@ TSqlStatement DocListStatement(const QString &headerTable, const QString &openCo
         const QDate from = QDate::fromString(search.dateFrom, DateFormat);
         const QDate to = QDate::fromString(search.dateTo, DateFormat);
         if (!from.isValid() || !to.isValid())
-            return st;
+            return false;
         // rq holds a date or a moment: the last day counts up to its end.
         where = u"a.rq >= :dateFrom and a.rq < :dateAfter"_s;
         st.params.insert(u"dateFrom"_s, from.toString(DateFormat));
@@ -66,20 +69,57 @@ TSqlStatement DocListStatement(const QString &headerTable, const QString &openCo
         break;
     }
     case TListMode::FieldSearch: {
-        const QString expr = ListFieldExpr(search.field);
+        const QString expr = fieldExpr(search.field);
         if (expr.isEmpty())
-            return st;
+            return false;
         where = expr + u" like :text escape '\\'"_s;
         st.params.insert(u"text"_s, LikeContainsPattern(search.text));
         break;
     }
     }
+    return true;
+}
+} // namespace
+
+TSqlStatement DocListStatement(const QString &headerTable, const QString &openCondition, const TListSearch &search)
+{
+    TSqlStatement st;
+    QString where;
+    if (!listCondition(search, ListFieldExpr, st, where))
+        return st;
     if (!openCondition.isEmpty())
         where = where.isEmpty() ? openCondition : where + u" and "_s + openCondition;
 
     st.sql = u"select a.jhbh, a.rq, a.zt, a.zf, a.yqdh, b.name, e.mc from "_s + headerTable
              + u" a left join Wwl_yuangong b on b.ygid = a.ygid"
                " left join Wwl_gys_main e on e.bm = a.gy_bh"_s;
+    if (!where.isEmpty())
+        st.sql += u" where "_s + where;
+    st.sql += u" order by a.jhbh desc"_s;
+    st.valid = true;
+    return st;
+}
+
+TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search)
+{
+    TSqlStatement st;
+    QStringList shown = fields;
+    for (const QString &f : {u"jhbh"_s, u"rq"_s, u"zt"_s, u"zf"_s})
+        if (!shown.contains(f, Qt::CaseInsensitive))
+            shown.prepend(f);
+    auto expr = [&shown](const QString &field) {
+        for (const QString &f : shown)
+            if (f.compare(field, Qt::CaseInsensitive) == 0)
+                return u"a."_s + f;
+        return QString();
+    };
+    QString where;
+    if (!listCondition(search, expr, st, where))
+        return st;
+    QStringList select;
+    for (const QString &f : shown)
+        select << u"a."_s + f;
+    st.sql = u"select "_s + select.join(u", "_s) + u" from "_s + headerTable + u" a"_s;
     if (!where.isEmpty())
         st.sql += u" where "_s + where;
     st.sql += u" order by a.jhbh desc"_s;

@@ -47,6 +47,12 @@ QString LikeContainsPattern(const QString &text);
 // search names a field that is not a list field, or dates that are not dates.
 TSqlStatement DocListStatement(const QString &headerTable, const QString &openCondition, const TListSearch &search);
 
+// The document list of a header table that carries its names itself (no
+// joins): the given fields of headerTable (jhbh, rq, zt and zf always among
+// them), searched as DocListStatement searches; a field search may name only
+// one of the given fields. Newest number first.
+TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search);
+
 // The open lines of one source document, with goods, supplier, currency, tax,
 // payment and shipping texts: lines whose lineFlag is '0' of a document that is
 // not void and whose headerFlag is 'F' (the audit flag is not looked at).

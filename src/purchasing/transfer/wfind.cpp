@@ -29,6 +29,14 @@ const TPurchaseFindConsts *ByFuncId(const QString &funcId)
 namespace {
 QVector<TColumnEh> findColumns(const TPurchaseFindConsts &c)
 {
+    if (!c.columns.empty()) {
+        QVector<TColumnEh> cols;
+        for (const TFindColumn &f : c.columns) {
+            const QString field = QLatin1String(f.field);
+            cols << TColumnEh(field, QString::fromUtf8(field == u"rq"_s ? c.dateTitle : f.title), f.width);
+        }
+        return cols;
+    }
     return {TColumnEh(u"yqdh"_s, u"原始单号"_s, 100), TColumnEh(u"jhbh"_s, u"单据编号"_s, 110),
             TColumnEh(u"rq"_s, QString::fromUtf8(c.dateTitle), 130), TColumnEh(u"mc"_s, u"供应厂商"_s, 160),
             TColumnEh(u"name"_s, u"经办人"_s, 80)};
@@ -104,6 +112,16 @@ void TPurchaseFindForm::GridCellClick(int sourceRow)
 void TPurchaseFindForm::ListQueryRan()
 {
     loadListedDoc();   // the first row, the newest number
+}
+
+TSqlStatement TPurchaseFindForm::ListStatement(const TListSearch &search) const
+{
+    if (m_consts.columns.empty())
+        return TDocSearchForm::ListStatement(search);
+    QStringList fields;
+    for (const TFindColumn &f : m_consts.columns)
+        fields << QLatin1String(f.field);
+    return HeaderListStatement(HeaderTable(), fields, search);
 }
 
 void TPurchaseFindForm::loadListedDoc()

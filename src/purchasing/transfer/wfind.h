@@ -9,9 +9,17 @@
 #include "purchasing/transfer/docsearchform.h"
 
 #include <QPointer>
+#include <span>
 
 class QRadioButton;
 class TPurchaseDocTarget;
+
+// A column of a find list whose header table carries the names itself.
+struct TFindColumn {
+    const char *field;   // "bm_name"
+    const char *title;   // "借出部门"
+    int width;
+};
 
 struct TPurchaseFindConsts {
     const char *className;     // "Twfind1"
@@ -20,6 +28,9 @@ struct TPurchaseFindConsts {
     const char *dateTitle;     // title of the rq column: "收货日期"
     const char *allCaption;    // the fourth radio button: "全部"
     const char *dateButton;    // the date search's button: "刷  新 "
+    // Empty: the supplier list (handler and supplier names joined in). Otherwise
+    // the list's columns, read from the header table alone ("rq" takes dateTitle).
+    std::span<const TFindColumn> columns = {};
 };
 
 namespace PurchaseFind {
@@ -52,6 +63,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void ListQueryRan() override;
+    TSqlStatement ListStatement(const TListSearch &search) const override;
 
 private:
     void loadListedDoc();

@@ -1,0 +1,193 @@
+#include "stock/stockdocsave.h"
+
+#include "core/datamodule.h"
+#include "core/tablehelpers.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "purchasing/docshared.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// Products of decimal inputs carry binary noise (0.1 x 3); amounts keep six decimals.
+double clean(double v)
+{
+    return std::round(v * 1e6) / 1e6;
+}
+
+QVariant numberOrNull(const QVariant &v)
+{
+    const QString text = v.toString().trimmed();
+    if (!v.isValid() || v.isNull() || text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? QVariant(d) : QVariant();
+}
+
+QVariant textOrNull(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    return v.toString();
+}
+
+const QStringList &numericLineFields()
+{
+    static const QStringList f = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s,
+                                  u"je"_s,  u"je2"_s, u"je3"_s};
+    return f;
+}
+
+void exec(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+}
+
+} // namespace
+
+bool IsNumberText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && std::isfinite(d);
+}
+
+QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap &line)
+{
+    const QVariant shl = line.value(u"shl"_s);
+    if (!kind.IsRegister())
+        return {clean(shl.toDouble() * line.value(u"jj"_s).toDouble())};
+    const QVariant zk = line.value(u"zk"_s);
+    return {clean(DocLineAmount(shl, zk, line.value(u"jj"_s))), clean(DocLineAmount(shl, zk, line.value(u"jj2"_s))),
+            clean(DocLineAmount(shl, zk, line.value(u"jj3"_s)))};
+}
+
+double StockBaseQuantity(const QVariantMap &line)
+{
+    return clean(line.value(u"shl"_s).toDouble() * line.value(u"Jshlh"_s).toDouble());
+}
+
+TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
+{
+    TStockSaveResult result;
+    TADOConnection &conn = fm_data->ADOMain;
+    const QString master = L(kind.MasterTable);
+    const QString detail = L(kind.DetailTable);
+    const QString key = StockDocs::KeyField;
+    const QStringList headerFields = StockDocs::HeaderFields(kind.Shape);
+    const QStringList lineFields = StockDocs::LineFields(kind.Shape);
+    const QStringList stored = StockDocs::StoredAmountFields(kind.Shape);
+
+    TTransaction t(conn);
+    QString no = input.no.trimmed();
+    if (input.action == DocAdd) {
+        result.renumbered = ConfirmDocNo(master, key, L(kind.Prefix), no);
+    } else {
+        // The state as the database holds it now, under the write lock.
+        QString zt, zf;
+        GetDocState(u"zt"_s, u"zf"_s, master, key, no, zt, zf);
+        const QString status = zt.isEmpty() ? QString()
+                               : zf.trimmed() == u"Y"_s ? DocTexts::StatusVoid
+                               : zt.trimmed() != u"N"_s ? DocTexts::StatusAudited
+                                                        : DocTexts::StatusUnaudited;
+        if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText())) {
+            result.refusal = refusal;
+            return result;
+        }
+    }
+
+    // Goods removed from the goods list since they were picked are not stored.
+    {
+        QSqlQuery goods(conn.Database());
+        goods.prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
+        QStringList checked;
+        for (const QVariantMap &line : input.lines) {
+            const QString bm = line.value(u"bm"_s).toString().trimmed();
+            if (checked.contains(bm))
+                continue;
+            goods.bindValue(u":bm"_s, bm);
+            exec(goods);
+            if (!goods.next() || goods.value(0).toInt() == 0) {
+                result.refusal = TDocMessage{u"货品编码 "_s + bm + u" 已不存在，请删除该行后再保存。"_s,
+                                             DocTexts::Caption, QMessageBox::Information};
+                return result;
+            }
+            checked << bm;
+        }
+    }
+
+    QVariantMap params;
+    for (const QString &f : headerFields) {
+        if (f == key)
+            continue;
+        const QVariant v = input.header.value(f);
+        params.insert(f, StockDocs::IsNumericHeaderField(f) ? numberOrNull(v) : textOrNull(v));
+    }
+    params.insert(key, no);
+    if (input.action == DocAdd) {
+        QStringList cols, marks;
+        for (const QString &f : headerFields) {
+            cols << f;
+            marks << u':'+ f;
+        }
+        conn.Execute(u"insert into "_s + master + u" ("_s + cols.join(u',') + u",zt,zf) values ("_s
+                         + marks.join(u',') + u",'N','N')"_s,
+                     params);
+    } else {
+        QStringList sets;
+        for (const QString &f : headerFields)
+            if (f != key && f != u"zdr"_s && f != u"user_name_bh"_s && f != u"JianDanRQ"_s)
+                sets << f + u" = :"_s + f;
+        params.remove(u"zdr"_s);
+        params.remove(u"user_name_bh"_s);
+        params.remove(u"JianDanRQ"_s);
+        conn.Execute(u"update "_s + master + u" set "_s + sets.join(u", "_s) + u" where "_s + key + u" = :"_s + key,
+                     params);
+        conn.Execute(u"delete from "_s + detail + u" where "_s + key + u" = :no"_s, {{u"no"_s, no}});
+    }
+
+    QStringList cols = {key, u"DNo"_s}, marks = {u"?"_s, u"?"_s};
+    for (const QString &f : lineFields) {
+        cols << f;
+        marks << u"?"_s;
+    }
+    QSqlQuery ins(conn.Database());
+    if (!ins.prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s + marks.join(u',')
+                     + u')'))
+        throw TDbError(ins.lastError().text());
+    int dno = 0;
+    for (const QVariantMap &line : input.lines) {
+        const QVector<double> amounts = StockLineAmounts(kind, line);
+        ins.bindValue(0, no);
+        ins.bindValue(1, ++dno);
+        int pos = 2;
+        for (const QString &f : lineFields) {
+            const int amount = stored.indexOf(f);
+            if (amount >= 0)
+                ins.bindValue(pos++, amounts.value(amount));
+            else if (numericLineFields().contains(f))
+                ins.bindValue(pos++, numberOrNull(line.value(f)));
+            else
+                ins.bindValue(pos++, textOrNull(line.value(f)));
+        }
+        exec(ins);
+    }
+    t.Commit();
+    result.no = no;
+    return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Saving a stock document: its header and every line in one transaction on
+// the data module's connection ADOMain. Nothing is written unless all of it is.
+//
+// A new document's number was drawn when the user pressed Add and shown at
+// once; the save confirms it inside its transaction (core/tablehelpers.h
+// ConfirmDocNo): a number another workstation has stored meanwhile is replaced
+// by the next free one, and the result says so. An edited document is written
+// only while the database still holds it unaudited and not void.
+// The lines are stored in the order given, numbered 1..n (`DNo`), with their
+// amounts `je` (and `je2`, `je3` on the registers) as the window shows them.
+
+#include "purchasing/docwindow/dockindconsts.h"
+#include "stock/stockdockinds.h"
+
+#include <QVariantMap>
+#include <QVector>
+#include <optional>
+
+struct TStockDocInput {
+    TDocAction action = DocAdd;   // DocAdd or DocEdit
+    QString no;                   // the number shown
+    QVariantMap header;           // header fields as typed (texts; ids and rates as text or number)
+    QVector<QVariantMap> lines;   // line fields (bm, shl, jj, ...) in grid order
+};
+
+struct TStockSaveResult {
+    QString no;                           // the number stored
+    bool renumbered = false;              // the shown number was taken meanwhile
+    std::optional<TDocMessage> refusal;   // nothing written: the user is told this
+};
+
+// Writes the document. Throws TDbError when a statement fails (rolled back,
+// nothing written). A refusal (the document was audited, voided or removed at
+// another workstation; a line's goods record no longer exists) writes nothing.
+TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input);
+
+// The amounts of a line as shown and stored: `jejs`, `jejs2`, `jejs3` of a
+// register (quantity x price, times zk / 100 with a discount), `jejs` of a note
+// (quantity x price). Empty values count as 0.
+QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap &line);
+// A note's quantity in base units: quantity x factor (`Jshljs`).
+double StockBaseQuantity(const QVariantMap &line);
+
+// A typed value as a number: true for an empty text (0) or a number text.
+bool IsNumberText(const QString &text);

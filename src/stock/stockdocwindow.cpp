@@ -1,0 +1,1188 @@
+#include "stock/stockdocwindow.h"
+
+#include "core/baobiaoconfig.h"
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+#include "purchasing/docshared.h"
+#include "purchasing/doctoolbar.h"
+#include "purchasing/transfer/wfind.h"
+#include "stock/stockdocsave.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+QString valueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+QDate dateOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+// Runs a step whose database errors reach the user in the system's words.
+template <typename Fn>
+bool guarded(QWidget *parent, Fn fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &) {
+        Shell::Message(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
+    }
+    return false;
+}
+
+const QString SavedText = u"数据保存成功！"_s;
+const QString SavedCaption = u"提示信息"_s;
+const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
+
+// Line fields a user types into: numbers except the remark.
+bool isTypedNumberField(const QString &field)
+{
+    return field.compare(u"bz"_s, Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+// ============================================================== construction
+
+TStockDocWindow::TStockDocWindow(const TStockDocConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+{
+    setObjectName(L(consts.ClassName));
+    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
+    CDT = new TClientDataSet(this);
+    CDT->setObjectName(u"QDJ"_s + consts.FuncIdText() + u'T');
+    CDM = new TClientDataSet(this);
+    CDM->setObjectName(u"QDJ"_s + consts.FuncIdText() + u'M');
+    BrowseList = new TADOQuery(&fm_data->ADOMain, this);
+    BrowseList->setObjectName(u"BrowseList"_s);
+
+    // The price and amount rights decide which columns exist at all; the gate
+    // has just left them in the login state.
+    QString prp, exe;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    buildUi();
+    m_editing = true;
+    ToggleEditState();   // the browse state
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+}
+
+TStockDocWindow::~TStockDocWindow()
+{
+    if (!m_closed)
+        FormClose();
+}
+
+QLineEdit *TStockDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
+{
+    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
+    e->setObjectName(u"DBEdit_"_s + field);
+    e->setReadOnly(readOnly);
+    m_edits.insert(field.toLower(), e);
+    return e;
+}
+
+void TStockDocWindow::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    QToolBar *bar = DocToolbar::NewToolBar(this);
+    auto button = [this, bar](const QString &name, const QString &text, void (TStockDocWindow::*slot)()) {
+        return DocToolbar::AddButton(bar, this, name, text, slot);
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TStockDocWindow::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TStockDocWindow::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TStockDocWindow::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TStockDocWindow::SpeedButton4Click);
+    bar->addSeparator();
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TStockDocWindow::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TStockDocWindow::SpeedButton6Click);
+    bar->addSeparator();
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TStockDocWindow::SpeedButton7Click);
+    bar->addSeparator();
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TStockDocWindow::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TStockDocWindow::SpeedButton9Click);
+    bar->addSeparator();
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TStockDocWindow::SpeedButton10Click);
+    bar->addSeparator();
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TStockDocWindow::SpeedButton11Click);
+    bar->addSeparator();
+    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TStockDocWindow::SpeedButton13Click);
+    bar->addSeparator();
+    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TStockDocWindow::SpeedButton14Click);
+    bar->addSeparator();
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TStockDocWindow::SpeedButton12Click);
+    layout->addWidget(bar);
+
+    m_hiddenFields = new QWidget(this);
+    m_hiddenFields->hide();
+    layout->addWidget(buildHeader());
+    buildGrid();
+    layout->addWidget(DBGridEh1, 1);
+
+    StatusBar1 = new QLabel(m_consts.IsRegister() ? DocTexts::GridHint : QString(), this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setVisible(m_consts.IsRegister());
+    layout->addWidget(StatusBar1);
+
+    PopupMenu2 = new QMenu(this);
+    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TStockDocWindow::ShenHeYesClick);
+    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TStockDocWindow::ShenHeNoClick);
+    const TDocPrintMenu printMenu = NewDocPrintMenu(
+        this, [this] { NPrAClick(); }, [this] { NPrBClick(); }, [this] { NPrCClick(); }, [this] { NPrDClick(); });
+    PopupMenu3 = printMenu.menu;
+    NPrA = printMenu.priced;
+    NPrB = printMenu.unpriced;
+    NPrC = printMenu.direct;
+    NPrD = printMenu.design;
+
+    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,  SpeedButton7,
+                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
+    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2};
+}
+
+QWidget *TStockDocWindow::buildHeader()
+{
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    auto *g = new QGridLayout(Panel2);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
+    for (int c : {1, 3, 5, 7})
+        g->setColumnStretch(c, 1);
+
+    auto label = [this](const QString &text, bool required = false) {
+        return new QLabel(required ? text + u" <font color=red>*</font>"_s : text, Panel2);
+    };
+    auto dots = [this](const QString &name, void (TStockDocWindow::*slot)()) {
+        auto *b = new QToolButton(Panel2);
+        b->setObjectName(name);
+        b->setText(u"..."_s);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) {
+        auto *w = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        h->addWidget(a, 3);
+        h->addWidget(b, c ? 1 : 0);
+        if (c)
+            h->addWidget(c);
+        return w;
+    };
+    auto named = [this](const QString &field) {
+        QLineEdit *e = addEdit(field, true);
+        e->installEventFilter(this);   // a double click opens its list
+        return e;
+    };
+    const QPalette info = [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));
+        return p;
+    }();
+
+    DBDateTimeEditEh1 = new QDateEdit(Panel2);
+    DBDateTimeEditEh1->setObjectName(u"DBDateTimeEditEh1"_s);
+    DBDateTimeEditEh1->setCalendarPopup(true);
+    DBDateTimeEditEh1->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DBDateTimeEditEh1->setMinimumDate(QDate(1900, 1, 1));
+    DBDateTimeEditEh1->setSpecialValueText(u" "_s);
+    DBEdit1 = addEdit(StockDocs::KeyField, true);
+    DBEdit1->setObjectName(u"DBEdit1"_s);
+    DBEdit1->setEnabled(false);
+    EditStatus = new QLineEdit(Panel2);
+    EditStatus->setObjectName(u"EditStatus"_s);
+    EditStatus->setReadOnly(true);
+    EditStatus->setFocusPolicy(Qt::NoFocus);
+    {
+        QPalette p = EditStatus->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
+        EditStatus->setPalette(p);
+    }
+    QLineEdit *zdr = addEdit(u"zdr"_s, true);
+    zdr->setEnabled(false);
+    QLineEdit *jdrq = addEdit(u"JianDanRQ"_s, true);
+    jdrq->setEnabled(false);
+    BitBtnJbr = dots(u"BitBtnJbr"_s, &TStockDocWindow::BitBtnJbrClick);
+    BitBtnCK = dots(u"BitBtnCK"_s, &TStockDocWindow::BitBtnCKClick);
+
+    const QString dateLabel = QString::fromUtf8(m_consts.DateLabel);
+    const QString partyLabel = QString::fromUtf8(m_consts.PartyLabel);
+    int r = 0;
+    if (m_consts.IsRegister()) {
+        BitBtnBM = dots(u"BitBtnBM"_s, &TStockDocWindow::BitBtnBMClick);
+        BitBtnBB = dots(u"BitBtnBB"_s, &TStockDocWindow::BitBtnBBClick);
+        BitBtnSB = dots(u"BitBtnSB"_s, &TStockDocWindow::BitBtnSBClick);
+        QLineEdit *bbru = named(u"bbru"_s);
+        bbru->setPalette(info);
+        QLineEdit *sblv = addEdit(u"sblv"_s, false);
+        sblv->setPalette(info);
+        // The tax rate is typed: a number or nothing.
+        sblv->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*([.][0-9]*)?"_s), sblv));
+        g->addWidget(label(dateLabel, true), r, 0);
+        g->addWidget(DBDateTimeEditEh1, r, 1);
+        g->addWidget(label(u"单据编号"_s), r, 2);
+        g->addWidget(DBEdit1, r, 3);
+        g->addWidget(label(u"原始单号"_s), r, 4);
+        g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
+        g->addWidget(label(u"状态"_s), r, 6);
+        g->addWidget(EditStatus, r, 7);
+        ++r;
+        g->addWidget(label(partyLabel, true), r, 0);
+        g->addWidget(pair(named(u"bm_name"_s), BitBtnBM), r, 1);
+        g->addWidget(label(u"其它单号"_s), r, 2);
+        g->addWidget(addEdit(u"HKPONO"_s, false), r, 3);
+        g->addWidget(label(u"经办人"_s, true), r, 4);
+        g->addWidget(pair(named(u"jbr"_s), BitBtnJbr), r, 5);
+        g->addWidget(label(u"建单日期"_s), r, 6);
+        g->addWidget(jdrq, r, 7);
+        ++r;
+        g->addWidget(label(u"币别"_s, true), r, 0);
+        g->addWidget(pair(named(u"bbcnname"_s), bbru, BitBtnBB), r, 1);
+        g->addWidget(label(u"税别"_s), r, 2);
+        g->addWidget(pair(named(u"sbmc"_s), sblv, BitBtnSB), r, 3);
+        g->addWidget(label(u"制单人"_s), r, 4);
+        g->addWidget(zdr, r, 5);
+        ++r;
+        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
+        // On the form but not shown: the ids, and the warehouse with its button.
+        for (const QString &f : {u"bm_bh"_s, u"ygid"_s, u"bbid"_s, u"sbid"_s, u"user_name_bh"_s, u"ck"_s, u"ckid"_s})
+            addEdit(f, true, true);
+        BitBtnCK->setParent(m_hiddenFields);
+    } else {
+        BitBtnGYS = dots(u"BitBtnGYS"_s, &TStockDocWindow::BitBtnGYSClick);
+        g->addWidget(label(dateLabel, true), r, 0);
+        g->addWidget(DBDateTimeEditEh1, r, 1);
+        g->addWidget(label(u"单据编号"_s), r, 2);
+        g->addWidget(DBEdit1, r, 3);
+        g->addWidget(label(u"仓库名称"_s, true), r, 4);
+        g->addWidget(pair(named(u"ck"_s), BitBtnCK), r, 5);
+        g->addWidget(label(u"状态"_s), r, 6);
+        g->addWidget(EditStatus, r, 7);
+        ++r;
+        g->addWidget(label(partyLabel, true), r, 0);
+        g->addWidget(pair(named(u"gy_name"_s), BitBtnGYS), r, 1);
+        g->addWidget(label(u"厂商单号"_s), r, 2);
+        g->addWidget(addEdit(u"cshang_dh"_s, false), r, 3);
+        g->addWidget(label(u"原始单号"_s), r, 4);
+        g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
+        g->addWidget(label(u"经办人"_s, true), r, 6);
+        g->addWidget(pair(named(u"jbr"_s), BitBtnJbr), r, 7);
+        ++r;
+        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
+        g->addWidget(label(u"制单人"_s), r, 4);
+        g->addWidget(zdr, r, 5);
+        g->addWidget(label(u"建单日期"_s), r, 6);
+        g->addWidget(jdrq, r, 7);
+        for (const QString &f : {u"ckid"_s, u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s})
+            addEdit(f, true, true);
+    }
+    return Panel2;
+}
+
+void TStockDocWindow::buildGrid()
+{
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    const bool priced = !RightRefuses(m_rights.JJ);
+    const bool amounts = !RightRefuses(m_rights.JE);
+    QVector<TColumnEh> cols;
+    auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
+        TColumnEh c(field, title, width);
+        c.ReadOnly = true;
+        c.TitleButton = false;
+        cols << c;
+        return cols.last();
+    };
+    col(u"DNoJs"_s, u"No."_s, 36);
+    col(u"bm"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
+    col(u"mcxh"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
+    col(u"gg"_s, u"货品规格"_s, 120);
+    col(u"dw"_s, u"单位"_s, 40);
+    TColumnEh &qty = col(u"shl"_s, u"数量"_s, 70);
+    qty.FooterRef() = FooterSum();
+    if (m_consts.QtyTitleYellow)
+        qty.TitleColor = QColor(0xFF, 0xFF, 0x00);
+    if (m_consts.IsRegister()) {
+        col(u"zk"_s, u"折扣(%)"_s, 56);
+        if (priced) {
+            col(u"jj"_s, u"单价1"_s, 70).FooterRef() = FooterSum();
+            col(u"jj2"_s, u"单价2"_s, 70).FooterRef() = FooterSum();
+            col(u"jj3"_s, u"单价3"_s, 70).FooterRef() = FooterSum();
+        }
+        if (amounts) {
+            col(u"jejs"_s, u"金额1"_s, 80).FooterRef() = FooterSum();
+            col(u"jejs2"_s, u"金额2"_s, 80).FooterRef() = FooterSum();
+            col(u"jejs3"_s, u"金额3"_s, 80).FooterRef() = FooterSum();
+        }
+    } else {
+        if (priced)
+            col(u"jj"_s, u"单价"_s, 70).FooterRef() = FooterSum();
+        if (amounts)
+            col(u"jejs"_s, u"合计金额"_s, 80).FooterRef() = FooterSum();
+        col(u"Jshljs"_s, u"基本单位数量"_s, 90);
+    }
+    col(u"bz"_s, u"备注(Main)"_s, 140);
+    for (TColumnEh &c : cols)
+        for (TColumnFooter &f : c.Footers)
+            f.Alignment = {};
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
+    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    DBGridEh1->SetDataSet(CDM);
+    BindGridCursor(DBGridEh1, CDM);
+    // Numbers only in the number columns: a typed text that is not one is not taken.
+    DBGridEh1->SetEditCheck([this](int, int c, const QVariant &value) {
+        if (c < 0)
+            return false;
+        return !isTypedNumberField(DBGridEh1->Column(c).FieldName) || IsNumberText(value.toString());
+    });
+    DBGridEh1->SetLayoutStorage(objectName(),
+                                spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
+
+    connect(CDM, &QAbstractItemModel::dataChanged, this, &TStockDocWindow::linesChanged);
+    connect(CDM, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            computeRow(r);
+        renumberFrom(first);
+    });
+    connect(CDM, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int) { renumberFrom(first); });
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(u"增加物料"_s, this, &TStockDocWindow::SpeedButton13Click);
+    N2 = PopupMenu1->addAction(u"删除物料"_s, this, &TStockDocWindow::SpeedButton14Click);
+    PopupMenu1->addSeparator();
+    N4 = PopupMenu1->addAction(u"编辑网格"_s, this, &TStockDocWindow::N4Click);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+}
+
+bool TStockDocWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && m_editing) {
+        const struct {
+            const char *field;
+            QToolButton *button;
+        } targets[] = {{"bm_name", BitBtnBM}, {"jbr", BitBtnJbr},  {"bbcnname", BitBtnBB}, {"sbmc", BitBtnSB},
+                       {"bbru", BitBtnCK},    {"ck", BitBtnCK},    {"gy_name", BitBtnGYS}};
+        for (const auto &t : targets)
+            if (t.button && watched == HeaderEdit(L(t.field)))
+                t.button->click();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ============================================================== show and close
+
+void TStockDocWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TStockDocWindow::closeEvent(QCloseEvent *event)
+{
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        return;
+    }
+    if (!m_closed)
+        FormClose();
+    event->accept();
+}
+
+void TStockDocWindow::FormShow()
+{
+    setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
+    GoodsPick::Register(m_consts.ReceivingCode, this);
+    m_openTime = LogMoment();
+    QString prp, exe;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
+    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
+    auto format = [this](const QString &field, const QString &fmt) {
+        const int c = DBGridEh1->ColumnByField(field);
+        if (c >= 0 && !fmt.isEmpty())
+            DBGridEh1->SetColumnDisplayFormat(c, fmt);
+    };
+    format(u"shl"_s, m_rights.QtyFormat);
+    format(u"jj"_s, m_rights.PriceFormat);
+    format(u"jejs"_s, m_rights.AmountFormat);
+    LoadNewestDocument();
+    LoadBrowseList();
+}
+
+void TStockDocWindow::FormClose()
+{
+    m_closed = true;
+    GoodsPick::Unregister(m_consts.ReceivingCode, this);
+    CDT->Close();
+    CDM->Close();
+    m_editing = false;
+}
+
+// ============================================================== header
+
+QLineEdit *TStockDocWindow::HeaderEdit(const QString &field) const
+{
+    return m_edits.value(field.toLower(), nullptr);
+}
+
+QString TStockDocWindow::DocNo() const
+{
+    return DBEdit1->text().trimmed();
+}
+
+QString TStockDocWindow::HeaderText(const QString &field) const
+{
+    if (QLineEdit *e = HeaderEdit(field))
+        return e->text();
+    if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = DBDateTimeEditEh1->date();
+        return d == DBDateTimeEditEh1->minimumDate() ? QString() : d.toString(Qt::ISODate);
+    }
+    return {};
+}
+
+void TStockDocWindow::SetHeaderText(const QString &field, const QString &text)
+{
+    setHeaderValue(field, text);
+}
+
+void TStockDocWindow::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (QLineEdit *e = HeaderEdit(field)) {
+        e->setText(valueText(value));
+    } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
+        const QDate d = dateOf(value);
+        DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
+    }
+}
+
+void TStockDocWindow::clearHeader()
+{
+    for (QLineEdit *e : std::as_const(m_edits))
+        e->clear();
+    DBDateTimeEditEh1->setDate(DBDateTimeEditEh1->minimumDate());
+}
+
+void TStockDocWindow::showHeaderRow()
+{
+    clearHeader();
+    if (!CDT->Active() || CDT->RecNo() < 0)
+        return;
+    for (const QString &f : CDT->FieldNames())
+        setHeaderValue(f, CDT->FieldByName(f));
+}
+
+void TStockDocWindow::message(const TDocMessage &m)
+{
+    Shell::Message(this, m.text, m.caption, m.icon);
+}
+
+// ============================================================== loading
+
+void TStockDocWindow::loadHeader(const QString &no, bool newest)
+{
+    const QString master = L(m_consts.MasterTable);
+    const TResultSet rs =
+        newest ? TADOQuery::Fetch(fm_data->ADOMain,
+                                  u"select * from "_s + master + DocTexts::OrderByKey + u" limit 1"_s, {})
+               : TADOQuery::Fetch(fm_data->ADOMain, u"select * from "_s + master + u" where jhbh = :no"_s,
+                                  {{u"no"_s, no}});
+    CDT->LoadResult(rs);
+    showHeaderRow();
+}
+
+void TStockDocWindow::LoadDocument(const QString &no)
+{
+    if (!guarded(this, [this, &no] { loadHeader(no, false); })) {
+        CDT->Close();
+        clearHeader();
+    }
+    LoadLines();
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TStockDocWindow::LoadNewestDocument()
+{
+    if (!guarded(this, [this] { loadHeader(QString(), true); })) {
+        CDT->Close();
+        clearHeader();
+    }
+    LoadLines();
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TStockDocWindow::LoadLines()
+{
+    const bool reg = m_consts.IsRegister();
+    const QString sql =
+        u"select jhbh,DNo,"_s + StockDocs::LineFields(m_consts.Shape).join(u',')
+        + (reg ? u",null as jejs,null as jejs2,null as jejs3"_s : u",null as jejs,null as Jshljs"_s)
+        + u",null as DNoJs from "_s + L(m_consts.DetailTable) + u" where jhbh = :no order by DNo, id"_s;
+    const QString no = DocNo();
+    m_computing = true;
+    const bool ok = guarded(this, [&] {
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, sql, {{u"no"_s, no}});
+        CDM->LoadResult(rs);
+    });
+    if (!ok)
+        CDM->LoadResult(TResultSet{});
+    m_computing = false;
+    for (int r = 0; r < CDM->RecordCount(); ++r)
+        computeRow(r);
+    renumberFrom(0);
+    CDM->MergeChangeLog();
+    CDM->SetReadOnly(!m_editing);
+}
+
+void TStockDocWindow::LoadBrowseList()
+{
+    const QString party = m_consts.IsRegister() ? u"bm_name"_s : u"gy_name"_s;
+    const QString sql = u"select jhbh,rq,zt,zf,yqdh,"_s + party + u",ck,jbr from "_s + L(m_consts.MasterTable)
+                        + DocTexts::OrderByKey + u" limit 30"_s;
+    guarded(this, [&] { BrowseList->Open(sql); });
+}
+
+void TStockDocWindow::loadListed()
+{
+    const QString no = BrowseList->Active() && !BrowseList->IsEmpty() ? BrowseList->AsString(u"jhbh"_s).trimmed()
+                                                                      : QString();
+    LoadDocument(no);
+}
+
+void TStockDocWindow::LoadListedDoc()
+{
+    if (m_editing)
+        return;   // a document being added or edited is never replaced from outside
+    CopyDocList(fm_data->QDJFindMtoD3, BrowseList);
+    loadListed();
+}
+
+// ============================================================== state
+
+void TStockDocWindow::readFreshState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
+    const QString no = DocNo();
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), StockDocs::KeyField, no, zt, zf);
+}
+
+void TStockDocWindow::ShowDocState()
+{
+    QString zt, zf;
+    readFreshState(zt, zf);
+    QPalette pal = EditStatus->palette();
+    QColor colour = palette().color(QPalette::WindowText);
+    if (zf.trimmed() == u"Y"_s) {
+        EditStatus->setText(DocTexts::StatusVoid);
+        colour = Qt::red;
+    } else if (zt.trimmed() != u"N"_s) {
+        EditStatus->setText(DocTexts::StatusAudited);
+    } else {
+        EditStatus->setText(DocTexts::StatusUnaudited);
+        colour = Qt::magenta;
+    }
+    if (zt.isEmpty())
+        EditStatus->clear();
+    pal.setColor(QPalette::Text, colour);
+    EditStatus->setPalette(pal);
+}
+
+void TStockDocWindow::SetAuditMenu()
+{
+    m_statusText = EditStatus->text().trimmed();
+    if (m_statusText == DocTexts::StatusAudited) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == DocTexts::StatusUnaudited) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == DocTexts::StatusVoid) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TStockDocWindow::ToggleEditState()
+{
+    m_editing = !m_editing;
+    for (QWidget *w : std::as_const(m_browseControls))
+        w->setEnabled(!m_editing);
+    for (QWidget *w : std::as_const(m_editControls))
+        w->setEnabled(m_editing);
+    N1->setEnabled(m_editing);
+    N2->setEnabled(m_editing);
+    QStringList editable = {u"shl"_s, u"jj"_s, u"bz"_s};
+    if (m_consts.IsRegister())
+        editable << u"zk"_s << u"jj2"_s << u"jj3"_s;
+    for (const QString &f : std::as_const(editable)) {
+        const int c = DBGridEh1->ColumnByField(f);
+        if (c >= 0)
+            DBGridEh1->SetColumnReadOnly(c, !m_editing);
+    }
+    DBGridEh1->SetEditing(m_editing);
+    CDM->SetReadOnly(!m_editing);
+}
+
+// ============================================================== lines
+
+void TStockDocWindow::linesChanged(const QModelIndex &from, const QModelIndex &to)
+{
+    if (m_computing)
+        return;
+    static const QStringList inputs = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s};
+    bool input = false;
+    for (const QString &f : inputs) {
+        const int c = CDM->FieldIndex(f);
+        if (c >= 0 && c >= from.column() && c <= to.column())
+            input = true;
+    }
+    if (!input)
+        return;
+    for (int r = from.row(); r <= to.row(); ++r)
+        computeRow(r);
+}
+
+void TStockDocWindow::computeRow(int row)
+{
+    if (row < 0 || row >= CDM->RecordCount())
+        return;
+    QVariantMap line;
+    for (const QString &f : StockDocs::LineFields(m_consts.Shape))
+        line.insert(f, CDM->Value(row, f));
+    const QVector<double> amounts = StockLineAmounts(m_consts, line);
+    const QStringList shown = StockDocs::AmountFields(m_consts.Shape);
+    m_computing = true;
+    for (int i = 0; i < shown.size(); ++i)
+        if (CDM->HasField(shown[i]))
+            CDM->SetValue(row, shown[i], amounts.value(i));
+    if (!m_consts.IsRegister() && CDM->HasField(u"Jshljs"_s))
+        CDM->SetValue(row, u"Jshljs"_s, StockBaseQuantity(line));
+    m_computing = false;
+}
+
+void TStockDocWindow::renumberFrom(int row)
+{
+    m_computing = true;
+    for (int r = std::max(row, 0); r < CDM->RecordCount(); ++r)
+        if (CDM->HasField(u"DNoJs"_s))
+            CDM->SetValue(r, u"DNoJs"_s, r + 1);
+    m_computing = false;
+}
+
+void TStockDocWindow::SpeedButton13Click()
+{
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+void TStockDocWindow::SpeedButton14Click()
+{
+    if (CDM->RecordCount() == 0) {
+        Shell::Message(this, DocTexts::NoLineToDelete, DocTexts::Caption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, DocTexts::ConfirmLineDelete, DocTexts::Caption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes)
+        CDM->Delete();
+}
+
+void TStockDocWindow::N4Click()
+{
+    ShowGridSettingsLite(DBGridEh1);
+}
+
+// ============================================================== add, edit, save, cancel
+
+void TStockDocWindow::SpeedButton1Click()
+{
+    if (RightRefuses(m_rights.Add)) {
+        message(DocMessages::NoRight());
+        return;
+    }
+    m_action = DocAdd;
+    m_shownBeforeAdd = DocNo();
+    QString no;
+    GetNextDocNo(L(m_consts.MasterTable), StockDocs::KeyField, L(m_consts.Prefix), no);
+    clearHeader();
+    setHeaderValue(u"rq"_s, QDate::currentDate().toString(Qt::ISODate));
+    setHeaderValue(StockDocs::KeyField, no);
+    setHeaderValue(u"zdr"_s, m_rights.UserName);
+    setHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
+    QString now;
+    GetNowText(now);
+    setHeaderValue(u"JianDanRQ"_s, now);
+    QString v1, v2, v3;
+    ReadBaoBiaoConfig(v1, v2, v3, FuncId());
+    if (m_consts.IsRegister()) {
+        setHeaderValue(u"bbid"_s, v1);
+        setHeaderValue(u"sbid"_s, v2);
+        setHeaderValue(u"ygid"_s, v3);
+        guarded(this, [&] { fillHeaderNames(v1, v2, v3, QString()); });
+    } else {
+        // The processor saved last is not taken over; warehouse and handler are.
+        setHeaderValue(u"ckid"_s, v2);
+        setHeaderValue(u"ygid"_s, v3);
+        guarded(this, [&] { fillHeaderNames(QString(), QString(), v3, v2); });
+    }
+    EditStatus->clear();
+    LoadLines();
+    ToggleEditState();
+}
+
+void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid,
+                                      const QString &ckid)
+{
+    TADOQuery *q = fm_data->QPublicFindOther;
+    if (!ygid.trimmed().isEmpty()) {
+        q->Open(u"Select name from Wwl_yuangong where ygid=:id"_s, {{u"id"_s, ygid.trimmed()}});
+        setHeaderValue(u"jbr"_s, q->AsString(u"name"_s));
+    }
+    if (!sbid.trimmed().isEmpty()) {
+        q->Open(u"Select sbmc,sblv from waShuiBie where sbid=:id"_s, {{u"id"_s, sbid.trimmed()}});
+        setHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
+        setHeaderValue(u"sblv"_s, q->FieldByName(u"sblv"_s));
+    }
+    if (!bbid.trimmed().isEmpty()) {
+        q->Open(u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s, {{u"id"_s, bbid.trimmed()}});
+        setHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
+        setHeaderValue(u"bbru"_s, q->FieldByName(u"bbru"_s));
+    }
+    if (!ckid.trimmed().isEmpty()) {
+        q->Open(u"Select ck from Wwl_ck where ckid=:id"_s, {{u"id"_s, ckid.trimmed()}});
+        setHeaderValue(u"ck"_s, q->AsString(u"ck"_s));
+    }
+}
+
+void TStockDocWindow::SpeedButton2Click()
+{
+    if (checkDocAction(TDocVerb::Edit))
+        ToggleEditState();
+}
+
+// The rights, the state the database holds now, and the maker.
+bool TStockDocWindow::checkDocAction(TDocVerb verb)
+{
+    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
+                           : verb == TDocVerb::Void ? m_rights.Void
+                                                    : m_rights.Delete;
+    if (RightRefuses(right)) {
+        message(DocMessages::NoRight());
+        return false;
+    }
+    m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
+    if (!CDT->Active() || CDT->RecordCount() == 0 || DocNo().isEmpty()) {
+        message(DocMessages::NoRecord(verb));
+        return false;
+    }
+    ShowDocState();
+    SetAuditMenu();
+    const QString no = DocNo();
+    if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
+        message(*refusal);
+        return false;
+    }
+    if (m_rights.UserCode != m_rights.Supervisor
+        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, StockDocs::KeyField, no)) {
+        message(DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText()));
+        return false;
+    }
+    return true;
+}
+
+void TStockDocWindow::SpeedButton5Click()
+{
+    saveDoc();
+}
+
+bool TStockDocWindow::saveDoc()
+{
+    if (!m_editing || (m_action != DocAdd && m_action != DocEdit))
+        return false;
+    // What is being typed in a cell counts.
+    if (QWidget *editor = QApplication::focusWidget();
+        editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
+        if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
+            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    }
+    for (const TStockRequired &r : m_consts.Required) {
+        const bool missing = HeaderText(L(r.field1)).trimmed().isEmpty()
+                             || (r.field2 && HeaderText(L(r.field2)).trimmed().isEmpty());
+        if (missing) {
+            message({QString::fromUtf8(r.message), DocTexts::Caption, QMessageBox::Information});
+            return false;
+        }
+    }
+    TStockDocInput input;
+    input.action = TDocAction(m_action);
+    input.no = DocNo();
+    for (const QString &f : StockDocs::HeaderFields(m_consts.Shape))
+        input.header.insert(f, HeaderText(f).trimmed());
+    for (int r = 0; r < CDM->RecordCount(); ++r) {
+        QVariantMap line;
+        for (const QString &f : StockDocs::LineFields(m_consts.Shape))
+            line.insert(f, CDM->Value(r, f));
+        input.lines << line;
+    }
+    TStockSaveResult result;
+    try {
+        result = SaveStockDoc(m_consts, input);
+    } catch (const std::exception &) {
+        // Nothing was written: the document stays open as the user left it.
+        Shell::Message(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon);
+        return false;
+    }
+    if (result.refusal) {
+        message(*result.refusal);
+        return false;
+    }
+    QString text = SavedText;
+    if (result.renumbered)
+        text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + input.no
+                + u" 已被其他用户使用，本单已保存为 "_s + result.no + u"。"_s;
+    setHeaderValue(StockDocs::KeyField, result.no);
+    Shell::Message(this, text, SavedCaption, QMessageBox::NoIcon);
+    try {
+        if (m_consts.IsRegister())
+            WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
+        else
+            WriteBaoBiaoConfig(HeaderText(u"gy_bh"_s), HeaderText(u"ckid"_s), HeaderText(u"ygid"_s), FuncId());
+    } catch (const std::exception &) {
+        // The defaults of the next document are a convenience; the save stands.
+    }
+    logDocAction();
+    ToggleEditState();
+    LoadDocument(result.no);
+    LoadBrowseList();
+    BrowseList->Locate(u"jhbh"_s, result.no);
+    return true;
+}
+
+void TStockDocWindow::SpeedButton6Click()
+{
+    if (!m_editing)
+        return;
+    const QString back = m_action == DocAdd ? m_shownBeforeAdd : DocNo();
+    ToggleEditState();
+    LoadDocument(back);
+}
+
+void TStockDocWindow::logDocAction()
+{
+    const QToolButton *buttons[] = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4};
+    if (m_action < DocAdd || m_action > DocDelete)
+        return;
+    try {
+        WriteSystemLog(m_consts.TitleText(), m_openTime, buttons[m_action - 1]->text(), DocNo());
+    } catch (const std::exception &) {
+    }
+}
+
+// ============================================================== void and delete
+
+void TStockDocWindow::SpeedButton3Click()
+{
+    if (!checkDocAction(TDocVerb::Void))
+        return;
+    const QString no = DocNo();
+    if (Shell::Message(this, DocMessages::Confirm(TDocVerb::Void, no, m_consts.NumberLabelText()).text,
+                       DocTexts::CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        == QMessageBox::Yes) {
+        logDocAction();
+        guarded(this, [&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), StockDocs::KeyField, no); });
+    }
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TStockDocWindow::SpeedButton4Click()
+{
+    if (!checkDocAction(TDocVerb::Delete))
+        return;
+    const QString no = DocNo();
+    if (Shell::Message(this, DocMessages::Confirm(TDocVerb::Delete, no, m_consts.NumberLabelText()).text,
+                       DocTexts::CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        == QMessageBox::Yes) {
+        deleteDoc();
+        return;
+    }
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TStockDocWindow::deleteDoc()
+{
+    const QString no = DocNo();
+    logDocAction();
+    try {
+        TTransaction t(fm_data->ADOMain);
+        DeleteRows(L(m_consts.DetailTable), StockDocs::KeyField, no);
+        DeleteRows(L(m_consts.MasterTable), StockDocs::KeyField, no);
+        t.Commit();
+    } catch (const std::exception &) {
+        // Nothing was removed: the document is shown as the database holds it.
+        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
+        LoadDocument(no);
+        return;
+    }
+    LoadBrowseList();
+    CDT->Close();
+    clearHeader();
+    LoadLines();
+    ShowDocState();
+    SetAuditMenu();
+}
+
+// ============================================================== browse and find
+
+void TStockDocWindow::SpeedButton7Click()
+{
+    if (BrowseList->Active())
+        CopyDocList(BrowseList, fm_data->QDJFindMtoD3);
+    auto *dialog = new TPurchaseFindForm(*m_consts.Find, this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void TStockDocWindow::SpeedButton8Click()
+{
+    BrowseList->Next();
+    loadListed();
+}
+
+void TStockDocWindow::SpeedButton9Click()
+{
+    BrowseList->Prior();
+    loadListed();
+}
+
+// ============================================================== audit
+
+void TStockDocWindow::SpeedButton10Click()
+{
+    if (RightRefuses(m_rights.Audit)) {
+        message(DocMessages::NoRight());
+        return;
+    }
+    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
+}
+
+void TStockDocWindow::ShenHeYesClick()
+{
+    ShowDocState();
+    SetAuditMenu();
+    if (m_statusText == DocTexts::StatusVoid) {
+        message(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo(), m_consts.NumberLabelText()));
+        return;
+    }
+    if (m_statusText == DocTexts::StatusUnaudited)
+        guarded(this,
+                [this] { UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable), StockDocs::KeyField, DocNo()); });
+    ShowDocState();
+    SetAuditMenu();
+}
+
+void TStockDocWindow::ShenHeNoClick()
+{
+    ShowDocState();
+    SetAuditMenu();
+    if (m_statusText == DocTexts::StatusAudited)
+        guarded(this,
+                [this] { UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable), StockDocs::KeyField, DocNo()); });
+    ShowDocState();
+    SetAuditMenu();
+}
+
+// ============================================================== print
+
+void TStockDocWindow::SpeedButton11Click()
+{
+    if (RightRefuses(m_rights.Print)) {
+        message(DocMessages::NoRight());
+        return;
+    }
+    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
+}
+
+bool TStockDocWindow::openPrintData()
+{
+    return guarded(this, [this] {
+        if (m_consts.IsRegister())
+            OpenPrintOther(HeaderText(u"bm_bh"_s).trimmed(), u"bmid"_s, u"wwl_bm"_s);
+        else
+            OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+        OpenPrintComp();
+    });
+}
+
+void TStockDocWindow::print(const QString &templateName, bool design)
+{
+    if (!openPrintData())
+        return;
+    RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, design, true, this);
+}
+
+void TStockDocWindow::NPrAClick()
+{
+    bool priced = false;
+    if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
+        return;
+    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TStockDocWindow::NPrBClick()
+{
+    print(UnpricedTemplateName(m_consts.FuncId), false);
+}
+
+void TStockDocWindow::NPrCClick()
+{
+    if (!openPrintData())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString info;
+    bool ok = false;
+    try {
+        ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
+                             {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                             {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, false,
+                             info, this);
+    } catch (...) {
+        ok = false;
+    }
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, ProductTitle, QMessageBox::NoIcon);
+}
+
+void TStockDocWindow::NPrDClick()
+{
+    if (m_rights.UserCode != m_rights.Supervisor) {
+        message(DocMessages::NoRight());
+        return;
+    }
+    // Whoever may not see prices designs the template without them.
+    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
+    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), true);
+}
+
+void TStockDocWindow::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+// ============================================================== picks
+
+void TStockDocWindow::pick(const QString &kind, const QString &f1, const QString &f2, const QString &f3)
+{
+    QString r1, r2, r3;
+    PickBasicData(FuncId(), kind, r1, r2, r3);
+    setHeaderValue(f1, r1);
+    setHeaderValue(f2, r2);
+    if (!f3.isEmpty())
+        setHeaderValue(f3, r3);
+}
+
+void TStockDocWindow::BitBtnBMClick()
+{
+    pick(u"GetBuMen"_s, u"bm_name"_s, u"bm_bh"_s);
+}
+
+void TStockDocWindow::BitBtnJbrClick()
+{
+    pick(u"GetJbrUserName"_s, u"jbr"_s, u"ygid"_s);
+}
+
+void TStockDocWindow::BitBtnBBClick()
+{
+    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
+}
+
+void TStockDocWindow::BitBtnSBClick()
+{
+    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
+}
+
+void TStockDocWindow::BitBtnCKClick()
+{
+    pick(u"GetCkName"_s, u"ck"_s, u"ckid"_s);
+}
+
+void TStockDocWindow::BitBtnGYSClick()
+{
+    pick(u"GetGYSName"_s, u"gy_name"_s, u"gy_bh"_s);
+}

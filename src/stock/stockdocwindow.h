@@ -1,0 +1,213 @@
+#pragma once
+// TStockDocWindow: the document window of the direct-database stock documents
+// (lending, return-in, defect and scrap returns, outsourcing issue and
+// receipt). One document at a time, a header and its lines, written by the
+// window itself in one transaction on ADOMain (stockdocsave.h). An MDI child;
+// each member is this class with its own TStockDocConsts (wdanju_stock.h).
+//
+// The number is drawn when "增加 &A" is pressed and shown at once; the save
+// confirms it (another workstation may have stored it meanwhile: the document
+// then gets the next free number, and the user is told which).
+//
+// Browse list: each window walks a list of its own kind (the newest 30).
+// "查找 &F" copies it into the data module's QDJFindMtoD3 and opens the kind's
+// find dialog, whose result the window takes over as its list.
+//
+// Refusals: edit, void, delete, audit and un-audit decide on the state the
+// database holds at the click, and the window then shows that state. Audited
+// documents are never edited, voided or deleted; unaudited and void ones are
+// deleted alike.
+//
+// Prices and amounts: without the price right (JJ 'N') no unit price column
+// exists in the grid, and without the amount right (JE 'N') no amount column,
+// so neither the grid settings nor an export can show them; prints with prices
+// need both rights.
+
+#include "core/closeguard.h"
+#include "core/goodspick.h"
+#include "purchasing/docwindow/dockindconsts.h"
+#include "purchasing/doctarget.h"
+#include "stock/stockdockinds.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QAction;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class TADOQuery;
+class TClientDataSet;
+class TDBGridEh;
+
+class TStockDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver, public TUnsavedInput {
+    Q_OBJECT
+public:
+    TStockDocWindow(const TStockDocConsts &consts, QWidget *parent = nullptr);
+    ~TStockDocWindow() override;
+
+    const TStockDocConsts &Consts() const { return m_consts; }
+
+    // ---- TPurchaseDocTarget (what the find dialog needs)
+    QWidget *Window() override { return this; }
+    QString FuncId() const override { return m_consts.FuncIdText(); }
+    void LoadListedDoc() override;
+    bool IsEditing() const override { return m_editing; }
+    TClientDataSet *LinesDataSet() override { return CDM; }
+    QString HeaderText(const QString &field) const override;
+    void SetHeaderText(const QString &field, const QString &text) override;
+
+    // ---- TGoodsReceiver
+    TClientDataSet *GoodsLineDataSet() override { return CDM; }
+    QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
+
+    // ---- TUnsavedInput
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override { return saveDoc(); }
+    void DiscardUnsavedInput() override { SpeedButton6Click(); }
+
+    // ---- toolbar
+    QToolButton *SpeedButton1 = nullptr;    // 增加 &A
+    QToolButton *SpeedButton2 = nullptr;    // 编辑 &E
+    QToolButton *SpeedButton3 = nullptr;    // 作废 &Z
+    QToolButton *SpeedButton4 = nullptr;    // 删除 &D
+    QToolButton *SpeedButton5 = nullptr;    // 保存 &S
+    QToolButton *SpeedButton6 = nullptr;    // 取消 &C
+    QToolButton *SpeedButton7 = nullptr;    // 查找 &F
+    QToolButton *SpeedButton8 = nullptr;    // 前单 &B
+    QToolButton *SpeedButton9 = nullptr;    // 后单 &N
+    QToolButton *SpeedButton10 = nullptr;   // 审核
+    QToolButton *SpeedButton11 = nullptr;   // 打印 &P
+    QToolButton *SpeedButton12 = nullptr;   // 退出 &Q
+    QToolButton *SpeedButton13 = nullptr;   // 增行 &+
+    QToolButton *SpeedButton14 = nullptr;   // 减行 &-
+
+    // ---- header
+    QFrame *Panel2 = nullptr;
+    QDateEdit *DBDateTimeEditEh1 = nullptr; // rq
+    QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
+    QLineEdit *EditStatus = nullptr;        // the state field
+    QToolButton *BitBtnBM = nullptr;        // department ... (registers)
+    QToolButton *BitBtnJbr = nullptr;       // handler ...
+    QToolButton *BitBtnBB = nullptr;        // currency ... (registers)
+    QToolButton *BitBtnSB = nullptr;        // tax ... (registers)
+    QToolButton *BitBtnCK = nullptr;        // warehouse ... (shown on the notes)
+    QToolButton *BitBtnGYS = nullptr;       // processor ... (notes)
+    QLabel *StatusBar1 = nullptr;
+
+    // ---- lines and menus
+    TDBGridEh *DBGridEh1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;            // grid menu
+    QAction *N1 = nullptr;                  // 增加物料
+    QAction *N2 = nullptr;                  // 删除物料
+    QAction *N4 = nullptr;                  // 编辑网格
+    QMenu *PopupMenu2 = nullptr;            // audit menu
+    QAction *ShenHeYes = nullptr;           // 审  核 &Y
+    QAction *ShenHeNo = nullptr;            // 反审核 &N
+    QMenu *PopupMenu3 = nullptr;            // print menu
+    QAction *NPrA = nullptr;
+    QAction *NPrB = nullptr;
+    QAction *NPrC = nullptr;
+    QAction *NPrD = nullptr;
+
+    // ---- datasets
+    TClientDataSet *CDT = nullptr;          // the shown header row (QDJ<ID>T)
+    TClientDataSet *CDM = nullptr;          // its lines (QDJ<ID>M)
+    TADOQuery *BrowseList = nullptr;        // the window's own browse list
+
+    struct TRights {
+        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
+        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
+        QString UserName, UserCode, LoginDate;
+    };
+    const TRights &Rights() const { return m_rights; }
+    int PendingAction() const { return m_action; }
+    QString DocNo() const;
+    QLineEdit *HeaderEdit(const QString &field) const;
+
+public slots:
+    void FormShow();
+    void FormClose();
+    void SpeedButton1Click();    // Add
+    void SpeedButton2Click();    // Edit
+    void SpeedButton3Click();    // Void
+    void SpeedButton4Click();    // Delete
+    void SpeedButton5Click();    // Save
+    void SpeedButton6Click();    // Cancel
+    void SpeedButton7Click();    // Find
+    void SpeedButton8Click();    // previous (older)
+    void SpeedButton9Click();    // next (newer)
+    void SpeedButton10Click();   // audit menu
+    void ShenHeYesClick();
+    void ShenHeNoClick();
+    void SpeedButton11Click();   // print menu
+    void NPrAClick();            // preview with prices
+    void NPrBClick();            // preview without prices
+    void NPrCClick();            // direct print
+    void NPrDClick();            // report design
+    void SpeedButton12Click();   // close
+    void SpeedButton13Click();   // add lines (goods picker)
+    void SpeedButton14Click();   // remove a line
+    void N4Click();              // grid settings
+    void BitBtnBMClick();
+    void BitBtnJbrClick();
+    void BitBtnBBClick();
+    void BitBtnSBClick();
+    void BitBtnCKClick();
+    void BitBtnGYSClick();
+
+    void LoadDocument(const QString &no);
+    void LoadNewestDocument();
+    void LoadLines();
+    void LoadBrowseList();
+    void ShowDocState();
+    void SetAuditMenu();
+    void ToggleEditState();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildHeader();
+    void buildGrid();
+    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
+    void setHeaderValue(const QString &field, const QVariant &value);
+    void clearHeader();
+    void showHeaderRow();
+    void loadHeader(const QString &no, bool newest);
+    bool checkDocAction(TDocVerb verb);
+    bool saveDoc();
+    void deleteDoc();
+    void fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid, const QString &ckid);
+    void pick(const QString &kind, const QString &f1, const QString &f2, const QString &f3 = {});
+    void logDocAction();
+    void loadListed();
+    void readFreshState(QString &zt, QString &zf) const;
+    void linesChanged(const QModelIndex &from, const QModelIndex &to);
+    void computeRow(int row);
+    void renumberFrom(int row);
+    bool openPrintData();
+    void print(const QString &templateName, bool design);
+    void message(const TDocMessage &m);
+
+    const TStockDocConsts &m_consts;
+    QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
+    QVector<QWidget *> m_browseControls;
+    QVector<QWidget *> m_editControls;
+    QWidget *m_hiddenFields = nullptr;
+    TRights m_rights;
+    QString m_openTime;
+    QString m_statusText;
+    QString m_shownBeforeAdd;
+    int m_action = 0;
+    bool m_editing = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_computing = false;
+};

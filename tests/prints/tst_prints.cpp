@@ -1,0 +1,318 @@
+// Every print the windows offer, through the windows' own print menus: with
+// the templates the program ships in Report/ and, with the folder empty, with
+// the layout made from what the window shows. A print reads like the paper
+// form (captions, company, partner, lines, totals, signatures) and never shows
+// an internal field name. Every shipped template loads.
+//
+// ZUVO_PRINT_DIR=<folder> also writes each print there as a PDF, to look at.
+
+#include "../purchasing_docwindow/docwindowtest.h"
+#include "appserver.h"
+#include "core/reportbridge.h"
+#include "masterdata/WmainEngGL.h"
+#include "masterdata/wmain_gys.h"
+#include "masterdata/wmain_wl.h"
+#include "platform/report/report.h"
+#include "platform/shell/inifile.h"
+#include "purchasing/docwindow/wdanju.h"
+#include "purchasing/po/W_CaiGouDan.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace DocTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Route { Receipt, Return, Order, PurchaseOrder, Goods, EngineeringGoods, Partners };
+
+// Field names that must never reach paper.
+const QStringList kInternalNames = {
+    u"djlx"_s,  u"DJID"_s,     u"ygid"_s,    u"Falt"_s,   u"dh1"_s,      u"JONO"_s,     u"jhbh"_s,
+    u"gy_bh"_s, u"user_name_bh"_s, u"zdr_bh"_s, u"QGDX_BH"_s, u"SYBMID"_s, u"bm_bh"_s,  u"bbid"_s,
+    u"sbid"_s,  u"fkid"_s,     u"shid"_s,    u"LDNo"_s,   u"DNo"_s,      u"DNoJs"_s,    u"lldNO"_s,
+    u"lldshl"_s, u"JHSHL"_s,   u"JHDateTime"_s, u"GysName"_s, u"JbrName"_s, u"ZdrName"_s, u"bbcnname"_s,
+    u"mcxh"_s,  u"shl"_s,      u"jj"_s,      u"je"_s,     u"jejs"_s,     u"HSjejs"_s,   u"PO_NO"_s,
+    u"C_Ri"_s,  u"Top_Y_Ri"_s, u"inprice"_s, u"outprice"_s, u"startnu"_s, u"depotup"_s, u"leibie"_s,
+    u"fax1"_s,  u"adde"_s,     u"datet"_s,   u"HKPONO"_s, u"ZRDH"_s,     u"JianDanRQ"_s, u"DinJin"_s,
+    u"Hj_Je"_s, u"POFalt"_s,   u"zt"_s,      u"zf"_s,     u"mc"_s,       u"bm"_s,
+};
+
+// The names among the printed words.
+QStringList internalNamesIn(const QString &text)
+{
+    QStringList found;
+    for (const QString &n : kInternalNames) {
+        const QRegularExpression re(u"(?<![A-Za-z0-9_])"_s + QRegularExpression::escape(n) + u"(?![A-Za-z0-9_])"_s,
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(text).hasMatch())
+            found << n;
+    }
+    return found;
+}
+
+// A program with one document of each kind, an order of the three-tier
+// window served by an application server in-process, goods and partners,
+// the company row, and the shipped templates in Report/ when asked.
+class TPrintProgram : public TDocProgram {
+public:
+    explicit TPrintProgram(bool shipped)
+    {
+        Seed({u"delete from wwl_comp"_s, u"insert into wwl_comp(comp,lxr,lxadd,lxtel,lxfax) values "
+              "('华南精密机械有限公司','陈经理','深圳市宝安区工业大道18号','0755-27001234','0755-27005678')"_s,
+              u"update wwl_gys_main set lx='周先生',dh1='020-83331234',fax1='020-83335678',adde='广州市白云区' "
+              "where bm='S001'"_s,
+              u"update wwl_main set leibie='标准件',startnu=100,depotup=500,depotdown=20"_s,
+              u"update wwl_main set HPZTai='N' where bm='G3'"_s,
+              u"update wwl_user set pass='pw', Flat='N' where bm='MG002'"_s,
+              u"insert into Wwl_bm(bmid,bm) values (1000,'采购部'),(1001,'生产部')"_s,
+              u"insert into P_CGD_Top(PO_NO,C_Ri,Top_Y_Ri,QGDX_BH,zdr_bh,ygid,bm_bh,SYBMID,bbid,sbid,fkid,shid,"
+              "PO,bz,zt,zf,Falt) values ('PO24050001','2024-05-15','2024-05-30','S001','MG002',1,1000,1001,1,1,2,3,"
+              "'HS-778','加急','N','N','F')"_s,
+              u"insert into P_CGD_Main(PO_NO,BM,shl,jj,zk,Jshlh,Yao_Ri,POFalt) values "
+              "('PO24050001','G1',4,777.25,0,1,'2024-05-30','0'),('PO24050001','G2',10,2.5,0,1,'2024-05-30','0')"_s});
+        SeedDoc(u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"SH24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
+                {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
+        SeedDoc(u"wwl_thd_top"_s, u"wwl_thd_main"_s, u"TH24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
+                {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
+        SeedDoc(u"wwl_lld_top"_s, u"wwl_lld_main"_s, u"DH24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
+                {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
+        for (int id : {4002, 2000, 2002})
+            Grant(*this, u"MG002"_s, id);
+        m_server = std::make_unique<TAppServer>(DatabaseFile());
+        if (m_server->Listen(QHostAddress::LocalHost, 0)) {
+            TIniFile ini(Dir() + u"ServerConfig.ini"_s);
+            ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+            ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
+            ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+            fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
+        }
+        if (shipped) {
+            const QDir from(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report"_s);
+            QDir().mkpath(Dir() + u"Report"_s);
+            for (const QString &f : from.entryList(QDir::Files))
+                QFile::copy(from.filePath(f), Dir() + u"Report/"_s + f);
+        }
+    }
+
+private:
+    std::unique_ptr<TAppServer> m_server;
+};
+
+// Opens the route's window and chooses its priced or unpriced preview.
+void runPrint(Route route, bool priced)
+{
+    auto preview = [priced](auto &w) {
+        w.resize(1100, 700);
+        w.show();
+        if (priced)
+            w.NPrAClick();
+        else
+            w.NPrBClick();
+    };
+    switch (route) {
+    case Route::Receipt: {
+        Twdj_jhd w;
+        preview(w);
+        break;
+    }
+    case Route::Return: {
+        Twdj_thd w;
+        preview(w);
+        break;
+    }
+    case Route::Order: {
+        Twdj_lld w;
+        preview(w);
+        break;
+    }
+    case Route::PurchaseOrder: {
+        TW_PO w;
+        preview(w);
+        break;
+    }
+    case Route::Goods: {
+        Twlmain w;
+        w.resize(1100, 700);
+        w.show();
+        (priced ? w.NPrA : w.NPrB)->trigger();
+        break;
+    }
+    case Route::EngineeringGoods: {
+        TWmainEgGL w;
+        w.resize(1100, 700);
+        w.show();
+        (priced ? w.NPrA : w.NPrB)->trigger();
+        break;
+    }
+    case Route::Partners: {
+        Twgongyingshang w;
+        w.resize(1100, 700);
+        w.show();
+        w.NPrAClick();
+        break;
+    }
+    }
+}
+
+} // namespace
+
+class TestPrints : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetReportOutputHook({}); }
+
+    // Each file the program ships in Report/ is a template the report library reads.
+    void shippedTemplatesLoad()
+    {
+        const QDir dir(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report"_s);
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY2(files.size() >= 11, qPrintable(files.join(u' ')));
+        for (const QString &f : files) {
+            const Report::TemplateFile t = Report::LoadTemplateFile(dir.filePath(f));
+            QVERIFY2(t.status == Report::TemplateFile::Ok, qPrintable(f + u": "_s + t.error));
+            QVERIFY2(!internalNamesInCaptions(t.tpl), qPrintable(f));
+        }
+    }
+
+    void prints_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::addColumn<bool>("priced");
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QStringList>("texts");
+
+        const QStringList docCommon{u"华南精密机械有限公司"_s, u"供应厂商：宏达五金"_s, u"经办人：张三"_s,
+                                    u"货品编码"_s, u"货品名称"_s, u"货品规格"_s, u"螺丝"_s, u"M3"_s};
+        const QStringList docShipped{u"单位"_s, u"电话：020-83331234"_s, u"合计"_s, u"制单：测试员"_s, u"审核："_s};
+        struct Doc {
+            const char *name;
+            Route route;
+            const char *id;
+            const char *title;
+            const char *no;
+            const char *dateLabel;
+            const char *qty;
+        };
+        const Doc docs[] = {
+            {"receipt", Route::Receipt, "4003", "采购收货单", "SH24050001", "收货日期", "收货数量"},
+            {"return", Route::Return, "4004", "采购退货单", "TH24050001", "退货日期", "退货数量"},
+            {"order", Route::Order, "3000", "采购订货单", "DH24050001", "订货日期", "订货数量"},
+        };
+        for (const Doc &d : docs) {
+            const QString title = QString::fromUtf8(d.title);
+            const QStringList own{title, u"单据编号："_s + QLatin1String(d.no), QString::fromUtf8(d.dateLabel) + u"："_s,
+                                  QString::fromUtf8(d.qty)};
+            for (bool shipped : {true, false}) {
+                const QStringList base = docCommon + own + (shipped ? docShipped : QStringList{});
+                const QString kind = shipped ? u"template"_s : u"default layout"_s;
+                QTest::addRow("%s priced, %s", d.name, qPrintable(kind))
+                    << int(d.route) << true << shipped << QLatin1String(d.id) + u".rls"_s
+                    << base + QStringList{u"777.25"_s, shipped ? u"1,554.50"_s : u"1554.5"_s, u"单价"_s, u"金额"_s};
+                QTest::addRow("%s unpriced, %s", d.name, qPrintable(kind))
+                    << int(d.route) << false << shipped << QLatin1String(d.id) + u"01.rls"_s << base;
+            }
+        }
+
+        const QStringList poCommon{u"华南精密机械有限公司"_s, u"采购单号：PO24050001"_s, u"厂商名称：宏达五金"_s,
+                                   u"采购员：张三"_s, u"采购部门：采购部"_s, u"货品编码"_s, u"货品名称"_s,
+                                   u"采购数量"_s, u"螺丝"_s};
+        for (bool shipped : {true, false}) {
+            const QString kind = shipped ? u"template"_s : u"default layout"_s;
+            const QStringList extra = shipped ? QStringList{u"采购单"_s, u"合计"_s, u"制单：测试员"_s, u"审核："_s}
+                                              : QStringList{u"采购单"_s};
+            QTest::addRow("purchase order priced, %s", qPrintable(kind))
+                << int(Route::PurchaseOrder) << true << shipped << u"4002.rls"_s
+                << poCommon + extra + QStringList{u"777.25"_s, shipped ? u"3,109.00"_s : u"3109"_s, u"单价"_s};
+            QTest::addRow("purchase order unpriced, %s", qPrintable(kind))
+                << int(Route::PurchaseOrder) << false << shipped << u"400201.rls"_s << poCommon + extra;
+
+            const QStringList goods{u"华南精密机械有限公司"_s, u"货品编码"_s, u"货品名称"_s, u"货品规格"_s,
+                                    u"螺丝"_s, u"垫片"_s, u"货品类别"_s, u"标准件"_s};
+            QTest::addRow("goods list priced, %s", qPrintable(kind))
+                << int(Route::Goods) << true << shipped << u"2000.rls"_s << goods + QStringList{u"单价1"_s, u"3.5"_s};
+            QTest::addRow("goods list unpriced, %s", qPrintable(kind))
+                << int(Route::Goods) << false << shipped << u"200001.rls"_s << goods;
+            const QStringList engGoods{u"华南精密机械有限公司"_s, u"货品编码"_s, u"货品名称"_s, u"垫片"_s};
+            QTest::addRow("engineering goods priced, %s", qPrintable(kind))
+                << int(Route::EngineeringGoods) << true << shipped << u"2000.rls"_s << engGoods + QStringList{u"0.3"_s};
+            QTest::addRow("engineering goods unpriced, %s", qPrintable(kind))
+                << int(Route::EngineeringGoods) << false << shipped << u"200001.rls"_s << engGoods;
+            QTest::addRow("partner list, %s", qPrintable(kind))
+                << int(Route::Partners) << true << shipped << u"2002.rls"_s
+                << QStringList{u"华南精密机械有限公司"_s, u"厂商名称"_s, u"宏达五金"_s, u"远东贸易"_s, u"联系人"_s,
+                               u"周先生"_s, u"电话1"_s, u"020-83331234"_s, u"地址"_s};
+        }
+    }
+
+    // The print of each route: its own template (or the window's fields when
+    // there is none), the captions a clerk reads, prices only where they
+    // belong, no internal field name anywhere.
+    void prints()
+    {
+        QFETCH(int, route);
+        QFETCH(bool, priced);
+        QFETCH(bool, shipped);
+        QFETCH(QString, templateName);
+        QFETCH(QStringList, texts);
+
+        TPrintProgram program(shipped);
+        TMessageRecorder msgs;
+        QList<Report::Job> jobs;
+        SetReportOutputHook([&jobs](const Report::Job &j) {
+            jobs << j;
+            return true;
+        });
+        runPrint(Route(route), priced);
+        QVERIFY2(msgs.Messages().isEmpty(), qPrintable(msgs.Texts().join(u'\n')));
+        QCOMPARE(jobs.size(), 1);
+        const Report::Job &job = jobs.first();
+        QCOMPARE(QFileInfo(job.templatePath).fileName(), templateName);
+        QCOMPARE(job.templateFound, shipped);
+
+        const QString text = job.document.PlainText();
+        for (const QString &t : texts)
+            QVERIFY2(text.contains(t), qPrintable(u"missing '"_s + t + u"' in:\n"_s + text));
+        QVERIFY2(internalNamesIn(text).isEmpty(), qPrintable(internalNamesIn(text).join(u' ') + u" in:\n"_s + text));
+        // The partner is named once, not again from its own record.
+        QVERIFY2(text.count(u"宏达五金"_s) <= 1, qPrintable(text));
+        if (!priced) {
+            for (const QString &t : {u"777.25"_s, u"单价"_s, u"金额"_s})
+                QVERIFY2(!text.contains(t), qPrintable(t + u" in:\n"_s + text));
+        }
+        // Nothing falls off the paper.
+        const QRectF paper = job.document.layout.fullRect(QPageLayout::Millimeter).adjusted(-0.01, -0.01, 0.01, 0.01);
+        for (const Report::Page &p : job.document.pages)
+            for (const Report::Item &i : p.items)
+                QVERIFY2(paper.contains(i.rect), qPrintable(i.text));
+
+        const QString out = qEnvironmentVariable("ZUVO_PRINT_DIR");
+        if (!out.isEmpty()) {
+            QDir().mkpath(out);
+            QString name = QString::fromUtf8(QTest::currentDataTag());
+            name.replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"_"_s);
+            QString error;
+            QVERIFY2(Report::WritePdf(job.document, out + u"/"_s + name + u".pdf"_s, &error), qPrintable(error));
+        }
+    }
+
+private:
+    static bool internalNamesInCaptions(const Report::Template &tpl)
+    {
+        for (const Report::Band &b : tpl.bands)
+            for (const Report::Column &c : b.columns)
+                if (!internalNamesIn(c.caption).isEmpty())
+                    return true;
+        return false;
+    }
+};
+
+QTEST_MAIN(TestPrints)
+#include "tst_prints.moc"
