@@ -15,6 +15,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
 #include "purchasing/doctoolbar.h"
@@ -414,9 +415,13 @@ void TPurchaseDocWindow::buildGrid()
         col(u"JONO"_s, u"最近转出单号"_s, 100);
         col(u"JHDateTime"_s, u"最近转出日期"_s, 100);
     }
-    for (TColumnEh &c : cols)
+    for (TColumnEh &c : cols) {
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
+        // The typed numbers: the cell editor takes nothing else.
+        if (!c.ReadOnly && c.FieldName.compare(u"bz"_s, Qt::CaseInsensitive) != 0)
+            c.Kind = TColumnKind::Number;
+    }
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
     DBGridEh1->SetFooterRowCount(1);
@@ -969,6 +974,21 @@ void TPurchaseDocWindow::SpeedButton5Click()
         editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
         if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
             QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    }
+    // A line cell that should hold a number and holds something else is named,
+    // with its line, before anything is sent.
+    for (int r = 0; r < CDM->RecordCount(); ++r) {
+        for (int c = 0; c < DBGridEh1->ColumnCount(); ++c) {
+            const TColumnEh &col = DBGridEh1->Column(c);
+            if (col.Kind != TColumnKind::Number)
+                continue;
+            const QVariant v = CDM->Value(r, col.FieldName);
+            double d;
+            if (v.isNull() || v.toString().trimmed().isEmpty() || GridFormat::ToNumber(v, d))
+                continue;
+            ShowMessage(DocMessages::NotANumber(r + 1, col.Caption().section(u'|', -1)));
+            return;
+        }
     }
     BitBtn2->setFocus();
     postDocToEngine();
