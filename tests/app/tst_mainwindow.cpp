@@ -87,6 +87,11 @@ private slots:
                  c.Scalar("select count(*) from Wwl_dj").toInt());
         QCOMPARE(c.Scalar("select count(*) from W_system").toInt(), 1);
         QCOMPARE(c.Scalar("select count(*) from wwl_comp").toInt(), 1);
+        // What a first document needs: units, the home currency (rate 1), tax types.
+        QVERIFY(c.Scalar("select count(*) from wwl_dw").toInt() >= 1);
+        QCOMPARE(c.Scalar("select bbru from wabibiehehuilv where bbcnname = '人民币'").toDouble(), 1.0);
+        QCOMPARE(c.Scalar("select sblv from waShuiBie where sbmc = '免税'").toDouble(), 0.0);
+        QVERIFY(c.Scalar("select count(*) from waShuiBie").toInt() >= 2);
         // A second start leaves the file alone.
         QVERIFY(!Schema::EnsureDatabase(p.DatabaseFile(), "second-start"));
     }
