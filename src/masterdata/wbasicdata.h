@@ -85,6 +85,7 @@ private:
     const TBasicDataConsts &m_list;
     QPointer<TADOQuery> m_query;
     QHash<QString, QLineEdit *> m_boxes;
+    QList<QWidget *> m_laterRows;    // the edit panel's boxes and captions below its first line
     QString m_pickContext;
     QString m_openTime;
     QString m_startName;
