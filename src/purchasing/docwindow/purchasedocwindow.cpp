@@ -244,6 +244,9 @@ void TPurchaseDocWindow::buildUi()
     m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7,
                         SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
     m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2, PaneDiBu};
+    // Tiled or cascaded small, the window keeps its header, some lines and its
+    // foot whole; the main window's client area scrolls instead.
+    setMinimumSize(480, 360);
 }
 
 QWidget *TPurchaseDocWindow::buildHeader()
