@@ -94,8 +94,15 @@ QToolBar *NewListToolBar(QWidget *parent)
 QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions)
 {
     auto *bar = new QToolBar(parent);
-    for (const QString &caption : captions)
-        bar->addAction(caption);
+    for (const QString &caption : captions) {
+        QAction *a = bar->addAction(caption);
+        // "退出" closes the window; the others have nothing behind them and
+        // are shown disabled.
+        if (QString(caption).remove(u' ') == u"退出"_s)
+            QObject::connect(a, &QAction::triggered, parent, [parent] { CloseFormWindow(parent); });
+        else
+            a->setEnabled(false);
+    }
     layout->addWidget(bar);
     return bar;
 }

@@ -448,6 +448,7 @@ void TPurchaseDocWindow::buildGrid()
     N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TPurchaseDocWindow::SpeedButton14Click);
     PopupMenu1->addSeparator();
     N3 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N3->setEnabled(false);   // nothing behind it: shown disabled
     N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TPurchaseDocWindow::N4Click);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,

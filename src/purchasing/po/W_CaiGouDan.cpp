@@ -379,7 +379,8 @@ void TW_PO::buildUi()
     N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TW_PO::SpeedButton14Click);
     PopupMenu1->addSeparator();
     N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TW_PO::N4Click);
-    N5 = PopupMenu1->addAction(u"刷新网格 &R"_s);   // no action
+    N5 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N5->setEnabled(false);   // nothing behind it: shown disabled
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(p)); });
