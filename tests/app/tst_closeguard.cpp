@@ -11,10 +11,12 @@
 #include "masterdata/wmain_gys_dlg.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "system/Wqx_qxshzh.h"
+#include "system/w_xitong_shez.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QMdiArea>
 #include <QtTest>
 #include <functional>
@@ -67,7 +69,7 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("stored");
         const char *families[] = {"purchase document", "basic-data list", "partner dialog", "company profile",
-                                  "users and rights"};
+                                  "users and rights", "system settings"};
         for (const char *f : families) {
             QTest::addRow("%s: save", f) << QString::fromUtf8(f) << QMessageBox::Yes << true << true;
             QTest::addRow("%s: discard", f) << QString::fromUtf8(f) << QMessageBox::No << true << false;
@@ -83,7 +85,7 @@ private slots:
         QFETCH(bool, stored);
 
         TDocProgram p;
-        for (int id : {2006, 200201, 2002, 2007, 1003})
+        for (int id : {2006, 200201, 2002, 2007, 1003, 1002})
             Grant(p, u"MG002"_s, id);
         TMessageRecorder msgs;
         QMdiArea area;
@@ -148,6 +150,16 @@ private slots:
             };
             c.close = [&](QWidget *w) { return closeFrame(area, w); };
             c.stored = [] { return Text(u"select count(*) from wwl_user where name='新用户'"_s); };
+        } else if (family == u"system settings") {
+            c.open = [&] {
+                auto *w = new Tw_xt_sz;
+                owned.reset(w);
+                w->show();
+                w->SpinShl->setValue(4);
+                return w;
+            };
+            c.close = [](QWidget *w) { static_cast<QDialog *>(w)->reject(); return !w->isVisible(); };
+            c.stored = [] { return Text(u"select count(*) from W_system where S_SHL = 4"_s); };
         }
         QVERIFY(c.open);
 
