@@ -4,6 +4,7 @@
 // busy or vanished server leaving the window editing with what was typed.
 
 #include "appserver.h"
+#include "core/closeguard.h"
 #include "potestutil.h"
 #include "testsupport.h"
 
@@ -142,6 +143,8 @@ private slots:
     void serverGoneMidSave();
     void unsavedAnswers_data();
     void unsavedAnswers();
+    void closeWhileEditing_data();
+    void closeWhileEditing();
     void printing();
     void lineEditsTakeOnlyTheirKind();
     void browseListWalks();
@@ -802,6 +805,37 @@ void TestPoWindow::unsavedAnswers()
     QCOMPARE(w->HeaderText(QStringLiteral("PO_NO")), QStringLiteral("自动编号"));
     QCOMPARE(w->CD_CGD_Main->RecordCount(), 1);
     QCOMPARE(Count(db(), QStringLiteral("select count(*) from wwl_xtrj_log")), 0);
+}
+
+void TestPoWindow::closeWhileEditing_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("save") << QMessageBox::Yes << true << 1;
+    QTest::newRow("discard") << QMessageBox::No << true << 0;
+    QTest::newRow("stay") << QMessageBox::Cancel << false << 0;
+}
+
+void TestPoWindow::closeWhileEditing()
+{
+    // An order being added asks before the window closes: save, discard or stay.
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, stored);
+    TMessageRecorder msgs;
+    TW_PO *w = openWindow();
+    w->SpeedButton1Click();
+    fillHeader(w);
+    w->SpeedButton13Click();
+    msgs.Clear();
+    msgs.Answer(answer);
+    CloseFormWindow(w);
+    QCOMPARE(msgs.Texts().value(0), QStringLiteral("数据已修改但尚未保存，是否保存？"));
+    QCOMPARE(w->isVisible(), !closes);
+    QCOMPARE(w->IsEditing(), !closes);
+    QCOMPARE(Count(db(), QStringLiteral("select count(*) from P_CGD_Top")), stored);
+    QCOMPARE(Count(db(), QStringLiteral("select count(*) from P_CGD_Main")), stored);
 }
 
 // ------------------------------------------------------------ browsing and finding
