@@ -351,6 +351,9 @@ void TW_PO::buildUi()
         else if (footer == u"sum"_s)
             col.FooterRef() = FooterSum();
         col.ReadOnly = true;
+        // The typed numbers: the cell editor takes nothing else.
+        if (QLatin1String(c.field) == "shl"_L1 || QLatin1String(c.field) == "jj"_L1 || QLatin1String(c.field) == "zk"_L1)
+            col.Kind = TColumnKind::Number;
         cols << col;
     }
     DBGridEh1->SetColumns(cols);
