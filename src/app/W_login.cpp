@@ -1,4 +1,5 @@
 #include "app/W_login.h"
+#include "core/settings.h"
 
 #include "app/dengluhuamian.h"
 #include "core/datamodule.h"
@@ -133,8 +134,12 @@ void TWFMlogin::FormShow()
         setWindowTitle(company + ' ' + ProductSuffix);
         LabelV->setText(version + QStringLiteral("单机版"));
         q->Open(QStringLiteral("select * from wwl_user"));
+        // The built-in supervisor is not offered: its delivered password is its
+        // own name, so listing it would give the password away.
+        const QString supervisor = Settings::SupervisorCode();
         for (q->First(); !q->Eof(); q->Next())
-            ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
+            if (q->AsString(QStringLiteral("bm")).compare(supervisor, Qt::CaseInsensitive) != 0)
+                ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
         q->Close();
         ComboBox1->setEditText(last);
     } catch (...) {

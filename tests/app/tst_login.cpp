@@ -121,6 +121,8 @@ private slots:
             QVERIFY2(!l->text().startsWith("用户名为"), qPrintable(l->text()));
         }
         QVERIFY(!dlg.ComboBox1->currentText().contains("qupel"));
+        for (int i = 0; i < dlg.ComboBox1->count(); ++i)
+            QVERIFY2(!dlg.ComboBox1->itemText(i).startsWith("MG417"), qPrintable(dlg.ComboBox1->itemText(i)));
     }
 
     void attemptLimit_data()
