@@ -32,6 +32,7 @@ struct TAppServer::Private {
     mutable QMutex sessionsMutex;
     std::vector<std::unique_ptr<TServerSession>> sessions;
     bool closing = false;
+    int served = 0;
 
     void reapFinished()   // with sessionsMutex held
     {
@@ -42,7 +43,8 @@ struct TAppServer::Private {
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
-        if (closing) {
+        // Past the limit of connections a new client is turned away at once.
+        if (closing || int(sessions.size()) >= shared.config.maxConnections) {
             QTcpSocket refused;
             refused.setSocketDescriptor(descriptor);
             refused.abort();
@@ -51,6 +53,7 @@ struct TAppServer::Private {
         auto session = std::make_unique<TServerSession>(descriptor, shared);
         session->start();
         sessions.push_back(std::move(session));
+        ++served;
     }
 };
 
@@ -68,6 +71,22 @@ TAppServer::~TAppServer()
 const QString &TAppServer::DatabaseFile() const
 {
     return d->shared.databaseFile;
+}
+
+void TAppServer::SetConfig(const TServerConfig &config)
+{
+    d->shared.config = config;
+}
+
+const TServerConfig &TAppServer::Config() const
+{
+    return d->shared.config;
+}
+
+int TAppServer::SessionsServed() const
+{
+    QMutexLocker lock(&d->sessionsMutex);
+    return d->served;
 }
 
 bool TAppServer::Listen(const QString &address, quint16 port)

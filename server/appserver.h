@@ -10,6 +10,8 @@
 //       ... server.ErrorString() ...
 //   const quint16 port = server.Port();
 
+#include "serverconfig.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,12 @@ public:
     ~TAppServer() override;   // stops listening and ends every client connection
 
     const QString &DatabaseFile() const;
+
+    // The limits and the supervisor code; set before Listen (default: TServerConfig's defaults).
+    void SetConfig(const TServerConfig &config);
+    const TServerConfig &Config() const;
+    // The number of client connections served so far (ended ones included).
+    int SessionsServed() const;
 
     // Starts listening; false (with ErrorString) when the address cannot be taken.
     bool Listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = DefaultPort);

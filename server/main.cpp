@@ -1,7 +1,10 @@
 // ZuvoServer: the application server on its own.
-//   ZuvoServer [--database FILE] [--address A] [--port N] [--idle-exit SECONDS]
+//   ZuvoServer [--database FILE] [--address A] [--port N] [--idle-exit SECONDS] [--exit-when-unused]
 // Without options it serves the program's database (data/ZuvoMD.db in the
-// program's folder) on the loopback address and creates it when it is missing.
+// program's folder), creating it when it is missing, on the address and port
+// of the AppServer section of ServerConfig.ini (the options override them).
+// A server that a program started for itself (--exit-when-unused) ends once
+// its last client has gone.
 
 #include "appserver.h"
 
@@ -25,26 +28,31 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("数据库文件"),
                                             QStringLiteral("FILE"));
-    const QCommandLineOption addressOption(QStringLiteral("address"), QStringLiteral("监听地址"),
-                                           QStringLiteral("A"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("端口"), QStringLiteral("N"),
-                                        QString::number(TAppServer::DefaultPort));
-    // A server that the program started for itself ends once nobody has used it for a while.
+    const QCommandLineOption addressOption(QStringLiteral("address"), QStringLiteral("监听地址"), QStringLiteral("A"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("端口"), QStringLiteral("N"));
     const QCommandLineOption idleOption(QStringLiteral("idle-exit"), QStringLiteral("无连接多少秒后退出"),
                                         QStringLiteral("SECONDS"), QStringLiteral("0"));
-    parser.addOptions({databaseOption, addressOption, portOption, idleOption});
+    const QCommandLineOption unusedOption(QStringLiteral("exit-when-unused"),
+                                          QStringLiteral("最后一个客户端断开后退出"));
+    parser.addOptions({databaseOption, addressOption, portOption, idleOption, unusedOption});
     parser.process(app);
 
     QTextStream err(stderr);
+    TServerConfig config = TServerConfig::FromIni(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
+    if (parser.isSet(addressOption))
+        config.address = parser.value(addressOption);
+    if (parser.isSet(portOption)) {
+        bool portOk = false;
+        const uint port = parser.value(portOption).toUInt(&portOk);
+        if (!portOk || port > 65535) {
+            err << "端口无效：" << parser.value(portOption) << Qt::endl;
+            return 2;
+        }
+        config.port = int(port);
+    }
     const QString database = parser.isSet(databaseOption)
         ? parser.value(databaseOption)
         : Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db");
-    bool portOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
-    if (!portOk || port > 65535) {
-        err << "端口无效：" << parser.value(portOption) << Qt::endl;
-        return 2;
-    }
 
     try {
         Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));
@@ -54,25 +62,32 @@ int main(int argc, char *argv[])
     }
 
     TAppServer server(database);
-    if (!server.Listen(parser.value(addressOption), quint16(port))) {
-        err << "应用服务器无法监听 " << parser.value(addressOption) << ':' << port << "：" << server.ErrorString()
-            << Qt::endl;
+    server.SetConfig(config);
+    if (!server.Listen(config.address, quint16(config.port))) {
+        err << "应用服务器无法监听 " << config.address << ':' << config.port << "：" << server.ErrorString() << Qt::endl;
         return 1;
     }
     QTextStream(stdout) << "应用服务器监听 " << server.Address().toString() << ':' << server.Port() << "，数据库 "
                         << database << Qt::endl;
     const int idleSeconds = parser.value(idleOption).toInt();
-    if (idleSeconds > 0) {
-        auto *idle = new QTimer(&app);
+    const bool exitWhenUnused = parser.isSet(unusedOption);
+    if (idleSeconds > 0 || exitWhenUnused) {
+        auto *tick = new QTimer(&app);
         auto *idleSince = new QElapsedTimer;
         idleSince->start();
-        QObject::connect(idle, &QTimer::timeout, &app, [&server, idleSince, idleSeconds] {
-            if (server.SessionCount() > 0)
+        QObject::connect(tick, &QTimer::timeout, &app, [&server, idleSince, idleSeconds, exitWhenUnused] {
+            if (server.SessionCount() > 0) {
                 idleSince->restart();
-            else if (idleSince->elapsed() > qint64(idleSeconds) * 1000)
+                return;
+            }
+            // Started for a program: once it has come and gone (or never came within a minute), done.
+            if (exitWhenUnused
+                && ((server.SessionsServed() > 0 && idleSince->elapsed() > 1500) || idleSince->elapsed() > 60000))
+                QCoreApplication::quit();
+            else if (idleSeconds > 0 && idleSince->elapsed() > qint64(idleSeconds) * 1000)
                 QCoreApplication::quit();
         });
-        idle->start(1000);
+        tick->start(500);
     }
     return app.exec();
 }

@@ -134,36 +134,32 @@ void GetFuncs(TServerContext &ctx, QVariantList &args)
 
 // ------------------------------------------------------------ the table
 
-struct MethodRow {
-    const char *name;
-    TServerMethod method;
+// One line per method: name, method, and the right needed to call it.
+const TServerMethodDef kMethods[] = {
+    {"AppBCR", [](TServerContext &c, QVariantList &a) { bracket(c, 0, a); }, 0, TNeed::LoggedIn},
+    {"AppBCRMRP", [](TServerContext &c, QVariantList &a) { bracket(c, 1, a); }, 0, TNeed::LoggedIn},
+    {"AppBCRMRPZhou", [](TServerContext &c, QVariantList &a) { bracket(c, 2, a); }, 0, TNeed::LoggedIn},
+    {"AppBCRMRP2", [](TServerContext &c, QVariantList &a) { bracket(c, 3, a); }, 0, TNeed::LoggedIn},
+    {"SetPriceMoneyNumber", SetPriceMoneyNumber, 0, TNeed::LoggedIn},
+    {"GetCKName", GetCKName, 0, TNeed::LoggedIn},
+    {"GetDWName", GetDWName, 0, TNeed::LoggedIn},
+    {"GetLeiBieName", GetLeiBieName, 0, TNeed::LoggedIn},
+    {"GetAllTables", GetAllTables, 0, TNeed::Supervisor},   // the maintenance console
+    {"GetFuncs", GetFuncs, 0, TNeed::Supervisor},
+    {"CheckBM", CheckBM, 2000, TNeed::View},
+    {"CheckBM2", CheckBM2, 2000, TNeed::View},
+    {"HPCheckBM", HPCheckBM, 2000, TNeed::Add},
+    // the purchase order's save checks the right of its action and the maker itself
+    {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop, 4002, TNeed::View},
+    {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
 };
 
-// One line per method.
-const MethodRow kMethods[] = {
-    {"AppBCR", [](TServerContext &c, QVariantList &a) { bracket(c, 0, a); }},
-    {"AppBCRMRP", [](TServerContext &c, QVariantList &a) { bracket(c, 1, a); }},
-    {"AppBCRMRPZhou", [](TServerContext &c, QVariantList &a) { bracket(c, 2, a); }},
-    {"AppBCRMRP2", [](TServerContext &c, QVariantList &a) { bracket(c, 3, a); }},
-    {"SetPriceMoneyNumber", SetPriceMoneyNumber},
-    {"GetCKName", GetCKName},
-    {"GetDWName", GetDWName},
-    {"GetLeiBieName", GetLeiBieName},
-    {"GetAllTables", GetAllTables},
-    {"GetFuncs", GetFuncs},
-    {"CheckBM", CheckBM},
-    {"CheckBM2", CheckBM2},
-    {"HPCheckBM", HPCheckBM},
-    {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop},
-    {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD},
-};
-
-const QHash<QString, TServerMethod> &registry()
+const QHash<QString, const TServerMethodDef *> &registry()
 {
-    static const QHash<QString, TServerMethod> r = [] {
-        QHash<QString, TServerMethod> h;
-        for (const MethodRow &m : kMethods)
-            h.insert(QString::fromUtf8(m.name).toLower(), m.method);
+    static const QHash<QString, const TServerMethodDef *> r = [] {
+        QHash<QString, const TServerMethodDef *> h;
+        for (const TServerMethodDef &m : kMethods)
+            h.insert(QString::fromUtf8(m.name).toLower(), &m);
         return h;
     }();
     return r;
@@ -173,7 +169,7 @@ const QHash<QString, TServerMethod> &registry()
 
 namespace ServerMethods {
 
-TServerMethod Find(const QString &name)
+const TServerMethodDef *Find(const QString &name)
 {
     return registry().value(name.toLower(), nullptr);
 }
@@ -181,7 +177,7 @@ TServerMethod Find(const QString &name)
 QStringList Names()
 {
     QStringList names;
-    for (const MethodRow &m : kMethods)
+    for (const TServerMethodDef &m : kMethods)
         names << QString::fromUtf8(m.name);
     return names;
 }

@@ -9,8 +9,16 @@
 
 using TServerMethod = void (*)(TServerContext &ctx, QVariantList &args);
 
+// A method and the right a user needs to call it (a method may check more itself).
+struct TServerMethodDef {
+    const char *name;
+    TServerMethod method;
+    int funcId;
+    TNeed need;
+};
+
 namespace ServerMethods {
 // A method by name (case ignored); null when there is none.
-TServerMethod Find(const QString &name);
+const TServerMethodDef *Find(const QString &name);
 QStringList Names();
 } // namespace ServerMethods

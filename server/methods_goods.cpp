@@ -6,7 +6,8 @@
 // digits (growing to five after 9999), one more than the highest of that month.
 // A code is issued before the client stores its record, so the server remembers
 // the codes it handed out: while the record is not stored yet, no other client
-// gets the same code. Issuing runs inside a transaction with the write lock, one
+// gets the same code. A session may hold only a few codes not stored yet, and
+// its codes go back when it ends. Issuing runs inside a transaction with the write lock, one
 // issuer at a time, so the highest stored code is read consistently.
 
 #include "methods_docs.h"
@@ -17,7 +18,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 
@@ -44,35 +44,32 @@ bool goodsValueExists(TServerContext &ctx, const char *column, const QString &va
     return n.toLongLong() > 0;
 }
 
-// The codes handed out and not yet known to be stored, per database file.
-struct TIssuedCodes {
-    QMutex mutex;
-    QHash<QString, QSet<QString>> byDatabase;
-};
-
-TIssuedCodes &issued()
-{
-    static TIssuedCodes codes;
-    return codes;
-}
-
 // The next goods code of head: above every stored and every handed-out code.
 // Runs with the issuer's lock held.
-QString issueCode(TServerContext &ctx, const QString &head, QSet<QString> &handedOut)
+// Runs with the shared mutex held; the sets are the codes of every session.
+QString issueCode(TServerContext &ctx, const QString &head, QHash<QString, QSet<QString>> &bySession)
 {
     const QString table = QStringLiteral("wwl_main"), field = QStringLiteral("bm");
     const qint64 highest = DocNumber::HighestStored(ctx.conn, table, field, head);
     // Codes of another month, or at or below the highest stored one, are stored
     // or overtaken: they can never be issued again, so they need no keeping.
-    for (auto it = handedOut.begin(); it != handedOut.end();) {
-        const qint64 n = DocNumber::SequenceOf(head, *it);
-        if (n < 0 || n <= highest)
-            it = handedOut.erase(it);
-        else
-            ++it;
+    for (QSet<QString> &handedOut : bySession) {
+        for (auto it = handedOut.begin(); it != handedOut.end();) {
+            const qint64 n = DocNumber::SequenceOf(head, *it);
+            if (n < 0 || n <= highest)
+                it = handedOut.erase(it);
+            else
+                ++it;
+        }
     }
+    QSet<QString> all;
+    for (const QSet<QString> &handedOut : std::as_const(bySession))
+        all.unite(handedOut);
+    const QSet<QString> &mine = bySession.value(ctx.sessionId);
+    if (mine.size() >= ctx.shared.config.pendingGoodsCodes)
+        throw TDbError(QStringLiteral("已领取的货品编码尚未保存，请先保存已填写的货品"));
     return DocNumber::FirstFree(ctx.conn, table, field, head, highest + 1,
-                                [&handedOut](const QString &code) { return handedOut.contains(code); });
+                                [&all](const QString &code) { return all.contains(code); });
 }
 
 } // namespace
@@ -98,18 +95,16 @@ void HPCheckBM(TServerContext &ctx, QVariantList &args)
 {
     ensureSize(args, 1);
     const QString head = DocNumber::Head(GoodsCodePrefix, QDate::currentDate());
-    TIssuedCodes &codes = issued();
-    QMutexLocker lock(&codes.mutex);
-    QSet<QString> &handedOut = codes.byDatabase[ctx.conn.DatabaseFile()];
+    QMutexLocker lock(&ctx.shared.mutex);
     QString code;
     if (ctx.conn.InTransaction()) {
         // A bracket of this client is open: its transaction already holds the write lock.
-        code = issueCode(ctx, head, handedOut);
+        code = issueCode(ctx, head, ctx.shared.goodsCodes);
     } else {
         TTransaction t(ctx.conn);
-        code = issueCode(ctx, head, handedOut);
+        code = issueCode(ctx, head, ctx.shared.goodsCodes);
         t.Commit();
     }
-    handedOut.insert(code);
+    ctx.shared.goodsCodes[ctx.sessionId].insert(code);
     args[0] = code;
 }

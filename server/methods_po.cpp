@@ -409,6 +409,7 @@ QString editOrder(TADOConnection &conn, const QVariantList &args, const QString 
     checkState(conn, 2, number);
     const QVector<TLine> lines = linesOf(args);
     QVariantMap h = headerValues(conn, args);
+    h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order
     QStringList sets;
     for (const QString &c : h.keys())
         sets << c + QStringLiteral(" = :") + c;
@@ -504,8 +505,22 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
         if (ctx.conn.InTransaction())
             throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
 
+        // The user's right for the action; a new order's maker is the session's user.
+        const TNeed need = action == 1 ? TNeed::Add : action == 2 ? TNeed::Edit : action == 3 ? TNeed::Void : TNeed::Delete;
+        if (!ctx.Has(4002, need))
+            throw TRefusal{NoRightText()};
+        args[aMaker] = ctx.userCode;
+
         const QString number = textOf(args.at(aNumber));
         TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+        // Only the maker or the supervisor edits, voids or deletes an order.
+        if (action != 1 && !ctx.IsSupervisor()) {
+            const QVariant maker = ctx.conn.Scalar(QStringLiteral("SELECT zdr_bh FROM P_CGD_Top WHERE PO_NO = :no"),
+                                                   {{QStringLiteral("no"), number}});
+            if (maker.isValid() && textOf(maker) != ctx.userCode)
+                throw TRefusal{QStringLiteral("您没有权限") + QString::fromUtf8(verbOf(action)) + QStringLiteral(",")
+                               + kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral("。")};
+        }
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args); break;

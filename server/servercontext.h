@@ -2,6 +2,10 @@
 // What a server method works with: the client connection's database
 // connection and brackets, who is logged in, and what all connections share.
 
+#include "serverconfig.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -9,16 +13,38 @@
 class TADOConnection;
 class TBrackets;
 
+// Failed logins of one user code, for the growing delay and the lockout.
+struct TLoginFailures {
+    QList<QDateTime> recent;   // within the lockout window
+    QDateTime lockedUntil;
+};
+
 // State shared by every client connection of one server.
 struct TServerShared {
     QString databaseFile;
+    TServerConfig config;
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for
+    QHash<QString, TLoginFailures> failures;   // by lower-case user code
+    QHash<QString, QSet<QString>> goodsCodes;  // goods codes handed out and not stored, by session
 };
+
+// What a request needs of the session's user.
+enum class TNeed { LoggedIn, View, Add, Edit, Void, Delete, Audit, Supervisor };
 
 struct TServerContext {
     TADOConnection &conn;
     TBrackets &brackets;
     TServerShared &shared;
     QString userCode;      // the user of the hello
+    QString userName;
+    QString sessionId;     // unique per client connection of this server
+
+    bool IsSupervisor() const;
+    // Throws TDbError (the system's refusal) when the user lacks the right of funcId.
+    void Require(int funcId, TNeed need) const;
+    bool Has(int funcId, TNeed need) const;
 };
+
+// The refusal of a request the user has no right to.
+QString NoRightText();

@@ -2,17 +2,22 @@
 // One client connection of the application server, served on a thread of its
 // own with a database connection of its own, so a client that waits for a
 // lock never holds up the others. The session ends when the client goes away
-// (rolling back whatever it left open) or when the server stops.
+// (rolling back whatever it left open), when it does not log in in time, when
+// it stays idle too long, or when the server stops.
 
+#include "guard.h"
 #include "servercontext.h"
 
 #include <QByteArray>
-#include <QVariantMap>
 #include <QThread>
+#include <QVariantMap>
 #include <atomic>
 
 class TADOConnection;
 class TBrackets;
+struct TServerProvider;
+struct TApplyResult;
+struct TChangeSet;
 
 class TServerSession : public QThread {
     Q_OBJECT
@@ -36,6 +41,7 @@ private:
     QVariantMap hello(const QVariantMap &request);
     // The answer's fields; an open writes its rows straight into rowsFrame.
     QVariantMap dispatch(const QString &op, const QVariantMap &request, QByteArray &rowsFrame);
+    TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
 
     qintptr m_descriptor;
     TServerShared &m_shared;
@@ -43,6 +49,10 @@ private:
     // Valid while run() works.
     TADOConnection *m_conn = nullptr;
     TBrackets *m_brackets = nullptr;
+    TConnectionGuard m_guard;
     QString m_user;
+    QString m_userName;
+    QString m_sessionId;
     bool m_authenticated = false;
+    QString m_notice;   // said once with the next answer (a bracket rolled back by the server)
 };

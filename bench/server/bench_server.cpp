@@ -1,7 +1,14 @@
-// One provider open through the application server against the same query run
-// directly on the local connection: 2,000 goods rows, times and their ratio.
+// The application server against the same work done directly on the database:
+//  1. a provider open through a named statement against the same query run on
+//     the local connection, at 2,000 and 100,000 goods rows (goal: at most 1.5x);
+//  2. 8 clients saving purchase orders at once through the server against the
+//     same saves made directly (goal: at most 2x), and the duplicate numbers (goal: 0).
+//   bench_server [--rounds N] [--orders N]
 
 #include "appserver.h"
+#include "brackets.h"
+#include "methods_docs.h"
+#include "providers.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -13,19 +20,20 @@
 #include "platform/remote/socketconnection.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 
 namespace {
-constexpr int kRows = 2000;
-int g_rounds = 15;   // --rounds N
-const QString kQuery = QStringLiteral("SELECT * FROM wwl_main ORDER BY bm");
+int g_rounds = 5;     // --rounds N
+int g_orders = 25;    // --orders N: orders per client
+constexpr int kClients = 8;
 
-// Median of kRounds runs, in milliseconds.
 double medianMs(const std::function<int()> &run, int *rows)
 {
     QVector<double> times;
@@ -38,6 +46,49 @@ double medianMs(const std::function<int()> &run, int *rows)
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+void addGoods(TADOConnection &conn, int from, int to)
+{
+    conn.BeginTrans();
+    for (int i = from; i < to; ++i)
+        conn.Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, gg, dw, startnu, InPrice, OutPrice, Price, ck, dtime) "
+                                    "VALUES (:bm, :mc, :gg, '个', :n, :p1, :p2, :p3, '原料仓', '2024-01-01')"),
+                     {{QStringLiteral("bm"), QStringLiteral("HP24%1").arg(i, 6, 10, QLatin1Char('0'))},
+                      {QStringLiteral("mc"), QStringLiteral("货品名称 %1").arg(i)},
+                      {QStringLiteral("gg"), QStringLiteral("规格 %1x%2 mm").arg(i % 37).arg(i % 91)},
+                      {QStringLiteral("n"), i % 500},
+                      {QStringLiteral("p1"), 1.25 + i},
+                      {QStringLiteral("p2"), 2.5 + i},
+                      {QStringLiteral("p3"), 3.75 + i}});
+    conn.CommitTrans();
+}
+
+// The 43 values of a new order with two lines (the server's save method).
+QVariantList orderArgs()
+{
+    QVariantList a(43);
+    a[0] = 1;
+    a[1] = QStringLiteral("P_CGD_Top");
+    a[2] = QStringLiteral("PO_NO");
+    a[3] = QStringLiteral("PO");
+    auto lines = [](const QVariant &x, const QVariant &y) { return QVariantList{x, y, QVariant()}; };
+    a[4] = lines(QStringLiteral("HP24000001"), QStringLiteral("HP24000002"));   // BM
+    for (int i : {5, 8, 9, 10})                                                  // Jshlh, zk, shl, jj
+        a[i] = lines(1, 2);
+    a[6] = lines(1.17, 2.34);                                                    // HSjejs
+    for (int i : {11, 19, 21})                                                   // BZ, JH_NO, POFalt
+        a[i] = lines(QString(), QString());
+    for (int i : {12, 13, 17, 18})                                               // quantities
+        a[i] = lines(0, 0);
+    for (int i : {14, 15})                                                       // dates
+        a[i] = lines(QStringLiteral("2024-05-30"), QStringLiteral("2024-05-30"));
+    a[20] = lines(QString(), QString());                                         // JH_Datetime
+    a[22] = QStringLiteral("自动编号");
+    a[23] = QStringLiteral("2024-05-15");
+    a[25] = QStringLiteral("GG24050001");
+    a[38] = QStringLiteral("F");
+    return a;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -45,9 +96,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList arguments = app.arguments();
-    const int roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
-    if (roundsAt > 0)
-        g_rounds = qMax(1, arguments.value(roundsAt + 1).toInt());
+    if (const int at = arguments.indexOf(QStringLiteral("--rounds")); at > 0)
+        g_rounds = qMax(1, arguments.value(at + 1).toInt());
+    if (const int at = arguments.indexOf(QStringLiteral("--orders")); at > 0)
+        g_orders = qMax(1, arguments.value(at + 1).toInt());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ZuvoMD.db"));
     {
@@ -59,46 +111,104 @@ int main(int argc, char *argv[])
         Schema::Create(conn);
         conn.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('B01', 'bench', :p, 'N')"),
                      {{QStringLiteral("p"), Password::Hash(QStringLiteral("bench"))}});
-        conn.BeginTrans();
-        for (int i = 0; i < kRows; ++i)
-            conn.Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, gg, dw, startnu, InPrice, OutPrice, Price, ck) "
-                                        "VALUES (:bm, :mc, :gg, '个', :n, :p1, :p2, :p3, '原料仓')"),
-                         {{QStringLiteral("bm"), QStringLiteral("HP2401%1").arg(i, 4, 10, QLatin1Char('0'))},
-                          {QStringLiteral("mc"), QStringLiteral("货品名称 %1").arg(i)},
-                          {QStringLiteral("gg"), QStringLiteral("规格 %1x%2 mm").arg(i % 37).arg(i % 91)},
-                          {QStringLiteral("n"), i % 500},
-                          {QStringLiteral("p1"), 1.25 + i},
-                          {QStringLiteral("p2"), 2.5 + i},
-                          {QStringLiteral("p3"), 3.75 + i}});
-        conn.CommitTrans();
+        conn.Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP) VALUES "
+                                    "('B01', '2000', 'Y','Y','Y','Y','Y','Y'), ('B01', '4002', 'Y','Y','Y','Y','Y','Y')"));
+        conn.Execute(QStringLiteral("INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG24050001', '华盛五金')"));
 
         TAppServer server(file);
         if (!server.Listen(QHostAddress::LocalHost, 0)) {
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
             return 1;
         }
-        TSocketConnection socket;
-        socket.SetPort(server.Port());
-        socket.Open();
-        socket.Hello(QStringLiteral("B01"), QStringLiteral("bench"));
-        TRemoteProvider provider(QStringLiteral("DP_test"), &socket);
+        auto connect = [&] {
+            auto s = std::make_unique<TSocketConnection>();
+            s->SetPort(server.Port());
+            s->Open();
+            s->Hello(QStringLiteral("B01"), QStringLiteral("bench"));
+            return s;
+        };
 
-        int localRows = 0, remoteRows = 0;
-        const double local = medianMs([&] { return int(TADOQuery::Fetch(conn, kQuery, {}).rows.size()); }, &localRows);
-        const double remote = medianMs(
-            [&] {
-                TClientDataSet cds;
-                cds.SetProvider(&provider);
-                cds.SetCommandText(kQuery);
-                cds.Open();
-                return cds.RecordCount();
-            },
-            &remoteRows);
-        out << "rows: local " << localRows << ", server " << remoteRows << Qt::endl;
-        out << "TADOQuery::Fetch (local):        " << QString::number(local, 'f', 2) << " ms" << Qt::endl;
-        out << "TClientDataSet via TAppServer:   " << QString::number(remote, 'f', 2) << " ms" << Qt::endl;
-        out << "ratio server / local:            " << QString::number(remote / local, 'f', 2) << Qt::endl;
-        socket.Close();
+        // ---- 1. a provider open
+        const QString sql = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("All"))->sql;
+        auto socket = connect();
+        TRemoteProvider provider(QStringLiteral("DPWLEngGL"), socket.get());
+        int have = 0;
+        for (const int rows : {2000, 100000}) {
+            addGoods(conn, have, rows);
+            have = rows;
+            int localRows = 0, remoteRows = 0;
+            const double local = medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows);
+            const double remote = medianMs(
+                [&] {
+                    TClientDataSet cds;
+                    cds.SetProvider(&provider);
+                    cds.SetStatement(QStringLiteral("All"));
+                    cds.Open();
+                    return cds.RecordCount();
+                },
+                &remoteRows);
+            out << "open " << rows << " rows: direct " << QString::number(local, 'f', 1) << " ms, named statement "
+                << QString::number(remote, 'f', 1) << " ms (" << remoteRows << " rows), ratio "
+                << QString::number(remote / local, 'f', 2) << " (goal <= 1.50)" << Qt::endl;
+        }
+        socket->Close();
+
+        // ---- 2. purchase orders saved by 8 clients at once
+        const int total = kClients * g_orders;
+        QElapsedTimer t;
+        t.start();
+        {
+            TServerShared shared;
+            shared.databaseFile = file;
+            TADOConnection direct(QStringLiteral("bench-direct"), file);
+            TBrackets brackets(direct);
+            TServerContext ctx{direct, brackets, shared, QStringLiteral("B01"), QStringLiteral("bench"), QStringLiteral("0")};
+            for (int i = 0; i < total; ++i) {
+                QVariantList args = orderArgs();
+                DanJuDataSaveEditDelZuoFeiMainCGD(ctx, args);
+                if (args.value(41).toString().isEmpty())
+                    throw TDbError(QStringLiteral("直接保存失败：") + args.value(42).toString());
+            }
+            direct.Close();
+        }
+        const double directMs = t.nsecsElapsed() / 1e6;
+
+        QVector<QString> errors(kClients);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int c = 0; c < kClients; ++c)
+            threads.emplace_back(QThread::create([&, c] {
+                try {
+                    auto s = connect();
+                    for (int i = 0; i < g_orders; ++i) {
+                        for (;;) {
+                            QVariantList args = orderArgs();
+                            s->Call(QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD"), args);
+                            if (!args.value(41).toString().isEmpty())
+                                break;
+                            if (args.value(42).toString() != QLatin1String("T"))
+                                throw TDbError(args.value(42).toString());
+                            QThread::usleep(200);   // another client's save runs: ask again
+                        }
+                    }
+                } catch (const TDbError &e) {
+                    errors[c] = e.Message();
+                }
+            }));
+        t.restart();
+        for (auto &th : threads)
+            th->start();
+        for (auto &th : threads)
+            th->wait();
+        const double serverMs = t.nsecsElapsed() / 1e6;
+        for (const QString &e : errors)
+            if (!e.isEmpty())
+                throw TDbError(QStringLiteral("保存失败：") + e);
+        const int stored = conn.Scalar(QStringLiteral("SELECT count(*) FROM P_CGD_Top")).toInt();
+        const int distinct = conn.Scalar(QStringLiteral("SELECT count(DISTINCT PO_NO) FROM P_CGD_Top")).toInt();
+        out << "orders " << total << " direct: " << QString::number(directMs, 'f', 1) << " ms; " << kClients
+            << " clients through the server at once: " << QString::number(serverMs, 'f', 1) << " ms; ratio "
+            << QString::number(serverMs / directMs, 'f', 2) << " (goal <= 2.00); stored " << stored
+            << ", duplicate numbers " << (stored - distinct) << Qt::endl;
         server.Close();
         conn.Close();
     } catch (const TDbError &e) {

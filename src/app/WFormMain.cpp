@@ -9,6 +9,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
+#include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -34,7 +35,9 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("WFmmain"));
     setMinimumSize(880, 619);
-    QFont f(QStringLiteral("Arial"));
+    QFont f;
+    // Chinese in the Simplified Chinese face of the CJK font, not whichever face the system falls back to.
+    f.setFamilies(QStringList{QStringLiteral("Arial")} + Report::PrintFontFamilies());
     f.setPointSize(9);
     setFont(f);
     MdiArea = new QMdiArea(this);

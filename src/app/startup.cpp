@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
+#include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -30,8 +31,8 @@ void InstallLocalServerStarter()
         QProcess p;
         p.setProgram(exe);
         p.setArguments({QStringLiteral("--database"), databaseFile, QStringLiteral("--address"), address,
-                        QStringLiteral("--port"), QString::number(port), QStringLiteral("--idle-exit"),
-                        QStringLiteral("600")});
+                        QStringLiteral("--port"), QString::number(port),
+                        QStringLiteral("--exit-when-unused")});
         p.setWorkingDirectory(Shell::ProgramDir());
         p.setStandardInputFile(QProcess::nullDevice());
         p.setStandardOutputFile(QProcess::nullDevice());
@@ -61,6 +62,10 @@ bool InstallQtTranslations(QCoreApplication &app)
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
     InstallQtTranslations(app);
+    // Chinese in every window in the Simplified Chinese face of the CJK font.
+    QFont font = app.font();
+    font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());
+    app.setFont(font);
 
     // The splash, repainted at once so that it shows while the rest starts.
     FmLoginImage = new TFmLoginImage;

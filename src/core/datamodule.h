@@ -54,6 +54,8 @@ public:
     // answers on a loopback address. Throws TDbError.
     void EnsureServer();
     // A server method; every argument by reference. Throws TDbError.
+    // True when the server's database (as its hello names it) is the file own.
+    static bool SameDatabase(const QString &served, const QString &own);
     void CallServer(const QString &method, QVariantList &args);
     // A server provider, for client datasets of the server-path windows.
     TProvider *RemoteProvider(const QString &providerName);

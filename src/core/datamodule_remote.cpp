@@ -9,6 +9,7 @@
 #include "platform/remote/socketconnection.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QThread>
 
@@ -58,6 +59,7 @@ void Tfm_data::SetServerCredentials(const QString &userCode, const QString &pass
 
 void Tfm_data::EnsureServer()
 {
+    Socket->Probe();
     if (Socket->LoggedIn())
         return;
     if (m_serverUser.isEmpty())
@@ -92,6 +94,23 @@ void Tfm_data::EnsureServer()
         Socket->Close();
         throw;
     }
+    // A server on this port that serves another folder's database is not ours:
+    // nothing is read from or written to it.
+    if (!SameDatabase(Socket->ServerDatabase(), ADOMain.DatabaseFile())) {
+        Socket->Close();
+        throw TDbError(QStringLiteral("端口 %1 上的应用服务器使用的是另一个数据库，请检查 ServerConfig.ini 中的应用服务器端口")
+                           .arg(port));
+    }
+}
+
+bool Tfm_data::SameDatabase(const QString &served, const QString &own)
+{
+    auto path = [](const QString &file) {
+        const QFileInfo fi(file);
+        const QString c = fi.canonicalFilePath();
+        return c.isEmpty() ? fi.absoluteFilePath() : c;
+    };
+    return !served.isEmpty() && path(served) == path(own);
 }
 
 void Tfm_data::CallServer(const QString &method, QVariantList &args)

@@ -8,6 +8,7 @@
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridprint.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
 #include <QAction>
@@ -331,8 +332,8 @@ void TColSelectState::Apply(TDBGridEh *grid) const
         QFont f = grid->font();
         if (FontSize > 0)
             f.setPointSize(FontSize);
-        if (!FontName.isEmpty())
-            f.setFamily(FontName);
+        if (!FontName.isEmpty())   // Chinese still in the Simplified Chinese face
+            f.setFamilies(QStringList{FontName} + Report::PrintFontFamilies());
         grid->SetGridFont(f);
         grid->SetMultiSelect(MultiSelect);
     }

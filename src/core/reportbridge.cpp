@@ -140,6 +140,9 @@ Report::Input MakeReportInput(const QString &FileName, const QList<QAbstractItem
     if (input.title.isEmpty())
         input.title = QFileInfo(QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
     input.withoutPrices = Report::IsUnpricedTemplateName(FileName);
+    input.priceFormat = LoginState().PriceFormat;
+    input.amountFormat = LoginState().AmountFormat;
+    input.quantityFormat = LoginState().QtyFormat;
     return input;
 }
 

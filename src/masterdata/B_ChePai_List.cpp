@@ -25,9 +25,10 @@ const TSmallPickConsts TB_CP_List::PickConsts{
     Columns,
     "CD_ChePai_List",
     "DP_ChePai_List",
-    "select * from B_CheLiangJinChuGuanLi where F_Fang='N'",
-    "select * from B_CheLiangJinChuGuanLi where ",
-    " and F_Fang='N'",
+    // statements of DP_ChePai_List on the server
+    "Open",
+    "Search",
+    "",
     nullptr,
     "刷  新 &R",
     "选 定 &X",

@@ -4,11 +4,6 @@
 
 namespace {
 
-#define SHCH_SELECT                                                                                      \
-    "select a.Top_RQ,a.Top_NO,a.Top_LuRuYuan,b.ShChDHao,b.A_ShL from M_ShChZhiZao_Top a,M_ShChZhiZao_Main b " \
-    "where a.Top_NO=b.Top_NO"
-#define SHCH_OPEN " and a.Y_ZF<>'Y' and a.Y_ZT<>'N' and a.B_ZT<>'Y'"
-
 constexpr TPickCondition Conditions[] = {
     {"生产单号", "b.ShChDHao"},  {"生产数量", "b.A_ShL"},          {"录入日期", "a.Top_RQ"},
     {"生产单流水号", "a.Top_NO"}, {"录入员", "a.Top_LuRuYuan"},
@@ -31,11 +26,11 @@ const TSmallPickConsts TFind_SHCH::PickConsts{
     Columns,
     "CD_SHCH_List",
     "DP_SHCH_List",
-    SHCH_SELECT SHCH_OPEN,
-    SHCH_SELECT SHCH_OPEN " and ",
+    // statements of DP_SHCH_List on the server; Top_RQ holds the entry time: the last day counts whole
+    "Open",
+    "Search",
     "",
-    // Top_RQ holds the entry time: the last day counts whole.
-    SHCH_SELECT " and a.Top_RQ>=:dateFrom and a.Top_RQ<:dateTo" SHCH_OPEN,
+    "Dates",
     "刷  新 &R",
     "选 定 &X",
     "系统提示",
@@ -51,8 +46,6 @@ const TSmallPickConsts TFind_SHCH::PickConsts{
     nullptr,
 };
 
-#undef SHCH_SELECT
-#undef SHCH_OPEN
 
 TFind_SHCH::TFind_SHCH(QWidget *parent) : TSmallPickList(PickConsts, parent)
 {

@@ -178,14 +178,14 @@ void TWmainEgGL::FormShow()
     CDWLEngGL->SetProvider(fm_data->RemoteProvider(EngGoods::ListProvider));
     CD_shenhe2->SetProvider(fm_data->RemoteProvider(EngGoods::AuditProvider));
     QVariantMap params;
-    const QString sql = EngGoods::ListSql(TListMode::Unaudited, {}, {}, params);
-    openList(sql, params);
+    const QString statement = EngGoods::ListStatement(TListMode::Unaudited, {}, {}, params);
+    openList(statement, params);
 }
 
-void TWmainEgGL::openList(const QString &sql, const QVariantMap &params)
+void TWmainEgGL::openList(const QString &statement, const QVariantMap &params)
 {
     CDWLEngGL->Close();
-    CDWLEngGL->SetCommandText(sql);
+    CDWLEngGL->SetStatement(statement);
     CDWLEngGL->SetParams(params);
     try {
         CDWLEngGL->Open();
@@ -199,9 +199,9 @@ void TWmainEgGL::ShowList(TListMode mode)
     m_mode = mode;
     DBGridEh1->ClearSort();
     QVariantMap params;
-    const QString sql = EngGoods::ListSql(mode, DateTimePicker1->date(), DateTimePicker2->date(), params);
+    const QString statement = EngGoods::ListStatement(mode, DateTimePicker1->date(), DateTimePicker2->date(), params);
     TWaitMessage wait(SearchingText);
-    openList(sql, params);
+    openList(statement, params);
 }
 
 void TWmainEgGL::Refresh(const QString &locateCode)
@@ -245,7 +245,6 @@ void TWmainEgGL::setAudit(bool audited)
 {
     if (!EngGoods::AuditAllowed(m_rightAudit, m_withoutAudit))
         return;
-    const QString moment = LogMoment();
     // The rows the user selected; none selected, nothing changes.
     QVector<int> rows;
     for (const QModelIndex &i : DBGridEh1->selectionModel()->selectedIndexes()) {
@@ -259,7 +258,7 @@ void TWmainEgGL::setAudit(bool audited)
         codes << CDWLEngGL->Value(r, u"bm"_s).toString();
     const QString current = CDWLEngGL->AsString(u"bm"_s);
     try {
-        EngGoods::SetAuditState(*CD_shenhe2, codes, audited, m_userName, moment);
+        EngGoods::SetAuditState(*CD_shenhe2, codes, audited);
     } catch (const TDbError &e) {
         TMdResult::Fail(e.Message()).Show(this);
     }

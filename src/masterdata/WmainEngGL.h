@@ -82,7 +82,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void openList(const QString &sql, const QVariantMap &params);
+    void openList(const QString &statement, const QVariantMap &params);
     void setAudit(bool audited);
     bool entryRefused();
     bool deleteCurrent();

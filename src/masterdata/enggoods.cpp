@@ -84,24 +84,21 @@ std::span<const TField> DialogFields()
     return Fields;
 }
 
-QString ListSql(TListMode mode, const QDate &from, const QDate &to, QVariantMap &params)
+QString ListStatement(TListMode mode, const QDate &from, const QDate &to, QVariantMap &params)
 {
     params.clear();
-    const QString all = u"select * from wwl_main"_s;
     switch (mode) {
     case TListMode::Audited:
-        params.insert(u"zt"_s, u"Y"_s);
         params.insert(u"t1"_s, from.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
         params.insert(u"t2"_s, to.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s);
-        return all + u" where HPZTai = :zt and HPShenHeTime >= :t1 and HPShenHeTime <= :t2"_s;
+        return u"Audited"_s;
     case TListMode::All:
-        return all + u" order by dtime desc"_s;
+        return u"All"_s;
     case TListMode::Unset:
     case TListMode::Unaudited:
         break;
     }
-    params.insert(u"zt"_s, u"N"_s);
-    return all + u" where HPZTai = :zt order by dtime desc"_s;
+    return u"Unaudited"_s;
 }
 
 QVariant AuditStateText(const QVariant &flag)
@@ -128,16 +125,12 @@ void SetGoodsEntryWithoutAuditSource(std::function<QString()> source)
     entrySource() = std::move(source);
 }
 
-void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited, const QString &userName,
-                   const QString &moment)
+void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited)
 {
     for (const QString &code : codes) {
         command.Close();
-        command.SetCommandText(u"update Wwl_main set HPZTai = :zt, HPShenHeTime = :t, HPShenHeRen = :ren where bm = :bm"_s);
-        command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s},
-                           {u"t"_s, moment},
-                           {u"ren"_s, userName},
-                           {u"bm"_s, code}});
+        command.SetStatement(u"GoodsAudit"_s);
+        command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s}, {u"bm"_s, code}});
         command.Execute();
     }
 }

@@ -51,10 +51,10 @@ enum class TListMode {
     All = 3,         // "&C 显示全部"
 };
 
-// The list's statement for a mode (Unset reads as Unaudited): mode 1 takes the
-// goods whose last audit time, as text, lies from the start day at 00:00:00 up
-// to the end day at 23:59:59.
-QString ListSql(TListMode mode, const QDate &from, const QDate &to, QVariantMap &params);
+// The server statement of the list (of ListProvider) for a mode (Unset reads as
+// Unaudited), and its values: mode 1 takes the goods whose last audit time, as
+// text, lies from the start day at 00:00:00 up to the end day at 23:59:59.
+QString ListStatement(TListMode mode, const QDate &from, const QDate &to, QVariantMap &params);
 
 // "已审核" for 'Y', "未审核" for 'N', nothing for anything else.
 QVariant AuditStateText(const QVariant &flag);
@@ -75,12 +75,11 @@ inline bool AuditAllowed(const QString &auditRight, const QString &withoutAudit)
     return auditRight == QLatin1String("Y") && EntryRequiresAudit(withoutAudit);
 }
 
-// Sets the audit flag of each goods record ('Y' audit, 'N' un-audit) and stamps
-// the moment and the user's name, one statement per code through the command
-// dataset (a client dataset of AuditProvider). Throws TDbError; the codes before
-// a failure keep their new state.
-void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited, const QString &userName,
-                   const QString &moment);
+// Sets the audit flag of each goods record ('Y' audit, 'N' un-audit), one
+// statement per code through the command dataset (a client dataset of
+// AuditProvider); the server stamps the moment and the user's name and checks
+// the audit right. Throws TDbError; the codes before a failure keep their new state.
+void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited);
 
 // ------------------------------------------------------------ server methods (throw TDbError)
 

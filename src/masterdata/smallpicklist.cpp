@@ -167,7 +167,7 @@ bool TSmallPickList::openList(const QString &sql, const QVariantMap &params)
     DBGridEh1->ClearSort();
     try {
         if (m_client) {
-            m_client->SetCommandText(sql);
+            m_client->SetStatement(sql);
             m_client->SetParams(params);
             m_client->Open();
         } else if (auto *query = qobject_cast<TADOQuery *>(m_data.data())) {
@@ -200,8 +200,13 @@ void TSmallPickList::runSearch()
     }
     const QString column = searchColumn();
     previousColumns().insert(objectName(), column);
+    const QString pattern = u"%"_s + Edit1->text().trimmed() + u"%"_s;
+    if (m_client) {
+        openList(text(m_consts.searchHead), {{u"col"_s, column}, {u"pattern"_s, pattern}});
+        return;
+    }
     const QString sql = text(m_consts.searchHead) + column + u" like :pattern"_s + text(m_consts.searchTail);
-    openList(sql, {{u"pattern"_s, u"%"_s + Edit1->text().trimmed() + u"%"_s}});
+    openList(sql, {{u"pattern"_s, pattern}});
 }
 
 void TSmallPickList::BtnRefreshClick()

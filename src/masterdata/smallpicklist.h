@@ -56,7 +56,9 @@ struct TSmallPickConsts {
     // Statements. Text search: searchHead + column + " like :pattern" + searchTail,
     // the pattern being '%' + trimmed text + '%'. Date search (dateSql not null):
     // the entry dates from :dateFrom up to, not including, :dateTo (the day after
-    // the second date box).
+    // the second date box). With a server provider these are the names of its
+    // statements on the server: the search statement takes the column as the
+    // choice "col" (searchTail unused).
     const char *openSql;
     const char *searchHead;
     const char *searchTail;

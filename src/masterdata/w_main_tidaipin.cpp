@@ -4,7 +4,6 @@
 
 namespace {
 
-#define TDP_SELECT "select bm,bm2,mcxh,gg,dw,lb,leibie,user_name_bh,bz from wwl_main"
 
 constexpr TPickCondition Conditions[] = {
     {"货品编码", "bm"},   {"特性代码", "bm2"}, {"货品名称", "mcxh"}, {"货品规格", "gg"},
@@ -30,8 +29,9 @@ const TSmallPickConsts Tw_main_tdp::PickConsts{
     Columns,
     "CD_wlmain2",
     "DPWLEngGL",
-    TDP_SELECT " where HPZTai='Y' order by dtime desc",
-    TDP_SELECT "  where HPZTai='Y' and ",
+    // statements of DPWLEngGL on the server
+    "SubstituteOpen",
+    "SubstituteSearch",
     "",
     nullptr,
     "刷 新 &R",
@@ -49,7 +49,6 @@ const TSmallPickConsts Tw_main_tdp::PickConsts{
     "mcxh",
 };
 
-#undef TDP_SELECT
 
 Tw_main_tdp::Tw_main_tdp(QWidget *parent) : TSmallPickList(PickConsts, parent)
 {

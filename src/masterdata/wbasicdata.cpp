@@ -433,7 +433,7 @@ void Tw_main_czy::FormShow()
 {
     try {
         CD_caoz->SetProvider(fm_data->RemoteProvider(u"DP_caoz"_s));
-        CD_caoz->SetCommandText(Statement);
+        CD_caoz->SetStatement(Statement);
         CD_caoz->Open();
     } catch (const TDbError &e) {
         TMdResult::Fail(e.Message()).Show(this);

@@ -123,7 +123,7 @@ public:
     explicit Tw_main_czy(QWidget *parent = nullptr);
     ~Tw_main_czy() override;
 
-    inline static const QString Statement = QStringLiteral("select bm,name,bumen from wwl_user Where Flat='N'");
+    inline static const QString Statement = QStringLiteral("Operators");   // the server statement of DP_caoz
     TClientDataSet *CD_caoz = nullptr;
     TDBGridEh *DBGridEh1 = nullptr;
 

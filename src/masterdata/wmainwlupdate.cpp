@@ -89,7 +89,7 @@ TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QString &s
             }
         }
         for (const QString &code : codes) {
-            cd.SetCommandText(statement);
+            cd.SetStatement(statement);
             QVariantMap params = values;
             params.insert(u"bm"_s, code);
             cd.SetParams(params);
@@ -131,8 +131,7 @@ TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString
     const QString lb = abcClass.trimmed();
     if (ck.isEmpty() || leibie.isEmpty() || lb.isEmpty())
         return missing();
-    return runBatch(cd, codes, u"update Wwl_main set ck = :ck, leibie = :leibie, lb = :lb where bm = :bm"_s,
-                    {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
+    return runBatch(cd, codes, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
 }
 
 TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value)
@@ -160,7 +159,7 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
     std::function<QString(TClientDataSet &)> check;
     if (featureCode) {
         check = [&](TClientDataSet &ds) {
-            ds.SetCommandText(u"select count(*) as n from wwl_main where bm2 = :bm2 and bm <> :bm"_s);
+            ds.SetStatement(u"FeatureTaken"_s);
             ds.SetParams({{u"bm2"_s, text}, {u"bm"_s, codes.first()}});
             ds.Open();
             const bool taken = ds.Value(0, 0).toInt() > 0;
@@ -168,8 +167,8 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
             return taken ? FeatureCodeTakenText : QString();
         };
     }
-    return runBatch(cd, codes, u"update Wwl_main set "_s + column + u" = :value where bm = :bm"_s,
-                    {{u"value"_s, text}}, check);
+    // The server statement takes the column as its choice "col".
+    return runBatch(cd, codes, u"SetColumn"_s, {{u"value"_s, text}, {u"col"_s, column}}, check);
 }
 
 QStringList WarehouseNames()

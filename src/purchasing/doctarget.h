@@ -1,6 +1,6 @@
 #pragma once
 // What the find dialogs and the transfer pickers of the purchase chain need of
-// the receipt (4003), return (4004) and order (3000) windows, and how those
+// the plan (5003), inquiry (5004), receipt (4003), return (4004) and order (3000) windows, and how those
 // windows open them. The windows live in purchasing/docwindow, the dialogs in
 // purchasing/transfer.
 
@@ -42,7 +42,7 @@ void SetOpenTarget(const QString &funcId, TPurchaseDocTarget *target);   // null
 // The find dialog of the window's kind (Twfind1/2/3), shown without waiting.
 void ShowFindDialog(TPurchaseDocTarget *window);
 
-enum class TTransferKind { OrderToReceipt, ReceiptToReturn, PlanToOrder, InquiryToOrder };
+enum class TTransferKind { OrderToReceipt, ReceiptToReturn, PlanToOrder, InquiryToOrder, PlanToInquiry };
 // The list dialog of a transfer, modal over owner; its line dialog writes into
 // the open window of the kind's target (receipt, return or order).
 void RunTransfer(TTransferKind kind, QWidget *owner);

@@ -115,7 +115,7 @@ void Tw_dj_shh::BitBtn1Click()
         try {
             data->Close();
             data->SetProvider(SysCommon::ServerProvider(def.provider));
-            data->SetCommandText(AuditOverview::PageSql(def.page));
+            data->SetStatement(AuditOverview::PageStatement);
             data->SetParams(range);
             data->Open();
         } catch (const TDbError &e) {

@@ -32,36 +32,6 @@ const QList<QPair<QString, QString>> &DocumentTables()
     return tables;
 }
 
-QString PageSql(TPage page)
-{
-    const QString state = page == TPage::Void ? QStringLiteral("zf") : QStringLiteral("zt");
-    QString condition;
-    switch (page) {
-    case TPage::Audited:
-        condition = QStringLiteral("%1.zt='Y'");
-        break;
-    case TPage::Unaudited:
-        condition = QStringLiteral("%1.zt='N' and coalesce(%1.zf,'')<>'Y'");
-        break;
-    case TPage::Void:
-        condition = QStringLiteral("%1.zf='Y'");
-        break;
-    }
-    QStringList members;
-    char letter = 'a';
-    for (const auto &t : DocumentTables()) {
-        const QString l = QString(QChar::fromLatin1(letter)) + '1';
-        const QString h = QString(QChar::fromLatin1(letter)) + '2';
-        members << QStringLiteral("select %1.jhbh,%1.jhd_name,%2.zdr,%2.jbr,%2.rq,%2.ck,%2.%3,%2.bz from %4 %1,%5 %2"
-                                  " where %1.jhbh=%2.jhbh and %6 and %2.rq>=:d1 and %2.rq<:d2")
-                       .arg(l, h, state, t.first, t.second, condition.arg(h));
-        ++letter;
-    }
-    return QStringLiteral("select z1.jhbh,z1.jhd_name,z1.zdr,z1.jbr,z1.rq,z1.ck,z1.%1,z1.bz from (")
-               .arg(state)
-        + members.join(QStringLiteral(" union ")) + QStringLiteral(") z1 order by z1.rq desc");
-}
-
 QVariantMap RangeParams(const QDate &from, const QDate &to)
 {
     return {{QStringLiteral("d1"), from.toString(QStringLiteral("yyyy-MM-dd"))},

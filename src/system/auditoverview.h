@@ -1,8 +1,8 @@
 #pragma once
-// The statements of the document audit overview: for a date range, the
-// unaudited, audited and void documents of ten kinds, one row per document and
-// business type of its lines, newest first. The server runs them through the
-// providers DP_shenhe_n, DP_shenhe_y and DP_shenhe_zf.
+// The pages of the document audit overview: for a date range, the unaudited,
+// audited and void documents of ten kinds, one row per document and business
+// type of its lines, newest first. The server holds the statements: the
+// statement "Page" of the providers DP_shenhe_n, DP_shenhe_y and DP_shenhe_zf.
 
 #include <QDate>
 #include <QList>
@@ -24,8 +24,8 @@ const QList<TPageDef> &Pages();
 // Header and line tables of the kinds read, in statement order.
 const QList<QPair<QString, QString>> &DocumentTables();
 
-// The statement of a page, with the parameters :d1 (first day) and :d2 (the day after the last).
-QString PageSql(TPage page);
+// The server statement of every page, with the parameters d1 (first day) and d2 (the day after the last).
+inline const QString PageStatement = QStringLiteral("Page");
 QVariantMap RangeParams(const QDate &from, const QDate &to);
 
 } // namespace AuditOverview

@@ -2,15 +2,18 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <filesystem>
@@ -96,6 +99,58 @@ QString catalogueDifference(const TCatalogue &live, const TCatalogue &candidate)
             return QStringLiteral("多出数据表 %1").arg(it->name);
     }
     return QString();
+}
+
+// The triggers and views the schema makes ("trigger:name", "view:name", lower
+// case), read once from a database made from the schema files.
+const QSet<QString> &schemaObjects()
+{
+    static const QSet<QString> objects = [] {
+        QSet<QString> out;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("schema.db"));
+        {
+            QFile empty(file);   // an empty file is an empty database
+            if (!empty.open(QIODevice::WriteOnly))
+                throw TDbError(QStringLiteral("无法建立临时数据库"));
+        }
+        const QString name = QStringLiteral("schema-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            TADOConnection conn(name, file);
+            Schema::Create(conn);
+            QSqlQuery q(conn.Database());
+            q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger','view')"));
+            while (q.next())
+                out.insert(q.value(0).toString() + ':' + q.value(1).toString().toLower());
+            q.finish();
+            conn.Close();
+        }
+        return out;
+    }();
+    return objects;
+}
+
+// Drops every trigger and view of the live database that the schema does not
+// make, so nothing planted in it runs while the rows come in or stays after.
+void dropForeignObjects(TADOConnection &conn)
+{
+    const QSet<QString> &known = schemaObjects();
+    QStringList drops;
+    {
+        QSqlQuery q(conn.Database());
+        if (!q.exec(QStringLiteral("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger','view')")))
+            throw TDbError(sqlError(q));
+        while (q.next()) {
+            const QString type = q.value(0).toString();
+            const QString name = q.value(1).toString();
+            if (!known.contains(type + ':' + name.toLower()))
+                drops << (type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER main.%1")
+                                                           : QStringLiteral("DROP VIEW main.%1"))
+                             .arg(quoted(name));
+        }
+    }
+    for (const QString &d : drops)
+        conn.Execute(d);
 }
 
 // A connection of its own on another file, closed and removed when it goes.
@@ -363,6 +418,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
             throw TDbError(why);
         TTransaction trans(conn);
         conn.Execute(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
+        dropForeignObjects(conn);
         for (const TTable &t : std::as_const(live)) {
             QStringList cols;
             for (const QString &c : t.columns)
@@ -371,6 +427,13 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
             conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(quoted(t.name)));
             conn.Execute(QStringLiteral("INSERT INTO main.%1(%2) SELECT %2 FROM %3.%1")
                              .arg(quoted(t.name), list, kRestoreSchema));
+            // Every row of the backup came, and nothing else: otherwise the restore fails whole.
+            const qint64 copied = conn.Scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(t.name))).toLongLong();
+            const qint64 inBackup =
+                conn.Scalar(QStringLiteral("SELECT count(*) FROM %2.%1").arg(quoted(t.name), kRestoreSchema)).toLongLong();
+            if (copied != inBackup)
+                throw TDbError(QStringLiteral("数据表 %1 恢复的记录数（%2）与备份（%3）不符")
+                                   .arg(t.name).arg(copied).arg(inBackup));
         }
         // The counters of AUTOINCREMENT keys come along.
         const bool liveSeq = conn.Scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name='sqlite_sequence'")).toInt() > 0;

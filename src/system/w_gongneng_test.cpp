@@ -288,7 +288,9 @@ void Tw_gn_test::RunStatement(const QString &sql)
     try {
         CD_test->SetProvider(SysCommon::ServerProvider(QStringLiteral("DP_test")));
         CD_test->Close();
-        CD_test->SetCommandText(sql);
+        // Typed statements run on the server for the supervisor only.
+        CD_test->SetStatement(QStringLiteral("Typed"));
+        CD_test->BindValue(QStringLiteral("sql"), sql);
         if (answersRows(sql)) {
             CD_test->Open();
             EditCount->setText(QString::number(CD_test->RecordCount()));

@@ -50,8 +50,11 @@ public:
                          const QString &user = u"MG002"_s)
         : program(user)
     {
-        if (user != QLatin1String("MG417"))
+        if (user != QLatin1String("MG417")) {
             Grant(program, user, 2000, flags);
+            // The server session is the program's own user.
+            program.Exec(u"insert into wwl_user(bm,name,pass,Flat) values('%1','测试员','pw','N')"_s.arg(user));
+        }
         program.Seed({
             u"delete from wwl_ck"_s,
             u"insert into wwl_ck(ckid,ck) values(1000,'原料仓'),(1001,'成品仓')"_s,
@@ -73,7 +76,7 @@ public:
         ini.open(QIODevice::WriteOnly);
         ini.write(u"[AppServer]\nAddress=127.0.0.1\nPort=%1\nAutoStart=0\n"_s.arg(server->Port()).toUtf8());
         ini.close();
-        fm_data->SetServerCredentials(u"MG417"_s, u"qupel"_s);
+        fm_data->SetServerCredentials(user, user == QLatin1String("MG417") ? u"qupel"_s : u"pw"_s);
         EngGoods::SetGoodsEntryWithoutAuditSource([withoutAudit] { return withoutAudit; });
     }
     ~TEngProgram() { EngGoods::SetGoodsEntryWithoutAuditSource({}); }
@@ -351,12 +354,15 @@ void TestEngGoods::addIssuesCodeThroughServer()
     dlg.BitBtn1Click();
     QCOMPARE(msgs.Texts(), QStringList{u"保存成功!,你还要继续添加吗？"_s});
     const QString code = head() + u"0002"_s;
+    const QString before = QDateTime::currentDateTime().addSecs(-60).toString(u"yyyy-MM-dd HH:mm:ss"_s);
     QCOMPARE(Scalar(u"select mcxh||'|'||gg||'|'||dw||'|'||CDW||'|'||Hdw||'|'||startnu||'|'||Price||'|'||bm2||'|'||ck"
-                    "||'|'||leibie||'|'||lb||'|'||hpsx||'|'||bz||'|'||dtime||'|'||user_name_bh||'|'||HPZTai"
+                    "||'|'||leibie||'|'||lb||'|'||hpsx||'|'||bz||'|'||user_name_bh||'|'||HPZTai"
                     " from wwl_main where bm = :bm"_s,
                     {{u"bm"_s, code}})
                  .toString(),
-             u"垫圈|M6|PCS|PCS|12|5|15|F-09|原料仓|弹簧|B|物料|备注'一|2024-05-15|MG002|N"_s);
+             u"垫圈|M6|PCS|PCS|12|5|15|F-09|原料仓|弹簧|B|物料|备注'一|MG002|N"_s);
+    // The moment of a new row is the server's, not the dialog's.
+    QVERIFY(Scalar(u"select dtime from wwl_main where bm = :bm"_s, {{u"bm"_s, code}}).toString() >= before);
     QVERIFY(Scalar(u"select EditTime from wwl_main where bm = :bm"_s, {{u"bm"_s, code}}).isNull());
     QCOMPARE(logRows(u"保存 &S"_s, code), 1);
     QCOMPARE(Scalar(u"select caidan from wwl_xtrj_log where jhbh = :bm"_s, {{u"bm"_s, code}}).toString(),

@@ -9,6 +9,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/remote/socketconnection.h"
 
+#include <QSemaphore>
 #include <QDate>
 #include <QSet>
 #include <QThread>
@@ -39,6 +40,7 @@ private slots:
     void codeIssuedButNotStoredIsNotIssuedAgain();
     void concurrentClientsGetDistinctCodes();
     void issuedInsideAnOpenBracket();
+    void unstoredCodesAreBoundedPerSession();
 
 private:
     std::unique_ptr<TSocketConnection> connect();
@@ -164,22 +166,28 @@ void TestEngGoodsServer::codeIssuedButNotStoredIsNotIssuedAgain()
     // The first client stores its record; the second never does.
     fm_data->ADOMain.Execute(u"insert into wwl_main(bm,mcxh) values(:bm,'x')"_s, {{u"bm"_s, first}});
     QCOMPARE(call(*a, u"HPCheckBM"_s), head() + u"0003"_s);
-    // Another client, after the first went away.
+    // The first client goes away without storing its second code: that code is free again.
     a.reset();
+    QTRY_COMPARE(m_server->SessionCount(), 1);
     auto c = connect();
-    QCOMPARE(call(*c, u"HPCheckBM"_s), head() + u"0004"_s);
+    QCOMPARE(call(*c, u"HPCheckBM"_s), head() + u"0003"_s);
+    QCOMPARE(call(*b, u"HPCheckBM"_s), head() + u"0004"_s);
 }
 
 void TestEngGoodsServer::concurrentClientsGetDistinctCodes()
 {
     constexpr int Clients = 4;
     constexpr int Calls = 15;
+    TServerConfig config = m_server->Config();
+    config.pendingGoodsCodes = Calls;   // every code of this test stays unstored
+    m_server->SetConfig(config);
     const quint16 port = m_server->Port();
     QVector<QStringList> codes(Clients);
     QVector<QString> errors(Clients);
     std::vector<std::unique_ptr<QThread>> threads;
+    QSemaphore done, leave;
     for (int i = 0; i < Clients; ++i) {
-        threads.emplace_back(QThread::create([i, port, &codes, &errors] {
+        threads.emplace_back(QThread::create([i, port, &codes, &errors, &done, &leave] {
             try {
                 TSocketConnection c;
                 c.SetAddress(u"127.0.0.1"_s);
@@ -191,13 +199,21 @@ void TestEngGoodsServer::concurrentClientsGetDistinctCodes()
                     c.Call(u"HPCheckBM"_s, args);
                     codes[i] << args.value(0).toString();
                 }
+                // Stays connected until every client is done: a session's unstored codes go back when it ends.
+                done.release();
+                leave.acquire();
             } catch (const TDbError &e) {
                 errors[i] = e.Message();
+                done.release();
             }
         }));
     }
     for (auto &t : threads)
         t->start();
+    for (int i = 0; i < Clients; ++i)
+        if (!done.tryAcquire(1, 60000))
+            break;
+    leave.release(Clients);
     for (auto &t : threads)
         QVERIFY(t->wait(60000));
     QSet<QString> all;
@@ -222,6 +238,24 @@ void TestEngGoodsServer::issuedInsideAnOpenBracket()
     c->Call(u"AppBCR"_s, rollback);
     // Still handed out: the client may store it after its bracket.
     QCOMPARE(call(*c, u"HPCheckBM"_s), head() + u"0002"_s);
+}
+
+
+// A session holds only a few codes it has not stored; storing one frees room.
+void TestEngGoodsServer::unstoredCodesAreBoundedPerSession()
+{
+    TServerConfig config = m_server->Config();
+    config.pendingGoodsCodes = 2;
+    m_server->SetConfig(config);
+    auto a = connect();
+    auto b = connect();
+    const QString first = call(*a, u"HPCheckBM"_s);
+    call(*a, u"HPCheckBM"_s);
+    QVariantList args{QString()};
+    QVERIFY_THROWS_EXCEPTION(TDbError, a->Call(u"HPCheckBM"_s, args));
+    QCOMPARE(call(*b, u"HPCheckBM"_s), head() + u"0003"_s);   // the others are not held up
+    fm_data->ADOMain.Execute(u"insert into wwl_main(bm,mcxh) values(:bm,'x')"_s, {{u"bm"_s, first}});
+    QCOMPARE(call(*a, u"HPCheckBM"_s), head() + u"0004"_s);
 }
 
 QTEST_GUILESS_MAIN(TestEngGoodsServer)

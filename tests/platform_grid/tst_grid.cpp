@@ -8,10 +8,17 @@
 #include "platform/grid/gridheader.h"
 #include "platform/grid/gridprint.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/report/printtext.h"
+#include "platform/report/reportdata.h"
+#include "platform/shell/decimal.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
+#include "readback.h"
+
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -19,6 +26,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <memory>
+#include <random>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -123,6 +131,97 @@ QByteArray zipMember(const QString &zipPath, const QString &name)
     return {};
 }
 
+
+// Rows as the program's lists hold them: Chinese names, quotes, commas, tabs
+// and line breaks inside cells, codes with leading zeros, integers longer than
+// a spreadsheet keeps, negative amounts on a half cent, dates and empty cells;
+// then plain rows up to `count`.
+std::unique_ptr<TDataSet> makeExportRows(int count)
+{
+    auto ds = std::make_unique<TDataSet>();
+    TResultSet r;
+    r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("bz"), QStringLiteral("shl"),
+                QStringLiteral("jj"), QStringLiteral("je"), QStringLiteral("lsh"), QStringLiteral("rq")};
+    r.rows = {
+        TRow{QStringLiteral("000123"), QStringLiteral("上海螺丝 M6"), QVariant(), 2, 768.895, 1537.79,
+             qint64(1234567890123456789LL), QStringLiteral("2024-05-01")},
+        TRow{QStringLiteral("SH24050001"), QStringLiteral("说明,带\"引号\""), QStringLiteral("第一行\n第二行"), 1.5,
+             2.675, -12.345, QVariant(), QStringLiteral("2024-05-02")},
+        TRow{QStringLiteral("B\tTAB"), QStringLiteral("日期 金额 页"), QStringLiteral("a\\b"), -3, 0.125, -0.004,
+             qint64(42), QString()},
+    };
+    for (int i = r.rows.size(); i < count; ++i)
+        r.rows << TRow{QStringLiteral("HP%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("螺母%1").arg(i % 97),
+                       QString(), i % 100, (i % 1000) / 8.0, -(i % 777) * 1.005, qint64(i),
+                       QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd"))};
+    ds->LoadResult(r);
+    return ds;
+}
+
+QVector<TColumnEh> exportColumns()
+{
+    QVector<TColumnEh> cols{
+        {QStringLiteral("bm"), QStringLiteral("货品编码"), 80},  {QStringLiteral("mcxh"), QStringLiteral("货品名称"), 110},
+        {QStringLiteral("bz"), QStringLiteral("备注"), 70},      {QStringLiteral("shl"), QStringLiteral("数量"), 50},
+        {QStringLiteral("jj"), QStringLiteral("单价"), 60},      {QStringLiteral("je"), QStringLiteral("金额"), 60},
+        {QStringLiteral("lsh"), QStringLiteral("流水号"), 60},   {QStringLiteral("rq"), QStringLiteral("日期"), 80},
+    };
+    cols[0].FooterRef() = FooterText(QStringLiteral("合计"));
+    cols[3].DisplayFormat = QStringLiteral("0.###");
+    cols[3].FooterRef() = FooterSum();
+    cols[4].DisplayFormat = QStringLiteral("0.00");
+    cols[5].DisplayFormat = QStringLiteral("#,##0.00");
+    cols[5].FooterRef() = FooterSum();
+    cols[6].Kind = TColumnKind::Number;
+    cols[7].Kind = TColumnKind::Date;
+    return cols;
+}
+
+// What the grid shows: titles, rows, footer rows.
+QList<QStringList> shownCells(const TDBGridEh &g)
+{
+    QList<QStringList> out;
+    QStringList titles;
+    for (int c : g.VisibleColumns())
+        titles << g.ColumnTitleLines(c).join(u' ');
+    out << titles;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        QStringList cells;
+        for (int c : g.VisibleColumns())
+            cells << g.DisplayText(r, c);
+        out << cells;
+    }
+    for (int f = 0; f < g.FooterRowCount(); ++f) {
+        QStringList cells;
+        for (int c : g.VisibleColumns())
+            cells << g.FooterText(c, f);
+        out << cells;
+    }
+    return out;
+}
+
+QStringList jsonRow(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &c : v.toArray())
+        out << c.toString();
+    return out;
+}
+
+QString unescapeText(const QString &s)
+{
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\\' && i + 1 < s.size()) {
+            const QChar n = s[++i];
+            out += n == u't' ? QChar(u'\t') : n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TstGrid : public QObject {
@@ -150,6 +249,12 @@ private slots:
     void layoutFirstStartUsesDesign();
     void exportFilesReadBack();
     void exportXlsxReadBack();
+    void exportRoundTrip_data();
+    void exportRoundTrip();
+    void exportRtfFitsPage();
+    void roundingHalfAwayFromZero_data();
+    void roundingHalfAwayFromZero();
+    void roundingAwayFromHalvesAsBinary();
     void exportSelectionOnly();
     void exportToUnwritableFolderLeavesNoFile_data();
     void exportToUnwritableFolderLeavesNoFile();
@@ -633,6 +738,231 @@ void TstGrid::exportXlsxReadBack()
     QVERIFY(sheet.contains(QStringLiteral("xabcy, &quot;quoted&quot;")) || sheet.contains(QStringLiteral("xabcy, \"quoted\"")));
     QCOMPARE(sheet.count(QStringLiteral("<row ")), 7);   // titles, five rows, footer
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TstGrid::exportRoundTrip_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("text") << "txt" << 10000;
+    QTest::newRow("csv") << "csv" << 10000;
+    QTest::newRow("html") << "htm" << 10000;
+    QTest::newRow("xlsx") << "xlsx" << 10000;
+    QTest::newRow("grid print pdf") << "pdf" << 120;
+}
+
+// Every export, read back by a reader no one here wrote, gives what the grid shows.
+void TstGrid::exportRoundTrip()
+{
+    QFETCH(QString, format);
+    QFETCH(int, rows);
+    auto ds = makeExportRows(rows);
+    TDBGridEh &g = *m_grid;
+    g.SetDataSet(ds.get());
+    g.SetColumns(exportColumns());
+    g.SetFooterRowCount(1);
+    const QList<QStringList> shown = shownCells(g);
+    QCOMPARE(shown.size(), rows + 2);
+    // What the grid shows of the special rows.
+    QCOMPARE(shown[1][4], QStringLiteral("768.90"));
+    QCOMPARE(shown[2][5], QStringLiteral("-12.35"));
+    QCOMPARE(shown[3][5], QStringLiteral("0.00"));
+    QCOMPARE(shown[1][6], QStringLiteral("1234567890123456789"));
+
+    const QString file = m_dir->filePath(QStringLiteral("导出.") + format);
+    QString err, missing;
+    if (format == QLatin1String("pdf")) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        g.GridPrinter()->ApplyTo(&printer);
+        QVERIFY(g.GridPrinter()->PaintTo(&printer) > 1);
+        QString text;
+        if (!PdfText(file, text, missing))
+            QSKIP(qPrintable(missing));
+        const QString flat = text.simplified();
+        for (const QString &want : {QStringLiteral("货品编码"), QStringLiteral("SH24050001"), QStringLiteral("000123"),
+                                    QStringLiteral("768.90"), QStringLiteral("-12.35"),
+                                    QStringLiteral("1234567890123456789"), QStringLiteral("日期 金额 页"),
+                                    QStringLiteral("第一行"), QStringLiteral("第二行"), QStringLiteral("合计"),
+                                    shown.last()[5], QStringLiteral("HP000119")})
+            QVERIFY2(flat.contains(want), qPrintable(want + QStringLiteral(" not in: ") + flat.left(600)));
+        QVERIFY(!text.contains(QStringLiteral("…")));
+        // Chinese in the Simplified Chinese face, embedded.
+        QString fonts;
+        QVERIFY2(PdfFonts(file, fonts, missing), qPrintable(missing));
+        QVERIFY2(fonts.contains(QStringLiteral("CJKsc")), qPrintable(fonts));
+        QVERIFY2(!fonts.contains(QStringLiteral("CJKjp")), qPrintable(fonts));
+        return;
+    }
+
+    const auto fmt = format == QLatin1String("txt")   ? TExportFormat::Text
+                     : format == QLatin1String("csv") ? TExportFormat::Csv
+                     : format == QLatin1String("htm") ? TExportFormat::Html
+                                                      : TExportFormat::Xlsx;
+    QVERIFY2(g.ExportToFile(file, fmt, false, &err), qPrintable(err));
+
+    QJsonArray back;
+    if (fmt == TExportFormat::Text) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), shown.size() + 1);   // the last line break ends the file
+        for (int i = 0; i < shown.size(); ++i) {
+            QStringList cells = lines[i].split(u'\t');
+            for (QString &c : cells)
+                c = unescapeText(c);
+            QCOMPARE(cells, shown[i]);
+        }
+        return;
+    }
+    if (fmt == TExportFormat::Csv) {
+        if (!ReadCsv(file, back, missing))
+            QSKIP(qPrintable(missing));
+    } else if (fmt == TExportFormat::Html) {
+        if (!ReadHtmlTable(file, back, missing))
+            QSKIP(qPrintable(missing));
+    } else {
+        if (!ReadXlsx(file, back, missing))
+            QSKIP(qPrintable(missing));
+    }
+    QCOMPARE(back.size(), shown.size());
+    if (fmt != TExportFormat::Xlsx) {
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(jsonRow(back[i]), shown[i]);
+        return;
+    }
+    // xlsx: numbers as numbers rounded as shown, with the display format; texts
+    // as texts (codes keep their zeros, long integers all their digits); line
+    // breaks wrap; dates as dates.
+    for (int i = 0; i < shown.size(); ++i) {
+        const QJsonArray cells = back[i].toArray();
+        for (int c = 0; c < shown[i].size(); ++c) {
+            const QJsonObject cell = cells.at(c).toObject();
+            const QString want = shown[i][c];
+            const QString where = QStringLiteral("row %1 column %2: ").arg(i).arg(c);
+            if (want.isEmpty()) {
+                QVERIFY2(cell.value(QStringLiteral("v")).isNull(), qPrintable(where + QStringLiteral("not empty")));
+                continue;
+            }
+            const QJsonValue v = cell.value(QStringLiteral("v"));
+            const bool numberColumn = i > 0 && (c >= 3 && c <= 6);
+            if (numberColumn && !(c == 6 && want.size() > 15)) {
+                QVERIFY2(v.isDouble(), qPrintable(where + QStringLiteral("not a number: ") + want));
+                double expected;
+                QVERIFY(GridFormat::ParseNumber(want, expected));
+                QVERIFY2(qAbs(v.toDouble() - expected) < 1e-9,
+                         qPrintable(where + QString::number(v.toDouble(), 'g', 17) + QStringLiteral(" vs ") + want));
+            } else if (i > 0 && i <= rows && c == 7) {
+                QCOMPARE(v.toString().left(10), want);
+            } else {
+                QVERIFY2(v.isString(), qPrintable(where + QStringLiteral("not a text: ") + want));
+                QCOMPARE(v.toString(), want);
+                QCOMPARE(cell.value(QStringLiteral("wrap")).toBool(), want.contains(u'\n'));
+            }
+        }
+    }
+    const QJsonArray first = back[1].toArray();
+    QCOMPARE(first[4].toObject().value(QStringLiteral("fmt")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(first[5].toObject().value(QStringLiteral("fmt")).toString(), QStringLiteral("#,##0.00"));
+}
+
+// The RTF export names its paper and keeps its columns on it.
+void TstGrid::exportRtfFitsPage()
+{
+    auto ds = makeExportRows(5);
+    TDBGridEh &g = *m_grid;
+    g.SetDataSet(ds.get());
+    QVector<TColumnEh> cols = exportColumns();
+    for (TColumnEh &c : cols)
+        c.Width = 160;   // wider than an upright A4 page
+    g.SetColumns(cols);
+    const QString file = m_dir->filePath(QStringLiteral("wide.rtf"));
+    QVERIFY(g.ExportToFile(file, TExportFormat::Rtf, false));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(f.readAll());
+    QVERIFY(rtf.contains(QStringLiteral("\\paperw16838\\paperh11906")));
+    QVERIFY(rtf.contains(QStringLiteral("\\landscape")));
+    int widest = 0;
+    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
+    for (auto it = cellx.globalMatch(rtf); it.hasNext();)
+        widest = qMax(widest, it.next().captured(1).toInt());
+    QVERIFY2(widest <= 16838 - 2 * 567, qPrintable(QString::number(widest)));
+    QVERIFY(widest > 16838 - 2 * 567 - 100);
+    // 第一行\line 第二行 (RTF writes characters as signed 16-bit numbers)
+    QVERIFY(rtf.contains(QStringLiteral("\\u31532?\\u19968?\\u-30644?\\line \\u31532?\\u20108?\\u-30644?")));
+}
+
+void TstGrid::roundingHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0 places .5") << 0.5 << 0 << "1";
+    QTest::newRow("0 places 2.5") << 2.5 << 0 << "3";
+    QTest::newRow("0 places -2.5") << -2.5 << 0 << "-3";
+    QTest::newRow("0 places 1234.5") << 1234.5 << 0 << "1235";
+    QTest::newRow("1 place 1.05") << 1.05 << 1 << "1.1";
+    QTest::newRow("1 place 2.45") << 2.45 << 1 << "2.5";
+    QTest::newRow("1 place -0.15") << -0.15 << 1 << "-0.2";
+    QTest::newRow("2 places 768.895") << 768.895 << 2 << "768.90";
+    QTest::newRow("2 places 2.675") << 2.675 << 2 << "2.68";
+    QTest::newRow("2 places 1.005") << 1.005 << 2 << "1.01";
+    QTest::newRow("2 places 0.125") << 0.125 << 2 << "0.13";
+    QTest::newRow("2 places -768.895") << -768.895 << 2 << "-768.90";
+    QTest::newRow("2 places -12.345") << -12.345 << 2 << "-12.35";
+    QTest::newRow("2 places 9.995 carries") << 9.995 << 2 << "10.00";
+    QTest::newRow("2 places 1234567.895") << 1234567.895 << 2 << "1234567.90";
+    QTest::newRow("2 places sum of noise") << 0.1 + 0.2 << 2 << "0.30";
+    QTest::newRow("2 places -0.004 no sign") << -0.004 << 2 << "0.00";
+    QTest::newRow("2 places -0.005") << -0.005 << 2 << "-0.01";
+    QTest::newRow("3 places 1.0005") << 1.0005 << 3 << "1.001";
+    QTest::newRow("3 places 2.0015") << 2.0015 << 3 << "2.002";
+    QTest::newRow("3 places -0.0005") << -0.0005 << 3 << "-0.001";
+    QTest::newRow("4 places 1.00005") << 1.00005 << 4 << "1.0001";
+    QTest::newRow("4 places 3.14155") << 3.14155 << 4 << "3.1416";
+    QTest::newRow("4 places -1.00005") << -1.00005 << 4 << "-1.0001";
+    QTest::newRow("4 places 0.00005") << 0.00005 << 4 << "0.0001";
+    QTest::newRow("4 places below half") << 0.000049 << 4 << "0.0000";
+}
+
+// One rounding everywhere: on screen, in the report layer and in the numbers an export writes.
+void TstGrid::roundingHalfAwayFromZero()
+{
+    QFETCH(double, value);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::Fixed(value, places), expected);
+    QCOMPARE(Decimal::Round(value, places), expected.toDouble());
+    const QString format = places == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(places, u'0');
+    QCOMPARE(GridFormat::FormatFloat(format, value), expected);
+    QCOMPARE(GridFormat::DisplayText(value, TColumnKind::Number, format), expected);
+    QCOMPARE(Report::FormatValue(value, format), expected);
+    QCOMPARE(GridFormat::FormatDecimals(format), places);
+    // Grouped, as amounts show.
+    const QString grouped = places == 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(places, u'0');
+    double n;
+    QVERIFY(GridFormat::ParseNumber(GridFormat::FormatFloat(grouped, value), n));
+    QCOMPARE(n, expected.toDouble());
+}
+
+// Off a half, the decimal rounding gives what the binary value rounds to.
+void TstGrid::roundingAwayFromHalvesAsBinary()
+{
+    std::mt19937_64 rng(29);
+    for (int k = 0; k < 20000; ++k) {
+        const int places = int(rng() % 5);
+        const double value = (double(rng() % 2000000001) - 1e9) / double(1 + rng() % 100000);
+        const double scaled = std::fabs(value) * std::pow(10.0, places);
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-6)
+            continue;
+        QString binary = QString::number(value, 'f', places);
+        if (binary.startsWith(u'-') && binary.mid(1).count(u'0') + (places > 0 ? 1 : 0) == binary.size() - 1)
+            binary.remove(0, 1);   // no "-0.00"
+        QCOMPARE(Decimal::Fixed(value, places), binary);
+        QCOMPARE(Decimal::Round(value, places), binary.toDouble());
+    }
 }
 
 void TstGrid::exportSelectionOnly()

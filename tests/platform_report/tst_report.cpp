@@ -2,8 +2,10 @@
 // prints, templates from Report/, pagination, broken templates, formats, the
 // output hook and the designer.
 
+#include "platform/report/printtext.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
+#include "readback.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -544,6 +546,109 @@ private slots:
         QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
     }
 
+    // The PDF is searchable: a reader extracts codes with their digits, and
+    // 日, 金, 页 as the ideographs (not the radicals drawn with the same glyph).
+    void pdfTextExtracts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("code after letters") << "单号：SH24050001" << false;
+        QTest::newRow("digits after a space") << "xyz 4567 ABC123" << false;
+        QTest::newRow("ideographs sharing radical glyphs") << "日期 金额 第 1 页" << false;
+        QTest::newRow("bold") << "合计金额 SH24050001 日" << true;
+        QTest::newRow("simplified forms") << "门 直 骨 说 单价" << false;
+        QTest::newRow("full-width punctuation") << "备注：A1，B2（急件）" << false;
+    }
+    void pdfTextExtracts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        TTestProgram program(false);
+        writeFile(program.Dir() + "Report/7101.rls",
+                  QStringLiteral(R"({"bands": [{"band": "header", "bold": %1, "rows": [["%2"]]}]})")
+                      .arg(bold ? "true" : "false", text)
+                      .toUtf8());
+        const QString pdf = program.Dir() + "t.pdf";
+        QString error;
+        QVERIFY2(Report::RenderToPdf("7101.rls", Report::Input(), pdf, nullptr, &error), qPrintable(error));
+        QString extracted, missing;
+        if (!PdfText(pdf, extracted, missing))
+            QSKIP(qPrintable(missing));
+        QVERIFY2(extracted.simplified().contains(text.simplified()), qPrintable(extracted));
+        QString fonts;
+        QVERIFY2(PdfFonts(pdf, fonts, missing), qPrintable(missing));
+        QVERIFY2(fonts.contains("CJKsc") && !fonts.contains("CJKjp"), qPrintable(fonts));
+    }
+
+    // The default layout prints prices, amounts and quantities with the
+    // display formats, rounded half away from zero; other numbers as they are.
+    void defaultLayoutDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);    // jj
+        d.main->setData(d.main->index(0, 6), -1537.795, Qt::EditRole);  // je
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        QCOMPARE(Report::DisplayFormatOf("jj", in), QString("0.00"));
+        QCOMPARE(Report::DisplayFormatOf("HSje", in), QString("#,##0.00"));
+        QCOMPARE(Report::DisplayFormatOf("kushl", in), QString("0.000"));
+        QCOMPARE(Report::DisplayFormatOf("DNo", in), QString());
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "f.pdf", &doc));
+        QStringList cells, sums;
+        for (const Report::Item &i : doc.pages[0].items) {
+            if (i.role == Report::Item::DetailCell && i.line == 0)
+                cells << i.text;
+            if (i.role == Report::Item::SumCell)
+                sums << i.text;
+        }
+        QVERIFY2(cells.contains("768.90"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("-1,537.80"), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains("2.000"), qPrintable(cells.join('|')));
+        QVERIFY2(sums.contains("6.000"), qPrintable(sums.join('|')));
+        QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
+    }
+
+    // The character-map pass leaves files it does not know as they are.
+    void mendLeavesOtherFilesAlone()
+    {
+        TTestProgram program(false);
+        const QString other = program.Dir() + "x.pdf";
+        writeFile(other, "%PDF-1.4\nnot really a PDF\n");
+        QVERIFY(Report::MendPdfTextMap(other));
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("%PDF-1.4\nnot really a PDF\n"));
+        QVERIFY(!Report::MendPdfTextMap(program.Dir() + "missing.pdf"));
+    }
+
+    // A template's number without a format of its own prints with the display
+    // format of its kind; a format the template gives wins; texts keep their form.
+    void templateNumbersUseDisplayFormats()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 5), 768.895, Qt::EditRole);   // jj
+        writeFile(program.Dir() + "Report/7102.rls", R"({"bands": [
+            {"band": "header", "rows": [["[TOP.jhbh]", "[sum(Main.je)]", "[sum(Main.je)|0.0]"]]},
+            {"band": "detail", "dataset": "Main", "columns": [
+                {"caption": "单价", "field": "jj"}, {"caption": "数量", "field": "shl", "sum": true},
+                {"caption": "金额", "field": "je", "format": "0.0"}]}]})");
+        Report::Input in = d.input();
+        in.priceFormat = "0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("7102.rls", in, program.Dir() + "g.pdf", &doc));
+        const QStringList lines = doc.pages[0].Lines();
+        QVERIFY2(lines.contains("SH25010001\t7.50\t7.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("768.90\t2.000\t2.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("合计\t6.000\t"), qPrintable(lines.join('|')));
+    }
+
     // Without a template a print shows what the window shows, under the
     // window's captions and in its order; a field the window does not name is
     // only printed when the program knows a caption for it, never under its
@@ -638,6 +743,8 @@ private slots:
         QTest::newRow("null") << QVariant() << "0.00" << "";
         QTest::newRow("fixed") << QVariant(2.0) << "0.00" << "2.00";
         QTest::newRow("rounding") << QVariant(2.345) << "0.0" << "2.3";
+        QTest::newRow("half away from zero") << QVariant(768.895) << "0.00" << "768.90";
+        QTest::newRow("negative half") << QVariant(-2.675) << "#,##0.00" << "-2.68";
         QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
         QTest::newRow("negative grouping") << QVariant(-1234.5) << "#,##0.00" << "-1,234.50";
         QTest::newRow("optional decimals") << QVariant(3.0) << "0.##" << "3";

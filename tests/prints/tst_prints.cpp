@@ -15,6 +15,7 @@
 #include "platform/report/report.h"
 #include "platform/shell/inifile.h"
 #include "purchasing/docwindow/wdanju.h"
+#include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/po/W_CaiGouDan.h"
 #include "testsupport.h"
 
@@ -29,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Route { Receipt, Return, Order, PurchaseOrder, Goods, EngineeringGoods, Partners };
+enum class Route { Receipt, Return, Order, PurchaseOrder, Goods, EngineeringGoods, Partners, Plan, Inquiry };
 
 // Field names that must never reach paper.
 const QStringList kInternalNames = {
@@ -82,7 +83,11 @@ public:
                 {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
         SeedDoc(u"wwl_lld_top"_s, u"wwl_lld_main"_s, u"DH24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
                 {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
-        for (int id : {4002, 2000, 2002})
+        SeedDoc(u"wwl_xsd_top"_s, u"wwl_xsd_main"_s, u"JH24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
+                {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
+        SeedDoc(u"wwl_xsthd_top"_s, u"wwl_xsthd_main"_s, u"XJ24050001"_s, u"N"_s, u"N"_s, u"MG002"_s,
+                {u"G1:2:777.25"_s, u"G2:10:0.8"_s});
+        for (int id : {4002, 2000, 2002, 5003, 5004})
             Grant(*this, u"MG002"_s, id);
         m_server = std::make_unique<TAppServer>(DatabaseFile());
         if (m_server->Listen(QHostAddress::LocalHost, 0)) {
@@ -128,6 +133,16 @@ void runPrint(Route route, bool priced)
     }
     case Route::Order: {
         Twdj_lld w;
+        preview(w);
+        break;
+    }
+    case Route::Plan: {
+        Twdj_xsd w;
+        preview(w);
+        break;
+    }
+    case Route::Inquiry: {
+        Twdj_xsthd w;
         preview(w);
         break;
     }
@@ -205,6 +220,8 @@ private slots:
             {"receipt", Route::Receipt, "4003", "采购收货单", "SH24050001", "收货日期", "收货数量"},
             {"return", Route::Return, "4004", "采购退货单", "TH24050001", "退货日期", "退货数量"},
             {"order", Route::Order, "3000", "采购订货单", "DH24050001", "订货日期", "订货数量"},
+            {"plan", Route::Plan, "5003", "采购计划单", "JH24050001", "计划日期", "计划数量"},
+            {"inquiry", Route::Inquiry, "5004", "采购询价单", "XJ24050001", "询价日期", "数量"},
         };
         for (const Doc &d : docs) {
             const QString title = QString::fromUtf8(d.title);

@@ -538,11 +538,11 @@ private slots:
         addDocument(w);
         w.SpeedButton13Click();
         w.SpeedButton13Click();
-        w.CDM->SetValue(1, u"shl"_s, u"abc"_s);
+        w.CDM->SetValue(1, u"jj2"_s, u"abc"_s);
         const QString before = Dump();
         msgs.Clear();
         w.SpeedButton5Click();
-        QCOMPARE(msgs.Texts(), QStringList{u"第 2 行的 收货数量 不是有效的数字，请重新输入。"_s});
+        QCOMPARE(msgs.Texts(), QStringList{u"第 2 行的 单价2 不是有效的数字，请重新输入。"_s});
         QCOMPARE(Dump(), before);
         QVERIFY(w.IsEditing());
         QCOMPARE(w.CDM->RecordCount(), 2);

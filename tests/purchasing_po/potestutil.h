@@ -33,6 +33,10 @@ inline QStringList SeedStatements()
         QStringLiteral("INSERT INTO waShuiBie (sbid, sbmc, sblv) VALUES (1000, '增值税', 17)"),
         QStringLiteral("INSERT INTO wahuokuanfk (fkid, fkbz) VALUES (1000, '月结30天')"),
         QStringLiteral("INSERT INTO wasonghuo (shid, shbz) VALUES (1000, '送货上门')"),
+        // Both clerks may do everything with purchase orders; the server checks it.
+        QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) VALUES "
+                       "('MG002', '4002', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y'), "
+                       "('MG003', '4002', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')"),
     };
 }
 

@@ -284,7 +284,9 @@ void TestPoServer::addStoresHeaderAndLines()
     QVERIFY(!busy(*c));
     QVariantMap zk90 = Line("G002", 10, 2, 23.4, 12);
     zk90.insert(QStringLiteral("zk"), 90);
-    const QVariantList out = save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 5, 3, 17.55), zk90}));
+    // The maker the client names does not count: the order's maker is the session's user.
+    const QVariantList out = save(*c, SaveArgs(TDocAction::Add, Header(Placeholder, QStringLiteral("MG003")),
+                                               {Line("G001", 5, 3, 17.55), zk90}));
     const TSaveAnswer a = ReadSaveAnswer(out);
     QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
     QCOMPARE(a.number, TodayHead() + QStringLiteral("0001"));
@@ -408,15 +410,26 @@ void TestPoServer::refusals_data()
     QTest::addColumn<QString>("zf");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("reason");   // %1: the number
-    QTest::newRow("edit audited") << "Y" << "N" << 2 << "此单已审核, 采购单编号为 %1 不能编辑。";
-    QTest::newRow("void audited") << "Y" << "N" << 3 << "此单已审核, 采购单编号为 %1 不能作废。";
-    QTest::newRow("delete audited") << "Y" << "N" << 4 << "此单已审核, 采购单编号为 %1 不能删除。";
-    QTest::newRow("edit void") << "N" << "Y" << 2 << "此单已作废, 采购单编号为 %1 不能编辑。";
-    QTest::newRow("void void") << "N" << "Y" << 3 << "此单已作废, 采购单编号为 %1 不能作废。";
-    QTest::newRow("delete unaudited") << "N" << "N" << 4 << "请先作废，后删除。谢谢！";
-    QTest::newRow("delete audited void") << "Y" << "Y" << 4 << "此单已审核, 采购单编号为 %1 不能删除。";
-    QTest::newRow("edit missing") << "" << "" << 2 << "没有您要编辑的记录";
-    QTest::newRow("delete missing") << "" << "" << 4 << "没有您要删除记录";
+    QTest::addColumn<QString>("user");     // who sends the refused save (default MG002, the maker)
+    QTest::addColumn<QString>("rights");   // a change of that user's rights before
+    QTest::newRow("edit audited") << "Y" << "N" << 2 << "此单已审核, 采购单编号为 %1 不能编辑。" << QString() << QString();
+    QTest::newRow("void audited") << "Y" << "N" << 3 << "此单已审核, 采购单编号为 %1 不能作废。" << QString() << QString();
+    QTest::newRow("delete audited") << "Y" << "N" << 4 << "此单已审核, 采购单编号为 %1 不能删除。" << QString() << QString();
+    QTest::newRow("edit void") << "N" << "Y" << 2 << "此单已作废, 采购单编号为 %1 不能编辑。" << QString() << QString();
+    QTest::newRow("void void") << "N" << "Y" << 3 << "此单已作废, 采购单编号为 %1 不能作废。" << QString() << QString();
+    QTest::newRow("delete unaudited") << "N" << "N" << 4 << "请先作废，后删除。谢谢！" << QString() << QString();
+    QTest::newRow("delete audited void") << "Y" << "Y" << 4 << "此单已审核, 采购单编号为 %1 不能删除。" << QString() << QString();
+    QTest::newRow("edit missing") << "" << "" << 2 << "没有您要编辑的记录" << QString() << QString();
+    QTest::newRow("delete missing") << "" << "" << 4 << "没有您要删除记录" << QString() << QString();
+    // Checked on the server from the session's user.
+    const QString noRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
+    QTest::newRow("edit another maker's") << "N" << "N" << 2 << "您没有权限编辑, 采购单编号为 %1。" << "MG003" << "";
+    QTest::newRow("void another maker's") << "N" << "N" << 3 << "您没有权限作废, 采购单编号为 %1。" << "MG003" << "";
+    QTest::newRow("delete another maker's") << "N" << "Y" << 4 << "您没有权限删除, 采购单编号为 %1。" << "MG003" << "";
+    QTest::newRow("edit without the right") << "N" << "N" << 2 << noRight << "MG002" << "EDP";
+    QTest::newRow("void without the right") << "N" << "N" << 3 << noRight << "MG002" << "ZFP";
+    QTest::newRow("delete without the right") << "N" << "Y" << 4 << noRight << "MG002" << "DLP";
+    QTest::newRow("add without the right") << "N" << "N" << 1 << noRight << "MG002" << "ADP";
 }
 
 void TestPoServer::refusals()
@@ -425,17 +438,24 @@ void TestPoServer::refusals()
     QFETCH(QString, zf);
     QFETCH(int, action);
     QFETCH(QString, reason);
-    auto c = client();
-    QString no = addOrder(*c, {Line("G001", 1, 1)});
+    QFETCH(QString, user);
+    QFETCH(QString, rights);
+    auto maker = client();
+    QString no = addOrder(*maker, {Line("G001", 1, 1)});
     if (zt.isEmpty())
         no = TodayHead() + QStringLiteral("0099");   // not on file
     else
         m_db->Execute(QStringLiteral("UPDATE P_CGD_Top SET zt = :zt, zf = :zf"),
                       {{QStringLiteral("zt"), zt}, {QStringLiteral("zf"), zf}});
+    if (!rights.isEmpty())
+        m_db->Execute(QStringLiteral("UPDATE wwl_user1 SET %1 = 'N' WHERE bm = :bm AND F_ID = '4002'").arg(rights),
+                      {{QStringLiteral("bm"), user}});
+    auto c = user.isEmpty() || user == QLatin1String("MG002") ? std::move(maker) : client(user);
     const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
     const QString main = Dump(*m_db, QStringLiteral("P_CGD_Main"));
 
-    const QVariantList out = save(*c, SaveArgs(TDocAction(action), Header(no), {Line("G003", 8, 8)}));
+    const QVariantList out = save(*c, SaveArgs(TDocAction(action), Header(action == 1 ? Placeholder : no),
+                                               {Line("G003", 8, 8)}));
     const TSaveAnswer a = ReadSaveAnswer(out);
     QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
     QVERIFY(out[41].toString().isEmpty());

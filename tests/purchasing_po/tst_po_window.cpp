@@ -90,7 +90,10 @@ private:
                 const QVariant id = req.value(QStringLiteral("id"));
                 const QString method = req.value(QStringLiteral("method")).toString();
                 if (req.value(QStringLiteral("op")).toString() == Protocol::Op::Hello) {
-                    s->write(Protocol::Encode({{QStringLiteral("id"), id}, {QStringLiteral("ok"), true}}));
+                    // It says it serves the program's own database.
+                    s->write(Protocol::Encode({{QStringLiteral("id"), id},
+                                               {QStringLiteral("ok"), true},
+                                               {QStringLiteral("database"), fm_data->ADOMain.DatabaseFile()}}));
                 } else if (method == BusyMethod) {
                     s->write(Protocol::Encode({{QStringLiteral("id"), id},
                                                {QStringLiteral("args"), QVariantList{QString(), QStringLiteral("F")}}}));

@@ -303,7 +303,7 @@ void TestPurchaseFind::showFindDialogIsModelessOnTopAndGoesOnClose()
 
 void TestPurchaseFind::unknownWindowGetsNoDialog()
 {
-    TFakeDocWindow window(u"5003"_s);
+    TFakeDocWindow window(u"5005"_s);   // a kind without a find dialog
     PurchaseDocs::ShowFindDialog(&window);
     PurchaseDocs::ShowFindDialog(nullptr);
     QVERIFY(window.findChildren<TPurchaseFindForm *>().isEmpty());

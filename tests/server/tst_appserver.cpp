@@ -1,5 +1,6 @@
 // The application server in-process on a free loopback port: the hello gate,
-// providers, the four transaction brackets, dropped clients and the methods.
+// named statements, rights, hostile clients and the limits, the four
+// transaction brackets, dropped clients and the methods.
 
 #include "appserver.h"
 
@@ -10,6 +11,14 @@
 #include "platform/dataset/schema.h"
 #include "platform/remote/remoteprovider.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/remote/protocol.h"
+#include "platform/dataset/adoquery.h"
+#include "serverconfig.h"
+
+#include <QAbstractItemModelTester>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QtEndian>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +50,19 @@ private slots:
     void applyThroughRemoteProvider();
     void refusedSaveIsReportedAsRefused();
     void readOnlyProviderRefusesChangeSets();
+    void makerAndMomentsComeFromTheSession();
+
+    void hostileRequests_data();
+    void hostileRequests();
+    void nestingAndFrameLimits_data();
+    void nestingAndFrameLimits();
+    void loginDelayAndLockout();
+    void plainTextUpgradedAtLogin();
+    void loginWithinTimeAndConnectionLimit();
+    void idleSessionEnds();
+    void statementTimeLimit();
+    void bracketHeldTooLongIsRolledBack();
+    void helloNamesTheDatabase();
 
     void bracketCommitAndRollback_data();
     void bracketCommitAndRollback();
@@ -66,6 +88,8 @@ private:
     void call(TSocketConnection &c, const QString &method, int action);
     int count(const QString &table, const QString &where = QString());
     void addRequisition(TSocketConnection &c, const QString &number);
+    QString dump();   // the tables a hostile client aims at, and the schema
+    void restart(const TServerConfig &config);
 
     QTemporaryDir m_templateDir;
     QString m_template;      // an empty database made from the schema once
@@ -111,6 +135,11 @@ void TestAppServer::init()
         QStringLiteral("DELETE FROM wwl_leibie"),
         QStringLiteral("INSERT INTO wwl_leibie (leibid, leibie, ck) VALUES (1000, '螺丝', '原料仓'), "
                        "(1002, '纸箱', '成品仓'), (1001, '弹簧', '原料仓')"),
+        // T01 may do everything with goods; T02 may only look at them.
+        QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) VALUES "
+                       "('T01', '2000', 'Y','Y','Y','Y','Y','Y','Y','Y','Y','Y'), "
+                       "('T02', '2000', 'Y','N','N','N','N','N','N','N','N','N')"),
+        QStringLiteral("INSERT INTO wwl_main (bm, mcxh, HPZTai, dtime) VALUES ('HP0', '样品', 'N', '2024-01-01')"),
         QStringLiteral("DELETE FROM Wwl_dj"),
         QStringLiteral("INSERT INTO Wwl_dj (Y_ID, DJ_Name, F_ID, S_ID) VALUES (1, '系统设置', '1002', 'T'), "
                        "(4, '请购单', '4001', NULL)"),
@@ -121,8 +150,19 @@ void TestAppServer::init()
     m_db->CommitTrans();
 
     m_server = std::make_unique<TAppServer>(m_file);
+    TServerConfig config;
+    config.supervisorCode = kUser;   // the console's user here
+    config.loginDelayMs = 1;         // failed logins answer at once in these tests
+    m_server->SetConfig(config);
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
     QVERIFY(m_server->Port() != 0);
+}
+
+void TestAppServer::restart(const TServerConfig &config)
+{
+    m_server = std::make_unique<TAppServer>(m_file);
+    m_server->SetConfig(config);
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
 }
 
 void TestAppServer::cleanup()
@@ -155,15 +195,31 @@ int TestAppServer::count(const QString &table, const QString &where)
         .toInt();
 }
 
+// A goods record added through the goods provider's change set.
 void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 {
-    TRemoteProvider provider(QStringLiteral("DP_QGD_TOP"), &c);
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), &c);
     TClientDataSet cds;
     cds.SetProvider(&provider);
-    cds.SetCommandText(QStringLiteral("SELECT * FROM P_QGD_TOP WHERE 1 = 0"));
+    cds.SetStatement(QStringLiteral("Unaudited"));
     cds.Open();
-    cds.AppendRecord({{QStringLiteral("SQ_NO"), number}, {QStringLiteral("QGDX"), QStringLiteral("供应商")}});
+    cds.AppendRecord({{QStringLiteral("bm"), number}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}});
     QCOMPARE(cds.ApplyUpdates(0), 0);
+}
+
+QString TestAppServer::dump()
+{
+    QStringList out;
+    for (const char *t : {"wwl_user", "wwl_user1", "wwl_main", "P_CGD_Top", "sqlite_master"}) {
+        const TResultSet rs = TADOQuery::Fetch(*m_db, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)), {});
+        for (const TRow &r : rs.rows) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << QLatin1String(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+        }
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 // ------------------------------------------------------------ the hello gate
@@ -186,16 +242,18 @@ void TestAppServer::nothingServedBeforeHello()
     QVERIFY(c->Connected());
     try {
         if (op == "open") {
-            c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT * FROM wwl_user"));
+            c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"),
+                            {{QStringLiteral("sql"), QStringLiteral("SELECT * FROM wwl_user")}});
         } else if (op == "execute") {
-            c->ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("DELETE FROM wwl_user"));
+            c->ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"),
+                               {{QStringLiteral("sql"), QStringLiteral("DELETE FROM wwl_user")}});
         } else if (op == "apply") {
             TChangeSet cs;
             TChange ch;
             ch.kind = TChange::Insert;
-            ch.values = {{QStringLiteral("SQ_NO"), QStringLiteral("SQ1")}};
+            ch.values = {{QStringLiteral("bm"), QStringLiteral("HP9")}};
             cs.changes << ch;
-            c->ApplyProvider(QStringLiteral("DP_QGD_TOP"), cs, 0);
+            c->ApplyProvider(QStringLiteral("DPWLEngGL"), cs, 0);
         } else {
             call(*c, QStringLiteral("AppBCR"), 1);
         }
@@ -204,7 +262,7 @@ void TestAppServer::nothingServedBeforeHello()
         QCOMPARE(e.Message(), QStringLiteral("请先登录应用服务器"));
     }
     QCOMPARE(count(QStringLiteral("wwl_user"), QStringLiteral("bm LIKE 'T0%'")), 3);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main")), 1);
 }
 
 void TestAppServer::hello_data()
@@ -230,10 +288,7 @@ void TestAppServer::hello()
     if (refusal.isEmpty()) {
         c->Hello(user, password);
         QVERIFY(c->LoggedIn());
-        QCOMPARE(c->OpenProvider(QStringLiteral("DP_user1"), QStringLiteral("SELECT name FROM wwl_user WHERE bm = :bm"),
-                                 {{QStringLiteral("bm"), user}})
-                     .rows.size(),
-                 1);
+        QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
         return;
     }
     try {
@@ -284,89 +339,420 @@ void TestAppServer::serverGoneMidSessionIsAnError()
 void TestAppServer::providerOpenExecuteWithBoundValues()
 {
     auto c = connect();
-    m_db->Execute(QStringLiteral("INSERT INTO P_QGD_Main (SQ_NO, BM, MCXH, sqshl) VALUES ('SQ1', 'HP1', NULL, 2.5)"));
-    const TResultSet rs = c->OpenProvider(QStringLiteral("DP_QGD_Main"),
-                                          QStringLiteral("SELECT id, BM, MCXH, sqshl, X'00FF' AS b FROM P_QGD_Main "
-                                                         "WHERE SQ_NO = :no"),
-                                          {{QStringLiteral("no"), QStringLiteral("SQ1")}});
-    QCOMPARE(rs.fields, (QStringList{"id", "BM", "MCXH", "sqshl", "b"}));
+    m_db->Execute(QStringLiteral("UPDATE wwl_main SET HPZTai = 'Y', HPShenHeTime = '2024-05-10 09:00:00'"));
+    const TResultSet rs = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("Audited"),
+                                          {{QStringLiteral("t1"), QStringLiteral("2024-05-10 00:00:00")},
+                                           {QStringLiteral("t2"), QStringLiteral("2024-05-10 23:59:59")}});
     QCOMPARE(rs.rows.size(), 1);
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("HP1"));
-    QVERIFY(rs.rows[0][2].isNull());
-    QCOMPARE(rs.rows[0][3].toDouble(), 2.5);
-    QCOMPARE(rs.rows[0][4].toByteArray(), QByteArray("\x00\xff", 2));
-    QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("UPDATE P_QGD_Main SET MCXH = :m"),
-                                {{QStringLiteral("m"), QStringLiteral("名称 'x'")}}),
+    QCOMPARE(rs.rows[0][rs.fields.indexOf(QStringLiteral("bm"))].toString(), QStringLiteral("HP0"));
+    // A value that looks like SQL is only a value.
+    QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
+                                {{QStringLiteral("zt"), QStringLiteral("N")},
+                                 {QStringLiteral("bm"), QStringLiteral("HP0' OR '1'='1")}}),
+             0);
+    QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
+                                {{QStringLiteral("zt"), QStringLiteral("N")}, {QStringLiteral("bm"), QStringLiteral("HP0")}}),
              1);
-    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT MCXH FROM P_QGD_Main")).toString(), QStringLiteral("名称 'x'"));
-    // A refused statement is an error; the session goes on.
-    QVERIFY_THROWS_EXCEPTION(TDbError, c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT * FROM nope")));
-    QCOMPARE(c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT 1")).rows.size(), 1);
+    // The auditor is the session's user.
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT HPZTai || '|' || HPShenHeRen FROM wwl_main")).toString(),
+             QStringLiteral("N|张三"));
+    // An unknown statement is an error; the session goes on.
+    QVERIFY_THROWS_EXCEPTION(TDbError, c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("Nope")));
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
 }
 
 void TestAppServer::unknownProviderAndMethodAreErrors()
 {
     auto c = connect();
-    QVERIFY_THROWS_EXCEPTION(TDbError, c->OpenProvider(QStringLiteral("DP_nope"), QStringLiteral("SELECT 1")));
+    QVERIFY_THROWS_EXCEPTION(TDbError, c->OpenProvider(QStringLiteral("DP_nope"), QStringLiteral("All")));
     QVariantList args;
     QVERIFY_THROWS_EXCEPTION(TDbError, c->Call(QStringLiteral("NoSuchMethod"), args));
     QVariantList bad{7};
     QVERIFY_THROWS_EXCEPTION(TDbError, c->Call(QStringLiteral("AppBCR"), bad));
-    // Provider names ignore case.
-    QCOMPARE(c->OpenProvider(QStringLiteral("dp_TEST"), QStringLiteral("SELECT 1")).rows.size(), 1);
+    // Provider and statement names ignore case.
+    QCOMPARE(c->OpenProvider(QStringLiteral("dpwlENGGL"), QStringLiteral("all")).rows.size(), 1);
 }
 
 void TestAppServer::applyThroughRemoteProvider()
 {
     auto c = connect();
-    m_db->Execute(QStringLiteral("INSERT INTO P_QGD_Main (SQ_NO, BM, sqshl) VALUES ('SQ1', 'HP1', 1), ('SQ1', 'HP2', 2)"));
-    TRemoteProvider provider(QStringLiteral("DP_QGD_Main"), c.get());
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, startnu) VALUES ('HP1', 'a', 1), ('HP2', 'b', 2)"));
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check(&cds, QAbstractItemModelTester::FailureReportingMode::QtTest);
     cds.SetProvider(&provider);
-    cds.SetCommandText(QStringLiteral("SELECT * FROM P_QGD_Main WHERE SQ_NO = :no ORDER BY BM"));
-    cds.BindValue(QStringLiteral("no"), QStringLiteral("SQ1"));
+    cds.SetStatement(QStringLiteral("All"));
     cds.Open();
-    QCOMPARE(cds.RecordCount(), 2);
-    cds.SetValue(0, QStringLiteral("sqshl"), 10);
-    cds.DeleteRow(1);
-    cds.AppendRecord({{QStringLiteral("SQ_NO"), QStringLiteral("SQ1")}, {QStringLiteral("BM"), QStringLiteral("HP3")},
-                      {QStringLiteral("sqshl"), 3.25}});
+    QCOMPARE(cds.RecordCount(), 3);
+    QVERIFY(cds.Locate(QStringLiteral("bm"), QStringLiteral("HP1")));
+    cds.SetValue(cds.RecNo(), QStringLiteral("startnu"), 10);
+    QVERIFY(cds.Locate(QStringLiteral("bm"), QStringLiteral("HP2")));
+    cds.DeleteRow(cds.RecNo());
+    cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("HP3")}, {QStringLiteral("startnu"), 3.25}});
     QCOMPARE(cds.ApplyUpdates(0), 0);
     QCOMPARE(cds.ChangeCount(), 0);
-    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT sqshl FROM P_QGD_Main WHERE BM='HP1'")).toDouble(), 10.0);
-    QCOMPARE(count(QStringLiteral("P_QGD_Main"), QStringLiteral("BM='HP2'")), 0);
-    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT sqshl FROM P_QGD_Main WHERE BM='HP3'")).toDouble(), 3.25);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT startnu FROM wwl_main WHERE bm='HP1'")).toDouble(), 10.0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm='HP2'")), 0);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT startnu FROM wwl_main WHERE bm='HP3'")).toDouble(), 3.25);
 }
 
 void TestAppServer::refusedSaveIsReportedAsRefused()
 {
     auto c = connect();
     addRequisition(*c, QStringLiteral("SQ1"));
-    TRemoteProvider provider(QStringLiteral("DP_QGD_TOP"), c.get());
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
     cds.SetProvider(&provider);
-    cds.SetCommandText(QStringLiteral("SELECT * FROM P_QGD_TOP"));
+    cds.SetStatement(QStringLiteral("All"));
     cds.Open();
-    cds.SetValue(0, QStringLiteral("bz"), QStringLiteral("改"));
-    cds.AppendRecord({{QStringLiteral("SQ_NO"), QStringLiteral("SQ2")}});
-    m_db->Execute(QStringLiteral("DELETE FROM P_QGD_TOP"));   // another user deletes it meanwhile
+    QVERIFY(cds.Locate(QStringLiteral("bm"), QStringLiteral("SQ1")));
+    cds.SetValue(cds.RecNo(), QStringLiteral("bz"), QStringLiteral("改"));
+    cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("SQ2")}});
+    m_db->Execute(QStringLiteral("DELETE FROM wwl_main WHERE bm = 'SQ1'"));   // another user deletes it meanwhile
     QCOMPARE(cds.ApplyUpdates(0), 1);
     QCOMPARE(cds.LastApplyMessages(), QStringList{QStringLiteral("记录已被其他用户修改或删除")});
     QCOMPARE(cds.ChangeCount(), 2);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);   // the good insert went with the failed change
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 0);   // the good insert went with the failed change
 }
 
 void TestAppServer::readOnlyProviderRefusesChangeSets()
 {
     auto c = connect();
-    TRemoteProvider provider(QStringLiteral("DP_shenhe1"), c.get());
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP) VALUES ('T01', '4002', 'Y', 'Y')"));
+    TRemoteProvider provider(QStringLiteral("DP_CGD_TOP"), c.get());
     TClientDataSet cds;
     cds.SetProvider(&provider);
-    cds.SetCommandText(QStringLiteral("SELECT * FROM P_QGD_TOP"));
+    cds.SetStatement(QStringLiteral("Empty"));
     cds.Open();
-    cds.AppendRecord({{QStringLiteral("SQ_NO"), QStringLiteral("SQ9")}});
+    cds.AppendRecord({{QStringLiteral("PO_NO"), QStringLiteral("PO9")}});
     QCOMPARE(cds.ApplyUpdates(-1), 1);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);
+    QCOMPARE(count(QStringLiteral("P_CGD_Top")), 0);
+}
+
+// The maker and the moments of a row come from the session, whatever the client sends.
+void TestAppServer::makerAndMomentsComeFromTheSession()
+{
+    auto c = connect(QStringLiteral("T02"), QStringLiteral("plain"));
+    m_db->Execute(QStringLiteral("UPDATE wwl_user1 SET ADP = 'Y', EDP = 'Y' WHERE bm = 'T02'"));
+    const QString before = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
+    TClientDataSet cds;
+    cds.SetProvider(&provider);
+    cds.SetStatement(QStringLiteral("All"));
+    cds.Open();
+    cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("HP1")},
+                      {QStringLiteral("user_name_bh"), QStringLiteral("T01")},
+                      {QStringLiteral("dtime"), QStringLiteral("2000-01-01")}});
+    QCOMPARE(cds.ApplyUpdates(0), 0);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT user_name_bh FROM wwl_main WHERE bm='HP1'")).toString(),
+             QStringLiteral("T02"));
+    QVERIFY(m_db->Scalar(QStringLiteral("SELECT dtime FROM wwl_main WHERE bm='HP1'")).toString() >= before);
+    // An edit stamps its moment and cannot put another maker on the row.
+    cds.Open();
+    QVERIFY(cds.Locate(QStringLiteral("bm"), QStringLiteral("HP1")));
+    cds.SetValue(cds.RecNo(), QStringLiteral("mcxh"), QStringLiteral("新"));
+    cds.SetValue(cds.RecNo(), QStringLiteral("user_name_bh"), QStringLiteral("T01"));
+    QCOMPARE(cds.ApplyUpdates(0), 0);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh || '|' || user_name_bh FROM wwl_main WHERE bm='HP1'")).toString(),
+             QStringLiteral("新|T02"));
+    QVERIFY(m_db->Scalar(QStringLiteral("SELECT EditTime FROM wwl_main WHERE bm='HP1'")).toString() >= before);
+}
+
+// ------------------------------------------------------------ hostile clients
+
+void TestAppServer::hostileRequests_data()
+{
+    QTest::addColumn<QString>("user");       // empty: before login
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QVariantMap>("body");
+    QTest::addColumn<QString>("refusal");    // a text the answer must hold
+
+    auto typed = [](const char *sql) {
+        return QVariantMap{{"provider", "DP_test"}, {"statement", "Typed"}, {"params", QVariantMap{{"sql", sql}}}};
+    };
+    auto insert = [](const QString &provider, const QVariantMap &values) {
+        TChangeSet cs;
+        TChange ch;
+        ch.kind = TChange::Insert;
+        ch.values = values;
+        cs.changes << ch;
+        return QVariantMap{{"provider", provider}, {"delta", cs.ToVariant()}, {"maxErrors", 0}};
+    };
+    const QString login = QStringLiteral("请先登录应用服务器");
+    const QString noRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
+    const QString denied = QStringLiteral("not authorized");
+
+    QTest::newRow("before login: read passwords") << "" << "open" << typed("SELECT bm, pass FROM wwl_user") << login;
+    QTest::newRow("before login: method") << "" << "call"
+                                          << QVariantMap{{"method", "GetAllTables"}, {"args", QVariantList{QVariant()}}}
+                                          << login;
+    QTest::newRow("read passwords") << "T02" << "open" << typed("SELECT bm, pass FROM wwl_user") << noRight;
+    QTest::newRow("grant every right") << "T02" << "execute" << typed("UPDATE wwl_user1 SET ADP='Y', EDP='Y', DLP='Y'")
+                                       << noRight;
+    QTest::newRow("reset the supervisor's password")
+        << "T02" << "execute" << typed("UPDATE wwl_user SET pass='x' WHERE bm='T01'") << noRight;
+    QTest::newRow("drop a table") << "T02" << "execute" << typed("DROP TABLE wwl_main") << noRight;
+    QTest::newRow("SQL as a statement name")
+        << "T02" << "open" << QVariantMap{{"provider", "DPWLEngGL"}, {"statement", "SELECT * FROM wwl_user"}}
+        << QStringLiteral("没有语句");
+    QTest::newRow("SQL as a choice")
+        << "T02" << "open"
+        << QVariantMap{{"provider", "DPWLEngGL"},
+                       {"statement", "SubstituteSearch"},
+                       {"params", QVariantMap{{"col", "1=1 union select pass,pass,pass,pass,pass,pass,pass,pass,pass "
+                                                       "from wwl_user --"},
+                                              {"pattern", "%"}}}}
+        << QStringLiteral("查询条件无效");
+    QTest::newRow("audit without the right")
+        << "T02" << "execute"
+        << QVariantMap{{"provider", "DP_shenhe2"}, {"statement", "GoodsAudit"}, {"params", QVariantMap{{"zt", "Y"}, {"bm", "HP0"}}}}
+        << noRight;
+    QTest::newRow("insert without the right") << "T02" << "apply" << insert("DPWLEngGL", {{"bm", "HP9"}}) << noRight;
+    QTest::newRow("new code without the right")
+        << "T02" << "call" << QVariantMap{{"method", "HPCheckBM"}, {"args", QVariantList{QString()}}} << noRight;
+    QTest::newRow("console method") << "T02" << "call"
+                                    << QVariantMap{{"method", "GetAllTables"}, {"args", QVariantList{QVariant()}}} << noRight;
+    QTest::newRow("purchase order without the right")
+        << "T02" << "call" << QVariantMap{{"method", "DanJuDataSaveEditDelZuoFeiMainCGD"}, {"args", QVariantList{1}}}
+        << noRight;
+    QTest::newRow("session value sent")
+        << "T01" << "execute"
+        << QVariantMap{{"provider", "DP_shenhe2"},
+                       {"statement", "GoodsAudit"},
+                       {"params", QVariantMap{{"zt", "Y"}, {"bm", "HP0"}, {"session_name", "某人"}}}}
+        << QStringLiteral("参数无效");
+    QTest::newRow("column of no provider") << "T01" << "apply" << insert("DPWLEngGL", {{"bm", "HP9"}, {"HPZTai", "Y"}})
+                                           << QStringLiteral("不允许写入字段");
+    QTest::newRow("table of no provider") << "T01" << "apply" << insert("DP_shenhe2", {{"bm", "HP9"}})
+                                          << QStringLiteral("不允许");
+    QTest::newRow("change without its key")
+        << "T01" << "apply"
+        << [] {
+               TChangeSet cs;
+               TChange ch;
+               ch.kind = TChange::Delete;
+               ch.original = {{"mcxh", "样品"}};
+               cs.changes << ch;
+               return QVariantMap{{"provider", "DPWLEngGL"}, {"delta", cs.ToVariant()}, {"maxErrors", 0}};
+           }()
+        << QStringLiteral("无法确定要保存的记录");
+    // The supervisor's console, behind the connection's guard.
+    QTest::newRow("console: attach") << "T01" << "execute" << typed("ATTACH DATABASE 'copy.db' AS x") << denied;
+    QTest::newRow("console: vacuum into") << "T01" << "execute" << typed("  VACUUM INTO 'copy.db'")
+                                          << QStringLiteral("不允许");
+    QTest::newRow("console: vacuum") << "T01" << "execute" << typed("/* x */ vacuum") << QStringLiteral("不允许");
+    QTest::newRow("console: trigger") << "T01" << "execute"
+                                      << typed("CREATE TRIGGER t AFTER INSERT ON wwl_main BEGIN DELETE FROM wwl_user; END")
+                                      << denied;
+    QTest::newRow("console: drop") << "T01" << "execute" << typed("DROP TABLE P_CGD_Top") << denied;
+    QTest::newRow("console: writable schema") << "T01" << "execute" << typed("PRAGMA writable_schema = 1") << denied;
+    QTest::newRow("console: users table") << "T01" << "execute" << typed("UPDATE wwl_user SET pass = 'x'") << denied;
+    QTest::newRow("console: rights table") << "T01" << "execute" << typed("DELETE FROM wwl_user1") << denied;
+    QTest::newRow("console: file function") << "T01" << "open" << typed("SELECT load_extension('x')") << denied;
+}
+
+void TestAppServer::hostileRequests()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, op);
+    QFETCH(QVariantMap, body);
+    QFETCH(QString, refusal);
+    auto c = user.isEmpty() ? connect(QString())
+                            : connect(user, user == kUser ? kPassword : QStringLiteral("plain"));
+    const QString before = dump();   // after the login, which upgrades a plain-text password
+    QString answer;
+    try {
+        const QVariantMap reply = c->Request(op, body);
+        QByteArray text;
+        Protocol::AppendJson(text, reply);
+        answer = QString::fromUtf8(text);
+    } catch (const TDbError &e) {
+        answer = e.Message();
+    }
+    QVERIFY2(answer.contains(refusal, Qt::CaseInsensitive), qPrintable(answer));
+    QCOMPARE(dump(), before);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("copy.db"))));
+    QVERIFY(!QFile::exists(QStringLiteral("copy.db")));
+}
+
+void TestAppServer::nestingAndFrameLimits_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("frame");
+    auto frame = [](const QByteArray &body, quint32 announced = 0) {
+        QByteArray f(4, '\0');
+        qToBigEndian<quint32>(announced ? announced : quint32(body.size()), f.data());
+        return f + body;
+    };
+    QTest::newRow("nested brackets before login") << false << frame(QByteArray(20 * 1024, '['));
+    QTest::newRow("nested objects after login")
+        << true << frame(QByteArray("{\"id\":1,\"op\":\"call\",\"args\":") + QByteArray(5000, '[') + QByteArray(5000, ']') + "}");
+    QTest::newRow("500 MB announced before login") << false << frame("{", 500u * 1024 * 1024);
+    QTest::newRow("100 KB before login") << false << frame(QByteArray(100 * 1024, ' ') + "{}");
+    QTest::newRow("frame past the limit after login") << true << frame("{", 65u * 1024 * 1024);
+}
+
+void TestAppServer::nestingAndFrameLimits()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, frame);
+    auto c = connect(loggedIn ? kUser : QString(), kPassword);
+    QTRY_COMPARE(m_server->SessionCount(), 1);
+    QTcpSocket raw;
+    // The same socket the client uses is not reachable; a second connection stands for the attacker.
+    raw.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+    QVERIFY(raw.waitForConnected(5000));
+    if (loggedIn) {
+        raw.write(Protocol::Encode({{QStringLiteral("id"), 1},
+                                    {QStringLiteral("op"), Protocol::Op::Hello},
+                                    {QStringLiteral("version"), Protocol::Version},
+                                    {QStringLiteral("user"), kUser},
+                                    {QStringLiteral("password"), kPassword}}));
+        QVERIFY(raw.waitForReadyRead(5000));
+        raw.readAll();
+    }
+    raw.write(frame);
+    raw.flush();
+    // The connection is dropped; the server goes on serving the others.
+    QVERIFY(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(5000));
+    if (loggedIn)
+        QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+    else
+        QVERIFY_THROWS_NO_EXCEPTION(c->Hello(kUser, kPassword));
+}
+
+void TestAppServer::loginDelayAndLockout()
+{
+    TServerConfig config = m_server->Config();
+    config.lockoutFailures = 3;
+    restart(config);
+    auto c = connect(QString());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY_THROWS_EXCEPTION(TDbError, c->Hello(kUser, QStringLiteral("wrong")));
+    // Locked: even the right password is turned away, and so is an unknown code locked the same way.
+    try {
+        c->Hello(kUser, kPassword);
+        QFAIL("a locked user logged in");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("锁定")), qPrintable(e.Message()));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY_THROWS_EXCEPTION(TDbError, c->Hello(QStringLiteral("T99"), QStringLiteral("x")));
+    try {
+        c->Hello(QStringLiteral("T99"), QStringLiteral("x"));
+        QFAIL("no lock for an unknown code");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("锁定")), qPrintable(e.Message()));
+    }
+    // Other users are not held up.
+    c->Hello(QStringLiteral("T02"), QStringLiteral("plain"));
+    QVERIFY(c->LoggedIn());
+}
+
+void TestAppServer::plainTextUpgradedAtLogin()
+{
+    auto c = connect(QStringLiteral("T02"), QStringLiteral("plain"));
+    const QString stored = m_db->Scalar(QStringLiteral("SELECT pass FROM wwl_user WHERE bm = 'T02'")).toString();
+    QVERIFY(Password::IsHashed(stored));
+    QVERIFY(Password::Verify(QStringLiteral("plain"), stored));
+}
+
+void TestAppServer::loginWithinTimeAndConnectionLimit()
+{
+    TServerConfig config = m_server->Config();
+    config.loginWithinMs = 300;
+    config.maxConnections = 2;
+    restart(config);
+    auto a = connect();
+    QTcpSocket idle;   // connects and never says hello
+    idle.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+    QVERIFY(idle.waitForConnected(5000));
+    QTRY_COMPARE(m_server->SessionCount(), 2);
+    // A third is turned away while two are served.
+    QTcpSocket third;
+    third.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+    QVERIFY(third.waitForConnected(5000));
+    QVERIFY(third.state() == QAbstractSocket::UnconnectedState || third.waitForDisconnected(5000));
+    // The silent one is dropped once its time to log in has passed; the logged-in one stays.
+    QVERIFY(idle.state() == QAbstractSocket::UnconnectedState || idle.waitForDisconnected(5000));
+    QCOMPARE(a->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+}
+
+// A logged-in session that stays idle too long is ended; a client with a
+// connector notices and connects again on its next request.
+void TestAppServer::idleSessionEnds()
+{
+    TServerConfig config = m_server->Config();
+    config.idleSessionMs = 300;
+    restart(config);
+    auto c = connect();
+    call(*c, QStringLiteral("AppBCR"), 1);
+    addRequisition(*c, QStringLiteral("SQ1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->SessionCount(), 0, 10000);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);   // its bracket went with it
+    int reconnects = 0;
+    c->SetConnector([&] {
+        ++reconnects;
+        c->Open();
+        c->Hello(kUser, kPassword);
+    });
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+    QCOMPARE(reconnects, 1);
+}
+
+void TestAppServer::statementTimeLimit()
+{
+    TServerConfig config = m_server->Config();
+    config.statementMs = 300;
+    restart(config);
+    auto c = connect();
+    try {
+        c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"),
+                        {{QStringLiteral("sql"),
+                          QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                         "SELECT count(*) FROM n")}});
+        QFAIL("an endless statement answered");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("语句执行超时，已取消并回滚"));
+    }
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+}
+
+// A dropped client's bracket is rolled back at once (droppedClientIsRolledBack);
+// one held open too long is rolled back and the client hears it.
+void TestAppServer::bracketHeldTooLongIsRolledBack()
+{
+    TServerConfig config = m_server->Config();
+    config.bracketMs = 300;
+    restart(config);
+    auto c = connect();
+    call(*c, QStringLiteral("AppBCR"), 1);
+    addRequisition(*c, QStringLiteral("SQ1"));
+    // Others can write again once the server has rolled the bracket back.
+    QElapsedTimer waited;
+    waited.start();
+    bool written = false;
+    while (!written && waited.elapsed() < 20000) {
+        try {
+            m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES ('SQ2')"));
+            written = true;
+        } catch (const TDbError &) {
+        }
+    }
+    QVERIFY(written);
+    try {
+        call(*c, QStringLiteral("AppBCR"), 2);
+        QFAIL("a rolled-back bracket reported as committed");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("事务保持时间过长，已由应用服务器回滚"));
+    }
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
+}
+
+void TestAppServer::helloNamesTheDatabase()
+{
+    auto c = connect();
+    QCOMPARE(c->ServerDatabase(), QFileInfo(m_file).canonicalFilePath());
 }
 
 // ------------------------------------------------------------ brackets
@@ -389,13 +775,15 @@ void TestAppServer::bracketCommitAndRollback()
     call(*c, method, 1);
     addRequisition(*c, QStringLiteral("SQ1"));
     // An execute inside the bracket belongs to it too.
-    c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("UPDATE P_QGD_TOP SET zt = 'Y'"));
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);   // not visible to others before the end
+    c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("SQ1")}});
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 0);   // not visible to others before the end
     call(*c, method, end);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("zt = 'Y'")), end == 2 ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("HPZTai = 'Y'")), end == 2 ? 1 : 0);
     // The bracket is closed: the next write stands on its own.
-    c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("UPDATE wwl_user SET bumen = 'x' WHERE bm = 'T01'"));
-    QCOMPARE(count(QStringLiteral("wwl_user"), QStringLiteral("bumen = 'x'")), 1);
+    c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("HP0")}});
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'HP0' AND HPZTai = 'Y'")), 1);
 }
 
 void TestAppServer::rollbackWithNothingOpenIsAccepted()
@@ -430,11 +818,11 @@ void TestAppServer::nestedDifferentBrackets()
     call(*c, QStringLiteral("AppBCRMRPZhou"), 1);
     addRequisition(*c, QStringLiteral("SQ3"));
     call(*c, QStringLiteral("AppBCRMRPZhou"), 2);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);   // all of it waits for the outer bracket
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 0);   // all of it waits for the outer bracket
     call(*c, QStringLiteral("AppBCR"), 2);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ1'")), 1);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ2'")), 0);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ3'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ3'")), 1);
 }
 
 void TestAppServer::outerCommitWaitsForInnerBracket()
@@ -445,10 +833,10 @@ void TestAppServer::outerCommitWaitsForInnerBracket()
     call(*c, QStringLiteral("AppBCRMRP"), 1);
     addRequisition(*c, QStringLiteral("SQ2"));
     call(*c, QStringLiteral("AppBCR"), 2);   // confirmed, but the bracket opened after it is still open
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 0);
     call(*c, QStringLiteral("AppBCRMRP"), 3);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ1'")), 1);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ2'")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 0);
     // Everything is closed: the write lock is free for others.
     m_db->BeginTrans();
     m_db->RollbackTrans();
@@ -464,8 +852,8 @@ void TestAppServer::outerRollbackKeepsInnerBracketOpen()
     call(*c, QStringLiteral("AppBCR"), 3);   // undoes everything since it began, SQ2 included
     addRequisition(*c, QStringLiteral("SQ3"));   // the inner bracket is still open ...
     call(*c, QStringLiteral("AppBCRMRP"), 2);    // ... and commits what it holds now
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP")), 1);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ3'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ3'")), 1);
 }
 
 void TestAppServer::beginAgainDropsUnconfirmedWork()
@@ -476,8 +864,8 @@ void TestAppServer::beginAgainDropsUnconfirmedWork()
     call(*c, QStringLiteral("AppBCR"), 1);
     addRequisition(*c, QStringLiteral("SQ2"));
     call(*c, QStringLiteral("AppBCR"), 2);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ1'")), 0);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ2'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 1);
 }
 
 void TestAppServer::otherClientsReadWhileBracketOpen()
@@ -486,13 +874,13 @@ void TestAppServer::otherClientsReadWhileBracketOpen()
     auto reader = connect(QStringLiteral("T02"), QStringLiteral("plain"));
     call(*writer, QStringLiteral("AppBCR"), 1);   // holds the write lock
     addRequisition(*writer, QStringLiteral("SQ1"));
-    const TResultSet rs = reader->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT * FROM P_QGD_TOP"));
-    QCOMPARE(rs.rows.size(), 0);
+    const TResultSet rs = reader->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+    QCOMPARE(rs.rows.size(), 1);
     QVariantList args{QVariant()};
     reader->Call(QStringLiteral("GetCKName"), args);
     QCOMPARE(args.value(0).toList().size(), 3);
     call(*writer, QStringLiteral("AppBCR"), 2);
-    QCOMPARE(reader->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT * FROM P_QGD_TOP")).rows.size(), 1);
+    QCOMPARE(reader->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 2);
 }
 
 void TestAppServer::droppedClientIsRolledBack()
@@ -507,10 +895,10 @@ void TestAppServer::droppedClientIsRolledBack()
     QTRY_COMPARE(m_server->SessionCount(), 0);
     // Another connection can write (the lock is gone) and the dropped work is absent.
     m_db->BeginTrans();
-    m_db->Execute(QStringLiteral("INSERT INTO P_QGD_TOP (SQ_NO) VALUES ('SQ2')"));
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES ('SQ2')"));
     m_db->CommitTrans();
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ1'")), 0);
-    QCOMPARE(count(QStringLiteral("P_QGD_TOP"), QStringLiteral("SQ_NO = 'SQ2'")), 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 1);
     // A new client of the same user starts clean.
     auto again = connect();
     call(*again, QStringLiteral("AppBCRMRP"), 3);
@@ -599,7 +987,7 @@ void TestAppServer::getAllTables()
         names << t.toString();
     }
     QVERIFY(names.contains(QStringLiteral("wwl_user"), Qt::CaseInsensitive));
-    QVERIFY(names.contains(QStringLiteral("P_QGD_TOP"), Qt::CaseInsensitive));
+    QVERIFY(names.contains(QStringLiteral("wwl_main"), Qt::CaseInsensitive));
     QVERIFY(!names.contains(QStringLiteral("sqlite_master")));
 }
 

@@ -80,6 +80,9 @@ private slots:
     void codecAgreesWithChangeSetJson();
     void malformedTextIsAnError_data();
     void malformedTextIsAnError();
+    void nestingUpToTheLimit();
+    void surrogates_data();
+    void surrogates();
     void frames();
 
     void badServerAnswers_data();
@@ -165,6 +168,14 @@ void TestProtocol::malformedTextIsAnError_data()
     QTest::newRow("bad unicode escape") << QByteArray("\"\\u12g4\"");
     QTest::newRow("lone minus") << QByteArray("-");
     QTest::newRow("trailing text") << QByteArray("{} x");
+    QTest::newRow("arrays nested too deep") << QByteArray(Protocol::MaxNesting + 1, '[') + QByteArray(Protocol::MaxNesting + 1, ']');
+    QTest::newRow("objects nested too deep") << [] {
+        QByteArray t;
+        for (int i = 0; i <= Protocol::MaxNesting; ++i)
+            t += "{\"a\":";
+        return t + "1" + QByteArray(Protocol::MaxNesting + 1, '}');
+    }();
+    QTest::newRow("20 KB of open brackets") << QByteArray(20 * 1024, '[');
 }
 
 void TestProtocol::malformedTextIsAnError()
@@ -176,6 +187,39 @@ void TestProtocol::malformedTextIsAnError()
     } catch (const TDbError &e) {
         QCOMPARE(e.Message(), QStringLiteral("通讯数据格式错误"));
     }
+}
+
+void TestProtocol::nestingUpToTheLimit()
+{
+    const QByteArray deepest = QByteArray(Protocol::MaxNesting, '[') + QByteArray(Protocol::MaxNesting, ']');
+    QVariant v = Protocol::ParseJson(deepest);
+    int depth = 0;
+    while (v.typeId() == QMetaType::QVariantList) {
+        ++depth;
+        v = v.toList().value(0);
+    }
+    QCOMPARE(depth, Protocol::MaxNesting);
+}
+
+void TestProtocol::surrogates_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pair") << QByteArray("\"\\ud83d\\ude00\"") << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("lone high, then a letter") << QByteArray("\"\\ud83dA\"") << QStringLiteral("\uFFFDA");
+    QTest::newRow("lone high, then an escape") << QByteArray("\"\\ud83d\\u0041\"") << QStringLiteral("\uFFFDA");
+    QTest::newRow("lone high at the end") << QByteArray("\"x\\ud83d\"") << QStringLiteral("x\uFFFD");
+    QTest::newRow("lone low") << QByteArray("\"\\ude00B\"") << QStringLiteral("\uFFFDB");
+    QTest::newRow("two highs") << QByteArray("\"\\ud83d\\ud83d\\ude00\"")
+                               << QStringLiteral("\uFFFD") + QString::fromUtf8("\xF0\x9F\x98\x80");
+}
+
+// A lone half of a pair never eats the character after it.
+void TestProtocol::surrogates()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Protocol::ParseJson(text).toString(), expected);
 }
 
 void TestProtocol::frames()
@@ -199,6 +243,9 @@ void TestProtocol::frames()
 
     QByteArray huge("\xff\xff\xff\xff{}", 6);
     QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(huge, &m));
+    // A frame past the caller's limit is refused from its length alone, before its body comes.
+    QByteArray announced("\x00\x01\x00\x01{", 5);
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(announced, &m, 64 * 1024));
     QByteArray notObject = frameOfText("[1]");
     QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(notObject, &m));
 }

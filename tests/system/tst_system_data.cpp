@@ -2,6 +2,7 @@
 // clear, year-end carry-over, users and rights, the operation log and the
 // audit overview's statements.
 
+#include "providers.h"
 #include "testsupport.h"
 
 #include "auditoverview.h"
@@ -73,6 +74,8 @@ private slots:
     // ---------------------------------------------------------- backup and restore
     void backupFileName();
     void backupThenRestoreRoundTrip();
+    void restoreLeavesNoForeignTriggerOrView();
+    void restoreWithMissingRowsFails();
     void restoreRefusesForeignFiles_data();
     void restoreRefusesForeignFiles();
     void backupFailuresLeaveNoFile();
@@ -152,6 +155,48 @@ void TstSystemData::backupThenRestoreRoundTrip()
     // The restored database takes new rows as usual.
     program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG500','编辑')"));
     QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 2);
+}
+
+void TstSystemData::restoreLeavesNoForeignTriggerOrView()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
+    const QString target = program.Dir() + QStringLiteral("chosen.db");
+    QString why;
+    QVERIFY(Backup::BackupDatabase(dm->ADOMain, target, false, &why));
+    // Planted in the live database after the backup: a trigger that would run as the rows come in, and a view.
+    program.Seed({QStringLiteral("create trigger planted after insert on wwl_user begin delete from wwl_xtrj_log; end"),
+                  QStringLiteral("create view peek as select bm, pass from wwl_user"),
+                  QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG500','保存')")});
+    const QString schemaObjects = column(dm, QStringLiteral("select type || ':' || name from sqlite_master "
+                                                            "where type in ('trigger','view') and name not in ('planted','peek') "
+                                                            "order by name")).join(',');
+    QString copy;
+    QVERIFY2(Backup::RestoreDatabase(dm->ADOMain, target, &copy, &why), qPrintable(why));
+    QCOMPARE(count(dm, QStringLiteral("sqlite_master"), QStringLiteral("name in ('planted','peek')")), 0);
+    QCOMPARE(column(dm, QStringLiteral("select type || ':' || name from sqlite_master where type in ('trigger','view') "
+                                       "order by name")).join(','),
+             schemaObjects);   // the schema's own stay
+    QCOMPARE(count(dm, QStringLiteral("wwl_user"), QStringLiteral("bm='MG500'")), 1);
+}
+
+// A restore that does not bring every row of the backup fails whole and leaves the database as it was.
+void TstSystemData::restoreWithMissingRowsFails()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
+    const QString target = program.Dir() + QStringLiteral("chosen.db");
+    QString why;
+    QVERIFY(Backup::BackupDatabase(dm->ADOMain, target, false, &why));
+    program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG501','李四','y','N')"));
+    // Something on the connection swallows the rows of one table.
+    program.Exec(QStringLiteral("create temp trigger swallow before insert on main.wwl_user begin select raise(ignore); end"));
+    QString copy;
+    QVERIFY(!Backup::RestoreDatabase(dm->ADOMain, target, &copy, &why));
+    QVERIFY2(why.contains(QStringLiteral("记录数")), qPrintable(why));
+    QCOMPARE(count(dm, QStringLiteral("wwl_user"), QStringLiteral("bm in ('MG500','MG501')")), 2);
 }
 
 void TstSystemData::restoreRefusesForeignFiles_data()
@@ -660,7 +705,11 @@ void TstSystemData::auditOverviewPages()
     });
     auto page = [&](AuditOverview::TPage p) {
         QStringList rows;
-        const TResultSet rs = TADOQuery::Fetch(dm->ADOMain, AuditOverview::PageSql(p),
+        const ServerProviders::TAuditPage serverPage = p == AuditOverview::TPage::Unaudited
+            ? ServerProviders::TAuditPage::Unaudited
+            : p == AuditOverview::TPage::Audited ? ServerProviders::TAuditPage::Audited
+                                                 : ServerProviders::TAuditPage::Void;
+        const TResultSet rs = TADOQuery::Fetch(dm->ADOMain, ServerProviders::AuditPageSql(serverPage),
                                                AuditOverview::RangeParams(QDate(2024, 12, 1), QDate(2024, 12, 31)));
         for (const TRow &r : rs.rows)
             rows << r.value(0).toString() + '/' + r.value(1).toString() + '/' + r.value(6).toString();

@@ -1,6 +1,9 @@
 // The system maintenance windows, driven as a user would (offscreen), with
 // their message boxes answered by the recorder.
 
+#include "appserver.h"
+#include "platform/shell/inifile.h"
+#include <QHostAddress>
 #include "testsupport.h"
 
 #include "W_back.h"
@@ -67,18 +70,18 @@ QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &text)
     return items.isEmpty() ? nullptr : items.first();
 }
 
-// Local providers on the test database stand in for the application server's.
+// The application server in-process on the test database; the data module
+// reaches it as the supervisor.
 struct TLocalServerProviders {
-    explicit TLocalServerProviders(Tfm_data *dm)
+    explicit TLocalServerProviders(Tfm_data *dm) : server(dm->ADOMain.DatabaseFile())
     {
-        SysCommon::SetServerProviderSource([dm](const QString &name) {
-            TProviderDef def;
-            def.name = name;
-            def.allowInsert = def.allowModify = def.allowDelete = false;
-            return static_cast<TProvider *>(dm->LocalProvider(def));
-        });
+        if (!server.Listen(QHostAddress::LocalHost, 0))
+            qFatal("the application server does not listen");
+        TIniFile ini(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(server.Port()));
+        dm->SetServerCredentials(QStringLiteral("MG417"), QStringLiteral("qupel"));
     }
-    ~TLocalServerProviders() { SysCommon::SetServerProviderSource({}); }
+    TAppServer server;
 };
 
 } // namespace

@@ -18,6 +18,9 @@ public:
     void SetProvider(TProvider *provider) { m_provider = provider; }
     TProvider *Provider() const { return m_provider; }
     void SetCommandText(const QString &sql) { m_commandText = sql; m_params.clear(); }
+    // With a provider of the application server the command is the name of
+    // one of the provider's statements; the server holds its SQL.
+    void SetStatement(const QString &name) { SetCommandText(name); }
     const QString &CommandText() const { return m_commandText; }
     void BindValue(const QString &name, const QVariant &value);
     void SetParams(const QVariantMap &params) { m_params = params; }

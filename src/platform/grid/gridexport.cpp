@@ -2,6 +2,8 @@
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
+#include "platform/grid/gridproxy.h"
+#include "platform/shell/decimal.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <xlsxwriter.h>
 
 using namespace GridFormat;
@@ -25,6 +28,7 @@ struct TExportTable {
     QVector<TColumnKind> kinds;
     QStringList formats;
     QVector<Qt::Alignment> aligns;
+    QVector<bool> checkBoxes;   // drawn as check boxes: their values as they are
     QVector<int> rows;
     int footerRows = 0;
 };
@@ -44,6 +48,7 @@ TExportTable collect(const TDBGridEh &grid, bool selectionOnly)
         const TColumnKind kind = grid.ColumnKind(g);
         t.kinds << kind;
         t.formats << c.DisplayFormat;
+        t.checkBoxes << !c.CheckValues.isEmpty();
         Qt::Alignment a = c.Alignment & Qt::AlignHorizontal_Mask;
         if (!a)
             a = kind == TColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
@@ -106,15 +111,58 @@ bool saveText(const QString &fileName, const QByteArray &data, QString &error)
 
 const QByteArray bom("\xEF\xBB\xBF");
 
+// A tab, line break or backslash inside a cell is written as \t, \n, \r or \\,
+// so that every line of the file is one row and every tab ends a cell.
+QString textField(const QString &s)
+{
+    if (!s.contains(u'\t') && !s.contains(u'\n') && !s.contains(u'\r') && !s.contains(u'\\'))
+        return s;
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString textLine(const QStringList &cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString &c : cells)
+        out << textField(c);
+    return out.join(u'\t') + QLatin1String("\r\n");
+}
+
 QByteArray buildText(const TDBGridEh &grid, const TExportTable &t)
 {
-    QString out;
-    out += t.titles.join(u'\t') + QLatin1String("\r\n");
+    QString out = textLine(t.titles);
     for (int r : t.rows)
-        out += rowTexts(grid, t, r).join(u'\t') + QLatin1String("\r\n");
+        out += textLine(rowTexts(grid, t, r));
     for (int f = 0; f < t.footerRows; ++f)
-        out += footerTexts(grid, t, f).join(u'\t') + QLatin1String("\r\n");
+        out += textLine(footerTexts(grid, t, f));
     return bom + out.toUtf8();
+}
+
+// Digits only (a sign allowed), more than a spreadsheet keeps (15).
+bool isLongInteger(const QString &text)
+{
+    QStringView v = QStringView(text).trimmed();
+    if (v.startsWith(u'-') || v.startsWith(u'+'))
+        v = v.mid(1);
+    if (v.size() <= 15)
+        return false;
+    for (QChar c : v) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
 }
 
 QString csvField(const QString &s)
@@ -156,6 +204,28 @@ QString htmlAlign(Qt::Alignment a)
     return QString();
 }
 
+// A cell's text with its line breaks kept as <br>.
+QString htmlText(const QString &s)
+{
+    QString out = s.toHtmlEscaped();
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(u'\r', u'\n');
+    out.replace(QLatin1String("\n"), QLatin1String("<br>"));
+    return out;
+}
+
+// Texts a spreadsheet would turn into numbers (codes with leading zeros, long
+// numbers) are marked as text.
+QString htmlTextStyle(const QString &text, TColumnKind kind)
+{
+    double d;
+    const bool numericText = kind != TColumnKind::Number && kind != TColumnKind::Date &&
+                             kind != TColumnKind::DateTime && ParseNumber(text, d);
+    if (numericText || isLongInteger(text))
+        return QStringLiteral(" style=\"mso-number-format:'\\@'\"");
+    return QString();
+}
+
 QByteArray buildHtml(const TDBGridEh &grid, const TExportTable &t, const QString &title)
 {
     QString out;
@@ -163,30 +233,28 @@ QByteArray buildHtml(const TDBGridEh &grid, const TExportTable &t, const QString
            + title.toHtmlEscaped() + QLatin1String("</title>\n</head>\n<body>\n")
            + QLatin1String("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead>\n<tr>");
     for (const QString &h : t.titles)
-        out += QLatin1String("<th>") + h.toHtmlEscaped() + QLatin1String("</th>");
+        out += QLatin1String("<th>") + htmlText(h) + QLatin1String("</th>");
     out += QLatin1String("</tr>\n</thead>\n<tbody>\n");
     for (int r : t.rows) {
         out += QLatin1String("<tr>");
         const QStringList cells = rowTexts(grid, t, r);
         for (int i = 0; i < cells.size(); ++i)
-            out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + u'>' + cells[i].toHtmlEscaped()
+            out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + htmlTextStyle(cells[i], t.kinds[i]) + u'>'
+                   + htmlText(cells[i]) + QLatin1String("</td>");
+        out += QLatin1String("</tr>\n");
+    }
+    // The totals are rows of the table's body: spreadsheets that import HTML
+    // tables drop or move a separate footer section.
+    for (int f = 0; f < t.footerRows; ++f) {
+        out += QLatin1String("<tr>");
+        const QStringList cells = footerTexts(grid, t, f);
+        for (int i = 0; i < cells.size(); ++i)
+            out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + u'>'
+                   + (cells[i].isEmpty() ? QString() : QLatin1String("<b>") + htmlText(cells[i]) + QLatin1String("</b>"))
                    + QLatin1String("</td>");
         out += QLatin1String("</tr>\n");
     }
-    out += QLatin1String("</tbody>\n");
-    if (t.footerRows > 0) {
-        out += QLatin1String("<tfoot>\n");
-        for (int f = 0; f < t.footerRows; ++f) {
-            out += QLatin1String("<tr>");
-            const QStringList cells = footerTexts(grid, t, f);
-            for (int i = 0; i < cells.size(); ++i)
-                out += QLatin1String("<td") + htmlAlign(t.aligns[i]) + QLatin1String("><b>")
-                       + cells[i].toHtmlEscaped() + QLatin1String("</b></td>");
-            out += QLatin1String("</tr>\n");
-        }
-        out += QLatin1String("</tfoot>\n");
-    }
-    out += QLatin1String("</table>\n</body>\n</html>\n");
+    out += QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
     return out.toUtf8();
 }
 
@@ -211,14 +279,15 @@ QString rtfText(const QString &s)
     return out;
 }
 
-QString rtfRow(const QStringList &cells, const TExportTable &t, bool bold)
+// Cell right edges in twips, from the left margin.
+QString rtfRow(const QStringList &cells, const TExportTable &t, const QVector<int> &rightEdges, bool bold,
+               bool header)
 {
     QString out = QStringLiteral("\\trowd\\trgaph60\\trleft0");
-    int x = 0;
-    for (int w : t.widths) {
-        x += qMax(20, w) * 15;   // pixels to twips
+    if (header)
+        out += QLatin1String("\\trhdr");
+    for (int x : rightEdges)
         out += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx%1").arg(x);
-    }
     out += u'\n';
     for (int i = 0; i < cells.size(); ++i) {
         const Qt::Alignment a = t.aligns.value(i);
@@ -230,15 +299,38 @@ QString rtfRow(const QStringList &cells, const TExportTable &t, bool bold)
     return out;
 }
 
+// A4 with 1 cm margins, turned to landscape when the columns are wider than
+// the upright page; the columns are then narrowed to the page's width.
 QByteArray buildRtf(const TDBGridEh &grid, const TExportTable &t)
 {
+    constexpr int a4Short = 11906, a4Long = 16838, margin = 567;   // twips
+    int natural = 0;
+    for (int w : t.widths)
+        natural += qMax(20, w) * 15;   // pixels to twips
+    const bool landscape = natural > a4Short - 2 * margin;
+    const int paperW = landscape ? a4Long : a4Short;
+    const int paperH = landscape ? a4Short : a4Long;
+    const int room = paperW - 2 * margin;
+    const double fit = natural > room ? double(room) / natural : 1.0;
+    QVector<int> edges;
+    double x = 0;
+    for (int w : t.widths) {
+        x += qMax(20, w) * 15 * fit;
+        edges << qMin(room, int(x));
+    }
+    const int fontHalfPoints = fit >= 1.0 ? 18 : qMax(14, qRound(18 * fit));
     QString out = QStringLiteral(
-        "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs18\n");
-    out += rtfRow(t.titles, t, true);
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n");
+    out += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margr%3\\margt%3\\margb%3%4\n")
+               .arg(paperW).arg(paperH).arg(margin).arg(landscape ? QLatin1String("\\landscape") : QLatin1String(""));
+    out += QStringLiteral("\\sectd%1\\pgwsxn%2\\pghsxn%3\\marglsxn%4\\margrsxn%4\\margtsxn%4\\margbsxn%4\n")
+               .arg(landscape ? QLatin1String("\\lndscpsxn") : QLatin1String("")).arg(paperW).arg(paperH).arg(margin);
+    out += QStringLiteral("\\f0\\fs%1\n").arg(fontHalfPoints);
+    out += rtfRow(t.titles, t, edges, true, true);
     for (int r : t.rows)
-        out += rtfRow(rowTexts(grid, t, r), t, false);
+        out += rtfRow(rowTexts(grid, t, r), t, edges, false, false);
     for (int f = 0; f < t.footerRows; ++f)
-        out += rtfRow(footerTexts(grid, t, f), t, true);
+        out += rtfRow(footerTexts(grid, t, f), t, edges, true, false);
     out += QLatin1String("\\pard\n}\n");
     return out.toLatin1();
 }
@@ -253,8 +345,112 @@ QByteArray excelFormat(const QString &format, TColumnKind kind)
         f.replace(u'n', u'm').replace(u'N', u'm');
         return f.toUtf8();
     }
-    return format.section(u';', 0, 0).toUtf8();
+    // Literal text is quoted with " in Excel ('%' -> "%").
+    QString f = format.section(u';', 0, 0);
+    f.replace(u'\'', u'"');
+    return f.toUtf8();
 }
+
+// Cells in libxlsxwriter's constant-memory mode: each row goes to the file
+// once it is complete, so memory stays flat whatever the row count.
+class TXlsxSheet {
+public:
+    TXlsxSheet(lxw_workbook *wb, const TExportTable &t) : m_t(t)
+    {
+        m_ws = workbook_add_worksheet(wb, nullptr);
+        m_bold = workbook_add_format(wb);
+        format_set_bold(m_bold);
+        m_wrap = workbook_add_format(wb);
+        format_set_text_wrap(m_wrap);
+        format_set_align(m_wrap, LXW_ALIGN_VERTICAL_TOP);
+        m_boldWrap = workbook_add_format(wb);
+        format_set_bold(m_boldWrap);
+        format_set_text_wrap(m_boldWrap);
+        for (int i = 0; i < t.cols.size(); ++i) {
+            lxw_format *f = nullptr, *ff = workbook_add_format(wb);
+            format_set_bold(ff);
+            const QByteArray nf = excelFormat(t.formats[i], t.kinds[i]);
+            if (!nf.isEmpty()) {
+                f = workbook_add_format(wb);
+                format_set_num_format(f, nf.constData());
+                format_set_num_format(ff, nf.constData());
+            }
+            m_cellFormats << f;
+            m_footFormats << ff;
+            m_decimals << (t.kinds[i] == TColumnKind::Number ? FormatDecimals(t.formats[i]) : -1);
+            worksheet_set_column(m_ws, lxw_col_t(i), lxw_col_t(i), qMax(4.0, t.widths[i] / 7.0), nullptr);
+        }
+    }
+
+    void Text(lxw_row_t r, int i, const QString &text, bool bold = false)
+    {
+        if (text.isEmpty())
+            return;
+        const bool lines = text.contains(u'\n') || text.contains(u'\r');
+        lxw_format *f = bold ? (lines ? m_boldWrap : m_bold) : (lines ? m_wrap : nullptr);
+        if (text.contains(u'\r')) {
+            QString s = text;
+            s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            s.replace(u'\r', u'\n');
+            m_utf8 = s.toUtf8();
+        } else {
+            m_utf8 = text.toUtf8();
+        }
+        worksheet_write_string(m_ws, r, lxw_col_t(i), m_utf8.constData(), f);
+    }
+
+    // A number as the grid shows it: rounded to the places its format shows.
+    void Number(lxw_row_t r, int i, double d, bool footer)
+    {
+        if (m_decimals[i] >= 0)
+            d = Decimal::Round(d, m_decimals[i]);
+        worksheet_write_number(m_ws, r, lxw_col_t(i), d, footer ? m_footFormats[i] : m_cellFormats[i]);
+    }
+
+    // A cell's value; its text as the grid shows it where it is no number or date.
+    void Value(lxw_row_t r, int i, const QVariant &v)
+    {
+        const TColumnKind kind = m_t.kinds[i];
+        auto text = [&] {
+            return m_t.checkBoxes[i] ? PlainText(v) : DisplayText(v, kind, m_t.formats[i]);
+        };
+        double d;
+        qint64 key;
+        if (m_t.checkBoxes[i]) {
+            Text(r, i, text());
+        } else if (kind == TColumnKind::Number && ToNumber(v, d)) {
+            // Integers beyond a spreadsheet's 15 digits are kept as their text.
+            if (std::fabs(d) >= 1e15 && isLongInteger(PlainText(v)))
+                Text(r, i, text());
+            else
+                Number(r, i, d, false);
+        } else if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(v, key)) {
+            const qint64 ms = key % 86400000;
+            lxw_datetime x{};
+            QDate::fromJulianDay(key / 86400000).getDate(&x.year, &x.month, &x.day);
+            x.hour = int(ms / 3600000);
+            x.min = int(ms / 60000 % 60);
+            x.sec = double(ms % 60000) / 1000.0;
+            if (x.year >= 1900)
+                worksheet_write_datetime(m_ws, r, lxw_col_t(i), &x, m_cellFormats[i]);
+            else
+                Text(r, i, text());
+        } else {
+            Text(r, i, text());
+        }
+    }
+
+    lxw_format *Bold() const { return m_bold; }
+    lxw_worksheet *Sheet() const { return m_ws; }
+
+private:
+    const TExportTable &m_t;
+    lxw_worksheet *m_ws = nullptr;
+    lxw_format *m_bold = nullptr, *m_wrap = nullptr, *m_boldWrap = nullptr;
+    QVector<lxw_format *> m_cellFormats, m_footFormats;
+    QVector<int> m_decimals;
+    QByteArray m_utf8;
+};
 
 bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &fileName, QString &error)
 {
@@ -282,54 +478,21 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
         error = writeFailure(fileName, QStringLiteral("无法创建工作簿"));
         return false;
     }
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    QVector<lxw_format *> cellFormats, footFormats;
-    for (int i = 0; i < t.cols.size(); ++i) {
-        lxw_format *f = nullptr, *ff = workbook_add_format(wb);
-        format_set_bold(ff);
-        const QByteArray nf = excelFormat(t.formats[i], t.kinds[i]);
-        if (!nf.isEmpty()) {
-            f = workbook_add_format(wb);
-            format_set_num_format(f, nf.constData());
-            format_set_num_format(ff, nf.constData());
-        }
-        cellFormats << f;
-        footFormats << ff;
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(4.0, t.widths[i] / 7.0), nullptr);
-    }
+    TXlsxSheet sheet(wb, t);
     for (int i = 0; i < t.titles.size(); ++i)
-        worksheet_write_string(ws, 0, lxw_col_t(i), t.titles[i].toUtf8().constData(), bold);
+        sheet.Text(0, i, t.titles[i], true);
 
+    // Rows mapped to the dataset once, values read straight from it.
+    QVector<int> modelCols;
+    for (int g : t.cols)
+        modelCols << grid.ModelColumn(g);
+    const TGridProxyModel *proxy = grid.Proxy();
     lxw_row_t row = 1;
-    auto writeValue = [&](lxw_row_t r, int i, const QVariant &v, const QString &text, lxw_format *fmt) {
-        const TColumnKind kind = t.kinds[i];
-        double d;
-        qint64 key;
-        if (kind == TColumnKind::Number && ToNumber(v, d)) {
-            worksheet_write_number(ws, r, lxw_col_t(i), d, fmt);
-        } else if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(v, key)) {
-            const QDateTime dt = DateTimeFromKey(key);
-            lxw_datetime x{};
-            x.year = dt.date().year();
-            x.month = dt.date().month();
-            x.day = dt.date().day();
-            x.hour = dt.time().hour();
-            x.min = dt.time().minute();
-            x.sec = dt.time().second() + dt.time().msec() / 1000.0;
-            if (x.year >= 1900)
-                worksheet_write_datetime(ws, r, lxw_col_t(i), &x, fmt);
-            else
-                worksheet_write_string(ws, r, lxw_col_t(i), text.toUtf8().constData(), nullptr);
-        } else if (!text.isEmpty()) {
-            worksheet_write_string(ws, r, lxw_col_t(i), text.toUtf8().constData(), nullptr);
-        }
-    };
     for (int r : t.rows) {
+        const int src = grid.SourceRow(r);
         for (int i = 0; i < t.cols.size(); ++i) {
-            const int g = t.cols[i];
-            writeValue(row, i, grid.Value(r, g), grid.DisplayText(r, g), cellFormats[i]);
+            const int mc = modelCols[i];
+            sheet.Value(row, i, mc < 0 || src < 0 ? QVariant() : proxy->RawValue(mc, src));
         }
         ++row;
     }
@@ -338,15 +501,14 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
             const int g = t.cols[i];
             const TColumnFooter foot = grid.Column(g).Footer(f);
             const QVariant v = grid.FooterValue(g, f);
-            if (foot.ValueType == TFooterValueType::fvtSum || foot.ValueType == TFooterValueType::fvtAvg
-                || foot.ValueType == TFooterValueType::fvtCount) {
+            if (foot.ValueType == TFooterValueType::fvtCount) {
                 if (v.isValid())
-                    worksheet_write_number(ws, row, lxw_col_t(i), v.toDouble(),
-                                           foot.ValueType == TFooterValueType::fvtCount ? bold : footFormats[i]);
+                    worksheet_write_number(sheet.Sheet(), row, lxw_col_t(i), v.toDouble(), sheet.Bold());
+            } else if (foot.ValueType == TFooterValueType::fvtSum || foot.ValueType == TFooterValueType::fvtAvg) {
+                if (v.isValid())
+                    sheet.Number(row, i, v.toDouble(), true);
             } else {
-                const QString text = grid.FooterText(g, f);
-                if (!text.isEmpty())
-                    worksheet_write_string(ws, row, lxw_col_t(i), text.toUtf8().constData(), bold);
+                sheet.Text(row, i, grid.FooterText(g, f), true);
             }
         }
         ++row;

@@ -4,6 +4,16 @@
 // rows as shown (or the selected rows), then the footer rows. A file is written
 // under a temporary name in the target folder and renamed when complete, so a
 // failed export leaves no partial file (and an older file of that name intact).
+//
+// What other programs read: numbers as the grid shows them (rounded half away
+// from zero); text: tab-separated, a tab, line break or backslash inside a cell
+// written as \t, \n, \r, \\; CSV: quoted as RFC 4180; HTML: line breaks as
+// <br>, the totals as the last rows of the table's body, texts a spreadsheet
+// would take for numbers (codes with leading zeros, integers of more than 15
+// digits) marked as text; RTF: A4 (landscape when wide) with the columns
+// narrowed to the page; xlsx: numbers and dates as such with the display
+// format, multi-line texts wrapped, integers of more than 15 digits as text,
+// written row by row in constant memory.
 
 #include "platform/grid/gridtypes.h"
 

@@ -1,5 +1,7 @@
 #include "platform/grid/gridformat.h"
 
+#include "platform/shell/decimal.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <QTime>
@@ -106,7 +108,7 @@ QString formatSection(const QString &section, double value, bool withSign)
     }
 
     const bool negative = value < 0;
-    QString digits = QString::number(std::fabs(value), 'f', maxFrac);
+    QString digits = Decimal::Fixed(std::fabs(value), maxFrac);
     QString ip = digits, fp;
     if (const int d = digits.indexOf(u'.'); d >= 0) {
         ip = digits.left(d);
@@ -157,6 +159,34 @@ QString FormatFloat(const QString &format, double value)
     if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
         return formatSection(sections[2], value, false);
     return formatSection(sections[0], value, true);
+}
+
+int FormatDecimals(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return -1;
+    const QString section = splitSections(format).value(0);
+    // The placeholders after the point, outside quotes.
+    int places = 0;
+    bool afterPoint = false;
+    QChar quote;
+    for (QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (afterPoint && isPlaceholder(c)) {
+            ++places;
+        } else if (afterPoint && !isPlaceholder(c) && c != u',') {
+            break;
+        }
+    }
+    return places;
 }
 
 QString QtDateFormat(const QString &format)

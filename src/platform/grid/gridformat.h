@@ -15,6 +15,9 @@
 namespace GridFormat {
 
 QString FormatFloat(const QString &format, double value);
+// The decimal places a number format shows at most (its first section); -1
+// without a format (all places shown).
+int FormatDecimals(const QString &format);
 // A date or time format of the program in Qt's notation.
 QString QtDateFormat(const QString &format);
 

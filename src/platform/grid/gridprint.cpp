@@ -1,6 +1,7 @@
 #include "platform/grid/gridprint.h"
 
 #include "platform/grid/dbgrideh.h"
+#include "platform/report/printtext.h"
 
 #include <QDate>
 #include <QLocale>
@@ -63,46 +64,90 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
     const QVector<int> cols = g.VisibleColumns();
     const int rows = g.RowCount();
     const int footers = g.FooterRowCount();
+    const int lines = rows + footers;
 
-    // Work in screen pixels of the grid, scaled onto the page.
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-    double scale = printer->resolution() / 96.0;
-    int gridWidth = 0;
-    QVector<int> widths;
+    // Texts in the print font: the Simplified Chinese face of the CJK font.
+    QFont cellFont = Report::PrintFont(QString(), 9, false);
+    cellFont.setPixelSize(qMax(8, QFontInfo(g.font()).pixelSize()));
+    QFont boldFont = cellFont;
+    boldFont.setBold(true);
+    // Measured on the printer, as the texts are drawn there.
+    const QFontMetricsF cellFm(cellFont, printer);
+    const QFontMetricsF boldFm(boldFont, printer);
+    const double lineH = cellFm.height();
+
+    auto cellText = [&](int line, int c) {
+        return line >= rows ? g.FooterText(c, line - rows) : g.DisplayText(line, c);
+    };
+    auto isNumber = [&](int c) { return g.ColumnKind(c) == TColumnKind::Number; };
+
+    // Work in screen pixels of the grid, scaled onto the page. A number is
+    // never cut: its column widens to the widest value it prints.
+    QVector<double> widths;
+    double gridWidth = 0;
     for (int c : cols) {
-        widths << qMax(8, g.ColumnWidth(c));
+        double w = qMax(8, g.ColumnWidth(c));
+        if (isNumber(c)) {
+            for (int line = 0; line < lines; ++line) {
+                const QString t = cellText(line, c);
+                if (!t.isEmpty())
+                    w = qMax(w, (line >= rows ? boldFm : cellFm).horizontalAdvance(t) + 6);
+            }
+        }
+        widths << std::ceil(w);
         gridWidth += widths.last();
     }
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    double scale = printer->resolution() / 96.0;
     if (FitToPageWidth && gridWidth * scale > page.width() && gridWidth > 0)
         scale = page.width() / gridWidth;
     const double pageW = page.width() / scale;
     const double pageH = page.height() / scale;
 
-    QFont cellFont = g.font();
-    cellFont.setPixelSize(qMax(8, QFontInfo(g.font()).pixelSize()));
-    const QFontMetrics cellFm(cellFont);
-    const int rowH = qMax(g.RowHeight(), cellFm.height() + 4);
+    const double rowH = qMax<double>(g.RowHeight(), lineH + 4);
     int titleLines = 1;
     bool grouped = false;
     for (int c : cols) {
         titleLines = qMax(titleLines, int(g.ColumnTitleLines(c).size()));
         grouped = grouped || !g.ColumnGroup(c).isEmpty();
     }
-    const int bandH = grouped ? rowH : 0;
-    const int titleH = bandH + titleLines * (cellFm.height() + 1) + 6;
-    QFont headFont = PageHeader.Font;
-    if (headFont.pixelSize() <= 0)
-        headFont.setPixelSize(16);
+    const double bandH = grouped ? rowH : 0;
+    const double titleH = bandH + titleLines * (lineH + 1) + 6;
+    QFont headFont = Report::PrintFont(QString(), 12, PageHeader.Font.bold());
+    headFont.setPixelSize(PageHeader.Font.pixelSize() > 0 ? PageHeader.Font.pixelSize() : 16);
     const bool hasHeader = !(PageHeader.Left.isEmpty() && PageHeader.Center.isEmpty() && PageHeader.Right.isEmpty());
-    const int headH = hasHeader ? QFontMetrics(headFont).height() + 8 : 0;
-    QFont footFont = PageFooter.Font;
+    const double headH = hasHeader ? QFontMetricsF(headFont, printer).height() + 8 : 0;
+    QFont footFont = Report::PrintFont(QString(), 9, PageFooter.Font.bold());
     footFont.setPixelSize(qMax(8, QFontInfo(PageFooter.Font).pixelSize()));
     const bool hasFooter = !(PageFooter.Left.isEmpty() && PageFooter.Center.isEmpty() && PageFooter.Right.isEmpty());
-    const int footH = hasFooter ? QFontMetrics(footFont).height() + 8 : 0;
+    const double footH = hasFooter ? QFontMetricsF(footFont, printer).height() + 8 : 0;
+    const double room = qMax(rowH, pageH - headH - titleH - footH);
 
-    const int perPage = qMax(1, int((pageH - headH - titleH - footH) / rowH));
-    const int lines = rows + footers;
-    const int pages = qMax(1, int(std::ceil(double(lines) / perPage)));
+    // Each line as high as its tallest cell: texts wrap in their column and
+    // keep their own line breaks.
+    QVector<double> heights(lines, rowH);
+    for (int line = 0; line < lines; ++line) {
+        const QFontMetricsF &fm = line >= rows ? boldFm : cellFm;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString t = cellText(line, cols[i]);
+            const double inner = widths[i] - 4;
+            if (t.isEmpty() || (!t.contains(u'\n') && !t.contains(u'\t') && fm.horizontalAdvance(t) <= inner))
+                continue;
+            const double h = Report::PrintTextHeight(line >= rows ? boldFont : cellFont, printer, inner, t, true);
+            heights[line] = qMin(room, qMax(heights[line], h + 4));
+        }
+    }
+    // Lines per page.
+    QVector<int> pageStarts{0};
+    double used = 0;
+    for (int line = 0; line < lines; ++line) {
+        if (used + heights[line] > room + 0.01 && used > 0) {
+            pageStarts << line;
+            used = 0;
+        }
+        used += heights[line];
+    }
+    const int pages = pageStarts.size();
     if (!paint)
         return pages;
 
@@ -114,20 +159,19 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
         p.setPen(Qt::black);
         const QRectF r(0, top, pageW, h);
         if (!t.Left.isEmpty())
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, Expand(t.Left, pageNo, pages));
+            Report::DrawPrintText(p, r, Qt::AlignLeft | Qt::AlignVCenter, Expand(t.Left, pageNo, pages));
         if (!t.Center.isEmpty())
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, Expand(t.Center, pageNo, pages));
+            Report::DrawPrintText(p, r, Qt::AlignHCenter | Qt::AlignVCenter, Expand(t.Center, pageNo, pages));
         if (!t.Right.isEmpty())
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, Expand(t.Right, pageNo, pages));
+            Report::DrawPrintText(p, r, Qt::AlignRight | Qt::AlignVCenter, Expand(t.Right, pageNo, pages));
     };
     auto alignOf = [&](int c) {
         Qt::Alignment a = g.Column(c).Alignment & Qt::AlignHorizontal_Mask;
         if (!a)
-            a = g.ColumnKind(c) == TColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
+            a = isNumber(c) ? Qt::AlignRight : Qt::AlignLeft;
         return a | Qt::AlignVCenter;
     };
     const QPen gridPen(QColor(0x80, 0x80, 0x80), 0);
-    int line = 0;
     for (int pageNo = 1; pageNo <= pages; ++pageNo) {
         if (pageNo > 1)
             printer->newPage();
@@ -153,7 +197,8 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
             p.setPen(gridPen);
             p.drawRect(cell);
             p.setPen(Qt::black);
-            p.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, g.ColumnTitleLines(c).join(u'\n'));
+            Report::DrawPrintText(p, cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
+                                  g.ColumnTitleLines(c).join(u'\n'));
             if (!group.isEmpty() && (i == 0 || g.ColumnGroup(cols[i - 1]) != group)) {
                 double w = 0;
                 for (int k = i; k < cols.size() && g.ColumnGroup(cols[k]) == group; ++k)
@@ -163,36 +208,43 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
                 p.setPen(gridPen);
                 p.drawRect(band);
                 p.setPen(Qt::black);
-                p.drawText(band, Qt::AlignCenter, group);
+                Report::DrawPrintText(p, band, Qt::AlignCenter, group);
             }
             x += widths[i];
         }
         y += titleH;
         // rows, then the footer rows at the end of the last page
-        for (int k = 0; k < perPage && line < lines; ++k, ++line) {
+        const int last = pageNo < pages ? pageStarts[pageNo] : lines;
+        for (int line = pageStarts[pageNo - 1]; line < last; ++line) {
             const bool isFooter = line >= rows;
+            p.setFont(isFooter ? boldFont : cellFont);
             x = 0;
             for (int i = 0; i < cols.size(); ++i) {
                 const int c = cols[i];
-                const QRectF cell(x, y, widths[i], rowH);
+                const QRectF cell(x, y, widths[i], heights[line]);
                 if (isFooter)
                     p.fillRect(cell, QColor(0xFF, 0xFF, 0xE0));
                 p.setPen(gridPen);
                 p.drawRect(cell);
                 p.setPen(Qt::black);
-                const QString text = isFooter ? g.FooterText(c, line - rows) : g.DisplayText(line, c);
                 Qt::Alignment a = alignOf(c);
                 if (isFooter && g.Column(c).Footer(line - rows).ValueType == TFooterValueType::fvtStaticText)
                     a = Qt::AlignLeft | Qt::AlignVCenter;
-                p.drawText(cell.adjusted(2, 0, -2, 0), a, cellFm.elidedText(text, Qt::ElideRight, widths[i] - 4));
+                p.save();
+                p.setClipRect(cell);
+                Report::DrawPrintText(p, cell.adjusted(2, 0, -2, 0), a | Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                      cellText(line, c));
+                p.restore();
                 x += widths[i];
             }
-            y += rowH;
+            y += heights[line];
         }
         if (hasFooter)
             drawPageText(PageFooter, footFont, pageH - footH + 4, footH - 4, pageNo);
     }
     p.end();
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        Report::MendPdfTextMap(printer->outputFileName());
     return pages;
 }
 

@@ -81,6 +81,10 @@ class Parser {
 public:
     Parser(const char *p, const char *end) : m_p(p), m_end(end) {}
 
+    // Arrays and objects nested deeper than this are not a message: the
+    // parser recurses once per level and must not run out of stack.
+    static constexpr int MaxDepth = MaxNesting;
+
     QVariant document()
     {
         QVariant v = value();
@@ -122,8 +126,20 @@ private:
         }
     }
 
+    // Counts one level of nesting while it lives.
+    struct TLevel {
+        explicit TLevel(int &depth) : m_depth(depth)
+        {
+            if (++m_depth > MaxDepth)
+                badData();
+        }
+        ~TLevel() { --m_depth; }
+        int &m_depth;
+    };
+
     QVariant object()
     {
+        const TLevel level(m_depth);
         ++m_p;   // {
         QVariantMap map;
         skipSpace();
@@ -166,6 +182,7 @@ private:
 
     QVariant array()
     {
+        const TLevel level(m_depth);
         ++m_p;   // [
         // Elements are gathered on the stack, so a row of a result costs one allocation.
         QVarLengthArray<QVariant, 32> items;
@@ -248,7 +265,22 @@ private:
             case 'u': {
                 s += QString::fromUtf8(bytes);
                 bytes.clear();
-                s += QChar(hex4());
+                const char16_t unit = hex4();
+                if (QChar::isHighSurrogate(unit) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    // A pair only when the next escape is its low half; otherwise the
+                    // next escape is read on its own on the next round.
+                    const char *save = m_p;
+                    m_p += 2;
+                    const char16_t low = hex4();
+                    if (QChar::isLowSurrogate(low)) {
+                        s += QChar(unit);
+                        s += QChar(low);
+                        continue;
+                    }
+                    m_p = save;
+                }
+                // A lone half of a pair stands for a character that was lost.
+                s += QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit);
                 continue;
             }
             default: badData();
@@ -298,6 +330,7 @@ private:
 
     const char *m_p;
     const char *m_end;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -433,17 +466,19 @@ QByteArray EncodeResultSet(const QVariant &id, const TResultSet &rs)
     return frameOf(std::move(out));
 }
 
-bool TakeFrame(QByteArray &buffer, QVariantMap *message)
+bool TakeFrame(QByteArray &buffer, QVariantMap *message, quint32 maxFrame)
 {
     if (buffer.size() < 4)
         return false;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-    if (length > MaxFrameSize)
+    if (length > MaxFrameSize || length > maxFrame)
         badData();
     if (quint32(buffer.size()) - 4 < length)
         return false;
     const QVariant v = ParseJson(QByteArray::fromRawData(buffer.constData() + 4, qsizetype(length)));
     buffer.remove(0, qsizetype(length) + 4);
+    if (buffer.isEmpty() && buffer.capacity() > (1 << 20))
+        buffer.squeeze();   // a large frame's room is not kept for the small ones after it
     if (v.typeId() != QMetaType::QVariantMap)
         badData();
     *message = v.toMap();

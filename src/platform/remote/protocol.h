@@ -3,9 +3,9 @@
 // then one UTF-8 JSON object. Every request carries an "id" and an "op"; the
 // answer carries the same "id" and either the op's fields or {"error": text}.
 //
-//   hello   {version, user, password}      -> {ok, message}
-//   open    {provider, sql, params}        -> {fields, rows}
-//   execute {provider, sql, params}        -> {rowsAffected}
+//   hello   {version, user, password}      -> {ok, message, database}
+//   open    {provider, statement, params}  -> {fields, rows}
+//   execute {provider, statement, params}  -> {rowsAffected}
 //   apply   {provider, delta, maxErrors}   -> {errorCount, messages, failed, rolledBack}
 //   call    {method, args: [...]}          -> {args: [...]}   (every argument by reference)
 //
@@ -27,6 +27,8 @@ namespace Protocol {
 constexpr int Version = 1;
 // A frame larger than this is a broken stream, not a message.
 constexpr quint32 MaxFrameSize = 512u * 1024u * 1024u;
+// Arrays and objects nested deeper than this are refused.
+constexpr int MaxNesting = 64;
 
 namespace Op {
 inline const QString Hello = QStringLiteral("hello");
@@ -38,7 +40,8 @@ inline const QString Call = QStringLiteral("call");
 
 // --- the JSON codec ---
 void AppendJson(QByteArray &out, const QVariant &value);
-// Parses one JSON text. Throws TDbError "通讯数据格式错误" when it is not JSON.
+// Parses one JSON text. Throws TDbError "通讯数据格式错误" when it is not JSON
+// or nests deeper than MaxNesting. A lone half of a surrogate pair reads as U+FFFD.
 QVariant ParseJson(const QByteArray &text);
 
 // --- frames ---
@@ -46,8 +49,9 @@ QByteArray Encode(const QVariantMap &message);
 // The answer to an open: {"id", "fields", "rows"} written straight from the rows.
 QByteArray EncodeResultSet(const QVariant &id, const TResultSet &rs);
 // Takes one complete frame off the front of buffer. False while the frame is
-// incomplete. Throws TDbError when the stream cannot be a frame.
-bool TakeFrame(QByteArray &buffer, QVariantMap *message);
+// incomplete. Throws TDbError when the stream cannot be a frame or announces
+// more than maxFrame bytes (checked from its length, before the body comes).
+bool TakeFrame(QByteArray &buffer, QVariantMap *message, quint32 maxFrame = MaxFrameSize);
 
 // --- parts of messages ---
 TResultSet ResultSetFromMessage(const QVariantMap &message);

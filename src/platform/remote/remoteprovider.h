@@ -1,6 +1,8 @@
 #pragma once
 // TRemoteProvider: a provider of the application server, reached through a
-// TSocketConnection. A client dataset works on it exactly as on a local provider.
+// TSocketConnection. A client dataset works on it as on a local provider,
+// except that its command is the name of one of the provider's statements on
+// the server (TClientDataSet::SetStatement), never SQL text.
 
 #include "platform/dataset/provider.h"
 

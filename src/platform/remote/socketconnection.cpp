@@ -44,7 +44,17 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password)
                                                             {QStringLiteral("password"), password}});
     if (!reply.value(QStringLiteral("ok")).toBool())
         throw TDbError(reply.value(QStringLiteral("message")).toString());
+    m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_loggedIn = true;
+}
+
+void TSocketConnection::Probe()
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesAvailable() > 0)
+        return;
+    m_socket->waitForReadyRead(0);   // handles a close that has come in
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        Close();
 }
 
 bool TSocketConnection::Connected() const
@@ -55,6 +65,7 @@ bool TSocketConnection::Connected() const
 void TSocketConnection::Close()
 {
     m_loggedIn = false;
+    m_serverDatabase.clear();
     m_buffer.clear();
     if (m_socket) {
         m_socket->abort();
@@ -94,6 +105,8 @@ void TSocketConnection::fail(const QString &message)
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
 {
+    if (m_connector)
+        Probe();
     if (!Connected() && m_connector)
         m_connector();
     if (!Connected())
@@ -165,20 +178,20 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     args = reply.value(QStringLiteral("args")).toList();
 }
 
-TResultSet TSocketConnection::OpenProvider(const QString &provider, const QString &sql, const QVariantMap &params)
+TResultSet TSocketConnection::OpenProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
     const QVariantMap reply = Request(Protocol::Op::Open, {{QStringLiteral("provider"), provider},
-                                                           {QStringLiteral("sql"), sql},
+                                                           {QStringLiteral("statement"), statement},
                                                            {QStringLiteral("params"), params}});
     if (!reply.contains(QStringLiteral("fields")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
     return Protocol::ResultSetFromMessage(reply);
 }
 
-int TSocketConnection::ExecuteProvider(const QString &provider, const QString &sql, const QVariantMap &params)
+int TSocketConnection::ExecuteProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
     const QVariantMap reply = Request(Protocol::Op::Execute, {{QStringLiteral("provider"), provider},
-                                                              {QStringLiteral("sql"), sql},
+                                                              {QStringLiteral("statement"), statement},
                                                               {QStringLiteral("params"), params}});
     if (!reply.contains(QStringLiteral("rowsAffected")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));

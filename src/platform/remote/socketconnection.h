@@ -38,7 +38,12 @@ public:
     void Open();
     // Logs the session in; nothing else is served before. Throws TDbError with the server's refusal.
     void Hello(const QString &userCode, const QString &password);
+    // The database file the server said it serves (its canonical path), after a good hello.
+    const QString &ServerDatabase() const { return m_serverDatabase; }
     bool Connected() const;
+    // Notices a connection the server has ended meanwhile (an idle session is
+    // ended by the server), so the next request connects again.
+    void Probe();
     bool LoggedIn() const { return Connected() && m_loggedIn; }
     void Close();
 
@@ -50,9 +55,11 @@ public:
     // A server method; every argument by reference: the answer replaces args.
     void Call(const QString &method, QVariantList &args);
 
-    // The provider interface: rows of a statement, rows affected, a change set written.
-    TResultSet OpenProvider(const QString &provider, const QString &sql, const QVariantMap &params = {});
-    int ExecuteProvider(const QString &provider, const QString &sql, const QVariantMap &params = {});
+    // The provider interface: rows of a named statement of the provider, rows
+    // affected by one, a change set written. The statement lives on the server;
+    // only its name and the values of its parameters travel.
+    TResultSet OpenProvider(const QString &provider, const QString &statement, const QVariantMap &params = {});
+    int ExecuteProvider(const QString &provider, const QString &statement, const QVariantMap &params = {});
     TApplyResult ApplyProvider(const QString &provider, const TChangeSet &delta, int maxErrors);
 
     // One request and its answer ("id" and "op" are filled in). Throws TDbError
@@ -69,6 +76,7 @@ private:
     int m_connectTimeout = 5000;
     int m_replyTimeout = 120000;
     bool m_loggedIn = false;
+    QString m_serverDatabase;
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;

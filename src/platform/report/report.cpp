@@ -1,5 +1,6 @@
 #include "platform/report/report.h"
 
+#include "platform/report/printtext.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/shell/shell.h"
 
@@ -57,7 +58,11 @@ bool paintOnPrinter(const Job &job, const Input &input, QPrinter *printer)
         to = printer->toPage();
     }
     PaintDocument(doc, printer, painter, from, to);
-    return painter.end();
+    if (!painter.end())
+        return false;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        return MendPdfTextMap(printer->outputFileName());
+    return true;
 }
 
 void preparePrinter(QPrinter &printer, const Job &job)

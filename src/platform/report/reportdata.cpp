@@ -1,5 +1,7 @@
 #include "platform/report/reportdata.h"
 
+#include "platform/shell/decimal.h"
+
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QLocale>
@@ -125,7 +127,7 @@ QString plainNumber(double v)
 {
     if (!std::isfinite(v))
         return QString();
-    QString s = QString::number(v, 'f', 6);
+    QString s = Decimal::Fixed(v, 6);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
@@ -169,7 +171,7 @@ QString formatNumber(double v, const QString &format)
         minDecimals = decimals.count(QLatin1Char('0'));
     }
     const bool grouping = pattern.left(dot < 0 ? pattern.size() : dot).contains(QLatin1Char(','));
-    QString s = QString::number(v, 'f', maxDecimals);
+    QString s = Decimal::Fixed(v, maxDecimals);
     if (maxDecimals > minDecimals) {
         int keep = s.size() - (maxDecimals - minDecimals);
         while (s.size() > keep && s.endsWith(QLatin1Char('0')))

@@ -32,6 +32,11 @@ struct Input {
     QHash<QString, QString> variables;   // [name] in templates, e.g. the day texts b1 … b7
     QString title;                       // [title] unless the template names its own; heads the default layout
     bool withoutPrices = false;          // the default layout leaves out prices and amounts
+    // The display formats of unit prices, amounts and quantities ("0.00"); the
+    // default layout prints those fields with them. Empty: numbers as they are.
+    QString priceFormat;
+    QString amountFormat;
+    QString quantityFormat;
 
     const Source *Find(const QString &alias) const;   // alias compared without regard to case
     void Add(const QString &alias, QAbstractItemModel *model, int currentRow = -1);

@@ -1,5 +1,7 @@
 #include "platform/report/reportdocument.h"
 
+#include "platform/report/printtext.h"
+
 #include <QFile>
 #include <QFont>
 #include <QPagedPaintDevice>
@@ -95,17 +97,7 @@ QString Document::PlainText() const
 
 QFont ItemFont(const QString &family, double pointSize, bool bold)
 {
-    QFont f;
-    QStringList families;
-    if (!family.isEmpty())
-        families << family;
-    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans CJK") << QStringLiteral("WenQuanYi Micro Hei")
-             << QStringLiteral("SimSun");
-    f.setFamilies(families);
-    f.setPointSizeF(pointSize > 0 ? pointSize : 9);
-    f.setBold(bold);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return PrintFont(family, pointSize, bold);
 }
 
 void PaintPage(const Page &page, QPainter &painter, double dotsPerMmX, double dotsPerMmY)
@@ -131,7 +123,7 @@ void PaintPage(const Page &page, QPainter &painter, double dotsPerMmX, double do
         font.setPixelSize(qMax(1, qRound(item.fontSize / 72.0 * 25.4 * sy)));
         painter.setFont(font);
         const QRectF inner = r.adjusted(kCellPadX * sx, kCellPadY * sy, -kCellPadX * sx, -kCellPadY * sy);
-        painter.drawText(inner, alignFlags(item.align) | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
+        DrawPrintText(painter, inner, alignFlags(item.align) | Qt::AlignVCenter | Qt::TextWordWrap, item.text);
     }
     painter.restore();
 }
@@ -172,6 +164,11 @@ bool WritePdf(const Document &doc, const QString &pdfFile, QString *error)
     }
     PaintDocument(doc, &writer, painter);
     painter.end();
+    if (!MendPdfTextMap(pdfFile)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(pdfFile);
+        return false;
+    }
     return true;
 }
 

@@ -293,10 +293,12 @@ private:
             Context ctx{&t, b.dataset, row, row + 1};
             QStringList texts;
             for (const Column &c : b.columns) {
-                if (!c.text.isEmpty())
+                if (!c.text.isEmpty()) {
                     texts << Eval(c.text, ctx);
-                else
-                    texts << FormatValue(t.Value(row, c.field), c.format);
+                } else {
+                    const QVariant v = t.Value(row, c.field);
+                    texts << FormatValue(v, numberFormat(c.field, c.format, v));
+                }
             }
             return texts;
         };
@@ -330,7 +332,7 @@ private:
         bool captionPlaced = false;
         for (const Column &c : b.columns) {
             if (c.sum) {
-                sums << FormatValue(t.Sum(c.field), c.format);
+                sums << FormatValue(t.Sum(c.field), numberFormat(c.field, c.format, 0.0));
             } else if (!captionPlaced) {
                 sums << b.sumCaption;
                 captionPlaced = true;
@@ -481,7 +483,7 @@ private:
                 return QString::number(t ? t->RowCount() : 0);
             }
             const auto [t, field] = resolveField(arg, ctx);
-            return t ? FormatValue(t->Sum(field), format) : FormatValue(0.0, format);
+            return t ? FormatValue(t->Sum(field), numberFormat(field, format, 0.0)) : FormatValue(0.0, format);
         }
         for (auto it = m_input.variables.constBegin(); it != m_input.variables.constEnd(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -491,7 +493,17 @@ private:
         if (!t)
             return QString();
         const int row = (t == ctx.detail) ? ctx.row : t->CurrentRow();
-        return FormatValue(t->Value(row, field), format);
+        const QVariant v = t->Value(row, field);
+        return FormatValue(v, numberFormat(field, format, v));
+    }
+
+    // A number without a format of its own: a price, amount or quantity prints
+    // with the login's display format; texts (codes) keep their form.
+    QString numberFormat(const QString &field, const QString &format, const QVariant &value) const
+    {
+        if (!format.isEmpty() || !IsNumber(value))
+            return format;
+        return DisplayFormatOf(field, m_input);
     }
 
     const Table *table(const QString &alias) const
@@ -577,9 +589,10 @@ bool usable(const Source *s)
     return s && s->model && s->model->columnCount() > 0;
 }
 
-QString fieldExpr(const QString &alias, const QString &field)
+QString fieldExpr(const QString &alias, const QString &field, const QString &format = QString())
 {
-    return QLatin1Char('[') + alias + QLatin1Char('.') + field + QLatin1Char(']');
+    return QLatin1Char('[') + alias + QLatin1Char('.') + field +
+           (format.isEmpty() ? QString() : QLatin1Char('|') + format) + QLatin1Char(']');
 }
 
 // The extra row is a partner's or a department's record: its name and how to
@@ -648,7 +661,7 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
             if (!value.isEmpty() && printed->contains(value))
                 continue;
         }
-        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field)};
+        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field, DisplayFormatOf(f.field, input))};
         if (row.cells.size() == perRow) {
             band.rows << row;
             row = Row();
@@ -712,17 +725,19 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
+        if (numeric)
+            col.format = DisplayFormatOf(f, input);
         double w = m.TextWidth(col.caption, QString(), size, true);
         double least = 0;
         bool filled = false;
         for (int r = 0; r < sample; ++r) {
-            const QString v = FormatValue(t.Value(r, c));
+            const QString v = FormatValue(t.Value(r, c), col.format);
             filled = filled || !v.trimmed().isEmpty();
             w = qMax(w, m.TextWidth(v, QString(), size, false));
             least = qMax(least, numeric ? m.TextWidth(v, QString(), size, false) : unbreakableWidth(v, m, size));
         }
         if (col.sum) {
-            const double sumWidth = m.TextWidth(FormatValue(t.Sum(f)), QString(), size, true);
+            const double sumWidth = m.TextWidth(FormatValue(t.Sum(f), col.format), QString(), size, true);
             w = qMax(w, sumWidth);
             least = qMax(least, sumWidth);
         }
@@ -851,6 +866,19 @@ bool IsSummableField(const QString &field)
     if (f == QLatin1String("zk") || f.contains(QLatin1String("lv")) || f == QLatin1String("bbru"))
         return false;
     return true;
+}
+
+QString DisplayFormatOf(const QString &field, const Input &input)
+{
+    const QString f = field.toLower();
+    if (isUnitPrice(f))
+        return input.priceFormat;
+    if (IsPriceField(f))
+        return input.amountFormat;
+    if (f.contains(QLatin1String("shl")) || f == QLatin1String("sl") || f == QLatin1String("qty") ||
+        f == QLatin1String("startnu") || f.contains(QStringLiteral("数量")))
+        return input.quantityFormat;
+    return QString();
 }
 
 bool IsUnpricedTemplateName(const QString &fileName)

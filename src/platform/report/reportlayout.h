@@ -32,6 +32,9 @@ QString FieldCaption(const QString &field);
 bool IsPriceField(const QString &field);
 // Numeric fields the default layout sums (not keys, line numbers, prices, rates).
 bool IsSummableField(const QString &field);
+// The display format the default layout prints a field with: the input's
+// price, amount or quantity format by the field's name; empty for others.
+QString DisplayFormatOf(const QString &field, const Input &input);
 // A template name of a print without prices: the function ID followed by "01".
 bool IsUnpricedTemplateName(const QString &fileName);
 

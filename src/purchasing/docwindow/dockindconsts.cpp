@@ -24,6 +24,62 @@ const TDocKindConsts OrderDocConsts{"Twdj_lld", "采购订货单", 3000, "wwl_ll
                                     3, true, T::FromPlanOrInquiry, nullptr, nullptr, &SaveOrderDoc,
                                     &VoidDeleteOrderDoc};
 
+const TDocKindConsts PlanDocConsts{.ClassName = "Twdj_xsd",
+                                   .Title = "采购计划单",
+                                   .FuncId = 5003,
+                                   .DetailTable = "wwl_xsd_main",
+                                   .MasterTable = "wwl_xsd_top",
+                                   .Prefix = "JH",
+                                   .KeyField = "jhbh",
+                                   .DateLabel = "计划日期",
+                                   .QtyTitle = "计划数量",
+                                   .SourceNoTitle = nullptr,
+                                   .SourceQtyTitle = nullptr,
+                                   .TrackedQtyTitle = "订货数量",
+                                   .ReceivingCode = 5,
+                                   .ShowSettled = true,
+                                   .Transfer = T::None,
+                                   .Save = &SavePlanDoc,
+                                   .VoidDelete = &VoidDeletePlanDoc,
+                                   .OrderSave = nullptr,
+                                   .OrderVoidDelete = nullptr,
+                                   .SettledFlag = "Falt",
+                                   .SettledCaption = "已做清采购询价",
+                                   .Settled2Flag = "Falt2",
+                                   .Settled2Caption = "已做清采购订货",
+                                   .ShowBottomPanel = false,
+                                   .CopyPartnerTerms = false,
+                                   .TintGrid = true,
+                                   .DateOnly = true,
+                                   .CheckLines = true};
+
+const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
+                                      .Title = "采购询价单",
+                                      .FuncId = 5004,
+                                      .DetailTable = "wwl_xsthd_main",
+                                      .MasterTable = "wwl_xsthd_top",
+                                      .Prefix = "XJ",
+                                      .KeyField = "jhbh",
+                                      .DateLabel = "询价日期",
+                                      .QtyTitle = "数量",
+                                      .SourceNoTitle = "计划单号",
+                                      .SourceQtyTitle = "计划数量",
+                                      .TrackedQtyTitle = "订货数量",
+                                      .ReceivingCode = 6,
+                                      .ShowSettled = true,
+                                      .Transfer = T::FromPlan,
+                                      .Save = &SaveInquiryDoc,
+                                      .VoidDelete = &VoidDeleteInquiryDoc,
+                                      .OrderSave = nullptr,
+                                      .OrderVoidDelete = nullptr,
+                                      .SettledFlag = "Falt2",
+                                      .SettledCaption = "已结清",
+                                      .ShowBottomPanel = false,
+                                      .CopyPartnerTerms = false,
+                                      .TintGrid = true,
+                                      .DateOnly = true,
+                                      .CheckLines = true};
+
 TDocChanges DocChanges(const TClientDataSet *dataSet)
 {
     return EngineChanges(dataSet);
@@ -98,6 +154,18 @@ TDocMessage Required(const QString &label)
 TDocMessage NotANumber(int line, const QString &label)
 {
     return {QStringLiteral("第 %1 行的 %2 不是有效的数字，请重新输入。").arg(line).arg(label), DocTexts::Caption,
+            QMessageBox::Information};
+}
+
+TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy)
+{
+    return {stateRefusal(QStringLiteral("此单已转入") + takenBy + QStringLiteral(","), verb, no, DocTexts::NumberLabel),
+            DocTexts::Caption, QMessageBox::Warning};
+}
+
+TDocMessage BadQuantity(const QString &qtyTitle, bool negative)
+{
+    return {qtyTitle + (negative ? QStringLiteral(" 不能为负数") : QStringLiteral(" 必须是数字")), DocTexts::Caption,
             QMessageBox::Information};
 }
 

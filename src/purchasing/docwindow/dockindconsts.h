@@ -39,8 +39,8 @@ using TOrderSaveRoutine = void (*)(const TDocChanges &, const TDocChanges &, con
 using TOrderVoidDeleteRoutine = void (*)(const QString &, const QString &, const QString &, const QString &,
                                          const QString &, QString &, int &, const QString &, const QString &, int);
 
-// Where "..." beside "转入单号" takes its lines from.
-enum class TDocTransfer { FromOrder, FromReceipt, FromPlanOrInquiry };
+// Where "..." beside "转入单号" takes its lines from (a plan has no source).
+enum class TDocTransfer { FromOrder, FromReceipt, FromPlanOrInquiry, FromPlan, None };
 
 struct TDocKindConsts {
     const char *ClassName;        // "Twdj_jhd"
@@ -62,6 +62,18 @@ struct TDocKindConsts {
     TVoidDeleteRoutine VoidDelete;
     TOrderSaveRoutine OrderSave;  // order
     TOrderVoidDeleteRoutine OrderVoidDelete;
+    // The header's check boxes: the flag each shows ('T' checked) and its caption.
+    const char *SettledFlag = "Falt";
+    const char *SettledCaption = "已结清";
+    const char *Settled2Flag = nullptr;      // a second check box (the plan's)
+    const char *Settled2Caption = nullptr;
+    bool ShowBottomPanel = true;             // deposit, payment and shipping
+    bool CopyPartnerTerms = true;            // a picked supplier brings its payment and shipping too
+    bool TintGrid = false;                   // quantity title in yellow, source and tracking columns tinted
+    bool DateOnly = false;                   // a new document's `rq` is today without the time of day
+    // The lines are checked before they go to the engine: a goods code, and a
+    // quantity that is a number and not negative.
+    bool CheckLines = false;
 
     QString TitleText() const { return QString::fromUtf8(Title); }
     QString FuncIdText() const { return QString::number(FuncId); }
@@ -77,6 +89,8 @@ struct TDocKindConsts {
 extern const TDocKindConsts ReceiptDocConsts;   // Twdj_jhd
 extern const TDocKindConsts ReturnDocConsts;    // Twdj_thd
 extern const TDocKindConsts OrderDocConsts;     // Twdj_lld
+extern const TDocKindConsts PlanDocConsts;      // Twdj_xsd
+extern const TDocKindConsts InquiryDocConsts;   // Twdj_xsthd
 
 // ---------------------------------------------------------------- texts shared by the three kinds
 
@@ -96,6 +110,10 @@ inline const QString Failed = QStringLiteral("数据处理不成功！");
 inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
 inline const QString VoidFirst = QStringLiteral("请先作废，后删除。谢谢！");
 inline const QString Settled = QStringLiteral("此单已结清，不能反审核，谢谢！");
+inline const QString OrderedNoUnaudit =
+    QStringLiteral("此单已做采购订货，不能反审核。(提示：如果要反审核请把采购订货单作废。)");
+inline const QString InquiredNoUnaudit =
+    QStringLiteral("此单已做采购询价，不能反审核。(提示：如果要反审核请把采购询价单作废。)");
 inline const QString NoLineToDelete = QStringLiteral("没有记录可删除");
 inline const QString ConfirmLineDelete = QStringLiteral("请确认是否要删除？");
 inline const QString NoPriceRight = QStringLiteral("您没有查看单价或金额的权限,");
@@ -134,4 +152,8 @@ TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel
 TDocMessage Required(const QString &label);
 // A line cell that is not a number: "第 2 行的 数量 不是有效的数字，请重新输入。"
 TDocMessage NotANumber(int line, const QString &label);
+// "此单已转入采购询价单, 单据编号为 JH..0001 不能编辑。": later documents hold its lines.
+TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy);
+// A line quantity that is no number, or a negative one: "计划数量 必须是数字" ...
+TDocMessage BadQuantity(const QString &qtyTitle, bool negative);
 } // namespace DocMessages

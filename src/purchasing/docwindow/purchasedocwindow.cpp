@@ -220,6 +220,7 @@ void TPurchaseDocWindow::buildUi()
     addEdit(u"fkid"_s, true, true);
     addEdit(u"shid"_s, true, true);
     layout->addWidget(PaneDiBu);
+    PaneDiBu->setVisible(m_consts.ShowBottomPanel);
 
     StatusBar1 = new QLabel(DocTexts::GridHint, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
@@ -314,11 +315,17 @@ QWidget *TPurchaseDocWindow::buildHeader()
     bbcnname->installEventFilter(this);
     QLineEdit *sbmc = addEdit(u"sbmc"_s, true);
     sbmc->installEventFilter(this);
-    DBCheckBoxEh1 = new QCheckBox(u"已结清"_s, Panel2);
-    DBCheckBoxEh1->setObjectName(u"DBCheckBoxEh1"_s);
-    DBCheckBoxEh1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    DBCheckBoxEh1->setFocusPolicy(Qt::NoFocus);
+    auto flagBox = [this](const QString &name, const char *caption) {
+        auto *box = new QCheckBox(QString::fromUtf8(caption), Panel2);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);   // shows a flag, never sets it
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    };
+    DBCheckBoxEh1 = flagBox(u"DBCheckBoxEh1"_s, m_consts.SettledCaption);
     DBCheckBoxEh1->setVisible(m_consts.ShowSettled);
+    if (m_consts.Settled2Flag)
+        DBCheckBoxEh2 = flagBox(u"DBCheckBoxEh2"_s, m_consts.Settled2Caption);
 
     BitBtn1 = dots(u"BitBtn1"_s, &TPurchaseDocWindow::BitBtn1Click);
     BitBtn2 = dots(u"BitBtn2"_s, &TPurchaseDocWindow::BitBtn2Click);
@@ -351,12 +358,27 @@ QWidget *TPurchaseDocWindow::buildHeader()
     g->addWidget(pair(sbmc, addEdit(u"sblv"_s, false), BitBtnSB), r, 3);
     g->addWidget(label(u"其它单号"_s), r, 4);
     g->addWidget(addEdit(u"HKPONO"_s, false), r, 5);
-    g->addWidget(label(u"转入单号"_s), r, 6);
-    g->addWidget(pair(DBEditEh2, BitBtn4), r, 7);
+    LabelZRDH = label(u"转入单号"_s);
+    g->addWidget(LabelZRDH, r, 6);
+    QWidget *source = pair(DBEditEh2, BitBtn4);
+    g->addWidget(source, r, 7);
+    if (m_consts.Transfer == TDocTransfer::None) {   // carried, never shown
+        LabelZRDH->hide();
+        source->hide();
+    }
     ++r;
     g->addWidget(label(u"备注(Top)"_s), r, 0);
     g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 5);
-    g->addWidget(DBCheckBoxEh1, r, 7);
+    if (DBCheckBoxEh2) {
+        auto *boxes = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(boxes);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(DBCheckBoxEh1);
+        h->addWidget(DBCheckBoxEh2);
+        g->addWidget(boxes, r, 6, 1, 2);
+    } else {
+        g->addWidget(DBCheckBoxEh1, r, 7);
+    }
 
     // Ids behind the names, and the order's source kind: bound but never shown.
     for (const QString &f : {u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s, u"bbid"_s, u"sbid"_s})
@@ -424,6 +446,15 @@ void TPurchaseDocWindow::buildGrid()
         // The typed numbers: the cell editor takes nothing else.
         if (!c.ReadOnly && c.FieldName.compare(u"bz"_s, Qt::CaseInsensitive) != 0)
             c.Kind = TColumnKind::Number;
+    }
+    if (m_consts.TintGrid) {
+        for (TColumnEh &c : cols) {
+            if (c.FieldName == u"shl"_s)
+                c.TitleColor = QColor(0xFF, 0xFF, 0x80);
+            else if (QStringList{u"lldNO"_s, u"lldshl"_s, u"LDNo"_s, u"JHSHL"_s, u"JONO"_s, u"JHDateTime"_s}.contains(
+                         c.FieldName))
+                c.Color = QColor(0xE8, 0xF4, 0xFF);   // read from elsewhere, never typed
+        }
     }
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
@@ -598,10 +629,19 @@ void TPurchaseDocWindow::SetHeaderValue(const QString &field, const QVariant &va
     } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
         const QDate d = dateOf(value);
         DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
-    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0) {
-        DBCheckBoxEh1->setChecked(valueText(value).trimmed() == u"T"_s);
+    } else {
+        showSettledFlags(field, value);
     }
     m_showingHeader = false;
+}
+
+void TPurchaseDocWindow::showSettledFlags(const QString &field, const QVariant &value)
+{
+    const bool set = valueText(value).trimmed() == u"T"_s;
+    if (field.compare(L(m_consts.SettledFlag), Qt::CaseInsensitive) == 0)
+        DBCheckBoxEh1->setChecked(set);
+    else if (DBCheckBoxEh2 && field.compare(L(m_consts.Settled2Flag), Qt::CaseInsensitive) == 0)
+        DBCheckBoxEh2->setChecked(set);
 }
 
 void TPurchaseDocWindow::showHeader()
@@ -611,7 +651,9 @@ void TPurchaseDocWindow::showHeader()
         it.value()->setText(valueText(HeaderValue(it.key())));
     const QDate d = dateOf(HeaderValue(u"rq"_s));
     DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
-    DBCheckBoxEh1->setChecked(valueText(HeaderValue(u"Falt"_s)).trimmed() == u"T"_s);
+    showSettledFlags(L(m_consts.SettledFlag), HeaderValue(L(m_consts.SettledFlag)));
+    if (DBCheckBoxEh2)
+        showSettledFlags(L(m_consts.Settled2Flag), HeaderValue(L(m_consts.Settled2Flag)));
     m_showingHeader = false;
 }
 
@@ -869,7 +911,8 @@ void TPurchaseDocWindow::SpeedButton1Click()
     showHeader();
     QString now;
     GetNowText(now);
-    SetHeaderValue(u"rq"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    SetHeaderValue(u"rq"_s, m_consts.DateOnly ? QDate::currentDate().toString(Qt::ISODate)
+                                              : QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
     SetHeaderValue(L(m_consts.KeyField), DocTexts::NoPlaceholder);
     SetHeaderValue(u"ZdrName"_s, m_rights.UserName);
     SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
@@ -947,6 +990,8 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
         ShowMessage(*refusal);
         return false;
     }
+    if (ActionRefused(verb, no))
+        return false;
     if (m_rights.UserCode != m_rights.Supervisor
         && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, L(m_consts.KeyField), no)) {
         ShowMessage(DocMessages::OwnerRefusal(verb, no));
@@ -984,7 +1029,8 @@ void TPurchaseDocWindow::SpeedButton5Click()
     for (int r = 0; r < CDM->RecordCount(); ++r) {
         for (int c = 0; c < DBGridEh1->ColumnCount(); ++c) {
             const TColumnEh &col = DBGridEh1->Column(c);
-            if (col.Kind != TColumnKind::Number)
+            // (the quantity has its own check with the lines)
+            if (col.Kind != TColumnKind::Number || col.FieldName == u"shl"_s)
                 continue;
             const QVariant v = CDM->Value(r, col.FieldName);
             double d;
@@ -995,7 +1041,40 @@ void TPurchaseDocWindow::SpeedButton5Click()
         }
     }
     BitBtn2->setFocus();
+    if (m_consts.CheckLines && !linesAccepted())
+        return;
     postDocToEngine();
+}
+
+// Every line names its goods and has a quantity that is a number and not
+// negative; the first line that has not is shown and the user told.
+bool TPurchaseDocWindow::linesAccepted()
+{
+    for (int r = 0; r < CDM->RecordCount(); ++r) {
+        TDocMessage refusal;
+        int column = -1;
+        const QVariant qty = CDM->Value(r, u"shl"_s);
+        bool isNumber = true;
+        double q = 0;
+        if (qty.isValid() && !qty.isNull() && !qty.toString().trimmed().isEmpty())
+            q = qty.typeId() == QMetaType::QString ? qty.toString().trimmed().toDouble(&isNumber)
+                                                   : qty.toDouble(&isNumber);
+        if (CDM->Value(r, u"bm"_s).toString().trimmed().isEmpty()) {
+            refusal = DocMessages::Required(u"货品编码"_s);
+            column = DBGridEh1->ColumnByField(u"bm"_s);
+        } else if (!isNumber || q < 0) {
+            refusal = DocMessages::BadQuantity(QString::fromUtf8(m_consts.QtyTitle), isNumber);
+            column = DBGridEh1->ColumnByField(u"shl"_s);
+        }
+        if (!refusal.text.isEmpty()) {
+            CDM->SetRecNo(r);
+            if (column >= 0)
+                DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(r, column));
+            ShowMessage(refusal);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TPurchaseDocWindow::postDocToEngine()
@@ -1349,9 +1428,9 @@ void TPurchaseDocWindow::DBEditEh3Enter()
             for (const char *f : fields)
                 SetHeaderValue(L(f), q->FieldByName(L(f)));
         };
-        if (filled({"fkid", "fkbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"fkid", "fkbz"}))
             take({"fkid", "fkbz"});
-        if (filled({"shid", "shbz"}))
+        if (m_consts.CopyPartnerTerms && filled({"shid", "shbz"}))
             take({"shid", "shbz"});
         if (filled({"sbid", "sblv", "sbmc"}))
             take({"sbmc", "sbid", "sblv"});

@@ -96,7 +96,9 @@ public:
     QLineEdit *DBEditEh3 = nullptr;         // GysName, the supplier field
     QLineEdit *DBEditEh2 = nullptr;         // ZRDH
     QLineEdit *EditStatus = nullptr;        // the status field
-    QCheckBox *DBCheckBoxEh1 = nullptr;     // Falt "已结清"
+    QCheckBox *DBCheckBoxEh1 = nullptr;     // SettledFlag: Falt "已结清"
+    QCheckBox *DBCheckBoxEh2 = nullptr;     // Settled2Flag (the plan's Falt2), or null
+    QLabel *LabelZRDH = nullptr;            // "转入单号"
     QCheckBox *CheckBoxPrint = nullptr;     // hidden "打印": the direct print's print flag
     QToolButton *BitBtn1 = nullptr;         // supplier ...
     QToolButton *BitBtn2 = nullptr;         // handler ...
@@ -155,7 +157,7 @@ public slots:
     void SpeedButton9Click();    // next (newer)
     void SpeedButton10Click();   // audit menu
     void ShenHeYesClick();
-    void ShenHeNoClick();
+    virtual void ShenHeNoClick();
     void SpeedButton11Click();   // print menu
     void NPrAClick();            // preview with prices
     void NPrBClick();            // preview without prices
@@ -191,6 +193,13 @@ protected:
     // Runs before the change sets are taken (the order settles DJID and its source tables).
     virtual void BeforePost() {}
     virtual void BeforeVoidDelete() {}
+    // A refusal of the kind's own, after the state checks of edit, void and
+    // delete and before the owner check; true when refused (the user was told).
+    virtual bool ActionRefused(TDocVerb verb, const QString &no)
+    {
+        Q_UNUSED(verb); Q_UNUSED(no);
+        return false;
+    }
 
     // Header controls by field; a control of a field that has none is created hidden.
     QLineEdit *HeaderEdit(const QString &field) const;
@@ -225,6 +234,8 @@ private:
     void renumberFrom(int row);
     void computeAmounts(int row);
     void applyPriceRights();
+    bool linesAccepted();
+    void showSettledFlags(const QString &field, const QVariant &value);
     void restoreColumnVisibility();
     void popupMenuIfAllowed(const QString &right, QMenu *menu, QWidget *button);
     void print(const QString &templateName, bool design);

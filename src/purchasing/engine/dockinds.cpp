@@ -5,17 +5,18 @@
 namespace {
 using K = TPurchaseDocKind;
 
-// kind, ID, title, prefix, header, lines, key, DJID, empty price fails, sources
+// kind, ID, title, prefix, header, lines, key, DJID, empty price fails, sources,
+// discount in the stored amounts, negative quantity fails, guarded once taken over
 constexpr TPurchaseDocDesc Kinds[] = {
-    {K::Plan, "5003", "采购计划单", "JH", "wwl_xsd_top", "wwl_xsd_main", "jhbh", false, true, 0, {}},
+    {K::Plan, "5003", "采购计划单", "JH", "wwl_xsd_top", "wwl_xsd_main", "jhbh", false, true, 0, {}, true, true, true},
     {K::Inquiry, "5004", "采购询价单", "XJ", "wwl_xsthd_top", "wwl_xsthd_main", "jhbh", false, false, 1,
-     {{K::Plan, "LLFalt", "Falt"}}},
+     {{K::Plan, "LLFalt", "Falt"}}, true, true, false},
     {K::Order, "3000", "采购订货单", "DH", "wwl_lld_top", "wwl_lld_main", "jhbh", true, true, 2,
-     {{K::Plan, "LLFalt2", "Falt2"}, {K::Inquiry, "LLFalt2", "Falt2"}}},
+     {{K::Plan, "LLFalt2", "Falt2"}, {K::Inquiry, "LLFalt2", "Falt2"}}, false, false, false},
     {K::Receipt, "4003", "采购收货单", "SH", "wwl_jhd_top", "wwl_jhd_main", "jhbh", false, false, 1,
-     {{K::Order, "LLFalt", "Falt"}}},
+     {{K::Order, "LLFalt", "Falt"}}, false, false, false},
     {K::Return, "4004", "采购退货单", "TH", "wwl_thd_top", "wwl_thd_main", "jhbh", false, true, 1,
-     {{K::Receipt, "LLFalt", "Falt"}}},
+     {{K::Receipt, "LLFalt", "Falt"}}, false, false, false},
 };
 constexpr bool kindsInOrder()
 {

@@ -30,6 +30,14 @@ struct TPurchaseDocDesc {
     bool emptyPriceFails;      // an inserted or edited line with an empty price fails the save
     int sourceCount;
     TSourceLink sources[2];
+    // Plans and inquiries: the stored amounts carry the discount as the window
+    // shows it (zk is the percentage of the price paid; 0 or empty pays in full),
+    // and a negative quantity fails the save.
+    bool discountInAmounts = false;
+    bool negativeQtyFails = false;
+    // Plans: a document that non-void later documents have taken lines from
+    // cannot be edited, voided or un-audited.
+    bool guardTakenOver = false;
 
     std::span<const TSourceLink> Sources() const { return {sources, static_cast<size_t>(sourceCount)}; }
 };

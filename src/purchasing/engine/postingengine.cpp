@@ -184,7 +184,7 @@ void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant 
 QString pointingSum(const TPurchaseDocDesc &target)
 {
     return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                          " WHERE c.zf = 'N' AND d.lldNo = :src AND d.bm = :bm AND d.LDNo = :dno)")
+                          " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :src AND d.bm = :bm AND d.LDNo = :dno)")
         .arg(L(target.lineTable), L(target.headerTable), L(target.key));
 }
 
@@ -292,6 +292,34 @@ TDocState readState(TADOConnection &conn, const TPurchaseDocDesc &d, const QStri
     return s;
 }
 
+// The kinds whose non-void documents hold lines taken from the document.
+QList<TPurchaseDocKind> takenOverBy(TADOConnection &conn, const TPurchaseDocDesc &source, const QString &docNo)
+{
+    QList<TPurchaseDocKind> kinds;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == source.kind) {
+                const QVariant hit = conn.Scalar(
+                    QStringLiteral("SELECT 1 FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                   " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :no LIMIT 1")
+                        .arg(L(k.lineTable), L(k.headerTable), L(k.key)),
+                    {{QStringLiteral("no"), docNo}});
+                if (hit.isValid() && !hit.isNull())
+                    kinds << k.kind;
+            }
+    return kinds;
+}
+
+QString takenOverRefusal(const TPurchaseDocDesc &source, const QString &docNo, const QString &verb,
+                         const QList<TPurchaseDocKind> &by)
+{
+    QStringList titles;
+    for (TPurchaseDocKind k : by)
+        titles << QString::fromUtf8(PurchaseDoc(k).title);
+    return QStringLiteral("%1 %2 已有%3转入，不能%4。")
+        .arg(QString::fromUtf8(source.title), docNo, titles.join(QStringLiteral("、")), verb);
+}
+
 QString refusal(const char *what, const QString &docNo, const QString &verb)
 {
     return QStringLiteral("%1, 单据编号为 %2 不能%3。").arg(QString::fromUtf8(what), docNo, verb);
@@ -332,6 +360,11 @@ public:
                 throw TDbError(refusal("此单已审核", number, QStringLiteral("编辑")));
             if (s.isVoid)
                 throw TDbError(refusal("此单已作废", number, QStringLiteral("编辑")));
+            if (m_kind.guardTakenOver) {
+                const QList<TPurchaseDocKind> by = takenOverBy(m_conn, m_kind, number);
+                if (!by.isEmpty())
+                    throw TDbError(takenOverRefusal(m_kind, number, QStringLiteral("编辑"), by));
+            }
         }
         m_number = number;
         if (m_req.header)
@@ -426,8 +459,12 @@ private:
     {
         const QVariant v = fieldOf(row, f.name);
         const QLatin1String name(f.name);
-        if (name == QLatin1String("shl"))
-            return numberOf(v, f.name).value_or(0.0);
+        if (name == QLatin1String("shl")) {
+            const double q = numberOf(v, f.name).value_or(0.0);
+            if (q < 0 && m_kind.negativeQtyFails)
+                throw TDbError(QStringLiteral("明细行的数量不能为负数"));
+            return q;
+        }
         if (name.startsWith(QLatin1String("jj")))
             return price(row, f.name);
         if (name == QLatin1String("DNo"))
@@ -437,6 +474,23 @@ private:
             return t.isEmpty() ? QVariant() : QVariant(t);
         }
         return storeValue(v, f.kind, f.name);
+    }
+
+    // A line newly taken from a guarded source (a plan) needs that source not
+    // void as the database holds it now: a plan voided at another workstation
+    // after its lines were shown for taking over gives nothing.
+    void refuseVoidSource(const QString &sourceNo)
+    {
+        if (sourceNo.isEmpty())
+            return;
+        for (const auto &link : m_kind.Sources()) {
+            const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+            if (!source.guardTakenOver)
+                continue;
+            const TDocState s = readState(m_conn, source, sourceNo);
+            if (s.exists && s.isVoid)
+                throw TDbError(refusal("来源单据已作废", sourceNo, QStringLiteral("转入")));
+        }
     }
 
     // The stored line an edit or removal means, found by the goods code and line
@@ -509,8 +563,13 @@ private:
                     sets << QStringLiteral("%1 = :%1").arg(L(f.name));
                     p.insert(L(f.name), lineParam(c.values, f));
                 }
+                const QString discount =
+                    m_kind.discountInAmounts
+                        ? QStringLiteral(" * CASE WHEN COALESCE(%1, 0) <> 0 THEN %1 / 100.0 ELSE 1 END")
+                              .arg(ref("zk"))
+                        : QString();
                 for (const auto &[amount, unitPrice] : Amounts)
-                    sets << QStringLiteral("%1 = %2 * %3").arg(L(amount), ref("shl"), ref(unitPrice));
+                    sets << QStringLiteral("%1 = %2 * %3%4").arg(L(amount), ref("shl"), ref(unitPrice), discount);
                 exec(m_st,
                      QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))),
                      p);
@@ -535,16 +594,21 @@ private:
                     vals << QStringLiteral(":%1").arg(L(f.name));
                     p.insert(L(f.name), lineParam(c.values, f));
                 }
+                const QVariant zk = p.value(QStringLiteral("zk"));
+                const double factor =
+                    m_kind.discountInAmounts && !zk.isNull() && zk.toDouble() != 0 ? zk.toDouble() / 100.0 : 1.0;
                 for (const auto &[amount, unitPrice] : Amounts) {
                     cols << L(amount);
                     vals << QStringLiteral(":%1").arg(L(amount));
-                    p.insert(L(amount), p.value(QStringLiteral("shl")).toDouble() * p.value(L(unitPrice)).toDouble());
+                    p.insert(L(amount),
+                             p.value(QStringLiteral("shl")).toDouble() * p.value(L(unitPrice)).toDouble() * factor);
                 }
                 exec(m_st, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(lineTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
                      p);
                 writeGoodsPrices(m_st, bm, p.value(QStringLiteral("jj")), p.value(QStringLiteral("jj2")),
                                   p.value(QStringLiteral("jj3")));
+                refuseVoidSource(p.value(QStringLiteral("lldNo")).toString());
                 m_tracker.Touch(p.value(QStringLiteral("lldNo")).toString(), bm, ldno, true);
                 break;
             }
@@ -771,6 +835,11 @@ TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &re
                 throw TDbError(refusal("此单已审核", number, QStringLiteral("作废")));
             if (s.isVoid)
                 throw TDbError(refusal("此单已作废", number, QStringLiteral("作废")));
+            if (d.guardTakenOver) {
+                const QList<TPurchaseDocKind> by = takenOverBy(conn, d, number);
+                if (!by.isEmpty())
+                    throw TDbError(takenOverRefusal(d, number, QStringLiteral("作废"), by));
+            }
             exec(st, QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
                  byNumber);
             // Every line gives its quantity back to the source line it names.
@@ -798,6 +867,35 @@ TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &re
         r.error = QString::fromLocal8Bit(e.what());
     }
     return r;
+}
+
+QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
+{
+    return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
+}
+
+int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
+{
+    const TPurchaseDocDesc &d = PurchaseDoc(kind);
+    QStringList free;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == kind) {
+                free << QStringLiteral("COALESCE(%1, 'F') = 'F'").arg(L(l.headerFlag));
+                if (d.guardTakenOver)
+                    free << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                       " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :no)")
+                            .arg(L(k.lineTable), L(k.headerTable), L(k.key));
+            }
+    QString sql = QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no AND COALESCE(zf, '') <> 'Y'")
+                      .arg(L(d.headerTable), L(d.key));
+    for (const QString &c : free)
+        sql += QStringLiteral(" AND ") + c;
+    TStatements st(conn);
+    TTransaction tx(conn);
+    const int n = exec(st, sql, {{QStringLiteral("no"), docNo.trimmed()}});
+    tx.Commit();
+    return n;
 }
 
 QString GetEngineDocNo(const QString &table, const QString &field, const QString &prefix)

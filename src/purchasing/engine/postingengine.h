@@ -19,6 +19,7 @@
 #include "purchasing/engine/dockinds.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -72,6 +73,15 @@ TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &re
 // Throws TDbError.
 QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix,
                         const QDate &date);
+
+// The kinds whose non-void documents hold lines taken from the document
+// (a plan: inquiries and orders), read as the database holds it now.
+QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo);
+// Un-audits the document in one statement, only while it is not void, its
+// completion flags are 'F' and (for the kinds guarded once taken over) no
+// non-void document holds lines taken from it. Answers the rows changed (0:
+// refused, or no such document). Throws TDbError.
+int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo);
 
 // ---- the routines the document windows call (on fm_data->ADOMain) ----
 // Table, key and field names must be those of the routine's own kind (any

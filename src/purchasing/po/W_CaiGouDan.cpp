@@ -538,10 +538,10 @@ void TW_PO::FormShow()
     LoadBrowseList();
 }
 
-void TW_PO::openHeader(const QString &sql, const QVariantMap &params)
+void TW_PO::openHeader(const QString &statement, const QVariantMap &params)
 {
     CD_CGD_top->Close();
-    CD_CGD_top->SetCommandText(sql);
+    CD_CGD_top->SetStatement(statement);
     CD_CGD_top->SetParams(params);
     try {
         CD_CGD_top->Open();
@@ -558,12 +558,12 @@ void TW_PO::openHeader(const QString &sql, const QVariantMap &params)
 
 void TW_PO::LoadFirstDoc()
 {
-    openHeader(FirstDocSql(), {});
+    openHeader(FirstDocStatement, {});
 }
 
 void TW_PO::ReloadDoc()
 {
-    openHeader(DocSql(), {{u"no"_s, number()}});
+    openHeader(DocStatement, {{u"no"_s, number()}});
 }
 
 void TW_PO::LoadListedDoc()
@@ -571,13 +571,13 @@ void TW_PO::LoadListedDoc()
     const QString listed = CDDJFindMtoD->Active() && !CDDJFindMtoD->IsEmpty()
         ? CDDJFindMtoD->AsString(KeyField).trimmed()
         : QString();
-    openHeader(DocSql(), {{u"no"_s, listed}});
+    openHeader(DocStatement, {{u"no"_s, listed}});
 }
 
 void TW_PO::LoadDocLines()
 {
     CD_CGD_Main->Close();
-    CD_CGD_Main->SetCommandText(LinesSql());
+    CD_CGD_Main->SetStatement(LinesStatement);
     try {
         CD_CGD_Main->OpenLines({{u"no"_s, number()}});
     } catch (const TDbError &e) {
@@ -588,7 +588,7 @@ void TW_PO::LoadDocLines()
 void TW_PO::LoadBrowseList()
 {
     CDDJFindMtoD->Close();
-    CDDJFindMtoD->SetCommandText(BrowseListSql());
+    CDDJFindMtoD->SetStatement(BrowseListStatement);
     try {
         CDDJFindMtoD->Open();
     } catch (const TDbError &e) {
@@ -679,24 +679,25 @@ void TW_PO::applyEditState()
 
 void TW_PO::loadDefaultNames()
 {
+    // The server statements of LookupProvider, each taking the id as "id".
     struct TLookup {
         const char *id;
-        const char *sql;
+        const char *statement;
         QStringList fields;
     };
     const TLookup lookups[] = {
-        {"bbid", "select bbcnname, bbru from wabibiehehuilv where bbid = :id", {u"bbcnname"_s, u"bbru"_s}},
-        {"sbid", "select sbmc, sblv from waShuiBie where sbid = :id", {u"sbmc"_s, u"sblv"_s}},
-        {"ygid", "select name from Wwl_yuangong where ygid = :id", {u"name"_s}},
-        {"fkid", "select fkbz from wahuokuanfk where fkid = :id", {u"fkbz"_s}},
-        {"shid", "select shbz from wasonghuo where shid = :id", {u"shbz"_s}},
+        {"bbid", "Currency", {u"bbcnname"_s, u"bbru"_s}},
+        {"sbid", "Tax", {u"sbmc"_s, u"sblv"_s}},
+        {"ygid", "Employee", {u"name"_s}},
+        {"fkid", "Payment", {u"fkbz"_s}},
+        {"shid", "Shipping", {u"shbz"_s}},
     };
     for (const TLookup &l : lookups) {
         const QString id = CD_CGD_top->AsString(QLatin1String(l.id)).trimmed();
         if (id.isEmpty())
             continue;
         CD_find2_2->Close();
-        CD_find2_2->SetCommandText(QLatin1String(l.sql));
+        CD_find2_2->SetStatement(QLatin1String(l.statement));
         CD_find2_2->BindValue(u"id"_s, id);
         CD_find2_2->Open();
         for (const QString &f : l.fields)
@@ -711,7 +712,7 @@ void TW_PO::SpeedButton1Click()
     m_action = TDocAction::Add;
     try {
         if (!CD_CGD_top->Active()) {
-            CD_CGD_top->SetCommandText(EmptyHeaderSql());
+            CD_CGD_top->SetStatement(EmptyHeaderStatement);
             CD_CGD_top->Open();
         }
         CD_CGD_top->Append();

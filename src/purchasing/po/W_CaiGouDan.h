@@ -170,7 +170,7 @@ private:
     void buildUi();
     void applyEditState();
     void showHeader();
-    void openHeader(const QString &sql, const QVariantMap &params);
+    void openHeader(const QString &statement, const QVariantMap &params);
     void loadDefaultNames();
     void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool checkDocOwner() const;

@@ -38,19 +38,12 @@ TFindState &state()
     return s;
 }
 
-const QString kSelect = u"select a.PO_NO, a.C_Ri, a.zt, a.zf, b.name, d.bm, e.mc from P_CGD_Top a "
-                        "left join Wwl_yuangong b on b.ygid = a.ygid "
-                        "left join Wwl_bm d on d.bmid = a.bm_bh "
-                        "left join Wwl_gys_main e on e.bm = a.QGDX_BH"_s;
-
-// The column a field search names: the department is the department table's
-// bm, not the supplier's.
-QString searchColumn(const QString &field)
+// The fields a field search may name; the server's statement "POField" maps
+// each to its column (the department is the department table's bm, not the supplier's).
+bool searchable(const QString &field)
 {
-    static const QHash<QString, QString> columns{{u"po_no"_s, u"a.PO_NO"_s}, {u"c_ri"_s, u"a.C_Ri"_s},
-                                                 {u"mc"_s, u"e.mc"_s},       {u"name"_s, u"b.name"_s},
-                                                 {u"bm"_s, u"d.bm"_s}};
-    return columns.value(field.toLower());
+    static const QStringList fields{u"po_no"_s, u"c_ri"_s, u"mc"_s, u"name"_s, u"bm"_s};
+    return fields.contains(field.toLower());
 }
 
 // The typed text is searched as it stands: wildcards in it match only themselves.
@@ -210,30 +203,32 @@ void TW_F_C::RunListQuery()
     if (!m_window)
         return;
     TFindState &s = state();
-    QString sql = kSelect;
+    // The server statements of the list provider, one per mode.
+    QString statement = u"POAll"_s;
     QVariantMap params;
     switch (s.mode) {
-    case Audited: sql += u" where a.ZT = 'Y'"_s; break;
-    case Unaudited: sql += u" where a.ZT = 'N' and a.ZF = 'N'"_s; break;
-    case Void: sql += u" where a.ZF = 'Y'"_s; break;
-    case Settled: sql += u" where a.Falt = 'T'"_s; break;
+    case Audited: statement = u"POAudited"_s; break;
+    case Unaudited: statement = u"POUnaudited"_s; break;
+    case Void: statement = u"POVoid"_s; break;
+    case Settled: statement = u"POSettled"_s; break;
     case DateRange: {
         // The whole of the last day counts.
         const QDate last = QDate::fromString(s.date2, u"yyyy-MM-dd"_s);
-        sql += u" where a.C_Ri >= :d1 and a.C_Ri < :d2"_s;
+        statement = u"PODates"_s;
         params.insert(u"d1"_s, s.date1);
         params.insert(u"d2"_s, last.addDays(1).toString(u"yyyy-MM-dd"_s));
         break;
     }
     case FieldSearch:
-        sql += u" where "_s + searchColumn(s.field) + u" like :t escape '\\'"_s;
+        statement = u"POField"_s;
+        params.insert(u"col"_s, s.field.toLower());
         params.insert(u"t"_s, likePattern(Edit1->text().trimmed()));
         break;
     default: break;
     }
     TClientDataSet *list = m_window->CDDJFindMtoD;
     list->Close();
-    list->SetCommandText(sql);
+    list->SetStatement(statement);
     list->SetParams(params);
     try {
         list->Open();
@@ -264,7 +259,7 @@ void TW_F_C::BtnFieldClick()
     state().mode = FieldSearch;
     const int i = ComTitle6->currentIndex();
     state().field = i >= 0 ? ComField6->itemText(i) : QString();
-    if (ComTitle6->currentText().isEmpty() || searchColumn(state().field).isEmpty()) {
+    if (ComTitle6->currentText().isEmpty() || !searchable(state().field)) {
         Shell::Message(this, u"请选择条件"_s, u"系统提示"_s, QMessageBox::Information);
         return;
     }

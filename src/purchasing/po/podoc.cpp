@@ -78,58 +78,6 @@ QString DoneText(TDocAction action)
     return {};
 }
 
-// ------------------------------------------------------------ statements
-
-QString HeaderSql(const QString &tail)
-{
-    return QStringLiteral(
-               "select a.*, b.name, c.name as ZdrName, e.mc, h.fkbz, i.shbz, d.bm as bumen, f.bbcnname, f.bbru, "
-               "g.sbmc, g.sblv, d2.bm as SYBM from P_CGD_Top a "
-               "left join Wwl_yuangong b on b.ygid = a.ygid "
-               "left join Wwl_user c on c.bm = a.zdr_bh "
-               "left join Wwl_bm d on d.bmid = a.bm_bh "
-               "left join Wwl_bm d2 on d2.bmid = a.SYBMID "
-               "left join Wwl_gys_main e on e.bm = a.QGDX_BH "
-               "left join wabibiehehuilv f on f.bbid = a.bbid "
-               "left join waShuiBie g on g.sbid = a.sbid "
-               "left join wahuokuanfk h on h.fkid = a.fkid "
-               "left join wasonghuo i on i.shid = a.shid")
-        + tail;
-}
-
-QString FirstDocSql()
-{
-    return HeaderSql(QStringLiteral(" limit 1"));
-}
-
-QString DocSql()
-{
-    return HeaderSql(QStringLiteral(" where a.PO_NO = :no"));
-}
-
-QString EmptyHeaderSql()
-{
-    return HeaderSql(QStringLiteral(" where 1 = 0"));
-}
-
-QString LinesSql()
-{
-    return QStringLiteral(
-        "select t.id, t.PO_NO, t.BM, coalesce(s.mcxh, t.MCXH) as MCXH, coalesce(s.gg, t.GG) as GG, "
-        "coalesce(s.dw, t.DW) as DW, t.shl, t.Jshlh, t.jj, t.zk, t.je, t.Jshl, t.SHL2, t.HSje, t.Qing_SHL, "
-        "t.Y_SHL, t.Jiao_Shl, t.Y_Ri, t.Yao_Ri, t.BZ, t.JH_NO, t.JH_Datetime, t.SQ_NO, t.POFalt "
-        "from P_CGD_Main t left join Wwl_main s on s.bm = t.BM "
-        "where t.PO_NO = :no order by t.id");
-}
-
-QString BrowseListSql()
-{
-    return QStringLiteral("select ") + ListFields
-        + QStringLiteral("from P_CGD_Top a "
-                         "left join Wwl_yuangong b on b.ygid = a.ygid "
-                         "left join Wwl_gys_main e on e.bm = a.QGDX_BH limit 30");
-}
-
 // ------------------------------------------------------------ the save method's values
 
 const QVector<TLineValue> &LineValues()

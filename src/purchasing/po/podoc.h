@@ -71,15 +71,16 @@ inline const QString RefusedText = QStringLiteral("您提交的数据无法处�
 QString DoneText(TDocAction action);
 
 // ------------------------------------------------------------ statements
-// The header with its display names, followed by tail (" where a.PO_NO = :no", " limit 1").
-QString HeaderSql(const QString &tail);
-QString FirstDocSql();                // the server's first order
-QString DocSql();                     // the order :no
-QString EmptyHeaderSql();             // no row, every field
-// The lines of order :no, name, model and unit from the goods record.
-QString LinesSql();
-// The browse list: up to 30 orders in the server's order.
-QString BrowseListSql();
+// The names of the server statements the window and its find dialog open; the
+// server holds their SQL and checks the view right of 4002.
+// Header (HeaderProvider), with its display names:
+inline const QString FirstDocStatement = QStringLiteral("First");   // the server's first order
+inline const QString DocStatement = QStringLiteral("Doc");          // the order "no"
+inline const QString EmptyHeaderStatement = QStringLiteral("Empty"); // no row, every field
+// The lines of order "no", name, model and unit from the goods record (LineProvider).
+inline const QString LinesStatement = QStringLiteral("Lines");
+// The browse list (ListProvider): up to 30 orders in the server's order.
+inline const QString BrowseListStatement = QStringLiteral("POBrowse");
 
 // ------------------------------------------------------------ the save method's values
 inline constexpr int SaveArgCount = 43;

@@ -16,10 +16,24 @@ namespace PurchaseFind {
 const TPurchaseFindConsts Twfind1{"Twfind1", "4003", "wwl_jhd_top", "收货日期", "全部", "刷  新 "};
 const TPurchaseFindConsts Twfind2{"Twfind2", "4004", "wwl_thd_top", "退货日期", "全部", "刷  新"};
 const TPurchaseFindConsts Twfind3{"Twfind3", "3000", "wwl_lld_top", "订货日期", "显示全部数据", "刷  新"};
+const TPurchaseFindConsts Twfind7{.className = "Twfind7",
+                                  .funcId = "5003",
+                                  .headerTable = "wwl_xsd_top",
+                                  .dateTitle = "计划日期",
+                                  .allCaption = "全部",
+                                  .dateButton = "刷  新",
+                                  .kindName = "销售单"};
+const TPurchaseFindConsts Twfind8{.className = "Twfind8",
+                                  .funcId = "5004",
+                                  .headerTable = "wwl_xsthd_top",
+                                  .dateTitle = "询价日期",
+                                  .allCaption = "全部",
+                                  .dateButton = "刷  新",
+                                  .kindName = "询价单"};
 
 const TPurchaseFindConsts *ByFuncId(const QString &funcId)
 {
-    for (const TPurchaseFindConsts *c : {&Twfind1, &Twfind2, &Twfind3})
+    for (const TPurchaseFindConsts *c : {&Twfind1, &Twfind2, &Twfind3, &Twfind7, &Twfind8})
         if (funcId == QLatin1String(c->funcId))
             return c;
     return nullptr;
@@ -44,7 +58,8 @@ QVector<TColumnEh> findColumns(const TPurchaseFindConsts &c)
 } // namespace
 
 TPurchaseFindForm::TPurchaseFindForm(const TPurchaseFindConsts &consts, TPurchaseDocTarget *window, QWidget *parent)
-    : TDocSearchForm(fm_data->QDJFindMtoD3, QLatin1String(consts.headerTable), QString(), QString(),
+    : TDocSearchForm(fm_data->QDJFindMtoD3, QLatin1String(consts.headerTable), QString(),
+                     QString::fromUtf8(consts.kindName),
                      findColumns(consts), QString::fromUtf8(consts.dateButton), parent),
       m_consts(consts), m_window(window), m_windowWidget(window ? window->Window() : nullptr)
 {

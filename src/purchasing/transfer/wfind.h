@@ -1,7 +1,7 @@
 #pragma once
-// The find dialogs of the purchase receipt, return and order windows (Twfind1,
-// Twfind2, Twfind3): one design, told apart by a constant per member. A dialog
-// refills the shared browse list fm_data->QDJFindMtoD3 by state, by date range
+// The find dialogs of the purchase receipt, return, order, plan and inquiry
+// windows (Twfind1, Twfind2, Twfind3, Twfind7, Twfind8): one design, told apart
+// by a constant per member. A dialog refills the shared browse list fm_data->QDJFindMtoD3 by state, by date range
 // or by the text of one column, and has its window load the listed document
 // after every search and on every click on a row. It is shown without waiting,
 // stays on top, and several may be open at once.
@@ -31,12 +31,15 @@ struct TPurchaseFindConsts {
     // Empty: the supplier list (handler and supplier names joined in). Otherwise
     // the list's columns, read from the header table alone ("rq" takes dateTitle).
     std::span<const TFindColumn> columns = {};
+    const char *kindName = ""; // in the caption between "查找" and "(共": "销售单"
 };
 
 namespace PurchaseFind {
 extern const TPurchaseFindConsts Twfind1;   // receipts (4003)
 extern const TPurchaseFindConsts Twfind2;   // returns (4004)
 extern const TPurchaseFindConsts Twfind3;   // orders (3000)
+extern const TPurchaseFindConsts Twfind7;   // plans (5003)
+extern const TPurchaseFindConsts Twfind8;   // inquiries (5004)
 // The member serving a window's function ID; null for any other.
 const TPurchaseFindConsts *ByFuncId(const QString &funcId);
 } // namespace PurchaseFind

@@ -31,6 +31,23 @@ const TTransferConsts InquiryToOrder{
     TTransferKind::InquiryToOrder, "TWFLXJToD", "TWZhRuShuJuXJToD", "QlldList", "wwl_xsthd_top", "wwl_xsthd_main",
     "Falt2", "LLFalt2", " 采购询价单 ", "询价单号", "询价日期", "询价数量", "从询价单转入采购订货单", "3000",
     "X1", "Wwl_xsthd_top", "Wwl_xsthd_main"};
+const TTransferConsts PlanToInquiry{.kind = TTransferKind::PlanToInquiry,
+                                    .listClass = "TWFLJHToX",
+                                    .lineClass = "TWZhRuShuJuJHToX",
+                                    .listQuery = "QlldList",
+                                    .headerTable = "wwl_xsd_top",
+                                    .lineTable = "wwl_xsd_main",
+                                    .headerFlag = "Falt",
+                                    .lineFlag = "LLFalt",
+                                    .captionLabel = " 采购计划单 ",
+                                    .noTitle = "计划单号",
+                                    .dateTitle = "计划日期",
+                                    .qtyTitle = "计划数量",
+                                    .lineCaption = "从计划单转入询价单",
+                                    .targetFuncId = "5004",
+                                    .djid = nullptr,
+                                    .sourceTopTable = nullptr,
+                                    .sourceMainTable = nullptr};
 
 QString text(const char *s)
 {
@@ -84,6 +101,7 @@ const TTransferConsts &Transfer::Consts(TTransferKind kind)
     case TTransferKind::ReceiptToReturn: return ReceiptToReturn;
     case TTransferKind::PlanToOrder: return PlanToOrder;
     case TTransferKind::InquiryToOrder: return InquiryToOrder;
+    case TTransferKind::PlanToInquiry: return PlanToInquiry;
     }
     return OrderToReceipt;
 }

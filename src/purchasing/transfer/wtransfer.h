@@ -1,9 +1,9 @@
 #pragma once
 // The transfer pickers of the purchase chain: open orders into a receipt, open
-// receipts into a return, open plans and open inquiries into an order. Each is
-// a pair of modal dialogs, one design told apart by a constant per member: the
+// receipts into a return, open plans and open inquiries into an order, open
+// plans into an inquiry. Each is a pair of modal dialogs, one design told apart by a constant per member: the
 // list of audited, open, not void source documents (TW_F_QList, TW_F_CList,
-// TWFLJHToD, TWFLXJToD), then the open lines of the document chosen there
+// TWFLJHToD, TWFLXJToD, TWFLJHToX), then the open lines of the document chosen there
 // (TW_ZhRu, TW_JZhRu, TWZhRuShuJuJHToD, TWZhRuShuJuXJToD), which appends the
 // lines taken to the one open window of the target kind and fills its header.
 //

@@ -1,0 +1,132 @@
+#include "guard.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <chrono>
+#include <cstring>
+#include <sqlite3.h>
+#include <strings.h>
+
+namespace {
+
+bool is(const char *a, const char *b)
+{
+    return a && strcasecmp(a, b) == 0;
+}
+
+// Pragmas that only read; those of the first list take a table or index name.
+bool readingPragma(const char *name, const char *arg)
+{
+    static const char *const withName[] = {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+                                           "foreign_key_list"};
+    for (const char *p : withName)
+        if (is(name, p))
+            return true;
+    if (arg)
+        return false;   // "PRAGMA x = value" or "PRAGMA x(value)": sets something
+    static const char *const plain[] = {"foreign_keys", "user_version", "schema_version", "journal_mode",
+                                        "busy_timeout", "encoding", "page_size", "page_count", "database_list",
+                                        "table_list", "integrity_check", "quick_check", "foreign_key_check"};
+    for (const char *p : plain)
+        if (is(name, p))
+            return true;
+    return false;
+}
+
+int authorize(void *data, int action, const char *a1, const char *a2, const char *, const char *)
+{
+    const auto *g = static_cast<const TConnectionGuard *>(data);
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (is(a1, "wwl_user") || is(a1, "wwl_user1"))
+            return g->accountWrites ? SQLITE_OK : SQLITE_DENY;
+        if (a1 && strncasecmp(a1, "sqlite_", 7) == 0)
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        return readingPragma(a1, a2) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        if (is(a2, "load_extension") || is(a2, "readfile") || is(a2, "writefile") || is(a2, "fts3_tokenizer")
+            || is(a2, "edit"))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        // ATTACH (VACUUM is asked as one), DETACH, every CREATE, DROP and ALTER,
+        // REINDEX, ANALYZE, virtual tables.
+        return SQLITE_DENY;
+    }
+}
+
+int progress(void *data)
+{
+    auto *g = static_cast<TConnectionGuard *>(data);
+    if (g->deadline > 0 && TConnectionGuard::Now() > g->deadline) {
+        g->timedOut = true;
+        return 1;   // interrupts the statement
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 TConnectionGuard::Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TConnectionGuard::StartStatement(int limitMs)
+{
+    timedOut = false;
+    deadline = limitMs > 0 ? Now() + limitMs : 0;
+}
+
+void TConnectionGuard::Install(TADOConnection &conn)
+{
+    QSqlDatabase db = conn.Database();
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0)
+        throw TDbError(QStringLiteral("应用服务器只支持 SQLite 数据库"));
+    auto *handle = *static_cast<sqlite3 *const *>(v.data());
+    if (!handle)
+        throw TDbError(QStringLiteral("数据库未打开"));
+    sqlite3_set_authorizer(handle, authorize, this);
+    sqlite3_progress_handler(handle, 1000, progress, this);
+    m_handle = handle;
+}
+
+void TConnectionGuard::SetBusyTimeout(int ms)
+{
+    if (auto *handle = static_cast<sqlite3 *>(m_handle))
+        sqlite3_busy_timeout(handle, ms);
+}
+
+void TConnectionGuard::Remove()
+{
+    if (auto *handle = static_cast<sqlite3 *>(m_handle)) {
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    }
+    m_handle = nullptr;
+}
+
+bool IsVacuum(const QString &sql)
+{
+    // Comments and blanks before the first word do not hide it.
+    static const QRegularExpression lead(QStringLiteral(R"(^(\s|--[^\n]*\n?|/\*.*?\*/)*)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString s = sql;
+    s.remove(lead);
+    return s.startsWith(QLatin1String("vacuum"), Qt::CaseInsensitive);
+}

@@ -1,0 +1,473 @@
+#include "platform/report/printtext.h"
+
+#include <QFile>
+#include <QGlyphRun>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QPainter>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
+#include <zlib.h>
+
+namespace Report {
+
+namespace {
+
+// ---- glyph variants ----------------------------------------------------
+
+// Characters whose glyph the shaping may swap in a Latin run (CJK fonts give
+// digits after Latin letters other glyphs than the character's own).
+QString probedCharacters()
+{
+    QString s;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        s += QChar(c);
+    for (char16_t c = 0x3000; c < 0x3040; ++c)
+        s += QChar(c);
+    for (char16_t c = 0xFF01; c < 0xFF5F; ++c)
+        s += QChar(c);
+    return s;
+}
+
+using VariantMap = QHash<quint32, quint32>;
+
+// Variant glyph -> the font's own glyph of the character, found by shaping each
+// character behind Latin letters once per font.
+VariantMap findVariants(const QRawFont &raw)
+{
+    VariantMap out;
+    QFont probe;
+    probe.setFamily(raw.familyName());
+    probe.setStyleName(raw.styleName());
+    probe.setWeight(QFont::Weight(raw.weight()));
+    probe.setPixelSize(48);
+    const QString chars = probedCharacters();
+    for (QChar c : chars) {
+        const QList<quint32> own = raw.glyphIndexesForString(QString(c));
+        if (own.size() != 1 || own.first() == 0)
+            continue;
+        for (const char *prefix : {"A", "a", "A "}) {
+            QTextLayout layout(QLatin1String(prefix) + c, probe);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (runs.isEmpty())
+                continue;
+            const QGlyphRun &last = runs.last();
+            if (last.rawFont().familyName() != raw.familyName() || last.glyphIndexes().isEmpty())
+                continue;
+            const quint32 shaped = last.glyphIndexes().last();
+            if (shaped != own.first() && shaped != 0)
+                out.insert(shaped, own.first());
+        }
+    }
+    return out;
+}
+
+const VariantMap &variantsOf(const QRawFont &raw)
+{
+    static QMutex mutex;
+    static QHash<QString, VariantMap> cache;
+    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight());
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, findVariants(raw));
+    return it.value();
+}
+
+void useOwnGlyphs(QGlyphRun &run)
+{
+    const VariantMap &variants = variantsOf(run.rawFont());
+    if (variants.isEmpty())
+        return;
+    QList<quint32> glyphs = run.glyphIndexes();
+    bool changed = false;
+    for (quint32 &g : glyphs) {
+        const auto it = variants.constFind(g);
+        if (it != variants.constEnd()) {
+            g = it.value();
+            changed = true;
+        }
+    }
+    if (changed)
+        run.setGlyphIndexes(glyphs);
+}
+
+// ---- PDF character maps --------------------------------------------------
+
+// Radical look-alike -> the ideograph a CJK font draws with the same glyph.
+const QHash<char16_t, char16_t> &radicalIdeographs()
+{
+    static const QHash<char16_t, char16_t> table = [] {
+        QHash<char16_t, char16_t> t;
+        QString ideographs;
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+            ideographs += QChar(c);
+        QString radicals;
+        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
+            radicals += QChar(c);
+        for (char16_t c = 0x31C0; c <= 0x31EF; ++c)
+            radicals += QChar(c);
+        for (bool bold : {false, true}) {
+            const QRawFont raw = QRawFont::fromFont(PrintFont(QString(), 12, bold));
+            if (!raw.isValid())
+                continue;
+            const QList<quint32> ig = raw.glyphIndexesForString(ideographs);
+            QHash<quint32, char16_t> byGlyph;
+            for (int i = ig.size() - 1; i >= 0; --i) {
+                if (ig.at(i) != 0)
+                    byGlyph.insert(ig.at(i), char16_t(0x4E00 + i));
+            }
+            const QList<quint32> rg = raw.glyphIndexesForString(radicals);
+            for (int i = 0; i < rg.size() && i < radicals.size(); ++i) {
+                const auto it = byGlyph.constFind(rg.at(i));
+                if (rg.at(i) != 0 && it != byGlyph.constEnd() && !t.contains(radicals.at(i).unicode()))
+                    t.insert(radicals.at(i).unicode(), it.value());
+            }
+        }
+        // Radicals the fonts at hand do not draw: their compatibility form.
+        for (QChar r : radicals) {
+            if (t.contains(r.unicode()))
+                continue;
+            const QString d = QString(r).normalized(QString::NormalizationForm_KC);
+            if (d.size() == 1 && d.at(0).unicode() >= 0x4E00 && d.at(0).unicode() <= 0x9FFF)
+                t.insert(r.unicode(), d.at(0).unicode());
+        }
+        return t;
+    }();
+    return table;
+}
+
+QByteArray inflateAll(const QByteArray &in, bool *ok)
+{
+    *ok = false;
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK)
+        return {};
+    QByteArray out;
+    char buf[65536];
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    s.avail_in = uInt(in.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef *>(buf);
+        s.avail_out = sizeof buf;
+        rc = inflate(&s, Z_NO_FLUSH);
+        out.append(buf, int(sizeof buf - s.avail_out));
+        if (rc == Z_BUF_ERROR && s.avail_in == 0)
+            break;
+    }
+    inflateEnd(&s);
+    *ok = rc == Z_STREAM_END;
+    return out;
+}
+
+QString hexToText(const QByteArray &hex)
+{
+    QString s;
+    for (int i = 0; i + 4 <= hex.size(); i += 4)
+        s += QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16)));
+    return s;
+}
+
+QByteArray textToHex(const QString &s)
+{
+    QByteArray out;
+    for (QChar c : s)
+        out += QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+    return out;
+}
+
+// Reads <hex> tokens and [ ] of a CMap body.
+struct CMapReader {
+    const QByteArray &text;
+    int pos;
+    // Next token: "<...>" (the hex digits), "[" or "]"; empty at the end.
+    QByteArray next(int end)
+    {
+        while (pos < end && text.at(pos) != '<' && text.at(pos) != '[' && text.at(pos) != ']')
+            ++pos;
+        if (pos >= end)
+            return {};
+        const char c = text.at(pos);
+        if (c != '<')
+            return QByteArray(1, text.at(pos++));
+        const int close = text.indexOf('>', pos);
+        if (close < 0 || close >= end) {
+            pos = end;
+            return {};
+        }
+        QByteArray hex = text.mid(pos + 1, close - pos - 1).trimmed();
+        pos = close + 1;
+        return hex.isEmpty() ? QByteArray("0") : hex;
+    }
+};
+
+// The CMap with radicals turned into ideographs; empty when nothing changes.
+QByteArray mendCMap(const QByteArray &cmap)
+{
+    const int a = int(cmap.indexOf("beginbfchar")), b = int(cmap.indexOf("beginbfrange"));
+    const int first = a < 0 ? b : b < 0 ? a : qMin(a, b);
+    if (first < 0)
+        return {};
+    // The block's count stands on its line before the keyword.
+    const int headEnd = int(cmap.lastIndexOf('\n', first)) + 1;
+    QMap<uint, QString> map;
+    int lastEnd = first;
+    int at = first;
+    while (true) {
+        const int c = cmap.indexOf("beginbfchar", at);
+        const int r = cmap.indexOf("beginbfrange", at);
+        if (c < 0 && r < 0)
+            break;
+        const bool isRange = c < 0 || (r >= 0 && r < c);
+        const int start = isRange ? r + 12 : c + 11;
+        const int end = cmap.indexOf(isRange ? "endbfrange" : "endbfchar", start);
+        if (end < 0)
+            return {};
+        CMapReader rd{cmap, start};
+        while (true) {
+            const QByteArray src = rd.next(end);
+            if (src.isEmpty())
+                break;
+            if (!isRange) {
+                map.insert(src.toUInt(nullptr, 16), hexToText(rd.next(end)));
+                continue;
+            }
+            const uint lo = src.toUInt(nullptr, 16);
+            const uint hi = rd.next(end).toUInt(nullptr, 16);
+            const QByteArray dst = rd.next(end);
+            if (dst == "[") {
+                for (uint code = lo;; ++code) {
+                    const QByteArray d = rd.next(end);
+                    if (d.isEmpty() || d == "]")
+                        break;
+                    map.insert(code, hexToText(d));
+                }
+            } else {
+                QString base = hexToText(dst);
+                for (uint code = lo; code <= hi && !base.isEmpty(); ++code) {
+                    map.insert(code, base);
+                    base.back() = QChar(char16_t(base.back().unicode() + 1));
+                }
+            }
+        }
+        at = end;
+        lastEnd = end + (isRange ? 10 : 9);
+    }
+    const QHash<char16_t, char16_t> &radicals = radicalIdeographs();
+    bool changed = false;
+    for (QString &t : map) {
+        if (t.size() != 1)
+            continue;
+        const auto it = radicals.constFind(t.at(0).unicode());
+        if (it != radicals.constEnd()) {
+            t = QString(QChar(it.value()));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return {};
+    QByteArray out = cmap.left(headEnd);
+    auto it = map.constBegin();
+    while (it != map.constEnd()) {
+        QByteArray block;
+        int n = 0;
+        for (; it != map.constEnd() && n < 100; ++it, ++n)
+            block += '<' + QByteArray::number(it.key(), 16).toUpper().rightJustified(4, '0') + "> <" +
+                     textToHex(it.value()) + ">\n";
+        out += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
+    }
+    out += cmap.mid(lastEnd);
+    return out;
+}
+
+struct PdfObject {
+    int number = 0;
+    qint64 offset = 0;
+};
+
+} // namespace
+
+QStringList PrintFontFamilies()
+{
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans SC"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+            QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")};
+}
+
+QFont PrintFont(const QString &family, double pointSize, bool bold)
+{
+    QFont f;
+    QStringList families;
+    if (!family.isEmpty())
+        families << family;
+    families << PrintFontFamilies();
+    f.setFamilies(families);
+    f.setPointSizeF(pointSize > 0 ? pointSize : 9);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+namespace {
+
+// Lays the text out in lines of the width; answers the height.
+double layOut(QTextLayout &layout, const QString &text, int flags, double width)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(u'\n', QChar::LineSeparator);
+    s.replace(u'\t', u' ');
+    layout.setText(s);
+    QTextOption option;
+    option.setAlignment(Qt::Alignment(flags) & Qt::AlignHorizontal_Mask);
+    option.setWrapMode((flags & Qt::TextWrapAnywhere) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                       : (flags & Qt::TextWordWrap)   ? QTextOption::WordWrap
+                                                      : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    double height = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(QString(), painter.font(), painter.device());
+    const double height = layOut(layout, text, flags, rect.width());
+    double top = rect.top();
+    if (flags & Qt::AlignVCenter)
+        top += (rect.height() - height) / 2;
+    else if (flags & Qt::AlignBottom)
+        top += rect.height() - height;
+    const QPointF origin(rect.left(), top);
+    for (QGlyphRun run : layout.glyphRuns()) {
+        useOwnGlyphs(run);
+        painter.drawGlyphRun(origin, run);
+    }
+}
+
+double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap)
+{
+    QTextLayout layout(QString(), font, device);
+    return layOut(layout, text.isEmpty() ? QStringLiteral(" ") : text, wrap ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0,
+                  width);
+}
+
+bool MendPdfTextMap(const QString &pdfFile)
+{
+    QFile in(pdfFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pdf = in.readAll();
+    in.close();
+
+    // The cross-reference table tells where each object starts.
+    const int sx = pdf.lastIndexOf("startxref");
+    if (sx < 0)
+        return true;   // a structure this pass does not know: left as it is
+    const qint64 xrefPos = pdf.mid(sx + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong();
+    if (xrefPos <= 0 || xrefPos >= pdf.size() || !pdf.mid(xrefPos, 4).startsWith("xref"))
+        return true;   // a structure this pass does not know: left as it is
+    const int trailerPos = pdf.indexOf("trailer", int(xrefPos));
+    if (trailerPos < 0)
+        return true;   // a structure this pass does not know: left as it is
+    QList<PdfObject> objects;
+    int maxNumber = 0;
+    {
+        const QList<QByteArray> lines = pdf.mid(xrefPos + 4, trailerPos - xrefPos - 4).split('\n');
+        int number = 0;
+        for (QByteArray line : lines) {
+            line = line.trimmed();
+            if (line.isEmpty())
+                continue;
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2) {
+                number = parts.at(0).toInt();
+                continue;
+            }
+            if (parts.size() >= 3) {
+                if (parts.at(2) == "n")
+                    objects << PdfObject{number, parts.at(0).toLongLong()};
+                maxNumber = qMax(maxNumber, number);
+                ++number;
+            }
+        }
+    }
+    if (objects.isEmpty())
+        return true;   // a structure this pass does not know: left as it is
+    std::sort(objects.begin(), objects.end(), [](const PdfObject &a, const PdfObject &b) { return a.offset < b.offset; });
+
+    QByteArray out = pdf.left(objects.first().offset);
+    QMap<int, qint64> newOffsets;
+    bool changed = false;
+    for (int i = 0; i < objects.size(); ++i) {
+        const qint64 from = objects.at(i).offset;
+        const qint64 to = i + 1 < objects.size() ? objects.at(i + 1).offset : xrefPos;
+        QByteArray chunk = pdf.mid(from, to - from);
+        const int streamAt = chunk.indexOf("stream");
+        const int endAt = chunk.lastIndexOf("endstream");
+        if (streamAt > 0 && endAt > streamAt) {
+            int dataAt = streamAt + 6;
+            if (chunk.at(dataAt) == '\r')
+                ++dataAt;
+            if (chunk.at(dataAt) == '\n')
+                ++dataAt;
+            const QByteArray dict = chunk.left(streamAt);
+            QByteArray data = chunk.mid(dataAt, endAt - dataAt);
+            bool ok = true;
+            if (dict.contains("/FlateDecode"))
+                data = inflateAll(data, &ok);
+            if (ok && data.contains("begincmap") && (data.contains("beginbfrange") || data.contains("beginbfchar"))) {
+                const QByteArray mended = mendCMap(data);
+                if (!mended.isEmpty()) {
+                    const int objEnd = chunk.indexOf("obj");
+                    chunk = chunk.left(objEnd + 3) + "\n<<\n/Length " + QByteArray::number(mended.size()) +
+                            "\n>>\nstream\n" + mended + "\nendstream\nendobj\n";
+                    changed = true;
+                }
+            }
+        }
+        newOffsets.insert(objects.at(i).number, out.size());
+        out += chunk;
+    }
+    if (!changed)
+        return true;
+    const qint64 newXref = out.size();
+    out += "xref\n0 " + QByteArray::number(maxNumber + 1) + "\n";
+    for (int n = 0; n <= maxNumber; ++n) {
+        const auto it = newOffsets.constFind(n);
+        if (it == newOffsets.constEnd())
+            out += "0000000000 65535 f \n";
+        else
+            out += QByteArray::number(it.value()).rightJustified(10, '0') + " 00000 n \n";
+    }
+    out += pdf.mid(trailerPos, sx - trailerPos);
+    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+
+    QSaveFile save(pdfFile);
+    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size())
+        return false;
+    return save.commit();
+}
+
+} // namespace Report

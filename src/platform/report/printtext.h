@@ -1,0 +1,40 @@
+#pragma once
+// Texts on paper and in PDF files: the print font (the Simplified Chinese face
+// of a CJK font, so 门, 直, 骨 take their mainland forms), drawing that keeps
+// every glyph one a PDF reader maps back to its character, and a last pass over
+// a written PDF file so that copying and searching give the characters drawn.
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPaintDevice;
+class QPainter;
+
+namespace Report {
+
+// The families print texts are drawn with, in order of preference.
+QStringList PrintFontFamilies();
+// The print font; `family` (may be empty) goes before the print families.
+QFont PrintFont(const QString &family, double pointSize, bool bold);
+
+// Draws the text like QPainter::drawText(rect, flags, text) with the painter's
+// font: horizontal and vertical alignment, Qt::TextWordWrap (with
+// Qt::TextWrapAnywhere a word longer than the line breaks too), '\n' as a line
+// break. Glyphs that the font's shaping swaps for variants (digits after Latin
+// letters) are drawn as the font's own glyph of the character, which looks the
+// same and which a PDF reader maps back to the character.
+void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+// The height DrawPrintText takes for the text in that width, with the font on
+// the device (tabs print as spaces); `wrap` is TextWordWrap | TextWrapAnywhere.
+double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap);
+
+// Mends the character map of every font in a PDF file written by the program:
+// where a CJK font draws an ideograph and a radical with one glyph (日 and ⽇,
+// 金 and ⾦, 页 and ⻚), a reader must extract the ideograph. False when the file
+// cannot be read or written back; a file of a structure this pass does not
+// know is left as it is.
+bool MendPdfTextMap(const QString &pdfFile);
+
+} // namespace Report
