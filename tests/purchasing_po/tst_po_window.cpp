@@ -976,7 +976,12 @@ void TestPoWindow::findDialog()
     f->BtnField->click();
     QCOMPARE(listed(), QStringList());
     QCOMPARE(f->windowTitle(), QStringLiteral("查找采购单(共0笔)"));
-    QVERIFY(w->HeaderText(QStringLiteral("PO_NO")).isEmpty());
+    // Nothing found: the order behind stays as it was.
+    QCOMPARE(w->HeaderText(QStringLiteral("PO_NO")), QStringLiteral("PO24050002"));
+    // An empty box lists every order.
+    f->Edit1->clear();
+    f->BtnField->click();
+    QCOMPARE(listed().size(), 4);
     f->Edit1->setText(QStringLiteral("0500"));
     f->BtnField->click();
     QCOMPARE(listed().size(), 4);
