@@ -534,8 +534,10 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
         args[aAnswer] = QString();
         args[aReason] = r.reason;
     } catch (const TDbError &e) {
-        // The transaction guard has rolled everything back.
+        // The transaction guard has rolled everything back. A reason's first
+        // line is said to the user; the database's own words follow an empty
+        // first line, so the client keeps them for the details only.
         args[aAnswer] = QString();
-        args[aReason] = e.Message();
+        args[aReason] = QStringLiteral("\n") + e.Message();
     }
 }

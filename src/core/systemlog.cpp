@@ -4,6 +4,20 @@
 #include "core/loginstate.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+// The window's name as the log keeps it: a title handed over as shown, with
+// the function number the numbered windows append ("用户与权限配置(ID.1003)"),
+// is stored without that number.
+QString LogWindowName(const QString &title)
+{
+    static const QRegularExpression funcId(QStringLiteral("\\(ID\\.\\d+\\)\\s*$"));
+    QString name = title;
+    name.remove(funcId);
+    return name.trimmed();
+}
+} // namespace
 
 QString LogMoment()
 {
@@ -22,7 +36,7 @@ void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const Q
                            "values(:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9)"),
             {{QStringLiteral("a1"), s.LoginUserCode},
              {QStringLiteral("a2"), s.LoginUserName},
-             {QStringLiteral("a3"), WindowTitle},
+             {QStringLiteral("a3"), LogWindowName(WindowTitle)},
              {QStringLiteral("a4"), OpenTime},
              {QStringLiteral("a5"), LogMoment()},
              {QStringLiteral("a6"), Action},

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// WindowTitle: the window's title; OpenTime: when it was shown ("yyyy-MM-dd hh:mm:ss");
+// WindowTitle: the window's name (a shown title's "(ID.n)" is left out); OpenTime: when it was shown ("yyyy-MM-dd hh:mm:ss");
 // Action: the caption of the action's button; KeyValue: the document number or code.
 // Adds the user, the moment, IP and computer. Never reports an error.
 void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const QString &Action,

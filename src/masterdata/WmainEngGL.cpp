@@ -169,8 +169,13 @@ void TWmainEgGL::FormShow()
 
     for (const char *f : {"startnu", "depotup", "depotdown"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFmt);
-    for (const char *f : {"price", "inprice", "outprice"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_priceFmt);
+    for (const char *f : {"price", "inprice", "outprice"}) {
+        const int col = DBGridEh1->ColumnByField(QLatin1String(f));
+        DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
+        // As in the goods list: no unit-price right, no price columns.
+        if (RightRefuses(m_jj))
+            DBGridEh1->SetColumnVisible(col, false);
+    }
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());
     m_openTime = LogMoment();

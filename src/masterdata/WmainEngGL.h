@@ -55,6 +55,8 @@ public:
     TClientDataSet *CD_shenhe2 = nullptr;
 
     const QString &OpenTime() const { return m_openTime; }
+    // The unit-price flag (JJ) read when the list was shown.
+    const QString &PriceRight() const { return m_jj; }
     EngGoods::TListMode ListMode() const { return m_mode; }
     // GoodsEntryWithoutAudit as read when the window was shown.
     const QString &EntryWithoutAudit() const { return m_withoutAudit; }

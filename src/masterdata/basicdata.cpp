@@ -203,7 +203,8 @@ QString TBasicDataConsts::Caption() const
 
 QString TBasicDataConsts::SelectSql() const
 {
-    return u"select * from "_s + QLatin1String(table);
+    // The table's order: by its ID, the order in which the rows were added.
+    return u"select * from "_s + QLatin1String(table) + u" order by "_s + QLatin1String(idField);
 }
 
 const TBasicDataField *TBasicDataConsts::Field(const QString &name) const
@@ -303,7 +304,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
             QString nextId;
             GetNextNumericCode(QLatin1String(list.table), QLatin1String(list.idField), nextId);
             if (nextId.isEmpty())
-                return TMdResult::Fail(u"无法生成新的ID号。"_s);
+                return TMdResult::FailSaying(u"无法生成新的ID号。"_s);
             QStringList cols{QLatin1String(list.idField)};
             QStringList marks{u":p0"_s};
             QVariantMap params{{u"p0"_s, nextId.toLongLong()}};

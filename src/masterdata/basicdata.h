@@ -57,7 +57,7 @@ struct TBasicDataConsts {
     bool escapeCloses;
 
     QString Caption() const;    // title(ID.nnnn), or the title alone without an ID
-    QString SelectSql() const;  // "select * from <table>"
+    QString SelectSql() const;  // "select * from <table> order by <idField>"
     const TBasicDataField *Field(const QString &name) const;
 };
 

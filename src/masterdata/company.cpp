@@ -54,7 +54,7 @@ TMdResult Save(const QVariantMap &values, const QVariantMap &original)
             }
             if (db.Execute(u"update wwl_comp set "_s + sets.join(',') + u" where "_s + where.join(u" and "_s), params)
                 == 0)
-                return TMdResult::Fail(u"公司资料已被其他用户修改，请重新打开。"_s);
+                return TMdResult::FailSaying(u"公司资料已被其他用户修改，请重新打开。"_s);
         }
         trans.Commit();
     } catch (const TDbError &e) {

@@ -1,6 +1,7 @@
 #include "masterdata/enggoodsdlg.h"
 
 #include "core/pickdispatch.h"
+#include "core/rights.h"
 #include "masterdata/WmainEngGL.h"
 #include "masterdata/enggoods.h"
 #include "masterdata/mdcommon.h"
@@ -129,16 +130,25 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
     g = group(u"其它信息"_s);
     row = 0;
     const std::pair<const char *, const char *> prices[] = {{"InPrice", "入库价："}, {"OutPrice", "出库价："}};
+    // The list's user without the unit-price right sees no price boxes; the
+    // values stay in them and are written back as they were.
+    const bool showPrices = !(list && RightRefuses(list->PriceRight()));
     for (const auto &[field, text] : prices) {
         QLineEdit *e = line(QLatin1String(field));
         ApplyKeyFilter(e, TKeyFilter::Decimal);
-        g->addWidget(label(QString::fromUtf8(text), false), row, 0);
+        QLabel *caption = label(QString::fromUtf8(text), false);
+        g->addWidget(caption, row, 0);
         g->addWidget(e, row++, 1);
+        caption->setVisible(showPrices);
+        e->setVisible(showPrices);
     }
     QLineEdit *average = line(u"Price"_s);
     average->setEnabled(false);
-    g->addWidget(label(u"平均价："_s, false), row, 0);
+    QLabel *averageCaption = label(u"平均价："_s, false);
+    g->addWidget(averageCaption, row, 0);
     g->addWidget(average, row++, 1);
+    averageCaption->setVisible(showPrices);
+    average->setVisible(showPrices);
     const std::pair<const char *, const char *> limits[] = {{"DepotUp", "库存上限："}, {"DepotDown", "库存下限："}};
     for (const auto &[field, text] : limits) {
         QLineEdit *e = line(QLatin1String(field));

@@ -125,7 +125,7 @@ bool ConditionSearchSql(const TListQuery &q, const QString &field, TMatchOp op, 
 QString RootLabel()
 {
     try {
-        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select name1 from Wwl_huocang"_s, {});
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select name1 from Wwl_huocang order by id"_s, {});
         if (!rs.rows.isEmpty())
             return rs.rows.first().value(0).toString();
     } catch (const TDbError &) {
@@ -136,7 +136,7 @@ QString RootLabel()
 QStringList CategoryNames()
 {
     QStringList names;
-    const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"Select leibie From Wwl_leibie"_s, {});
+    const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"Select leibie From Wwl_leibie order by leibid, leibie"_s, {});
     for (const TRow &r : rs.rows)
         names << r.value(0).toString();
     return names;
@@ -265,7 +265,7 @@ TMdResult SaveGoods(TSave &save)
             params.insert(u"edittime"_s, now);
             params.insert(u"code"_s, code);
             if (db.Execute(u"update wwl_main set "_s + sets.join(',') + u" where bm = :code"_s, params) == 0)
-                return TMdResult::Fail(u"没有找到编码为 "_s + code + u" 的货品。"_s);
+                return TMdResult::FailSaying(u"没有找到编码为 "_s + code + u" 的货品。"_s);
         }
         WriteSystemLog(save.mode == TMode::Add ? AddLogTitle : EditLogTitle, save.openTime, SaveCaption, code);
         trans.Commit();

@@ -14,15 +14,23 @@ using namespace Qt::StringLiterals;
 
 TMdResult TMdResult::Fail(const QString &dbMessage)
 {
+    return {Failed, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"), QMessageBox::Critical, {},
+            dbMessage};
+}
+
+TMdResult TMdResult::FailSaying(const QString &reason)
+{
     QString text = QStringLiteral("数据处理不成功！");
-    if (!dbMessage.isEmpty())
-        text += '\n' + dbMessage;
-    return {Failed, text, QStringLiteral("系统提示"), QMessageBox::Critical, {}};
+    if (!reason.isEmpty())
+        text += '\n' + reason;
+    return {Failed, text, QStringLiteral("系统提示"), QMessageBox::Critical, {}, {}};
 }
 
 void TMdResult::Show(QWidget *parent) const
 {
-    if (kind == Refused || kind == Failed)
+    if (kind == Failed && !details.isEmpty())
+        Shell::MessageWithDetails(parent, text, caption, icon, details);
+    else if (kind == Refused || kind == Failed)
         Shell::Message(parent, text, caption, icon);
 }
 

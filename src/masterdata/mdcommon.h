@@ -29,6 +29,7 @@ struct TMdResult {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::Information;
     QString focusField;   // the box to put the cursor in after a refusal
+    QString details;      // a failure's cause as the database gave it: under the box's details, never in text
 
     bool IsOk() const { return kind == Ok; }
     static TMdResult Done() { return {}; }
@@ -39,8 +40,11 @@ struct TMdResult {
         return {Refused, text, caption, icon, field};
     }
     static TMdResult Decline() { return {Declined, {}, {}, QMessageBox::NoIcon, {}}; }
-    // A database error: the user hears that the work was not done and why.
+    // A database or server error: the user hears that the work was not done;
+    // the database's own words go to the box's details only.
     static TMdResult Fail(const QString &dbMessage);
+    // A failure whose reason the program itself words: said in the box.
+    static TMdResult FailSaying(const QString &reason);
     // Shows the box of a refusal or failure (nothing for Ok and Declined).
     void Show(QWidget *parent) const;
 };

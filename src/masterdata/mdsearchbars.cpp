@@ -64,6 +64,14 @@ void TSearchBars::FillFields(const TDBGridEh *grid)
     }
 }
 
+void TSearchBars::RemoveFields(const QStringList &fields)
+{
+    for (QComboBox *box : {ComboBoxQuickField, ComboBoxField})
+        for (int i = box->count() - 1; i >= 0; --i)
+            if (fields.contains(box->itemData(i).toString(), Qt::CaseInsensitive))
+                box->removeItem(i);
+}
+
 void TSearchBars::Toggle()
 {
     setCurrentIndex(QuickInFront() ? 1 : 0);

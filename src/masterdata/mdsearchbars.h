@@ -29,6 +29,9 @@ public:
     // Fills both field lists from the grid's columns (captions shown, the field
     // as item data) and preselects the column of the field gg.
     void FillFields(const TDBGridEh *grid);
+    // Takes fields out of both lists (compared without regard to case): a user
+    // without the price right cannot search by price either.
+    void RemoveFields(const QStringList &fields);
     bool QuickInFront() const { return currentIndex() == 0; }
     // Brings the other bar to the front.
     void Toggle();

@@ -74,6 +74,7 @@ bool SearchSql(const QString &column, const QString &text, QString &sql, QVarian
         sql += u" where "_s + f.where;
         params = f.params;
     }
+    sql += u" order by bm"_s;   // the table's order: by code
     return true;
 }
 
@@ -137,7 +138,7 @@ TMdResult SavePartner(TSave &save)
                 sets << cols.at(i) + u" = :p"_s + QString::number(i);
             params.insert(u"code"_s, code);
             if (db.Execute(u"update "_s + Table + u" set "_s + sets.join(',') + u" where bm = :code"_s, params) == 0)
-                return TMdResult::Fail(u"没有找到编号为 "_s + code + u" 的记录。"_s);
+                return TMdResult::FailSaying(u"没有找到编号为 "_s + code + u" 的记录。"_s);
         }
         WriteSystemLog(save.mode == TMode::Add ? AddLogTitle : EditLogTitle, save.openTime, SaveCaption, code);
         trans.Commit();
@@ -238,7 +239,7 @@ bool SelectSql(TSelectKind kind, QString &sql, QVariantMap &params, const QDate 
         break;
     }
     }
-    sql += ' ';
+    sql += u" order by bm "_s;   // the table's order: by code
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
+#include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
@@ -74,11 +75,19 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     const std::pair<const char *, const char *> numbers[] = {{"InPrice", "单价1："},  {"OutPrice", "单价2："},
                                                              {"Price", "单价3："},    {"DepotUp", "存量上限："},
                                                              {"DepotDown", "存量下限："}};
+    // The list's user without the unit-price right sees no price boxes; the
+    // values stay in them and are written back as they were.
+    const bool prices = !(list && RightRefuses(list->PriceRight()));
     for (const auto &[field, text] : numbers) {
         QLineEdit *e = line(QLatin1String(field));
         ApplyKeyFilter(e, TKeyFilter::Decimal);
-        g->addWidget(label(QString::fromUtf8(text), false), row, 0);
+        QLabel *caption = label(QString::fromUtf8(text), false);
+        g->addWidget(caption, row, 0);
         g->addWidget(e, row++, 1);
+        if (!prices && QByteArray(field).endsWith("Price")) {
+            caption->setVisible(false);
+            e->setVisible(false);
+        }
     }
     for (const auto &[field, text] : {std::pair{"user_name_bh", "创建人代码："}, std::pair{"dtime", "创建日期："},
                                       std::pair{"EditTime", "修改时间："}}) {
@@ -139,7 +148,7 @@ void TGoodsDialog::fillCategories()
     ComboBoxLeiBie->clear();
     try {
         TADOQuery *q = fm_data->QViewLeiBieShow;
-        q->Open(u"select * from wwl_leibie"_s);
+        q->Open(u"select * from wwl_leibie order by leibid, leibie"_s);
         for (int r = 0; r < q->RecordCount(); ++r)
             ComboBoxLeiBie->addItem(q->Value(r, u"leibie"_s).toString());
     } catch (const TDbError &e) {

@@ -125,7 +125,7 @@ void Twgongyingshang::FormShow()
         ComboBox1->addItem(QString::fromUtf8(c.caption), QLatin1String(c.field));
     ComboBox1->setCurrentIndex(0);
     try {
-        m_query->Open(u"select * from "_s + Partners::Table);
+        m_query->Open(u"select * from "_s + Partners::Table + u" order by bm"_s);
     } catch (const TDbError &e) {
         TMdResult::Fail(e.Message()).Show(this);
     }
@@ -157,7 +157,7 @@ void Twgongyingshang::Edit1Change()
 
 void Twgongyingshang::Refresh(const QString &locateCode)
 {
-    RequeryKeepingRow(this, m_query, u"select * from "_s + Partners::Table, locateCode);
+    RequeryKeepingRow(this, m_query, u"select * from "_s + Partners::Table + u" order by bm"_s, locateCode);
 }
 
 void Twgongyingshang::BtnPriorClick()

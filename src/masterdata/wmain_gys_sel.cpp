@@ -194,7 +194,7 @@ void Tw_gys_sel::BitBtn3Click()
     try {
         OpenForm<Twgongyingshang>(TFormKind::MdiMax);
     } catch (const TFormError &e) {
-        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
         return;
     }
     reject();

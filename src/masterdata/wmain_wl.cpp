@@ -193,6 +193,8 @@ void Twlmain::FormShow()
         if (RightRefuses(m_jj))
             DBGridEh1->SetColumnVisible(col, false);
     }
+    if (RightRefuses(m_jj))
+        SearchBars->RemoveFields({u"price"_s, u"inprice"_s, u"outprice"_s});
     FillGoodsTree(TreeView1, this);
     OpenList(Goods::FirstRowsSql());
 }

@@ -76,6 +76,8 @@ public:
 
     TADOQuery *Query() const { return m_query; }
     const QString &OpenTime() const { return m_openTime; }
+    // The unit-price flag (JJ) read when the list was shown.
+    const QString &PriceRight() const { return m_jj; }
 
 public slots:
     void FormShow();

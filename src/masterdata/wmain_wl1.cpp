@@ -4,6 +4,7 @@
 #include "core/formregistry.h"
 #include "core/goodspick.h"
 #include "core/gridtools.h"
+#include "core/loginstate.h"
 #include "core/rights.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
@@ -15,6 +16,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +141,59 @@ bool ServesCode(int code, const QString &goodsWarehouse, const QString &consumab
     return !consumablesGoods;
 }
 
+int FuncIdOfCode(int code)
+{
+    using namespace GoodsPick;
+    switch (code) {
+    case StockSummary: return 7802;
+    case StockAlarm: return 7804;
+    case StockQuery: return 7800;
+    case StocktakeFilter: return 300600;
+    case MonthEnd: return 7803;
+    case Receipt: return 4003;
+    case Return: return 4004;
+    case Order: return 3000;
+    case Plan: return 5003;
+    case Inquiry: return 5004;
+    case ScrapReturn: return 3005;
+    case OutsourceIssue: return 3009;
+    case OutsourceReceipt: return 3010;
+    case Requisition: return 4001;
+    case PurchaseOrder: return 4002;
+    case Stocktake: return 3006;
+    case ConsumablesRequest: return 8020;
+    case Lending: return 3003;
+    case ReturnIn: return 3004;
+    case ConsumablesReceipt: return 8021;
+    case ConsumablesIssue: return 8022;
+    default: return 0;
+    }
+}
+
+const QStringList &PriceFields()
+{
+    static const QStringList f{u"InPrice"_s, u"OutPrice"_s, u"Price"_s};
+    return f;
+}
+
+bool PricesVisible()
+{
+    QList<int> funcIds;
+    for (int code : GoodsPick::DeliveryOrder())
+        if (GoodsPick::Receiver(code) && FuncIdOfCode(code) != 0)
+            funcIds << FuncIdOfCode(code);
+    if (funcIds.isEmpty())
+        funcIds << Goods::ListFuncId;
+    try {
+        for (int id : funcIds)
+            if (RightRefuses(ReadFuncRights(LoginState().LoginUserCode, id).JJ))
+                return false;
+    } catch (const TDbError &) {
+        return false;
+    }
+    return true;
+}
+
 const Goods::TListQuery &PickerQuery()
 {
     static const Goods::TListQuery q{
@@ -219,7 +274,10 @@ Twlmain1::Twlmain1(QWidget *parent) : QDialog(parent), m_query(fm_data->QueryHPS
     OnGridDoubleClick(DBGridEh1, [this] { BtnSelectClick(); });
 
     PopupMenu1 = new QMenu(this);
-    NGridEdit = PopupMenu1->addAction(u"编辑网格 &W"_s, this, [this] { ShowGridSettings(DBGridEh1); });
+    NGridEdit = PopupMenu1->addAction(u"编辑网格 &W"_s, this, [this] {
+        ShowGridSettings(DBGridEh1);
+        applyPriceRights();   // the settings never bring hidden prices back
+    });
     NGridRefresh = PopupMenu1->addAction(u"刷新网格 &R"_s);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
@@ -258,7 +316,11 @@ void Twlmain1::done(int result)
 void Twlmain1::FormShow()
 {
     SearchBars->EditQuick->setFocus();
+    m_prices = PricesVisible();
+    applyPriceRights();
     SearchBars->FillFields(DBGridEh1);
+    if (!m_prices)
+        SearchBars->RemoveFields(PriceFields());   // nor can the prices be searched for
     QString second;
     GetConsumablesWarehouse(m_consumables, second);
     FillGoodsTree(TreeView1, this);
@@ -274,6 +336,15 @@ void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
         m_query->Close();
         TMdResult::Fail(e.Message()).Show(this);
     }
+}
+
+// Without the right to see unit prices the three price columns are hidden.
+void Twlmain1::applyPriceRights()
+{
+    if (m_prices)
+        return;
+    for (const QString &f : PriceFields())
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(f), false);
 }
 
 void Twlmain1::TreeView1DblClick()
@@ -333,7 +404,7 @@ void Twlmain1::BtnEditClick()
     try {
         OpenForm<Twlmain>(TFormKind::MdiMax);
     } catch (const TFormError &e) {
-        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
     }
     done(QDialog::Rejected);
 }
@@ -374,7 +445,7 @@ void Twlmain1::BtnSelectClick()
             continue;
         QString error;
         if (!deliverLine(receiver, lines, kind, goods, error)) {
-            TMdResult::Fail(error).Show(this);
+            TMdResult::FailSaying(error).Show(this);
             break;
         }
         lineDelivered = true;

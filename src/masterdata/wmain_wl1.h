@@ -58,6 +58,16 @@ bool ServesCode(int code, const QString &goodsWarehouse, const QString &consumab
 // the searches, the user's text matched as typed.
 const Goods::TListQuery &PickerQuery();
 
+// The function ID of the window that holds a receiving code (0 for codes no window holds).
+int FuncIdOfCode(int code);
+// The goods' three prices (InPrice, OutPrice, Price).
+const QStringList &PriceFields();
+// Whether the picker shows the goods' prices to the logged-in user: only when
+// the unit-price flag (JJ) of every window it serves now allows them, or, with
+// no window open, the goods list's (2000). A missing rights row or a failed
+// read hides them.
+bool PricesVisible();
+
 } // namespace GoodsPicker
 
 class Twlmain1 : public QDialog {
@@ -86,6 +96,8 @@ public:
     TADOQuery *Query() const { return m_query; }
     // The consumables warehouse name read when the picker was shown.
     const QString &ConsumablesWarehouse() const { return m_consumables; }
+    // Whether the prices are shown (decided when the picker was shown).
+    bool ShowsPrices() const { return m_prices; }
 
 public slots:
     void FormShow();
@@ -111,9 +123,11 @@ private:
                      const QVariantMap &goods, QString &error);
     void removeFromList(int row);
     void closeList();
+    void applyPriceRights();
 
     QPointer<TADOQuery> m_query;
     QString m_consumables;
+    bool m_prices = false;
     bool m_shown = false;
 };
 

@@ -26,6 +26,9 @@ public:
     // DJID). Setting a text is how the value reaches the header dataset.
     virtual QString HeaderText(const QString &field) const = 0;
     virtual void SetHeaderText(const QString &field, const QString &text) = 0;
+    // Called once a taken source line and the header fields are written, so a
+    // window can fill what its own lines need beyond them.
+    virtual void SourceLineTaken(int row) { Q_UNUSED(row); }
     // Order window only: the source document's header and line tables.
     virtual void SetSourceTables(const QString &topTable, const QString &mainTable)
     {
@@ -44,6 +47,7 @@ void ShowFindDialog(TPurchaseDocTarget *window);
 
 enum class TTransferKind { OrderToReceipt, ReceiptToReturn, PlanToOrder, InquiryToOrder, PlanToInquiry };
 // The list dialog of a transfer, modal over owner; its line dialog writes into
-// the open window of the kind's target (receipt, return or order).
-void RunTransfer(TTransferKind kind, QWidget *owner);
+// target when one is given, otherwise into the open window of the kind's
+// target (receipt, return or order).
+void RunTransfer(TTransferKind kind, QWidget *owner, TPurchaseDocTarget *target = nullptr);
 } // namespace PurchaseDocs

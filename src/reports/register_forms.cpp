@@ -4,6 +4,8 @@
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
+#include "reports/stockreports.h"
+#include "reports/stocktakereports.h"
 
 void RegisterReportsForms()
 {
@@ -11,4 +13,9 @@ void RegisterReportsForms()
     for (const TReportConsts *consts : ReportMembers())
         RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
                           [consts](QWidget *parent) -> QWidget * { return new TReportWindow(*consts, parent); });
+    // The stock reports: the same family with their stock statement.
+    for (const TReportConsts *consts : StockReportMembers())
+        RegisterFormClass(QLatin1String(consts->ClassName), TFormKind::MdiMax,
+                          [consts](QWidget *parent) -> QWidget * { return new TStockReportWindow(*consts, parent); });
+    RegisterMoreReportForms();
 }

@@ -56,6 +56,9 @@ extern const TPartyKind DepartmentParty;   // wwl_bm: bm / bmid
 // Captions of the export button and the first two print items.
 enum class TCaptionSet { ByVariant, Detail, Statistics };
 
+// The stock reports: what one of them computes and keeps (see stockreports.h).
+struct TStockReportConsts;
+
 struct TReportConsts {
     const char *ClassName;            // the window class the menu opens ("Twms_lld")
     int FuncId = 0;
@@ -70,6 +73,10 @@ struct TReportConsts {
     const char *PartyColumn = "";     // header column compared with the code ("gy_bh", "bm_bh")
     TCaptionSet Captions = TCaptionSet::ByVariant;
     const char *CodeEditName = "";    // "" : Edit2 in detail lists, EditID otherwise
+    // The priced template's file name when FuncId + ".rls" belongs to another print.
+    const char *PricedTemplate = "";
+    // Stock reports: their own top panel and stock statement (TStockReportWindow).
+    const TStockReportConsts *Stock = nullptr;
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }
@@ -89,5 +96,11 @@ struct TReportConsts {
 
 // Every member of the family, in menu order.
 std::span<const TReportConsts *const> ReportMembers();
+// The further local reports (returns, loans, scrap, outsourcing, order, plan and
+// warehousing statistics, stocktaking): reportmembers_more.cpp.
+std::span<const TReportConsts *const> MoreReportMembers();
+// The stock reports (stock query, alarm, summary, month-end, stock-on-hand
+// list, stocktake card), members of the family with a stock statement.
+std::span<const TReportConsts *const> StockReportMembers();
 const TReportConsts *FindReportConsts(const QString &className);
 const TReportConsts *FindReportConsts(int funcId);

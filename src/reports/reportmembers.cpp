@@ -4,6 +4,7 @@
 // statement of partner documents, the detail columns) is built once below.
 
 #include "reports/reportconsts.h"
+#include "reports/reportpieces.h"
 
 #include <QHash>
 #include <initializer_list>
@@ -20,12 +21,12 @@ QString TReportConsts::Caption() const
 
 QString TReportConsts::ResultAlias() const
 {
-    return IsDetail() ? u"TOP"_s : u"明细表信息"_s;
+    return IsDetail() || Stock ? u"TOP"_s : u"明细表信息"_s;
 }
 
 QString TReportConsts::CompanyAlias() const
 {
-    return IsDetail() ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
+    return IsDetail() || Stock ? u"OtherDanJuNameComp"_s : u"公司信息"_s;
 }
 
 QStringList TReportConsts::FieldsOf(TColRole role) const
@@ -37,7 +38,9 @@ QStringList TReportConsts::FieldsOf(TColRole role) const
     return out;
 }
 
-namespace {
+// The statements and column lists below are the pieces other member files
+// build on (reportpieces.h); the members themselves are the constants.
+namespace ReportPieces {
 
 using R = TColRole;
 using F = TColFoot;
@@ -67,14 +70,17 @@ QString PartnerDetailSql(const char *prefix)
           " left join wasonghuo h7 on h7.shid=a.shid"_s;
 }
 
-// Lending lines: names, currency and rate as saved on the header.
-const QString LendingDetailSql =
-    u"select a.jhbh,a.zt,a.zf,a.rq,a.yqdh,a.mcxh,a.gg,a.dw,a.bz as Topbz,a.HKPONO,a.bm_bh,a.bbcnname,a.bbru,"
+// Lines of a department register (lending, return-in, scrap): names,
+// currency and rate as saved on the header, goods texts as saved on the line.
+QString RegisterDetailSql(const char *prefix)
+{
+    return u"select a.jhbh,a.zt,a.zf,a.rq,a.yqdh,a.mcxh,a.gg,a.dw,a.bz as Topbz,a.HKPONO,a.bm_bh,a.bbcnname,a.bbru,"
     "(a.bbru*a.jj*a.shl) as HJje,(a.bbru*a.jj2*a.shl) as HJje2,(a.bbru*a.jj3*a.shl) as HJje3,a.bm_name as GysName,"
     "a.jbr as jbrName,a.zdr as MzdrName,a.bm,a.shl,a.jj,a.jj2,a.jj3,a.Mainbz,b.bm2,b.leibie,b.user_name_bh,b.dtime,b.bz"
-    " from (select t.*,s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.jj2,s.jj3,s.bz as Mainbz"
-    " from wwl_jiechu_top t join wwl_jiechu_main s on t.jhbh=s.jhbh where 1=1{{t}}) a"
-    " left join wwl_main b on b.bm=a.bm"_s;
+    " from (select t.*,s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.jj2,s.jj3,s.bz as Mainbz from "_s
+        + QLatin1String(prefix) + u"_top t join "_s + QLatin1String(prefix)
+        + u"_main s on t.jhbh=s.jhbh where 1=1{{t}}) a left join wwl_main b on b.bm=a.bm"_s;
+}
 
 // Product warehousing lines: one price, the amount without rate.
 const QString WarehousingDetailSql =
@@ -97,7 +103,10 @@ QString PairSums(const char *prefix, const char *qty, const char *amt, bool thre
     return s;
 }
 
-const QString GoodsColumns = u"(select bm,bm2,mcxh,gg,dw,leibie as hplb,ck as hpck,lb as hpabc from wwl_main)"_s;
+QString GoodsColumns()
+{
+    return u"(select bm,bm2,mcxh,gg,dw,leibie as hplb,ck as hpck,lb as hpabc from wwl_main)"_s;
+}
 
 // The pairs of the first kind's lines, with the second kind's sums beside them.
 QString PairStatisticsSql(const char *first, const char *second, bool threeAmounts)
@@ -109,22 +118,26 @@ QString PairStatisticsSql(const char *first, const char *second, bool threeAmoun
         + u",COALESCE(z2.JNShl,0)-COALESCE(z3.TNShl,0) as HJShl,COALESCE(z2.JNje,0)-COALESCE(z3.TNje,0) as HJJe"
           " from "_s
         + PairSums(first, "JNShl", "JNje", threeAmounts) + u" z2 left join wwl_gys_main z4 on z4.bm=z2.gy_bh"_s
-        + u" left join "_s + GoodsColumns + u" z5 on z5.bm=z2.bm left join "_s
+        + u" left join "_s + GoodsColumns() + u" z5 on z5.bm=z2.bm left join "_s
         + PairSums(second, "TNShl", "TNje", threeAmounts) + u" z3 on z3.bm=z2.bm and z3.gy_bh=z2.gy_bh"_s;
 }
 
 const QString ReturnStatisticsSql =
     u"select z3.bm,z4.mc as MName,z5.bm2,z5.mcxh,z5.gg,z5.dw,z5.hplb,z3.JNShl,z3.JNje,z3.JNje2,z3.JNje3 from "_s
     + PairSums("wwl_thd", "JNShl", "JNje", true) + u" z3 left join wwl_gys_main z4 on z4.bm=z3.gy_bh left join "_s
-    + GoodsColumns + u" z5 on z5.bm=z3.bm"_s;
+    + GoodsColumns() + u" z5 on z5.bm=z3.bm"_s;
 
-const QString ReturnDetailSql =
-    u"select z1.bm,z1.gy_bh,z1.yqdh,z1.shl,z1.jj,z1.jj2,z1.jj3,"
+// One row per line of a partner document kind, with its amounts and names.
+QString LineDetailSql(const char *prefix)
+{
+    return u"select z1.bm,z1.gy_bh,z1.yqdh,z1.shl,z1.jj,z1.jj2,z1.jj3,"
     "COALESCE(z1.shl,0)*COALESCE(z1.jj,0) as Jje,COALESCE(z1.shl,0)*COALESCE(z1.jj2,0) as Jje2,"
     "COALESCE(z1.shl,0)*COALESCE(z1.jj3,0) as Jje3,z4.mc as MName,z5.bm2,z5.mcxh,z5.gg,z5.dw,z5.leibie as hplb"
-    " from (select a.gy_bh,a.yqdh,b.bm,b.shl,b.jj,b.jj2,b.jj3 from wwl_thd_top a join wwl_thd_main b"
-    " on a.jhbh=b.jhbh where 1=1{{a}}) z1"
-    " left join wwl_gys_main z4 on z4.bm=z1.gy_bh left join wwl_main z5 on z5.bm=z1.bm"_s;
+    " from (select a.gy_bh,a.yqdh,b.bm,b.shl,b.jj,b.jj2,b.jj3 from "_s
+        + QLatin1String(prefix) + u"_top a join "_s + QLatin1String(prefix)
+        + u"_main b on a.jhbh=b.jhbh where 1=1{{a}}) z1"
+          " left join wwl_gys_main z4 on z4.bm=z1.gy_bh left join wwl_main z5 on z5.bm=z1.bm"_s;
+}
 
 // One row per supplier: quantity and the three amounts of one document kind.
 QString SupplierSummarySql(const char *prefix)
@@ -351,7 +364,7 @@ const TReportConsts Twms_lld{.ClassName = "Twms_lld", .FuncId = 7060, .Title = "
                              .Party = &SupplierParty, .PartyLabel = "厂商名称", .PartyColumn = "gy_bh"};
 // Department documents: lending and product warehousing.
 const TReportConsts Twms_jiechu{.ClassName = "Twms_jiechu", .FuncId = 7100, .Title = "借出单明细表",
-                                .Statement = LendingDetailSql, .Columns = Cols7100,
+                                .Statement = RegisterDetailSql("wwl_jiechu"), .Columns = Cols7100,
                                 .Party = &DepartmentParty, .PartyLabel = "部门名称", .PartyColumn = "bm_bh"};
 const TReportConsts Twms_jcd{.ClassName = "Twms_jcd", .FuncId = 7080, .Title = "产品入库单明细表",
                              .Statement = WarehousingDetailSql, .Columns = Cols7080, .FrozenCols = 5,
@@ -372,7 +385,7 @@ const TReportConsts Twms_xtd{.ClassName = "Twms_xtd", .FuncId = 7032, .Title = "
                              .Statement = PairStatisticsSql("wwl_xsd", "wwl_xsthd", false), .Columns = Cols7032,
                              .Party = &SupplierParty, .PartyLabel = "客户名称", .PartyColumn = "gy_bh"};
 const TReportConsts Twms_ltd{.ClassName = "Twms_ltd", .FuncId = 7062, .Title = "厂商退货明细表",
-                             .Variant = TReportVariant::Statistics, .Statement = ReturnDetailSql,
+                             .Variant = TReportVariant::Statistics, .Statement = LineDetailSql("wwl_thd"),
                              .Columns = Cols7062, .Party = &SupplierParty, .PartyLabel = "客户名称",
                              .PartyColumn = "gy_bh"};
 
@@ -395,7 +408,9 @@ const TReportConsts *const Members[] = {
     &Twms_tld,  &Twms_ltd, &Twbm_hzb,     &Twms_jcd, &Twchpru_hzb, &Twms_jiechu,
 };
 
-} // namespace
+} // namespace ReportPieces
+
+using ReportPieces::Members;
 
 std::span<const TReportConsts *const> ReportMembers()
 {
@@ -404,16 +419,18 @@ std::span<const TReportConsts *const> ReportMembers()
 
 const TReportConsts *FindReportConsts(const QString &className)
 {
-    for (const TReportConsts *c : Members)
-        if (QLatin1String(c->ClassName) == className)
-            return c;
+    for (auto list : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
+        for (const TReportConsts *c : list)
+            if (QLatin1String(c->ClassName) == className)
+                return c;
     return nullptr;
 }
 
 const TReportConsts *FindReportConsts(int funcId)
 {
-    for (const TReportConsts *c : Members)
-        if (c->FuncId == funcId)
-            return c;
+    for (auto list : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
+        for (const TReportConsts *c : list)
+            if (c->FuncId == funcId)
+                return c;
     return nullptr;
 }

@@ -33,6 +33,12 @@ namespace {
 
 const QString Hint = u"提示"_s;
 
+QString pricedTemplate(const TReportConsts &c)
+{
+    return *c.PricedTemplate ? Shell::ProgramDir() + u"Report/"_s + QString::fromUtf8(c.PricedTemplate)
+                             : PricedTemplateName(c.FuncId);
+}
+
 QHash<QString, TReportViewState> &states()
 {
     static QHash<QString, TReportViewState> s;
@@ -123,10 +129,13 @@ void TReportWindow::buildTopPanel()
         d->setMinimumWidth(104);
         return d;
     };
-    row1->addWidget(new QLabel(u"时间"_s, panel));
+    TopRow1 = row1;
+    LabelTime = new QLabel(u"时间"_s, panel);
+    row1->addWidget(LabelTime);
     DateTimePicker1 = date("DateTimePicker1");
     row1->addWidget(DateTimePicker1);
-    row1->addWidget(new QLabel(u"至"_s, panel));
+    LabelTo = new QLabel(u"至"_s, panel);
+    row1->addWidget(LabelTo);
     DateTimePicker2 = date("DateTimePicker2");
     row1->addWidget(DateTimePicker2);
     row1->addSpacing(8);
@@ -368,8 +377,8 @@ void TReportWindow::FormShow()
     DateTimePicker2->setDate(m_consts.IsDetail() ? today : first.addMonths(1).addDays(-1));
     StatusPanel1->clear();
     applyRights();
-    if (!m_consts.IsDetail() && BitBtn4->isVisible())
-        BitBtn4->setFocus();
+    if (!m_consts.IsDetail())
+        (BitBtn4->isVisible() ? BitBtn4 : BitBtn1)->setFocus();
 }
 
 void TReportWindow::applyRights()
@@ -560,11 +569,22 @@ void TReportWindow::CheckBoxClearClick()
     DBGridEh1->ClearTitleFilters();
 }
 
+QString TReportWindow::RouteRefusal(TPrintRoute route) const
+{
+    return PrintRouteRefusal(route, m_rights);
+}
+
+QString TReportWindow::RouteTemplate(TPrintRoute route) const
+{
+    return route == TPrintRoute::Priced || route == TPrintRoute::Design ? pricedTemplate(m_consts)
+                                                                        : UnpricedTemplateName(m_consts.FuncId);
+}
+
 bool TReportWindow::PrintRoute(TPrintRoute route)
 {
     if (!State().ShownOnce)
         return false;
-    if (const QString refusal = PrintRouteRefusal(route, m_rights); !refusal.isEmpty()) {
+    if (const QString refusal = RouteRefusal(route); !refusal.isEmpty()) {
         Shell::Message(this, refusal, Hint, QMessageBox::Information);
         return false;
     }
@@ -585,18 +605,16 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     const QStringList names{m_consts.ResultAlias(), m_consts.CompanyAlias()};
     switch (route) {
     case TPrintRoute::Priced:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
-        break;
     case TPrintRoute::Unpriced:
-        RunReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(), false, true, this);
+        RunReportFile(RouteTemplate(route), data, names, printVariables(), false, true, this);
         break;
     case TPrintRoute::Design:
-        RunReportFile(PricedTemplateName(m_consts.FuncId), data, names, printVariables(), true, true, this);
+        RunReportFile(RouteTemplate(route), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
-        const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId), data, names, printVariables(),
+        const bool ok = PrintReportFile(RouteTemplate(route), data, names, printVariables(),
                                        CheckBoxPrint->isChecked(), false, info, this);
         QApplication::restoreOverrideCursor();
         Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Hint,

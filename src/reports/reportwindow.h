@@ -31,6 +31,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -118,8 +119,8 @@ public:
     QAction *NPrE = nullptr;
 
     // Handlers. BitBtn1Click answers whether a query ran.
-    void FormShow();
-    bool BitBtn1Click();
+    virtual void FormShow();
+    virtual bool BitBtn1Click();
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn2Click();
@@ -139,6 +140,18 @@ public:
 protected:
     // Runs the query of the conditions into ResultSet(). Throws TDbError.
     virtual void RunReportQuery(const TReportQuery &query);
+    // Why a print route is refused for this window ("" when allowed) and the
+    // template it prints on.
+    virtual QString RouteRefusal(TPrintRoute route) const;
+    virtual QString RouteTemplate(TPrintRoute route) const;
+    // The conditions of the result, for the header of a print.
+    virtual QStringList printVariables() const;
+    void setResultReady(bool ready);
+    // The first row of the top panel (a member adds its own controls there)
+    // and the captions around the period.
+    QHBoxLayout *TopRow1 = nullptr;
+    QLabel *LabelTime = nullptr;
+    QLabel *LabelTo = nullptr;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -148,9 +161,7 @@ private:
     void buildStatusBar();
     void buildPrintMenu();
     void applyRights();
-    void setResultReady(bool ready);
     QString statusText(int rows) const;
-    QStringList printVariables() const;
 
     const TReportConsts &m_consts;
     TReportRights m_rights;

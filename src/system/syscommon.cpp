@@ -52,7 +52,9 @@ QString NowText()
 
 void ShowDbError(QWidget *parent, const QString &message)
 {
-    Shell::Message(parent, message, QStringLiteral("系统提示"), QMessageBox::Critical);
+    // The database's own words go under the details, never into the message.
+    Shell::MessageWithDetails(parent, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"),
+                              QMessageBox::Critical, message);
 }
 
 namespace {

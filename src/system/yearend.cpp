@@ -1,6 +1,8 @@
 #include "yearend.h"
 
+#include "core/stockformula.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 
 #include <QStringList>
@@ -33,16 +35,24 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
     if (empty.isValid())
         throw TDbError(QStringLiteral("货品 %1 的期初库存量为空").arg(empty.toString()));
 
-    // Opening quantity := opening quantity + counted in - counted out, per goods.
-    QString expr = QStringLiteral("startnu");
-    for (const TYearEndKind &k : YearEndKinds()) {
-        if (!k.sign)
+    // Opening quantity := opening quantity + counted in - counted out, per goods:
+    // the narrow stock formula up to the cut-off day, one grouped statement.
+    TStockFormulaSpec spec;
+    spec.Formula = TStockFormula::Narrow;
+    spec.Bound = TStockDateBound::CutOff;
+    spec.CutOff = cutoff;
+    const TStockStatement moves = BuildStockMovements(spec);
+    const TResultSet net = TADOQuery::Fetch(conn, moves.Sql, moves.Params);
+    const int bmCol = net.fields.indexOf(QStringLiteral("bm"));
+    const int inCol = net.fields.indexOf(QStringLiteral("inq"));
+    const int outCol = net.fields.indexOf(QStringLiteral("outq"));
+    for (const TRow &r : net.rows) {
+        const double delta = r.at(inCol).toDouble() - r.at(outCol).toDouble();
+        if (delta == 0)
             continue;
-        expr += QStringLiteral(" %1 coalesce((select sum(l.shl) from %2 l, %3 h where l.jhbh=h.jhbh"
-                               " and l.bm=wwl_main.bm and coalesce(h.zf,'')<>'Y' and h.rq<:next),0)")
-                    .arg(k.sign > 0 ? QStringLiteral("+") : QStringLiteral("-"), k.lineTable, k.topTable);
+        conn.Execute(QStringLiteral("update wwl_main set startnu=startnu+:delta where bm=:bm"),
+                     {{QStringLiteral("delta"), delta}, {QStringLiteral("bm"), r.at(bmCol)}});
     }
-    conn.Execute(QStringLiteral("update wwl_main set startnu=") + expr, params);
 
     // The documents just counted go; later ones stay with their lines.
     for (const TYearEndKind &k : YearEndKinds()) {

@@ -1,5 +1,6 @@
 #pragma once
-// The year-end carry-over, without any window: the stock movements of the
+// The year-end carry-over, without any window: the stock movements (the narrow
+// stock formula of core/stockformula.h) of the
 // purchase and lending documents up to the cut-off day go into each goods
 // record's opening quantity, and those documents are deleted. Documents dated
 // after the cut-off day (and undated ones) are neither counted nor deleted, so
@@ -14,7 +15,7 @@ class TADOConnection;
 struct TYearEndKind {
     QString topTable;
     QString lineTable;
-    int sign;   // +1 counted in, -1 counted out, 0 not counted (deleted only)
+    int sign;   // as the narrow stock formula counts it (core/stockformula.h): +1 in, -1 out, 0 not counted (deleted only)
 };
 
 // The document kinds the carry-over reads and deletes, in the order it deletes them.

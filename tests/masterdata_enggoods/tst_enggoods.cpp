@@ -446,8 +446,9 @@ void TestEngGoods::refusedInsertKeepsWhatWasTyped()
     fillGood(dlg, u"坏"_s);
     dlg.BitBtn1Click();
     QCOMPARE(msgs.Texts().size(), 1);
-    QVERIFY2(msgs.Texts().first().startsWith(u"数据处理不成功！"_s), qPrintable(msgs.Texts().first()));
-    QVERIFY(msgs.Texts().first().contains(u"不接受这个货品"_s));
+    // The system's words in the box; the trigger's words only under the details.
+    QCOMPARE(msgs.Texts().first(), u"数据处理不成功！"_s);
+    QVERIFY(msgs.Messages().first().details.contains(u"不接受这个货品"_s));
     QCOMPARE(Dump(u"wwl_main"_s), before);
     QCOMPARE(listCodes(w), listed);
     QCOMPARE(w.CDWLEngGL->ChangeCount(), 0);
@@ -622,8 +623,8 @@ void TestEngGoods::refusedDeleteIsReported()
     QVERIFY(w.CDWLEngGL->Locate(u"bm"_s, u"HP24050002"_s));
     w.BtnDeleteClick();
     QCOMPARE(msgs.Texts().size(), 2);
-    QVERIFY2(msgs.Texts().at(1).startsWith(u"数据处理不成功！"_s), qPrintable(msgs.Texts().at(1)));
-    QVERIFY(msgs.Texts().at(1).contains(u"货品已被单据使用"_s));
+    QCOMPARE(msgs.Texts().at(1), u"数据处理不成功！"_s);
+    QVERIFY(msgs.Messages().at(1).details.contains(u"货品已被单据使用"_s));
     QCOMPARE(Count(u"select count(*) from wwl_main"_s), 5);
     QCOMPARE(listCodes(w).size(), 3);
     QCOMPARE(w.CDWLEngGL->AsString(u"bm"_s), u"HP24050002"_s);

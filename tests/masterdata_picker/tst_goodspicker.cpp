@@ -303,6 +303,7 @@ private slots:
         for (int i = 0; i < 25; ++i)
             p.Exec(u"insert into wwl_main(bm,mcxh,gg,leibie,HPZTai) values('X%1','件','G','B','Y')"_s.arg(i, 2, 10,
                                                                                                           QChar(u'0')));
+        Grant(p, u"MG002"_s, 2000);   // prices shown: the goods list's unit-price right
         TMessageRecorder msgs;
         Twlmain1 w;
         w.show();

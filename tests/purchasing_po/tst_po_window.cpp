@@ -761,8 +761,10 @@ void TestPoWindow::serverGoneMidSave()
     fake.Join();
     QVERIFY(fake.SawSave());
     QCOMPARE(msgs.Messages().size(), 1);
-    QVERIFY2(msgs.Texts().first().startsWith(RefusedText), qPrintable(msgs.Texts().first()));
-    QVERIFY2(msgs.Texts().first().contains(QStringLiteral("应用服务器已断开")), qPrintable(msgs.Texts().first()));
+    // The program's words in the box; the connection's own words only under the details.
+    QCOMPARE(msgs.Texts().first(), RefusedText);
+    QVERIFY2(msgs.Messages().first().details.contains(QStringLiteral("应用服务器已断开")),
+             qPrintable(msgs.Messages().first().details));
     QVERIFY(w->IsEditing());
     QCOMPARE(w->HeaderText(QStringLiteral("PO_NO")), QStringLiteral("自动编号"));
     QCOMPARE(w->HeaderText(QStringLiteral("bz")), QStringLiteral("打了很多字"));

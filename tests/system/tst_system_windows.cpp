@@ -399,7 +399,7 @@ void TstSystemWindows::usersWindowEditKeepsPassword()
     QCOMPARE(name, QStringLiteral("张三丰"));
     QVERIFY(!dm->ADOMain.Scalar(QStringLiteral("select EN_time from wwl_user where bm=:bm"), {{QStringLiteral("bm"), user}}).toString().isEmpty());
     // The edit is logged.
-    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log"), QStringLiteral("jl='编 辑 &E' and jhbh='%1' and caidan='用户与权限配置(ID.1003)'").arg(user)), 1);
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log"), QStringLiteral("jl='编 辑 &E' and jhbh='%1' and caidan='用户与权限配置'").arg(user)), 1);
 
     // A new password typed twice replaces the old one.
     boxes.Clear();

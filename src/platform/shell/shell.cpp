@@ -49,6 +49,17 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QMessageBox::StandardButton MessageWithDetails(QWidget *parent, const QString &text, const QString &caption,
+                                               QMessageBox::Icon icon, const QString &details)
+{
+    if (const MessageHook &hook = messageHook())
+        return hook(MessageRecord{text, caption, icon, QMessageBox::Ok, details});
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    if (!details.trimmed().isEmpty())
+        box.setDetailedText(details);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 void SetMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
 bool HasMessageHook() { return static_cast<bool>(messageHook()); }
 

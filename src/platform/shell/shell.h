@@ -21,6 +21,10 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
                                     QMessageBox::Icon icon = QMessageBox::Information,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// A failure said in the program's words (text) with its cause, as the database
+// or the server gave it, folded away under the box's details button.
+QMessageBox::StandardButton MessageWithDetails(QWidget *parent, const QString &text, const QString &caption,
+                                               QMessageBox::Icon icon, const QString &details);
 
 // Tests (and benchmarks) answer message boxes without showing them: while a
 // hook is set, Message() calls it instead of opening a box.
@@ -29,6 +33,7 @@ struct MessageRecord {
     QString caption;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString details;   // the folded-away cause (empty for most boxes)
 };
 using MessageHook = std::function<QMessageBox::StandardButton(const MessageRecord &)>;
 void SetMessageHook(MessageHook hook);

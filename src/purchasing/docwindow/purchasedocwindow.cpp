@@ -97,9 +97,10 @@ bool guarded(QWidget *parent, Fn fn)
         fn();
         return true;
     } catch (const TDbError &e) {
-        Shell::Message(parent, e.Message(), DocTexts::Caption, QMessageBox::Critical);
+        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical, e.Message());
     } catch (const std::exception &e) {
-        Shell::Message(parent, QString::fromLocal8Bit(e.what()), DocTexts::Caption, QMessageBox::Critical);
+        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical,
+                                  QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -480,9 +481,10 @@ QString TW_PO::GoodsHeaderText(const QString &field) const
     return {};
 }
 
-void TW_PO::showError(const QString &text)
+// A database or server failure: said in the program's words, the cause under the details.
+void TW_PO::showError(const QString &cause)
 {
-    Shell::Message(this, text, kSystemCaption, QMessageBox::Critical);
+    Shell::MessageWithDetails(this, u"数据处理不成功！"_s, kSystemCaption, QMessageBox::Critical, cause);
 }
 
 bool TW_PO::refusedRight(const QString &flag)
@@ -886,17 +888,22 @@ void TW_PO::postDocToServer()
     } catch (const TDbError &e) {
         // No confirmed answer (the server went away, gave none, or failed):
         // nothing is taken as saved and the window keeps what was typed.
-        Shell::Message(this, RefusedText + u"\n"_s + e.Message(), kHintCaption, QMessageBox::NoIcon);
+        Shell::MessageWithDetails(this, RefusedText, kHintCaption, QMessageBox::NoIcon, e.Message());
         return;
     }
     switch (answer.outcome) {
     case TSaveOutcome::Busy:
         Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
         return;
-    case TSaveOutcome::Refused:
-        Shell::Message(this, answer.reason.isEmpty() ? RefusedText : RefusedText + u"\n"_s + answer.reason,
-                       kHintCaption, QMessageBox::NoIcon);
+    case TSaveOutcome::Refused: {
+        // The reason's first line is the server's own word; what follows it is
+        // the database's cause, which goes under the details only.
+        const qsizetype cut = answer.reason.indexOf(u'\n');
+        const QString said = (cut < 0 ? answer.reason : answer.reason.left(cut)).trimmed();
+        Shell::MessageWithDetails(this, said.isEmpty() ? RefusedText : RefusedText + u"\n"_s + said, kHintCaption,
+                                  QMessageBox::NoIcon, cut < 0 ? QString() : answer.reason.mid(cut + 1).trimmed());
         return;
+    }
     case TSaveOutcome::Saved:
         break;
     }
@@ -965,10 +972,13 @@ void TW_PO::ShenHeNoClick()
 {
     if (number().isEmpty())
         return;
-    // CanUnaudit: only an order that is not settled.
-    const QString falt = CD_CGD_top->Active() && !CD_CGD_top->IsEmpty() ? CD_CGD_top->AsString(u"Falt"_s).trimmed()
-                                                                         : QString();
-    if (falt != u"F"_s) {
+    // CanUnaudit: only an order that is not settled, as the database holds it
+    // now (receipts made at another workstation since the order was shown count).
+    QString falt, zt;
+    GetDocState(u"Falt"_s, u"zt"_s, MasterTable, KeyField, number(), falt, zt);
+    if (!zt.isEmpty())
+        CheckFalt->setChecked(falt.trimmed() == u"T"_s);
+    if (falt.trimmed() != u"F"_s) {
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
@@ -1035,10 +1045,13 @@ void TW_PO::NPrCClick()
     QStringList names;
     if (!printPrepare(sets, names))
         return;
+    // Prices and amounts go to paper only for a user who may see both.
+    const QString templateName = RightRefuses(m_JJ) || RightRefuses(m_JE) ? UnpricedTemplateName(FuncId)
+                                                                          : PricedTemplateName(FuncId);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool printed = false;
     try {
-        printed = PrintReportFile(PricedTemplateName(FuncId), sets, names, {}, CheckPrint->isChecked(), false, this);
+        printed = PrintReportFile(templateName, sets, names, {}, CheckPrint->isChecked(), false, this);
     } catch (...) {
         printed = false;
     }
@@ -1098,6 +1111,13 @@ void TW_PO::SpeedButton15Click()
 void TW_PO::N4Click()
 {
     ShowGridSettingsLite(DBGridEh1);
+    // Whatever the dialog let the user tick, prices and amounts stay hidden
+    // from a user without the right to see them.
+    if (RightRefuses(m_JJ))
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
+    if (RightRefuses(m_JE))
+        for (const char *f : {"jejs", "HSjejs"})
+            DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
 }
 
 // ====================================================================== picks
@@ -1153,10 +1173,56 @@ void TW_PO::BitBtnshidClick()
     pick(u"GetSongHuoName"_s, u"shbz"_s, u"shid"_s);
 }
 
+namespace {
+// This window as the target of the order list's line dialog: the lines and the
+// header fields go into this order, never into a receipt window that happens
+// to be open. The dialog's names of the receipt's header fields map onto this
+// window's own.
+class TPoTransferTarget : public TPurchaseDocTarget {
+public:
+    explicit TPoTransferTarget(TW_PO *w) : m_w(w) {}
+    QWidget *Window() override { return m_w; }
+    QString FuncId() const override { return QString::number(TW_PO::FuncId); }
+    void LoadListedDoc() override {}
+    bool IsEditing() const override { return m_w->IsEditing(); }
+    TClientDataSet *LinesDataSet() override { return m_w->GoodsLineDataSet(); }
+    QString HeaderText(const QString &field) const override { return m_w->HeaderText(own(field)); }
+    void SetHeaderText(const QString &field, const QString &text) override { m_w->SetHeaderText(own(field), text); }
+    // What a line of this order needs beyond the taken fields, as a line from
+    // the goods picker gets it.
+    void SourceLineTaken(int row) override
+    {
+        TClientDataSet *lines = m_w->GoodsLineDataSet();
+        const QString due = m_w->HeaderText(u"Top_Y_Ri"_s);
+        lines->SetValue(row, u"POFalt"_s, u"0"_s);
+        lines->SetValue(row, u"Y_Ri"_s, due);
+        lines->SetValue(row, u"Yao_Ri"_s, due);
+        try {
+            const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select Hdw from wwl_main where bm = :bm"_s,
+                                                   {{u"bm"_s, lines->Value(row, u"bm"_s)}});
+            if (!rs.rows.isEmpty())
+                lines->SetValue(row, u"Jshlh"_s, rs.rows.first().value(0));
+        } catch (const TDbError &) {
+            // The factor stays empty and can be typed.
+        }
+    }
+
+private:
+    static QString own(const QString &field)
+    {
+        static const QHash<QString, QString> names{
+            {u"jhbh"_s, u"PO_NO"_s}, {u"gy_bh"_s, u"QGDX_BH"_s}, {u"gysname"_s, u"mc"_s}, {u"dinjin"_s, u"Djin_Shl"_s}};
+        return names.value(field.toLower(), field);
+    }
+    TW_PO *m_w;
+};
+} // namespace
+
 void TW_PO::BitBtn4Click()
 {
-    // The receipt's order list; its line dialog writes into an open receipt window.
-    PurchaseDocs::RunTransfer(PurchaseDocs::TTransferKind::OrderToReceipt, this);
+    // Open purchase orders of the purchase chain; the line dialog writes into this window.
+    TPoTransferTarget target(this);
+    PurchaseDocs::RunTransfer(PurchaseDocs::TTransferKind::OrderToReceipt, this, &target);
 }
 
 void TW_PO::CopyTaxInclusiveFlag()

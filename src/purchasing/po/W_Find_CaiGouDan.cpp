@@ -236,7 +236,7 @@ void TW_F_C::RunListQuery()
     try {
         list->Open();
     } catch (const TDbError &e) {
-        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
         return;
     }
     // A search that found nothing leaves the order behind as it is.

@@ -143,7 +143,9 @@ TSaveAnswer ReadSaveAnswer(const QVariantList &args)
 {
     TSaveAnswer a;
     const QString number = args.value(41).isNull() ? QString() : args.value(41).toString().trimmed();
-    const QString note = args.value(42).isNull() ? QString() : args.value(42).toString().trimmed();
+    // The reason keeps its line breaks: an empty first line marks the database's own words.
+    const QString raw = args.value(42).isNull() ? QString() : args.value(42).toString();
+    const QString note = raw.trimmed();
     if (!number.isEmpty()) {
         a.outcome = TSaveOutcome::Saved;
         a.number = number;
@@ -151,7 +153,7 @@ TSaveAnswer ReadSaveAnswer(const QVariantList &args)
         a.outcome = TSaveOutcome::Busy;
     } else {
         a.outcome = TSaveOutcome::Refused;
-        a.reason = note;
+        a.reason = raw.startsWith(u'\n') ? raw : note;
     }
     return a;
 }

@@ -136,7 +136,7 @@ bool TDocSearchForm::RunListQuery(TListMode mode)
         m_query->Close();
         m_query->Open(st.sql, st.params);
     } catch (const TDbError &e) {
-        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
         return false;
     }
     ListQueryRan();

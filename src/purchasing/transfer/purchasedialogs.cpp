@@ -20,9 +20,9 @@ void ShowFindDialog(TPurchaseDocTarget *window)
     dialog->activateWindow();
 }
 
-void RunTransfer(TTransferKind kind, QWidget *owner)
+void RunTransfer(TTransferKind kind, QWidget *owner, TPurchaseDocTarget *target)
 {
-    TTransferListForm list(Transfer::Consts(kind), owner);
+    TTransferListForm list(Transfer::Consts(kind), owner, target);
     list.exec();
 }
 

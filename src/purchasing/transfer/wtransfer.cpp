@@ -2,6 +2,8 @@
 
 #include "core/datamodule.h"
 #include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -108,10 +110,10 @@ const TTransferConsts &Transfer::Consts(TTransferKind kind)
 
 // ============================================================== list dialog
 
-TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *owner)
+TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target)
     : TDocSearchForm(fm_data->Query(QLatin1String(consts.listQuery)), QLatin1String(consts.headerTable),
                      consts.OpenCondition(), text(consts.captionLabel), listColumns(consts), u"刷  新"_s, owner),
-      m_consts(consts)
+      m_consts(consts), m_target(target)
 {
     setObjectName(QLatin1String(consts.listClass));
     connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TTransferListForm::ChooseSourceDoc);
@@ -146,7 +148,7 @@ void TTransferListForm::ChooseSourceDoc()
     m_chosenSourceNo = list->AsString(u"jhbh"_s).trimmed();
     hide();   // the list's modal run ends once the lines are done with
     {
-        TTransferLineForm lines(m_consts, m_chosenSourceNo, this);
+        TTransferLineForm lines(m_consts, m_chosenSourceNo, this, m_target);
         lines.exec();
     }
     done(QDialog::Accepted);
@@ -154,8 +156,10 @@ void TTransferListForm::ChooseSourceDoc()
 
 // ============================================================== line dialog
 
-TTransferLineForm::TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner)
-    : QDialog(owner), m_consts(consts), m_sourceNo(sourceNo)
+TTransferLineForm::TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner,
+                                     TPurchaseDocTarget *target)
+    : QDialog(owner), m_consts(consts), m_sourceNo(sourceNo), m_targetWindow(target ? target->Window() : nullptr),
+      m_target(target)
 {
     setObjectName(QLatin1String(consts.lineClass));
     setWindowTitle(text(consts.lineCaption));
@@ -207,8 +211,16 @@ TADOQuery *TTransferLineForm::View() const
 
 TPurchaseDocTarget *TTransferLineForm::Target() const
 {
-    TPurchaseDocTarget *target = PurchaseDocs::OpenTarget(QLatin1String(m_consts.targetFuncId));
+    // A window handed over by the opener is the only target: the lines never
+    // go to another window of the member's kind that happens to be open.
+    TPurchaseDocTarget *target = m_target ? (m_targetWindow ? m_target : nullptr)
+                                          : PurchaseDocs::OpenTarget(QLatin1String(m_consts.targetFuncId));
     return target && target->IsEditing() && target->LinesDataSet() ? target : nullptr;
+}
+
+QString TTransferLineForm::TargetFuncId() const
+{
+    return m_target ? m_target->FuncId() : QLatin1String(m_consts.targetFuncId);
 }
 
 void TTransferLineForm::showEvent(QShowEvent *event)
@@ -222,6 +234,16 @@ void TTransferLineForm::showEvent(QShowEvent *event)
 
 void TTransferLineForm::FormShow()
 {
+    // The unit prices only for a user who may see them in the target window
+    // (a missing rights row or a failed read hides them).
+    bool prices = false;
+    try {
+        prices = !RightRefuses(ReadFuncRights(LoginState().LoginUserCode, TargetFuncId().toInt()).JJ);
+    } catch (const TDbError &) {
+        prices = false;
+    }
+    for (const char *f : {"JJ", "jj2", "jj3"})
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), prices);
     LoadSourceLines();
     BitBtn1->setEnabled(Target() != nullptr);
 }
@@ -239,7 +261,7 @@ void TTransferLineForm::LoadSourceLines()
         view->Close();
         view->Open(st.sql, st.params);
     } catch (const TDbError &e) {
-        Shell::Message(this, e.Message(), u"系统提示"_s, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
     }
 }
 
@@ -273,6 +295,7 @@ void TTransferLineForm::TakeSourceLine()
         target->SetHeaderText(u"DJID"_s, QLatin1String(m_consts.djid));
         target->SetSourceTables(QLatin1String(m_consts.sourceTopTable), QLatin1String(m_consts.sourceMainTable));
     }
+    target->SourceLineTaken(row);
     dropCurrentViewRow();
 }
 

@@ -14,6 +14,7 @@
 #include "purchasing/transfer/docsearchform.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPushButton;
@@ -53,7 +54,9 @@ const TTransferConsts &Consts(PurchaseDocs::TTransferKind kind);
 class TTransferListForm : public TDocSearchForm {
     Q_OBJECT
 public:
-    TTransferListForm(const TTransferConsts &consts, QWidget *owner);
+    // target: the window the line dialog writes into; null: the open window of
+    // the member's target kind.
+    TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target = nullptr);
 
     const TTransferConsts &Consts() const { return m_consts; }
     // The number of the source document chosen last (empty before a choice).
@@ -68,6 +71,7 @@ protected:
 
 private:
     const TTransferConsts &m_consts;
+    TPurchaseDocTarget *m_target = nullptr;
     QString m_chosenSourceNo;
     bool m_shown = false;
 };
@@ -75,12 +79,15 @@ private:
 // The line dialog: the open lines of one source document in fm_data->QzrdhView.
 // "选  取 &Y" or a double click takes the current line into the target window
 // and drops it from the view (from the view only). The target is the open
-// window of the member's target kind while it is editing a document; without
-// one there is nothing to take into and "选  取 &Y" stays disabled.
+// window of the member's target kind while it is editing a document (or the
+// window handed over, when one is); without one there is nothing to take into
+// and "选  取 &Y" stays disabled. The unit prices are shown only to a user who
+// may see them in the target window.
 class TTransferLineForm : public QDialog {
     Q_OBJECT
 public:
-    TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner);
+    TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner,
+                      TPurchaseDocTarget *target = nullptr);
     ~TTransferLineForm() override;
 
     TDBGridEh *DBGridEh1 = nullptr;
@@ -92,6 +99,8 @@ public:
     TADOQuery *View() const;
     // The window the lines go to, or null when none of its kind is open and editing.
     TPurchaseDocTarget *Target() const;
+    // The function whose unit-price right the dialog follows.
+    QString TargetFuncId() const;
 
 public slots:
     void FormShow();
@@ -106,5 +115,7 @@ private:
 
     const TTransferConsts &m_consts;
     QString m_sourceNo;
+    QPointer<QWidget> m_targetWindow;          // the handed-over target's window, to see it go
+    TPurchaseDocTarget *m_target = nullptr;    // handed over by the opener, or null
     bool m_shown = false;
 };

@@ -1,0 +1,241 @@
+#include "core/stockformula.h"
+
+#include "platform/dataset/adoconnection.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Signs: narrow, wide. Plans (xsd), inquiries (xsthd), purchase orders (lld)
+// and payments (tld) move no goods and count in neither formula.
+constexpr TStockKind Kinds[] = {
+    {"jhd", "采购收货", +1, +1, false, true},
+    {"thd", "采购退货", -1, -1, false, true},
+    {"jiechu", "借出", -1, -1, true, true},
+    {"hairu", "还入", +1, +1, true, true},
+    {"xsd", "采购计划", 0, 0, false, true},
+    {"xsthd", "采购询价", 0, 0, false, true},
+    {"lld", "采购订单", 0, 0, false, true},
+    {"tld", "采购付款", 0, 0, false, false},
+    {"jcd", "产品入库", 0, +1, false, false},
+    {"dzd", "库存增加调整", 0, +1, false, false},
+    {"djd", "库存减少调整", 0, -1, false, false},
+    {"chuku", "外发出库", 0, -1, false, false},
+    {"ruku", "外发入库", 0, +1, false, false},
+};
+
+QString dayText(const QDate &d)
+{
+    return d.toString(u"yyyy-MM-dd"_s);
+}
+
+QString linePriceColumn(int priceClass)
+{
+    switch (priceClass) {
+    case 1:
+        return u"jj"_s;
+    case 2:
+        return u"jj2"_s;
+    case 3:
+        return u"jj3"_s;
+    default:
+        return {};
+    }
+}
+
+// The date range of the counted lines: [lower, upper) as texts; empty = open.
+struct TBounds {
+    QString lower;      // in the WHERE of every branch
+    QString upper;      // in the WHERE of every branch
+    QString split;      // OpeningBeforePeriod: lines before this day are the opening
+};
+
+TBounds bounds(const TStockFormulaSpec &s)
+{
+    TBounds b;
+    switch (s.Bound) {
+    case TStockDateBound::None:
+        break;
+    case TStockDateBound::CutOff:
+        b.upper = dayText(s.CutOff.addDays(1));
+        break;
+    case TStockDateBound::Period:
+        b.upper = dayText(s.To.addDays(1));
+        if (s.OpeningBeforePeriod)
+            b.split = dayText(s.From);
+        else
+            b.lower = dayText(s.From);
+        break;
+    }
+    return b;
+}
+
+} // namespace
+
+std::span<const TStockKind> StockKinds()
+{
+    return Kinds;
+}
+
+int StockSign(const TStockKind &kind, TStockFormula formula, bool countLoans)
+{
+    if (formula == TStockFormula::Narrow)
+        return kind.NarrowSign;
+    if (kind.Loan && !countLoans)
+        return 0;
+    return kind.WideSign;
+}
+
+QString GoodsPriceColumn(int priceClass)
+{
+    switch (priceClass) {
+    case 1:
+        return u"InPrice"_s;
+    case 2:
+        return u"OutPrice"_s;
+    case 3:
+        return u"Price"_s;
+    default:
+        return {};
+    }
+}
+
+TStockStatement BuildStockMovements(const TStockFormulaSpec &s)
+{
+    TStockStatement st;
+    const TBounds b = bounds(s);
+    const QString price = linePriceColumn(s.PriceClass);
+    const bool split = !b.split.isEmpty();
+
+    QStringList branches;
+    int n = 0;
+    for (const TStockKind &k : Kinds) {
+        const int sign = StockSign(k, s.Formula, s.CountLoans);
+        if (!sign)
+            continue;
+        ++n;
+        const QString stem = QLatin1String(k.Stem);
+        QString br = u"select p1.bm as bm,p1.shl as shl"_s;
+        if (!price.isEmpty())
+            br += k.LinePrices ? u",p1."_s + price + u" as pr"_s : u",0 as pr"_s;
+        if (split)
+            br += u",p2.rq as rq"_s;
+        br += u","_s + QString::number(sign) + u" as sgn from wwl_"_s + stem + u"_main p1 join wwl_"_s + stem
+            + u"_top p2 on p2.jhbh=p1.jhbh where COALESCE(p2.zf,'') <> 'Y'"_s;
+        if (!b.lower.isEmpty()) {
+            const QString p = u"from"_s + QString::number(n);
+            br += u" and p2.rq >= :"_s + p;
+            st.Params.insert(p, b.lower);
+        }
+        if (!b.upper.isEmpty()) {
+            const QString p = u"end"_s + QString::number(n);
+            br += u" and p2.rq < :"_s + p;
+            st.Params.insert(p, b.upper);
+        }
+        if (s.Code) {
+            const QString p = u"code"_s + QString::number(n);
+            br += u" and p1.bm = :"_s + p;
+            st.Params.insert(p, *s.Code);
+        }
+        branches << br;
+    }
+
+    // Within the bound (after the split when there is one): in and out.
+    QString inPeriod;
+    if (split) {
+        inPeriod = u" and u.rq >= :split"_s;
+        st.Params.insert(u"split"_s, b.split);
+    }
+    QString sql = u"select u.bm,sum(case when u.sgn>0"_s + inPeriod + u" then u.shl else 0 end) as inq,"
+                  "sum(case when u.sgn<0"_s + inPeriod + u" then u.shl else 0 end) as outq"_s;
+    if (!price.isEmpty())
+        sql += u",sum(case when u.sgn>0"_s + inPeriod + u" then u.shl*u.pr else 0 end) as inje,"
+               "sum(case when u.sgn<0"_s + inPeriod + u" then u.shl*u.pr else 0 end) as outje"_s;
+    if (split) {
+        st.Params.insert(u"split2"_s, b.split);
+        sql += u",sum(case when u.rq < :split2 then u.sgn*u.shl else 0 end) as preq"_s;
+        if (!price.isEmpty()) {
+            st.Params.insert(u"split3"_s, b.split);
+            sql += u",sum(case when u.rq < :split3 then u.sgn*u.shl*u.pr else 0 end) as preje"_s;
+        }
+    }
+    sql += u" from ("_s + branches.join(u" union all "_s) + u") u group by u.bm"_s;
+    st.Sql = sql;
+    return st;
+}
+
+TStockStatement BuildStockStatement(const TStockFormulaSpec &s)
+{
+    TStockStatement st = BuildStockMovements(s);
+    const bool split = s.Bound == TStockDateBound::Period && s.OpeningBeforePeriod;
+    const bool amounts = s.PriceClass >= 1 && s.PriceClass <= 3;
+
+    const QString openBase = s.Opening == TEmptyOpening::Zero ? u"COALESCE(a.startnu,0)"_s : u"a.startnu"_s;
+    const QString openQty = split ? u"("_s + openBase + u"+COALESCE(m.preq,0))"_s : openBase;
+    const QString onHand = u"("_s + openQty + u"+COALESCE(m.inq,0)-COALESCE(m.outq,0))"_s;
+    QString openAmt, onHandAmt;
+    if (amounts) {
+        openAmt = u"("_s + openBase + u"*COALESCE(a."_s + GoodsPriceColumn(s.PriceClass) + u",0)"_s
+            + (split ? u"+COALESCE(m.preje,0)"_s : QString()) + u')';
+        onHandAmt = u"("_s + openAmt + u"+COALESCE(m.inje,0)-COALESCE(m.outje,0))"_s;
+    }
+
+    QStringList cols;
+    for (const QString &c : s.GoodsColumns)
+        cols << u"a."_s + c;
+    cols << s.ExtraColumns;
+    auto add = [&cols](const QString &expr, const QString &as) {
+        if (!as.isEmpty())
+            cols << expr + u" as "_s + as;
+    };
+    add(openQty, s.OpeningAs);
+    add(u"COALESCE(m.inq,0)"_s, s.InAs);
+    add(u"COALESCE(m.outq,0)"_s, s.OutAs);
+    add(onHand, s.OnHandAs);
+    if (amounts) {
+        add(openAmt, s.OpeningAmountAs);
+        add(u"COALESCE(m.inje,0)"_s, s.InAmountAs);
+        add(u"COALESCE(m.outje,0)"_s, s.OutAmountAs);
+        add(onHandAmt, s.OnHandAmountAs);
+    }
+
+    QStringList where;
+    auto filter = [&](const std::optional<QString> &value, const char *column, const char *param) {
+        if (!value)
+            return;
+        where << u"a."_s + QLatin1String(column) + u" = :"_s + QLatin1String(param);
+        st.Params.insert(QLatin1String(param), *value);
+    };
+    filter(s.Category, "leibie", "category");
+    filter(s.Warehouse, "ck", "warehouse");
+    filter(s.Code, "bm", "goods");
+    if (s.Alarm) {
+        // A limit of 0 is no limit above; below, the stored value counts (0 included).
+        where << u"(COALESCE(a.DepotUp,0) <> 0 or COALESCE(a.DepotDown,0) <> 0)"_s
+              << u"((COALESCE(a.DepotUp,0) <> 0 and "_s + onHand + u" >= a.DepotUp) or "_s + onHand
+                     + u" <= COALESCE(a.DepotDown,0))"_s;
+    }
+
+    st.Sql = u"select "_s + cols.join(u',') + u" from wwl_main a left join ("_s + st.Sql
+        + u") m on m.bm=a.bm"_s + (where.isEmpty() ? QString() : u" where "_s + where.join(u" and "_s));
+    return st;
+}
+
+QString MissingGoodsColumns(TADOConnection &conn, const QStringList &columns)
+{
+    const QSqlRecord rec = conn.Database().record(u"wwl_main"_s);
+    QStringList missing;
+    for (const QString &c : columns) {
+        bool found = false;
+        for (int i = 0; i < rec.count() && !found; ++i)
+            found = rec.fieldName(i).compare(c, Qt::CaseInsensitive) == 0;
+        if (!found)
+            missing << c;
+    }
+    if (missing.isEmpty())
+        return {};
+    return u"货品资料表(wwl_main)缺少字段：%1，请先升级数据库。"_s.arg(missing.join(u"、"_s));
+}
