@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        // The test reads this line: the exit question itself was answered.
+        if (box->text() == QStringLiteral("请确认是否退出本系统"))
+            fprintf(stdout, "exit question answered\n"), fflush(stdout);
         QAbstractButton *b = box->button(QMessageBox::Yes);
         if (!b)
             b = box->button(QMessageBox::Ok);

@@ -182,7 +182,7 @@ private slots:
         const QString exe = QCoreApplication::applicationDirPath() + "/zuvo_exitprogram";
         QVERIFY(QFileInfo::exists(exe));
         QProcess proc;
-        proc.setProcessChannelMode(QProcess::ForwardedChannels);
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc.start(exe, {});
         QVERIFY(proc.waitForStarted());
         const bool ended = proc.waitForFinished(120000);
@@ -193,6 +193,7 @@ private slots:
         QVERIFY2(ended, "the program did not end after 退出 -> 是");
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
         QCOMPARE(proc.exitCode(), 0);
+        QVERIFY(proc.readAllStandardOutput().contains("exit question answered"));
     }
 
     void exitAsksEachEditingWindow_data()
