@@ -292,6 +292,15 @@ void TWqx::resetRightsPanel()
         box->setChecked(false);
     CheckBoxAll->setChecked(false);
     m_rightsFid.clear();
+    m_savedFlags = flagText();
+}
+
+QString TWqx::flagText() const
+{
+    QString t;
+    for (QCheckBox *box : FlagBoxes)
+        t += box->isChecked() ? u'Y' : u'N';
+    return t;
 }
 
 void TWqx::TreeView1Change(QTreeWidgetItem *node)
@@ -321,6 +330,7 @@ void TWqx::TreeView1Change(QTreeWidgetItem *node)
     for (int i = 0; i < fields.size(); ++i)
         FlagBoxes[i]->setChecked(flags.*fields[i].member == QLatin1String("Y"));
     m_rightsFid = fid;
+    m_savedFlags = flagText();
 }
 
 void TWqx::BitBtn11Click()
@@ -350,6 +360,7 @@ void TWqx::BitBtn11Click()
         flags.*fields[i].member = FlagBoxes[i]->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
     try {
         UsersRights::SaveRights(fm_data->ADOMain, Edit2->text(), m_rightsFid, flags);
+        m_savedFlags = flagText();
     } catch (const TDbError &e) {
         SysCommon::ShowDbError(this, e.Message());
     }
@@ -480,14 +491,22 @@ void TWqx::BitBtn4Click()
 
 bool TWqx::SaveUnsavedInput()
 {
-    BitBtn4Click();
-    return !m_editing;
+    if (m_editing) {
+        BitBtn4Click();
+        if (m_editing)
+            return false;
+    }
+    if (rightsChanged())
+        BitBtn11Click();
+    return !rightsChanged();
 }
 
 void TWqx::DiscardUnsavedInput()
 {
     if (m_editing)
         BitBtn5Click();
+    for (int i = 0; i < FlagBoxes.size() && i < m_savedFlags.size(); ++i)
+        FlagBoxes[i]->setChecked(m_savedFlags.at(i) == u'Y');
 }
 
 void TWqx::BitBtn5Click()

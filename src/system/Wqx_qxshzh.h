@@ -25,8 +25,9 @@ class TDBGridEh;
 class TWqx : public QWidget, public TUnsavedInput {
     Q_OBJECT
 public:
-    // ---- TUnsavedInput: a user being added or edited asks before the window closes.
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput: a user being added or edited, or ticks of the rights
+    // panel not yet saved, ask before the window closes.
+    bool HasUnsavedInput() const override { return m_editing || rightsChanged(); }
     bool SaveUnsavedInput() override;
     void DiscardUnsavedInput() override;
 
@@ -117,6 +118,9 @@ private:
     QString m_loginName, m_loginCode, m_loginDate;
     QString m_openMoment;
     QString m_rightsFid;   // F_ID of the rights row shown
+    QString m_savedFlags;  // the ticks of the rights panel as loaded or saved ("YNY...")
+    QString flagText() const;
+    bool rightsChanged() const { return !m_rightsFid.isEmpty() && flagText() != m_savedFlags; }
 };
 
 class Twfind : public QDialog {

@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("stored");
         const char *families[] = {"purchase document", "basic-data list", "partner dialog", "company profile",
-                                  "users and rights", "system settings"};
+                                  "users and rights", "system settings", "rights ticks"};
         for (const char *f : families) {
             QTest::addRow("%s: save", f) << QString::fromUtf8(f) << QMessageBox::Yes << true << true;
             QTest::addRow("%s: discard", f) << QString::fromUtf8(f) << QMessageBox::No << true << false;
@@ -150,6 +150,16 @@ private slots:
             };
             c.close = [&](QWidget *w) { return closeFrame(area, w); };
             c.stored = [] { return Text(u"select count(*) from wwl_user where name='新用户'"_s); };
+        } else if (family == u"rights ticks") {
+            Grant(p, u"MG003"_s, 1007);
+            Grant(p, u"MG002"_s, 1007);
+            c.open = [&] {
+                auto *w = new TWqx;
+                inFrame(area, w);
+                return w;
+            };
+            c.close = [&](QWidget *w) { return closeFrame(area, w); };
+            c.stored = [] { return Text(u"select count(*) from wwl_user1 where F_ID = '1007' and DSP = 'N'"_s); };
         } else if (family == u"system settings") {
             c.open = [&] {
                 auto *w = new Tw_xt_sz;
@@ -164,6 +174,12 @@ private slots:
         QVERIFY(c.open);
 
         QPointer<QWidget> w = c.open();
+        if (family == u"rights ticks") {
+            // The first function of the tree for the user shown: one tick taken off.
+            auto *users = static_cast<TWqx *>(w.data());
+            QVERIFY(!users->Edit4->text().isEmpty());
+            users->FlagBox(u"DSP"_s)->setChecked(false);
+        }
         QVERIFY(dynamic_cast<TUnsavedInput *>(w.data()));
         QVERIFY(dynamic_cast<TUnsavedInput *>(w.data())->HasUnsavedInput());
         msgs.Clear();
