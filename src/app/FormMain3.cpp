@@ -215,14 +215,39 @@ QMenu *TFormMain3::addPopup(const char *name, const QList<QPair<QString, QString
         a->setVisible(!hidden.contains(item.first));
         const QString target = item.second;
         if (target.isEmpty()) {
-            // an item without function
+            // an item without function: shown disabled, never silent
+            a->setEnabled(false);
             continue;
         }
         a->setData(target);
         connect(a, &QAction::triggered, this, [this, target] { ClickItem(target); });
     }
+    connect(menu, &QMenu::aboutToShow, this, &TFormMain3::RefreshAvailability);
     m_popups.insert(menu->objectName(), menu);
     return menu;
+}
+
+void TFormMain3::RefreshAvailability()
+{
+    // Without the main menu (a bare main window) every control stays as built.
+    if (!WFmmain || !WFmmain->Menu)
+        return;
+    for (QMenu *menu : std::as_const(m_popups))
+        for (QAction *a : menu->actions())
+            if (a->data().isValid())
+                a->setEnabled(MenuItemUsable(a->data().toString()));
+    for (TTile *tile : std::as_const(m_tiles)) {
+        const QString item = tile->property("menuItem").toString();
+        const QString popup = tile->property("popup").toString();
+        if (!item.isEmpty()) {
+            tile->setEnabled(MenuItemUsable(item));
+        } else if (QMenu *m = Popup(popup)) {
+            bool any = false;
+            for (QAction *a : m->actions())
+                any = any || (a->isVisible() && a->isEnabled() && !a->isSeparator());
+            tile->setEnabled(any);
+        }
+    }
 }
 
 void TFormMain3::tileClicks(TTile *tile, const char *itemName)
@@ -470,6 +495,7 @@ void TFormMain3::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+    RefreshAvailability();
 }
 
 void TFormMain3::FormShow()

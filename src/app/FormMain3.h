@@ -76,6 +76,9 @@ public:
 
     // Runs the click of a main-menu item of the main window.
     void ClickItem(const QString &itemName);
+    // Enables the tiles and pop-up items whose menu item can act now; the
+    // others are shown disabled.
+    void RefreshAvailability();
 
     // The frame in the main window's MDI area.
     QMdiSubWindow *Frame() const { return m_frame; }

@@ -4,6 +4,7 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
+#include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -169,9 +170,15 @@ void TWFmmain::buildWindowMenu()
             return;
         const QRect r = MdiArea->viewport()->rect();
         const int h = r.height() / n;
+        // A child never goes below its own minimum; the area scrolls instead.
+        int y = 0;
         for (int i = 0; i < n; ++i) {
             windows[i]->showNormal();
-            windows[i]->setGeometry(0, i * h, r.width(), h);
+            int hi = h;
+            if (QWidget *content = windows[i]->widget())
+                hi = qMax(h, content->minimumHeight() + windows[i]->height() - content->height());
+            windows[i]->setGeometry(0, y, r.width(), hi);
+            y += hi;
         }
     });
     connect(m_windowActions[2], &QAction::triggered, this, [this] {
@@ -181,9 +188,14 @@ void TWFmmain::buildWindowMenu()
             return;
         const QRect r = MdiArea->viewport()->rect();
         const int w = r.width() / n;
+        int x = 0;
         for (int i = 0; i < n; ++i) {
             windows[i]->showNormal();
-            windows[i]->setGeometry(i * w, 0, w, r.height());
+            int wi = w;
+            if (QWidget *content = windows[i]->widget())
+                wi = qMax(w, content->minimumWidth() + windows[i]->width() - content->width());
+            windows[i]->setGeometry(x, 0, wi, r.height());
+            x += wi;
         }
     });
     connect(m_windowActions[3], &QAction::triggered, this, [this] {
@@ -302,7 +314,20 @@ void TWFmmain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Every open window that still holds typed input asks first; "stay" keeps the program running.
+    if (MdiArea) {
+        for (QMdiSubWindow *sub : MdiArea->subWindowList()) {
+            if (!sub->widget())
+                continue;
+            MdiArea->setActiveSubWindow(sub);
+            if (!MayCloseWindow(sub->widget())) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     event->accept();
+    emit ExitConfirmed();
 }
 
 void TWFmmain::ZuvoA15Click()

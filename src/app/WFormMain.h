@@ -61,6 +61,8 @@ public:
 
 signals:
     void Shown();
+    // The user answered the exit question with yes (and no window asked to stay).
+    void ExitConfirmed();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,4 +1,5 @@
 #include "app/W_login.h"
+#include "core/settings.h"
 
 #include "app/dengluhuamian.h"
 #include "core/datamodule.h"
@@ -17,8 +18,6 @@ bool LoginOk = false;
 namespace {
 int g_attempts = 0;
 const QString kBusy = QStringLiteral("服务器正忙！请稍候再登陆。谢谢合作！");
-// The default account named under the password box (its password is not shown).
-const QString kDefaultAccount = QStringLiteral("qupel");
 } // namespace
 
 int TWFMlogin::AttemptCount() { return g_attempts; }
@@ -55,8 +54,11 @@ TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
     Edit2->setMaxLength(12);
     Edit2->setGeometry(112, 100, 156, 22);
 
-    Label3 = new QLabel(QStringLiteral("用户名为：") + kDefaultAccount, this);
+    // The line under the password box names no account: the default account's
+    // password would be as good as shown.
+    Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->hide();
     Label3->setStyleSheet(QStringLiteral("color: blue;"));
     Label3->setGeometry(16, 132, 252, 18);
 
@@ -132,8 +134,12 @@ void TWFMlogin::FormShow()
         setWindowTitle(company + ' ' + ProductSuffix);
         LabelV->setText(version + QStringLiteral("单机版"));
         q->Open(QStringLiteral("select * from wwl_user"));
+        // The built-in supervisor is not offered: its delivered password is its
+        // own name, so listing it would give the password away.
+        const QString supervisor = Settings::SupervisorCode();
         for (q->First(); !q->Eof(); q->Next())
-            ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
+            if (q->AsString(QStringLiteral("bm")).compare(supervisor, Qt::CaseInsensitive) != 0)
+                ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
         q->Close();
         ComboBox1->setEditText(last);
     } catch (...) {

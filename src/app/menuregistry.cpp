@@ -4,6 +4,7 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/rights.h"
+#include "core/settings.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
@@ -293,6 +294,10 @@ void TMainMenu::Build()
 {
     QMenuBar *bar = m_main->MainMenuMain;
     QAction *before = m_main->Win0 ? m_main->Win0->menuAction() : nullptr;
+    m_shownBySetting.clear();
+    for (const TMenuItemDef &def : Table)
+        if ((def.hidden || def.disabled) && Settings::MenuShows(text(def.name)))
+            m_shownBySetting.insert(text(def.name));
     for (const TMenuItemDef &def : Table) {
         const QString name = text(def.name);
         const QString parentName = text(def.parent);
@@ -320,16 +325,31 @@ void TMainMenu::Build()
             connect(action, &QAction::triggered, this, [this, name] { Click(name); });
         }
         action->setObjectName(name);
-        action->setVisible(!def.hidden);
+        action->setVisible(!isHidden(def));
         m_actions.insert(name, action);
         m_main->RegisterMenuItem(name, action);
     }
     UpdateAvailability();
 }
 
+bool TMainMenu::isHidden(const TMenuItemDef &def) const
+{
+    return def.hidden && !m_shownBySetting.contains(text(def.name));
+}
+
+bool TMainMenu::isDisabled(const TMenuItemDef &def) const
+{
+    // An item the installation shows on purpose opens its window (the rights
+    // gate still decides); one without anything to open stays disabled.
+    if (def.disabled && m_shownBySetting.contains(text(def.name))
+        && (opensWindow(def.opens) || def.opens == Placeholder))
+        return false;
+    return def.disabled;
+}
+
 bool TMainMenu::computeUsable(const TMenuItemDef &def, int depth) const
 {
-    if (def.disabled)
+    if (isDisabled(def))
         return false;
     if (opensWindow(def.opens))
         return FormClassRegistered(text(def.target));
@@ -337,7 +357,8 @@ bool TMainMenu::computeUsable(const TMenuItemDef &def, int depth) const
         const TMenuItemDef *target = FindMenuItemDef(text(def.target));
         return target && depth < 8 && computeUsable(*target, depth + 1);
     }
-    return def.opens != Separator;
+    // An item with nothing behind it is shown disabled, never silent.
+    return def.opens != Separator && def.opens != Nothing;
 }
 
 void TMainMenu::UpdateAvailability()

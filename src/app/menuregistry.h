@@ -5,6 +5,7 @@
 // button, the control centre or code) runs the item's row.
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <span>
@@ -85,6 +86,8 @@ public:
 
 private:
     bool computeUsable(const TMenuItemDef &def, int depth = 0) const;
+    bool isHidden(const TMenuItemDef &def) const;
+    bool isDisabled(const TMenuItemDef &def) const;
     bool passGate(const TMenuItemDef &def);
     void run(const TMenuItemDef &def);
     void runDesktopProgram(const QString &program);
@@ -93,6 +96,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, bool> m_usable;
+    QSet<QString> m_shownBySetting;   // hidden items the [Menu] settings show
 };
 
 // Registers every window class of the program (each family's and the shell's

@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QProcess>
 #include <QTimer>
 #include <QUuid>
@@ -38,8 +41,27 @@ void InstallLocalServerStarter()
     });
 }
 
+bool InstallQtTranslations(QCoreApplication &app)
+{
+    // Qt's own buttons and dialogs (是/否/取消, the file dialogs) in Chinese:
+    // the system's Qt translations, else a copy in the program's folder.
+    auto *translator = new QTranslator(&app);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QStringList dirs{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                           QStringLiteral("/usr/share/qt6/translations"), Shell::ProgramDir() + QStringLiteral("translations")};
+    for (const QString &dir : dirs) {
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(translator);
+            return true;
+        }
+    }
+    delete translator;
+    return false;
+}
+
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
+    InstallQtTranslations(app);
     // Chinese in every window in the Simplified Chinese face of the CJK font.
     QFont font = app.font();
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());
@@ -77,22 +99,13 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
         QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
 
     WFmmain->showMaximized();
-    // The program ends when its main window closes.
+    // The program ends when its main window closes. The exit question runs its
+    // own event loop, so the end is decided once the close was accepted, never
+    // by looking at the window while the question is still open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(WFmmain, &TWFmmain::destroyed, &app, &QApplication::quit);
+    QObject::connect(WFmmain, &TWFmmain::ExitConfirmed, &app, &QApplication::quit, Qt::QueuedConnection);
     WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
-    struct Closer : QObject {
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Close && o == WFmmain)
-                QTimer::singleShot(0, qApp, [] {
-                    if (WFmmain && !WFmmain->isVisible())
-                        QApplication::quit();
-                });
-            return false;
-        }
-    } closer;
-    WFmmain->installEventFilter(&closer);
 
     const int rc = app.exec();
 

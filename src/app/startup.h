@@ -17,5 +17,9 @@ struct TStartupHooks {
 // Runs the whole program on an existing application object; answers the exit code.
 int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
 
+// Loads Qt's own Chinese translations (standard buttons, file and print dialogs);
+// false when none is installed.
+bool InstallQtTranslations(class QCoreApplication &app);
+
 // Starts a local application server for the data module when none answers.
 void InstallLocalServerStarter();

@@ -2,6 +2,7 @@
 
 #include "platform/shell/shell.h"
 
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -36,4 +37,16 @@ bool MayCloseWindow(QWidget *window)
         return false;
     }
     return false;
+}
+
+void CloseFormWindow(QWidget *content)
+{
+    for (QWidget *w = content->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
+            frame->close();
+            return;
+        }
+    }
+    if (MayCloseWindow(content))
+        content->close();
 }

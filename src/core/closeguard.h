@@ -35,3 +35,7 @@ TCloseAnswer AskSaveBeforeClose(QWidget *parent);
 // True when the window may close now. A window without unsaved input (or one
 // that is not a TUnsavedInput) closes at once; otherwise the user is asked.
 bool MayCloseWindow(QWidget *window);
+
+// Closes the window that shows `content`: its MDI frame (which asks on its
+// own), or the widget itself after asking.
+void CloseFormWindow(QWidget *content);

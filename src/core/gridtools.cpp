@@ -1010,7 +1010,7 @@ TGridPopupMenu::TGridPopupMenu(TDBGridEh *grid, QWidget *window)
         }
     };
     add(NGridCopy, "NGridCopy", QStringLiteral("复制"), QKeySequence());
-    add(NGridCut, "NGridCut", QStringLiteral("剪切"), QKeySequence(QStringLiteral("Ctrl+V")));
+    add(NGridCut, "NGridCut", QStringLiteral("剪切"), QKeySequence(QStringLiteral("Ctrl+X")));
     add(NGridDel, "NGridDel", QStringLiteral("删除"), QKeySequence(QStringLiteral("Ctrl+D")));
     add(NGridSelectAll, "NGridSelectAll", QStringLiteral("选择所有..."), QKeySequence(QStringLiteral("Ctrl+A")));
     m_menu->addSeparator();
@@ -1018,7 +1018,8 @@ TGridPopupMenu::TGridPopupMenu(TDBGridEh *grid, QWidget *window)
     add(NGridOptimize, "NGridOptimize", QStringLiteral("最佳宽度"), QKeySequence(QStringLiteral("Ctrl+Y")));
     add(NGridColEditor, "NGridColEditor", QStringLiteral("网格编辑"), QKeySequence(QStringLiteral("Ctrl+W")));
     add(NGridFindPublic, "NGridFindPublic", QStringLiteral("数据查询"), QKeySequence(QStringLiteral("Ctrl+F")));
-    add(NGridFilter, "NGridFilter", QStringLiteral("数据滤器"), QKeySequence(QStringLiteral("Ctrl+X")));
+    // Ctrl+X stays the desktop's cut.
+    add(NGridFilter, "NGridFilter", QStringLiteral("数据滤器"), QKeySequence(QStringLiteral("Ctrl+L")));
     add(NGridDataFilter, "NGridDataFilter", QStringLiteral("数据筛选"), QKeySequence(QStringLiteral("Ctrl+Z")));
     add(NGridSaveFile, "NGridSaveFile", QStringLiteral("所选数据另存为"), QKeySequence(QStringLiteral("Ctrl+S")));
     NGridDataFilter->setCheckable(true);

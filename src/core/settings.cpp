@@ -40,4 +40,14 @@ bool AutoStartServer()
     return read(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("1")) != QLatin1String("0");
 }
 
+bool MenuShows(const QString &itemName)
+{
+    auto on = [](const QString &v) {
+        return v == QLatin1String("1") || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
+            || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    };
+    return on(read(QStringLiteral("Menu"), QStringLiteral("ShowHidden"), QString()))
+        || on(read(QStringLiteral("Menu"), itemName, QString()));
+}
+
 } // namespace Settings

@@ -19,4 +19,8 @@ QString ServerAddress();   // default 127.0.0.1
 int ServerPort();          // default 52110
 // Whether the program may start a local application server when none answers.
 bool AutoStartServer();
+// Whether the [Menu] section shows a menu group, submenu or item that the
+// delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
+// (ZuvoD00, ZuvoA03, ...) one by one.
+bool MenuShows(const QString &itemName);
 } // namespace Settings

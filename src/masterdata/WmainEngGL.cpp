@@ -370,7 +370,7 @@ void TWmainEgGL::BtnExcelClick()
         Shell::Message(this, u"您没有这个导出权限，请联系管理员。"_s, Caption, QMessageBox::Information);
         return;
     }
-    ExportGridWithDialog(DBGridEh1, this, windowTitle(), false);
+    ExportGridWithDialog(DBGridEh1, this, windowTitle(), false, TExportFormat::Xlsx);
 }
 
 void TWmainEgGL::BtnPrintClick()

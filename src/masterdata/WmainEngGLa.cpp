@@ -49,6 +49,7 @@ void TEngGLa::newRow()
     Box(u"user_name_bh"_s)->setText(m_userCode);
     Box(u"bm"_s)->setText(AutoNumberText);
     Box(u"mcxh"_s)->setFocus();
+    TakeInputSnapshot();
 }
 
 void TEngGLa::BitBtn1Click()

@@ -31,6 +31,9 @@ TW_jchzl::TW_jchzl(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     search->addWidget(Edit1, 1);
     layout->addLayout(search);
+    // The search does not act in this window.
+    ComboBox1->setEnabled(false);
+    Edit1->setEnabled(false);
 
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);

@@ -216,12 +216,28 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
 
 TEngGoodsDialog::~TEngGoodsDialog() = default;
 
+bool TEngGoodsDialog::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    // Saved: the dialog has closed, or stands on a fresh row for the next one.
+    return !isVisible() || !m_inputAtShow.Differs();
+}
+
+void TEngGoodsDialog::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())   // a save on the way out may have closed it already
+        QDialog::reject();
+}
+
 void TEngGoodsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        TakeInputSnapshot();
     }
 }
 

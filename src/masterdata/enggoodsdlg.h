@@ -8,6 +8,9 @@
 
 #include "masterdata/mdcommon.h"
 
+#include "core/closeguard.h"
+#include "core/inputsnapshot.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
@@ -31,9 +34,15 @@ signals:
     void DropDown();
 };
 
-class TEngGoodsDialog : public QDialog {
+class TEngGoodsDialog : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: typed input asks before the dialog closes (X, Esc, "退出").
+    bool HasUnsavedInput() const override { return m_inputAtShow.Differs(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
+
     // The text box of a field (case ignored); null for the combo boxes and the remark.
     QLineEdit *Box(const QString &field) const { return m_boxes.value(field.toLower()); }
     TDropDownComboBox *ComboBoxHpsx = nullptr;    // "货品属性："
@@ -67,6 +76,9 @@ protected:
     TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing);
     ~TEngGoodsDialog() override;
     void showEvent(QShowEvent *event) override;
+    // What the boxes hold once shown (and after each row saved), to tell typed input.
+    void TakeInputSnapshot() { m_inputAtShow.Take(this); }
+    TInputSnapshot m_inputAtShow;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
     virtual void FormShow() = 0;

@@ -1,5 +1,7 @@
 #include "masterdata/mdcommon.h"
 
+#include "core/closeguard.h"
+
 #include "platform/shell/shell.h"
 
 #include <QBoxLayout>
@@ -100,8 +102,15 @@ QToolBar *NewListToolBar(QWidget *parent)
 QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions)
 {
     auto *bar = new QToolBar(parent);
-    for (const QString &caption : captions)
-        bar->addAction(caption);
+    for (const QString &caption : captions) {
+        QAction *a = bar->addAction(caption);
+        // "退出" closes the window; the others have nothing behind them and
+        // are shown disabled.
+        if (QString(caption).remove(u' ') == u"退出"_s)
+            QObject::connect(a, &QAction::triggered, parent, [parent] { CloseFormWindow(parent); });
+        else
+            a->setEnabled(false);
+    }
     layout->addWidget(bar);
     return bar;
 }
@@ -120,13 +129,3 @@ QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&s
     return row;
 }
 
-void CloseFormWindow(QWidget *content)
-{
-    for (QWidget *w = content->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
-            frame->close();
-            return;
-        }
-    }
-    content->close();
-}

@@ -3,6 +3,8 @@
 // save (the box to show when it was refused), the window caption with its
 // function ID, and the key filters of the number boxes.
 
+#include "core/closeguard.h"   // CloseFormWindow
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -85,5 +87,4 @@ QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringLi
 // neither button is the default. The row is added to layout and returned.
 QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit);
 
-// Closes a window: the MDI frame around it, or the widget itself.
-void CloseFormWindow(QWidget *content);
+

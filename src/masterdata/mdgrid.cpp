@@ -17,6 +17,7 @@ void SetupListGrid(TDBGridEh *grid, TDataSet *dataSet, const QString &clientInde
 {
     BindGridCursor(grid, dataSet);
     grid->SetOption(goSortLocal, false);
+    grid->SetFitColumnsOnFirstData(true);
     QObject::connect(grid, &TDBGridEh::TitleBtnClick, grid, [grid, clientIndexName](int col) {
         if (clientIndexName.isEmpty())
             SortAdoGridByColumn(grid, col);

@@ -43,6 +43,11 @@ TSqlFilter BuildSearchFilter(const QString &column, TMatchOp op, const QString &
     case TMatchOp::NotContains: piece = u" not like "_s; value = '%' + likeText + '%'; break;
     }
     f.valid = true;
+    // An empty search box lists every row, a column without a value included.
+    if (text.isEmpty() && op >= TMatchOp::StartsWith) {
+        f.where = u"1 = 1"_s;
+        return f;
+    }
     f.where = col + piece + mark;
     if (like == TLikeText::Literal && op >= TMatchOp::StartsWith)
         f.where += u" escape '\\'"_s;

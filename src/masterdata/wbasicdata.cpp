@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace Cap = BasicDataCaptions;
 
 namespace {
-constexpr int ClosedPanelHeight = 33;
 } // namespace
 
 TBasicDataForm::TBasicDataForm(const TBasicDataConsts &list, QWidget *parent)
@@ -96,9 +95,16 @@ void TBasicDataForm::buildUi()
         const int col = (slot % 3) * 2;
         grid->addWidget(label, row, col);
         grid->addWidget(edit, row, col + 1);
+        if (row > 0)
+            m_laterRows << label << edit;
         ++slot;
     }
-    Panel1->setFixedHeight(ClosedPanelHeight);
+    // The panel is as high as the rows it shows: the first while it is closed,
+    // all of them while a row is added or edited; never squeezed.
+    for (int c = 1; c < 6; c += 2)
+        grid->setColumnStretch(c, 1);
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setPanelOpen(false);
     Panel1->setEnabled(false);
     layout->addWidget(Panel1);
 
@@ -195,7 +201,8 @@ void TBasicDataForm::switchMode()
 
 void TBasicDataForm::setPanelOpen(bool open)
 {
-    Panel1->setFixedHeight(open ? std::max(m_list.panelHeight, ClosedPanelHeight) : ClosedPanelHeight);
+    for (QWidget *w : std::as_const(m_laterRows))
+        w->setVisible(open);
 }
 
 void TBasicDataForm::refuseNoRight()
@@ -346,6 +353,26 @@ void TBasicDataForm::BtnExitClick()
     reject();
 }
 
+bool TBasicDataForm::SaveUnsavedInput()
+{
+    BtnSaveClick();
+    return !m_editMode;
+}
+
+void TBasicDataForm::DiscardUnsavedInput()
+{
+    if (m_editMode)
+        BtnCancelClick();
+}
+
+void TBasicDataForm::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())
+        QDialog::reject();
+}
+
 void TBasicDataForm::keyPressEvent(QKeyEvent *event)
 {
     // Only the warehouse list closes on Escape; the others keep their input.
@@ -358,7 +385,7 @@ void TBasicDataForm::keyPressEvent(QKeyEvent *event)
 
 void TBasicDataForm::done(int result)
 {
-    // A row still being added or edited goes with the window.
+    // Whoever closes the window has asked about a row still being added or edited.
     if (m_query)
         m_query->Close();
     QDialog::done(result);

@@ -7,6 +7,7 @@
 // The named window classes (Twfk, Twck, ...) are this window with their list.
 // The operator pick list Tw_main_czy is a plain grid of the system users.
 
+#include "core/closeguard.h"
 #include "masterdata/basicdata.h"
 #include "platform/dataset/adoquery.h"
 
@@ -22,9 +23,15 @@ class QGridLayout;
 class TDBGridEh;
 class TClientDataSet;
 
-class TBasicDataForm : public QDialog {
+class TBasicDataForm : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: a row being added or edited asks before the window closes.
+    bool HasUnsavedInput() const override { return m_editMode; }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
+    void reject() override;
+
     TBasicDataForm(const TBasicDataConsts &list, QWidget *parent = nullptr);
     ~TBasicDataForm() override;
 
@@ -78,6 +85,7 @@ private:
     const TBasicDataConsts &m_list;
     QPointer<TADOQuery> m_query;
     QHash<QString, QLineEdit *> m_boxes;
+    QList<QWidget *> m_laterRows;    // the edit panel's boxes and captions below its first line
     QString m_pickContext;
     QString m_openTime;
     QString m_startName;

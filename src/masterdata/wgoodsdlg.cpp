@@ -118,12 +118,28 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
 
 TGoodsDialog::~TGoodsDialog() = default;
 
+bool TGoodsDialog::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    // Saved: the dialog has closed, or stands on a fresh row for the next one.
+    return !isVisible() || !m_inputAtShow.Differs();
+}
+
+void TGoodsDialog::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())   // a save on the way out may have closed it already
+        QDialog::reject();
+}
+
 void TGoodsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        TakeInputSnapshot();
     }
 }
 
@@ -206,6 +222,7 @@ void Twladd::newRow()
     Box(u"dtime"_s)->setText(m_loginDate);
     Box(u"user_name_bh"_s)->setText(m_userCode);
     Box(u"mcxh"_s)->setFocus();
+    TakeInputSnapshot();
 }
 
 void Twladd::FormShow()

@@ -5,6 +5,9 @@
 
 #include "masterdata/goods.h"
 
+#include "core/closeguard.h"
+#include "core/inputsnapshot.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -14,9 +17,15 @@ class QPlainTextEdit;
 class QPushButton;
 class Twlmain;
 
-class TGoodsDialog : public QDialog {
+class TGoodsDialog : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: typed input asks before the dialog closes (X, Esc, "退出").
+    bool HasUnsavedInput() const override { return m_inputAtShow.Differs(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
+
     QLineEdit *Box(const QString &field) const { return m_boxes.value(field.toLower()); }
     QComboBox *ComboBoxLeiBie = nullptr;   // "货品类别："
     QPlainTextEdit *MemoRemark = nullptr;  // "货品备注："
@@ -36,6 +45,9 @@ protected:
     TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped);
     ~TGoodsDialog() override;
     void showEvent(QShowEvent *event) override;
+    // What the boxes hold once shown (and after each row saved), to tell typed input.
+    void TakeInputSnapshot() { m_inputAtShow.Take(this); }
+    TInputSnapshot m_inputAtShow;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
     virtual void FormShow() = 0;

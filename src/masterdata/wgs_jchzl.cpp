@@ -60,6 +60,7 @@ void Twgs::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        m_inputAtShow.Take(this);
     }
 }
 
@@ -110,7 +111,21 @@ void Twgs::BitBtn1Click()
 
 void Twgs::BitBtn2Click()
 {
-    reject();
+    QDialog::reject();
+}
+
+bool Twgs::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    return !isVisible();
+}
+
+void Twgs::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())
+        QDialog::reject();
 }
 
 void Twgs::done(int result)

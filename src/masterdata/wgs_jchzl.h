@@ -1,16 +1,27 @@
 #pragma once
 // The company profile window "公司概况" (function 2007): the one row of wwl_comp.
 
+#include "core/closeguard.h"
+#include "core/inputsnapshot.h"
+
 #include <QDialog>
+#include <QPushButton>
 #include <QVariantMap>
 
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class Twgs : public QDialog {
+class Twgs : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: changed boxes ask before the window closes (X, Esc);
+    // "取  消" itself drops them without a question.
+    bool HasUnsavedInput() const override { return BitBtn1->isEnabled() && m_inputAtShow.Differs(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
+
     explicit Twgs(QWidget *parent = nullptr);
     ~Twgs() override;
 
@@ -37,5 +48,6 @@ protected:
 private:
     QList<QLineEdit *> boxes() const;
     QVariantMap m_original;
+    TInputSnapshot m_inputAtShow;
     bool m_shown = false;
 };

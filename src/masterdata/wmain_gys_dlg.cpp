@@ -138,12 +138,28 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool TPartnerDialog::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    // Saved: the dialog has closed, or stands on a fresh row for the next one.
+    return !isVisible() || !m_inputAtShow.Differs();
+}
+
+void TPartnerDialog::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())   // a save on the way out may have closed it already
+        QDialog::reject();
+}
+
 void TPartnerDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        TakeInputSnapshot();
     }
 }
 
@@ -231,6 +247,7 @@ void Twmain_gysadd::newRow()
     SetValue(u"user_name"_s, m_userName);
     PageControl1->setCurrentIndex(0);
     Box(u"mc"_s)->setFocus();
+    TakeInputSnapshot();
 }
 
 void Twmain_gysadd::FormShow()

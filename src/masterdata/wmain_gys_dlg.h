@@ -6,6 +6,9 @@
 
 #include "masterdata/partners.h"
 
+#include "core/closeguard.h"
+#include "core/inputsnapshot.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QVariantMap>
@@ -16,9 +19,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-class TPartnerDialog : public QDialog {
+class TPartnerDialog : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: typed input asks before the dialog closes (X, Esc, "退出").
+    bool HasUnsavedInput() const override { return m_inputAtShow.Differs(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
+
     QTabWidget *PageControl1 = nullptr;
     QLineEdit *EditCode = nullptr;         // "自动编号：" (bm), not editable
     QComboBox *ComboBoxType = nullptr;     // "类别：" (lb)
@@ -47,6 +56,9 @@ public slots:
 protected:
     TPartnerDialog(int funcId, QWidget *parent);
     void showEvent(QShowEvent *event) override;
+    // What the boxes hold once shown (and after each row saved), to tell typed input.
+    void TakeInputSnapshot() { m_inputAtShow.Take(this); }
+    TInputSnapshot m_inputAtShow;
     virtual void FormShow() = 0;
 
     int m_funcId;

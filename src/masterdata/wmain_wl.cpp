@@ -364,7 +364,7 @@ void Twlmain::BtnExcelClick()
         Shell::Message(this, u"您没有这个导出权限，请联系管理员。"_s, u"提示"_s, QMessageBox::Information);
         return;
     }
-    ExportGridWithDialog(DBGridEh1, this, Goods::ListTitle, false);
+    ExportGridWithDialog(DBGridEh1, this, Goods::ListTitle, false, TExportFormat::Xlsx);
 }
 
 void Twlmain::BtnPrintClick()

@@ -380,9 +380,15 @@ void TStockDocWindow::buildGrid()
         col(u"Jshljs"_s, u"基本单位数量"_s, 90);
     }
     col(u"bz"_s, u"备注(Main)"_s, 140);
-    for (TColumnEh &c : cols)
+    for (TColumnEh &c : cols) {
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
+        // The number columns: a cell editor takes a number only, as it is typed.
+        static const QStringList numbers{u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"jejs"_s, u"jejs2"_s,
+                                         u"jejs3"_s, u"Jshljs"_s};
+        if (numbers.contains(c.FieldName, Qt::CaseInsensitive))
+            c.Kind = TColumnKind::Number;
+    }
     DBGridEh1->SetColumns(cols);
     DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
     DBGridEh1->SetFooterRowCount(1);

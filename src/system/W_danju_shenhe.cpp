@@ -3,6 +3,7 @@
 #include "auditoverview.h"
 #include "syscommon.h"
 
+#include "core/closeguard.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -85,7 +86,7 @@ Tw_dj_shh::Tw_dj_shh(QWidget *parent) : QWidget(parent)
     layout->addWidget(PageControl1, 1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &Tw_dj_shh::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseFormWindow(this); });
 }
 
 void Tw_dj_shh::showEvent(QShowEvent *event)

@@ -143,6 +143,20 @@ void Tw_mp::BitBtn2Click()
     EditConfirm->clear();
 }
 
+bool Tw_mp::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    return !isVisible();
+}
+
+void Tw_mp::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())
+        QDialog::reject();
+}
+
 void Tw_mp::BitBtn3Click()
 {
     close();

@@ -1,15 +1,27 @@
 #pragma once
 // Tw_mp: the logged-in user changes his own password.
 
+#include "core/closeguard.h"
+
 #include <QDialog>
+#include <QLineEdit>
 
 class QLineEdit;
 class QPushButton;
 
-class Tw_mp : public QDialog {
+class Tw_mp : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
     explicit Tw_mp(QWidget *parent = nullptr);
+
+    // ---- TUnsavedInput: typed passwords ask before the window closes (X, Esc, "退 出").
+    bool HasUnsavedInput() const override
+    {
+        return !EditOld->text().isEmpty() || !EditNew->text().isEmpty() || !EditConfirm->text().isEmpty();
+    }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
 
     QLineEdit *EditCode = nullptr;      // "用户编号："
     QLineEdit *EditName = nullptr;      // "用户名称："

@@ -4,6 +4,7 @@
 #include "syscommon.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
 #include <QCoreApplication>
@@ -87,10 +88,28 @@ void Tw_hf::BitBtn1Click()
     const QString file = QDir::fromNativeSeparators(Edit1->text().trimmed());
     if (file.isEmpty())
         return;
+    // The file is checked first; a refusal names the reason in the system's own
+    // words, never the database driver's.
+    const QString refused = QStringLiteral("数据文件恢复不成功！\n");
+    try {
+        const Backup::TRestoreCheck check = Backup::CheckBackupFile(fm_data->ADOMain, file);
+        if (check != Backup::TRestoreCheck::Ok) {
+            Shell::Message(this, refused + Backup::RefusalMessage(check, QString()), QStringLiteral("系统提示"),
+                           QMessageBox::Critical);
+            return;
+        }
+    } catch (const TDbError &) {
+        Shell::Message(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical);
+        return;
+    }
+    // Every row of the current data is replaced: the user says so first.
+    if (Shell::Message(this, ConfirmText, QStringLiteral("系统提示"), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
     QString savedCopy, why;
     if (!Backup::RestoreDatabase(fm_data->ADOMain, file, &savedCopy, &why)) {
-        Shell::Message(this, QStringLiteral("数据文件恢复不成功！\n") + why, QStringLiteral("系统提示"),
-                       QMessageBox::Critical);
+        Shell::Message(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical);
         return;
     }
     Shell::Message(this, QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。"),

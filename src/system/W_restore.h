@@ -12,6 +12,10 @@ class Tw_hf : public QDialog {
 public:
     static constexpr int FuncId = 1005;
     static inline const QString Title = QStringLiteral("数据恢复");
+    // The question before the data is replaced (是/否), and the refusal when the restore itself failed.
+    static inline const QString ConfirmText =
+        QStringLiteral("恢复将用所选备份文件中的数据替换当前的全部数据（当前数据先另存一份副本）。\n是否继续恢复？");
+    static inline const QString FailedText = QStringLiteral("恢复过程中出错，当前数据没有改变。");
 
     explicit Tw_hf(QWidget *parent = nullptr);
 

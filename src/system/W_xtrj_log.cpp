@@ -3,6 +3,7 @@
 #include "operationlog.h"
 #include "syscommon.h"
 
+#include "core/closeguard.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -113,7 +114,7 @@ Tw_xtrj::Tw_xtrj(QWidget *parent) : QWidget(parent)
     connect(BitBtn3, &QPushButton::clicked, this, &Tw_xtrj::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &Tw_xtrj::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &Tw_xtrj::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { CloseFormWindow(this); });
     connect(NSaveSelected, &QAction::triggered, this, &Tw_xtrj::NSaveSelectedClick);
 }
 
@@ -174,20 +175,20 @@ void Tw_xtrj::BitBtn2Click()
     DBGridEh1->GridPrinter()->Print(this);
 }
 
-void Tw_xtrj::exportRows(const QString &nothingText, bool selectionOnly)
+void Tw_xtrj::exportRows(const QString &nothingText, bool selectionOnly, TExportFormat format)
 {
     if (m_state != 2) {
         Shell::Message(this, nothingText, kHint);
         return;
     }
-    ExportGridWithDialog(DBGridEh1, this, QStringLiteral("file1"), selectionOnly);
+    ExportGridWithDialog(DBGridEh1, this, QStringLiteral("file1"), selectionOnly, format);
 }
 
 void Tw_xtrj::BitBtn3Click()
 {
     if (!BitBtn3->isEnabled())
         return;
-    exportRows(QStringLiteral("当前没数据要导出？请确认是否有数据显示！"), false);
+    exportRows(QStringLiteral("当前没数据要导出？请确认是否有数据显示！"), false, TExportFormat::Xlsx);
 }
 
 void Tw_xtrj::BitBtn5Click()

@@ -3,6 +3,8 @@
 // last day included); the supervisor may also export all of them as a backup
 // and clear exactly the rows listed.
 
+#include "platform/grid/gridtypes.h"
+
 #include <QWidget>
 
 class QAction;
@@ -49,7 +51,7 @@ protected:
 
 private:
     // The export of "导出Excel", "日记备份" and "所选数据另存为".
-    void exportRows(const QString &nothingText, bool selectionOnly);
+    void exportRows(const QString &nothingText, bool selectionOnly, TExportFormat format = TExportFormat::Text);
 
     int m_state = 0;
     bool m_shown = false;

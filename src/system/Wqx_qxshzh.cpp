@@ -176,7 +176,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     connect(BitBtn7, &QPushButton::clicked, this, &TWqx::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TWqx::BitBtn8Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TWqx::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { CloseFormWindow(this); });
     connect(BitBtn11, &QPushButton::clicked, this, &TWqx::BitBtn11Click);
     connect(CheckBoxAll, &QCheckBox::clicked, this, &TWqx::CheckBoxAllClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TWqx::SpeedButton1Click);
@@ -292,6 +292,15 @@ void TWqx::resetRightsPanel()
         box->setChecked(false);
     CheckBoxAll->setChecked(false);
     m_rightsFid.clear();
+    m_savedFlags = flagText();
+}
+
+QString TWqx::flagText() const
+{
+    QString t;
+    for (QCheckBox *box : FlagBoxes)
+        t += box->isChecked() ? u'Y' : u'N';
+    return t;
 }
 
 void TWqx::TreeView1Change(QTreeWidgetItem *node)
@@ -321,6 +330,7 @@ void TWqx::TreeView1Change(QTreeWidgetItem *node)
     for (int i = 0; i < fields.size(); ++i)
         FlagBoxes[i]->setChecked(flags.*fields[i].member == QLatin1String("Y"));
     m_rightsFid = fid;
+    m_savedFlags = flagText();
 }
 
 void TWqx::BitBtn11Click()
@@ -350,6 +360,7 @@ void TWqx::BitBtn11Click()
         flags.*fields[i].member = FlagBoxes[i]->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
     try {
         UsersRights::SaveRights(fm_data->ADOMain, Edit2->text(), m_rightsFid, flags);
+        m_savedFlags = flagText();
     } catch (const TDbError &e) {
         SysCommon::ShowDbError(this, e.Message());
     }
@@ -476,6 +487,26 @@ void TWqx::BitBtn4Click()
     BitBtn7Click();
     if (!code.isEmpty() && QueryUser->Locate(QStringLiteral("bm"), code))
         ShowCurrentUser();
+}
+
+bool TWqx::SaveUnsavedInput()
+{
+    if (m_editing) {
+        BitBtn4Click();
+        if (m_editing)
+            return false;
+    }
+    if (rightsChanged())
+        BitBtn11Click();
+    return !rightsChanged();
+}
+
+void TWqx::DiscardUnsavedInput()
+{
+    if (m_editing)
+        BitBtn5Click();
+    for (int i = 0; i < FlagBoxes.size() && i < m_savedFlags.size(); ++i)
+        FlagBoxes[i]->setChecked(m_savedFlags.at(i) == u'Y');
 }
 
 void TWqx::BitBtn5Click()

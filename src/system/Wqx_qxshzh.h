@@ -5,6 +5,8 @@
 #include "syscommon.h"
 #include "usersrights.h"
 
+#include "core/closeguard.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QList>
@@ -20,9 +22,15 @@ class QTreeWidgetItem;
 class TADOQuery;
 class TDBGridEh;
 
-class TWqx : public QWidget {
+class TWqx : public QWidget, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: a user being added or edited, or ticks of the rights
+    // panel not yet saved, ask before the window closes.
+    bool HasUnsavedInput() const override { return m_editing || rightsChanged(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
+
     static constexpr int FuncId = 1003;
     static inline const QString Title = QStringLiteral("用户与权限配置");
 
@@ -110,6 +118,9 @@ private:
     QString m_loginName, m_loginCode, m_loginDate;
     QString m_openMoment;
     QString m_rightsFid;   // F_ID of the rights row shown
+    QString m_savedFlags;  // the ticks of the rights panel as loaded or saved ("YNY...")
+    QString flagText() const;
+    bool rightsChanged() const { return !m_rightsFid.isEmpty() && flagText() != m_savedFlags; }
 };
 
 class Twfind : public QDialog {

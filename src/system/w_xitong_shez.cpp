@@ -86,6 +86,7 @@ void Tw_xt_sz::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        m_inputAtShow.Take(this);
     }
 }
 
@@ -117,12 +118,27 @@ void Tw_xt_sz::BitBtn1Click()
     }
     Shell::Message(this, QStringLiteral("请退出软件重新登陆，才生效！谢谢"), QStringLiteral("提示！"),
                    QMessageBox::NoIcon);
+    m_inputAtShow.Take(this);   // stored
     close();
 }
 
 void Tw_xt_sz::BitBtn2Click()
 {
-    close();
+    QDialog::reject();
+}
+
+bool Tw_xt_sz::SaveUnsavedInput()
+{
+    BitBtn1Click();
+    return !m_inputAtShow.Differs();
+}
+
+void Tw_xt_sz::reject()
+{
+    if (!MayCloseWindow(this))
+        return;
+    if (isVisible())
+        QDialog::reject();
 }
 
 void Tw_xt_sz::closeEvent(QCloseEvent *event)

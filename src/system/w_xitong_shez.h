@@ -1,6 +1,10 @@
 #pragma once
 // Tw_xt_sz: the display decimals of quantities, unit prices and amounts (W_system).
 
+#include "core/closeguard.h"
+#include "core/inputsnapshot.h"
+
+#include <QPushButton>
 #include <QDialog>
 #include <QSpinBox>
 
@@ -27,9 +31,16 @@ public:
     explicit TUpDownBox(QWidget *parent = nullptr);
 };
 
-class Tw_xt_sz : public QDialog {
+class Tw_xt_sz : public QDialog, public TUnsavedInput {
     Q_OBJECT
 public:
+    // ---- TUnsavedInput: changed decimals ask before the window closes (X, Esc);
+    // "取  消" drops them without a question.
+    bool HasUnsavedInput() const override { return BitBtn1->isEnabled() && m_inputAtShow.Differs(); }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override {}
+    void reject() override;
+
     static constexpr int FuncId = 1002;
     static inline const QString Title = QStringLiteral("系统设置");
 
@@ -51,4 +62,5 @@ protected:
 
 private:
     bool m_shown = false;
+    TInputSnapshot m_inputAtShow;
 };

@@ -107,6 +107,24 @@ private slots:
         QVERIFY(LoginState().QtyFormat.isEmpty());
     }
 
+    void namesNoAccount()
+    {
+        // Nothing the dialog shows names an account (or the default account's password).
+        TTestProgram p;
+        p.DataModule();
+        TWFMlogin dlg;
+        dlg.show();
+        for (QLabel *l : dlg.findChildren<QLabel *>()) {
+            if (!l->isVisible())
+                continue;
+            QVERIFY2(!l->text().contains("qupel") && !l->text().contains("MG417"), qPrintable(l->text()));
+            QVERIFY2(!l->text().startsWith("用户名为"), qPrintable(l->text()));
+        }
+        QVERIFY(!dlg.ComboBox1->currentText().contains("qupel"));
+        for (int i = 0; i < dlg.ComboBox1->count(); ++i)
+            QVERIFY2(!dlg.ComboBox1->itemText(i).startsWith("MG417"), qPrintable(dlg.ComboBox1->itemText(i)));
+    }
+
     void attemptLimit_data()
     {
         QTest::addColumn<int>("wrongFirst");

@@ -4,6 +4,7 @@
 #include "app/WFormMain.h"
 #include "app/W_login.h"
 #include "app/startup.h"
+#include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -86,6 +87,11 @@ private slots:
                  c.Scalar("select count(*) from Wwl_dj").toInt());
         QCOMPARE(c.Scalar("select count(*) from W_system").toInt(), 1);
         QCOMPARE(c.Scalar("select count(*) from wwl_comp").toInt(), 1);
+        // What a first document needs: units, the home currency (rate 1), tax types.
+        QVERIFY(c.Scalar("select count(*) from wwl_dw").toInt() >= 1);
+        QCOMPARE(c.Scalar("select bbru from wabibiehehuilv where bbcnname = '人民币'").toDouble(), 1.0);
+        QCOMPARE(c.Scalar("select sblv from waShuiBie where sbmc = '免税'").toDouble(), 0.0);
+        QVERIFY(c.Scalar("select count(*) from waShuiBie").toInt() >= 2);
         // A second start leaves the file alone.
         QVERIFY(!Schema::EnsureDatabase(p.DatabaseFile(), "second-start"));
     }
@@ -158,6 +164,72 @@ private slots:
         QVERIFY(LoginOk);
         QVERIFY(title.endsWith("(MG417)"));
         QVERIFY(msgs.Saw("请确认是否退出本系统"));
+    }
+
+    void qtDialogsInChinese()
+    {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, "提示", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QVERIFY2(box.button(QMessageBox::Yes)->text().contains("是"), qPrintable(box.button(QMessageBox::Yes)->text()));
+        QVERIFY(box.button(QMessageBox::No)->text().contains("否"));
+        QVERIFY(box.button(QMessageBox::Cancel)->text().contains("取消"));
+    }
+
+    void exitEndsTheProcess()
+    {
+        // The program logs in, the user chooses "退出" and answers 是 in the real
+        // question box (a nested event loop): the process must end by itself.
+        const QString exe = QCoreApplication::applicationDirPath() + "/zuvo_exitprogram";
+        QVERIFY(QFileInfo::exists(exe));
+        QProcess proc;
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start(exe, {});
+        QVERIFY(proc.waitForStarted());
+        const bool ended = proc.waitForFinished(120000);
+        if (!ended) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end after 退出 -> 是");
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 0);
+        QVERIFY(proc.readAllStandardOutput().contains("exit question answered"));
+    }
+
+    void exitAsksEachEditingWindow_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("save") << QMessageBox::Yes << true << "saved";
+        QTest::newRow("discard") << QMessageBox::No << true << "discarded";
+        QTest::newRow("stay") << QMessageBox::Cancel << false << "editing";
+    }
+
+    void exitAsksEachEditingWindow()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, closes);
+        QFETCH(QString, state);
+        struct Editor : QLineEdit, TUnsavedInput {
+            QString state = "editing";
+            bool HasUnsavedInput() const override { return state == "editing"; }
+            bool SaveUnsavedInput() override { state = "saved"; return true; }
+            void DiscardUnsavedInput() override { state = "discarded"; }
+        };
+        TTestProgram p;
+        p.DataModule();
+        TMessageRecorder msgs;
+        TWFmmain w;
+        w.show();
+        auto *editor = new Editor;
+        w.MdiArea->addSubWindow(editor)->show();
+        msgs.Answer(QMessageBox::Yes);   // the exit question
+        msgs.Answer(answer);             // the window's own question
+        QCOMPARE(w.close(), closes);
+        QCOMPARE(msgs.Texts(), (QStringList{"请确认是否退出本系统", "数据已修改但尚未保存，是否保存？"}));
+        QCOMPARE(editor->state, state);
+        QCOMPARE(w.isVisible(), !closes);
     }
 };
 

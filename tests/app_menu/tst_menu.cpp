@@ -326,6 +326,61 @@ private slots:
         QVERIFY(!reachable(*w, *FindMenuItemDef("A1")));          // under the hidden production menu
     }
 
+    void menuSettingShowsHidden_data()
+    {
+        QTest::addColumn<QStringList>("settings");   // key=value lines of [Menu]
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("stillHidden");
+        QTest::newRow("none") << QStringList{} << QStringList{}
+                              << QStringList{"ZuvoD0301", "ZuvoA03", "ZuvoA04", "ZuvoB0102", "A1", "ZuvoI01"};
+        QTest::newRow("all") << QStringList{"ShowHidden=1"}
+                             << QStringList{"ZuvoD0301", "ZuvoA03", "ZuvoA04", "ZuvoB0102", "ZuvoD01"}
+                             << QStringList{};
+        QTest::newRow("purchase group") << QStringList{"ZuvoD00=1"} << QStringList{"ZuvoD0301", "ZuvoD0201"}
+                                        << QStringList{"ZuvoA03", "ZuvoB0102", "ZuvoD01", "A1"};
+        QTest::newRow("log and audit") << QStringList{"ZuvoA03=1", "ZuvoA04=1"} << QStringList{"ZuvoA03", "ZuvoA04"}
+                                       << QStringList{"ZuvoD0301", "ZuvoB0102"};
+        QTest::newRow("engineering goods") << QStringList{"ZuvoB01=1", "ZuvoB0102=1"} << QStringList{"ZuvoB0102"}
+                                           << QStringList{"ZuvoA03", "ZuvoD0301"};
+        QTest::newRow("switched off") << QStringList{"ShowHidden=0", "ZuvoD00=0"} << QStringList{}
+                                      << QStringList{"ZuvoD0301", "ZuvoA03"};
+    }
+
+    void menuSettingShowsHidden()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, stillHidden);
+        {
+            TIniFile ini(p->Dir() + "ServerConfig.ini");
+            for (const QString &kv : settings)
+                ini.WriteString("Menu", kv.section('=', 0, 0), kv.section('=', 1));
+        }
+        TCounts &any = count("any");
+        for (const TMenuItemDef &def : MainMenuTable())
+            if (*def.target && !FormClassRegistered(QString::fromUtf8(def.target))
+                && !FindMenuItemDef(QString::fromUtf8(def.target)))
+                registerWindow(QString::fromUtf8(def.target), any);
+        w.reset();
+        w = std::make_unique<TWFmmain>();
+        w->show();
+        for (const QString &item : shown) {
+            QVERIFY2(reachable(*w, *FindMenuItemDef(item)), qPrintable(item));
+        }
+        for (const QString &item : stillHidden)
+            QVERIFY2(!reachable(*w, *FindMenuItemDef(item)), qPrintable(item));
+        if (shown.contains("ZuvoA03")) {
+            // Shown by the setting, the audit overview opens; the rights gate still decides.
+            QVERIFY(w->MenuItem("ZuvoA03")->isEnabled());
+            QVERIFY(ClickMenuItem("ZuvoA03"));
+            QCOMPARE(any.created, 0);
+            QCOMPARE(msgs->Messages().size(), 1);
+            grant(*p, 1000);
+            QVERIFY(ClickMenuItem("ZuvoA03"));
+            QCOMPARE(any.created, 1);
+        }
+    }
+
     void hiddenItemsOpenByCode()
     {
         TCounts &consumables = count("consumables"), &stocktake = count("stocktake");
@@ -387,10 +442,12 @@ private slots:
         w->findChild<QToolButton *>("ToolButton16")->click();
         QCOMPARE(goods.created, 1);
 
-        // Items with an empty handler are shown and do nothing.
+        // Items with nothing behind them are shown disabled and run nothing.
         QVERIFY(w->MenuItem("ZuvoC02")->isVisible());
-        QVERIFY(ClickMenuItem("ZuvoC02"));
-        QVERIFY(ClickMenuItem("ZuvoC03"));
+        QVERIFY(!w->MenuItem("ZuvoC02")->isEnabled());
+        QVERIFY(!w->MenuItem("ZuvoC03")->isEnabled());
+        QVERIFY(!ClickMenuItem("ZuvoC02"));
+        QVERIFY(!ClickMenuItem("ZuvoC03"));
         QCOMPARE(w->MdiArea->subWindowList().size(), 2);   // the return list and the goods list
         QVERIFY(msgs->Messages().isEmpty());
         QVERIFY(!ClickMenuItem("NoSuchItem"));

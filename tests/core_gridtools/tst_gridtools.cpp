@@ -609,7 +609,11 @@ void TstGridTools::popupRules()
         if (!a->isSeparator())
             shown << a->text();
     QCOMPARE(shown, captions);
-    QCOMPARE(popup.NGridCut->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(popup.NGridCut->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    // No action of the menu pastes, and none but cut takes the desktop's Ctrl+X.
+    for (QAction *a : popup.Menu()->actions())
+        QVERIFY(a->shortcut() != QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(popup.NGridFilter->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     f.grid.SetCurrentRow(0);
     popup.SetRights(QStringLiteral("Y"), QStringLiteral("Y"));
     QVERIFY(popup.NGridCopy->isEnabled());

@@ -311,9 +311,9 @@ private slots:
         QVERIFY(!Goods::ConditionSearchSql(u"mcxh"_s, TMatchOp::Contains, u"  "_s, sql, params));
         QVERIFY(!Goods::QuickSearchSql(u"mcxh) or (1=1"_s, u"x"_s, sql, params));
         QVERIFY(!Goods::ConditionSearchSql(u"HPShenHeRen"_s, TMatchOp::Equal, u"x"_s, sql, params));
-        // An empty quick text finds the goods that have a value in the field.
+        // An empty quick text lists every goods, those without a value in the field too.
         QVERIFY(Goods::QuickSearchSql(u"gg"_s, QString(), sql, params));
-        QCOMPARE(codes(sql, params).size(), 3);
+        QCOMPARE(codes(sql, params).size(), 4);
         // At most 50 rows.
         for (int i = 0; i < 60; ++i)
             p.Exec(u"insert into wwl_main(bm,mcxh,gg) values('X%1','件','G')"_s.arg(i));

@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(listedCodes(w), (QStringList{u"HP01"_s, u"HP02"_s}));
 
         // Quick search: the unaudited goods stays out; an empty text lists 20 of
-        // the goods with a value in the field.
+        // the goods, with or without a value in the field.
         w.SearchBars->ComboBoxQuickField->setCurrentIndex(w.SearchBars->ComboBoxQuickField->findData(u"mcxh"_s));
         w.SearchBars->EditQuick->setText(u" 螺丝 "_s);
         w.BtnQuickRefreshClick();
@@ -337,7 +337,8 @@ private slots:
         w.SearchBars->ComboBoxQuickField->setCurrentIndex(w.SearchBars->ComboBoxQuickField->findData(u"bm2"_s));
         w.SearchBars->EditQuick->clear();
         w.BtnQuickRefreshClick();
-        QCOMPARE(listedCodes(w), QStringList{u"HP01"_s});
+        QCOMPARE(w.Query()->RecordCount(), 20);
+        QVERIFY(!listedCodes(w).contains(u"HP04"_s));
         w.SearchBars->ComboBoxQuickField->setCurrentIndex(w.SearchBars->ComboBoxQuickField->findData(u"gg"_s));
         w.BtnQuickRefreshClick();
         QCOMPARE(w.Query()->RecordCount(), 20);

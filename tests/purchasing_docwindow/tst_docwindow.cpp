@@ -487,6 +487,67 @@ private slots:
         QCOMPARE(r.DocNo(), EngineNo(u"TH"_s, 1));
     }
 
+    void numberCells_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("quantity letters") << u"shl"_s << u"abc"_s << u""_s;
+        QTest::newRow("quantity mixed") << u"shl"_s << u"1a2.5b"_s << u"12.5"_s;
+        QTest::newRow("price decimal") << u"jj"_s << u"-3.25"_s << u"-3.25"_s;
+        QTest::newRow("price two points") << u"jj"_s << u"1.2.3"_s << u"1.23"_s;
+        QTest::newRow("discount thousands") << u"zk"_s << u"1,000"_s << u"1,000"_s;
+    }
+
+    void numberCells()
+    {
+        // The cell editor of a number column takes a number only, as it is typed.
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        TDocProgram p;
+        TMessageRecorder msgs;
+        Twdj_jhd w;
+        w.show();
+        addDocument(w);
+        w.SpeedButton13Click();
+        QAbstractItemModel *m = w.DBGridEh1->model();
+        const QModelIndex idx = m->index(0, w.CDM->FieldIndex(field));
+        std::unique_ptr<QWidget> editor(w.DBGridEh1->itemDelegate()->createEditor(w.DBGridEh1->viewport(), {}, idx));
+        auto *line = qobject_cast<QLineEdit *>(editor.get());
+        QVERIFY(line);
+        line->clear();
+        QTest::keyClicks(line, typed);
+        QCOMPARE(line->text(), kept);
+        // The remark stays free text.
+        std::unique_ptr<QWidget> remark(w.DBGridEh1->itemDelegate()->createEditor(
+            w.DBGridEh1->viewport(), {}, m->index(0, w.CDM->FieldIndex(u"bz"_s))));
+        auto *remarkLine = qobject_cast<QLineEdit *>(remark.get());
+        QTest::keyClicks(remarkLine, u"abc"_s);
+        QCOMPARE(remarkLine->text(), u"abc"_s);
+    }
+
+    void saveNamesTheBadCell()
+    {
+        // A line value that is not a number (put there other than by typing) is
+        // refused at save with its line and column; nothing is written.
+        TDocProgram p;
+        TMessageRecorder msgs;
+        Twdj_jhd w;
+        w.show();
+        addDocument(w);
+        w.SpeedButton13Click();
+        w.SpeedButton13Click();
+        w.CDM->SetValue(1, u"jj2"_s, u"abc"_s);
+        const QString before = Dump();
+        msgs.Clear();
+        w.SpeedButton5Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"第 2 行的 单价2 不是有效的数字，请重新输入。"_s});
+        QCOMPARE(Dump(), before);
+        QVERIFY(w.IsEditing());
+        QCOMPARE(w.CDM->RecordCount(), 2);
+    }
+
     void saveChecks_data()
     {
         QTest::addColumn<QStringList>("picks");     // which picks run

@@ -538,8 +538,7 @@ private slots:
             QTest::addRow("%s underscore taken literally", k) << inq << u"原始单号=A_1"_s << QStringList{u"#3"_s};
             QTest::addRow("%s supplier name", k) << inq << u"供应厂商=远东"_s << QStringList{u"#4"_s};
             QTest::addRow("%s handler name", k) << inq << u"经办人=李"_s << QStringList{u"#4"_s};
-            QTest::addRow("%s empty text: every filled value", k) << inq << u"原始单号="_s
-                                                                  << QStringList{u"#3"_s, u"#2"_s, u"#1"_s};
+            QTest::addRow("%s empty text: every row", k) << inq << u"原始单号="_s << all;
             QTest::addRow("%s nothing found", k) << inq << u"原始单号=zzz"_s << QStringList{};
         }
     }
@@ -579,6 +578,7 @@ private slots:
         else
             w = std::make_unique<Twdj_xsd>();
         w->show();
+        const QString shownBefore = w->DocNo();
         TPurchaseFindForm *f = openFind(*w);
         QVERIFY(f);
         QCOMPARE(f->objectName(), inquiry ? u"Twfind8"_s : u"Twfind7"_s);
@@ -614,9 +614,10 @@ private slots:
             listed << u'#' + list->Value(r, u"jhbh"_s).toString().right(1);
         QCOMPARE(listed, found);
         QCOMPARE(f->windowTitle(), u"查找"_s + kind + u"(共%1笔)"_s.arg(found.size()));
-        // The window shows the first document found and walks the result.
+        // The window shows the first document found and walks the result; a
+        // search that found nothing leaves the document behind as it was.
         if (found.isEmpty()) {
-            QVERIFY(w->DocNo().isEmpty());
+            QCOMPARE(w->DocNo(), shownBefore);
             return;
         }
         QCOMPARE(w->DocNo(), prefix + found[0].mid(1));

@@ -4,6 +4,7 @@
 // busy or vanished server leaving the window editing with what was typed.
 
 #include "appserver.h"
+#include "core/closeguard.h"
 #include "potestutil.h"
 #include "testsupport.h"
 
@@ -145,6 +146,8 @@ private slots:
     void serverGoneMidSave();
     void unsavedAnswers_data();
     void unsavedAnswers();
+    void closeWhileEditing_data();
+    void closeWhileEditing();
     void printing();
     void lineEditsTakeOnlyTheirKind();
     void browseListWalks();
@@ -809,6 +812,37 @@ void TestPoWindow::unsavedAnswers()
     QCOMPARE(Count(db(), QStringLiteral("select count(*) from wwl_xtrj_log")), 0);
 }
 
+void TestPoWindow::closeWhileEditing_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("save") << QMessageBox::Yes << true << 1;
+    QTest::newRow("discard") << QMessageBox::No << true << 0;
+    QTest::newRow("stay") << QMessageBox::Cancel << false << 0;
+}
+
+void TestPoWindow::closeWhileEditing()
+{
+    // An order being added asks before the window closes: save, discard or stay.
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, stored);
+    TMessageRecorder msgs;
+    TW_PO *w = openWindow();
+    w->SpeedButton1Click();
+    fillHeader(w);
+    w->SpeedButton13Click();
+    msgs.Clear();
+    msgs.Answer(answer);
+    CloseFormWindow(w);
+    QCOMPARE(msgs.Texts().value(0), QStringLiteral("数据已修改但尚未保存，是否保存？"));
+    QCOMPARE(w->isVisible(), !closes);
+    QCOMPARE(w->IsEditing(), !closes);
+    QCOMPARE(Count(db(), QStringLiteral("select count(*) from P_CGD_Top")), stored);
+    QCOMPARE(Count(db(), QStringLiteral("select count(*) from P_CGD_Main")), stored);
+}
+
 // ------------------------------------------------------------ browsing and finding
 
 void TestPoWindow::printing()
@@ -944,7 +978,12 @@ void TestPoWindow::findDialog()
     f->BtnField->click();
     QCOMPARE(listed(), QStringList());
     QCOMPARE(f->windowTitle(), QStringLiteral("查找采购单(共0笔)"));
-    QVERIFY(w->HeaderText(QStringLiteral("PO_NO")).isEmpty());
+    // Nothing found: the order behind stays as it was.
+    QCOMPARE(w->HeaderText(QStringLiteral("PO_NO")), QStringLiteral("PO24050002"));
+    // An empty box lists every order.
+    f->Edit1->clear();
+    f->BtnField->click();
+    QCOMPARE(listed().size(), 4);
     f->Edit1->setText(QStringLiteral("0500"));
     f->BtnField->click();
     QCOMPARE(listed().size(), 4);

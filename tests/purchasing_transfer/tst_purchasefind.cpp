@@ -194,8 +194,8 @@ void TestPurchaseFind::dateRange()
     QCOMPARE(listed(), expected);
     QCOMPARE(f.form.LastSearch().mode, TListMode::DateRange);
     QCOMPARE(f.form.windowTitle(), u"查找(共%1笔)"_s.arg(expected.size()));
-    // an empty list loads nothing: the window is asked and finds no number
-    QCOMPARE(f.window.Loaded, QStringList{expected.value(0)});
+    // an empty list leaves the document behind as it is
+    QCOMPARE(f.window.Loaded, expected.isEmpty() ? QStringList{} : QStringList{expected.value(0)});
 }
 
 void TestPurchaseFind::fieldSearch_data()
@@ -213,6 +213,9 @@ void TestPurchaseFind::fieldSearch_data()
     QTest::newRow("the supplier's name") << u"供应厂商"_s << u"50%"_s << QStringList{u"SH2405004"_s, u"SH2405003"_s};
     QTest::newRow("the handler's name") << u"经办人"_s << u"李"_s << QStringList{u"SH2405005"_s, u"SH2405002"_s};
     QTest::newRow("the date") << u"收货日期"_s << u"2024-05-3"_s << QStringList{u"SH2405004"_s};
+    QTest::newRow("an empty box lists every row")
+        << u"原始单号"_s << u"  "_s
+        << QStringList{u"SH2405005"_s, u"SH2405004"_s, u"SH2405003"_s, u"SH2405002"_s, u"SH2405001"_s};
     QTest::newRow("injection text is only text") << u"原始单号"_s << u"' or '1'='1"_s << QStringList{};
 }
 
@@ -228,7 +231,7 @@ void TestPurchaseFind::fieldSearch()
     QCOMPARE(listed(), expected);
     QCOMPARE(f.form.LastSearch().mode, TListMode::FieldSearch);
     QCOMPARE(f.form.windowTitle(), u"查找(共%1笔)"_s.arg(expected.size()));
-    QCOMPARE(f.window.Loaded.size(), 1);
+    QCOMPARE(f.window.Loaded.size(), expected.isEmpty() ? 0 : 1);
 }
 
 void TestPurchaseFind::fieldSearchWithoutCondition()
@@ -289,7 +292,7 @@ void TestPurchaseFind::showFindDialogIsModelessOnTopAndGoesOnClose()
     QCOMPARE(first->RadioButton4->text(), u"显示全部数据"_s);
 
     first->RadioButton1->click();
-    QCOMPARE(window.Loaded.size(), 1);
+    QCOMPARE(window.Loaded.size(), 0);   // nothing found: the document behind stays as it is
     first->BitBtn2->click();   // "退 出 &Q"
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());

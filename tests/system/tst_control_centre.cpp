@@ -66,7 +66,40 @@ private slots:
     void popUpsOfTheReportTiles();
     void sideBarToggle();
     void cannotBeLost();
+    void controlsThatCannotActAreDisabled();
 };
+
+void TstControlCentre::controlsThatCannotActAreDisabled()
+{
+    // A tile or a pop-up item whose menu item cannot act (no window built, no
+    // function) is shown disabled; one that can act is enabled.
+    TTestProgram program;
+    program.DataModule();
+    TWFmmain main;
+    main.show();
+    TFormMain3 *centre = CreateControlCentre(&main);
+    centre->RefreshAvailability();
+    QMenu *sales = centre->Popup(QStringLiteral("PopupMenu6"));
+    for (QAction *a : sales->actions())
+        if (a->text() == QStringLiteral("&F 产品统计表(按货品型号)"))
+            QVERIFY(!a->isEnabled());
+    for (const QString &name : {QStringLiteral("PopupMenu1"), QStringLiteral("PopupMenu6"), QStringLiteral("PopupMenu2")}) {
+        for (QAction *a : centre->Popup(name)->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString item = a->data().toString();
+            QVERIFY2(a->isEnabled() == (!item.isEmpty() && MenuItemUsable(item)), qPrintable(name + " " + a->text() + " " + item));
+        }
+    }
+    // "采购付款单" and "其他付款单": nothing behind them.
+    QVERIFY(!main.MenuItem(QStringLiteral("ZuvoC02"))->isEnabled());
+    QVERIFY(!main.MenuItem(QStringLiteral("ZuvoC03"))->isEnabled());
+    // The goods-list tile opens its window.
+    QVERIFY(centre->Tile(QStringLiteral("Image9"))->isEnabled());
+    for (const QString &tile : {QStringLiteral("Image9"), QStringLiteral("Image4")})
+        QCOMPARE(centre->Tile(tile)->isEnabled(), MenuItemUsable(centre->Tile(tile)->property("menuItem").toString()));
+    delete centre->Frame();
+}
 
 void TstControlCentre::fillsTheClientAreaWithDocumentsInFront()
 {

@@ -491,7 +491,8 @@ void TstSystemWindows::restoreWindow()
         w.Edit1->setText(text);
         w.BitBtn1->click();
         QCOMPARE(boxes.Messages().size(), 1);
-        QVERIFY(boxes.Texts().first().startsWith(QStringLiteral("数据文件恢复不成功！\n所选文件不是本系统的数据库文件，不能恢复。")));
+        // The system's words only, never the driver's ("file is not a database").
+        QCOMPARE(boxes.Texts().first(), QStringLiteral("数据文件恢复不成功！\n所选文件不是本系统的数据库文件，不能恢复。"));
         QCOMPARE(ended, 0);
     }
     boxes.Clear();
@@ -503,8 +504,17 @@ void TstSystemWindows::restoreWindow()
     Tw_hf w;
     w.show();
     w.Edit1->setText(QDir::toNativeSeparators(backup));
+    // Asked first: 否 leaves the data as it is.
+    boxes.Answer(QMessageBox::No);
     w.BitBtn1->click();
-    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。")});
+    QCOMPARE(boxes.Texts(), QStringList{Tw_hf::ConfirmText});
+    QCOMPARE(boxes.Messages().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 1);
+    QCOMPARE(ended, 0);
+    boxes.Clear();
+    boxes.Answer(QMessageBox::Yes);
+    w.BitBtn1->click();
+    QCOMPARE(boxes.Texts(), (QStringList{Tw_hf::ConfirmText, QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。")}));
     QCOMPARE(ended, 1);
     QCOMPARE(count(dm, QStringLiteral("wwl_xtrj_log")), 0);
     Tw_hf::SetTerminator({});

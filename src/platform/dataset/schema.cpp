@@ -43,14 +43,9 @@ QStringList Statements(const QString &text)
     return out;
 }
 
-void Create(TADOConnection &conn)
+namespace {
+void runFiles(TADOConnection &conn, const QStringList &files)
 {
-    const QStringList files = Files();
-    if (files.isEmpty())
-        throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
-    // Write-ahead logging lets readers go on while one writer works; the mode
-    // is kept in the file itself.
-    conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     TTransaction trans(conn);
     for (const QString &file : files) {
         QFile f(file);
@@ -66,6 +61,27 @@ void Create(TADOConnection &conn)
         }
     }
     trans.Commit();
+}
+} // namespace
+
+void AddStarterRows(TADOConnection &conn)
+{
+    QDir dir(QStringLiteral(":/dbstarter"));
+    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (QString &n : names)
+        n = dir.filePath(n);
+    runFiles(conn, names);
+}
+
+void Create(TADOConnection &conn)
+{
+    const QStringList files = Files();
+    if (files.isEmpty())
+        throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
+    // Write-ahead logging lets readers go on while one writer works; the mode
+    // is kept in the file itself.
+    conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    runFiles(conn, files);
 }
 
 bool Present(TADOConnection &conn)
@@ -94,6 +110,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName)
         TADOConnection conn(connectionName, tmp);
         try {
             Create(conn);
+            AddStarterRows(conn);
         } catch (...) {
             conn.Close();
             QFile::remove(tmp);

@@ -16,4 +16,7 @@ void Create(TADOConnection &conn);
 bool Present(TADOConnection &conn);
 // Makes the file (and its folder) when it does not exist yet. Answers whether it was created.
 bool EnsureDatabase(const QString &file, const QString &connectionName);
+// The rows a newly created program database starts with (units, the home
+// currency, tax types); EnsureDatabase() adds them, the test databases do not.
+void AddStarterRows(TADOConnection &conn);
 } // namespace Schema

@@ -219,8 +219,26 @@ void TDBGridEh::SetDataSet(QAbstractItemModel *dataSet)
         connect(dataSet, &QAbstractItemModel::columnsRemoved, this, shape);
         connect(dataSet, &QAbstractItemModel::columnsMoved, this, shape);
         connect(dataSet, &QAbstractItemModel::headerDataChanged, this, shape);
+        connect(dataSet, &QAbstractItemModel::modelReset, this, &TDBGridEh::maybeFitFirstData);
+        connect(dataSet, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::maybeFitFirstData);
     }
     onModelShapeChanged();
+    maybeFitFirstData();
+}
+
+void TDBGridEh::SetFitColumnsOnFirstData(bool on)
+{
+    m_fitOnFirstData = on;
+    maybeFitFirstData();
+}
+
+void TDBGridEh::maybeFitFirstData()
+{
+    if (!m_fitOnFirstData || m_fittedOnce || RowCount() == 0)
+        return;
+    m_fittedOnce = true;
+    if (!HasStoredLayout())
+        FitColumnsToContent();
 }
 
 QAbstractItemModel *TDBGridEh::DataSet() const
@@ -1168,6 +1186,21 @@ void TDBGridEh::AutoFitColumns()
 {
     for (int g : VisibleColumns())
         AutoFitColumn(g);
+}
+
+void TDBGridEh::FitColumnsToContent()
+{
+    const QFontMetrics fm(font());
+    const int rows = qMin(RowCount(), 200);
+    for (int g : VisibleColumns()) {
+        const int mc = ModelColumn(g);
+        if (mc < 0)
+            continue;
+        int w = m_header->sectionSizeHint(mc);
+        for (int r = 0; r < rows; ++r)
+            w = qMax(w, fm.horizontalAdvance(DisplayText(r, g)) + 12);
+        m_header->resizeSection(mc, qMin(w, 400));
+    }
 }
 
 void TDBGridEh::AutoFitColumn(int col)

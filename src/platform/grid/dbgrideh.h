@@ -166,6 +166,13 @@ public:
     // Moves to the next match after (or before) the current row; false: the row stays.
     bool FindNext(const TFindOptions &opt);
     void AutoFitColumns();
+    // Sizes each shown column to its title and the first rows' texts (not
+    // only the rows in sight), at most 400 pixels wide.
+    void FitColumnsToContent();
+    // Fits the columns to their content once, when the grid first shows rows,
+    // unless the user's own column layout is stored.
+    void SetFitColumnsOnFirstData(bool on);
+    bool HasStoredLayout() const;
     void AutoFitColumn(int col);
 
     // ---------------------------------------------------------------- pop-up actions
@@ -262,6 +269,9 @@ private:
     mutable QVector<QVector<QVariant>> m_footerValues;   // [footer row][grid column]
 
     QString m_layoutWindow;
+    bool m_fitOnFirstData = false;
+    bool m_fittedOnce = false;
+    void maybeFitFirstData();
     TGridStoredProps m_storedProps = spAllProps;
     TPrintDBGridEh *m_printer = nullptr;
 };

@@ -577,12 +577,13 @@ QString ExportFileName(const QString &chosen, TExportFormat format)
     return chosen + u'.' + ext;
 }
 
-bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly)
+bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly,
+                          TExportFormat format)
 {
     if (!grid)
         return false;
     const QStringList filters = ExportFilterNames();
-    QString selected = filters.first();
+    QString selected = filters.value(static_cast<int>(format), filters.first());
     const QString chosen = QFileDialog::getSaveFileName(parent, QString(), defaultName, filters.join(QLatin1String(";;")),
                                                         &selected);
     if (chosen.isEmpty())
@@ -590,9 +591,9 @@ bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defau
     const int index = filters.indexOf(selected);
     if (index < 0)
         return false;
-    const auto format = static_cast<TExportFormat>(index);
+    const auto chosenFormat = static_cast<TExportFormat>(index);
     QString error;
-    if (!ExportGrid(*grid, ExportFileName(chosen, format), format, selectionOnly, error)) {
+    if (!ExportGrid(*grid, ExportFileName(chosen, chosenFormat), chosenFormat, selectionOnly, error)) {
         Shell::Message(parent, error, QStringLiteral("提示"), QMessageBox::Warning);
         return false;
     }

@@ -34,4 +34,6 @@ QString ExportFileName(const QString &chosen, TExportFormat format);
 
 // Asks for a file (name proposed: defaultName) and type, writes it and says so
 // when it fails. False when cancelled or failed.
-bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly);
+// `format`: the type the dialog offers first (an "导出Excel" item offers the workbook).
+bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly,
+                          TExportFormat format = TExportFormat::Text);

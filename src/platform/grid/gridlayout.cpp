@@ -107,6 +107,11 @@ bool TDBGridEh::SaveLayout(QString *error) const
     return true;
 }
 
+bool TDBGridEh::HasStoredLayout() const
+{
+    return !m_layoutWindow.isEmpty() && TIniFile(iniPath()).SectionExists(LayoutSection());
+}
+
 void TDBGridEh::RestoreLayout()
 {
     if (m_layoutWindow.isEmpty())

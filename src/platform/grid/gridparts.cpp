@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 
 using namespace GridFormat;
 
@@ -144,6 +145,11 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     }
     auto *e = new QLineEdit(parent);
     e->setFrame(false);
+    // A column declared numeric takes digits, one decimal point, a leading
+    // sign and thousands separators as they are typed; anything else is refused.
+    if (c.Kind == TColumnKind::Number)
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[-+]?[0-9,]*(\\.[0-9]*)?")), e));
     return e;
 }
 

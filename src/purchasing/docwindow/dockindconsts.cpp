@@ -151,6 +151,12 @@ TDocMessage Required(const QString &label)
     return {label + QStringLiteral(" 不能为空"), DocTexts::Caption, QMessageBox::Information};
 }
 
+TDocMessage NotANumber(int line, const QString &label)
+{
+    return {QStringLiteral("第 %1 行的 %2 不是有效的数字，请重新输入。").arg(line).arg(label), DocTexts::Caption,
+            QMessageBox::Information};
+}
+
 TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy)
 {
     return {stateRefusal(QStringLiteral("此单已转入") + takenBy + QStringLiteral(","), verb, no, DocTexts::NumberLabel),

@@ -150,6 +150,8 @@ TDocMessage OwnerRefusal(TDocVerb verb, const QString &no, const QString &number
 TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
 // Save checks: " 单据编号 不能为空", "供应厂商 不能为空", ...
 TDocMessage Required(const QString &label);
+// A line cell that is not a number: "第 2 行的 数量 不是有效的数字，请重新输入。"
+TDocMessage NotANumber(int line, const QString &label);
 // "此单已转入采购询价单, 单据编号为 JH..0001 不能编辑。": later documents hold its lines.
 TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy);
 // A line quantity that is no number, or a negative one: "计划数量 必须是数字" ...

@@ -15,6 +15,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
 #include "purchasing/doctoolbar.h"
@@ -245,6 +246,9 @@ void TPurchaseDocWindow::buildUi()
     m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7,
                         SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
     m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2, PaneDiBu};
+    // Tiled or cascaded small, the window keeps its header, some lines and its
+    // foot whole; the main window's client area scrolls instead.
+    setMinimumSize(480, 360);
 }
 
 QWidget *TPurchaseDocWindow::buildHeader()
@@ -437,9 +441,13 @@ void TPurchaseDocWindow::buildGrid()
         col(u"JONO"_s, u"最近转出单号"_s, 100);
         col(u"JHDateTime"_s, u"最近转出日期"_s, 100);
     }
-    for (TColumnEh &c : cols)
+    for (TColumnEh &c : cols) {
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
+        // The typed numbers: the cell editor takes nothing else.
+        if (!c.ReadOnly && c.FieldName.compare(u"bz"_s, Qt::CaseInsensitive) != 0)
+            c.Kind = TColumnKind::Number;
+    }
     if (m_consts.TintGrid) {
         for (TColumnEh &c : cols) {
             if (c.FieldName == u"shl"_s)
@@ -472,6 +480,7 @@ void TPurchaseDocWindow::buildGrid()
     N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TPurchaseDocWindow::SpeedButton14Click);
     PopupMenu1->addSeparator();
     N3 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N3->setEnabled(false);   // nothing behind it: shown disabled
     N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TPurchaseDocWindow::N4Click);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
@@ -1016,6 +1025,22 @@ void TPurchaseDocWindow::SpeedButton5Click()
         if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
             QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
     }
+    // A line cell that should hold a number and holds something else is named,
+    // with its line, before anything is sent.
+    for (int r = 0; r < CDM->RecordCount(); ++r) {
+        for (int c = 0; c < DBGridEh1->ColumnCount(); ++c) {
+            const TColumnEh &col = DBGridEh1->Column(c);
+            // (the quantity has its own check with the lines)
+            if (col.Kind != TColumnKind::Number || col.FieldName == u"shl"_s)
+                continue;
+            const QVariant v = CDM->Value(r, col.FieldName);
+            double d;
+            if (v.isNull() || v.toString().trimmed().isEmpty() || GridFormat::ToNumber(v, d))
+                continue;
+            ShowMessage(DocMessages::NotANumber(r + 1, col.Caption().section(u'|', -1)));
+            return;
+        }
+    }
     BitBtn2->setFocus();
     if (m_consts.CheckLines && !linesAccepted())
         return;
@@ -1313,6 +1338,18 @@ void TPurchaseDocWindow::N4Click()
     // whatever the dialog let the user tick.
     for (const auto &hidden : std::as_const(m_hiddenByRights))
         DBGridEh1->SetColumnVisible(hidden.first, false);
+}
+
+bool TPurchaseDocWindow::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TPurchaseDocWindow::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
 }
 
 void TPurchaseDocWindow::SpeedButton12Click()

@@ -24,6 +24,7 @@
 // workstation may have audited or voided it since it was shown), and the
 // window then shows that state.
 
+#include "core/closeguard.h"
 #include "core/goodspick.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/doctarget.h"
@@ -45,7 +46,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TLocalProvider;
 
-class TPurchaseDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver {
+class TPurchaseDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver, public TUnsavedInput {
     Q_OBJECT
 public:
     TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent = nullptr);
@@ -61,6 +62,11 @@ public:
     TClientDataSet *LinesDataSet() override { return CDM; }
     QString HeaderText(const QString &field) const override;
     void SetHeaderText(const QString &field, const QString &text) override;
+
+    // ---- TUnsavedInput: a document being added or edited asks before the window closes.
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }

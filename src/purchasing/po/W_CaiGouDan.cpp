@@ -352,6 +352,9 @@ void TW_PO::buildUi()
         else if (footer == u"sum"_s)
             col.FooterRef() = FooterSum();
         col.ReadOnly = true;
+        // The typed numbers: the cell editor takes nothing else.
+        if (QLatin1String(c.field) == "shl"_L1 || QLatin1String(c.field) == "jj"_L1 || QLatin1String(c.field) == "zk"_L1)
+            col.Kind = TColumnKind::Number;
         cols << col;
     }
     DBGridEh1->SetColumns(cols);
@@ -380,7 +383,8 @@ void TW_PO::buildUi()
     N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TW_PO::SpeedButton14Click);
     PopupMenu1->addSeparator();
     N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TW_PO::N4Click);
-    N5 = PopupMenu1->addAction(u"刷新网格 &R"_s);   // no action
+    N5 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N5->setEnabled(false);   // nothing behind it: shown disabled
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(p)); });
@@ -504,7 +508,7 @@ void TW_PO::showEvent(QShowEvent *event)
 
 void TW_PO::closeEvent(QCloseEvent *event)
 {
-    // The goods picker no longer serves this window; unsent changes go without a question.
+    // The goods picker no longer serves this window. Whoever closes it has asked about unsent input.
     GoodsPick::Unregister(GoodsPick::PurchaseOrder, this);
     QWidget::closeEvent(event);
 }
@@ -1063,6 +1067,18 @@ void TW_PO::NPrDClick()
         return;
     }
     runPrint(PricedTemplateName(FuncId), true);
+}
+
+bool TW_PO::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TW_PO::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
 }
 
 void TW_PO::SpeedButton12Click()

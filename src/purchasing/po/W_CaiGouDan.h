@@ -10,6 +10,7 @@
 // as it was, still editing, with everything the user typed; only a save the
 // server confirmed ends the edit.
 
+#include "core/closeguard.h"
 #include "core/goodspick.h"
 #include "purchasing/po/podoc.h"
 
@@ -26,7 +27,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TPoLineDataSet;
 
-class TW_PO : public QWidget, public TGoodsReceiver {
+class TW_PO : public QWidget, public TGoodsReceiver, public TUnsavedInput {
     Q_OBJECT
 public:
     explicit TW_PO(QWidget *parent = nullptr);
@@ -96,6 +97,11 @@ public:
     // ---------------------------------------------------------------- state
     PurchaseOrder::TDocAction PendingAction() const { return m_action; }
     bool IsEditing() const { return m_editing; }
+
+    // ---- TUnsavedInput: an order being added or edited asks before the window closes.
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
     QString StatusText() const { return m_statusText; }
     const QString &OpenTime() const { return m_openTime; }
     // A header control's text by field name ("PO_NO" the number field, "mc",

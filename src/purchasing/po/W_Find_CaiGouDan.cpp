@@ -220,6 +220,9 @@ void TW_F_C::RunListQuery()
         break;
     }
     case FieldSearch:
+        // An empty search box lists every order.
+        if (Edit1->text().trimmed().isEmpty())
+            break;
         statement = u"POField"_s;
         params.insert(u"col"_s, s.field.toLower());
         params.insert(u"t"_s, likePattern(Edit1->text().trimmed()));
@@ -236,7 +239,9 @@ void TW_F_C::RunListQuery()
         Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
         return;
     }
-    m_window->LoadListedDoc();
+    // A search that found nothing leaves the order behind as it is.
+    if (list->RecordCount() > 0)
+        m_window->LoadListedDoc();
     ShowListCount();
 }
 

@@ -72,6 +72,9 @@ bool listCondition(const TListSearch &search, const std::function<QString(const 
         const QString expr = fieldExpr(search.field);
         if (expr.isEmpty())
             return false;
+        // An empty search box lists every row (a field without a value included).
+        if (search.text.isEmpty())
+            break;
         where = expr + u" like :text escape '\\'"_s;
         st.params.insert(u"text"_s, LikeContainsPattern(search.text));
         break;

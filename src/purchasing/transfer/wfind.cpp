@@ -126,7 +126,10 @@ void TPurchaseFindForm::GridCellClick(int sourceRow)
 
 void TPurchaseFindForm::ListQueryRan()
 {
-    loadListedDoc();   // the first row, the newest number
+    // The first row, the newest number; a search that found nothing leaves
+    // the document behind as it is.
+    if (ListQuery() && ListQuery()->RecordCount() > 0)
+        loadListedDoc();
 }
 
 TSqlStatement TPurchaseFindForm::ListStatement(const TListSearch &search) const
