@@ -1174,6 +1174,8 @@ TYHPFindForm::TYHPFindForm(TYHPDocWindow *window) : QDialog(window), m_window(wi
     DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
     DateTimePicker2->setCalendarPopup(true);
     rows->addWidget(DateTimePicker2, 0, 3);
+    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2})
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
     BitBtn3 = new QPushButton(u"刷  新"_s, this);
     rows->addWidget(BitBtn3, 0, 4);
     rows->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);

@@ -571,6 +571,7 @@ void TestConsumables::oneFindDialogPerWindow()
     QVERIFY(first);
     QTRY_VERIFY(first->isVisible());
     QCOMPARE(first->windowTitle(), u"查找易耗品请购单(共2笔)"_s);
+    shot(first, u"find"_s);
     first->hide();
     w->SpeedButton7Click();
     QCOMPARE(w->FindForm(), first);
