@@ -426,6 +426,7 @@ void TestRequisition::windowSaves()
     w->SpeedButton1Click();
     QVERIFY(w->IsEditing());
     // the remembered defaults come with their names, quotes and all
+    QVERIFY2(m_msgs->Texts().isEmpty(), qPrintable(m_msgs->Texts().join(u'\n') + m_msgs->Messages().value(0).details));
     QCOMPARE(w->HeaderText(u"QGDX"_s), u"O'Brien \"五金\""_s);
     QCOMPARE(w->HeaderText(u"CGBM"_s), u"采购部"_s);
     QCOMPARE(w->HeaderText(u"sblv"_s), u"17"_s);

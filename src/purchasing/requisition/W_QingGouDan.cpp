@@ -696,8 +696,9 @@ void TW_QG::loadDefaults()
             CD_find2_2->Open();
             for (const auto &[column, field] : l.fields)
                 SetHeaderText(field, CD_find2_2->IsEmpty() ? QString() : CD_find2_2->AsString(column));
-        } catch (const TDbError &) {
+        } catch (const TDbError &e) {
             // A missing name is typed again by a pick; the id stays as remembered.
+            qWarning("requisition defaults: %s", qPrintable(e.Message()));
         }
     }
 }
