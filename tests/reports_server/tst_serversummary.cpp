@@ -428,6 +428,8 @@ void TestServerSummary::reconciliationPairsSameGoods()
     QCOMPARE(got.value(u"R2/G1"_s), u"||"_s);
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"shl"_s)).toDouble(), 12.0);
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"je"_s)).toDouble(), 29.0);
+    QCOMPARE(w->LabelQty->text(), u"12.00"_s);
+    QCOMPARE(w->LabelAmount->text(), u"29.00"_s);
     shot(w, u"TCDZhD_statement"_s);
     w->SpeedButton1Click();
     QVERIFY(!w->StatementInFront());
