@@ -15,3 +15,6 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
+
+// production documents (methods_production.cpp)
+void MRPDanJu(TServerContext &ctx, QVariantList &args);
