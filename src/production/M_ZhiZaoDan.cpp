@@ -67,9 +67,10 @@ TM_ZhiZDan::TM_ZhiZDan(QWidget *parent) : TProductionDocWindow(Order, parent)
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_form = new TOrderPaperForm(EditCloseState);
+    m_form->adjustSize();
     ScrollBox1->setWidget(m_form);
     ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->verticalScrollBar()->setSingleStep(25);   // 25 pixels per wheel step
+    SetWheelStep(ScrollBox1);
     layout->addWidget(ScrollBox1, 1);
 
     Panel53 = new QFrame(this);
@@ -81,6 +82,8 @@ TM_ZhiZDan::TM_ZhiZDan(QWidget *parent) : TProductionDocWindow(Order, parent)
     EditJianLi->setReadOnly(true);
     EditXiuGai = new QLineEdit;
     EditXiuGai->setReadOnly(true);
+    EditJianLi->setMinimumWidth(140);
+    EditXiuGai->setMinimumWidth(140);
     MemoTOP_BZ = new QPlainTextEdit;
     MemoTOP_BZ->setObjectName(u"DBMemoTOP_BZ"_s);
     MemoTOP_BZ->setFixedHeight(48);

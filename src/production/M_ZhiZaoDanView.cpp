@@ -56,6 +56,10 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
         for (QAction *a : ToolBar1->actions())
             if (ToolBar1->widgetForAction(a) == b)
                 a->setVisible(false);
+    int separators = 0;
+    for (QAction *a : ToolBar1->actions())
+        if (a->isSeparator() && separators++ < 2)
+            a->setVisible(false);   // the separators of the hidden edit buttons
     SpeedButton7->setText(u"查找 &F"_s);
     SpeedButton8->setText(u"前单 &B"_s);
     SpeedButton9->setText(u"后单 &N"_s);
@@ -78,8 +82,10 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_form = new TOrderPaperForm(EditCloseState);
+    m_form->adjustSize();
     ScrollBox1->setWidget(m_form);
     ScrollBox1->verticalScrollBar()->setSingleStep(25);
+    SetWheelStep(ScrollBox1);
     layout->addWidget(ScrollBox1, 1);
 
     Panel53 = new QFrame(this);

@@ -104,6 +104,8 @@ TM_ZhShChJH::TM_ZhShChJH(QWidget *parent) : TProductionDocWindow(Plan, parent)
     g->addWidget(edit(u"X_RQ1"_s, true), 0, 1);
     g->addWidget(new QLabel(u"建立时间"_s), 1, 0);
     g->addWidget(edit(u"Top_RQ_2"_s, true), 1, 1);
+    HeaderEdit(u"X_RQ1"_s)->setMinimumWidth(140);
+    HeaderEdit(u"Top_RQ_2"_s)->setMinimumWidth(140);
     g->addWidget(new QLabel(u"特别说明"_s), 0, 2, 2, 1);
     MemoX_BZ = new QPlainTextEdit;
     MemoX_BZ->setObjectName(u"DBX_BZ"_s);
@@ -251,7 +253,7 @@ void TM_ZhShChJH::buildLines()
         col(u"M_JiaoH"_s, u"回复交货期"_s, 90),
         col(u"M_YeWu"_s, u"业务员"_s, 50, Salespeople),
         col(u"M_SHCHZ"_s, u"生产状态"_s, 60, {u"装配"_s, u"插件"_s, u"邦定"_s, u"包装"_s}),
-        col(u"M_CheJ"_s, u"安排车间|车间"_s, 60, {u"●"_s}),
+        col(u"M_CheJ"_s, u"安排车间|车间"_s, 90, {u"●"_s}),
     };
     for (int d = 1; d <= 7; ++d)
         cols << col(u"M_RQ"_s + QString::number(d), u"生产日期|"_s + QString::number(d), 42);

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -575,4 +578,35 @@ void TOrderPaperForm::runCarton(const QString &column)
             SetText(it.key(), it.value());
     if (!next.isEmpty())
         focusColumn(next);
+}
+
+namespace {
+// Turns every wheel step over the scroll area (its boxes included) into 25 pixels.
+class TWheelStep : public QObject {
+public:
+    explicit TWheelStep(QScrollArea *area) : QObject(area), m_area(area) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
+        if (steps == 0)
+            return false;
+        QScrollBar *bar = m_area->verticalScrollBar();
+        bar->setValue(std::max(0, bar->value() - steps * 25));
+        return true;
+    }
+
+private:
+    QScrollArea *m_area;
+};
+} // namespace
+
+void SetWheelStep(QScrollArea *area)
+{
+    auto *filter = new TWheelStep(area);
+    area->viewport()->installEventFilter(filter);
+    if (area->widget())
+        for (QWidget *w : area->widget()->findChildren<QWidget *>())
+            w->installEventFilter(filter);
 }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QScrollArea;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -75,3 +76,6 @@ private:
     QString m_topId;
     bool m_hasPictureRow = false;
 };
+
+// The paper form scrolls 25 pixels per wheel step wherever the pointer is over it.
+void SetWheelStep(QScrollArea *area);

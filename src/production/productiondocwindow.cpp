@@ -142,6 +142,7 @@ QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
     Panel52 = new QFrame(this);
     Panel52->setObjectName(u"Panel52"_s);
     Panel52->setFrameShape(QFrame::StyledPanel);
+    Panel52->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *g = new QGridLayout(Panel52);
     g->setContentsMargins(4, 2, 4, 2);
     EditTopRQ = statusEdit(u"DBEditTop_RQ"_s);
@@ -150,6 +151,7 @@ QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
     EditState = statusEdit(u"EditState"_s);
     EditShenHeRen = statusEdit(u"DBEditShenHeRen"_s);
     EditCloseState = statusEdit(u"EditCloseState"_s);
+    EditTopRQ->setMinimumWidth(140);
     QList<QPair<QString, QLineEdit *>> cells{{u"录入日期"_s, EditTopRQ},   {u"流水单号"_s, EditTopNO},
                                              {u"录入员"_s, EditLuRuYuan}, {u"状态"_s, EditState},
                                              {u"审核员"_s, EditShenHeRen}};

@@ -47,6 +47,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -155,6 +158,7 @@ private slots:
     void closeWhileEditingAsks();
     void remarkRefusedIsSaid();
     void cartonInWindow();
+    void wheelScrollsTheForm();
     void planWindowWeekAndSave();
     void planWeekBrowserHoldsSunday();
     void findDialogsWithQuotes();
@@ -855,6 +859,28 @@ void TestProduction::cartonInWindow()
     f->EnterPressed(u"E_ZhiX_G_M"_s);
     QVERIFY(m_msgs->Saw(u"每箱数量必须是数字"_s));
     QCOMPARE(f->Text(u"E_ZhiX_G_M"_s), QString());
+}
+
+void TestProduction::wheelScrollsTheForm()
+{
+    auto *w = open<TM_ZhiZDan>();
+    QScrollBar *bar = w->ScrollBox1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    QCOMPARE(w->ScrollBox1->horizontalScrollBar()->maximum(), 0);   // the form fits the width
+    auto wheel = [&](int delta) {
+        QWidget *target = w->PaperForm()->Control(u"A_GMH"_s);
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(120);   // up at the top stays at 0
+    QCOMPARE(bar->value(), 0);
+    wheel(-120);
+    QCOMPARE(bar->value(), 25);
+    wheel(-240);
+    QCOMPARE(bar->value(), 75);
+    wheel(120);
+    QCOMPARE(bar->value(), 50);
 }
 
 void TestProduction::planWindowWeekAndSave()
