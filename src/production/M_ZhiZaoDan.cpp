@@ -201,9 +201,8 @@ void TM_ZhiZDan::BitBtn1Click()
         ShowRefusal(this, *r);
         return;
     }
-    QString number = no, reason;
-    if (!CallMethod(TAction::Remark, number, reason, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()})) {
-        Shell::MessageWithDetails(this, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, reason);
+    if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
+        Shell::MessageWithDetails(this, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, r.reason);
         return;
     }
     m_storedRemark = MemoTOP_BZ->toPlainText();

@@ -377,7 +377,7 @@ TFacts TProductionDocWindow::Facts(TAction a)
     return f;
 }
 
-bool TProductionDocWindow::CallMethod(TAction a, QString &no, QString &reason, const QVariantList &extra)
+TSaveResult TProductionDocWindow::CallMethod(TAction a, const QString &no, const QVariantList &extra)
 {
     QVariantList args{QString::number(m_kind.funcId), int(a), no, QVariantMap(), QVariant(), QVariant(),
                       QString(), QString(), FromView()};
@@ -391,15 +391,12 @@ bool TProductionDocWindow::CallMethod(TAction a, QString &no, QString &reason, c
             throw TDbError(u"没有数据模块"_s);
         fm_data->CallServer(Method, args);
     } catch (const TDbError &e) {
-        reason = e.Message();
-        return false;   // no confirmed answer: nothing is taken as done
+        return TSaveResult::Refuse(e.Message());   // no confirmed answer: nothing is taken as done
     }
     const QString answer = args.value(6).toString().trimmed();
-    reason = args.value(7).toString().trimmed();
     if (answer.isEmpty())
-        return false;
-    no = answer;
-    return true;
+        return TSaveResult::Refuse(args.value(7).toString().trimmed());
+    return TSaveResult::Ok(answer);
 }
 
 QVariant TProductionDocWindow::Bracket(int op)
@@ -483,31 +480,15 @@ bool TProductionDocWindow::Save()
         Shell::Message(this, refusal, Caption, QMessageBox::Information);
         return false;
     }
-    QString no = adding ? QString() : DocNo();
-    QString reason;
-    bool done = false;
-    try {
-        Bracket(1);
-        done = CallMethod(m_docAction, no, reason);
-        if (done)
-            Bracket(2);
-    } catch (const TDbError &e) {
-        done = false;
-        reason = e.Message();
-    }
-    if (!done) {
-        try {
-            Bracket(3);   // nothing of the save stays; a server that went away has dropped it already
-        } catch (const TDbError &) {
-        }
-    }
-    LogDocAction(m_docAction, done ? no : DocNo());
-    if (!done) {
+    const TSaveResult r = SaveDocument();
+    LogDocAction(m_docAction, r ? r.docNo : DocNo());
+    if (!r) {
         // Still editing, with everything the user typed.
         Shell::MessageWithDetails(this, adding ? AddFailedText : EditFailedText, CaptionShort, QMessageBox::Warning,
-                                  reason);
+                                  r.reason);
         return false;
     }
+    const QString no = r.docNo;
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
     SetMode(TMode::Browse);
     m_auditMenuOverride = 0;
@@ -517,6 +498,26 @@ bool TProductionDocWindow::Save()
     else
         ShowCurrentRow();
     return true;
+}
+
+TSaveResult TProductionDocWindow::SaveDocument()
+{
+    TSaveResult r;
+    try {
+        Bracket(1);
+        r = CallMethod(m_docAction, m_docAction == TAction::Add ? QString() : DocNo());
+        if (r)
+            Bracket(2);
+    } catch (const TDbError &e) {
+        r = TSaveResult::Refuse(e.Message());
+    }
+    if (!r) {
+        try {
+            Bracket(3);   // nothing of the save stays; a server that went away has dropped it already
+        } catch (const TDbError &) {
+        }
+    }
+    return r;
 }
 
 void TProductionDocWindow::SpeedButton6Click()
@@ -544,11 +545,10 @@ void TProductionDocWindow::SpeedButton3Click()
     if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
         == QMessageBox::Yes) {
-        QString reason;
-        if (CallMethod(TAction::Void, no, reason))
+        if (const TSaveResult r = CallMethod(TAction::Void, no))
             LogDocAction(TAction::Void, no);
         else
-            Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, reason);
+            Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
     }
     m_auditMenuOverride = 0;
     RefreshDocState();
@@ -568,9 +568,8 @@ void TProductionDocWindow::SpeedButton4Click()
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    QString reason;
-    if (!CallMethod(TAction::Delete, no, reason)) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, reason);
+    if (const TSaveResult r = CallMethod(TAction::Delete, no); !r) {
+        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
         RefreshDocState();
         return;
     }
@@ -622,9 +621,8 @@ void TProductionDocWindow::shenhe_yesClick()
         ShowRefusal(this, *r);
         return;
     }
-    QString no = DocNo(), reason;
-    if (!CallMethod(TAction::Audit, no, reason)) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, reason);
+    if (const TSaveResult r = CallMethod(TAction::Audit, DocNo()); !r) {
+        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
         return;
     }
     m_auditMenuOverride = 1;
@@ -639,9 +637,8 @@ void TProductionDocWindow::shenhe_noClick()
         ShowRefusal(this, *r);
         return;
     }
-    QString no = DocNo(), reason;
-    if (!CallMethod(TAction::Unaudit, no, reason)) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, reason);
+    if (const TSaveResult r = CallMethod(TAction::Unaudit, DocNo()); !r) {
+        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
         return;
     }
     m_auditMenuOverride = 2;
@@ -671,9 +668,8 @@ void TProductionDocWindow::N1_JieAnClick()
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    QString no = DocNo(), reason;
-    if (!CallMethod(TAction::CloseOut, no, reason))
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, reason);
+    if (const TSaveResult r = CallMethod(TAction::CloseOut, DocNo()); !r)
+        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
     RefreshDocState();
 }
 

@@ -20,6 +20,7 @@
 // and says whether there was one.
 
 #include "core/closeguard.h"
+#include "platform/dataset/saveresult.h"
 #include "production/productionfind.h"
 #include "production/productionrules.h"
 
@@ -167,8 +168,11 @@ protected:
     QString ActionRight(Production::TAction a) const;
     // Facts of the rule table for the shown document, read from the server now.
     Production::TFacts Facts(Production::TAction a);
-    // One call of MRPDanJu; false (reason filled) when refused or failed.
-    bool CallMethod(Production::TAction a, QString &no, QString &reason, const QVariantList &extra = {});
+    // One call of MRPDanJu: Done with the number worked on, or Refused with the
+    // server's reason (also when the server could not be reached).
+    TSaveResult CallMethod(Production::TAction a, const QString &no, const QVariantList &extra = {});
+    // The bracketed save of the shown document (no message boxes).
+    TSaveResult SaveDocument();
     // Opens, commits or rolls back the kind's bracket; throws TDbError.
     QVariant Bracket(int op);
     void LogDocAction(Production::TAction a, const QString &no);
