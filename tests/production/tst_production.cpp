@@ -148,6 +148,7 @@ private slots:
     void deleteRemovesEveryRow();
     void privilegedUsersFromSettings();
     void correctionSaysWhetherRolledBack();
+    void droppedClientLeavesNothing();
 
     // the windows
     void formsRegistered();
@@ -184,6 +185,10 @@ private:
 
 void TestProduction::init()
 {
+    // The rule tables need no database or server.
+    const QByteArray f = QTest::currentTestFunction();
+    if (f == "refusals" || f == "carton" || f == "cartonRefusalsWriteNothing" || f == "week")
+        return;
     m_prog = std::make_unique<TTestProgram>();
     m_prog->DataModule();
     m_prog->Seed(Seed);
@@ -688,6 +693,26 @@ void TestProduction::correctionSaysWhetherRolledBack()
     QCOMPARE(r.value(1).toBool(), true);
 }
 
+// A client that goes away between the write and the commit leaves nothing behind.
+void TestProduction::droppedClientLeavesNothing()
+{
+    const QString before = dumpAll(db());
+    {
+        auto c = client();
+        QVariantList b{1};
+        c->Call(u"AppBCRMRP"_s, b);
+        const QVariantList r = call(*c, 9000, TAction::Add, {}, {}, QVariantMap{{u"ShChDHao"_s, u"P-DROP"_s}});
+        QVERIFY(!r.value(6).toString().isEmpty());
+        c->Close();
+    }
+    // The server notices the closed connection and rolls the bracket back; another client then writes.
+    auto other = client(u"MG003"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!addOrder(*other, u"P-NEXT"_s).isEmpty(), 5000);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top where ShChDHao = 'P-DROP'"_s).toInt(), 0);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_Main where ShChDHao = 'P-DROP'"_s).toInt(), 0);
+    QVERIFY(before != dumpAll(db()));
+}
+
 // ---------------------------------------------------------------- windows
 
 void TestProduction::formsRegistered()
@@ -1008,6 +1033,9 @@ void TestProduction::viewShowsAndAudits()
     QCOMPARE(w->PaperForm()->Text(u"ShChDHao"_s), u"P-VIEW"_s);
     QCOMPARE(w->PaperForm()->Text(u"CH"_s), u"CH-1"_s);
     QCOMPARE(w->PaperForm()->Label_fujian02->text(), u"本生产制造单无附件。"_s);
+    QCOMPARE(w->PaperForm()->Label_fujian->text(), QString());
+    TIniFile(m_prog->Dir() + u"ServerConfig.ini"_s).WriteString(u"Production"_s, u"PhotoServer"_s, u"http://intra.local/"_s);
+    QCOMPARE(w->PaperForm()->PhotoPageAddress(), u"http://intra.local/Web/PhotoList.Asp?MMID=42"_s);
     QVERIFY(w->PaperForm()->IsReadOnly());
     QVERIFY(w->SpeedButton16->isEnabled());
     w->shenhe_yesClick();
