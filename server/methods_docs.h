@@ -18,3 +18,5 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args);
 
 // purchase requisition (methods_requisition.cpp)
 void QingGouDan(TServerContext &ctx, QVariantList &args);
+// production documents (methods_production.cpp)
+void MRPDanJu(TServerContext &ctx, QVariantList &args);

@@ -4,6 +4,7 @@
 #include "platform/shell/shell.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace Settings {
 
@@ -20,6 +21,26 @@ QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral(
 QString DatabasePassword()
 {
     return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+}
+
+QString ProductionCode(const QString &key)
+{
+    static const QHash<QString, QString> delivered{
+        {QStringLiteral("OrderCloseOutCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("PlanCloseOutCode"), QStringLiteral("MA-917")},
+        {QStringLiteral("OrderRemarkCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("ViewCloseOutCode"), QStringLiteral("GM742")},
+        {QStringLiteral("ViewRemarkCode"), QStringLiteral("MG386")},
+    };
+    return read(QStringLiteral("System"), key, delivered.value(key));
+}
+
+QString PhotoServerAddress()
+{
+    QString a = read(QStringLiteral("Production"), QStringLiteral("PhotoServer"), QStringLiteral("http://127.0.0.1"));
+    while (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    return a;
 }
 
 QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }

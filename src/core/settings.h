@@ -23,4 +23,13 @@ bool AutoStartServer();
 // delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
 // (ZuvoD00, ZuvoA03, ...) one by one.
 bool MenuShows(const QString &itemName);
+// The privileged users of the production windows besides the supervisor
+// ([System] section): who closes out orders (OrderCloseOutCode, MA-603) and
+// plans (PlanCloseOutCode, MA-917), who keeps an order's remark in the order
+// window (OrderRemarkCode, MA-603), and who closes out and keeps the remark in
+// the order view (ViewCloseOutCode, GM742; ViewRemarkCode, MG386).
+QString ProductionCode(const QString &key);
+// The intranet web server of the manufacturing orders' photo pages ([Production]
+// PhotoServer, default http://127.0.0.1); the page is this + "/Web/PhotoList.Asp?MMID=".
+QString PhotoServerAddress();
 } // namespace Settings
