@@ -15,3 +15,7 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
+
+// facility documents and back-office goods (methods_facilities.cpp)
+void HDanJu(TServerContext &ctx, QVariantList &args);
+void HQHuoPin(TServerContext &ctx, QVariantList &args);

@@ -25,6 +25,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     };
     text(s, "Address", c.address);
     text(QStringLiteral("System"), "SupervisorCode", c.supervisorCode);
+    text(QStringLiteral("System"), "DeductionEditCode", c.deductionCode);
     number("Port", c.port);
     if (c.port > 65535)
         c.port = 52110;

@@ -9,6 +9,7 @@ struct TServerConfig {
     QString address = QStringLiteral("127.0.0.1");   // Address
     int port = 52110;                                // Port
     QString supervisorCode = QStringLiteral("MG417"); // [System] SupervisorCode
+    QString deductionCode = QStringLiteral("MA-284");  // [System] DeductionEditCode: edits deductions of audited utilities documents
 
     int maxFrameBeforeLogin = 64 * 1024;             // MaxFrameBeforeLogin (bytes)
     int maxFrameAfterLogin = 64 * 1024 * 1024;       // MaxFrameAfterLogin (bytes)

@@ -1,0 +1,12 @@
+// The utilities documents and the back-office windows that the main menu and
+// other windows open by class name.
+
+#include "core/formfamilies.h"
+#include "core/formregistry.h"
+#include "facilities/utilities/facilitydoc.h"
+
+void RegisterUtilitiesForms()
+{
+    RegisterFormClass<TW_SShe_SDian>(TFormKind::MdiMax);
+    RegisterFormClass<TW_ChFDSh_GL>(TFormKind::MdiMax);
+}
