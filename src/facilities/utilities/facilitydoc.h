@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <span>
 
 class QAction;
