@@ -4,6 +4,7 @@
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
+#include "reports/reportmembers_facilities.h"
 #include "reports/reportwindow.h"
 #include "reports/stockreports.h"
 #include "reports/stocktakereports.h"
@@ -21,4 +22,6 @@ void RegisterReportsForms()
     RegisterMoreReportForms();
     // The consumables detail lists read through the application server.
     RegisterConsumablesReportForms();
+    // The facility reports (8003, 8007), over the application server too.
+    RegisterFacilityReportForms();
 }

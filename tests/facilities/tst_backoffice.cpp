@@ -18,9 +18,11 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
+#include "reports/reportmembers_facilities.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -96,6 +98,7 @@ private slots:
     void entryWithGoodsFromList();
     void entryFailedSaveKeepsInput();
     void entryPrintHandsOverSupplier();
+    void detailReport();
     void formsRegistered();
 
 private:
@@ -437,6 +440,47 @@ void TestBackOffice::entryPrintHandsOverSupplier()
     QVERIFY(ds);
     QCOMPARE(ds->RecordCount(), 1);
     QCOMPARE(ds->AsString(u"mc"_s), u"华盛粮油"_s);
+}
+
+// The detail report lists the lines of a period (its whole last day), for all
+// suppliers or one, and leaves void entries out.
+void TestBackOffice::detailReport()
+{
+    TMessageRecorder messages;
+    auto c = client();
+    auto add = [&](const QString &supplier, const QString &code) {
+        QVariantList args{u"8002"_s, 1, QString(), u"2024-05-15"_s,
+                          QVariantMap{{u"rq"_s, u"2024-05-31 18:30:00"_s}, {u"jbr"_s, u"陈采购"_s},
+                                      {u"QGBM"_s, u"后勤部"_s}, {u"gy_name"_s, supplier}, {u"gy_bh"_s, code}},
+                          QVariantList{QVariantMap{{u"bm"_s, u"HQ00001"_s}, {u"shl"_s, 2}, {u"jj"_s, 3}},
+                                       QVariantMap{{u"bm"_s, u"HQ00002"_s}, {u"shl"_s, 1}, {u"jj"_s, 10}}},
+                          QString(), QString()};
+        c->Call(u"HDanJu"_s, args);
+        return args.value(6).toString();
+    };
+    add(u"华盛粮油"_s, u"GG0001"_s);
+    add(u"O'Brien 菜行"_s, u"GG0002"_s);
+    const QString voided = add(u"华盛粮油"_s, u"GG0001"_s);
+    QVariantList v{u"8002"_s, 3, voided, QString(), QVariantMap(), QVariantList(), QString(), QString()};
+    c->Call(u"HDanJu"_s, v);
+    QCOMPARE(v.value(6).toString(), voided);
+    auto *w = new TFacilityReportWindow(FacilityReports::TH_view_hqlu);
+    m_windows << w;
+    w->resize(1100, 500);
+    w->show();
+    QCOMPARE(w->windowTitle(), u"后勤单据明细表(ID.8003)"_s);
+    QAbstractItemModelTester check(w->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w->DateTimePicker1->setDate(QDate(2024, 5, 1));
+    w->DateTimePicker2->setDate(QDate(2024, 5, 31));   // the entries of 18:30 on the last day count
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 4);
+    w->Edit1->setText(u"O'Brien 菜行"_s);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 2);
+    shot(w, u"backoffice_report"_s);
+    w->DateTimePicker2->setDate(QDate(2024, 5, 30));
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 0);
 }
 
 void RegisterFacilitiesForms();

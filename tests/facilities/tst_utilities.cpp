@@ -18,6 +18,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
+#include "reports/reportmembers_facilities.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -125,6 +126,7 @@ private slots:
     void privilegedDeductionInWindow();
     void factorySaveAndFind();
     void closeWhileEditingAsks();
+    void dormitoryReport();
     void formsRegistered();
 
 private:
@@ -799,6 +801,37 @@ void TestUtilities::closeWhileEditingAsks()
     messages.Answer(QMessageBox::No);       // discard
     QVERIFY(w->close());
     QCOMPARE(db().Scalar(u"select count(*) from H_ChangFang_DSH_GL_Top"_s).toInt(), 0);
+}
+
+// The report lists the saved lines of a period, of every building or one, and
+// sums what the documents stored.
+void TestUtilities::dormitoryReport()
+{
+    auto c = client();
+    call(*c, 8005, FacilityDocs::Add, {});   // 宿舍A栋
+    QVariantMap b = dormHeader();
+    b.insert(u"Dong"_s, u"宿舍B栋"_s);
+    call(*c, 8005, FacilityDocs::Add, {}, nullptr, b);
+    const QString voided = call(*c, 8005, FacilityDocs::Add, {});
+    call(*c, 8005, FacilityDocs::Void, voided);
+    auto *w = new TFacilityReportWindow(FacilityReports::TH_SShe_SuiDian_BB);
+    m_windows << w;
+    w->resize(1200, 500);
+    w->show();
+    QCOMPARE(w->windowTitle(), u"宿舍电水管理报表(ID.8007)"_s);
+    QAbstractItemModelTester check(w->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w->DateTimePicker1->setDate(QDate(2024, 5, 1));
+    w->DateTimePicker2->setDate(QDate(2024, 5, 15));
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 4);   // two documents of two lines; the void one left out
+    w->ComboBox1->setCurrentText(u"宿舍B栋"_s);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 2);
+    double amount = 0;
+    for (int r = 0; r < w->ResultSet()->RecordCount(); ++r)
+        amount += w->ResultSet()->Value(r, u"ChaoChu_D_JE_S"_s).toDouble();
+    QCOMPARE(amount, 65.0);
+    shot(w, u"dormitory_report"_s);
 }
 
 void RegisterFacilitiesForms();
