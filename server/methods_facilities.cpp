@@ -354,6 +354,10 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         if (!day.isValid())
             day = QDate::currentDate();
         QVariantMap h = headerValues(k, args.at(4).toMap());
+        // a document is never stored without its date: the moment of saving
+        for (const TField &f : k.headerFields)
+            if (f.kind == TVal::Moment && h.value(L(f.name)).isNull())
+                h.insert(L(f.name), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         const QString answer = DocNumber::Draw(ctx.conn, header, key, DocNumber::Head(L(k.prefix), day));
         if (answer.isEmpty())
             throw TRefusal{L(k.numberLabel) + QStringLiteral("不能为空")};

@@ -18,10 +18,16 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 #include "reports/reportmembers_facilities.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -99,6 +105,8 @@ private slots:
     void entryFailedSaveKeepsInput();
     void entryPrintHandsOverSupplier();
     void detailReport();
+    void prints_data();
+    void prints();
     void formsRegistered();
 
 private:
@@ -481,6 +489,75 @@ void TestBackOffice::detailReport()
     w->DateTimePicker2->setDate(QDate(2024, 5, 30));
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 0);
+}
+
+void TestBackOffice::prints_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<bool>("priced");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("entry") << 8002 << true << u"8002.rls"_s;
+    QTest::newRow("entry without prices") << 8002 << false << u"800201.rls"_s;
+    QTest::newRow("detail report") << 8003 << true << u"8003.rls"_s;
+}
+
+void TestBackOffice::prints()
+{
+    QFETCH(int, funcId);
+    QFETCH(bool, priced);
+    QFETCH(QString, file);
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const QString &f : QDir(source).entryList({u"800*.rls"_s}, QDir::Files))
+        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
+    db().Execute(u"update Wwl_gys_main set adde = '广州市粮油路8号'"_s);
+    auto c = client();
+    QVariantList args{u"8002"_s, 1, QString(), u"2024-05-15"_s,
+                      QVariantMap{{u"jbr"_s, u"陈采购"_s}, {u"QGBM"_s, u"后勤部"_s}, {u"gy_name"_s, u"华盛粮油"_s},
+                                  {u"gy_bh"_s, u"GG0001"_s}, {u"ck"_s, u"后勤货仓"_s}, {u"Tel"_s, u"0755-1234"_s}},
+                      QVariantList{QVariantMap{{u"bm"_s, u"HQ00001"_s}, {u"mcxh"_s, u"大米"_s}, {u"gg"_s, u"25kg"_s},
+                                               {u"dw"_s, u"包"_s}, {u"shl"_s, 4}, {u"jj"_s, 120.5}}},
+                      QString(), QString()};
+    c->Call(u"HDanJu"_s, args);
+    const QString no = args.value(6).toString();
+    QVERIFY(!no.isEmpty());
+    QStringList texts;
+    QString path;
+    SetReportOutputHook([&](const Report::Job &job) {
+        path = job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    if (funcId == 8003) {
+        auto *r = new TFacilityReportWindow(FacilityReports::TH_view_hqlu);
+        m_windows << r;
+        r->show();
+        r->DateTimePicker1->setDate(QDate::currentDate().addYears(-5));
+        r->DateTimePicker2->setDate(QDate::currentDate());
+        QVERIFY(r->BitBtn1Click());
+        QVERIFY(r->PrintRoute(TPrintRoute::Priced));
+    } else {
+        auto *w = new TH_dj_lr;
+        m_windows << w;
+        w->show();
+        QCOMPARE(w->DocNo(), no);
+        if (priced)
+            w->NPrAClick();
+        else
+            w->NPrBClick();
+    }
+    SetReportOutputHook({});
+    QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
+    const QString all = texts.join(u'|');
+    QVERIFY2(all.contains(no) && all.contains(u"大米"_s) && all.contains(u"华南精密机械有限公司"_s), qPrintable(all));
+    QVERIFY2(all.contains(u"482.00"_s) == priced, qPrintable(all));
+    if (funcId == 8002)
+        QVERIFY2(all.contains(u"广州市粮油路8号"_s), qPrintable(all));   // the supplier row handed over
 }
 
 void RegisterFacilitiesForms();

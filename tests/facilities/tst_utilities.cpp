@@ -18,10 +18,16 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 #include "reports/reportmembers_facilities.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QtTest>
@@ -127,6 +133,8 @@ private slots:
     void factorySaveAndFind();
     void closeWhileEditingAsks();
     void dormitoryReport();
+    void prints_data();
+    void prints();
     void formsRegistered();
 
 private:
@@ -832,6 +840,68 @@ void TestUtilities::dormitoryReport()
         amount += w->ResultSet()->Value(r, u"ChaoChu_D_JE_S"_s).toDouble();
     QCOMPARE(amount, 65.0);
     shot(w, u"dormitory_report"_s);
+}
+
+void TestUtilities::prints_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<bool>("priced");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("dormitory") << 8005 << true << u"8005.rls"_s;
+    QTest::newRow("dormitory without prices") << 8005 << false << u"800501.rls"_s;
+    QTest::newRow("factory") << 8006 << true << u"8006.rls"_s;
+    QTest::newRow("factory without prices") << 8006 << false << u"800601.rls"_s;
+    QTest::newRow("dormitory report") << 8007 << true << u"8007.rls"_s;
+}
+
+void TestUtilities::prints()
+{
+    QFETCH(int, funcId);
+    QFETCH(bool, priced);
+    QFETCH(QString, file);
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const QString &f : QDir(source).entryList({u"800*.rls"_s}, QDir::Files))
+        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
+    auto c = client();
+    const QVariantList factory{QVariantMap{{u"F_Hao"_s, u"厂房A栋总表"_s}, {u"Dian"_s, u"1.3"_s}, {u"bd_df"_s, u"100"_s},
+                                           {u"sj_df"_s, u"150"_s}, {u"wxf"_s, u"王抄表"_s}}};
+    const QString no = funcId == 8006 ? call(*c, 8006, FacilityDocs::Add, {}, nullptr, {{u"JBR"_s, u"王抄表"_s}}, factory)
+                                      : call(*c, 8005, FacilityDocs::Add, {});
+    QStringList texts;
+    QString path;
+    SetReportOutputHook([&](const Report::Job &job) {
+        path = job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    if (funcId == 8007) {
+        auto *r = new TFacilityReportWindow(FacilityReports::TH_SShe_SuiDian_BB);
+        m_windows << r;
+        r->show();
+        r->DateTimePicker1->setDate(QDate(2024, 5, 1));
+        r->DateTimePicker2->setDate(QDate(2024, 5, 31));
+        QVERIFY(r->BitBtn1Click());
+        QVERIFY(r->PrintRoute(TPrintRoute::Priced));
+    } else {
+        TFacilityDocWindow *w = funcId == 8005 ? static_cast<TFacilityDocWindow *>(open<TW_SShe_SDian>())
+                                               : static_cast<TFacilityDocWindow *>(open<TW_ChFDSh_GL>());
+        QCOMPARE(w->DocNo(), no);
+        if (priced)
+            w->NPrAClick();
+        else
+            w->NPrBClick();
+    }
+    SetReportOutputHook({});
+    QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
+    const QString all = texts.join(u'|');
+    QVERIFY2(all.contains(no) && all.contains(u"华南精密机械有限公司"_s), qPrintable(all));
+    QVERIFY2(all.contains(u"65.00"_s) == priced, qPrintable(all));
 }
 
 void RegisterFacilitiesForms();
