@@ -16,6 +16,8 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
 
+// purchase requisition (methods_requisition.cpp)
+void QingGouDan(TServerContext &ctx, QVariantList &args);
 // facility documents and back-office goods (methods_facilities.cpp)
 void HDanJu(TServerContext &ctx, QVariantList &args);
 void HQHuoPin(TServerContext &ctx, QVariantList &args);
