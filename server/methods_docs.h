@@ -20,3 +20,6 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args);
 void QingGouDan(TServerContext &ctx, QVariantList &args);
 // production documents (methods_production.cpp)
 void MRPDanJu(TServerContext &ctx, QVariantList &args);
+// facility documents and back-office goods (methods_facilities.cpp)
+void HDanJu(TServerContext &ctx, QVariantList &args);
+void HQHuoPin(TServerContext &ctx, QVariantList &args);

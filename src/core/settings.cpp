@@ -18,6 +18,11 @@ QString read(const QString &section, const QString &key, const QString &def)
 
 QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral("SupervisorCode"), QStringLiteral("MG417")); }
 
+QString DeductionEditCode()
+{
+    return read(QStringLiteral("System"), QStringLiteral("DeductionEditCode"), QStringLiteral("MA-284"));
+}
+
 QString DatabasePassword()
 {
     return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));

@@ -9,6 +9,8 @@
 namespace Settings {
 // The built-in supervisor (report design, log clearing, other users' documents, ...).
 QString SupervisorCode();
+// The user code that may edit the deductions of an audited dormitory utilities document.
+QString DeductionEditCode();
 // The password of the delivered database file (kept for compatibility; SQLite uses none).
 QString DatabasePassword();
 // The database file: the program's folder + "data/ZuvoMD.db".
