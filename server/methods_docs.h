@@ -15,3 +15,6 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
+
+// gate and engineering records (methods_gate.cpp)
+void GateRecord(TServerContext &ctx, QVariantList &args);

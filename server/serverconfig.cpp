@@ -25,6 +25,8 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     };
     text(s, "Address", c.address);
     text(QStringLiteral("System"), "SupervisorCode", c.supervisorCode);
+    text(QStringLiteral("Gate"), "VehicleEntryDeleter", c.vehicleEntryDeleter);
+    text(QStringLiteral("Gate"), "SwitchboardUsers", c.switchboardUsers);
     number("Port", c.port);
     if (c.port > 65535)
         c.port = 52110;

@@ -9,6 +9,8 @@ struct TServerConfig {
     QString address = QStringLiteral("127.0.0.1");   // Address
     int port = 52110;                                // Port
     QString supervisorCode = QStringLiteral("MG417"); // [System] SupervisorCode
+    QString vehicleEntryDeleter = QStringLiteral("MA-539");   // [Gate] VehicleEntryDeleter: the one code that deletes vehicle entries
+    QString switchboardUsers = QStringLiteral("话务,qupel");   // [Gate] SwitchboardUsers: user names that record call end times
 
     int maxFrameBeforeLogin = 64 * 1024;             // MaxFrameBeforeLogin (bytes)
     int maxFrameAfterLogin = 64 * 1024 * 1024;       // MaxFrameAfterLogin (bytes)

@@ -5,6 +5,7 @@
 // "System"/"AppServer", and fall back to the delivered values.
 
 #include <QString>
+#include <QStringList>
 
 namespace Settings {
 // The built-in supervisor (report design, log clearing, other users' documents, ...).
@@ -23,4 +24,11 @@ bool AutoStartServer();
 // delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
 // (ZuvoD00, ZuvoA03, ...) one by one.
 bool MenuShows(const QString &itemName);
+// The gate records' privileged names, section "Gate": the one user code that
+// may delete vehicle entries (default "MA-539"), the switchboard desk's user
+// name (default "话务") and the user names that may record a call's end time
+// (default "话务,qupel").
+QString VehicleEntryDeleter();
+QString SwitchboardDeskUser();
+QStringList SwitchboardUsers();
 } // namespace Settings

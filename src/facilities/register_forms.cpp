@@ -3,8 +3,11 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 
+void RegisterFacilitiesGateForms();   // register_gate.cpp
+
 void RegisterFacilitiesForms()
 {
+    RegisterFacilitiesGateForms();
     // One line per window class as it is built, e.g.
     //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
 }
