@@ -14,6 +14,10 @@
 #include "core/pickdispatch.h"
 #include "core/formfamilies.h"
 #include "facilities/gate/gateforms.h"
+#include "facilities/gate/gatereports.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -25,6 +29,10 @@
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,6 +134,8 @@ private slots:
     void callsStoreExtensionsWithoutTab();
     void tripWindowReturn();
     void windowsLook();
+    void reports();
+    void prints();
 
 private:
     TADOConnection &db() { return fm_data->ADOMain; }
@@ -854,6 +864,92 @@ void TestGate::windowsLook()
     LoginState().LoginUserName = u"话务"_s;
     auto *k = open<Tw_qtg_wai>();
     shot(k, u"calls"_s);
+}
+
+// The reports: entries and visits of the period, the whole last day included.
+void TestGate::reports()
+{
+    TMessageRecorder rec;
+    auto c = client();
+    const QString e1 = entry(*c);
+    const QString e2 = entry(*c, u"粤C 99999"_s);
+    const QString no = pass(*c, e1);
+    db().Execute(u"update B_CheLiangJinChuGuanLi set rqtime = '2024-05-15 23:59:59' where BB_NO = :k"_s, {{u"k"_s, e1}});
+    db().Execute(u"update B_CheLiangJinChuGuanLi set rqtime = '2024-05-16 00:00:00' where BB_NO = :k"_s, {{u"k"_s, e2}});
+    auto *v = new TGateReportWindow(GateReports::Vehicles);
+    m_windows << v;
+    v->resize(1100, 600);
+    v->show();
+    QCOMPARE(v->windowTitle(), u"车辆进出登记明细报表(ID.8013)"_s);
+    v->DateTimePicker1->setDate(QDate(2024, 5, 15));
+    v->DateTimePicker2->setDate(QDate(2024, 5, 15));
+    QVERIFY(v->BitBtn1Click());
+    QAbstractItemModelTester tester(v->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(v->ResultSet()->RecordCount(), 1);
+    QCOMPARE(v->ResultSet()->Value(0, u"B_NO"_s).toString(), no);
+    QCOMPARE(v->ResultSet()->Value(0, u"kongche"_s).toString(), u"True"_s);
+    QCOMPARE(v->ResultSet()->Value(0, u"TongText"_s).toString(), u"未放行"_s);
+    shot(v, u"vehicle_report"_s);
+    const QString visit = call(*c, 8010, u"save"_s, {},
+                               {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s},
+                                {u"rqtime"_s, u"2024-05-15 23:59:59"_s}});
+    call(*c, 8010, u"save"_s, {},
+         {{u"B_Name"_s, u"赵六"_s}, {u"B_Comp"_s, u"另一公司"_s}, {u"F_BM"_s, u"行政部"_s}, {u"rqtime"_s, u"2024-05-15 08:00:00"_s}});
+    QCOMPARE(call(*c, 8010, u"depart"_s, visit), visit);
+    auto *w = new TGateReportWindow(GateReports::Visitors);
+    m_windows << w;
+    w->resize(1100, 600);
+    w->show();
+    w->DateTimePicker1->setDate(QDate(2024, 5, 15));
+    w->DateTimePicker2->setDate(QDate(2024, 5, 15));
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 2);
+    shot(w, u"visitor_report"_s);
+}
+
+void TestGate::prints()
+{
+    TMessageRecorder rec;
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const char *f : {"8009.rls", "8012.rls", "8013.rls"})
+        QVERIFY(QFile::copy(source + QLatin1String(f), m_prog->Dir() + u"Report/"_s + QLatin1String(f)));
+    QStringList texts, paths;
+    SetReportOutputHook([&](const Report::Job &job) {
+        paths << job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    auto c = client();
+    const QString e = entry(*c);
+    pass(*c, e);
+    auto *p = open<TB_FXTiao>();
+    QVERIFY(p->Print());
+    QVERIFY(paths.last().endsWith(u"Report/8009.rls"_s));
+    const QString all = texts.join(u'|');
+    QVERIFY2(all.contains(u"华星电子厂车辆放行单"_s), qPrintable(all));
+    QVERIFY2(all.contains(u"☑ 出空车"_s), qPrintable(all));
+    QVERIFY(all.contains(u"粤B 12345"_s));
+    texts.clear();
+    auto *v = new TGateReportWindow(GateReports::Vehicles);
+    m_windows << v;
+    v->show();
+    QVERIFY(v->BitBtn1Click());
+    QVERIFY(v->PrintRoute(TPrintRoute::Priced));
+    QVERIFY(paths.last().endsWith(u"Report/8013.rls"_s));
+    QVERIFY2(texts.join(u'|').contains(u"顺达物流"_s), qPrintable(texts.join(u'|')));
+    call(*c, 8010, u"save"_s, {}, {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}});
+    auto *w = new TGateReportWindow(GateReports::Visitors);
+    m_windows << w;
+    w->show();
+    QVERIFY(w->BitBtn1Click());
+    QVERIFY(w->PrintRoute(TPrintRoute::Priced));
+    QVERIFY(paths.last().endsWith(u"Report/8012.rls"_s));
+    SetReportOutputHook({});
 }
 
 QTEST_MAIN(TestGate)

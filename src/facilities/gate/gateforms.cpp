@@ -98,13 +98,13 @@ constexpr TGateColumn PassColumns[] = {
 };
 constexpr TGateButton PassButtons[] = {
     {"增加 &A ", ActAdd}, {"编辑 &E", ActEdit}, {"作废 &Z", ActVoid}, {"删除 &D", ActDelete},
-    {"保存 &S", ActSave, true}, {"取消 &C", ActCancel, true}, {"车辆 ...", TB_FXTiao::ActPickVehicle, true},
+    {"保存 &S", ActSave, true}, {"取消 &C", ActCancel, true}, {"选择车辆", TB_FXTiao::ActPickVehicle, true},
     {"前单 &B", ActPrev}, {"后单 &N", ActNext}, {"审核", ActAudit}, {"打印 &P", TB_FXTiao::ActPrint},
     {"退出 &Q", ActClose},
 };
 constexpr TGateButton PassPanelButtons[] = {
     {"增加", ActAdd}, {"编辑", ActEdit}, {"作废", ActVoid}, {"删除", ActDelete}, {"保存", ActSave, true},
-    {"取消", ActCancel, true}, {"车辆 ...", TB_FXTiao::ActPickVehicle, true}, {"审核", ActAudit},
+    {"取消", ActCancel, true}, {"选择车辆", TB_FXTiao::ActPickVehicle, true}, {"审核", ActAudit},
 };
 
 constexpr TGateField VehicleFields[] = {
@@ -223,7 +223,7 @@ constexpr TGateField RunFields[] = {
 };
 constexpr TGateColumn RunColumns[] = {
     {"SRQTime", "开始发电日期", 140, "记录数："}, {"ERQTime", "停止发电日期", 140, "#count"},
-    {"StrNU", "发电前存油量<升>", 100}, {"EndNU", "停止后存油量<升>", 100}, {"WCNU", "实用油量", 80, "#sum"},
+    {"StrNU", "发电前存油量<升>", 130}, {"EndNU", "停止后存油量<升>", 130}, {"WCNU", "实用油量", 80, "#sum"},
     {"Du", "度/升", 60}, {"DuSHL", "发出电量", 80, "#sum"}, {"A", "电流(A)", 70}, {"PL", "频率", 60},
     {"JiaYouSHL", "加入量", 70}, {"SY", "发电事由", 80}, {"JX", "机型", 70}, {"FlatText", "结案否", 60},
     {"BAOAN", "值班保安(Str)", 90}, {"JBAOAN", "值班保安(End)", 90}, {"CZR", "操作员", 70}, {"bz", "备注", 120},
@@ -314,7 +314,7 @@ constexpr TGateColumn SampleColumns[] = {
 };
 constexpr TGateButton SampleButtons[] = {
     {"增加", ActAdd}, {"编辑", ActEdit}, {"作废", ActVoid}, {"删除", ActDelete}, {"保存", ActSave, true},
-    {"取消", ActCancel, true}, {"选择通知单 ...", TE_YangBTong::ActPickNotice, true},
+    {"取消", ActCancel, true}, {"选择通知单", TE_YangBTong::ActPickNotice, true},
     {"查找", TE_YangBTong::ActFindDialog}, {"前单", ActPrev}, {"后单", ActNext}, {"审核", ActAudit}, {"退出", ActClose},
 };
 

@@ -167,6 +167,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
     }
     for (int c = 0; c < perRow; ++c)
         m_fieldGrid->setColumnStretch(c * 2 + 1, 1);
+    m_fieldGrid->setRowStretch((slot + perRow - 1) / perRow + 1, 1);   // the fields keep together at the top
     if (consts.Document) {
         auto *label = new QLabel(u"状态"_s, Panel4);
         DBEdit10 = new QLineEdit(this);
@@ -618,8 +619,9 @@ void TGateWindow::Void()
         + u", 这条信息吗？一旦作废将无法反作废。"_s;
     if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
-        == QMessageBox::Yes)
-        CallGate(u"void"_s, key);
+        == QMessageBox::Yes
+        && CallGate(u"void"_s, key))
+        reloadKeeping(key);
     m_lastAudit = 0;
     ShowState();
 }
@@ -659,17 +661,34 @@ void TGateWindow::AuditMenu()
 void TGateWindow::AuditYes()
 {
     QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"audit"_s, key))
+    if (!key.isEmpty() && CallGate(u"audit"_s, key)) {
+        reloadKeeping(key);   // the auditor shows at once
         m_lastAudit = 1;
+    }
     ShowState();
 }
 
 void TGateWindow::AuditNo()
 {
     QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"unaudit"_s, key))
+    if (!key.isEmpty() && CallGate(u"unaudit"_s, key)) {
+        reloadKeeping(key);
         m_lastAudit = 2;
+    }
     ShowState();
+}
+
+void TGateWindow::reloadKeeping(const QString &key)
+{
+    const int row = List->RecNo();
+    LoadList();
+    SelectKey(key);
+    if (CurrentKey() != key && List->RecordCount() > 0) {
+        // the row left the list (a voided one): stay near where it was
+        List->SetRecNo(qBound(0, row, List->RecordCount() - 1));
+        DBGridEh1->SetCurrentSourceRow(List->RecNo());
+        ShowCurrentRow();
+    }
 }
 
 void TGateWindow::Prev()

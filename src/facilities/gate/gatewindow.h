@@ -171,6 +171,8 @@ protected:
     void clearFields();
     void setDefaults();
     void fillDrop(QComboBox *box, const char *statement);
+    // Reads the list again and shows the row of key (or its neighbour when it left the list).
+    void reloadKeeping(const QString &key);
 
     const TGateFormConsts &m_consts;
     QGridLayout *m_fieldGrid = nullptr;
