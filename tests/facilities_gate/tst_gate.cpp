@@ -132,6 +132,7 @@ private slots:
     void passWindow();
     void vehicleRegisterRelease();
     void callsStoreExtensionsWithoutTab();
+    void supervisorPassSearch();
     void tripWindowReturn();
     void windowsLook();
     void reports();
@@ -783,6 +784,32 @@ void TestGate::vehicleRegisterRelease()
     QCOMPARE(one(db(), u"select F_Fang from B_CheLiangJinChuGuanLi"_s).toString(), u"Y"_s);
     QCOMPARE(w->List->RecordCount(), 0);   // left the list of vehicles inside
     shot(w, u"vehicle_register"_s);
+}
+
+void TestGate::supervisorPassSearch()
+{
+    auto c = client();
+    const QString e1 = entry(*c);
+    const QString e2 = entry(*c, u"粤C 99999"_s);
+    pass(*c, e1);
+    call(*c, 8009, u"save"_s, {},
+         {{u"ChePai"_s, u"粤C 99999"_s}, {u"Danwei"_s, u"O'Neil 运输"_s}, {u"BB_NO"_s, e2}, {u"bumen"_s, u"行政部"_s}});
+    LoginState().LoginUserCode = u"MG417"_s;
+    LoginState().LoginUserName = u"qupel"_s;
+    fm_data->SetServerCredentials(u"MG417"_s, u"pw"_s);
+    TMessageRecorder rec;
+    auto *w = open<TB_CLJC>();
+    QVERIFY(w->PassPanel->Button(ActFind)->isVisible());
+    QCOMPARE(w->List->RecordCount(), 2);           // the supervisor sees every entry
+    QCOMPARE(w->PassPanel->List->RecordCount(), 2);
+    TB_FXT_List dialog(w->PassPanel);
+    dialog.ComboBox1->setCurrentIndex(2);   // 车辆所属单位
+    dialog.Edit1->setText(u"O'Neil"_s);
+    QCOMPARE(w->PassPanel->List->RecordCount(), 1);
+    QCOMPARE(w->PassPanel->FieldText(u"ChePai"_s), u"粤C 99999"_s);
+    // another user sees no search
+    LoginState().LoginUserCode = u"MG002"_s;
+    LoginState().LoginUserName = u"张三"_s;
 }
 
 void TestGate::callsStoreExtensionsWithoutTab()

@@ -104,7 +104,7 @@ constexpr TGateButton PassButtons[] = {
 };
 constexpr TGateButton PassPanelButtons[] = {
     {"增加", ActAdd}, {"编辑", ActEdit}, {"作废", ActVoid}, {"删除", ActDelete}, {"保存", ActSave, true},
-    {"取消", ActCancel, true}, {"选择车辆", TB_FXTiao::ActPickVehicle, true}, {"审核", ActAudit},
+    {"取消", ActCancel, true}, {"选择车辆", TB_FXTiao::ActPickVehicle, true}, {"查找", ActFind}, {"审核", ActAudit},
 };
 
 constexpr TGateField VehicleFields[] = {
@@ -401,7 +401,14 @@ void TB_FXTiao::FormShow()
 
 void TB_FXTiao::Act(int act)
 {
-    if (act == ActPickVehicle)
+    if (act == ActFind && &Consts() == &GateForms::PassPanel) {
+        if (IsEditing() || !Supervisor())
+            return;
+        m_lastAudit = 0;
+        TB_FXT_List dialog(this);
+        dialog.exec();
+        ShowCurrentRow();
+    } else if (act == ActPickVehicle)
         PickVehicle();
     else if (act == ActPrint)
         Print();
@@ -491,6 +498,7 @@ void TB_CLJC::FormShow()
     TGateWindow::FormShow();
     const bool boss = Supervisor();
     Button(ActDeleteEntry)->setVisible(boss);
+    PassPanel->Button(ActFind)->setVisible(boss);
     // the prefix list
     if (auto *box = qobject_cast<QComboBox *>(FieldWidget(u"Prefix"_s))) {
         TClientDataSet d;
@@ -629,6 +637,57 @@ void TB_CLJC::DeleteEntry()
         return;
     if (CallGate(u"delete"_s, key))
         FormShow();
+}
+
+TB_FXT_List::TB_FXT_List(TGateWindow *panel) : QDialog(panel), m_panel(panel)
+{
+    setWindowTitle(u"查找"_s);
+    setObjectName(u"TB_FXT_List"_s);
+    auto *v = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({u"进入日期"_s, u"车牌号码"_s, u"车辆所属单位"_s, u"审核人"_s});
+    ComboBox1->setCurrentIndex(1);
+    Edit1 = new QLineEdit(this);
+    row->addWidget(new QLabel(u"查询条件"_s, this));
+    row->addWidget(ComboBox1);
+    row->addWidget(new QLabel(u"内容"_s, this));
+    row->addWidget(Edit1, 1);
+    v->addLayout(row);
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->SetDataSet(panel->List);
+    QVector<TColumnEh> cols{{u"B_NO"_s, u"放行单编号"_s, 100}, {u"RQ"_s, u"日期"_s, 90}, {u"ChePai"_s, u"车辆牌号"_s, 100},
+                            {u"Danwei"_s, u"车辆单位"_s, 140}, {u"shr"_s, u"审核人"_s, 70}};
+    for (TColumnEh &c : cols)
+        c.ReadOnly = true;
+    DBGridEh1->SetColumns(cols);
+    BindGridCursor(DBGridEh1, panel->List);
+    v->addWidget(DBGridEh1, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *choose = new QPushButton(u"选定"_s, this);
+    auto *quit = new QPushButton(u"退出"_s, this);
+    buttons->addStretch(1);
+    buttons->addWidget(choose);
+    buttons->addWidget(quit);
+    v->addLayout(buttons);
+    resize(560, 380);
+    connect(Edit1, &QLineEdit::textChanged, this, &TB_FXT_List::Search);
+    connect(choose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, [this](int) { accept(); });
+    connect(DBGridEh1, &TDBGridEh::CurrentRowChanged, this, [this](int) { m_panel->ShowCurrentRow(); });
+    Edit1->setFocus();
+}
+
+bool TB_FXT_List::Search(const QString &text)
+{
+    static const char *const cols[] = {"RQ", "ChePai", "Danwei", "shr"};
+    const int i = ComboBox1->currentIndex();
+    if (i < 0 || i > 3) {
+        Shell::Message(this, u"请选择条件"_s, Caption, QMessageBox::Information);
+        return false;
+    }
+    return m_panel->LoadList(u"Search"_s, {{u"col"_s, L(cols[i])}, {u"pattern"_s, Contains(text)}});
 }
 
 // ================================================================ visitors

@@ -75,6 +75,20 @@ protected:
     void AfterSave(const QString &key) override;
 };
 
+// "查找": the supervisor's search of unreleased passes in the register's pass panel.
+class TB_FXT_List : public QDialog {
+    Q_OBJECT
+public:
+    explicit TB_FXT_List(TGateWindow *panel);
+    QComboBox *ComboBox1 = nullptr;   // 查询条件
+    QLineEdit *Edit1 = nullptr;       // 内容
+    TDBGridEh *DBGridEh1 = nullptr;
+    bool Search(const QString &text);
+
+private:
+    TGateWindow *m_panel;
+};
+
 class TB_CHLGL : public TGateWindow {
     Q_OBJECT
 public:

@@ -85,9 +85,9 @@ QHash<QString, QPointer<TClientDataSet>> &results()
 
 namespace GateReports {
 const TReportConsts Vehicles{.ClassName = "TB_CheLiang_View", .FuncId = 8013, .Title = "车辆进出登记明细报表",
-                             .Variant = TReportVariant::Detail, .Columns = VehicleColumns, .FrozenCols = 2};
+                             .Variant = TReportVariant::Detail, .Columns = VehicleColumns, .FrozenCols = 1};
 const TReportConsts Visitors{.ClassName = "TB_laiF", .FuncId = 8012, .Title = "客人来访登记明细报表",
-                             .Variant = TReportVariant::Detail, .Columns = VisitorColumns, .FrozenCols = 2};
+                             .Variant = TReportVariant::Detail, .Columns = VisitorColumns, .FrozenCols = 1};
 } // namespace GateReports
 
 TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *parent) : TReportWindow(consts, parent)
@@ -109,7 +109,11 @@ TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *paren
         ds->SetReadOnly(true);
         DBGridEh1->SetDataSet(ds);
     }
-    // Visitors not yet gone are drawn in red.
+    // Visitors not yet gone are drawn in red; nothing here is void.
+    if (StatusPanel0)
+        StatusPanel0->setText(QLatin1String(consts.ClassName) == QLatin1String("TB_laiF")
+                                  ? u"**提示：在网格内红色字体为还没有离开的来访客人。"_s
+                                  : QString());
     if (QLatin1String(consts.ClassName) == QLatin1String("TB_laiF"))
         DBGridEh1->SetCellParamsHook([this](int row, int, TCellParams &p) {
             TDataSet *ds = ResultSet();
