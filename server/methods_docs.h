@@ -16,5 +16,8 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
 
+// purchase requisition (methods_requisition.cpp)
+void QingGouDan(TServerContext &ctx, QVariantList &args);
+
 // gate and engineering records (methods_gate.cpp)
 void GateRecord(TServerContext &ctx, QVariantList &args);
