@@ -23,3 +23,6 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args);
 // facility documents and back-office goods (methods_facilities.cpp)
 void HDanJu(TServerContext &ctx, QVariantList &args);
 void HQHuoPin(TServerContext &ctx, QVariantList &args);
+
+// gate and engineering records (methods_gate.cpp)
+void GateRecord(TServerContext &ctx, QVariantList &args);

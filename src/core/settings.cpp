@@ -76,4 +76,18 @@ bool MenuShows(const QString &itemName)
         || on(read(QStringLiteral("Menu"), itemName, QString()));
 }
 
+QString VehicleEntryDeleter() { return read(QStringLiteral("Gate"), QStringLiteral("VehicleEntryDeleter"), QStringLiteral("MA-539")); }
+
+QString SwitchboardDeskUser() { return read(QStringLiteral("Gate"), QStringLiteral("SwitchboardDeskUser"), QStringLiteral("话务")); }
+
+QStringList SwitchboardUsers()
+{
+    QStringList names;
+    for (const QString &n : read(QStringLiteral("Gate"), QStringLiteral("SwitchboardUsers"), QStringLiteral("话务,qupel"))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            names << n.trimmed();
+    return names;
+}
+
 } // namespace Settings
