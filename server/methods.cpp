@@ -153,6 +153,7 @@ const TServerMethodDef kMethods[] = {
     {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop, 4002, TNeed::View},
     {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
     {"YHPDanJu", YHPDanJu, 0, TNeed::LoggedIn},   // checks the right of its document and action itself
+    {"QingGouDan", QingGouDan, 0, TNeed::LoggedIn},   // checks the right of its action itself
 };
 
 const QHash<QString, const TServerMethodDef *> &registry()

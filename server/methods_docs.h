@@ -15,3 +15,6 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args);
 
 // consumables documents (methods_consumables.cpp)
 void YHPDanJu(TServerContext &ctx, QVariantList &args);
+
+// purchase requisition (methods_requisition.cpp)
+void QingGouDan(TServerContext &ctx, QVariantList &args);

@@ -5,6 +5,8 @@
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
+#include "reports/serversummary.h"
+#include "reports/reconciliation.h"
 #include "reports/stockreports.h"
 #include "reports/stocktakereports.h"
 
@@ -21,4 +23,7 @@ void RegisterReportsForms()
     RegisterMoreReportForms();
     // The consumables detail lists read through the application server.
     RegisterConsumablesReportForms();
+    // The department summaries read through the application server.
+    RegisterServerSummaryForms();
+    RegisterReconciliationForm();
 }
