@@ -3,13 +3,42 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/schema.h"
+#include "platform/grid/gridproxy.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QTcpServer>
 #include "platform/shell/inifile.h"
 #include <QUuid>
+#include <QWidget>
 #include <stdexcept>
+
+namespace {
+// Checks the models of every window a test shows, when it is shown.
+class TShownWindowModels : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            CheckModels(watched);
+        return false;
+    }
+};
+
+void checkModelsOfShownWindows()
+{
+    static TShownWindowModels *filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new TShownWindowModels;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+} // namespace
 
 TTestProgram::TTestProgram(bool createDatabase)
 {
@@ -39,6 +68,7 @@ TTestProgram::TTestProgram(bool createDatabase)
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("0"));
     }
     ResetLoginState();
+    checkModelsOfShownWindows();
 }
 
 TTestProgram::~TTestProgram()
@@ -62,6 +92,7 @@ Tfm_data *TTestProgram::DataModule()
     if (!m_data) {
         m_data = std::make_unique<Tfm_data>(DatabaseFile());
         fm_data = m_data.get();
+        CheckModels(m_data.get());
     }
     return m_data.get();
 }
@@ -75,6 +106,28 @@ void TTestProgram::Seed(const QStringList &statements)
 {
     for (const QString &s : statements)
         Exec(s);
+}
+
+void CheckModel(QAbstractItemModel *model)
+{
+    if (!model || model->property("zuvoModelChecked").toBool())
+        return;
+    model->setProperty("zuvoModelChecked", true);
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+}
+
+
+void CheckModels(QObject *root)
+{
+    if (!root)
+        return;
+    auto check = [](QObject *o) {
+        if (qobject_cast<TDataSet *>(o) || qobject_cast<TGridProxyModel *>(o))
+            CheckModel(static_cast<QAbstractItemModel *>(o));
+    };
+    check(root);
+    for (QObject *o : root->findChildren<QObject *>())
+        check(o);
 }
 
 TMessageRecorder::TMessageRecorder()
