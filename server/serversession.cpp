@@ -8,6 +8,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/remote/protocol.h"
 
@@ -85,6 +86,9 @@ QVariantMap bindings(const QString &sql, const QVariantMap &sent, const TServerC
 
 QString canonical(const QString &file)
 {
+    // A PostgreSQL database is named by its address (never with a password).
+    if (Dialect::IsPostgres(file))
+        return Dialect::Display(file);
     const QFileInfo fi(file);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
@@ -346,11 +350,15 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (s->typed) {
             if (IsVacuum(sql))
                 throw TDbError(QStringLiteral("不允许在这里压缩或复制数据库"));
+            const QString refusal = m_guard.TypedRefusal(sql);
+            if (!refusal.isEmpty())
+                throw TDbError(refusal);
             QVariantMap values = params;
             values.remove(QStringLiteral("sql"));
             if (op == Protocol::Op::Open) {
-                rowsFrame = Protocol::EncodeResultSet(request.value(QStringLiteral("id")),
-                                                      TADOQuery::Fetch(*m_conn, sql, values));
+                rowsFrame = Protocol::EncodeResultSet(
+                    request.value(QStringLiteral("id")),
+                    m_guard.ReadOnly([&] { return TADOQuery::Fetch(*m_conn, sql, values); }));
                 return {};
             }
             return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};

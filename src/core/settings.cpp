@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
@@ -19,12 +21,15 @@ QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral(
 
 QString DatabasePassword()
 {
-    return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+    return DbSettings::SystemPassword(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
 }
 
-QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
+QString DatabaseFile()
+{
+    return DbSettings::Location(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
+}
 
-QString DatabaseDisplayPath() { return QDir::toNativeSeparators(DatabaseFile()); }
+QString DatabaseDisplayPath() { return Dialect::Display(DatabaseFile()); }
 
 QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); }
 
