@@ -2,8 +2,13 @@
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +43,39 @@ bool transactionControl(const QString &sql)
 }
 
 const QString kStmtSavepoint = QStringLiteral("zuvo_stmt");
+// The statements kept prepared, per connection (each used from its own thread).
+using TPreparedMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
+struct TPreparedCache {
+    QMutex mutex;
+    std::unordered_map<const TADOConnection *, TPreparedMap> byConnection;   // nodes stay put
+};
+
+TPreparedCache &preparedCache()
+{
+    static TPreparedCache cache;
+    return cache;
+}
+
+TPreparedMap &preparedOf(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    QMutexLocker lock(&c.mutex);
+    return c.byConnection[conn];
+}
+
+void dropPrepared(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    TPreparedMap gone;
+    {
+        QMutexLocker lock(&c.mutex);
+        const auto it = c.byConnection.find(conn);
+        if (it == c.byConnection.end())
+            return;
+        gone = std::move(it->second);
+        c.byConnection.erase(it);
+    }
+}
 } // namespace
 
 TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
@@ -97,6 +135,7 @@ void TADOConnection::Open()
     if (Connected())
         return;
     const QString driver = m_kind == Dialect::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    dropPrepared(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                       : QSqlDatabase::addDatabase(driver, m_name);
     m_inTrans = false;
@@ -127,6 +166,7 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
+    dropPrepared(this);
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -166,6 +206,7 @@ void TADOConnection::fail(const QSqlError &e)
         // the next use connects anew.
         m_inTrans = false;
         m_stmtSavepoint = false;
+        dropPrepared(this);
         if (QSqlDatabase::contains(m_name))
             QSqlDatabase::database(m_name, false).close();
         throw TDbError(QStringLiteral("与数据库服务器的连接已断开，本次操作没有保存（%1）").arg(text), code);
@@ -321,4 +362,21 @@ QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
     if (q.next())
         return q.value(0);
     return {};
+}
+
+QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
+{
+    QSqlDatabase db = conn.Database();
+    TPreparedMap &prepared = preparedOf(&conn);
+    auto it = prepared.find(sql);
+    if (it != prepared.end())
+        return *it->second;
+    // Statements built from varying field lists stay few; a runaway set is dropped whole.
+    if (prepared.size() >= 512)
+        prepared.clear();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(Dialect::Translate(conn.Kind(), sql)))
+        throw TDbError(errorText(q->lastError()));
+    return *prepared.emplace(sql, std::move(q)).first->second;
 }
