@@ -171,11 +171,7 @@ private:
         QSqlQuery &q = PreparedStatement(m_conn, sql);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             q.bindValue(':' + it.key(), it.value());
-        if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            q.finish();
-            throw TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
+        m_conn.Exec(q);
         return q;
     }
 
@@ -763,14 +759,8 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     // The highest number of that width: numbers of one width sort as texts.
     const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
     const QString high = base + QString(width, '9');
-    QSqlQuery q(conn.Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key)))
-        throw TDbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":lo"), low);
-    q.bindValue(QStringLiteral(":hi"), high);
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
+    QSqlQuery q = conn.Query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key),
+                             {{QStringLiteral("lo"), low}, {QStringLiteral("hi"), high}});
     qlonglong last = 0;
     while (q.next()) {
         const QString no = q.value(0).toString().trimmed();
