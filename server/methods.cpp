@@ -161,7 +161,11 @@ const TServerMethodDef kMethods[] = {
     {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop, 4002, TNeed::View},
     {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
     {"YHPDanJu", YHPDanJu, 0, TNeed::LoggedIn},   // checks the right of its document and action itself
+    {"QingGouDan", QingGouDan, 0, TNeed::LoggedIn},   // checks the right of its action itself
     {"MRPDanJu", MRPDanJu, 0, TNeed::LoggedIn},   // the same for the production documents
+    {"HDanJu", HDanJu, 0, TNeed::LoggedIn},       // the same, for the facility documents
+    {"HQHuoPin", HQHuoPin, 0, TNeed::LoggedIn},   // back-office goods: checks the rights of 8008 itself
+    {"GateRecord", GateRecord, 0, TNeed::LoggedIn},   // checks the right of its record kind and action itself
 };
 
 const QHash<QString, const TServerMethodDef *> &registry()

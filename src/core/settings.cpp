@@ -18,6 +18,11 @@ QString read(const QString &section, const QString &key, const QString &def)
 
 QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral("SupervisorCode"), QStringLiteral("MG417")); }
 
+QString DeductionEditCode()
+{
+    return read(QStringLiteral("System"), QStringLiteral("DeductionEditCode"), QStringLiteral("MA-284"));
+}
+
 QString DatabasePassword()
 {
     return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
@@ -69,6 +74,20 @@ bool MenuShows(const QString &itemName)
     };
     return on(read(QStringLiteral("Menu"), QStringLiteral("ShowHidden"), QString()))
         || on(read(QStringLiteral("Menu"), itemName, QString()));
+}
+
+QString VehicleEntryDeleter() { return read(QStringLiteral("Gate"), QStringLiteral("VehicleEntryDeleter"), QStringLiteral("MA-539")); }
+
+QString SwitchboardDeskUser() { return read(QStringLiteral("Gate"), QStringLiteral("SwitchboardDeskUser"), QStringLiteral("话务")); }
+
+QStringList SwitchboardUsers()
+{
+    QStringList names;
+    for (const QString &n : read(QStringLiteral("Gate"), QStringLiteral("SwitchboardUsers"), QStringLiteral("话务,qupel"))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            names << n.trimmed();
+    return names;
 }
 
 } // namespace Settings

@@ -5,10 +5,13 @@
 // "System"/"AppServer", and fall back to the delivered values.
 
 #include <QString>
+#include <QStringList>
 
 namespace Settings {
 // The built-in supervisor (report design, log clearing, other users' documents, ...).
 QString SupervisorCode();
+// The user code that may edit the deductions of an audited dormitory utilities document.
+QString DeductionEditCode();
 // The password of the delivered database file (kept for compatibility; SQLite uses none).
 QString DatabasePassword();
 // The database file: the program's folder + "data/ZuvoMD.db".
@@ -32,4 +35,11 @@ QString ProductionCode(const QString &key);
 // The intranet web server of the manufacturing orders' photo pages ([Production]
 // PhotoServer, default http://127.0.0.1); the page is this + "/Web/PhotoList.Asp?MMID=".
 QString PhotoServerAddress();
+// The gate records' privileged names, section "Gate": the one user code that
+// may delete vehicle entries (default "MA-539"), the switchboard desk's user
+// name (default "话务") and the user names that may record a call's end time
+// (default "话务,qupel").
+QString VehicleEntryDeleter();
+QString SwitchboardDeskUser();
+QStringList SwitchboardUsers();
 } // namespace Settings
