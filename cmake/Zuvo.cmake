@@ -62,6 +62,13 @@ function(zuvo_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  # The database suites run a second time on PostgreSQL (the cluster of
+  # scripts/test; skipped, exit code 77, where there is none).
+  if(name IN_LIST ZUVO_PG_SUITES)
+    add_test(NAME ${name}_pg COMMAND ${name})
+    set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77 LABELS postgres
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+  endif()
 endfunction()
 
 # zuvo_bench(<name> SOURCES ... [DEPS ...]): a benchmark executable under bench/.

@@ -49,11 +49,6 @@ const QStringList &numericLineFields()
     return f;
 }
 
-void exec(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
-}
 
 } // namespace
 
@@ -114,15 +109,14 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
 
     // Goods removed from the goods list since they were picked are not stored.
     {
-        QSqlQuery goods(conn.Database());
-        goods.prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
+        QSqlQuery goods = conn.Prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
         QStringList checked;
         for (const QVariantMap &line : input.lines) {
             const QString bm = line.value(u"bm"_s).toString().trimmed();
             if (checked.contains(bm))
                 continue;
             goods.bindValue(u":bm"_s, bm);
-            exec(goods);
+            conn.Exec(goods);
             if (!goods.next() || goods.value(0).toInt() == 0)
                 return TSaveResult::Refuse(u"货品编码 "_s + bm + u" 已不存在，请删除该行后再保存。"_s);
             checked << bm;
@@ -164,10 +158,8 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
         cols << f;
         marks << u"?"_s;
     }
-    QSqlQuery ins(conn.Database());
-    if (!ins.prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s + marks.join(u',')
-                     + u')'))
-        throw TDbError(ins.lastError().text());
+    QSqlQuery ins = conn.Prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s
+                                 + marks.join(u',') + u')');
     int dno = 0;
     for (const QVariantMap &line : input.lines) {
         const QVector<double> amounts = StockLineAmounts(kind, line);
@@ -183,7 +175,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             else
                 ins.bindValue(pos++, textOrNull(line.value(f)));
         }
-        exec(ins);
+        conn.Exec(ins);
     }
     t.Commit();
     return TSaveResult::Ok(no);

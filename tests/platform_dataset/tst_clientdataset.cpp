@@ -56,6 +56,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_pg;   // the PostgreSQL database of the case
     std::unique_ptr<TADOConnection> m_conn;
     std::unique_ptr<TClientDataSet> m_cds;
     TProviderDef m_def;
@@ -64,14 +65,19 @@ private:
 void TestClientDataSet::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString file = m_dir->filePath(QStringLiteral("t.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    QString file = m_dir->filePath(QStringLiteral("t.db"));
+    if (TestDb::Postgres()) {
+        file = TestDb::CreatePg(false);
+        m_pg = file;
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
     static int n = 0;
     m_conn = std::make_unique<TADOConnection>(QStringLiteral("tst_cds_%1").arg(++n), file);
     m_conn->Execute(QStringLiteral("CREATE TABLE goods (bm TEXT PRIMARY KEY, mc TEXT NOT NULL UNIQUE, "
-                                   "shl REAL, zt TEXT DEFAULT 'N')"));
+                                   "shl NUMERIC, zt TEXT DEFAULT 'N')"));
     m_conn->Execute(QStringLiteral("CREATE TABLE notes (code TEXT, txt TEXT)"));
     m_conn->Execute(QStringLiteral("INSERT INTO goods (bm, mc, shl) VALUES ('HP3','螺丝',30),('HP1','垫片',10),"
                                    "('HP2','弹簧',2.5)"));
@@ -86,6 +92,9 @@ void TestClientDataSet::cleanup()
     m_cds.reset();
     m_conn.reset();
     m_dir.reset();
+    if (!m_pg.isEmpty())
+        TestDb::DropPg(m_pg);
+    m_pg.clear();
 }
 
 TClientDataSet *TestClientDataSet::openGoods(TProvider &p)

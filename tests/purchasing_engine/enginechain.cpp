@@ -271,16 +271,23 @@ QMap<QString, QString> TChain::Tracked()
 QStringList TChain::Dump()
 {
     QStringList out;
+    const bool pg = TestDb::Postgres();
     const TResultSet tables = fetch(
-        Conn(), S("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        Conn(), pg ? S("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                       "AND table_type = 'BASE TABLE' ORDER BY table_name")
+                   : S("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     for (const TRow &t : tables.rows) {
         const QString name = t.value(0).toString();
-        for (const TRow &r : fetch(Conn(), S("SELECT * FROM \"") + name + S("\" ORDER BY rowid")).rows) {
+        // Rows in a stable order on both databases: each table's rows sorted as texts.
+        QStringList rows;
+        for (const TRow &r : fetch(Conn(), S("SELECT * FROM \"") + name + S("\"")).rows) {
             QStringList cells;
             for (const QVariant &v : r)
                 cells << (v.isNull() ? S("<null>") : v.toString());
-            out << name + ':' + cells.join('|');
+            rows << name.toLower() + ':' + cells.join('|');
         }
+        rows.sort();
+        out += rows;
     }
     return out;
 }

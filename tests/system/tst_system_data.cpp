@@ -160,6 +160,8 @@ void TstSystemData::backupThenRestoreRoundTrip()
 
 void TstSystemData::restoreLeavesNoForeignTriggerOrView()
 {
+    if (TestDb::Postgres())
+        QSKIP("SQLite's triggers and views planted in the database file: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
@@ -185,6 +187,8 @@ void TstSystemData::restoreLeavesNoForeignTriggerOrView()
 // A restore that does not bring every row of the backup fails whole and leaves the database as it was.
 void TstSystemData::restoreWithMissingRowsFails()
 {
+    if (TestDb::Postgres())
+        QSKIP("an SQLite temporary trigger swallows the rows: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
