@@ -256,9 +256,9 @@ void postingFigures()
     }
     int orders = 0, seq = 0;
     auto post = [&](const TSaveRequest &r) {
-        const TPostingResult res = PostSave(conn, r);
-        if (res.result != 0)
-            throw TDbError(QStringLiteral("posting failed: ") + res.error);
+        const TSaveResult res = PostSave(conn, r);
+        if (!res)
+            throw TDbError(QStringLiteral("posting failed: ") + res.reason);
     };
     // One receipt of 500 lines against an order of 500 lines.
     {

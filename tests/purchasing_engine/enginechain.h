@@ -20,7 +20,7 @@ class TADOConnection;
 struct TLineSpec {
     QString bm;
     QVariant shl;
-    QString source;    // label of the source document ("" for a line from the goods picker)
+    QString source = {};   // label of the source document ("" for a line from the goods picker)
     int sourceLine = 0;
     QVariant jj = 1.5, jj2 = 2.5, jj3 = 3.5;
 };
