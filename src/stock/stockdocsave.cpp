@@ -5,6 +5,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "purchasing/docshared.h"
+#include "stock/stocktakerules.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,13 +43,6 @@ QVariant textOrNull(const QVariant &v)
     return v.toString();
 }
 
-const QStringList &numericLineFields()
-{
-    static const QStringList f = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s,
-                                  u"je"_s,  u"je2"_s, u"je3"_s};
-    return f;
-}
-
 void exec(QSqlQuery &q)
 {
     if (!q.exec())
@@ -77,6 +71,13 @@ QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap 
             clean(DocLineAmount(shl, zk, line.value(u"jj3"_s)))};
 }
 
+double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl)
+{
+    if (!pdshl.isValid() || pdshl.isNull() || pdshl.toString().trimmed().isEmpty())
+        return 0;
+    return clean(pdshl.toDouble() - kushl.toDouble());
+}
+
 double StockBaseQuantity(const QVariantMap &line)
 {
     return clean(line.value(u"shl"_s).toDouble() * line.value(u"Jshlh"_s).toDouble());
@@ -88,7 +89,7 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
     TADOConnection &conn = fm_data->ADOMain;
     const QString master = L(kind.MasterTable);
     const QString detail = L(kind.DetailTable);
-    const QString key = StockDocs::KeyField;
+    const QString key = kind.KeyText();
     const QStringList headerFields = StockDocs::HeaderFields(kind.Shape);
     const QStringList lineFields = StockDocs::LineFields(kind.Shape);
     const QStringList stored = StockDocs::StoredAmountFields(kind.Shape);
@@ -107,6 +108,15 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
                                                         : DocTexts::StatusUnaudited;
         if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText())) {
             result.refusal = refusal;
+            return result;
+        }
+    }
+    // An adjustment is made only from an audited, unvoided stocktake, once per kind.
+    if (kind.IsAdjustment()) {
+        const QString refusal =
+            Stocktaking::AdjustmentSourceRefusal(kind, input.header.value(u"pddh"_s).toString().trimmed(), no);
+        if (!refusal.isEmpty()) {
+            result.refusal = TDocMessage{refusal, DocTexts::Caption, QMessageBox::Information};
             return result;
         }
     }
@@ -171,7 +181,10 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
                      + u')'))
         throw TDbError(ins.lastError().text());
     int dno = 0;
-    for (const QVariantMap &line : input.lines) {
+    for (QVariantMap line : input.lines) {
+        // The stocktake stores the difference as the window shows it.
+        if (kind.IsStocktake())
+            line.insert(u"cyshl"_s, StocktakeDifference(line.value(u"kushl"_s), line.value(u"pdshl"_s)));
         const QVector<double> amounts = StockLineAmounts(kind, line);
         ins.bindValue(0, no);
         ins.bindValue(1, ++dno);
@@ -180,7 +193,7 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
             const int amount = stored.indexOf(f);
             if (amount >= 0)
                 ins.bindValue(pos++, amounts.value(amount));
-            else if (numericLineFields().contains(f))
+            else if (StockDocs::IsNumericLineField(f))
                 ins.bindValue(pos++, numberOrNull(line.value(f)));
             else
                 ins.bindValue(pos++, textOrNull(line.value(f)));
