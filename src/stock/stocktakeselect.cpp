@@ -319,6 +319,14 @@ void Tw_pdzy_zl::BtnPrintClick()
     DocToolbar::PopupBelow(PrintMenu, BtnPrint);
 }
 
+// The conditions shown on the print.
+QStringList Tw_pdzy_zl::printConditions() const
+{
+    return {u"period="_s + DateTimePicker1->date().toString(u"yyyy-MM-dd"_s) + u" 至 "_s
+                + DateTimePicker2->date().toString(u"yyyy-MM-dd"_s),
+            u"warehouse="_s + ComboBoxCK->currentText().trimmed(), u"category="_s + ComboBoxLB->currentText().trimmed()};
+}
+
 bool Tw_pdzy_zl::openCompany()
 {
     try {
@@ -334,7 +342,7 @@ void Tw_pdzy_zl::NPrAClick()
 {
     if (openCompany())
         RunReportFile(PricedTemplateName(FuncId), {Q300600, fm_data->QueryPrintComp},
-                      {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, false, true, this);
+                      {u"TOP"_s, u"OtherDanJuNameComp"_s}, printConditions(), false, true, this);
 }
 
 void Tw_pdzy_zl::NPrBClick()
@@ -346,7 +354,7 @@ void Tw_pdzy_zl::NPrBClick()
     bool ok = false;
     try {
         ok = PrintReportFile(PricedTemplateName(FuncId), {Q300600, fm_data->QueryPrintComp},
-                             {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, true, false, info, this);
+                             {u"TOP"_s, u"OtherDanJuNameComp"_s}, printConditions(), true, false, info, this);
     } catch (...) {
         ok = false;
     }
@@ -369,5 +377,5 @@ void Tw_pdzy_zl::NPrDClick()
     }
     if (openCompany())
         RunReportFile(PricedTemplateName(FuncId), {Q300600, fm_data->QueryPrintComp},
-                      {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, true, true, this);
+                      {u"TOP"_s, u"OtherDanJuNameComp"_s}, printConditions(), true, true, this);
 }

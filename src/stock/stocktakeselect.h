@@ -67,6 +67,7 @@ private:
     bool runQuery(const QString &warehouse, const QString &category, const QString &code);
     void fillCategories();
     bool openCompany();
+    QStringList printConditions() const;
 
     Tw_pdzy *m_stocktake;
     bool m_shown = false;

@@ -739,7 +739,7 @@ private slots:
             shot(&dlg, u"stocktake-selection"_s);
             const TPrinted sel = printed([&] { dlg.NPrAClick(); }, u"300600"_s);
             QVERIFY2(sel.path.endsWith(u"Report/300600.rls"_s), qPrintable(sel.path));
-            for (const QString &t : {u"货品资料盘点筛选"_s, u"本月收入"_s, u"纸箱"_s})
+            for (const QString &t : {u"货品资料盘点筛选"_s, u"本月收入"_s, u"纸箱"_s, u"盘点期间："_s})
                 QVERIFY2(sel.text.contains(t), qPrintable(t + u" in: "_s + sel.text));
         }
     }
