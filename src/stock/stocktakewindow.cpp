@@ -59,6 +59,7 @@ Tw_pdzy::Tw_pdzy(QWidget *parent) : TStockDocWindow(StockDocs::Pdzy, parent)
     h->addWidget(new QLabel(u"截止日期 <font color=red>*</font>"_s, ActionPanel));
     DBDateJSDate = AddDateEdit(u"JSDate"_s, ActionPanel);
     DBDateJSDate->setObjectName(u"DBDateJSDate"_s);
+    DBDateJSDate->setMinimumWidth(120);
     h->addWidget(DBDateJSDate);
     CheckBoxLoans = new QCheckBox(u"含借出\\还入否"_s, ActionPanel);
     CheckBoxLoans->setObjectName(u"CheckBoxLoans"_s);
