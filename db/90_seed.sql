@@ -102,7 +102,8 @@ INSERT INTO Wwl_dj (Y_ID, DJ_Name, F_ID, S_ID) VALUES
 INSERT INTO Wwl_dj (Y_ID, DJ_Name, F_ID, S_ID) VALUES
     (7, '成本计算录入单', '6004', 'T'),
     (7, '成本计算明细表', '6005', 'T'),
-    (7, '成本计算统计表', '6006', 'T');
+    (7, '成本计算统计表', '6006', 'T'),
+    (7, '进货对帐单', '6000', 'T');
 -- 报表中心
 INSERT INTO Wwl_dj (Y_ID, DJ_Name, F_ID, S_ID) VALUES
     (8, '采购计划单明细表', '7030', 'T'),

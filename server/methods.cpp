@@ -23,7 +23,15 @@ void bracket(TServerContext &ctx, int which, QVariantList &args)
     switch (ok ? action : 0) {
     case 1: ctx.brackets.Begin(which); break;
     case 2: ctx.brackets.Commit(which); break;
-    case 3: ctx.brackets.Rollback(which); break;
+    case 3: {
+        // The second argument answers whether there was anything to roll back.
+        const bool open = ctx.brackets.IsOpen(which);
+        ctx.brackets.Rollback(which);
+        while (args.size() < 2)
+            args.append(QVariant());
+        args[1] = open;
+        break;
+    }
     default: throw TDbError(QStringLiteral("事务参数无效：%1").arg(args.value(0).toString()));
     }
 }
@@ -153,6 +161,11 @@ const TServerMethodDef kMethods[] = {
     {"DanJuDataSaveEditDelZuoFeiTop", DanJuDataSaveEditDelZuoFeiTop, 4002, TNeed::View},
     {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
     {"YHPDanJu", YHPDanJu, 0, TNeed::LoggedIn},   // checks the right of its document and action itself
+    {"QingGouDan", QingGouDan, 0, TNeed::LoggedIn},   // checks the right of its action itself
+    {"MRPDanJu", MRPDanJu, 0, TNeed::LoggedIn},   // the same for the production documents
+    {"HDanJu", HDanJu, 0, TNeed::LoggedIn},       // the same, for the facility documents
+    {"HQHuoPin", HQHuoPin, 0, TNeed::LoggedIn},   // back-office goods: checks the rights of 8008 itself
+    {"GateRecord", GateRecord, 0, TNeed::LoggedIn},   // checks the right of its record kind and action itself
 };
 
 const QHash<QString, const TServerMethodDef *> &registry()

@@ -344,5 +344,6 @@ void TWFmmain::ZuvoA16Click()
 
 void TWFmmain::FormDestroy()
 {
-    CompactAndRepairDb(databaseFile(), Settings::DatabasePassword());
+    // Only a file with much free room is compacted on the way out; the menu item always compacts.
+    CompactOnExit(databaseFile(), Settings::DatabasePassword());
 }

@@ -109,7 +109,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     const int rc = app.exec();
 
-    delete WFmmain;   // compacts the database on the way out
+    delete WFmmain;   // compacts the database on the way out when much of it is free
     WFmmain = nullptr;
     delete fm_data;
     fm_data = nullptr;

@@ -36,3 +36,45 @@ bool CompactAndRepairDb(const QString &DbFile, const QString &Password)
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
+
+bool ReadFilePages(const QString &DbFile, TFilePages &pages)
+{
+    pages = TFilePages{};
+    if (!QFileInfo::exists(DbFile))
+        return false;
+    const QString name = QStringLiteral("pages-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(DbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next()) {
+                pages.free = q.value(0).toLongLong();
+                q.finish();
+                if (q.exec(QStringLiteral("PRAGMA page_count")) && q.next()) {
+                    pages.total = q.value(0).toLongLong();
+                    ok = pages.total > 0;
+                }
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool CompactionWorthwhile(const TFilePages &pages)
+{
+    return pages.total > 0 && pages.free * 5 >= pages.total;
+}
+
+bool CompactOnExit(const QString &DbFile, const QString &Password)
+{
+    TFilePages pages;
+    if (!ReadFilePages(DbFile, pages) || !CompactionWorthwhile(pages))
+        return false;
+    return CompactAndRepairDb(DbFile, Password);
+}

@@ -37,6 +37,10 @@
 #include <algorithm>
 #include <exception>
 
+// The grid property that carries the user's export right ("exportRefused": true
+// refuses copy and every export); the grid pop-up sets it from the window's rights.
+static constexpr const char *GridExportRefusedProperty = "exportRefused";
+
 namespace {
 
 // Suspends a grid's painting while it is searched or fitted; resumes on leaving.
@@ -1078,6 +1082,9 @@ void TGridPopupMenu::SetRights(const QString &PRP, const QString &EXE)
 {
     m_prp = PRP;
     m_exe = EXE;
+    // The grid itself refuses copy and export too, so no key or other menu gets round the right.
+    if (m_grid)
+        m_grid->setProperty(GridExportRefusedProperty, EXE == QLatin1String("N"));
     UpdateGridPopup();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/shell/shell.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace Settings {
 
@@ -17,9 +18,34 @@ QString read(const QString &section, const QString &key, const QString &def)
 
 QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral("SupervisorCode"), QStringLiteral("MG417")); }
 
+QString DeductionEditCode()
+{
+    return read(QStringLiteral("System"), QStringLiteral("DeductionEditCode"), QStringLiteral("MA-284"));
+}
+
 QString DatabasePassword()
 {
     return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+}
+
+QString ProductionCode(const QString &key)
+{
+    static const QHash<QString, QString> delivered{
+        {QStringLiteral("OrderCloseOutCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("PlanCloseOutCode"), QStringLiteral("MA-917")},
+        {QStringLiteral("OrderRemarkCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("ViewCloseOutCode"), QStringLiteral("GM742")},
+        {QStringLiteral("ViewRemarkCode"), QStringLiteral("MG386")},
+    };
+    return read(QStringLiteral("System"), key, delivered.value(key));
+}
+
+QString PhotoServerAddress()
+{
+    QString a = read(QStringLiteral("Production"), QStringLiteral("PhotoServer"), QStringLiteral("http://127.0.0.1"));
+    while (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    return a;
 }
 
 QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
@@ -48,6 +74,20 @@ bool MenuShows(const QString &itemName)
     };
     return on(read(QStringLiteral("Menu"), QStringLiteral("ShowHidden"), QString()))
         || on(read(QStringLiteral("Menu"), itemName, QString()));
+}
+
+QString VehicleEntryDeleter() { return read(QStringLiteral("Gate"), QStringLiteral("VehicleEntryDeleter"), QStringLiteral("MA-539")); }
+
+QString SwitchboardDeskUser() { return read(QStringLiteral("Gate"), QStringLiteral("SwitchboardDeskUser"), QStringLiteral("话务")); }
+
+QStringList SwitchboardUsers()
+{
+    QStringList names;
+    for (const QString &n : read(QStringLiteral("Gate"), QStringLiteral("SwitchboardUsers"), QStringLiteral("话务,qupel"))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            names << n.trimmed();
+    return names;
 }
 
 } // namespace Settings

@@ -140,6 +140,15 @@ TStockStatement BuildStockMovements(const TStockFormulaSpec &s)
             br += u" and p1.bm = :"_s + p;
             st.Params.insert(p, *s.Code);
         }
+        if (s.Codes) {
+            QStringList names;
+            for (int i = 0; i < s.Codes->size(); ++i) {
+                const QString p = u"codes"_s + QString::number(n) + u'_' + QString::number(i);
+                names << u':' + p;
+                st.Params.insert(p, s.Codes->at(i));
+            }
+            br += names.isEmpty() ? u" and 1 = 0"_s : u" and p1.bm in ("_s + names.join(u',') + u')';
+        }
         branches << br;
     }
 
@@ -212,6 +221,15 @@ TStockStatement BuildStockStatement(const TStockFormulaSpec &s)
     filter(s.Category, "leibie", "category");
     filter(s.Warehouse, "ck", "warehouse");
     filter(s.Code, "bm", "goods");
+    if (s.Codes) {
+        QStringList names;
+        for (int i = 0; i < s.Codes->size(); ++i) {
+            const QString p = u"goods_"_s + QString::number(i);
+            names << u':' + p;
+            st.Params.insert(p, s.Codes->at(i));
+        }
+        where << (names.isEmpty() ? u"1 = 0"_s : u"a.bm in ("_s + names.join(u',') + u')');
+    }
     if (s.Alarm) {
         // A limit of 0 is no limit above; below, the stored value counts (0 included).
         where << u"(COALESCE(a.DepotUp,0) <> 0 or COALESCE(a.DepotDown,0) <> 0)"_s

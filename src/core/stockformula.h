@@ -69,6 +69,7 @@ struct TStockFormulaSpec {
     std::optional<QString> Category;     // leibie
     std::optional<QString> Warehouse;    // ck
     std::optional<QString> Code;         // bm: the lines are narrowed to it as well
+    std::optional<QStringList> Codes;    // bm among these (a document's goods): lines narrowed too
     bool Alarm = false;
 
     TStockDateBound Bound = TStockDateBound::None;

@@ -6,9 +6,11 @@
 // Each window group registers its own classes.
 void RegisterPurchaseChainForms();     // docwindow: receipt, return, order
 void RegisterPurchaseOrderForms();     // po: three-tier purchase order
+void RegisterRequisitionForms();       // requisition: purchase requisition
 
 void RegisterPurchasingForms()
 {
     RegisterPurchaseChainForms();
     RegisterPurchaseOrderForms();
+    RegisterRequisitionForms();
 }

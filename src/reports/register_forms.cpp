@@ -4,7 +4,10 @@
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
+#include "reports/reportmembers_facilities.h"
 #include "reports/reportwindow.h"
+#include "reports/serversummary.h"
+#include "reports/reconciliation.h"
 #include "reports/stockreports.h"
 #include "reports/stocktakereports.h"
 
@@ -21,4 +24,9 @@ void RegisterReportsForms()
     RegisterMoreReportForms();
     // The consumables detail lists read through the application server.
     RegisterConsumablesReportForms();
+    // The department summaries read through the application server.
+    RegisterServerSummaryForms();
+    RegisterReconciliationForm();
+    // The facility reports (8003, 8007), over the application server too.
+    RegisterFacilityReportForms();
 }

@@ -77,11 +77,24 @@ struct TReportConsts {
     const char *PricedTemplate = "";
     // Stock reports: their own top panel and stock statement (TStockReportWindow).
     const TStockReportConsts *Stock = nullptr;
+    // Server summaries (TServerSummaryWindow): the server provider whose named
+    // statements give the result, the page header of the grid print and the
+    // captions of the print and close buttons ("" : the frame's).
+    const char *Provider = "";
+    const char *PrintHeader = "";
+    const char *PrintCaption = "";
+    const char *CloseCaption = "";
+    // Server summaries of documents: the period proposed ends on the last day of
+    // the month (not today), and the grid sorts by title clicks and keeps its
+    // layout like the other reports.
+    bool MonthPeriod = false;
+    bool SortAndStore = false;
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }
     QString Caption() const;          // Title + "(ID." + FuncId + ")"
     bool IsDetail() const { return Variant == TReportVariant::Detail; }
+    bool IsServerSummary() const { return Variant == TReportVariant::ServerSummary; }
     int Frozen() const { return FrozenCols >= 0 ? FrozenCols : (IsDetail() ? 7 : 0); }
     bool StatisticsCaptions() const
     {

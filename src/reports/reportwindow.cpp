@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -172,9 +174,10 @@ void TReportWindow::buildTopPanel()
     };
     BitBtn1 = button("BitBtn1", u"显示数据"_s);
     BitBtn1->setToolTip(u"单击鼠标左键显示数据"_s);
-    BitBtn5 = button("BitBtn5", m_consts.StatisticsCaptions() ? u"导出资料"_s : u"导出Excel"_s);
-    BitBtn2 = button("BitBtn2", u"打 印 &P"_s);
-    BitBtn3 = button("BitBtn3", u"退 出 &Q"_s);
+    BitBtn5 = button("BitBtn5", m_consts.StatisticsCaptions() && !m_consts.IsServerSummary() ? u"导出资料"_s
+                                                                                            : u"导出Excel"_s);
+    BitBtn2 = button("BitBtn2", *m_consts.PrintCaption ? QString::fromUtf8(m_consts.PrintCaption) : u"打 印 &P"_s);
+    BitBtn3 = button("BitBtn3", *m_consts.CloseCaption ? QString::fromUtf8(m_consts.CloseCaption) : u"退 出 &Q"_s);
     CheckBoxPrint = new QCheckBox(u"打印"_s, panel);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
     CheckBoxPrint->setChecked(true);
@@ -278,7 +281,11 @@ void TReportWindow::buildGrid()
     DBGridEh1->SetFrozenCols(m_consts.Frozen());
     DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
     DBGridEh1->SetRowHeight(20);
-    DBGridEh1->SetOptions(goMultiSelect | goRowSelect | goAutoSortMarking | goMultiSortMarking | goSortLocal);
+    // Server summaries keep the statement's order: no title-click sorting.
+    DBGridEh1->SetOptions(m_consts.IsServerSummary() && !m_consts.SortAndStore
+                              ? TGridOptions(goMultiSelect | goRowSelect)
+                              : TGridOptions(goMultiSelect | goRowSelect | goAutoSortMarking | goMultiSortMarking
+                                             | goSortLocal));
     // The result is for reading: copy and select all, never cut or delete.
     DBGridEh1->SetAllowedActions(geaCopy | geaSelectAll);
     DBGridEh1->SetEditing(false);
@@ -292,12 +299,16 @@ void TReportWindow::buildGrid()
         ds->SetReadOnly(true);
         DBGridEh1->SetDataSet(ds);
     }
-    DBGridEh1->SetLayoutStorage(objectName(), m_consts.IsDetail() ? spAllProps : (spAllProps & ~spPage));
+    // A server summary opens in its designed state every time.
+    if (!m_consts.IsServerSummary() || m_consts.SortAndStore)
+        DBGridEh1->SetLayoutStorage(objectName(), m_consts.IsDetail() ? spAllProps : (spAllProps & ~spPage));
 
 
     PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
-    PopupMenu1->SetExportName(m_consts.TitleText());
-    PopupMenu1->SetPrintTitle(m_consts.TitleText());
+    PopupMenu1->SetExportName(m_consts.IsServerSummary() ? u"file1"_s : m_consts.TitleText());
+    PopupMenu1->SetPrintTitle(*m_consts.PrintHeader ? QString::fromUtf8(m_consts.PrintHeader) : m_consts.TitleText());
+    // A server summary has no filter row.
+    PopupMenu1->NGridDataFilter->setVisible(!m_consts.IsServerSummary());
     connect(PopupMenu1, &TGridPopupMenu::DataFilterToggled, this, [this](bool on) {
         if (CheckBoxFilter->isChecked() != on)
             CheckBoxFilter->setChecked(on);
@@ -365,6 +376,8 @@ void TReportWindow::FormShow()
         DBGridEh1->SetDataSet(ds);
     }
     TReportViewState &st = State();
+    if (m_consts.IsServerSummary())
+        st = TReportViewState{};   // no view state: every opening starts from the designed state
     setResultReady(st.ShownOnce);
     CheckBoxShenHe->setChecked(!st.VoidRowsShown);
     CheckBoxFilter->setChecked(st.FilterRowOn);
@@ -374,7 +387,8 @@ void TReportWindow::FormShow()
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
     DateTimePicker1->setDate(first);
-    DateTimePicker2->setDate(m_consts.IsDetail() ? today : first.addMonths(1).addDays(-1));
+    DateTimePicker2->setDate(m_consts.IsDetail() || (m_consts.IsServerSummary() && !m_consts.MonthPeriod) ? today
+                                                                              : first.addMonths(1).addDays(-1));
     StatusPanel1->clear();
     applyRights();
     if (!m_consts.IsDetail())
@@ -407,6 +421,13 @@ void TReportWindow::applyRights()
 
 void TReportWindow::setResultReady(bool ready)
 {
+    if (m_consts.IsServerSummary()) {
+        // Enabled from the start; only the rights disable export and print.
+        BitBtn5->setEnabled(!RightRefuses(m_rights.EXE));
+        BitBtn2->setEnabled(!RightRefuses(m_rights.PRP));
+        CheckBoxFilter->setVisible(false);
+        return;
+    }
     BitBtn5->setEnabled(ready);
     BitBtn2->setEnabled(ready);
     CheckBoxFilter->setVisible(ready);
@@ -474,7 +495,10 @@ bool TReportWindow::BitBtn1Click()
     if (!MayRunReport())
         return false;
     try {
-        TWaitMessage wait(ReportWaitText);
+        // A server summary shows no wait box and writes no count.
+        std::optional<TWaitMessage> wait;
+        if (!m_consts.IsServerSummary())
+            wait.emplace(ReportWaitText);
         RunReportQuery(query);
     } catch (const TDbError &e) {
         qWarning("report %d: %s", m_consts.FuncId, qPrintable(e.Message()));
@@ -482,7 +506,8 @@ bool TReportWindow::BitBtn1Click()
         return false;
     }
     const TDataSet *ds = ResultSet();
-    StatusPanel1->setText(statusText(ds ? ds->RecordCount() : 0));
+    if (!m_consts.IsServerSummary())
+        StatusPanel1->setText(statusText(ds ? ds->RecordCount() : 0));
     st.ShownOnce = true;
     setResultReady(true);
     return true;
@@ -519,6 +544,12 @@ bool TReportWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TReportWindow::BitBtn5Click()
 {
+    if (m_consts.IsServerSummary()) {
+        // The button is disabled without the export right; the grid refuses too.
+        if (ExportRefusal(m_rights).isEmpty())
+            ExportGridWithDialog(DBGridEh1, this, u"file1"_s, false, TExportFormat::Xlsx);
+        return;
+    }
     if (!State().ShownOnce)
         return;
     if (const QString refusal = ExportRefusal(m_rights); !refusal.isEmpty()) {
@@ -530,6 +561,15 @@ void TReportWindow::BitBtn5Click()
 
 void TReportWindow::BitBtn2Click()
 {
+    if (m_consts.IsServerSummary()) {
+        // Server summaries print their grid only, at once, under the designed page header.
+        if (RightRefuses(m_rights.PRP))
+            return;
+        TPrintDBGridEh *p = DBGridEh1->GridPrinter();
+        p->PageHeader.Center = *m_consts.PrintHeader ? QString::fromUtf8(m_consts.PrintHeader) : m_consts.TitleText();
+        p->Preview(this);
+        return;
+    }
     if (!State().ShownOnce)
         return;
     if (RightRefuses(m_rights.PRP)) {

@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wwl_user")).toInt(), 1);
 
         const int functions = scalar(QStringLiteral("SELECT count(*) FROM Wwl_dj")).toInt();
-        QCOMPARE(functions, 117);   // the main menu's 114 IDs and 2008, 300600, 801701
+        QCOMPARE(functions, 118);   // the main menu's 114 IDs and 2008, 300600, 801701, and the reconciliation 6000
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM wwl_user1 WHERE bm = ?"), {kSupervisor}).toInt(),
                  functions);
         // Exactly one row per function, every flag granted.

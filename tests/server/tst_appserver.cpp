@@ -46,6 +46,9 @@ private slots:
     void serverGoneMidSessionIsAnError();
 
     void providerOpenExecuteWithBoundValues();
+    void chunkedOpen_data();
+    void chunkedOpen();
+    void statementFailingMidAnswer();
     void unknownProviderAndMethodAreErrors();
     void applyThroughRemoteProvider();
     void refusedSaveIsReportedAsRefused();
@@ -220,6 +223,85 @@ QString TestAppServer::dump()
         }
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// ------------------------------------------------------------ the rows of an open, in chunks
+
+void TestAppServer::chunkedOpen_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty result") << 0;
+    QTest::newRow("one row") << 1;
+    QTest::newRow("a result bigger than one chunk") << 30000;
+}
+
+// The rows come straight from the query in chunks: every row, every value
+// (NULLs, bytes, Chinese and escaped texts, whole and broken numbers) as stored.
+void TestAppServer::chunkedOpen()
+{
+    QFETCH(int, rows);
+    auto c = connect();
+    const QByteArray bytes("\x00\x01\xfe\xff\"", 5);
+    const QString text = QStringLiteral("螺丝 M3×8 \"不锈钢\"\\\n第二行\t𝄞");
+    const TResultSet rs = c->OpenProvider(
+        QStringLiteral("DP_test"), QStringLiteral("Typed"),
+        {{QStringLiteral("sql"),
+          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :last) "
+                         "SELECT i, '货品' || i AS name, i * 0.25 AS price, "
+                         "CASE WHEN i % 7 = 0 THEN NULL ELSE :text END AS note, :bytes AS raw, :big AS big "
+                         "FROM n WHERE :last > 0")},
+         {QStringLiteral("last"), rows},
+         {QStringLiteral("text"), text},
+         {QStringLiteral("bytes"), bytes},
+         {QStringLiteral("big"), qint64(9007199254740993)}});
+    QCOMPARE(rs.fields, (QStringList{"i", "name", "price", "note", "raw", "big"}));
+    QCOMPARE(rs.rows.size(), rows);
+    for (int r = 0; r < rows; ++r) {
+        const TRow &row = rs.rows[r];
+        const int i = r + 1;
+        QCOMPARE(row.size(), 6);
+        QCOMPARE(row[0].toInt(), i);
+        QCOMPARE(row[1].toString(), QStringLiteral("货品%1").arg(i));
+        QCOMPARE(row[2].toDouble(), i * 0.25);
+        if (i % 7 == 0)
+            QVERIFY(row[3].isNull());
+        else
+            QCOMPARE(row[3].toString(), text);
+        QCOMPARE(row[4].toByteArray(), bytes);
+        QCOMPARE(row[5].toLongLong(), qint64(9007199254740993));
+    }
+    // The session goes on: the next answer is read from where this one ended.
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+
+    // Through a client dataset, with the model checked.
+    TRemoteProvider provider(QStringLiteral("DP_test"), c.get());
+    TClientDataSet cds;
+    QAbstractItemModelTester tester(&cds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    cds.SetProvider(&provider);
+    cds.SetStatement(QStringLiteral("Typed"));
+    cds.BindValue(QStringLiteral("sql"), QStringLiteral("SELECT bm, mcxh FROM wwl_main"));
+    cds.Open();
+    QCOMPARE(cds.RecordCount(), 1);
+    QCOMPARE(cds.AsString(QStringLiteral("mcxh")), QStringLiteral("样品"));
+}
+
+// A statement that fails after rows were sent: the client keeps none of them,
+// hears the error, and the session serves the next request.
+void TestAppServer::statementFailingMidAnswer()
+{
+    auto c = connect();
+    try {
+        c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"),
+                        {{QStringLiteral("sql"),
+                          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                                         "SELECT i, '货品名称货品名称' || i, "
+                                         "CASE WHEN i = 30000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n")}});
+        QFAIL("a failed statement gave rows");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("overflow"), Qt::CaseInsensitive), qPrintable(e.Message()));
+    }
+    QVERIFY(c->LoggedIn());
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
 }
 
 // ------------------------------------------------------------ the hello gate

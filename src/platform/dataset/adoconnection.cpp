@@ -1,8 +1,13 @@
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,6 +26,39 @@ void bindAll(QSqlQuery &q, const QVariantMap &params)
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
         q.bindValue(name, it.value());
+    }
+}
+// The statements kept prepared, per connection (each used from its own thread).
+using TPreparedMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
+struct TPreparedCache {
+    QMutex mutex;
+    std::unordered_map<const TADOConnection *, TPreparedMap> byConnection;   // nodes stay put
+};
+
+TPreparedCache &preparedCache()
+{
+    static TPreparedCache cache;
+    return cache;
+}
+
+TPreparedMap &preparedOf(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    QMutexLocker lock(&c.mutex);
+    return c.byConnection[conn];
+}
+
+void dropPrepared(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    TPreparedMap gone;
+    {
+        QMutexLocker lock(&c.mutex);
+        const auto it = c.byConnection.find(conn);
+        if (it == c.byConnection.end())
+            return;
+        gone = std::move(it->second);
+        c.byConnection.erase(it);
     }
 }
 } // namespace
@@ -47,6 +85,7 @@ void TADOConnection::Open()
 {
     if (Connected())
         return;
+    dropPrepared(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     // The file must exist: a missing database is an error, never a new empty file.
@@ -70,6 +109,7 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
+    dropPrepared(this);
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -154,4 +194,21 @@ QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
     if (q.next())
         return q.value(0);
     return {};
+}
+
+QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
+{
+    QSqlDatabase db = conn.Database();
+    TPreparedMap &prepared = preparedOf(&conn);
+    auto it = prepared.find(sql);
+    if (it != prepared.end())
+        return *it->second;
+    // Statements built from varying field lists stay few; a runaway set is dropped whole.
+    if (prepared.size() >= 512)
+        prepared.clear();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        throw TDbError(errorText(q->lastError()));
+    return *prepared.emplace(sql, std::move(q)).first->second;
 }

@@ -13,6 +13,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
+// The grid property that carries the user's export right ("exportRefused": true
+// refuses copy and every export); the grid pop-up sets it from the window's rights.
+static constexpr const char *GridExportRefusedProperty = "exportRefused";
+
 using namespace GridFormat;
 
 namespace {
@@ -1226,7 +1230,9 @@ void TDBGridEh::AutoFitColumn(int col)
 
 bool TDBGridEh::CanCopy() const
 {
-    return (m_allowedActions & geaCopy) && RowCount() > 0;
+    // Without the user's export right (set by the grid's pop-up from the window's
+    // rights) the grid copies nothing, whatever key or menu asks.
+    return !property(GridExportRefusedProperty).toBool() && (m_allowedActions & geaCopy) && RowCount() > 0;
 }
 
 bool TDBGridEh::CanDelete() const

@@ -17,6 +17,10 @@
 #include <cmath>
 #include <xlsxwriter.h>
 
+// The grid property that carries the user's export right ("exportRefused": true
+// refuses copy and every export); the grid pop-up sets it from the window's rights.
+static constexpr const char *GridExportRefusedProperty = "exportRefused";
+
 using namespace GridFormat;
 
 namespace {
@@ -534,6 +538,10 @@ bool ExportGrid(const TDBGridEh &grid, const QString &fileName, TExportFormat fo
                 QString &error)
 {
     error.clear();
+    if (grid.property(GridExportRefusedProperty).toBool()) {
+        error = QStringLiteral("您没有这个导出权限，请联系管理员。");
+        return false;
+    }
     const TExportTable t = collect(grid, selectionOnly);
     switch (format) {
     case TExportFormat::Text:
@@ -582,6 +590,11 @@ bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defau
 {
     if (!grid)
         return false;
+    if (grid->property(GridExportRefusedProperty).toBool()) {
+        Shell::Message(parent, QStringLiteral("您没有这个导出权限，请联系管理员。"), QStringLiteral("提示"),
+                       QMessageBox::Information);
+        return false;
+    }
     const QStringList filters = ExportFilterNames();
     QString selected = filters.value(static_cast<int>(format), filters.first());
     const QString chosen = QFileDialog::getSaveFileName(parent, QString(), defaultName, filters.join(QLatin1String(";;")),

@@ -5,10 +5,14 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
+#include <QPair>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -136,8 +140,9 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// The statements of one posting, each prepared once: a receipt of twenty lines
-// runs the same line, goods and source statements twenty times.
+// The statements of the postings, each prepared once on its connection and
+// kept there: a receipt of twenty lines runs the same line, goods and source
+// statements twenty times, and the next receipt runs them again.
 class TStatements {
 public:
     explicit TStatements(TADOConnection &conn) : m_conn(conn) {}
@@ -145,30 +150,36 @@ public:
 
     int Exec(const QString &sql, const QVariantMap &params)
     {
-        std::unique_ptr<QSqlQuery> &q = m_prepared[sql];
-        if (!q) {
-            q = std::make_unique<QSqlQuery>(m_conn.Database());
-            if (!q->prepare(sql)) {
-                const QString e = q->lastError().text();
-                q.reset();
-                throw TDbError(e);
-            }
-        }
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q->bindValue(':' + it.key(), it.value());
-        if (!q->exec()) {
-            const QSqlError e = q->lastError();
-            q->finish();
-            throw TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
-        const int n = q->numRowsAffected();
-        q->finish();
+        QSqlQuery &q = run(sql, params);
+        const int n = q.numRowsAffected();
+        q.finish();
         return n;
     }
 
+    // Runs a query and hands every row to `row`; the statement is finished after.
+    void Each(const QString &sql, const QVariantMap &params, const std::function<void(const QSqlQuery &)> &row)
+    {
+        QSqlQuery &q = run(sql, params);
+        while (q.next())
+            row(q);
+        q.finish();
+    }
+
 private:
+    QSqlQuery &run(const QString &sql, const QVariantMap &params)
+    {
+        QSqlQuery &q = PreparedStatement(m_conn, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bindValue(':' + it.key(), it.value());
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            throw TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        return q;
+    }
+
     TADOConnection &m_conn;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
@@ -179,29 +190,36 @@ int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
                       const QVariant &price3);
 
-// The summed quantity of the lines of non-void documents of `target` that
-// point at the source line (:src, :bm, :dno).
-QString pointingSum(const TPurchaseDocDesc &target)
+// The quantities pointing at the lines of one source document (:src), in one
+// grouped statement over every kind that tracks on the source, served by the
+// (lldNo, bm, LDNo) index of each line table: per goods code and line number,
+// the sum over the lines of non-void documents, and the part of it that
+// `poster`'s kind holds.
+QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
-    return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                          " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :src AND d.bm = :bm AND d.LDNo = :dno)")
-        .arg(L(target.lineTable), L(target.headerTable), L(target.key));
-}
-
-// One source line after a change of `poster`'s lines: its carried quantity
-// from every kind that tracks on it, the flag that `poster` keeps, and (for a
-// line added or edited against it) the number and date of the document.
-QString sourceLineUpdate(const TPurchaseDocDesc &poster, const TSourceLink &link, bool stamp)
-{
-    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-    QStringList carried;
+    QStringList parts;
     for (const auto &k : EnginePurchaseKinds())
         for (const auto &l : k.Sources())
             if (l.source == link.source)
-                carried << pointingSum(k);
-    QString sql = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
-                      .arg(L(source.lineTable), L(TrackedQtyField), carried.join(QStringLiteral(" + ")),
-                           L(link.lineFlag), pointingSum(poster));
+                parts << QStringLiteral("SELECT d.bm AS bm, d.LDNo AS ldno, d.shl AS shl, %4 AS own"
+                                        " FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                        " WHERE d.lldNo = :src AND COALESCE(c.zf, '') <> 'Y'")
+                             .arg(L(k.lineTable), L(k.headerTable), L(k.key),
+                                  k.kind == poster.kind ? QStringLiteral("1") : QStringLiteral("0"));
+    return QStringLiteral("SELECT bm, ldno, COALESCE(SUM(shl), 0), COALESCE(SUM(CASE WHEN own = 1 THEN shl ELSE 0 END), 0)"
+                          " FROM (%1) x GROUP BY bm, ldno")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
+// One source line after a change of `poster`'s lines: its carried quantity
+// (:carried, from every kind that tracks on it), the flag that `poster` keeps
+// (:posted against the line's quantity), and (for a line added or edited
+// against it) the number and date of the document.
+QString sourceLineUpdate(const TSourceLink &link, bool stamp)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = :carried, %3 = CASE WHEN :posted >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+                      .arg(L(source.lineTable), L(TrackedQtyField), L(link.lineFlag));
     if (stamp)
         sql += QStringLiteral(", %1 = :jono, %2 = :jdate").arg(L(TrackedDocNoField), L(TrackedDateField));
     sql += QStringLiteral(" WHERE %1 = :src AND bm = :bm AND DNo = :dno").arg(L(source.key));
@@ -243,18 +261,32 @@ public:
     void Recompute(const QString &docNo, const QString &date)
     {
         for (const auto &link : m_kind.Sources()) {
-            const QString stamped = sourceLineUpdate(m_kind, link, true);
-            const QString plain = sourceLineUpdate(m_kind, link, false);
-            for (const auto &[ref, stamp] : m_lines) {
-                QVariantMap p{{QStringLiteral("src"), std::get<0>(ref)},
-                              {QStringLiteral("bm"), std::get<1>(ref)},
-                              {QStringLiteral("dno"), std::get<2>(ref)}};
-                if (stamp) {
-                    p.insert(QStringLiteral("jono"), docNo);
-                    p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
+            const QString sums = sourceSums(m_kind, link);
+            const QString stamped = sourceLineUpdate(link, true);
+            const QString plain = sourceLineUpdate(link, false);
+            // The touched lines come ordered by source document: one grouped read per document.
+            for (auto it = m_lines.cbegin(); it != m_lines.cend();) {
+                const QString src = std::get<0>(it->first);
+                QHash<QPair<QString, QString>, QPair<double, double>> totals;
+                m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const QSqlQuery &q) {
+                    totals.insert({q.value(0).toString(), q.value(1).toString()},
+                                  {q.value(2).toDouble(), q.value(3).toDouble()});
+                });
+                for (; it != m_lines.cend() && std::get<0>(it->first) == src; ++it) {
+                    const auto &[ref, stamp] = *it;
+                    const QPair<double, double> t = totals.value({std::get<1>(ref), std::get<2>(ref)});
+                    QVariantMap p{{QStringLiteral("src"), src},
+                                  {QStringLiteral("bm"), std::get<1>(ref)},
+                                  {QStringLiteral("dno"), std::get<2>(ref)},
+                                  {QStringLiteral("carried"), t.first},
+                                  {QStringLiteral("posted"), t.second}};
+                    if (stamp) {
+                        p.insert(QStringLiteral("jono"), docNo);
+                        p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
+                    }
+                    // A line pointing at no line of this source kind changes nothing.
+                    exec(m_st, stamp ? stamped : plain, p);
                 }
-                // A line pointing at no line of this source kind changes nothing.
-                exec(m_st, stamp ? stamped : plain, p);
             }
         }
         for (const auto &link : m_kind.Sources()) {

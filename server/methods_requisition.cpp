@@ -1,0 +1,398 @@
+// The purchase requisition's server method (4001). QingGouDan adds (1), edits
+// (2), voids (3), deletes (4), audits (5) or un-audits (6) one requisition in a
+// single server transaction.
+//
+// Values, by position:
+//   0 action (1..6)                           1 the requisition's number (empty on add)
+//   2 the day whose yymm heads a new number   3 header values (field -> value)
+//   4 lines (a list of field -> value; "id" names a stored line on edit)
+//   5 out: the number worked on (empty when refused)
+//   6 out: the reason of a refusal (empty after success)
+//
+// The number of a new requisition is drawn inside the transaction, which holds
+// the database's write lock, so a refused or failed add consumes none and no
+// requisition is ever stored without a number. The state rules are decided on
+// what the database holds inside the transaction: audited requisitions are
+// never edited, voided or deleted; void ones never edited, voided or audited;
+// only void ones are deleted; a closed one (Falt not 'F') is not un-audited.
+// Only the maker or the supervisor edits, voids or deletes; the maker of a new
+// requisition is the session's user.
+//
+// Every save writes the lines it is given (a stored line keeps what the
+// purchase order recorded on it: PO_SHL, PO_NO, PODatetime) and then computes
+// the amounts of every line of the requisition again from the header's
+// production quantity and tax rate (requisitioncalc.h), so the stored amounts
+// always belong to the stored header.
+
+#include "methods_docs.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
+#include "purchasing/requisition/requisitioncalc.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+constexpr int kFuncId = 4001;
+const QString kHeader = QStringLiteral("P_QGD_TOP");
+const QString kLines = QStringLiteral("P_QGD_Main");
+const QString kLabel = QStringLiteral(" 请购单号");
+
+enum class TVal { Text, Int, Date, Number, Flag };
+struct TField {
+    const char *name;
+    TVal kind;
+    const char *what;   // for a refusal
+};
+constexpr TField kHeaderFields[] = {
+    {"Q_Ri", TVal::Date, "请购日期"},     {"Top_Y_Ri", TVal::Date, "预交日期"},  {"QGBM", TVal::Text, ""},
+    {"QGBMID", TVal::Int, "请购部门"},    {"CGBM", TVal::Text, ""},             {"bm_bh", TVal::Int, "采购部门"},
+    {"QGDX", TVal::Text, ""},             {"QGDX_BH", TVal::Text, ""},          {"JBR", TVal::Text, ""},
+    {"ygid", TVal::Int, "请购人"},        {"SHCH_DanHao", TVal::Text, ""},      {"SHCH_SHL", TVal::Number, "数量"},
+    {"bbid", TVal::Int, "币别"},          {"bbcnname", TVal::Text, ""},         {"bbru", TVal::Number, "汇率"},
+    {"sbid", TVal::Int, "税别"},          {"sbmc", TVal::Text, ""},             {"sblv", TVal::Number, "税率"},
+    {"SBFalt", TVal::Flag, ""},           {"PLiao", TVal::Flag, ""},            {"bz", TVal::Text, ""},
+};
+// What a line takes from the window; the amounts are computed here.
+constexpr TField kLineFields[] = {
+    {"BM", TVal::Text, ""},            {"MCXH", TVal::Text, ""},              {"GG", TVal::Text, ""},
+    {"DW", TVal::Text, ""},            {"DJ_SHL", TVal::Number, "单机用量"},   {"KU_SHL", TVal::Number, "库存量"},
+    {"sqshl_y", TVal::Number, "预请购数量"}, {"HXL", TVal::Number, "耗损率(%)"}, {"jj", TVal::Number, "单价"},
+    {"Jshlh", TVal::Number, "换算率"},  {"Y_Ri", TVal::Date, "预交日期"},       {"BZ", TVal::Text, ""},
+    {"BZ1", TVal::Text, ""},
+};
+
+struct TRefusal {
+    QString reason;
+};
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
+{
+    const QString text = textOf(v);
+    const QString where = line > 0 ? QStringLiteral("第 %1 行的 ").arg(line) : QString();
+    switch (f.kind) {
+    case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
+    case TVal::Flag: return text == QLatin1String("T") ? QStringLiteral("T") : QStringLiteral("F");
+    case TVal::Int: {
+        if (text.isEmpty())
+            return {};
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        if (!ok)
+            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 无效：") + text};
+        return n;
+    }
+    case TVal::Number: {
+        if (text.isEmpty())
+            return {};
+        const std::optional<double> d = Requisition::NumberOf(text);
+        if (!d)
+            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 不是有效的数字，请重新输入。")};
+        return *d;
+    }
+    case TVal::Date: {
+        if (text.isEmpty())
+            return {};
+        const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+        if (!d.isValid())
+            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 日期无效：") + text};
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    }
+    return {};
+}
+
+const char *verbOf(int action)
+{
+    switch (action) {
+    case 2: return "编辑";
+    case 3: return "作废";
+    case 4: return "删除";
+    case 5: return "审核";
+    case 6: return "反审核";
+    default: return "保存";
+    }
+}
+
+struct TState {
+    bool exists = false;
+    QString zt, zf, falt, makerCode;
+};
+
+TState readState(TADOConnection &conn, const QString &number)
+{
+    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT zt, zf, Falt, zdr_bh FROM P_QGD_TOP WHERE SQ_NO = :no"),
+                                           {{QStringLiteral("no"), number}});
+    TState s;
+    if (rs.rows.isEmpty())
+        return s;
+    s.exists = true;
+    s.zt = textOf(rs.rows.first().value(0));
+    s.zf = textOf(rs.rows.first().value(1));
+    s.falt = textOf(rs.rows.first().value(2));
+    s.makerCode = textOf(rs.rows.first().value(3));
+    return s;
+}
+
+void checkState(int action, const QString &number, const TState &s)
+{
+    const QString verb = QString::fromUtf8(verbOf(action));
+    if (!s.exists)
+        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录")
+                                   : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
+    const QString tail = kLabel + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
+    const bool audited = s.zt == QLatin1String("Y");
+    const bool isVoid = s.zf == QLatin1String("Y");
+    switch (action) {
+    case 2: case 3:
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail};
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail};
+        break;
+    case 4:
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail};
+        if (!isVoid)
+            throw TRefusal{QStringLiteral("请先作废，后删除。谢谢！")};
+        break;
+    case 5:
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail};
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail};
+        break;
+    case 6:
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail};
+        if (!audited)
+            throw TRefusal{QStringLiteral("此单未审核,") + tail};
+        if (s.falt != QLatin1String("F"))
+            throw TRefusal{QStringLiteral("次单已结清，不能反审核，谢谢！")};
+        break;
+    }
+}
+
+QVariantMap headerValues(const QVariantMap &in)
+{
+    QVariantMap m;
+    for (const TField &f : kHeaderFields)
+        m.insert(QLatin1String(f.name), storedValue(in.value(QLatin1String(f.name)), f));
+    if (m.value(QStringLiteral("CGBM")).isNull() || m.value(QStringLiteral("QGDX_BH")).isNull())
+        throw TRefusal{QStringLiteral("请购对象不能为空,请选择。")};
+    if (m.value(QStringLiteral("Top_Y_Ri")).isNull())
+        throw TRefusal{QStringLiteral("预交日期不能为空,请选择。")};
+    if (m.value(QStringLiteral("JBR")).isNull() || m.value(QStringLiteral("ygid")).isNull())
+        throw TRefusal{QStringLiteral("请购人不能为空")};
+    if (m.value(QStringLiteral("Q_Ri")).isNull())
+        m.insert(QStringLiteral("Q_Ri"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    return m;
+}
+
+// Writes the lines given: a line with the id of a stored line of this
+// requisition updates it, any other line is added, and the stored lines not
+// given are removed.
+void writeLines(TADOConnection &conn, const QString &number, const QVariantList &lines, bool replace)
+{
+    QList<qlonglong> kept;
+    QList<QVariantMap> rows;
+    int n = 0;
+    for (const QVariant &lv : lines) {
+        ++n;
+        if (lv.typeId() != QMetaType::QVariantMap)
+            throw TRefusal{QStringLiteral("货品明细无效")};
+        const QVariantMap l = lv.toMap();
+        QVariantMap p;
+        for (const TField &f : kLineFields)
+            p.insert(QLatin1String(f.name), storedValue(l.value(QLatin1String(f.name)), f, n));
+        if (p.value(QStringLiteral("BM")).isNull())
+            throw TRefusal{QStringLiteral("第 %1 行的 货品编码 不能为空").arg(n)};
+        bool ok = false;
+        const qlonglong id = textOf(l.value(QStringLiteral("id"))).toLongLong(&ok);
+        p.insert(QStringLiteral("id"), replace && ok ? QVariant(id) : QVariant());
+        if (replace && ok)
+            kept << id;
+        rows << p;
+    }
+    if (replace) {
+        // The stored lines this save no longer holds go; a line id of another requisition is not touched.
+        const TResultSet stored = TADOQuery::Fetch(conn, QStringLiteral("SELECT id FROM P_QGD_Main WHERE SQ_NO = :no"),
+                                                   {{QStringLiteral("no"), number}});
+        QList<qlonglong> ids;
+        for (const TRow &r : stored.rows)
+            ids << r.value(0).toLongLong();
+        for (qlonglong id : ids)
+            if (!kept.contains(id))
+                conn.Execute(QStringLiteral("DELETE FROM P_QGD_Main WHERE id = :id"), {{QStringLiteral("id"), id}});
+        for (QVariantMap &p : rows)
+            if (!p.value(QStringLiteral("id")).isNull() && !ids.contains(p.value(QStringLiteral("id")).toLongLong()))
+                p.insert(QStringLiteral("id"), QVariant());
+    }
+    QStringList cols;
+    for (const TField &f : kLineFields)
+        cols << QLatin1String(f.name);
+    QStringList sets, params;
+    for (const QString &c : cols) {
+        sets << c + QStringLiteral(" = :") + c;
+        params << QLatin1Char(':') + c;
+    }
+    const QString insert = QStringLiteral("INSERT INTO P_QGD_Main (SQ_NO, %1) VALUES (:SQ_NO, %2)")
+                               .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    const QString update = QStringLiteral("UPDATE P_QGD_Main SET %1 WHERE id = :id AND SQ_NO = :SQ_NO")
+                               .arg(sets.join(QStringLiteral(", ")));
+    for (QVariantMap p : rows) {
+        p.insert(QStringLiteral("SQ_NO"), number);
+        if (p.value(QStringLiteral("id")).isNull()) {
+            p.remove(QStringLiteral("id"));
+            conn.Execute(insert, p);
+        } else {
+            conn.Execute(update, p);
+        }
+    }
+}
+
+// The amounts of every line from its stored inputs and the stored header.
+void computeLines(TADOConnection &conn, const QString &number)
+{
+    const QVariantMap no{{QStringLiteral("no"), number}};
+    const TResultSet h = TADOQuery::Fetch(conn, QStringLiteral("SELECT SHCH_SHL, sblv FROM P_QGD_TOP WHERE SQ_NO = :no"), no);
+    if (h.rows.isEmpty())
+        return;
+    const double prod = h.rows.first().value(0).toDouble();
+    const double rate = h.rows.first().value(1).toDouble();
+    const TResultSet ls = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT id, DJ_SHL, sqshl_y, HXL, jj, Jshlh FROM P_QGD_Main WHERE SQ_NO = :no"), no);
+    for (const TRow &r : ls.rows) {
+        Requisition::TLineInput in;
+        in.ProdQty = prod;
+        in.DJ_SHL = r.value(1).toDouble();
+        in.sqshl_y = r.value(2).toDouble();
+        in.HXL = r.value(3).toDouble();
+        in.jj = r.value(4).toDouble();
+        in.Jshlh = r.value(5).toDouble();
+        in.TaxRate = rate;
+        const Requisition::TLineAmounts a = Requisition::CalcLine(in);
+        conn.Execute(QStringLiteral("UPDATE P_QGD_Main SET SJSHL = :SJSHL, sqshl = :sqshl, je = :je, HSje = :HSje, "
+                                    "Jshl = :Jshl WHERE id = :id"),
+                     {{QStringLiteral("SJSHL"), a.SJSHL}, {QStringLiteral("sqshl"), a.sqshl}, {QStringLiteral("je"), a.je},
+                      {QStringLiteral("HSje"), a.HSje}, {QStringLiteral("Jshl"), a.Jshl}, {QStringLiteral("id"), r.value(0)}});
+    }
+}
+
+QString work(TServerContext &ctx, int action, const QVariantList &args)
+{
+    const QString number = textOf(args.at(1));
+    TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    const QVariantMap noParam{{QStringLiteral("no"), number}};
+    if (action == 1) {
+        QDate day = QDate::fromString(textOf(args.at(2)).left(10), Qt::ISODate);
+        if (!day.isValid())
+            day = QDate::currentDate();
+        QVariantMap h = headerValues(args.at(3).toMap());
+        const QString drawn = DocNumber::Draw(ctx.conn, kHeader, QStringLiteral("SQ_NO"), DocNumber::Head(QStringLiteral("SQ"), day));
+        if (drawn.isEmpty())
+            throw TRefusal{kLabel.trimmed() + QStringLiteral("不能为空")};
+        h.insert(QStringLiteral("SQ_NO"), drawn);
+        h.insert(QStringLiteral("zdr_bh"), ctx.userCode);
+        h.insert(QStringLiteral("zdr"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
+        h.insert(QStringLiteral("zt"), QStringLiteral("N"));
+        h.insert(QStringLiteral("zf"), QStringLiteral("N"));
+        h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
+        h.insert(QStringLiteral("JianDanRQ"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QStringList params;
+        for (const QString &c : h.keys())
+            params << QLatin1Char(':') + c;
+        ctx.conn.Execute(QStringLiteral("INSERT INTO P_QGD_TOP (%1) VALUES (%2)")
+                             .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                         h);
+        writeLines(ctx.conn, drawn, args.at(4).toList(), false);
+        computeLines(ctx.conn, drawn);
+        t.Commit();
+        return drawn;
+    }
+    if (number.isEmpty())
+        throw TRefusal{kLabel.trimmed() + QStringLiteral("不能为空")};
+    const TState s = readState(ctx.conn, number);
+    checkState(action, number, s);
+    if (action <= 4 && !ctx.IsSupervisor() && s.makerCode != ctx.userCode)
+        throw TRefusal{QStringLiteral("您没有权限") + QString::fromUtf8(verbOf(action)) + QStringLiteral(",") + kLabel
+                       + QStringLiteral("为 ") + number + QStringLiteral("。")};
+    switch (action) {
+    case 2: {
+        QVariantMap h = headerValues(args.at(3).toMap());
+        QStringList sets;
+        for (const QString &c : h.keys())
+            sets << c + QStringLiteral(" = :") + c;
+        h.insert(QStringLiteral("key_no"), number);
+        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET %1 WHERE SQ_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
+        writeLines(ctx.conn, number, args.at(4).toList(), true);
+        computeLines(ctx.conn, number);
+        break;
+    }
+    case 3:
+        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zf = 'Y' WHERE SQ_NO = :no"), noParam);
+        break;
+    case 4:
+        ctx.conn.Execute(QStringLiteral("DELETE FROM P_QGD_Main WHERE SQ_NO = :no"), noParam);
+        ctx.conn.Execute(QStringLiteral("DELETE FROM P_QGD_TOP WHERE SQ_NO = :no"), noParam);
+        break;
+    case 5:
+        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zt = 'Y' WHERE SQ_NO = :no"), noParam);
+        break;
+    case 6:
+        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zt = 'N' WHERE SQ_NO = :no"), noParam);
+        break;
+    }
+    t.Commit();
+    return number;
+}
+
+TNeed needOf(int action)
+{
+    switch (action) {
+    case 1: return TNeed::Add;
+    case 2: return TNeed::Edit;
+    case 3: return TNeed::Void;
+    case 4: return TNeed::Delete;
+    default: return TNeed::Audit;
+    }
+}
+
+} // namespace
+
+void QingGouDan(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < 7)
+        args.append(QVariant());
+    args[5] = QString();
+    args[6] = QString();
+    try {
+        bool ok = false;
+        const int action = args.at(0).toInt(&ok);
+        if (!ok || action < 1 || action > 6)
+            throw TRefusal{QStringLiteral("单据参数无效")};
+        if (!ctx.Has(kFuncId, needOf(action)))
+            throw TRefusal{NoRightText()};
+        // A bracket of this client still open would take the work into its own
+        // transaction, and a later roll back of it would undo it.
+        if (ctx.conn.InTransaction())
+            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
+        args[5] = work(ctx, action, args);
+    } catch (const TRefusal &r) {
+        args[5] = QString();
+        args[6] = r.reason;
+    } catch (const TDbError &e) {
+        // The transaction guard has rolled everything back.
+        args[5] = QString();
+        args[6] = e.Message();
+    }
+}

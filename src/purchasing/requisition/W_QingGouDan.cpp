@@ -1,0 +1,1148 @@
+#include "purchasing/requisition/W_QingGouDan.h"
+
+#include "core/baobiaoconfig.h"
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/stockformula.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+#include "purchasing/docwindow/dockindconsts.h"
+#include "purchasing/doctoolbar.h"
+#include "purchasing/requisition/W_Find_QingGouDan.h"
+#include "purchasing/requisition/qgdlines.h"
+#include "purchasing/requisition/requisitioncalc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace Requisition;
+// The requisition's actions (the purchase chain's TDocAction is another enum).
+using QgAction = Requisition::TDocAction;
+
+namespace {
+
+const QString kSystemCaption = u"系统提示"_s;
+const QString kHintCaption = u"提示"_s;
+const QDate kNoDate(1899, 12, 30);   // the date boxes' "no date"
+
+QString dateBoxText(const QDateEdit *box)
+{
+    return box->date() == kNoDate ? QString() : box->date().toString(u"yyyy-MM-dd"_s);
+}
+
+void setDateBox(QDateEdit *box, const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s);
+    box->setDate(d.isValid() ? d : kNoDate);
+}
+
+QDateEdit *newDateBox(QWidget *parent, const QString &name)
+{
+    auto *box = new QDateEdit(parent);
+    box->setObjectName(name);
+    box->setDisplayFormat(u"yyyy/MM/dd"_s);
+    box->setCalendarPopup(true);
+    box->setMinimumDate(kNoDate);
+    box->setSpecialValueText(u" "_s);
+    box->setDate(kNoDate);
+    box->setMinimumWidth(110);
+    return box;
+}
+
+QLabel *fieldLabel(const QString &text, bool required, QWidget *parent)
+{
+    auto *l = new QLabel(required ? text + u"<font color=red>*</font>"_s : text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+struct TLineColumn {
+    const char *field;
+    const char *title;
+    const char *footer;   // "" none, "text", "count", "sum"
+    int width;
+};
+constexpr TLineColumn kLineColumns[] = {
+    {"BM", "货品编码", "text", 90},        {"MCXH", "货品名称", "count", 140},   {"GG", "货品规格", "", 110},
+    {"DW", "单位", "", 45},               {"DJ_SHL", "单机用量", "", 70},       {"SJSHLJS", "实际用量", "", 75},
+    {"KU_SHL", "库存量", "", 70},          {"sqshl_y", "预请购数量", "sum", 85}, {"HXL", "耗损率(%)", "", 70},
+    {"sqshljs", "实请购数量", "sum", 85},  {"jj", "单 价", "", 70},          {"jejs", "未含金额", "sum", 85},
+    {"HSjejs", "含税金额", "sum", 85},     {"Y_Ri", "预交日期", "", 85},       {"PO_SHL", "已采购量", "", 70},
+    {"BZ", "用途", "", 100},              {"BZ1", "备注", "", 100},           {"PO_NO", "最近转出单号", "", 105},
+    {"PODatetime", "最近转出日期", "", 120}, {"Jshljs", "基本单位数量", "", 90},
+};
+const QStringList kEditableColumns{u"DJ_SHL"_s, u"sqshl_y"_s, u"HXL"_s, u"jj"_s, u"Y_Ri"_s, u"BZ"_s, u"BZ1"_s};
+const QStringList kLineFields{u"id"_s,     u"BM"_s,  u"MCXH"_s, u"GG"_s, u"DW"_s,   u"DJ_SHL"_s, u"KU_SHL"_s,
+                              u"sqshl_y"_s, u"HXL"_s, u"jj"_s,   u"Jshlh"_s, u"Y_Ri"_s, u"BZ"_s,     u"BZ1"_s};
+// The header values the server takes (names, ids, dates, flags, rates).
+const QStringList kHeaderFields{u"Q_Ri"_s,     u"Top_Y_Ri"_s, u"QGBM"_s,     u"QGBMID"_s,   u"CGBM"_s,
+                                u"bm_bh"_s,    u"QGDX"_s,     u"QGDX_BH"_s,  u"JBR"_s,      u"ygid"_s,
+                                u"SHCH_DanHao"_s, u"SHCH_SHL"_s, u"bbid"_s,  u"bbcnname"_s, u"bbru"_s,
+                                u"sbid"_s,     u"sbmc"_s,     u"sblv"_s,     u"SBFalt"_s,   u"PLiao"_s,
+                                u"bz"_s};
+
+TDocVerb docVerb(QgAction a)
+{
+    switch (a) {
+    case QgAction::Void: return TDocVerb::Void;
+    case QgAction::Delete: return TDocVerb::Delete;
+    default: return TDocVerb::Edit;
+    }
+}
+
+QString actionCaption(QgAction a)
+{
+    switch (a) {
+    case QgAction::Add: return u"增加 &A"_s;
+    case QgAction::Edit: return u"编辑 &E"_s;
+    case QgAction::Void: return u"作废 &Z"_s;
+    case QgAction::Delete: return u"删除 &D"_s;
+    default: return u"审核"_s;
+    }
+}
+
+} // namespace
+
+// ====================================================================== server values
+
+QVariantList Requisition::PackSaveArgs(QgAction action, const QString &number, const QString &day,
+                                       const QVariantMap &header, const QVariantList &lines)
+{
+    return {int(action), number, day, header, lines, QString(), QString()};
+}
+
+TSaveResult Requisition::ReadSaveAnswer(const QVariantList &args)
+{
+    const QString no = args.value(5).toString().trimmed();
+    if (!no.isEmpty())
+        return TSaveResult::Ok(no);
+    return TSaveResult::Refuse(args.value(6).toString());
+}
+
+// ====================================================================== building
+
+TW_QG::TW_QG(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"TW_QG"_s);
+    setWindowTitle(FuncIdCaption(Title, FuncId));
+
+    CD_QGD_top = new TClientDataSet(this);
+    CD_QGD_top->setObjectName(u"CD_QGD_top"_s);
+    CD_QGD_top->SetProvider(fm_data->RemoteProvider(u"DP_QGD_TOP"_s));
+    CD_QGD_list = new TClientDataSet(this);
+    CD_QGD_list->setObjectName(u"CD_QGD_list"_s);
+    CD_QGD_list->SetProvider(fm_data->RemoteProvider(u"DP_QGD_TOP"_s));
+    CD_QGD_main = new TQgdLineDataSet(this);
+    CD_QGD_main->setObjectName(u"CD_QGD_main"_s);
+    CD_QGD_main->SetProvider(fm_data->RemoteProvider(u"DP_QGD_Main"_s));
+    CD_find2_2 = new TClientDataSet(this);
+    CD_find2_2->setObjectName(u"CD_find2_2"_s);
+    CD_find2_2->SetProvider(fm_data->RemoteProvider(u"DP_QGD_find"_s));
+
+    buildUi();
+    CD_QGD_main->SetHeaderSource([this] { return HeaderText(u"SHCH_SHL"_s); },
+                                 [this] { return HeaderText(u"sblv"_s); });
+    // A new rate or production quantity: the lines shown follow at once.
+    connect(m_edits.value(u"sblv"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
+    connect(m_edits.value(u"shch_shl"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
+    applyEditState();
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+}
+
+TW_QG::~TW_QG()
+{
+    GoodsPick::Unregister(GoodsPick::Requisition, this);
+}
+
+void TW_QG::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    QToolBar *bar = DocToolbar::NewToolBar(this);
+    auto button = [this, bar](const QString &name, const QString &text, void (TW_QG::*slot)()) {
+        return DocToolbar::AddButton(bar, this, name, text, slot);
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TW_QG::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TW_QG::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TW_QG::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TW_QG::SpeedButton4Click);
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TW_QG::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TW_QG::SpeedButton6Click);
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TW_QG::SpeedButton7Click);
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TW_QG::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TW_QG::SpeedButton9Click);
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TW_QG::SpeedButton10Click);
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TW_QG::SpeedButton11Click);
+    bar->addSeparator();
+    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TW_QG::SpeedButton13Click);
+    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TW_QG::SpeedButton14Click);
+    bar->addSeparator();
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TW_QG::SpeedButton12Click);
+    layout->addWidget(bar);
+
+    PopupMenu2 = new QMenu(this);
+    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TW_QG::ShenHeYesClick);
+    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TW_QG::ShenHeNoClick);
+    PopupMenu3 = new QMenu(this);
+    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TW_QG::NPrAClick);
+    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TW_QG::NPrBClick);
+    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TW_QG::NPrCClick);
+    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TW_QG::NPrDClick);
+
+    // ---- header panel
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    auto *grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    for (int c : {1, 3, 5})
+        grid->setColumnStretch(c, 1);
+
+    auto lineEdit = [this](const QString &field, QWidget *parent, bool readOnly) {
+        auto *e = new QLineEdit(parent);
+        e->setObjectName(u"Edit_"_s + field);
+        e->setReadOnly(readOnly);
+        m_edits.insert(field.toLower(), e);
+        return e;
+    };
+    auto pickField = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)()) {
+        auto *box = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        QLineEdit *e = lineEdit(field, box, true);
+        h->addWidget(e, 1);
+        auto *b = new QToolButton(box);
+        b->setObjectName(btnName);
+        b->setText(u"..."_s);
+        connect(b, &QToolButton::clicked, this, slot);
+        h->addWidget(b);
+        e->installEventFilter(this);
+        e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+        return box;
+    };
+
+    DateQ_Ri = newDateBox(Panel2, u"DateQ_Ri"_s);
+    grid->addWidget(fieldLabel(u"请购日期"_s, true, Panel2), 0, 0);
+    grid->addWidget(DateQ_Ri, 0, 1);
+    QLineEdit *no = lineEdit(KeyField, Panel2, true);
+    no->setEnabled(false);
+    grid->addWidget(fieldLabel(u"请购单号"_s, false, Panel2), 0, 2);
+    grid->addWidget(no, 0, 3);
+    DateTop_Y_Ri = newDateBox(Panel2, u"DateTop_Y_Ri"_s);
+    grid->addWidget(fieldLabel(u"预交日期"_s, true, Panel2), 0, 4);
+    grid->addWidget(DateTop_Y_Ri, 0, 5);
+
+    grid->addWidget(fieldLabel(u"请购部门"_s, false, Panel2), 1, 0);
+    grid->addWidget(pickField(u"QGBM"_s, u"BitBtnQGBM"_s, &TW_QG::BitBtnQGBMClick), 1, 1);
+    grid->addWidget(fieldLabel(u"采购部门"_s, false, Panel2), 1, 2);
+    grid->addWidget(pickField(u"CGBM"_s, u"BitBtnCGBM"_s, &TW_QG::BitBtnCGBMClick), 1, 3);
+    grid->addWidget(fieldLabel(u"请购对象"_s, false, Panel2), 1, 4);
+    grid->addWidget(pickField(u"QGDX"_s, u"BitBtnQGDX"_s, &TW_QG::BitBtnQGDXClick), 1, 5);
+
+    grid->addWidget(fieldLabel(u"请购人"_s, true, Panel2), 2, 0);
+    grid->addWidget(pickField(u"JBR"_s, u"BitBtnJBR"_s, &TW_QG::BitBtnJBRClick), 2, 1);
+    grid->addWidget(fieldLabel(u"生产单号"_s, true, Panel2), 2, 2);
+    grid->addWidget(pickField(u"SHCH_DanHao"_s, u"BitBtnSHCH"_s, &TW_QG::BitBtnSHCHClick), 2, 3);
+    grid->addWidget(fieldLabel(u"数量"_s, false, Panel2), 2, 4);
+    QLineEdit *prod = lineEdit(u"SHCH_SHL"_s, Panel2, true);
+    prod->setEnabled(false);
+    grid->addWidget(prod, 2, 5);
+
+    grid->addWidget(fieldLabel(u"币别"_s, true, Panel2), 3, 0);
+    {
+        QWidget *box = pickField(u"bbcnname"_s, u"BitBtnBB"_s, &TW_QG::BitBtnBBClick);
+        QLineEdit *rate = lineEdit(u"bbru"_s, box, true);
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
+        grid->addWidget(box, 3, 1);
+    }
+    grid->addWidget(fieldLabel(u"税别"_s, true, Panel2), 3, 2);
+    {
+        QWidget *box = pickField(u"sbmc"_s, u"BitBtnSB"_s, &TW_QG::BitBtnSBClick);
+        QLineEdit *rate = lineEdit(u"sblv"_s, box, false);   // the rate may be typed over
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
+        grid->addWidget(box, 3, 3);
+    }
+    {
+        auto *flags = new QWidget(Panel2);
+        auto *h = new QHBoxLayout(flags);
+        h->setContentsMargins(0, 0, 0, 0);
+        CheckSBFalt = new QCheckBox(u"单价含税"_s, flags);
+        CheckSBFalt->setObjectName(u"CheckSBFalt"_s);
+        CheckPLiao = new QCheckBox(u"辅助料"_s, flags);
+        CheckPLiao->setObjectName(u"CheckPLiao"_s);
+        connect(CheckPLiao, &QCheckBox::toggled, this, &TW_QG::CheckPLiaoClick);
+        SpeedButton15 = new QToolButton(flags);
+        SpeedButton15->setObjectName(u"SpeedButton15"_s);
+        SpeedButton15->setText(u"计算库存量"_s);
+        connect(SpeedButton15, &QToolButton::clicked, this, &TW_QG::SpeedButton15Click);
+        h->addWidget(CheckSBFalt);
+        h->addWidget(CheckPLiao);
+        h->addStretch();
+        h->addWidget(SpeedButton15);
+        grid->addWidget(flags, 3, 4, 1, 2);
+    }
+    grid->addWidget(fieldLabel(u"备注(Top)"_s, false, Panel2), 4, 0);
+    grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 3);
+    grid->addWidget(fieldLabel(u"制单人"_s, false, Panel2), 4, 4);
+    QLineEdit *maker = lineEdit(u"zdr"_s, Panel2, true);
+    maker->setEnabled(false);
+    grid->addWidget(maker, 4, 5);
+    for (const char *f : {"QGBMID", "bm_bh", "QGDX_BH", "ygid", "bbid", "sbid", "zdr_bh"}) {
+        QLineEdit *e = lineEdit(QLatin1String(f), Panel2, false);
+        e->setVisible(false);
+    }
+    SetReportFields(CD_QGD_top, {{u"SQ_NO"_s, u"请购单号"_s}, {u"Q_Ri"_s, u"请购日期"_s},
+                                 {u"Top_Y_Ri"_s, u"预交日期"_s}, {u"QGBM"_s, u"请购部门"_s},
+                                 {u"CGBM"_s, u"采购部门"_s},    {u"QGDX"_s, u"请购对象"_s},
+                                 {u"JBR"_s, u"请购人"_s},       {u"SHCH_DanHao"_s, u"生产单号"_s},
+                                 {u"SHCH_SHL"_s, u"数量"_s},    {u"bbcnname"_s, u"币别"_s},
+                                 {u"sbmc"_s, u"税别"_s},        {u"bz"_s, u"备注"_s}, {u"zdr"_s, u"制单人"_s}});
+    CheckPrint = new QCheckBox(u"打印"_s, this);
+    CheckPrint->setObjectName(u"CheckPrint"_s);
+    CheckPrint->setChecked(true);
+    CheckPrint->setVisible(false);
+
+    // The state, the closed flag and the creation time stay readable in both states.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(Panel2, 1);
+    auto *side = new QGridLayout;
+    side->addWidget(new QLabel(u"状态"_s, this), 0, 0);
+    EditStatus = new QLineEdit(this);
+    EditStatus->setObjectName(u"EditStatus"_s);
+    EditStatus->setReadOnly(true);
+    EditStatus->setMaximumWidth(90);
+    side->addWidget(EditStatus, 0, 1);
+    CheckFalt = new QCheckBox(u"已结清"_s, this);
+    CheckFalt->setObjectName(u"CheckFalt"_s);
+    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CheckFalt->setFocusPolicy(Qt::NoFocus);
+    side->addWidget(CheckFalt, 1, 1);
+    side->addWidget(new QLabel(u"建单日期"_s, this), 2, 0);
+    QLineEdit *created = lineEdit(u"JianDanRQ"_s, this, true);
+    created->setEnabled(false);
+    created->setMaximumWidth(150);
+    side->addWidget(created, 2, 1);
+    side->setRowStretch(3, 1);
+    top->addLayout(side);
+    layout->addLayout(top);
+
+    // ---- lines
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    for (const TLineColumn &c : kLineColumns) {
+        TColumnEh col(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
+        const QString footer = QLatin1String(c.footer);
+        if (footer == u"text"_s)
+            col.FooterRef() = FooterText(u"记录数："_s);
+        else if (footer == u"count"_s)
+            col.FooterRef() = FooterCount();
+        else if (footer == u"sum"_s)
+            col.FooterRef() = FooterSum();
+        col.ReadOnly = true;
+        const QString f = QLatin1String(c.field);
+        if (f == u"KU_SHL"_s) {
+            col.Color = QColor(Qt::yellow);
+            col.TitleColor = QColor(Qt::yellow);
+        }
+        if (f == u"sqshl_y"_s)
+            col.TitleColor = QColor(Qt::red);
+        cols << col;
+    }
+    DBGridEh1->SetColumns(cols);
+    DBGridEh1->SetFooterRowCount(1);
+    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
+    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    DBGridEh1->SetDataSet(CD_QGD_main);
+    DBGridEh1->SetLayoutStorage(objectName());
+    // Typed values keep their kind: numbers in the number columns, dates in the date column.
+    DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
+        if (col < 0)
+            return false;
+        const QString field = DBGridEh1->Column(col).FieldName;
+        const QString text = value.toString().trimmed();
+        if (field.compare(u"Y_Ri"_s, Qt::CaseInsensitive) == 0)
+            return text.isEmpty() || QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid();
+        if (field.startsWith(u"BZ"_s, Qt::CaseInsensitive))
+            return true;
+        return Requisition::NumberOf(text).has_value();
+    });
+    BindGridCursor(DBGridEh1, CD_QGD_main);
+    layout->addWidget(DBGridEh1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(u"增加物料 &A"_s, this, &TW_QG::SpeedButton13Click);
+    N2 = PopupMenu1->addAction(u"删除物料 &D"_s, this, &TW_QG::SpeedButton14Click);
+    PopupMenu1->addSeparator();
+    N3 = PopupMenu1->addAction(u"刷新网格 &R"_s);
+    N3->setEnabled(false);   // nothing behind it: shown disabled
+    N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TW_QG::N4Click);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(p)); });
+    layout->addWidget(new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, this));
+}
+
+bool TW_QG::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on a name box clicks its "..." button.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
+            if (b->isEnabled() && b->isVisibleTo(this))
+                b->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TW_QG::HeaderText(const QString &field) const
+{
+    if (field.compare(u"Q_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateQ_Ri);
+    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateTop_Y_Ri);
+    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
+        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
+    if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
+        return CheckPLiao->isChecked() ? u"T"_s : u"F"_s;
+    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
+        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
+    if (QLineEdit *e = m_edits.value(field.toLower()))
+        return e->text();
+    return {};
+}
+
+void TW_QG::SetHeaderText(const QString &field, const QString &text)
+{
+    if (field.compare(u"Q_Ri"_s, Qt::CaseInsensitive) == 0)
+        setDateBox(DateQ_Ri, text);
+    else if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        setDateBox(DateTop_Y_Ri, text);
+    else if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
+        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
+    else if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
+        CheckPLiao->setChecked(text.trimmed() == u"T"_s);
+    else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
+        CheckFalt->setChecked(text.trimmed() == u"T"_s);
+    else if (QLineEdit *e = m_edits.value(field.toLower()))
+        e->setText(text);
+}
+
+QString TW_QG::Number() const
+{
+    return HeaderText(KeyField).trimmed();
+}
+
+TClientDataSet *TW_QG::GoodsLineDataSet()
+{
+    return CD_QGD_main;
+}
+
+QString TW_QG::GoodsHeaderText(const QString &field) const
+{
+    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
+        return dateBoxText(DateTop_Y_Ri);
+    return {};
+}
+
+void TW_QG::showError(const QString &cause)
+{
+    Shell::MessageWithDetails(this, u"数据处理不成功！"_s, kSystemCaption, QMessageBox::Critical, cause);
+}
+
+bool TW_QG::refusedRight(const QString &flag)
+{
+    if (!RightRefuses(flag))
+        return false;
+    Shell::Message(this, DocTexts::NoRightMsg, kSystemCaption, QMessageBox::Critical);
+    return true;
+}
+
+// ====================================================================== showing and loading
+
+void TW_QG::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TW_QG::closeEvent(QCloseEvent *event)
+{
+    GoodsPick::Unregister(GoodsPick::Requisition, this);
+    QWidget::closeEvent(event);
+}
+
+void TW_QG::hidePriceColumns()
+{
+    if (RightRefuses(m_JJ))
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
+    if (RightRefuses(m_JE))
+        for (const char *f : {"jejs", "HSjejs"})
+            DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
+}
+
+void TW_QG::FormShow()
+{
+    setWindowTitle(FuncIdCaption(Title, FuncId));
+    GoodsPick::Register(GoodsPick::Requisition, this);
+    m_openTime = LogMoment();
+    QString prp, exe;
+    GetDisplayRights(m_priceFormat, m_amountFormat, m_qtyFormat, m_JJ, m_JE, prp, exe);
+    GetLoginUser(m_userName, m_userCode, m_loginDate);
+    GetFormRights(FuncId, m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP, m_supervisor);
+    for (const char *f : {"sqshl_y", "sqshljs", "PO_SHL"})
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFormat);
+    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_priceFormat);
+    for (const char *f : {"jejs", "HSjejs"})
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_amountFormat);
+    hidePriceColumns();
+    LoadBrowseList();
+    if (!CD_QGD_list->Active()) {
+        // No server: said once; the window stays open with nothing shown.
+        showHeader();
+        return;
+    }
+    LoadListedDoc();
+}
+
+void TW_QG::LoadBrowseList()
+{
+    CD_QGD_list->Close();
+    CD_QGD_list->SetStatement(u"All"_s);
+    try {
+        CD_QGD_list->Open();
+    } catch (const TDbError &e) {
+        // No server: the window stays usable and says why it shows nothing.
+        showError(e.Message());
+    }
+}
+
+void TW_QG::openDoc(const QString &number)
+{
+    CD_QGD_top->Close();
+    CD_QGD_top->SetStatement(u"Doc"_s);
+    CD_QGD_top->SetParams({{u"no"_s, number}});
+    try {
+        CD_QGD_top->Open();
+    } catch (const TDbError &e) {
+        showHeader();
+        showError(e.Message());
+        return;
+    }
+    showHeader();
+    LoadDocLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_QG::LoadListedDoc()
+{
+    const QString listed = CD_QGD_list->Active() && !CD_QGD_list->IsEmpty()
+        ? CD_QGD_list->AsString(KeyField).trimmed()
+        : QString();
+    openDoc(listed);
+}
+
+void TW_QG::LoadDocLines()
+{
+    CD_QGD_main->Close();
+    CD_QGD_main->SetStatement(u"Lines"_s);
+    try {
+        CD_QGD_main->OpenLines({{u"no"_s, Number()}});
+    } catch (const TDbError &e) {
+        showError(e.Message());
+    }
+}
+
+void TW_QG::showHeader()
+{
+    const bool has = CD_QGD_top->Active() && !CD_QGD_top->IsEmpty();
+    const QSignalBlocker quietRate(m_edits.value(u"sblv"_s));
+    const QSignalBlocker quietQty(m_edits.value(u"shch_shl"_s));
+    auto value = [&](const QString &field) { return has ? CD_QGD_top->AsString(field) : QString(); };
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
+        it.value()->setText(value(it.value()->objectName().mid(5)));   // "Edit_" + field
+    setDateBox(DateQ_Ri, value(u"Q_Ri"_s));
+    setDateBox(DateTop_Y_Ri, value(u"Top_Y_Ri"_s));
+    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
+    CheckPLiao->setChecked(value(u"PLiao"_s).trimmed() == u"T"_s);
+    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
+}
+
+void TW_QG::ShowDocStatus()
+{
+    QString zt, zf;
+    const QString no = Number();
+    if (!no.isEmpty() && no != Placeholder)
+        GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
+    QPalette pal = EditStatus->palette();
+    if (zf.trimmed() == u"Y"_s) {
+        EditStatus->setText(DocTexts::StatusVoid);
+        pal.setColor(QPalette::Text, Qt::red);
+    } else if (zt.trimmed() == u"N"_s) {
+        EditStatus->setText(DocTexts::StatusUnaudited);
+        pal.setColor(QPalette::Text, Qt::magenta);
+    } else {
+        EditStatus->setText(DocTexts::StatusAudited);
+        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    }
+    EditStatus->setPalette(pal);
+    if (zt.trimmed().isEmpty())
+        EditStatus->clear();
+}
+
+void TW_QG::UpdateAuditMenu()
+{
+    m_statusText = EditStatus->text().trimmed();
+    if (m_statusText == DocTexts::StatusAudited) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == DocTexts::StatusUnaudited) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == DocTexts::StatusVoid) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TW_QG::setEditing(bool on)
+{
+    m_editing = on;
+    applyEditState();
+}
+
+void TW_QG::applyEditState()
+{
+    const bool e = m_editing;
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
+                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12})
+        b->setEnabled(!e);
+    for (QToolButton *b : {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14})
+        b->setEnabled(e);
+    for (const QString &f : kEditableColumns)
+        DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
+    CD_QGD_main->SetReadOnly(!e);
+    DBGridEh1->SetEditing(e);
+    Panel2->setEnabled(e);
+    N1->setEnabled(e);
+    N2->setEnabled(e);
+}
+
+// ====================================================================== add, edit, void, delete
+
+void TW_QG::loadDefaults()
+{
+    QString bbid, sbid, ygid, qgbmid, bmbh, qgdxbh;
+    ReadBaoBiaoConfig(bbid, sbid, ygid, FuncIdText);
+    ReadBaoBiaoConfig(qgbmid, bmbh, qgdxbh, DeptSection);
+    struct TLookup {
+        QString idField;
+        QString value;
+        const char *statement;
+        const char *param;
+        QList<QPair<QString, QString>> fields;   // result column -> header field
+    };
+    const TLookup lookups[] = {
+        {u"bbid"_s, bbid, "Currency", "id", {{u"bbcnname"_s, u"bbcnname"_s}, {u"bbru"_s, u"bbru"_s}}},
+        {u"sbid"_s, sbid, "Tax", "id", {{u"sbmc"_s, u"sbmc"_s}, {u"sblv"_s, u"sblv"_s}}},
+        {u"ygid"_s, ygid, "Employee", "id", {{u"name"_s, u"JBR"_s}}},
+        {u"QGBMID"_s, qgbmid, "Department", "id", {{u"bm"_s, u"QGBM"_s}}},
+        {u"bm_bh"_s, bmbh, "Department", "id", {{u"bm"_s, u"CGBM"_s}}},
+        {u"QGDX_BH"_s, qgdxbh, "Supplier", "code", {{u"mc"_s, u"QGDX"_s}}},
+    };
+    for (const TLookup &l : lookups) {
+        const QString id = l.value.trimmed();
+        SetHeaderText(l.idField, id);
+        if (id.isEmpty())
+            continue;
+        try {
+            CD_find2_2->Close();
+            CD_find2_2->SetStatement(QLatin1String(l.statement));
+            CD_find2_2->SetParams({{QLatin1String(l.param), id}});
+            CD_find2_2->Open();
+            for (const auto &[column, field] : l.fields)
+                SetHeaderText(field, CD_find2_2->IsEmpty() ? QString() : CD_find2_2->AsString(column));
+        } catch (const TDbError &e) {
+            // A missing name is typed again by a pick; the id stays as remembered.
+            qWarning("requisition defaults: %s", qPrintable(e.Message()));
+        }
+    }
+}
+
+void TW_QG::SpeedButton1Click()
+{
+    if (refusedRight(m_ADP))
+        return;
+    m_action = QgAction::Add;
+    CD_QGD_top->Close();
+    showHeader();   // every box empty
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    SetHeaderText(u"Q_Ri"_s, today);
+    SetHeaderText(u"Top_Y_Ri"_s, today);
+    SetHeaderText(KeyField, Placeholder);
+    SetHeaderText(u"zdr"_s, m_userName);
+    SetHeaderText(u"zdr_bh"_s, m_userCode);
+    SetHeaderText(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    SetHeaderText(u"SBFalt"_s, u"F"_s);
+    SetHeaderText(u"PLiao"_s, u"F"_s);
+    SetHeaderText(u"Falt"_s, u"F"_s);
+    loadDefaults();
+    EditStatus->clear();
+    LoadDocLines();   // none for the placeholder
+    setEditing(true);
+}
+
+// The ordered refusal checks of edit, void and delete on the shown requisition.
+bool TW_QG::actionAllowed(QgAction action)
+{
+    m_action = action;
+    const TDocVerb verb = docVerb(action);
+    auto show = [this](const TDocMessage &m) { Shell::Message(this, m.text, m.caption, m.icon); };
+    if (!CD_QGD_top->Active() || CD_QGD_top->IsEmpty()) {
+        show(DocMessages::NoRecord(verb));
+        return false;
+    }
+    // The state as the database holds it now, not as it was shown.
+    ShowDocStatus();
+    UpdateAuditMenu();
+    if (m_statusText == DocTexts::StatusAudited) {
+        show(DocMessages::AuditedRefusal(verb, Number(), NumberLabel));
+        return false;
+    }
+    if (action == QgAction::Delete) {
+        if (m_statusText != DocTexts::StatusVoid) {
+            Shell::Message(this, DocTexts::VoidFirst, kHintCaption, QMessageBox::NoIcon);
+            return false;
+        }
+    } else if (m_statusText == DocTexts::StatusVoid) {
+        show(DocMessages::VoidRefusal(verb, Number(), NumberLabel));
+        return false;
+    }
+    if (m_userCode != m_supervisor && !CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, Number())) {
+        show(DocMessages::OwnerRefusal(verb, Number(), NumberLabel));
+        return false;
+    }
+    return true;
+}
+
+void TW_QG::SpeedButton2Click()
+{
+    if (refusedRight(m_EDP) || !actionAllowed(QgAction::Edit))
+        return;
+    setEditing(true);
+}
+
+void TW_QG::SpeedButton3Click()
+{
+    if (refusedRight(m_ZFP) || !actionAllowed(QgAction::Void))
+        return;
+    const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Void, Number(), NumberLabel);
+    if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        callServer(QgAction::Void);
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_QG::SpeedButton4Click()
+{
+    if (refusedRight(m_DLP) || !actionAllowed(QgAction::Delete))
+        return;
+    const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Delete, Number(), NumberLabel);
+    if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes
+        && callServer(QgAction::Delete)) {
+        LoadBrowseList();
+        LoadListedDoc();
+    }
+}
+
+QVariantMap TW_QG::headerValues() const
+{
+    QVariantMap h;
+    for (const QString &f : kHeaderFields)
+        h.insert(f, HeaderText(f).trimmed());
+    return h;
+}
+
+QVariantList TW_QG::lineValues() const
+{
+    QVariantList out;
+    for (int row = 0; row < CD_QGD_main->RecordCount(); ++row) {
+        QVariantMap l;
+        for (const QString &f : kLineFields)
+            if (CD_QGD_main->HasField(f))
+                l.insert(f, CD_QGD_main->Value(row, f));
+        out << l;
+    }
+    return out;
+}
+
+// What the save refuses before asking the server, in the order the window checks ("" when nothing).
+QString TW_QG::checkInput() const
+{
+    if (Number().isEmpty())
+        return NumberLabel.trimmed() + u"不能为空"_s;
+    if (HeaderText(u"CGBM"_s).trimmed().isEmpty() || HeaderText(u"QGDX_BH"_s).trimmed().isEmpty())
+        return u"请购对象不能为空,请选择。"_s;
+    if (HeaderText(u"Top_Y_Ri"_s).isEmpty())
+        return u"预交日期不能为空,请选择。"_s;
+    if (HeaderText(u"JBR"_s).trimmed().isEmpty() || HeaderText(u"ygid"_s).trimmed().isEmpty())
+        return u"请购人不能为空"_s;
+    if (HeaderText(u"zdr"_s).trimmed().isEmpty() || HeaderText(u"zdr_bh"_s).trimmed().isEmpty())
+        return u"制单人不能为空"_s;
+    if (!Requisition::NumberOf(HeaderText(u"sblv"_s)))
+        return u"税率 不是有效的数字，请重新输入。"_s;
+    if (!Requisition::NumberOf(HeaderText(u"SHCH_SHL"_s)))
+        return u"生产数量 不是有效的数字，请重新输入。"_s;
+    for (int row = 0; row < CD_QGD_main->RecordCount(); ++row)
+        for (const auto &[field, caption] : TQgdLineDataSet::NumberFields())
+            if (CD_QGD_main->HasField(field) && !Requisition::NumberOf(CD_QGD_main->Value(row, field).toString()))
+                return DocMessages::NotANumber(row + 1, caption).text;
+    return {};
+}
+
+// Sends the action to the server. True when the server did it; otherwise the
+// user has been told why and the window is as it was (still editing on a save).
+bool TW_QG::callServer(QgAction action)
+{
+    const bool saving = action == QgAction::Add || action == QgAction::Edit;
+    const QString number = action == QgAction::Add ? QString() : Number();
+    QVariantList args = PackSaveArgs(action, number, m_loginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_loginDate,
+                                     saving ? headerValues() : QVariantMap(), saving ? lineValues() : QVariantList());
+    try {
+        fm_data->CallServer(SaveMethod, args);
+        m_last = ReadSaveAnswer(args);
+    } catch (const TDbError &e) {
+        // No answer (the server went away, or failed): nothing is taken as done.
+        m_last = TSaveResult::Refuse(e.Message());
+    }
+    if (!m_last) {
+        QString text;
+        if (action == QgAction::Add)
+            text = u"数据保存不成功,请重新录入！"_s;
+        else if (action == QgAction::Edit)
+            text = u"数据保存不成功,请重新编辑！"_s;
+        else
+            text = DocTexts::Failed;
+        Shell::MessageWithDetails(this, m_last.reason.isEmpty() ? text : text + u"\n"_s + m_last.reason.section(u'\n', 0, 0),
+                                  kHintCaption, QMessageBox::NoIcon, m_last.reason.section(u'\n', 1));
+        return false;
+    }
+    if (saving || action == QgAction::Void || action == QgAction::Delete)
+        WriteSystemLog(Title, m_openTime, actionCaption(action), m_last.docNo);
+    return true;
+}
+
+void TW_QG::SpeedButton5Click()
+{
+    // A value still being typed in a line cell goes into the line first.
+    if (QWidget *f = QApplication::focusWidget(); f && DBGridEh1->isAncestorOf(f))
+        SpeedButton5->setFocus();
+    if (const QString refusal = checkInput(); !refusal.isEmpty()) {
+        Shell::Message(this, refusal, kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    const QgAction action = m_action == QgAction::Add ? QgAction::Add : QgAction::Edit;
+    if (!callServer(action))
+        return;   // still editing, with everything typed
+    Shell::Message(this, u"数据保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
+    try {
+        WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncIdText);
+        WriteBaoBiaoConfig(HeaderText(u"QGBMID"_s), HeaderText(u"bm_bh"_s), HeaderText(u"QGDX_BH"_s), DeptSection);
+    } catch (const std::exception &) {
+        // The defaults of the next requisition are a convenience; this one is saved.
+    }
+    setEditing(false);
+    LoadBrowseList();
+    CD_QGD_list->Locate(KeyField, m_last.docNo);
+    openDoc(m_last.docNo);
+}
+
+void TW_QG::SpeedButton6Click()
+{
+    setEditing(false);
+    m_action = QgAction::None;
+    LoadListedDoc();
+}
+
+bool TW_QG::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TW_QG::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
+}
+
+// ====================================================================== browse, audit
+
+void TW_QG::SpeedButton7Click()
+{
+    auto *dlg = new TW_F_Q(this);
+    dlg->show();
+}
+
+void TW_QG::SpeedButton8Click()
+{
+    if (!CD_QGD_list->Active())
+        return;
+    CD_QGD_list->Next();
+    LoadListedDoc();
+}
+
+void TW_QG::SpeedButton9Click()
+{
+    if (!CD_QGD_list->Active())
+        return;
+    CD_QGD_list->Prior();
+    LoadListedDoc();
+}
+
+void TW_QG::SpeedButton10Click()
+{
+    if (refusedRight(m_SHP))
+        return;
+    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
+}
+
+void TW_QG::ShenHeYesClick()
+{
+    if (Number().isEmpty())
+        return;
+    callServer(QgAction::Audit);
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TW_QG::ShenHeNoClick()
+{
+    if (Number().isEmpty())
+        return;
+    QString falt, zt;
+    GetDocState(u"Falt"_s, u"zt"_s, MasterTable, KeyField, Number(), falt, zt);
+    if (falt.trimmed() != u"F"_s) {
+        Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
+        return;
+    }
+    callServer(QgAction::Unaudit);
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+// ====================================================================== print
+
+void TW_QG::SpeedButton11Click()
+{
+    if (refusedRight(m_PRP))
+        return;
+    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
+}
+
+bool TW_QG::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    try {
+        OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
+        OpenPrintComp();
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return false;
+    }
+    sets = {CD_QGD_top, CD_QGD_main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
+    names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
+    return true;
+}
+
+void TW_QG::runPrint(const QString &templateName, bool design)
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    if (printPrepare(sets, names))
+        RunReportFile(templateName, sets, names, {}, design, true, this);
+}
+
+void TW_QG::NPrAClick()
+{
+    if (RightRefuses(m_JJ) || RightRefuses(m_JE)) {
+        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
+                       QMessageBox::Information);
+        return;
+    }
+    runPrint(PricedTemplateName(FuncId), false);
+}
+
+void TW_QG::NPrBClick()
+{
+    runPrint(UnpricedTemplateName(FuncId), false);
+}
+
+void TW_QG::NPrCClick()
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    if (!printPrepare(sets, names))
+        return;
+    // Prices and amounts go to paper only for a user who may see both.
+    const QString templateName = RightRefuses(m_JJ) || RightRefuses(m_JE) ? UnpricedTemplateName(FuncId)
+                                                                          : PricedTemplateName(FuncId);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool printed = false;
+    try {
+        printed = PrintReportFile(templateName, sets, names, {}, CheckPrint->isChecked(), false, this);
+    } catch (...) {
+        printed = false;
+    }
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, printed ? DocTexts::Printed : DocTexts::PrintFailed, kHintCaption, QMessageBox::NoIcon);
+}
+
+void TW_QG::NPrDClick()
+{
+    if (m_userCode != m_supervisor) {
+        Shell::Message(this, DocTexts::NoRightMsg, kSystemCaption, QMessageBox::Critical);
+        return;
+    }
+    runPrint(PricedTemplateName(FuncId), true);
+}
+
+// ====================================================================== lines
+
+void TW_QG::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+void TW_QG::SpeedButton13Click()
+{
+    if (HeaderText(u"SHCH_SHL"_s).trimmed().isEmpty()) {
+        Shell::Message(this, u"生产数量不能为空。"_s, kHintCaption, QMessageBox::Information);
+        return;
+    }
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+void TW_QG::SpeedButton14Click()
+{
+    if (!CD_QGD_main->Active() || CD_QGD_main->IsEmpty()) {
+        Shell::Message(this, DocTexts::NoLineToDelete, kSystemCaption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, DocTexts::ConfirmLineDelete, kSystemCaption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        CD_QGD_main->Delete();
+}
+
+void TW_QG::SpeedButton15Click()
+{
+    const int row = CD_QGD_main->RecNo();
+    if (!CD_QGD_main->Active() || CD_QGD_main->IsEmpty() || row < 0
+        || CD_QGD_main->Value(row, u"BM"_s).toString().trimmed().isEmpty()) {
+        Shell::Message(this, u"没有您要计算库存量的货品资料，请重新核对是否正确。"_s, kSystemCaption,
+                       QMessageBox::NoIcon);
+        return;
+    }
+    QStringList codes;
+    for (int r = 0; r < CD_QGD_main->RecordCount(); ++r)
+        if (const QString bm = CD_QGD_main->Value(r, u"BM"_s).toString().trimmed(); !bm.isEmpty() && !codes.contains(bm))
+            codes << bm;
+    // One statement for every line: the wide formula with both loan kinds, the
+    // documents not void and dated on or before the requisition date.
+    TStockFormulaSpec spec;
+    spec.Formula = TStockFormula::Wide;
+    spec.CountLoans = true;
+    spec.GoodsColumns = {u"bm"_s};
+    spec.Codes = codes;
+    spec.Bound = TStockDateBound::CutOff;
+    spec.CutOff = DateQ_Ri->date() == kNoDate ? QDate::currentDate() : DateQ_Ri->date();
+    spec.Opening = TEmptyOpening::AsStored;
+    spec.OnHandAs = u"syjc_shl"_s;
+    spec.InAs.clear();
+    spec.OutAs.clear();
+    const TStockStatement st = BuildStockStatement(spec);
+    QHash<QString, QVariant> onHand;
+    try {
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);
+        for (const TRow &r : rs.rows)
+            onHand.insert(r.value(0).toString().trimmed(), r.value(1));
+    } catch (const TDbError &e) {
+        showError(e.Message());
+        return;
+    }
+    for (int r = 0; r < CD_QGD_main->RecordCount(); ++r) {
+        const QVariant v = onHand.value(CD_QGD_main->Value(r, u"BM"_s).toString().trimmed());
+        CD_QGD_main->SetValue(r, u"KU_SHL"_s, v.isNull() ? QVariant() : QVariant(v.toDouble()));
+    }
+    Shell::Message(this, u"现有库存量计算完毕!"_s, kHintCaption, QMessageBox::NoIcon);
+}
+
+void TW_QG::N4Click()
+{
+    ShowGridSettingsLite(DBGridEh1);
+    hidePriceColumns();
+}
+
+void TW_QG::CheckPLiaoClick()
+{
+    const bool show = !CheckPLiao->isChecked();
+    for (const char *f : {"DJ_SHL", "SJSHLJS"})
+        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), show);
+}
+
+// ====================================================================== picks
+
+void TW_QG::pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField)
+{
+    QString name, id, third;
+    PickBasicData(FuncIdText, kind, name, id, third);
+    SetHeaderText(nameField, name);
+    SetHeaderText(idField, id);
+    if (!thirdField.isEmpty())
+        SetHeaderText(thirdField, third);
+}
+
+void TW_QG::BitBtnQGBMClick() { pick(u"GetBuMen"_s, u"QGBM"_s, u"QGBMID"_s); }
+void TW_QG::BitBtnCGBMClick() { pick(u"GetBuMen"_s, u"CGBM"_s, u"bm_bh"_s); }
+void TW_QG::BitBtnQGDXClick() { pick(u"GetGYSName"_s, u"QGDX"_s, u"QGDX_BH"_s); }
+void TW_QG::BitBtnJBRClick() { pick(u"GetJbrUserName"_s, u"JBR"_s, u"ygid"_s); }
+void TW_QG::BitBtnSHCHClick() { pick(u"GetShengChanDanHaoList"_s, u"SHCH_DanHao"_s, u"SHCH_SHL"_s); }
+void TW_QG::BitBtnBBClick() { pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s); }
+// The rate box's change makes the line amounts follow the new rate.
+void TW_QG::BitBtnSBClick() { pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s); }
