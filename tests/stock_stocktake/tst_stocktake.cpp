@@ -24,6 +24,7 @@
 #include "stock/stocktakerules.h"
 #include "stock/stocktakeselect.h"
 #include "stock/stocktakewindow.h"
+#include "purchasing/transfer/wfind.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -469,6 +470,49 @@ private slots:
         QVERIFY(!MayCloseWindow(w.get()));
         QVERIFY(w->IsEditing());
         QCOMPARE(w->CDM->RecordCount(), 1);
+    }
+
+    // The find dialogs list by their own number column and load the chosen document.
+    void findDialogs_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("stocktake") << u"Tw_pdzy"_s << u"查找盘点单(共2笔)"_s;
+        QTest::newRow("increase") << u"Twdj_dzd"_s << u"查找(共2笔)"_s;
+        QTest::newRow("decrease") << u"Twdj_djd"_s << u"查找调减单(共2笔)"_s;
+    }
+
+    void findDialogs()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, title);
+        TStocktakeProgram p;
+        p.stocktake(u"PD0001"_s, u"Y"_s, u"N"_s, {{u"G1"_s, 10, 12}});
+        p.stocktake(u"PD0002"_s, u"N"_s, u"N"_s, {{u"G3"_s, 10, 8}});
+        for (const char *t : {"wwl_dzd_top", "wwl_djd_top"})
+            p.Exec(u"insert into %1(jhbh,rq,pddh,zt,zf) values('A0001','2024-05-15','PD0001','Y','N'),"
+                   "('A0002','2024-05-16','PD0002','N','N')"_s.arg(QLatin1String(t)));
+        TMessageRecorder rec;
+        std::unique_ptr<TStockDocWindow> w(cls == u"Tw_pdzy"_s    ? static_cast<TStockDocWindow *>(new Tw_pdzy)
+                                           : cls == u"Twdj_dzd"_s ? static_cast<TStockDocWindow *>(new Twdj_dzd)
+                                                                  : new Twdj_djd);
+        w->show();
+        const QString newest = cls == u"Tw_pdzy"_s ? u"PD0002"_s : u"A0002"_s;
+        const QString older = cls == u"Tw_pdzy"_s ? u"PD0001"_s : u"A0001"_s;
+        QCOMPARE(w->DocNo(), newest);
+        w->SpeedButton8Click();
+        QCOMPARE(w->DocNo(), older);
+        w->SpeedButton7Click();
+        auto *dlg = w->findChild<TPurchaseFindForm *>();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->objectName(), QLatin1String(w->Consts().Find->className));
+        dlg->RadioClick(TListMode::All);
+        QCOMPARE(dlg->windowTitle(), title);
+        QCOMPARE(w->DocNo(), newest);
+        dlg->RadioClick(TListMode::Audited);
+        QCOMPARE(w->DocNo(), older);
+        QVERIFY(rec.Messages().isEmpty());
+        dlg->close();
     }
 
     // ------------------------------------------------------------ adjustments
