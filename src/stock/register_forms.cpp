@@ -2,6 +2,7 @@
 
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
+#include "stock/stocktakewindow.h"
 #include "stock/wdanju_stock.h"
 #include "stock/yhpdocwindow.h"
 
@@ -15,4 +16,9 @@ void RegisterStockForms()
     RegisterFormClass<TwdjYHPSQ>(TFormKind::MdiMax);
     RegisterFormClass<TwdjYHPRuKu>(TFormKind::MdiMax);
     RegisterFormClass<TwdjYHPChuKu>(TFormKind::MdiMax);
+    RegisterFormClass<Tw_pdzy>(TFormKind::MdiMax);
+    // The menu opens the adjustments like every document window; the
+    // stocktake's buttons open them in their own size and position.
+    RegisterFormClass<Twdj_dzd>(TFormKind::MdiMax);
+    RegisterFormClass<Twdj_djd>(TFormKind::MdiMax);
 }

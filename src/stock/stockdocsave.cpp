@@ -5,6 +5,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "purchasing/docshared.h"
+#include "stock/stocktakerules.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,6 +73,13 @@ QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap 
             clean(DocLineAmount(shl, zk, line.value(u"jj3"_s)))};
 }
 
+double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl)
+{
+    if (!pdshl.isValid() || pdshl.isNull() || pdshl.toString().trimmed().isEmpty())
+        return 0;
+    return clean(pdshl.toDouble() - kushl.toDouble());
+}
+
 double StockBaseQuantity(const QVariantMap &line)
 {
     return clean(line.value(u"shl"_s).toDouble() * line.value(u"Jshlh"_s).toDouble());
@@ -86,7 +94,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     TADOConnection &conn = fm_data->ADOMain;
     const QString master = L(kind.MasterTable);
     const QString detail = L(kind.DetailTable);
-    const QString key = StockDocs::KeyField;
+    const QString key = kind.KeyText();
     const QStringList headerFields = StockDocs::HeaderFields(kind.Shape);
     const QStringList lineFields = StockDocs::LineFields(kind.Shape);
     const QStringList stored = StockDocs::StoredAmountFields(kind.Shape);
@@ -105,6 +113,13 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
                                                         : DocTexts::StatusUnaudited;
         if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText()))
             return TSaveResult::Refuse(refusal->text);
+    }
+    // An adjustment is made only from an audited, unvoided stocktake, once per kind.
+    if (kind.IsAdjustment()) {
+        const QString refusal =
+            Stocktaking::AdjustmentSourceRefusal(kind, input.header.value(u"pddh"_s).toString().trimmed(), no);
+        if (!refusal.isEmpty())
+            return TSaveResult::Refuse(refusal);
     }
 
     // Goods removed from the goods list since they were picked are not stored.
@@ -161,7 +176,10 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     QSqlQuery ins = conn.Prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s
                                  + marks.join(u',') + u')');
     int dno = 0;
-    for (const QVariantMap &line : input.lines) {
+    for (QVariantMap line : input.lines) {
+        // The stocktake stores the difference as the window shows it.
+        if (kind.IsStocktake())
+            line.insert(u"cyshl"_s, StocktakeDifference(line.value(u"kushl"_s), line.value(u"pdshl"_s)));
         const QVector<double> amounts = StockLineAmounts(kind, line);
         ins.bindValue(0, no);
         ins.bindValue(1, ++dno);
@@ -170,7 +188,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             const int amount = stored.indexOf(f);
             if (amount >= 0)
                 ins.bindValue(pos++, amounts.value(amount));
-            else if (numericLineFields().contains(f))
+            else if (StockDocs::IsNumericLineField(f))
                 ins.bindValue(pos++, numberOrNull(line.value(f)));
             else
                 ins.bindValue(pos++, textOrNull(line.value(f)));

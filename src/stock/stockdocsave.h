@@ -36,6 +36,9 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
 // register (quantity x price, times zk / 100 with a discount), `jejs` of a note
 // (quantity x price). Empty values count as 0.
 QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap &line);
+// A stocktake line's difference: counted - book, an empty book quantity
+// counting as 0; 0 while the line is not counted.
+double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl);
 // A note's quantity in base units: quantity x factor (`Jshljs`).
 double StockBaseQuantity(const QVariantMap &line);
 

@@ -24,6 +24,7 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFrame>
@@ -80,10 +81,10 @@ const QString SavedText = u"数据保存成功！"_s;
 const QString SavedCaption = u"提示信息"_s;
 const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
 
-// Line fields a user types into: numbers except the remark.
+// Line fields a user types into: numbers except the remark and the counter.
 bool isTypedNumberField(const QString &field)
 {
-    return field.compare(u"bz"_s, Qt::CaseInsensitive) != 0;
+    return StockDocs::IsNumericLineField(field);
 }
 
 } // namespace
@@ -161,6 +162,10 @@ void TStockDocWindow::buildUi()
     bar->addSeparator();
     SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TStockDocWindow::SpeedButton12Click);
     layout->addWidget(bar);
+    m_toolBar = bar;
+    // The adjustments take their lines from a stocktake only.
+    if (m_consts.IsAdjustment())
+        toolAction(SpeedButton13)->setVisible(false);
 
     m_hiddenFields = new QWidget(this);
     m_hiddenFields->hide();
@@ -168,9 +173,9 @@ void TStockDocWindow::buildUi()
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
 
-    StatusBar1 = new QLabel(m_consts.IsRegister() ? DocTexts::GridHint : QString(), this);
+    StatusBar1 = new QLabel(m_consts.IsNote() ? QString() : DocTexts::GridHint, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setVisible(m_consts.IsRegister());
+    StatusBar1->setVisible(!m_consts.IsNote());
     layout->addWidget(StatusBar1);
 
     PopupMenu2 = new QMenu(this);
@@ -183,6 +188,11 @@ void TStockDocWindow::buildUi()
     NPrB = printMenu.unpriced;
     NPrC = printMenu.direct;
     NPrD = printMenu.design;
+    if (m_consts.IsStocktake()) {
+        // One template, no prices: preview, direct print, design.
+        NPrA->setText(u"&A 打印预览 "_s);
+        NPrB->setVisible(false);
+    }
 
     m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,  SpeedButton7,
                         SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
@@ -232,13 +242,9 @@ QWidget *TStockDocWindow::buildHeader()
         return p;
     }();
 
-    DBDateTimeEditEh1 = new QDateEdit(Panel2);
+    DBDateTimeEditEh1 = AddDateEdit(u"rq"_s, Panel2);
     DBDateTimeEditEh1->setObjectName(u"DBDateTimeEditEh1"_s);
-    DBDateTimeEditEh1->setCalendarPopup(true);
-    DBDateTimeEditEh1->setDisplayFormat(u"yyyy/MM/dd"_s);
-    DBDateTimeEditEh1->setMinimumDate(QDate(1900, 1, 1));
-    DBDateTimeEditEh1->setSpecialValueText(u" "_s);
-    DBEdit1 = addEdit(StockDocs::KeyField, true);
+    DBEdit1 = addEdit(key(), true);
     DBEdit1->setObjectName(u"DBEdit1"_s);
     DBEdit1->setEnabled(false);
     EditStatus = new QLineEdit(Panel2);
@@ -260,7 +266,63 @@ QWidget *TStockDocWindow::buildHeader()
     const QString dateLabel = QString::fromUtf8(m_consts.DateLabel);
     const QString partyLabel = QString::fromUtf8(m_consts.PartyLabel);
     int r = 0;
-    if (m_consts.IsRegister()) {
+    if (m_consts.IsStocktake()) {
+        // The cut-off, the loans box and the line buttons are the stocktake's own
+        // panel (stocktakewindow.h), put below these rows.
+        g->addWidget(label(dateLabel, true), r, 0);
+        g->addWidget(DBDateTimeEditEh1, r, 1);
+        g->addWidget(label(u"盘点单号"_s), r, 2);
+        g->addWidget(DBEdit1, r, 3);
+        g->addWidget(label(partyLabel, true), r, 4);
+        g->addWidget(pair(named(u"pdr"_s), BitBtnJbr), r, 5);
+        g->addWidget(label(u"状态"_s), r, 6);
+        g->addWidget(EditStatus, r, 7);
+        ++r;
+        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
+        g->addWidget(label(u"制单人"_s), r, 4);
+        g->addWidget(zdr, r, 5);
+        g->addWidget(label(u"建单日期"_s), r, 6);
+        g->addWidget(jdrq, r, 7);
+        for (const QString &f : {u"ygid"_s, u"user_name_bh"_s})
+            addEdit(f, true, true);
+        BitBtnCK->setParent(m_hiddenFields);
+    } else if (m_consts.IsAdjustment()) {
+        BitBtnPD = dots(u"BitBtnPD"_s, &TStockDocWindow::BitBtnPDClick);
+        ComboReason = new QComboBox(Panel2);
+        ComboReason->setObjectName(u"ComboReason"_s);
+        ComboReason->setEditable(true);
+        ComboReason->addItem(QString::fromUtf8(m_consts.Reason));
+        // Choosing the one reason fills the field even when it was the current item.
+        connect(ComboReason, &QComboBox::activated, this,
+                [this](int index) { ComboReason->setEditText(ComboReason->itemText(index)); });
+        ComboReason->lineEdit()->setObjectName(u"DBEdit_dzyy"_s);
+        m_edits.insert(u"dzyy"_s, ComboReason->lineEdit());
+        QLineEdit *pddh = named(u"pddh"_s);
+        g->addWidget(label(dateLabel, true), r, 0);
+        g->addWidget(DBDateTimeEditEh1, r, 1);
+        g->addWidget(label(u"调整单号"_s), r, 2);
+        g->addWidget(DBEdit1, r, 3);
+        g->addWidget(label(u"调整原因"_s, true), r, 4);
+        g->addWidget(ComboReason, r, 5);
+        g->addWidget(label(u"状态"_s), r, 6);
+        g->addWidget(EditStatus, r, 7);
+        ++r;
+        g->addWidget(label(u"盘点单号"_s, true), r, 0);
+        g->addWidget(pair(pddh, BitBtnPD), r, 1);
+        g->addWidget(label(partyLabel, true), r, 2);
+        g->addWidget(pair(named(u"pdr"_s), BitBtnJbr), r, 3);
+        g->addWidget(label(u"制单人"_s), r, 4);
+        g->addWidget(zdr, r, 5);
+        g->addWidget(label(u"建单日期"_s), r, 6);
+        g->addWidget(jdrq, r, 7);
+        ++r;
+        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
+        for (const QString &f : {u"ygid"_s, u"user_name_bh"_s})
+            addEdit(f, true, true);
+        BitBtnCK->setParent(m_hiddenFields);
+    } else if (m_consts.IsRegister()) {
         BitBtnBM = dots(u"BitBtnBM"_s, &TStockDocWindow::BitBtnBMClick);
         BitBtnBB = dots(u"BitBtnBB"_s, &TStockDocWindow::BitBtnBBClick);
         BitBtnSB = dots(u"BitBtnSB"_s, &TStockDocWindow::BitBtnSBClick);
@@ -348,15 +410,27 @@ void TStockDocWindow::buildGrid()
         return cols.last();
     };
     col(u"DNoJs"_s, u"No."_s, 36);
-    col(u"bm"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
+    if (m_consts.IsStocktake())
+        col(u"ck"_s, u"仓库名称"_s, 80);
+    else if (m_consts.IsAdjustment())
+        col(u"ck"_s, u"仓库"_s, 80);
+    col(u"bm"_s, u"货品编码"_s, 90).FooterRef() = FooterText(m_consts.IsStocktake() ? u"记录数:"_s : u"记录数："_s);
     col(u"mcxh"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
     col(u"gg"_s, u"货品规格"_s, 120);
     col(u"dw"_s, u"单位"_s, 40);
-    TColumnEh &qty = col(u"shl"_s, u"数量"_s, 70);
-    qty.FooterRef() = FooterSum();
-    if (m_consts.QtyTitleYellow)
-        qty.TitleColor = QColor(0xFF, 0xFF, 0x00);
-    if (m_consts.IsRegister()) {
+    if (m_consts.IsStocktake()) {
+        col(u"kushl"_s, u"帐本数量"_s, 80).FooterRef() = FooterSum();
+        col(u"pdshl"_s, u"实盘数量"_s, 80);
+        col(u"cyshl"_s, u"差异数"_s, 70);
+        col(u"pdr"_s, u"盘点人"_s, 70);
+    } else {
+        TColumnEh &qty = col(u"shl"_s, u"数量"_s, 70);
+        qty.FooterRef() = FooterSum();
+        if (m_consts.QtyTitleYellow)
+            qty.TitleColor = QColor(0xFF, 0xFF, 0x00);
+    }
+    if (!m_consts.IsPriced()) {
+    } else if (m_consts.IsRegister()) {
         col(u"zk"_s, u"折扣(%)"_s, 56);
         if (priced) {
             col(u"jj"_s, u"单价1"_s, 70).FooterRef() = FooterSum();
@@ -380,7 +454,7 @@ void TStockDocWindow::buildGrid()
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
         // The number columns: a cell editor takes a number only, as it is typed.
-        static const QStringList numbers{u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"jejs"_s, u"jejs2"_s,
+        static const QStringList numbers{u"kushl"_s, u"pdshl"_s, u"cyshl"_s, u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"jejs"_s, u"jejs2"_s,
                                          u"jejs3"_s, u"Jshljs"_s};
         if (numbers.contains(c.FieldName, Qt::CaseInsensitive))
             c.Kind = TColumnKind::Number;
@@ -398,6 +472,13 @@ void TStockDocWindow::buildGrid()
             return false;
         return !isTypedNumberField(DBGridEh1->Column(c).FieldName) || IsNumberText(value.toString());
     });
+    if (m_consts.IsStocktake()) {
+        // A shortage shows in red in every cell of its line.
+        DBGridEh1->SetCellParamsHook([this](int sourceRow, int, TCellParams &params) {
+            if (sourceRow >= 0 && sourceRow < CDM->RecordCount() && CDM->Value(sourceRow, u"cyshl"_s).toDouble() < 0)
+                params.TextColor = Qt::red;
+        });
+    }
     DBGridEh1->SetLayoutStorage(objectName(),
                                 spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
 
@@ -427,7 +508,8 @@ bool TStockDocWindow::eventFilter(QObject *watched, QEvent *event)
             const char *field;
             QToolButton *button;
         } targets[] = {{"bm_name", BitBtnBM}, {"jbr", BitBtnJbr},  {"bbcnname", BitBtnBB}, {"sbmc", BitBtnSB},
-                       {"bbru", BitBtnCK},    {"ck", BitBtnCK},    {"gy_name", BitBtnGYS}};
+                       {"bbru", BitBtnCK},    {"ck", BitBtnCK},    {"gy_name", BitBtnGYS},
+                       {"pdr", BitBtnJbr},    {"pddh", BitBtnPD}};
         for (const auto &t : targets)
             if (t.button && watched == HeaderEdit(L(t.field)))
                 t.button->click();
@@ -460,7 +542,8 @@ void TStockDocWindow::closeEvent(QCloseEvent *event)
 void TStockDocWindow::FormShow()
 {
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
-    GoodsPick::Register(m_consts.ReceivingCode, this);
+    if (m_consts.ReceivingCode != 0)
+        GoodsPick::Register(m_consts.ReceivingCode, this);
     m_openTime = LogMoment();
     QString prp, exe;
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
@@ -483,13 +566,19 @@ void TStockDocWindow::FormShow()
 void TStockDocWindow::FormClose()
 {
     m_closed = true;
-    GoodsPick::Unregister(m_consts.ReceivingCode, this);
+    if (m_consts.ReceivingCode != 0)
+        GoodsPick::Unregister(m_consts.ReceivingCode, this);
     CDT->Close();
     CDM->Close();
     m_editing = false;
 }
 
 // ============================================================== header
+
+QGridLayout *TStockDocWindow::HeaderGrid() const
+{
+    return qobject_cast<QGridLayout *>(Panel2->layout());
+}
 
 QLineEdit *TStockDocWindow::HeaderEdit(const QString &field) const
 {
@@ -505,10 +594,8 @@ QString TStockDocWindow::HeaderText(const QString &field) const
 {
     if (QLineEdit *e = HeaderEdit(field))
         return e->text();
-    if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
-        const QDate d = DBDateTimeEditEh1->date();
-        return d == DBDateTimeEditEh1->minimumDate() ? QString() : d.toString(Qt::ISODate);
-    }
+    if (QDateEdit *d = m_dates.value(field.toLower(), nullptr))
+        return d->date() == d->minimumDate() ? QString() : d->date().toString(Qt::ISODate);
     return {};
 }
 
@@ -521,9 +608,9 @@ void TStockDocWindow::setHeaderValue(const QString &field, const QVariant &value
 {
     if (QLineEdit *e = HeaderEdit(field)) {
         e->setText(valueText(value));
-    } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
+    } else if (QDateEdit *e = m_dates.value(field.toLower(), nullptr)) {
         const QDate d = dateOf(value);
-        DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
+        e->setDate(d.isValid() ? d : e->minimumDate());
     }
 }
 
@@ -531,7 +618,8 @@ void TStockDocWindow::clearHeader()
 {
     for (QLineEdit *e : std::as_const(m_edits))
         e->clear();
-    DBDateTimeEditEh1->setDate(DBDateTimeEditEh1->minimumDate());
+    for (QDateEdit *d : std::as_const(m_dates))
+        d->setDate(d->minimumDate());
 }
 
 void TStockDocWindow::showHeaderRow()
@@ -555,8 +643,8 @@ void TStockDocWindow::loadHeader(const QString &no, bool newest)
     const QString master = L(m_consts.MasterTable);
     const TResultSet rs =
         newest ? TADOQuery::Fetch(fm_data->ADOMain,
-                                  u"select * from "_s + master + DocTexts::OrderByKey + u" limit 1"_s, {})
-               : TADOQuery::Fetch(fm_data->ADOMain, u"select * from "_s + master + u" where jhbh = :no"_s,
+                                  u"select * from "_s + master + u" order by "_s + key() + u" DESC limit 1"_s, {})
+               : TADOQuery::Fetch(fm_data->ADOMain, u"select * from "_s + master + u" where "_s + key() + u" = :no"_s,
                                   {{u"no"_s, no}});
     CDT->LoadResult(rs);
     showHeaderRow();
@@ -586,11 +674,12 @@ void TStockDocWindow::LoadNewestDocument()
 
 void TStockDocWindow::LoadLines()
 {
-    const bool reg = m_consts.IsRegister();
-    const QString sql =
-        u"select jhbh,DNo,"_s + StockDocs::LineFields(m_consts.Shape).join(u',')
-        + (reg ? u",null as jejs,null as jejs2,null as jejs3"_s : u",null as jejs,null as Jshljs"_s)
-        + u",null as DNoJs from "_s + L(m_consts.DetailTable) + u" where jhbh = :no order by DNo, id"_s;
+    const QString computed = m_consts.IsRegister() ? u",null as jejs,null as jejs2,null as jejs3"_s
+                             : m_consts.IsNote()   ? u",null as jejs,null as Jshljs"_s
+                                                   : QString();
+    const QString sql = u"select "_s + key() + u",DNo,"_s + StockDocs::LineFields(m_consts.Shape).join(u',')
+                        + computed + u",null as DNoJs from "_s + L(m_consts.DetailTable) + u" where "_s + key()
+                        + u" = :no order by DNo, id"_s;
     const QString no = DocNo();
     m_computing = true;
     const bool ok = guarded(this, [&] {
@@ -609,15 +698,18 @@ void TStockDocWindow::LoadLines()
 
 void TStockDocWindow::LoadBrowseList()
 {
-    const QString party = m_consts.IsRegister() ? u"bm_name"_s : u"gy_name"_s;
-    const QString sql = u"select jhbh,rq,zt,zf,yqdh,"_s + party + u",ck,jbr from "_s + L(m_consts.MasterTable)
-                        + DocTexts::OrderByKey + u" limit 30"_s;
+    const QString fields = m_consts.IsRegister()   ? u"jhbh,rq,zt,zf,yqdh,bm_name,ck,jbr"_s
+                           : m_consts.IsNote()     ? u"jhbh,rq,zt,zf,yqdh,gy_name,ck,jbr"_s
+                           : m_consts.IsStocktake() ? u"pddh,rq,zt,zf,pdr"_s
+                                                    : u"jhbh,rq,zt,zf,zdr,pdr"_s;
+    const QString sql = u"select "_s + fields + u" from "_s + L(m_consts.MasterTable) + u" order by "_s + key()
+                        + u" DESC limit 30"_s;
     guarded(this, [&] { BrowseList->Open(sql); });
 }
 
 void TStockDocWindow::loadListed()
 {
-    const QString no = BrowseList->Active() && !BrowseList->IsEmpty() ? BrowseList->AsString(u"jhbh"_s).trimmed()
+    const QString no = BrowseList->Active() && !BrowseList->IsEmpty() ? BrowseList->AsString(key()).trimmed()
                                                                       : QString();
     LoadDocument(no);
 }
@@ -638,7 +730,7 @@ void TStockDocWindow::readFreshState(QString &zt, QString &zf) const
     zf.clear();
     const QString no = DocNo();
     if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), StockDocs::KeyField, no, zt, zf);
+        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), key(), no, zt, zf);
 }
 
 void TStockDocWindow::ShowDocState()
@@ -680,6 +772,11 @@ void TStockDocWindow::SetAuditMenu()
 void TStockDocWindow::ToggleEditState()
 {
     m_editing = !m_editing;
+    ApplyEditState();
+}
+
+void TStockDocWindow::ApplyEditState()
+{
     for (QWidget *w : std::as_const(m_browseControls))
         w->setEnabled(!m_editing);
     for (QWidget *w : std::as_const(m_editControls))
@@ -689,6 +786,10 @@ void TStockDocWindow::ToggleEditState()
     QStringList editable = {u"shl"_s, u"jj"_s, u"bz"_s};
     if (m_consts.IsRegister())
         editable << u"zk"_s << u"jj2"_s << u"jj3"_s;
+    else if (m_consts.IsStocktake())
+        editable = {u"pdshl"_s, u"pdr"_s, u"bz"_s};
+    else if (m_consts.IsAdjustment())
+        editable = {u"shl"_s, u"bz"_s};
     for (const QString &f : std::as_const(editable)) {
         const int c = DBGridEh1->ColumnByField(f);
         if (c >= 0)
@@ -704,7 +805,7 @@ void TStockDocWindow::linesChanged(const QModelIndex &from, const QModelIndex &t
 {
     if (m_computing)
         return;
-    static const QStringList inputs = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s};
+    static const QStringList inputs = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s, u"kushl"_s, u"pdshl"_s};
     bool input = false;
     for (const QString &f : inputs) {
         const int c = CDM->FieldIndex(f);
@@ -721,6 +822,14 @@ void TStockDocWindow::computeRow(int row)
 {
     if (row < 0 || row >= CDM->RecordCount())
         return;
+    if (m_consts.IsStocktake()) {
+        m_computing = true;
+        CDM->SetValue(row, u"cyshl"_s, StocktakeDifference(CDM->Value(row, u"kushl"_s), CDM->Value(row, u"pdshl"_s)));
+        m_computing = false;
+        return;
+    }
+    if (!m_consts.IsPriced())
+        return;
     QVariantMap line;
     for (const QString &f : StockDocs::LineFields(m_consts.Shape))
         line.insert(f, CDM->Value(row, f));
@@ -730,7 +839,7 @@ void TStockDocWindow::computeRow(int row)
     for (int i = 0; i < shown.size(); ++i)
         if (CDM->HasField(shown[i]))
             CDM->SetValue(row, shown[i], amounts.value(i));
-    if (!m_consts.IsRegister() && CDM->HasField(u"Jshljs"_s))
+    if (m_consts.IsNote() && CDM->HasField(u"Jshljs"_s))
         CDM->SetValue(row, u"Jshljs"_s, StockBaseQuantity(line));
     m_computing = false;
 }
@@ -777,18 +886,22 @@ void TStockDocWindow::SpeedButton1Click()
     m_action = DocAdd;
     m_shownBeforeAdd = DocNo();
     QString no;
-    GetNextDocNo(L(m_consts.MasterTable), StockDocs::KeyField, L(m_consts.Prefix), no);
+    GetNextDocNo(L(m_consts.MasterTable), key(), L(m_consts.Prefix), no);
     clearHeader();
     setHeaderValue(u"rq"_s, QDate::currentDate().toString(Qt::ISODate));
-    setHeaderValue(StockDocs::KeyField, no);
+    setHeaderValue(key(), no);
     setHeaderValue(u"zdr"_s, m_rights.UserName);
     setHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
     QString now;
     GetNowText(now);
     setHeaderValue(u"JianDanRQ"_s, now);
     QString v1, v2, v3;
-    ReadBaoBiaoConfig(v1, v2, v3, FuncId());
-    if (m_consts.IsRegister()) {
+    if (m_consts.IsPriced())
+        ReadBaoBiaoConfig(v1, v2, v3, FuncId());
+    if (!m_consts.IsPriced()) {
+        // The stocktake and the adjustments keep no defaults.
+        NewDocDefaults();
+    } else if (m_consts.IsRegister()) {
         setHeaderValue(u"bbid"_s, v1);
         setHeaderValue(u"sbid"_s, v2);
         setHeaderValue(u"ygid"_s, v3);
@@ -857,7 +970,7 @@ bool TStockDocWindow::checkDocAction(TDocVerb verb)
         return false;
     }
     if (m_rights.UserCode != m_rights.Supervisor
-        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, StockDocs::KeyField, no)) {
+        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, key(), no)) {
         message(DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText()));
         return false;
     }
@@ -912,12 +1025,12 @@ bool TStockDocWindow::saveDoc()
     if (input.action == DocAdd && result.docNo != input.no.trimmed())
         text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + input.no
                 + u" 已被其他用户使用，本单已保存为 "_s + result.docNo + u"。"_s;
-    setHeaderValue(StockDocs::KeyField, result.docNo);
+    setHeaderValue(key(), result.docNo);
     Shell::Message(this, text, SavedCaption, QMessageBox::NoIcon);
     try {
         if (m_consts.IsRegister())
             WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
-        else
+        else if (m_consts.IsNote())
             WriteBaoBiaoConfig(HeaderText(u"gy_bh"_s), HeaderText(u"ckid"_s), HeaderText(u"ygid"_s), FuncId());
     } catch (const std::exception &) {
         // The defaults of the next document are a convenience; the save stands.
@@ -926,7 +1039,7 @@ bool TStockDocWindow::saveDoc()
     ToggleEditState();
     LoadDocument(result.docNo);
     LoadBrowseList();
-    BrowseList->Locate(u"jhbh"_s, result.docNo);
+    BrowseList->Locate(key(), result.docNo);
     return true;
 }
 
@@ -962,7 +1075,7 @@ void TStockDocWindow::SpeedButton3Click()
                        QMessageBox::No)
         == QMessageBox::Yes) {
         logDocAction();
-        guarded(this, [&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), StockDocs::KeyField, no); });
+        guarded(this, [&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
     }
     ShowDocState();
     SetAuditMenu();
@@ -990,8 +1103,8 @@ void TStockDocWindow::deleteDoc()
     logDocAction();
     const bool deleted = guarded(this, [&] {
         TTransaction t(fm_data->ADOMain);
-        DeleteRows(L(m_consts.DetailTable), StockDocs::KeyField, no);
-        DeleteRows(L(m_consts.MasterTable), StockDocs::KeyField, no);
+        DeleteRows(L(m_consts.DetailTable), key(), no);
+        DeleteRows(L(m_consts.MasterTable), key(), no);
         t.Commit();
     });
     if (!deleted) {
@@ -1050,8 +1163,7 @@ void TStockDocWindow::ShenHeYesClick()
         return;
     }
     if (m_statusText == DocTexts::StatusUnaudited)
-        guarded(this,
-                [this] { UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable), StockDocs::KeyField, DocNo()); });
+        AuditDoc(true);
     ShowDocState();
     SetAuditMenu();
 }
@@ -1061,10 +1173,20 @@ void TStockDocWindow::ShenHeNoClick()
     ShowDocState();
     SetAuditMenu();
     if (m_statusText == DocTexts::StatusAudited)
-        guarded(this,
-                [this] { UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable), StockDocs::KeyField, DocNo()); });
+        AuditDoc(false);
     ShowDocState();
     SetAuditMenu();
+}
+
+void TStockDocWindow::AuditDoc(bool audit)
+{
+    guarded(this, [this, audit] {
+        UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
+    });
+}
+
+void TStockDocWindow::NewDocDefaults()
+{
 }
 
 // ============================================================== print
@@ -1081,11 +1203,14 @@ void TStockDocWindow::SpeedButton11Click()
 bool TStockDocWindow::openPrintData()
 {
     return guarded(this, [this] {
-        if (m_consts.IsRegister())
+        if (!m_consts.IsPriced())
+            OpenPrintComp();
+        else if (m_consts.IsRegister())
             OpenPrintOther(HeaderText(u"bm_bh"_s).trimmed(), u"bmid"_s, u"wwl_bm"_s);
         else
             OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        OpenPrintComp();
+        if (m_consts.IsPriced())
+            OpenPrintComp();
     });
 }
 
@@ -1093,12 +1218,21 @@ void TStockDocWindow::print(const QString &templateName, bool design)
 {
     if (!openPrintData())
         return;
+    if (!m_consts.IsPriced()) {
+        RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
+                      {}, design, true, this);
+        return;
+    }
     RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
                   {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, design, true, this);
 }
 
 void TStockDocWindow::NPrAClick()
 {
+    if (m_consts.IsStocktake()) {
+        print(PricedTemplateName(m_consts.FuncId), false);
+        return;
+    }
     bool priced = false;
     if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
@@ -1118,10 +1252,16 @@ void TStockDocWindow::NPrCClick()
     QString info;
     bool ok = false;
     try {
-        ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
-                             {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                             {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, false,
-                             info, this);
+        if (m_consts.IsPriced())
+            ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
+                                 {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                                 {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, false,
+                                 info, this);
+        else
+            ok = PrintReportFile(m_consts.IsStocktake() ? PricedTemplateName(m_consts.FuncId)
+                                                        : UnpricedTemplateName(m_consts.FuncId),
+                                 {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
+                                 {}, true, false, info, this);
     } catch (...) {
         ok = false;
     }
@@ -1136,7 +1276,7 @@ void TStockDocWindow::NPrDClick()
         return;
     }
     // Whoever may not see prices designs the template without them.
-    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
+    const bool priced = m_consts.IsStocktake() || (!RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE));
     print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), true);
 }
 
@@ -1164,7 +1304,45 @@ void TStockDocWindow::BitBtnBMClick()
 
 void TStockDocWindow::BitBtnJbrClick()
 {
-    pick(u"GetJbrUserName"_s, u"jbr"_s, u"ygid"_s);
+    pick(u"GetJbrUserName"_s, m_consts.IsPriced() ? u"jbr"_s : u"pdr"_s, u"ygid"_s);
+}
+
+void TStockDocWindow::BitBtnPDClick()
+{
+}
+
+QDateEdit *TStockDocWindow::AddDateEdit(const QString &field, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(u"DBDate_"_s + field);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(u"yyyy/MM/dd"_s);
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setSpecialValueText(u" "_s);
+    m_dates.insert(field.toLower(), d);
+    return d;
+}
+
+void TStockDocWindow::AddToolButton(QToolButton *button, bool browse)
+{
+    button->setParent(m_toolBar);
+    m_toolBar->insertWidget(toolAction(SpeedButton12), button);
+    (browse ? m_browseControls : m_editControls) << button;
+    ApplyEditState();
+}
+
+void TStockDocWindow::AddEditControl(QWidget *control)
+{
+    m_editControls << control;
+    ApplyEditState();
+}
+
+QAction *TStockDocWindow::toolAction(QWidget *button) const
+{
+    for (QAction *a : m_toolBar->actions())
+        if (m_toolBar->widgetForAction(a) == button)
+            return a;
+    return nullptr;
 }
 
 void TStockDocWindow::BitBtnBBClick()

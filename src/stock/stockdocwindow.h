@@ -1,9 +1,13 @@
 #pragma once
 // TStockDocWindow: the document window of the direct-database stock documents
 // (lending, return-in, defect and scrap returns, outsourcing issue and
-// receipt). One document at a time, a header and its lines, written by the
-// window itself in one transaction on ADOMain (stockdocsave.h). An MDI child;
-// each member is this class with its own TStockDocConsts (wdanju_stock.h).
+// receipt, and, with behaviour of their own in subclasses, the stocktake and
+// its two adjustments: stocktakewindow.h). One document at a time, a header
+// and its lines, written by the window itself in one transaction on ADOMain
+// (stockdocsave.h). An MDI child; each member is this class with its own
+// TStockDocConsts (wdanju_stock.h). The header and the grid follow the kind's
+// shape; a subclass adds its own controls through AddToolButton,
+// AddEditControl and HeaderGrid, and its own audit through AuditDoc.
 //
 // The number is drawn when "增加 &A" is pressed and shown at once; the save
 // confirms it (another workstation may have stored it meanwhile: the document
@@ -33,7 +37,10 @@
 #include <QWidget>
 
 class QAction;
+class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QToolBar;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -96,6 +103,8 @@ public:
     QToolButton *BitBtnSB = nullptr;        // tax ... (registers)
     QToolButton *BitBtnCK = nullptr;        // warehouse ... (shown on the notes)
     QToolButton *BitBtnGYS = nullptr;       // processor ... (notes)
+    QToolButton *BitBtnPD = nullptr;        // stocktake ... (adjustments)
+    QComboBox *ComboReason = nullptr;       // 调整原因 (adjustments)
     QLabel *StatusBar1 = nullptr;
 
     // ---- lines and menus
@@ -158,6 +167,7 @@ public slots:
     void BitBtnSBClick();
     void BitBtnCKClick();
     void BitBtnGYSClick();
+    virtual void BitBtnPDClick();
 
     void LoadDocument(const QString &no);
     void LoadNewestDocument();
@@ -168,6 +178,25 @@ public slots:
     void ToggleEditState();
 
 protected:
+    QString key() const { return m_consts.KeyText(); }
+    // Audit (true) or un-audit (false) of the shown document, its state checked.
+    virtual void AuditDoc(bool audit);
+    // Add: the header defaults of a kind that keeps no remembered ones.
+    virtual void NewDocDefaults();
+    // A date field of the header, registered under its column.
+    QDateEdit *AddDateEdit(const QString &field, QWidget *parent);
+    // A toolbar button put before "退出 &Q", enabled while browsing (or editing).
+    void AddToolButton(QToolButton *button, bool browse);
+    // A control enabled only while adding or editing.
+    void AddEditControl(QWidget *control);
+    // Enables the controls for the current mode.
+    void ApplyEditState();
+    QGridLayout *HeaderGrid() const;
+    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
+    void setHeaderValue(const QString &field, const QVariant &value);
+    void message(const TDocMessage &m);
+    bool m_computing = false;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -176,8 +205,6 @@ private:
     void buildUi();
     QWidget *buildHeader();
     void buildGrid();
-    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
-    void setHeaderValue(const QString &field, const QVariant &value);
     void clearHeader();
     void showHeaderRow();
     void loadHeader(const QString &no, bool newest);
@@ -194,10 +221,12 @@ private:
     void renumberFrom(int row);
     bool openPrintData();
     void print(const QString &templateName, bool design);
-    void message(const TDocMessage &m);
+    QAction *toolAction(QWidget *button) const;
 
     const TStockDocConsts &m_consts;
     QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
+    QHash<QString, QDateEdit *> m_dates;   // lower-case field -> date control
+    QToolBar *m_toolBar = nullptr;
     QVector<QWidget *> m_browseControls;
     QVector<QWidget *> m_editControls;
     QWidget *m_hiddenFields = nullptr;
@@ -209,5 +238,4 @@ private:
     bool m_editing = false;
     bool m_shown = false;
     bool m_closed = false;
-    bool m_computing = false;
 };

@@ -103,11 +103,12 @@ TSqlStatement DocListStatement(const QString &headerTable, const QString &openCo
     return st;
 }
 
-TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search)
+TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search,
+                                  const QString &key)
 {
     TSqlStatement st;
     QStringList shown = fields;
-    for (const QString &f : {u"jhbh"_s, u"rq"_s, u"zt"_s, u"zf"_s})
+    for (const QString &f : {key, u"rq"_s, u"zt"_s, u"zf"_s})
         if (!shown.contains(f, Qt::CaseInsensitive))
             shown.prepend(f);
     auto expr = [&shown](const QString &field) {
@@ -125,7 +126,7 @@ TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList 
     st.sql = u"select "_s + select.join(u", "_s) + u" from "_s + headerTable + u" a"_s;
     if (!where.isEmpty())
         st.sql += u" where "_s + where;
-    st.sql += u" order by a.jhbh desc"_s;
+    st.sql += u" order by a."_s + key + u" desc"_s;
     st.valid = true;
     return st;
 }

@@ -51,7 +51,8 @@ TSqlStatement DocListStatement(const QString &headerTable, const QString &openCo
 // joins): the given fields of headerTable (jhbh, rq, zt and zf always among
 // them), searched as DocListStatement searches; a field search may name only
 // one of the given fields. Newest number first.
-TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search);
+TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList &fields, const TListSearch &search,
+                                  const QString &key = QStringLiteral("jhbh"));
 
 // The open lines of one source document, with goods, supplier, currency, tax,
 // payment and shipping texts: lines whose lineFlag is '0' of a document that is

@@ -139,7 +139,7 @@ TSqlStatement TPurchaseFindForm::ListStatement(const TListSearch &search) const
     QStringList fields;
     for (const TFindColumn &f : m_consts.columns)
         fields << QLatin1String(f.field);
-    return HeaderListStatement(HeaderTable(), fields, search);
+    return HeaderListStatement(HeaderTable(), fields, search, QLatin1String(m_consts.keyField));
 }
 
 void TPurchaseFindForm::loadListedDoc()

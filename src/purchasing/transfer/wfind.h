@@ -32,6 +32,7 @@ struct TPurchaseFindConsts {
     // the list's columns, read from the header table alone ("rq" takes dateTitle).
     std::span<const TFindColumn> columns = {};
     const char *kindName = ""; // in the caption between "查找" and "(共": "销售单"
+    const char *keyField = "jhbh";   // the header's number column ("pddh": the stocktake)
 };
 
 namespace PurchaseFind {
