@@ -384,9 +384,9 @@ int main(int argc, char *argv[])
 
             t.restart();
             for (const TSaveRequest &r : requests) {
-                const TPostingResult res = PostSave(conn, r);
-                if (res.result != 0) {
-                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.error));
+                const TSaveResult res = PostSave(conn, r);
+                if (!res) {
+                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.reason));
                     return 1;
                 }
             }

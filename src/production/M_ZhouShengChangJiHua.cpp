@@ -66,6 +66,7 @@ TM_ZhShChJH::TM_ZhShChJH(QWidget *parent) : TProductionDocWindow(Plan, parent)
     p2->setContentsMargins(0, 0, 0, 0);
     p2->addWidget(BuildStatusPanel(false));
     buildHeader(Panel2);
+    p2->addStretch(1);
     auto *top = new QHBoxLayout;
     top->addWidget(Panel2, 3);
     Panel4 = new QFrame(this);

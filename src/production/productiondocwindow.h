@@ -98,7 +98,7 @@ public:
     QLineEdit *EditHeadProdNo = nullptr;         // 生产单号 of the header (order)
     QLineEdit *EditCloseState = nullptr;         // the close-state box (placed by the window)
 
-    // The window state of the Part's routines.
+    // The shown document's state: the state boxes and the audit menu, read from the server.
     void RefreshDocState();
     // The header list reopened with a statement (find dialogs); the window shows its first row.
     bool ReloadHeaderList(const QString &statement, const QVariantMap &params = {});

@@ -7,6 +7,7 @@
 #include "platform/dataset/provider.h"
 #include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,6 +100,7 @@ void TestClientDataSet::cleanup()
 TClientDataSet *TestClientDataSet::openGoods(TProvider &p)
 {
     m_cds = std::make_unique<TClientDataSet>();
+    CheckModel(m_cds.get());
     m_cds->SetProvider(&p);
     m_cds->SetCommandText(QStringLiteral("SELECT g.bm, g.mc, g.shl, g.zt, 'x' AS extra FROM goods g ORDER BY g.bm"));
     m_cds->Open();
@@ -372,6 +374,7 @@ void TestClientDataSet::tableWithoutKeyIsMatchedByOriginalValues()
     def.tableName = QStringLiteral("notes");   // no key fields, no primary key
     TLocalProvider p(m_conn.get(), def);
     m_cds = std::make_unique<TClientDataSet>();
+    CheckModel(m_cds.get());
     m_cds->SetProvider(&p);
     m_cds->SetCommandText(QStringLiteral("SELECT code, txt FROM notes ORDER BY code, txt"));
     m_cds->Open();
@@ -391,6 +394,7 @@ void TestClientDataSet::commandTextRules()
     def.sql = QStringLiteral("SELECT bm FROM goods WHERE shl > :min ORDER BY bm");
     TLocalProvider p(m_conn.get(), def);
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&p);
     cds.BindValue(QStringLiteral(":min"), 5);
     cds.Open();   // no command text: the provider's own statement, with the bound value

@@ -762,7 +762,7 @@ void TestProduction::orderWindowSaves()
     QVERIFY(w->Save());
     QVERIFY(!scalar(db(), u"select X_RQ1 from M_ShChZhiZao_top"_s).toString().isEmpty());
     QCOMPARE(scalar(db(), u"select A_GMH from M_ShChZhiZao_Main"_s).toString(), u"GM-1"_s);
-    // Audit through the menu's action, then edit is refused with the Part's message.
+    // Audit through the menu's action, then edit is refused with the audited message.
     w->shenhe_yesClick();
     QCOMPARE(w->AuditText(), StateAudited);
     m_msgs->Clear();

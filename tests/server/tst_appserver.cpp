@@ -214,6 +214,7 @@ void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 {
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), &c);
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Unaudited"));
     cds.Open();
@@ -504,6 +505,7 @@ void TestAppServer::refusedSaveIsReportedAsRefused()
     addRequisition(*c, QStringLiteral("SQ1"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();
@@ -523,6 +525,7 @@ void TestAppServer::readOnlyProviderRefusesChangeSets()
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP) VALUES ('T01', '4002', 'Y', 'Y')"));
     TRemoteProvider provider(QStringLiteral("DP_CGD_TOP"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Empty"));
     cds.Open();
@@ -539,6 +542,7 @@ void TestAppServer::makerAndMomentsComeFromTheSession()
     const QString before = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();

@@ -3,22 +3,51 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/schema.h"
-
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/schema.h"
+#include "platform/grid/gridproxy.h"
+#include "platform/shell/inifile.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMutex>
 #include <QTcpServer>
-#include "platform/shell/inifile.h"
 #include <QThread>
 #include <QUuid>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+namespace {
+// Checks the models of every window a test shows, when it is shown.
+class TShownWindowModels : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            CheckModels(watched);
+        return false;
+    }
+};
+
+void checkModelsOfShownWindows()
+{
+    static TShownWindowModels *filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new TShownWindowModels;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+} // namespace
+
 
 namespace {
 // Set up before main(): the PostgreSQL password for every connection of the
@@ -174,6 +203,7 @@ TTestProgram::TTestProgram(bool createDatabase)
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("0"));
     }
     ResetLoginState();
+    checkModelsOfShownWindows();
 }
 
 TTestProgram::~TTestProgram()
@@ -201,6 +231,7 @@ Tfm_data *TTestProgram::DataModule()
     if (!m_data) {
         m_data = std::make_unique<Tfm_data>(DatabaseFile());
         fm_data = m_data.get();
+        CheckModels(m_data.get());
     }
     return m_data.get();
 }
@@ -214,6 +245,28 @@ void TTestProgram::Seed(const QStringList &statements)
 {
     for (const QString &s : statements)
         Exec(s);
+}
+
+void CheckModel(QAbstractItemModel *model)
+{
+    if (!model || model->property("zuvoModelChecked").toBool())
+        return;
+    model->setProperty("zuvoModelChecked", true);
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+}
+
+
+void CheckModels(QObject *root)
+{
+    if (!root)
+        return;
+    auto check = [](QObject *o) {
+        if (qobject_cast<TDataSet *>(o) || qobject_cast<TGridProxyModel *>(o))
+            CheckModel(static_cast<QAbstractItemModel *>(o));
+    };
+    check(root);
+    for (QObject *o : root->findChildren<QObject *>())
+        check(o);
 }
 
 TMessageRecorder::TMessageRecorder()

@@ -9,7 +9,18 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QAbstractItemModel;
+class QObject;
 class Tfm_data;
+
+// Attaches Qt's model checker (QAbstractItemModelTester, failures reported to
+// the running Qt Test function) to a model: a dataset or the grid's proxy.
+// The checker lives as long as the model; a model is checked once.
+void CheckModel(QAbstractItemModel *model);
+// The same for every dataset and grid proxy at or below root (a window's
+// datasets and its grids' proxies, a data module's shared datasets).
+void CheckModels(QObject *root);
+
 
 // Which database the suites run on. CTest runs every database suite twice:
 // plainly on SQLite, and as "<suite>_pg" with ZUVO_TEST_DATABASE=postgres on the

@@ -18,6 +18,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/password.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -668,6 +669,7 @@ void TstSystemData::logClearDeletesExactlyListedRows()
         program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-12-05','2024-12-05 10:00:00','x%1')").arg(i));
     program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-11-05','2024-11-05 10:00:00','outside')"));
     TADOQuery q(&dm->ADOMain);
+    QAbstractItemModelTester check_q{&q, QAbstractItemModelTester::FailureReportingMode::QtTest};
     q.Open(OperationLog::ListSql(false), OperationLog::ListParams(QDate(2024, 12, 1), QDate(2024, 12, 31), QString()));
     QList<qint64> ids;
     for (int r = 0; r < q.RecordCount(); ++r)
