@@ -39,7 +39,7 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count)
         doc.AppendLine({"G2", 1, {}, 2}, orderNo);
         QString number;
         if (doc.Save(&number) != 0) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(LastEngineError()));
+            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
             return 1;
         }
         std::printf("%s\n", qPrintable(number));
