@@ -115,11 +115,16 @@ const QHash<QString, QString> &schemaSpellings()
 QString sqliteNullOrder(const QString &sql)
 {
     struct TOpen {
-        int depth;
+        int depth = 0;
         qsizetype termEnd = -1;   // end of the term's last token
         QString lastWord;
         bool hasNulls = false;
         bool any = false;
+    };
+    auto opened = [](int depth) {
+        TOpen o;
+        o.depth = depth;
+        return o;
     };
     QList<QPair<qsizetype, QString>> inserts;
     QList<TOpen> open;   // ORDER BY clauses being read, innermost last
@@ -180,7 +185,7 @@ QString sqliteNullOrder(const QString &sql)
                     endClause();
                 } else {
                     closeTerm(open.last());
-                    open.last() = TOpen{depth};
+                    open.last() = opened(depth);
                 }
             }
             ++i;
@@ -208,9 +213,9 @@ QString sqliteNullOrder(const QString &sql)
             if (w.compare(QLatin1String("by"), Qt::CaseInsensitive) == 0
                 && previousWord.compare(QLatin1String("order"), Qt::CaseInsensitive) == 0) {
                 if (atOpen && open.last().lastWord.compare(QLatin1String("by"), Qt::CaseInsensitive) == 0)
-                    open.last() = TOpen{depth};
+                    open.last() = opened(depth);
                 else
-                    open.append(TOpen{depth});
+                    open.append(opened(depth));
             }
             previousWord = w;
             continue;
