@@ -266,7 +266,7 @@ void TestAppServer::chunkedOpen()
         {{QStringLiteral("sql"),
           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :last) "
                          "SELECT i, '货品' || i AS name, i * 0.25 AS price, "
-                         "CASE WHEN i % 7 = 0 THEN NULL ELSE :text END AS note, :bytes AS raw, :big AS big "
+                         "CASE WHEN i % 7 = 0 THEN NULL ELSE :text END AS note, CAST(:bytes AS BLOB) AS raw, :big AS big "
                          "FROM n WHERE :last > 0")},
          {QStringLiteral("last"), rows},
          {QStringLiteral("text"), text},
@@ -316,7 +316,10 @@ void TestAppServer::statementFailingMidAnswer()
                                          "CASE WHEN i = 30000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n")}});
         QFAIL("a failed statement gave rows");
     } catch (const TDbError &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("overflow"), Qt::CaseInsensitive), qPrintable(e.Message()));
+        // SQLite: "integer overflow"; PostgreSQL: "bigint out of range"
+        QVERIFY2(e.Message().contains(QStringLiteral("overflow"), Qt::CaseInsensitive)
+                     || e.Message().contains(QStringLiteral("out of range"), Qt::CaseInsensitive),
+                 qPrintable(e.Message()));
     }
     QVERIFY(c->LoggedIn());
     QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);

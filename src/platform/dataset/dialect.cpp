@@ -359,6 +359,8 @@ QStringList SchemaPrologue(Kind kind)
     return {
         // Names and codes that SQLite compares without regard to case.
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+        // Byte strings under SQLite's name for them.
+        QStringLiteral("DO $$ BEGIN CREATE DOMAIN blob AS bytea; EXCEPTION WHEN duplicate_object THEN NULL; END $$"),
         // SQLite rounds any number to n places; PostgreSQL only exact decimals.
         QStringLiteral("CREATE OR REPLACE FUNCTION round(double precision, integer) RETURNS double precision "
                        "LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(round(CAST($1 AS numeric), $2) AS double precision)'"),
