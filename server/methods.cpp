@@ -1,5 +1,7 @@
 #include "methods.h"
 
+#include "platform/dataset/dialect.h"
+
 #include "brackets.h"
 #include "methods_docs.h"
 
@@ -114,6 +116,9 @@ void GetAllTables(TServerContext &ctx, QVariantList &args)
     QSqlDatabase db = ctx.conn.Database();
     QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
     names.removeIf([](const QString &n) { return n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); });
+    // PostgreSQL answers the names in lower case: the schema's spelling is shown.
+    for (QString &n : names)
+        n = Dialect::ColumnSpelling(n, QString());
     names.removeDuplicates();
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });

@@ -72,12 +72,12 @@ constexpr StatementRow kStatements[] = {
     {"DP_ChePaiHao_List", "Open", 8011, TNeed::View, "select id, Name from B_ChePai_Name order by id"},
     {"DP_ChePaiHao_List", "Same", 8011, TNeed::View, "select Name from B_ChePai_Name where Name=:name"},
     // the vehicle report: entries that came in during the period
-    {"DP_CheLiang_view_ms", "Period", 8013, TNeed::View,
+    {"DP_CheLiang_view_ms", "Summary", 8013, TNeed::View,
      "select *, " TONG("F_Fang") " from H_BaoAa_CheLiangGuangLi_View where rqtime>=:d1 and rqtime<:d2 order by rqtime, BB_NO"},
     // visitors and their report
     {"DP_Bao_G", "Inside", 8010, TNeed::View, "select *, " TONG("F_Fang") " from B_BAOAN_LURU where F_Fang='N' order by rqtime, B_ID"},
     {"DP_Bao_G", "All", 8010, TNeed::Supervisor, "select *, " TONG("F_Fang") " from B_BAOAN_LURU order by rqtime, B_ID"},
-    {"DP_wl_lai", "Period", 8012, TNeed::View,
+    {"DP_wl_lai", "Summary", 8012, TNeed::View,
      "select *, " TONG("F_Fang") " from B_BAOAN_LURU where rqtime>=:d1 and rqtime<:d2 order by rqtime, B_ID"},
     // calls
     {"DP_wl_wai", "All", 8001, TNeed::View, "select * from wl_wai order by id desc"},

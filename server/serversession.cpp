@@ -8,6 +8,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/remote/protocol.h"
 
@@ -89,6 +90,9 @@ QVariantMap bindings(const QString &sql, const QVariantMap &sent, const TServerC
 
 QString canonical(const QString &file)
 {
+    // A PostgreSQL database is named by its address (never with a password).
+    if (Dialect::IsPostgres(file))
+        return Dialect::Display(file);
     const QFileInfo fi(file);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
@@ -230,24 +234,19 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
 
 qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
 {
-    QSqlQuery q(m_conn->Database());
-    q.setForwardOnly(true);
+    // Through the connection: the statement as the database reads it, guarded as every other.
+    QSqlQuery q = m_conn->Query(sql, values);
     auto failed = [&q] {
         const QSqlError e = q.lastError();
         return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
     };
-    if (!q.prepare(sql))
-        throw failed();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
-    if (!q.exec())
-        throw failed();
     const QSqlRecord record = q.record();
     const int columns = record.count();
+    const bool respell = !m_conn->IsSqlite();   // PostgreSQL answers names in lower case
     QStringList fields;
     fields.reserve(columns);
     for (int i = 0; i < columns; ++i)
-        fields << record.fieldName(i);
+        fields << (respell ? Dialect::ColumnSpelling(record.fieldName(i), sql) : record.fieldName(i));
     send(Protocol::EncodeResultHead(id, fields));
     Protocol::TRowChunks chunks(send);
     while (q.next()) {
@@ -390,11 +389,15 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (s->typed) {
             if (IsVacuum(sql))
                 throw TDbError(QStringLiteral("不允许在这里压缩或复制数据库"));
+            const QString refusal = m_guard.TypedRefusal(sql);
+            if (!refusal.isEmpty())
+                throw TDbError(refusal);
             QVariantMap values = params;
             values.remove(QStringLiteral("sql"));
             if (op == Protocol::Op::Open)
-                return QVariantMap{{QStringLiteral("end"),
-                                    streamRows(sql, values, request.value(QStringLiteral("id")), send)}};
+                return QVariantMap{{QStringLiteral("end"), m_guard.ReadOnly([&] {
+                                        return streamRows(sql, values, request.value(QStringLiteral("id")), send);
+                                    })}};
             return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};
         }
         const QVariantMap bound = bindings(sql, params, ctx);

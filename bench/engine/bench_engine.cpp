@@ -361,6 +361,7 @@ int main(int argc, char *argv[])
             conn.Execute("CREATE INDEX IF NOT EXISTS bench_lld_main_key ON wwl_lld_main (jhbh, bm, DNo)");
             conn.Execute("CREATE INDEX IF NOT EXISTS bench_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo)");
         }
+        std::printf("%s\n", conn.IsSqlite() ? "SQLite" : "PostgreSQL");
         std::printf("database: %d orders of %d lines, %d receipts of %d lines, %d goods (filled in %.1f s)\n", Orders,
                     LinesPerDoc, OldReceipts, LinesPerOldReceipt, Goods, t.elapsed() / 1000.0);
         if (lineKeyIndex)
@@ -371,7 +372,7 @@ int main(int argc, char *argv[])
         int seq = 0;
         for (const bool synced : {true, false}) {
             if (!synced)
-                conn.Execute("PRAGMA synchronous = OFF");
+                conn.Execute(conn.IsSqlite() ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off");
             QVector<TSaveRequest> requests;
             for (int i = 0; i < receipts; ++i)
                 requests << receiptRequest((seq + i * 37) % Orders);
@@ -383,9 +384,9 @@ int main(int argc, char *argv[])
 
             t.restart();
             for (const TSaveRequest &r : requests) {
-                const TPostingResult res = PostSave(conn, r);
-                if (res.result != 0) {
-                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.error));
+                const TSaveResult res = PostSave(conn, r);
+                if (!res) {
+                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.reason));
                     return 1;
                 }
             }

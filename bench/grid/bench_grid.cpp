@@ -110,18 +110,25 @@ int gridFigures(int rows)
             t.start();
             TDataSet ds;
             ds.LoadResult(std::move(rs));
+            const double loaded = t.nsecsElapsed() / 1e6;
             TDBGridEh g;
             g.resize(900, 600);
+            const double made = t.nsecsElapsed() / 1e6;
             g.SetDataSet(&ds);
+            const double set = t.nsecsElapsed() / 1e6;
             g.SetColumns({{QStringLiteral("bm"), QStringLiteral("货品编码")},
                           {QStringLiteral("mcxh"), QStringLiteral("货品名称")},
                           {QStringLiteral("shl"), QStringLiteral("数量")},
                           {QStringLiteral("jj"), QStringLiteral("单价")},
                           {QStringLiteral("rq"), QStringLiteral("日期")}});
+            const double columns = t.nsecsElapsed() / 1e6;
             g.show();
             QCoreApplication::processEvents();
             if (round > 0)
                 grid << t.nsecsElapsed() / 1e6;
+            if (round == 1)
+                std::printf("  grid: dataset %.1f, grid made %.1f, dataset set %.1f, columns %.1f, shown %.1f ms\n",
+                            loaded, made, set, columns, t.nsecsElapsed() / 1e6);
         }
         {
             TResultSet rs = makeRows(rows);

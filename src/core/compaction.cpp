@@ -1,15 +1,36 @@
 #include "core/compaction.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 
+namespace {
+// PostgreSQL: VACUUM (ANALYZE) on a connection of its own (it cannot run in a
+// transaction; it never blocks the other workstations' reads and writes).
+bool compactPostgres(const QString &location)
+{
+    TADOConnection conn(QStringLiteral("compact-") + QUuid::createUuid().toString(QUuid::WithoutBraces), location);
+    try {
+        conn.Execute(QStringLiteral("SET lock_timeout = '200ms'"));
+        conn.Execute(QStringLiteral("VACUUM (ANALYZE)"));
+        return true;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+} // namespace
+
 bool CompactAndRepairDb(const QString &DbFile, const QString &Password)
 {
-    Q_UNUSED(Password)   // SQLite files carry no password
+    Q_UNUSED(Password)   // SQLite files carry no password; PostgreSQL's is a setting
+    if (Dialect::IsPostgres(DbFile))
+        return compactPostgres(DbFile);
     if (!QFileInfo::exists(DbFile))
         return false;
     if (fm_data)

@@ -2,6 +2,7 @@
 // Compaction and repair of the database file, from its menu item and at the
 // end of a run. SQLite's VACUUM rewrites the file in place: it either
 // completes or leaves the file as it was (also while another connection writes).
+// On PostgreSQL (DbFile a "postgresql://" address) it is VACUUM (ANALYZE).
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
@@ -25,7 +27,7 @@ QString DeductionEditCode()
 
 QString DatabasePassword()
 {
-    return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+    return DbSettings::SystemPassword(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
 }
 
 QString ProductionCode(const QString &key)
@@ -48,9 +50,12 @@ QString PhotoServerAddress()
     return a;
 }
 
-QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
+QString DatabaseFile()
+{
+    return DbSettings::Location(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
+}
 
-QString DatabaseDisplayPath() { return QDir::toNativeSeparators(DatabaseFile()); }
+QString DatabaseDisplayPath() { return Dialect::Display(DatabaseFile()); }
 
 QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); }
 

@@ -14,7 +14,8 @@ QString SupervisorCode();
 QString DeductionEditCode();
 // The password of the delivered database file (kept for compatibility; SQLite uses none).
 QString DatabasePassword();
-// The database file: the program's folder + "data/ZuvoMD.db".
+// The database: the program's folder + "data/ZuvoMD.db", or the PostgreSQL
+// database the Database section names (see platform/dataset/dbsettings.h).
 QString DatabaseFile();
 // The text the status bar shows for it.
 QString DatabaseDisplayPath();

@@ -2,6 +2,7 @@
 // what is remembered, the attempt limit, and an unreadable database.
 
 #include "app/W_login.h"
+#include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoquery.h"
@@ -14,6 +15,7 @@
 
 #include <QHostAddress>
 
+#include <QTcpServer>
 #include <QtTest>
 
 class TestLogin : public QObject {
@@ -237,6 +239,29 @@ private slots:
         QVERIFY(stillOpenAfterThree);
         QCOMPARE(msgs.Saw("错误已经超过3次,请联系管理员！"), expectLimit);
         QCOMPARE(msgs.Texts().count("您输入的用户名或密码不正确，请重新输入"), wrongFirst);
+    }
+
+    // A PostgreSQL server that does not answer is named at start, before any
+    // login, and the program does not go on.
+    void unreachableDatabaseServerNamedAtStart()
+    {
+        TTestProgram p(false);
+        QTcpServer probe;   // a port nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TIniFile ini(p.Dir() + "ServerConfig.ini");
+        ini.WriteString("Database", "Type", "PostgreSQL");
+        ini.WriteString("Database", "Host", "127.0.0.1");
+        ini.WriteString("Database", "Port", QString::number(port));
+        ini.WriteString("Database", "Name", "zuvomd");
+        ini.WriteString("Database", "User", "zuvo");
+        TMessageRecorder msgs;
+        QVERIFY(!PrepareDatabase());
+        QCOMPARE(msgs.Messages().size(), 1);
+        QVERIFY2(msgs.Texts().first().contains(QString("无法连接数据库服务器 127.0.0.1:%1").arg(port)),
+                 qPrintable(msgs.Texts().first()));
+        QCOMPARE(msgs.Messages().first().caption, QString("系统提示"));
     }
 
     void unreadableDatabase_data()

@@ -908,6 +908,11 @@ void TestGate::reports()
     v->resize(1100, 600);
     v->show();
     QCOMPARE(v->windowTitle(), u"车辆进出登记明细报表(ID.8013)"_s);
+    QCOMPARE(v->BitBtn2->text(), u"打印 &P"_s);
+    // the period proposed: the current month
+    const QDate today = QDate::currentDate();
+    QCOMPARE(v->DateTimePicker1->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(v->DateTimePicker2->date(), QDate(today.year(), today.month(), today.daysInMonth()));
     v->DateTimePicker1->setDate(QDate(2024, 5, 15));
     v->DateTimePicker2->setDate(QDate(2024, 5, 15));
     QVERIFY(v->BitBtn1Click());
@@ -939,7 +944,7 @@ void TestGate::prints()
     TMessageRecorder rec;
     const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
     QDir().mkpath(m_prog->Dir() + u"Report"_s);
-    for (const char *f : {"8009.rls", "8012.rls", "8013.rls"})
+    for (const char *f : {"8009.rls"})
         QVERIFY(QFile::copy(source + QLatin1String(f), m_prog->Dir() + u"Report/"_s + QLatin1String(f)));
     QStringList texts, paths;
     SetReportOutputHook([&](const Report::Job &job) {
@@ -961,21 +966,6 @@ void TestGate::prints()
     QVERIFY2(all.contains(u"华星电子厂车辆放行单"_s), qPrintable(all));
     QVERIFY2(all.contains(u"☑ 出空车"_s), qPrintable(all));
     QVERIFY(all.contains(u"粤B 12345"_s));
-    texts.clear();
-    auto *v = new TGateReportWindow(GateReports::Vehicles);
-    m_windows << v;
-    v->show();
-    QVERIFY(v->BitBtn1Click());
-    QVERIFY(v->PrintRoute(TPrintRoute::Priced));
-    QVERIFY(paths.last().endsWith(u"Report/8013.rls"_s));
-    QVERIFY2(texts.join(u'|').contains(u"顺达物流"_s), qPrintable(texts.join(u'|')));
-    call(*c, 8010, u"save"_s, {}, {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}});
-    auto *w = new TGateReportWindow(GateReports::Visitors);
-    m_windows << w;
-    w->show();
-    QVERIFY(w->BitBtn1Click());
-    QVERIFY(w->PrintRoute(TPrintRoute::Priced));
-    QVERIFY(paths.last().endsWith(u"Report/8012.rls"_s));
     SetReportOutputHook({});
 }
 

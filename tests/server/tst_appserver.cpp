@@ -7,6 +7,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/dataset/schema.h"
 #include "platform/remote/remoteprovider.h"
@@ -22,6 +23,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "testsupport.h"
 #include <QtTest>
 #include <memory>
 
@@ -106,6 +108,9 @@ private:
 void TestAppServer::initTestCase()
 {
     QVERIFY(m_templateDir.isValid());
+    m_hash = Password::Hash(kPassword);
+    if (TestDb::Postgres())
+        return;   // each case gets a database of its own on the cluster
     m_template = m_templateDir.filePath(QStringLiteral("template.db"));
     QFile f(m_template);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -121,7 +126,10 @@ void TestAppServer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-    QVERIFY(QFile::copy(m_template, m_file));
+    if (TestDb::Postgres())
+        m_file = TestDb::CreatePg(true);
+    else
+        QVERIFY(QFile::copy(m_template, m_file));
     static int n = 0;
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_appserver_%1").arg(++n), m_file);
     const QStringList seed = {
@@ -173,6 +181,9 @@ void TestAppServer::cleanup()
     m_server.reset();
     m_db.reset();
     m_dir.reset();
+    if (TestDb::Postgres() && !m_file.isEmpty())
+        TestDb::DropPg(m_file);
+    m_file.clear();
 }
 
 std::unique_ptr<TSocketConnection> TestAppServer::connect(const QString &user, const QString &password)
@@ -203,6 +214,7 @@ void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 {
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), &c);
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Unaudited"));
     cds.Open();
@@ -213,7 +225,13 @@ void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 QString TestAppServer::dump()
 {
     QStringList out;
-    for (const char *t : {"wwl_user", "wwl_user1", "wwl_main", "P_CGD_Top", "sqlite_master"}) {
+    // The schema itself: SQLite's catalogue, or PostgreSQL's tables, columns and triggers.
+    const char *const schema = TestDb::Postgres()
+        ? "(SELECT table_name, column_name, data_type FROM information_schema.columns "
+          "WHERE table_schema = current_schema() UNION ALL SELECT event_object_table, trigger_name, action_timing "
+          "FROM information_schema.triggers) s ORDER BY 1, 2, 3"
+        : "sqlite_master";
+    for (const char *t : {"wwl_user", "wwl_user1", "wwl_main", "P_CGD_Top", schema}) {
         const TResultSet rs = TADOQuery::Fetch(*m_db, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)), {});
         for (const TRow &r : rs.rows) {
             QStringList cells;
@@ -484,6 +502,7 @@ void TestAppServer::refusedSaveIsReportedAsRefused()
     addRequisition(*c, QStringLiteral("SQ1"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();
@@ -503,6 +522,7 @@ void TestAppServer::readOnlyProviderRefusesChangeSets()
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP) VALUES ('T01', '4002', 'Y', 'Y')"));
     TRemoteProvider provider(QStringLiteral("DP_CGD_TOP"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Empty"));
     cds.Open();
@@ -519,6 +539,7 @@ void TestAppServer::makerAndMomentsComeFromTheSession()
     const QString before = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();
@@ -810,13 +831,15 @@ void TestAppServer::bracketHeldTooLongIsRolledBack()
     auto c = connect();
     call(*c, QStringLiteral("AppBCR"), 1);
     addRequisition(*c, QStringLiteral("SQ1"));
-    // Others can write again once the server has rolled the bracket back.
+    // Other writers (who take the write lock) go on once the server has rolled the bracket back.
     QElapsedTimer waited;
     waited.start();
     bool written = false;
     while (!written && waited.elapsed() < 20000) {
         try {
+            TTransaction t(*m_db);
             m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES ('SQ2')"));
+            t.Commit();
             written = true;
         } catch (const TDbError &) {
         }
@@ -834,7 +857,7 @@ void TestAppServer::bracketHeldTooLongIsRolledBack()
 void TestAppServer::helloNamesTheDatabase()
 {
     auto c = connect();
-    QCOMPARE(c->ServerDatabase(), QFileInfo(m_file).canonicalFilePath());
+    QCOMPARE(c->ServerDatabase(), TestDb::Postgres() ? Dialect::Display(m_file) : QFileInfo(m_file).canonicalFilePath());
 }
 
 // ------------------------------------------------------------ brackets

@@ -692,7 +692,10 @@ bool TB_FXT_List::Search(const QString &text)
 
 // ================================================================ visitors
 
-TB_CHLGL::TB_CHLGL(QWidget *parent) : TGateWindow(GateForms::Visitors, parent) {}
+TB_CHLGL::TB_CHLGL(QWidget *parent) : TGateWindow(GateForms::Visitors, parent)
+{
+    Button(ActDeleteRow)->setVisible(Supervisor());
+}
 
 void TB_CHLGL::Act(int act)
 {

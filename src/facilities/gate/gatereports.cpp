@@ -1,18 +1,10 @@
 #include "facilities/gate/gatereports.h"
 
-#include "core/datamodule.h"
 #include "core/formregistry.h"
-#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dataset.h"
 #include "platform/grid/dbgrideh.h"
-#include "platform/shell/shell.h"
-#include "reports/reportwindow.h"
 
-#include <QCheckBox>
-#include <QHash>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -57,46 +49,21 @@ const TReportColumn VisitorColumns[] = {
     {"F_B", "贵宾离开确审人", R::Text, F::None, 90},
 };
 
-struct TGateReportKind {
-    const char *className;
-    const char *provider;
-};
-constexpr TGateReportKind Kinds[] = {
-    {"TB_CheLiang_View", "DP_CheLiang_view_ms"},
-    {"TB_laiF", "DP_wl_lai"},
-};
-
-const char *providerOf(const TReportConsts &consts)
-{
-    for (const TGateReportKind &k : Kinds)
-        if (QLatin1String(k.className) == QLatin1String(consts.ClassName))
-            return k.provider;
-    return "";
-}
-
-// The result of a class, kept by the data module so that it outlives the window.
-QHash<QString, QPointer<TClientDataSet>> &results()
-{
-    static QHash<QString, QPointer<TClientDataSet>> r;
-    return r;
-}
-
 } // namespace
 
 namespace GateReports {
 const TReportConsts Vehicles{.ClassName = "TB_CheLiang_View", .FuncId = 8013, .Title = "车辆进出登记明细报表",
-                             .Variant = TReportVariant::Detail, .Columns = VehicleColumns, .FrozenCols = 1};
+                             .Variant = TReportVariant::ServerSummary, .Statement = {}, .Columns = VehicleColumns,
+                             .FrozenCols = 1, .Provider = "DP_CheLiang_view_ms", .PrintHeader = "车辆进出登记明细报表",
+                             .PrintCaption = "打印 &P", .CloseCaption = "退出 &Q", .MonthPeriod = true};
 const TReportConsts Visitors{.ClassName = "TB_laiF", .FuncId = 8012, .Title = "客人来访登记明细报表",
-                             .Variant = TReportVariant::Detail, .Columns = VisitorColumns, .FrozenCols = 1};
+                             .Variant = TReportVariant::ServerSummary, .Statement = {}, .Columns = VisitorColumns,
+                             .FrozenCols = 1, .Provider = "DP_wl_lai", .PrintHeader = "客人来访登记明细报表",
+                             .PrintCaption = "打 印 &P", .CloseCaption = "退 出 &Q", .MonthPeriod = true};
 } // namespace GateReports
 
-TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *parent) : TReportWindow(consts, parent)
+TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *parent) : TServerSummaryWindow(consts, parent)
 {
-    // No void documents and no partner here: the period alone chooses.
-    for (QWidget *w : {static_cast<QWidget *>(CheckBoxShenHe), static_cast<QWidget *>(Label3),
-                       static_cast<QWidget *>(Edit1), static_cast<QWidget *>(BitBtn4)})
-        if (w)
-            w->setVisible(false);
     for (const char *f : {"kongche", "jiaoliao", "gongmao", "ChengPin"}) {
         const int c = DBGridEh1->ColumnByField(QLatin1String(f));
         if (c >= 0) {
@@ -104,10 +71,6 @@ TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *paren
             col.CheckValues = {u"True"_s, u"False"_s};
             DBGridEh1->UpdateColumn(c, col);
         }
-    }
-    if (TDataSet *ds = ResultSet()) {
-        ds->SetReadOnly(true);
-        DBGridEh1->SetDataSet(ds);
     }
     // Visitors not yet gone are drawn in red; nothing here is void.
     if (StatusPanel0)
@@ -121,46 +84,6 @@ TGateReportWindow::TGateReportWindow(const TReportConsts &consts, QWidget *paren
                 && ds->Value(row, u"F_Fang"_s).toString().trimmed() != u"Y"_s)
                 p.TextColor = Qt::red;
         });
-}
-
-TClientDataSet *TGateReportWindow::result() const
-{
-    if (!fm_data)
-        return nullptr;
-    const QString name = QLatin1String(Consts().ClassName);
-    QPointer<TClientDataSet> &ds = results()[name];
-    if (!ds || ds->parent() != fm_data) {
-        ds = new TClientDataSet(fm_data);
-        ds->setObjectName(u"CD"_s + QString::fromUtf8(providerOf(Consts())).mid(3));
-        ds->SetProvider(fm_data->RemoteProvider(QString::fromUtf8(providerOf(Consts()))));
-    }
-    return ds;
-}
-
-TDataSet *TGateReportWindow::ResultSet() const
-{
-    return result();
-}
-
-void TGateReportWindow::RunReportQuery(const TReportQuery &query)
-{
-    TClientDataSet *ds = result();
-    if (!ds)
-        return;
-    ds->SetIndexName(QString());
-    ds->Close();
-    ds->SetStatement(u"Period"_s);
-    // every moment of the last day counts
-    ds->SetParams({{u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s},
-                   {u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s}});
-    ds->Open();   // throws TDbError: the frame tells the user
-    DBGridEh1->SetDataSet(ds);
-}
-
-QString TGateReportWindow::RouteTemplate(TPrintRoute route) const
-{
-    Q_UNUSED(route);
-    return Shell::ProgramDir() + u"Report/"_s + Consts().FuncIdText() + u".rls"_s;
 }
 
 void RegisterGateReports()
