@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace Settings {
 
@@ -24,12 +27,35 @@ QString DeductionEditCode()
 
 QString DatabasePassword()
 {
-    return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+    return DbSettings::SystemPassword(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
 }
 
-QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
+QString ProductionCode(const QString &key)
+{
+    static const QHash<QString, QString> delivered{
+        {QStringLiteral("OrderCloseOutCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("PlanCloseOutCode"), QStringLiteral("MA-917")},
+        {QStringLiteral("OrderRemarkCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("ViewCloseOutCode"), QStringLiteral("GM742")},
+        {QStringLiteral("ViewRemarkCode"), QStringLiteral("MG386")},
+    };
+    return read(QStringLiteral("System"), key, delivered.value(key));
+}
 
-QString DatabaseDisplayPath() { return QDir::toNativeSeparators(DatabaseFile()); }
+QString PhotoServerAddress()
+{
+    QString a = read(QStringLiteral("Production"), QStringLiteral("PhotoServer"), QStringLiteral("http://127.0.0.1"));
+    while (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    return a;
+}
+
+QString DatabaseFile()
+{
+    return DbSettings::Location(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
+}
+
+QString DatabaseDisplayPath() { return Dialect::Display(DatabaseFile()); }
 
 QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); }
 
@@ -53,6 +79,20 @@ bool MenuShows(const QString &itemName)
     };
     return on(read(QStringLiteral("Menu"), QStringLiteral("ShowHidden"), QString()))
         || on(read(QStringLiteral("Menu"), itemName, QString()));
+}
+
+QString VehicleEntryDeleter() { return read(QStringLiteral("Gate"), QStringLiteral("VehicleEntryDeleter"), QStringLiteral("MA-539")); }
+
+QString SwitchboardDeskUser() { return read(QStringLiteral("Gate"), QStringLiteral("SwitchboardDeskUser"), QStringLiteral("话务")); }
+
+QStringList SwitchboardUsers()
+{
+    QStringList names;
+    for (const QString &n : read(QStringLiteral("Gate"), QStringLiteral("SwitchboardUsers"), QStringLiteral("话务,qupel"))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            names << n.trimmed();
+    return names;
 }
 
 } // namespace Settings

@@ -1,0 +1,712 @@
+#include "facilities/gate/gatewindow.h"
+
+#include "core/datamodule.h"
+#include "core/gridtools.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "core/tablehelpers.h"
+#include "masterdata/mdcommon.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString L(const char *s) { return QString::fromUtf8(s); }
+
+// A drop-down that refills its items each time it drops down.
+class TDropCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDrop;
+    void showPopup() override
+    {
+        if (OnDrop) {
+            const QString typed = currentText();
+            OnDrop();
+            setEditText(typed);
+        }
+        QComboBox::showPopup();
+    }
+};
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
+namespace GateForms {
+
+QString CompanyName()
+{
+    if (!fm_data)
+        return {};
+    try {
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select comp from wwl_comp order by id limit 1"_s, {});
+        return rs.rows.isEmpty() ? QString() : rs.rows.first().value(0).toString().trimmed();
+    } catch (const TDbError &) {
+        return {};
+    }
+}
+
+QString Contains(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+    return u'%' + t + u'%';
+}
+
+} // namespace GateForms
+
+using namespace GateForms;
+
+TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+{
+    setObjectName(L(consts.ClassName));
+    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
+    QString date;
+    GetLoginUser(m_userName, m_userCode, date);
+    m_listStatement = L(consts.ListStatement);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    ToolBar1 = NewListToolBar(this);
+    ToolBar1->setObjectName(u"ToolBar1"_s);
+    for (const TGateButton &b : consts.Buttons) {
+        QAction *a = ToolBar1->addAction(L(b.Caption));
+        a->setObjectName(u"Act"_s + QString::number(b.Act));
+        a->setProperty("editMode", b.EditMode);
+        const int act = b.Act;
+        connect(a, &QAction::triggered, this, [this, act] { Act(act); });
+        m_buttons.insert(b.Act, a);
+    }
+    v->addWidget(ToolBar1);
+
+    Panel4 = new QFrame(this);
+    Panel4->setObjectName(u"Panel4"_s);
+    Panel4->setFrameShape(QFrame::StyledPanel);
+    m_fieldGrid = new QGridLayout(Panel4);
+    int slot = 0;
+    const int perRow = qMax(1, consts.FieldColumns);
+    for (const TGateField &f : consts.Fields) {
+        const QString name = L(f.Field);
+        QWidget *w = nullptr;
+        switch (f.Kind) {
+        case TGateFieldKind::Combo:
+        case TGateFieldKind::Dept:
+        case TGateFieldKind::Unit: {
+            auto *c = new TDropCombo(Panel4);
+            c->setEditable(true);
+            c->addItems(L(f.Items).split(u'|', Qt::SkipEmptyParts));
+            if (f.Kind == TGateFieldKind::Dept)
+                c->OnDrop = [this, c] { fillDrop(c, "Departments"); };
+            else if (f.Kind == TGateFieldKind::Unit)
+                c->OnDrop = [this, c] { fillDrop(c, "Units"); };
+            w = c;
+            break;
+        }
+        case TGateFieldKind::Memo: {
+            auto *m = new QPlainTextEdit(Panel4);
+            m->setMaximumHeight(60);
+            w = m;
+            break;
+        }
+        case TGateFieldKind::Check: w = new QCheckBox(L(f.Caption), Panel4); break;
+        default: {
+            auto *e = new QLineEdit(Panel4);
+            e->setReadOnly(f.Kind == TGateFieldKind::ReadOnly);
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(u"DB"_s + name);
+        m_fields.insert(name.toLower(), w);
+        if (f.Kind == TGateFieldKind::Hidden) {
+            w->hide();
+            continue;
+        }
+        const int row = slot / perRow, col = (slot % perRow) * 2;
+        if (f.Kind == TGateFieldKind::Check) {
+            m_fieldGrid->addWidget(w, row, col + 1);
+        } else {
+            auto *label = new QLabel(L(f.Caption), Panel4);
+            label->setBuddy(w);
+            m_fieldGrid->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
+            m_fieldGrid->addWidget(w, row, col + 1);
+        }
+        ++slot;
+        if (f.Kind == TGateFieldKind::Memo && slot % perRow != 0)
+            slot += perRow - slot % perRow;   // a memo ends its row
+    }
+    for (int c = 0; c < perRow; ++c)
+        m_fieldGrid->setColumnStretch(c * 2 + 1, 1);
+    m_fieldGrid->setRowStretch((slot + perRow - 1) / perRow + 1, 1);   // the fields keep together at the top
+    if (consts.Document) {
+        auto *label = new QLabel(u"状态"_s, Panel4);
+        DBEdit10 = new QLineEdit(this);
+        DBEdit10->setObjectName(u"DBEdit10"_s);
+        DBEdit10->setReadOnly(true);
+        DBEdit10->setFocusPolicy(Qt::NoFocus);
+        const int row = (slot + perRow - 1) / perRow;
+        m_fieldGrid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        m_fieldGrid->addWidget(DBEdit10, row, 1);
+    }
+    v->addWidget(Panel4);
+
+    List = new TClientDataSet(this);
+    List->setObjectName(u"CD"_s + L(consts.Provider).mid(2));
+    List->SetProvider(fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr);
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    DBGridEh1->SetDataSet(List);
+    QVector<TColumnEh> cols;
+    bool footers = false;
+    for (const TGateColumn &c : consts.Columns) {
+        TColumnEh col(L(c.Field), L(c.Title), c.Width);
+        col.ReadOnly = true;
+        if (c.Check)
+            col.CheckValues = {u"True"_s, u"False"_s};
+        const QString footer = L(c.Footer);
+        if (footer == u"#count"_s)
+            col.FooterRef() = FooterCount();
+        else if (footer == u"#sum"_s)
+            col.FooterRef() = FooterSum();
+        else if (!footer.isEmpty())
+            col.FooterRef() = FooterText(footer);
+        footers = footers || !footer.isEmpty();
+        cols << col;
+    }
+    DBGridEh1->SetColumns(cols);
+    if (footers)
+        DBGridEh1->SetFooterRowCount(1);
+    BindGridCursor(DBGridEh1, List);
+    connect(DBGridEh1, &TDBGridEh::CurrentRowChanged, this, [this](int) {
+        if (!m_editing) {
+            m_lastAudit = 0;
+            ShowCurrentRow();
+        }
+    });
+    PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
+    PopupMenu1->SetExportName(consts.TitleText());
+    if (*consts.PrintTitle)
+        PopupMenu1->SetPrintTitle(L(consts.PrintTitle));
+    v->addWidget(DBGridEh1, 1);
+
+    PopupMenu2 = new QMenu(this);
+    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
+    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
+
+    m_editing = true;
+    ToggleMode();   // browse
+}
+
+void TGateWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // Run modally inside a plain dialog: its close and Esc ask like the frame does.
+        if (auto *box = qobject_cast<QDialog *>(window()); box && box != static_cast<QWidget *>(this))
+            box->installEventFilter(this);
+        FormShow();
+    }
+}
+
+bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && watched != this) {
+        const bool esc = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        if ((event->type() == QEvent::Close || esc) && !MayCloseWindow(this)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TGateWindow::Supervisor() const
+{
+    return IsSupervisor();
+}
+
+QAction *TGateWindow::Button(int act) const { return m_buttons.value(act); }
+
+QWidget *TGateWindow::FieldWidget(const QString &field) const { return m_fields.value(field.toLower()); }
+
+QString TGateWindow::FieldText(const QString &field) const
+{
+    QWidget *w = FieldWidget(field);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
+    if (auto *b = qobject_cast<QCheckBox *>(w))
+        return b->isChecked() ? u"True"_s : u"False"_s;
+    return {};
+}
+
+void TGateWindow::SetFieldText(const QString &field, const QString &text)
+{
+    QWidget *w = FieldWidget(field);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setEditText(text);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(text);
+    else if (auto *b = qobject_cast<QCheckBox *>(w))
+        b->setChecked(text.trimmed().compare(u"True"_s, Qt::CaseInsensitive) == 0);
+}
+
+QString TGateWindow::CurrentKey() const
+{
+    if (m_adding && m_editing)
+        return {};
+    if (List->RecordCount() <= 0 || List->RecNo() < 0)
+        return {};
+    return valueText(List->FieldByName(L(m_consts.KeyField))).trimmed();
+}
+
+void TGateWindow::FormShow()
+{
+    QString date;
+    GetLoginUser(m_userName, m_userCode, date);
+    QString prp, exe, f1, f2, f3, jj, je;
+    GetDisplayRights(f1, f2, f3, jj, je, prp, exe);
+    PopupMenu1->SetRights(prp, exe);
+    m_listStatement = Supervisor() && *m_consts.SupervisorListStatement ? L(m_consts.SupervisorListStatement)
+                                                                         : L(m_consts.ListStatement);
+    m_lastAudit = 0;
+    LoadList(m_listStatement);
+}
+
+bool TGateWindow::LoadList(const QString &statement, const QVariantMap &params)
+{
+    if (!statement.isEmpty()) {
+        m_listStatement = statement;
+        m_listParams = params;
+    }
+    try {
+        List->Close();
+        List->SetStatement(m_listStatement);
+        for (auto it = m_listParams.cbegin(); it != m_listParams.cend(); ++it)
+            List->BindValue(it.key(), it.value());
+        List->Open();
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        ShowCurrentRow();
+        return false;
+    }
+    if (List->RecordCount() > 0)
+        DBGridEh1->SetCurrentSourceRow(List->RecNo() < 0 ? 0 : List->RecNo());
+    ShowCurrentRow();
+    return true;
+}
+
+void TGateWindow::SelectKey(const QString &key)
+{
+    for (int r = 0; r < List->RecordCount(); ++r)
+        if (valueText(List->Value(r, L(m_consts.KeyField))).trimmed() == key) {
+            List->SetRecNo(r);
+            DBGridEh1->SetCurrentSourceRow(r);
+            break;
+        }
+    ShowCurrentRow();
+}
+
+void TGateWindow::ShowCurrentRow()
+{
+    if (m_editing)
+        return;
+    const bool any = List->RecordCount() > 0 && List->RecNo() >= 0;
+    for (const TGateField &f : m_consts.Fields) {
+        const QString name = L(f.Field);
+        SetFieldText(name, any && List->HasField(name) ? valueText(List->FieldByName(name)) : QString());
+    }
+    ShowState();
+}
+
+void TGateWindow::ShowState()
+{
+    if (!m_consts.Document || !DBEdit10)
+        return;
+    QString state = u"未审核"_s;
+    QColor colour(Qt::magenta);
+    const QString key = CurrentKey();
+    if (!key.isEmpty()) {
+        TClientDataSet s;
+        s.SetProvider(List->Provider());
+        try {
+            s.SetStatement(u"State"_s);
+            s.BindValue(u"no"_s, key);
+            s.Open();
+            if (s.RecordCount() > 0) {
+                const QString zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
+                const QString zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
+                const QString tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
+                if (zf == u"Y"_s) {
+                    state = u"已作废"_s;
+                    colour = Qt::red;
+                } else if (!zt.isEmpty() && zt != u"N"_s) {
+                    state = tong == u"Y"_s ? u"已放行"_s : u"已审核"_s;
+                    colour = tong == u"Y"_s ? QColor(Qt::magenta) : palette().color(QPalette::WindowText);
+                }
+            }
+        } catch (const TDbError &) {
+        }
+    }
+    DBEdit10->setText(state);
+    QPalette p = DBEdit10->palette();
+    p.setColor(QPalette::Text, colour);
+    DBEdit10->setPalette(p);
+    m_state = state;
+    // the audit pop-up
+    if (state == u"已作废"_s || state == u"已放行"_s) {
+        shenhe_yes->setEnabled(false);
+        shenhe_no->setEnabled(false);
+    } else {
+        shenhe_yes->setEnabled(state == u"未审核"_s && !key.isEmpty());
+        shenhe_no->setEnabled(state == u"已审核"_s);
+    }
+}
+
+void TGateWindow::ToggleMode()
+{
+    m_editing = !m_editing;
+    for (QAction *a : std::as_const(m_buttons)) {
+        const bool editButton = a->property("editMode").toBool();
+        a->setEnabled(editButton == m_editing);
+    }
+    if (QAction *exit = m_buttons.value(ActClose))
+        exit->setEnabled(true);
+    Panel4->setEnabled(m_editing);
+    DBGridEh1->setEnabled(!m_editing);
+    if (!m_editing)
+        m_adding = false;
+}
+
+bool TGateWindow::refusedFor(int funcId, int right)
+{
+    TFuncRights r;
+    try {
+        r = ReadFuncRights(m_userCode, funcId);
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        return true;
+    }
+    const QString flags[] = {r.ADP, r.EDP, r.ZFP, r.DLP, r.SHP};
+    if (right < 0 || right > 4 || !RightRefuses(flags[right].trimmed()))
+        return false;
+    Shell::Message(this, L(m_consts.NoRightMsg), Caption, QMessageBox::Critical);
+    return true;
+}
+
+bool TGateWindow::refused(int right) { return refusedFor(m_consts.KindId, right); }
+
+void TGateWindow::fillDrop(QComboBox *box, const char *statement)
+{
+    TClientDataSet d;
+    d.SetProvider(fm_data ? fm_data->RemoteProvider(u"DP_Gate_bm"_s) : nullptr);
+    try {
+        d.SetStatement(L(statement));
+        d.Open();
+    } catch (const TDbError &) {
+        return;
+    }
+    box->clear();
+    for (int r = 0; r < d.RecordCount(); ++r)
+        box->addItem(valueText(d.Value(r, 0)));
+}
+
+void TGateWindow::clearFields()
+{
+    for (const TGateField &f : m_consts.Fields)
+        SetFieldText(L(f.Field), QString());
+}
+
+void TGateWindow::setDefaults()
+{
+    for (const TGateField &f : m_consts.Fields) {
+        const QString d = L(f.Default);
+        if (d.isEmpty())
+            continue;
+        if (d == u"@now"_s)
+            SetFieldText(L(f.Field), QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        else if (d == u"@today"_s)
+            SetFieldText(L(f.Field), QDate::currentDate().toString(Qt::ISODate));
+        else if (d == u"@user"_s)
+            SetFieldText(L(f.Field), m_userName);
+        else
+            SetFieldText(L(f.Field), d);
+    }
+}
+
+QVariantMap TGateWindow::formValues() const
+{
+    QVariantMap m;
+    for (const TGateField &f : m_consts.Fields)
+        m.insert(L(f.Field), FieldText(L(f.Field)).trimmed());
+    return m;
+}
+
+bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly,
+                           QString &reason, QString *note)
+{
+    QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
+    try {
+        if (!fm_data)
+            throw TDbError(FailedText);
+        fm_data->CallServer(Method, args);
+    } catch (const TDbError &e) {
+        reason = FailedText;
+        Q_UNUSED(e);
+        return false;
+    }
+    const QString answer = args.value(5).toString().trimmed();
+    reason = args.value(6).toString().trimmed();
+    if (note)
+        *note = args.value(7).toString();
+    if (answer.isEmpty()) {
+        if (reason.isEmpty())
+            reason = FailedText;
+        return false;
+    }
+    key = answer;
+    return true;
+}
+
+bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly)
+{
+    QString reason;
+    if (CallGate(action, key, values, checkOnly, reason))
+        return true;
+    Shell::Message(this, reason, Caption, QMessageBox::Warning);
+    return false;
+}
+
+void TGateWindow::Act(int act)
+{
+    switch (act) {
+    case ActAdd: Add(); break;
+    case ActEdit: Edit(); break;
+    case ActSave: Save(); break;
+    case ActCancel: Cancel(); break;
+    case ActVoid: Void(); break;
+    case ActDelete: Delete(); break;
+    case ActAudit: AuditMenu(); break;
+    case ActPrev: Prev(); break;
+    case ActNext: Next(); break;
+    case ActRefresh: FormShow(); break;
+    case ActClose:
+        if (auto *box = qobject_cast<QDialog *>(window()); box && box != static_cast<QWidget *>(this)) {
+            if (MayCloseWindow(this))
+                box->reject();
+        } else {
+            CloseFormWindow(this);
+        }
+        break;
+    default: break;
+    }
+}
+
+void TGateWindow::Add()
+{
+    if (m_editing || refused(0))
+        return;
+    m_adding = true;
+    clearFields();
+    setDefaults();
+    if (m_consts.Document)
+        SetFieldText(L(m_consts.KeyField), AutoNumberText);   // drawn when the record is saved
+    if (DBEdit10)
+        DBEdit10->clear();
+    ToggleMode();
+    m_adding = true;
+}
+
+void TGateWindow::Edit()
+{
+    if (m_editing || refused(1))
+        return;
+    QString key = CurrentKey();
+    if (key.isEmpty())
+        return;
+    QString reason;
+    if (!CallGate(u"save"_s, key, formValues(), true, reason)) {
+        // only the owner and state refusals stop an edit; missing fields are the save's business
+        if (reason.startsWith(u"您不能"_s) || reason.startsWith(u"此单"_s) || reason == L(m_consts.NoRightMsg)
+            || reason.contains(u"权限"_s) || reason == FailedText) {
+            Shell::Message(this, reason, Caption, QMessageBox::Warning);
+            return;
+        }
+    }
+    m_adding = false;
+    ToggleMode();
+}
+
+bool TGateWindow::Save()
+{
+    if (!m_editing)
+        return false;
+    QVariantMap values = formValues();
+    CompleteSave(values);
+    QString key = m_adding ? QString() : CurrentKey();
+    QString reason;
+    if (!CallGate(u"save"_s, key, values, false, reason)) {
+        Shell::Message(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
+                       QMessageBox::Information);
+        return false;   // still editing, the input kept
+    }
+    if (*m_consts.SavedMsg)
+        Shell::Message(this, L(m_consts.SavedMsg), L(m_consts.SavedCaption), QMessageBox::Information);
+    ToggleMode();
+    m_lastAudit = 0;
+    LoadList();
+    SelectKey(key);
+    AfterSave(key);
+    return true;
+}
+
+void TGateWindow::Cancel()
+{
+    if (!m_editing)
+        return;
+    ToggleMode();
+    ShowCurrentRow();
+}
+
+void TGateWindow::Void()
+{
+    if (m_editing || refused(2))
+        return;
+    QString key = CurrentKey();
+    if (key.isEmpty()) {
+        Shell::Message(this, u"没有您要作废的记录"_s, Caption, QMessageBox::Information);
+        return;
+    }
+    if (!CallGate(u"void"_s, key, {}, true))
+        return;
+    const QString ask = u"确认要作废："_s + L(m_consts.NumberLabel) + u"为 "_s + key
+        + u", 这条信息吗？一旦作废将无法反作废。"_s;
+    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        == QMessageBox::Yes
+        && CallGate(u"void"_s, key))
+        reloadKeeping(key);
+    m_lastAudit = 0;
+    ShowState();
+}
+
+void TGateWindow::Delete()
+{
+    if (m_editing || refused(3))
+        return;
+    QString key = CurrentKey();
+    if (key.isEmpty()) {
+        Shell::Message(this, u"没有您要删除记录"_s, Caption, QMessageBox::Information);
+        return;
+    }
+    QString reason;
+    if (!CallGate(u"delete"_s, key, {}, true, reason)) {
+        Shell::Message(this, reason, reason.startsWith(u"没权力"_s) ? CaptionShort : Caption, QMessageBox::Warning);
+        return;
+    }
+    const QString ask = u"确认要删除："_s + L(m_consts.NumberLabel) + u"为 "_s + key
+        + u", 这条信息吗？一旦删除将无法恢复。"_s;
+    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (CallGate(u"delete"_s, key))
+        LoadList();
+}
+
+void TGateWindow::AuditMenu()
+{
+    if (m_editing || refused(4))
+        return;
+    QWidget *button = ToolBar1->widgetForAction(m_buttons.value(ActAudit));
+    PopupMenu2->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void TGateWindow::AuditYes()
+{
+    QString key = CurrentKey();
+    if (!key.isEmpty() && CallGate(u"audit"_s, key)) {
+        reloadKeeping(key);   // the auditor shows at once
+        m_lastAudit = 1;
+    }
+    ShowState();
+}
+
+void TGateWindow::AuditNo()
+{
+    QString key = CurrentKey();
+    if (!key.isEmpty() && CallGate(u"unaudit"_s, key)) {
+        reloadKeeping(key);
+        m_lastAudit = 2;
+    }
+    ShowState();
+}
+
+void TGateWindow::reloadKeeping(const QString &key)
+{
+    const int row = List->RecNo();
+    LoadList();
+    SelectKey(key);
+    if (CurrentKey() != key && List->RecordCount() > 0) {
+        // the row left the list (a voided one): stay near where it was
+        List->SetRecNo(qBound(0, row, List->RecordCount() - 1));
+        DBGridEh1->SetCurrentSourceRow(List->RecNo());
+        ShowCurrentRow();
+    }
+}
+
+void TGateWindow::Prev()
+{
+    if (m_editing || List->RecNo() <= 0)
+        return;
+    List->SetRecNo(List->RecNo() - 1);
+    DBGridEh1->SetCurrentSourceRow(List->RecNo());
+    m_lastAudit = 0;
+    ShowCurrentRow();
+}
+
+void TGateWindow::Next()
+{
+    if (m_editing || List->RecNo() + 1 >= List->RecordCount())
+        return;
+    List->SetRecNo(List->RecNo() + 1);
+    DBGridEh1->SetCurrentSourceRow(List->RecNo());
+    m_lastAudit = 0;
+    ShowCurrentRow();
+}

@@ -1,0 +1,204 @@
+#pragma once
+// TGateWindow: the gate and engineering record windows, one class driven by
+// constant descriptors (TGateFormConsts): a tool bar, a field panel and a grid
+// over a list read through the application server. Every change goes through
+// the server method GateRecord, which does it in one transaction and answers
+// done or refused with the reason; a refused or failed save keeps the window in
+// edit mode with everything typed.
+//
+// Two styles: registers (visitors, calls, factory car, generator, deliveries,
+// vehicle entries), whose rows are chosen in the grid; and numbered documents
+// (gate pass, sample notice, sample register) with a state box, the audit
+// pop-up, previous and next, void and delete. Windows with actions of their own
+// subclass and handle their extra buttons in Act().
+
+#include "core/closeguard.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <span>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class TClientDataSet;
+class TDBGridEh;
+class TGridPopupMenu;
+
+enum class TGateFieldKind {
+    Text,       // typed
+    ReadOnly,   // shown, filled by the program
+    Combo,      // editable drop-down with the listed items
+    Dept,       // editable drop-down refilled with the department names
+    Unit,       // editable drop-down refilled with the units
+    Memo,       // several lines
+    Check,      // "True"/"False"
+    Number,     // typed number
+    Hidden,     // carried, not shown
+};
+
+struct TGateField {
+    const char *Field;
+    const char *Caption;
+    TGateFieldKind Kind;
+    const char *Items = "";     // '|' separated
+    const char *Default = "";   // at add: "@now", "@today", "@user", or the text itself
+};
+
+struct TGateColumn {
+    const char *Field;
+    const char *Title;
+    int Width = 90;
+    const char *Footer = "";    // a text, "#count" or "#sum"
+    bool Check = false;         // "True"/"False" drawn as a check box
+};
+
+// The actions a button runs. The first ones are the family's; a window's own
+// start at Own.
+enum TGateAct {
+    ActAdd = 1, ActEdit, ActSave, ActCancel, ActVoid, ActDelete, ActAudit, ActPrev, ActNext, ActRefresh, ActFind,
+    ActClose, Own = 100
+};
+
+struct TGateButton {
+    const char *Caption;
+    int Act;
+    bool EditMode = false;      // enabled only while editing (save, cancel)
+};
+
+struct TGateFormConsts {
+    const char *ClassName;
+    const char *Title;
+    int FuncId;                 // the window's ID (caption, view right)
+    int KindId;                 // the record kind GateRecord works on
+    const char *Provider;
+    const char *ListStatement;
+    const char *SupervisorListStatement;   // "" when the supervisor sees the same
+    const char *KeyField;
+    bool Document;              // numbered document with state, audit, void
+    const char *NumberLabel;
+    const char *NoRightMsg;
+    std::span<const TGateField> Fields;
+    std::span<const TGateColumn> Columns;
+    std::span<const TGateButton> Buttons;
+    int FieldColumns = 3;       // label/field pairs per row of the field panel
+    const char *PrintTitle = "";
+    const char *SavedMsg = "";       // said after a save ("" none)
+    const char *SavedCaption = "";
+
+    QString TitleText() const { return QString::fromUtf8(Title); }
+};
+
+class TGateWindow : public QWidget, public TUnsavedInput {
+    Q_OBJECT
+public:
+    explicit TGateWindow(const TGateFormConsts &consts, QWidget *parent = nullptr);
+
+    const TGateFormConsts &Consts() const { return m_consts; }
+
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override { return Save(); }
+    void DiscardUnsavedInput() override { Cancel(); }
+
+    QToolBar *ToolBar1 = nullptr;
+    QFrame *Panel4 = nullptr;            // the field panel
+    QLineEdit *DBEdit10 = nullptr;       // the state (documents)
+    TDBGridEh *DBGridEh1 = nullptr;
+    TClientDataSet *List = nullptr;
+    TGridPopupMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;         // 审核 / 反审核
+    QAction *shenhe_yes = nullptr;
+    QAction *shenhe_no = nullptr;
+
+    QAction *Button(int act) const;
+    QWidget *FieldWidget(const QString &field) const;
+    QString FieldText(const QString &field) const;
+    void SetFieldText(const QString &field, const QString &text);
+    // The key of the row shown (empty while adding or with an empty list).
+    QString CurrentKey() const;
+    QString StateText() const { return m_state; }
+    bool IsEditing() const { return m_editing; }
+    bool IsAdding() const { return m_editing && m_adding; }
+    QString UserName() const { return m_userName; }
+    QString UserCode() const { return m_userCode; }
+    bool Supervisor() const;
+
+    // One call of GateRecord. Done: key := the key worked on. Refused or failed:
+    // the reason (the server's words, or the failure text). note: the server's note.
+    bool CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly, QString &reason,
+                  QString *note = nullptr);
+    bool CallGate(const QString &action, QString &key, const QVariantMap &values = {}, bool checkOnly = false);
+
+public slots:
+    virtual void FormShow();
+    bool LoadList(const QString &statement = QString(), const QVariantMap &params = {});
+    void Add();
+    void Edit();
+    bool Save();
+    void Cancel();
+    void Void();
+    void Delete();
+    void AuditMenu();
+    void AuditYes();
+    void AuditNo();
+    void Prev();
+    void Next();
+    void ShowState();
+    void SelectKey(const QString &key);
+    void ShowCurrentRow();
+
+    // A button's action; windows with buttons of their own handle Own and up.
+    virtual void Act(int act);
+
+protected:
+    // Values of a save beyond the fields (computed columns).
+    virtual void CompleteSave(QVariantMap &values) { Q_UNUSED(values); }
+    // Called after a save was done.
+    virtual void AfterSave(const QString &key) { Q_UNUSED(key); }
+    virtual void ToggleMode();
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool refused(int right);          // the action's right of the rights row, read now
+    bool refusedFor(int funcId, int right);
+    QVariantMap formValues() const;
+    void clearFields();
+    void setDefaults();
+    void fillDrop(QComboBox *box, const char *statement);
+    // Reads the list again and shows the row of key (or its neighbour when it left the list).
+    void reloadKeeping(const QString &key);
+
+    const TGateFormConsts &m_consts;
+    QGridLayout *m_fieldGrid = nullptr;
+    QHash<QString, QWidget *> m_fields;
+    QHash<int, QAction *> m_buttons;
+    QString m_userName, m_userCode;
+    QString m_state;
+    QString m_listStatement;
+    QVariantMap m_listParams;
+    int m_lastAudit = 0;              // 1 audited, 2 un-audited in this window
+    bool m_editing = false;
+    bool m_adding = false;
+    bool m_shown = false;
+};
+
+namespace GateForms {
+// The texts the family shares.
+inline const QString Caption = QStringLiteral("系统提示");
+inline const QString CaptionShort = QStringLiteral("提示");
+inline const QString SavedText = QStringLiteral("数据保存成功！");
+inline const QString SavedCaption = QStringLiteral("提示信息");
+inline const QString SaveFailedText = QStringLiteral("数据保存不成功,请重新录入！");
+inline const QString FailedText = QStringLiteral("数据处理不成功，请稍候再试。");
+inline const QString Method = QStringLiteral("GateRecord");
+// The firm's name from the company profile (empty when there is none).
+QString CompanyName();
+// A LIKE pattern that finds text anywhere, its own % and _ taken literally.
+QString Contains(const QString &text);
+} // namespace GateForms

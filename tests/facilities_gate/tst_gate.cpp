@@ -1,0 +1,973 @@
+// The gate and engineering records against an application server in-process on
+// the test's database: the release preconditions and its single transaction,
+// the vehicle entry deletion, pass numbers, the visitor owner rule, the call
+// register's extensions, the odometer table, the fuel scenario with the tank
+// figures worked out by hand, the notice select dialog's refusal order, and the
+// windows as a user sees them.
+
+#include "appserver.h"
+#include "testsupport.h"
+
+#include "core/datamodule.h"
+#include "core/formregistry.h"
+#include "core/loginstate.h"
+#include "core/pickdispatch.h"
+#include "core/formfamilies.h"
+#include "facilities/gate/gateforms.h"
+#include "facilities/gate/gatereports.h"
+#include "core/reportbridge.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
+#include "platform/shell/inifile.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList Seed{
+    u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N'), ('MG003', '李四', 'pw', 'N'), "
+    "('MA-539', '保安队长', 'pw', 'N'), ('MG004', '话务', 'pw', 'N')"_s,
+    u"UPDATE wwl_user SET pass = 'pw' WHERE bm = 'MG417'"_s,
+    u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '生产部')"_s,
+    u"UPDATE wwl_comp SET comp = '华星电子厂'"_s,
+};
+
+const int GateIds[] = {8001, 8009, 8010, 8011, 8012, 8013, 8014, 8015, 8016, 8017, 801701};
+
+void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
+{
+    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
+                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
+    for (int id : GateIds) {
+        const QString fid = QString::number(id);
+        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
+        for (int i = 0; i < names.size(); ++i)
+            p.insert(names[i], QString(flags.at(i)));
+        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
+        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
+                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
+                   p);
+    }
+}
+
+QString dump(TADOConnection &db, const QString &table)
+{
+    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
+    QStringList out;
+    for (const TRow &r : rs.rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (v.isNull() ? u"<null>"_s : v.toString());
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out.join(u'\n');
+}
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+QVariant one(TADOConnection &db, const QString &sql, const QVariantMap &p = {})
+{
+    const TResultSet rs = TADOQuery::Fetch(db, sql, p);
+    return rs.rows.isEmpty() ? QVariant() : rs.rows.first().value(0);
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+} // namespace
+
+class TestGate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void releasePreconditions_data();
+    void releasePreconditions();
+    void releaseIsOneTransaction();
+    void deleteEntry();
+    void passNumbers();
+    void passStates();
+    void refusedSaveIsNotSaved();
+    void visitorOwner();
+    void identityCardsAsTyped();
+    void odometer_data();
+    void odometer();
+    void firstDeparture();
+    void fuelScenario();
+    void generatorBadInput();
+    void selectDialogRefusalOrder();
+    void selectClosedLinksNothing();
+    void sampleRegisterTakesNotice();
+    void findWithQuotes();
+    void samplePrintYear();
+
+    // the windows
+    void formsRegistered();
+    void passWindow();
+    void vehicleRegisterRelease();
+    void callsStoreExtensionsWithoutTab();
+    void supervisorPassSearch();
+    void tripWindowReturn();
+    void windowsLook();
+    void reports();
+    void prints();
+
+private:
+    TADOConnection &db() { return fm_data->ADOMain; }
+    std::unique_ptr<TSocketConnection> client(const QString &user = u"MG002"_s);
+    // One call of GateRecord: the key worked on, and the reason of a refusal.
+    QString call(TSocketConnection &c, int kind, const QString &action, const QString &key,
+                 const QVariantMap &values = {}, QString *reason = nullptr, bool check = false);
+    QString entry(TSocketConnection &c, const QString &plate = u"粤B 12345"_s);
+    QString pass(TSocketConnection &c, const QString &entryKey);
+    template <class W>
+    W *open();
+
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+    QList<QWidget *> m_windows;
+};
+
+void TestGate::initTestCase()
+{
+    RegisterFacilitiesForms();
+}
+
+void TestGate::init()
+{
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed(Seed);
+    for (const QString &u : {u"MG002"_s, u"MG003"_s, u"MA-539"_s, u"MG004"_s})
+        grant(db(), u);
+    TLoginState &s = LoginState();
+    s.LoginUserCode = u"MG002"_s;
+    s.LoginUserName = u"张三"_s;
+    s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
+    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
+    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
+}
+
+void TestGate::cleanup()
+{
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    if (fm_data && fm_data->Socket)
+        fm_data->Socket->Close();
+    m_server.reset();
+    m_prog.reset();
+}
+
+std::unique_ptr<TSocketConnection> TestGate::client(const QString &user)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetAddress(u"127.0.0.1"_s);
+    c->SetPort(m_server->Port());
+    c->Open();
+    c->Hello(user, u"pw"_s);
+    return c;
+}
+
+QString TestGate::call(TSocketConnection &c, int kind, const QString &action, const QString &key,
+                       const QVariantMap &values, QString *reason, bool check)
+{
+    QVariantList args{QString::number(kind), action, key, values, check, QString(), QString(), QString()};
+    c.Call(GateForms::Method, args);
+    if (reason)
+        *reason = args.value(6).toString();
+    return args.value(5).toString();
+}
+
+QString TestGate::entry(TSocketConnection &c, const QString &plate)
+{
+    return call(c, 8011, u"save"_s, {},
+                {{u"B_Name"_s, plate.section(u' ', 1)}, {u"B_ChePaiHao"_s, plate}, {u"B_Comp"_s, u"顺达物流"_s},
+                 {u"F_YeWu"_s, u"送货"_s}});
+}
+
+QString TestGate::pass(TSocketConnection &c, const QString &entryKey)
+{
+    return call(c, 8009, u"save"_s, {},
+                {{u"ChePai"_s, u"粤B 12345"_s}, {u"Danwei"_s, u"顺达物流"_s}, {u"BB_NO"_s, entryKey},
+                 {u"bumen"_s, u"行政部"_s}, {u"kongche"_s, u"True"_s}});
+}
+
+template <class W>
+W *TestGate::open()
+{
+    auto *w = new W;
+    m_windows << w;
+    w->resize(1100, 680);
+    w->show();
+    return w;
+}
+
+// ---------------------------------------------------------------- release
+
+// Each row puts one pass in a state and releases it against an entry.
+void TestGate::releasePreconditions_data()
+{
+    QTest::addColumn<QString>("zt");
+    QTest::addColumn<QString>("zf");
+    QTest::addColumn<QString>("shr");
+    QTest::addColumn<QString>("tong");
+    QTest::addColumn<bool>("otherEntry");   // the pass belongs to another vehicle
+    QTest::addColumn<bool>("noPass");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("reason");   // empty: released
+    QTest::newRow("audited: released") << S("Y") << S("N") << S("王审核") << S("N") << false << false << S("MG002") << S("");
+    QTest::newRow("no pass") << S("Y") << S("N") << S("王审核") << S("N") << false << true << S("MG002")
+                             << S("请注意！此条放行单还没有审批。");
+    QTest::newRow("unaudited") << S("N") << S("N") << S("") << S("N") << false << false << S("MG002")
+                               << S("请注意！此条放行单还没有审批。");
+    QTest::newRow("un-audited, blank auditor") << S("N") << S("N") << S(" ") << S("N") << false << false << S("MG002")
+                                               << S("请注意！此条放行单还没有审批。");
+    QTest::newRow("audited flag, blank auditor") << S("Y") << S("N") << S(" ") << S("N") << false << false << S("MG002")
+                                                 << S("请注意！此条放行单还没有审批。");
+    QTest::newRow("void") << S("N") << S("Y") << S("") << S("N") << false << false << S("MG002") << S("此条放行单已作废。");
+    QTest::newRow("released already") << S("Y") << S("N") << S("王审核") << S("Y") << false << false << S("MG002")
+                                      << S("此条放行单已放行。");
+    QTest::newRow("another vehicle's pass") << S("Y") << S("N") << S("王审核") << S("N") << true << false << S("MG002")
+                                            << S("此条放行单不是所选车辆的放行单。");
+    QTest::newRow("no right") << S("Y") << S("N") << S("王审核") << S("N") << false << false << S("MG003")
+                              << S("对不起，您没有权限！");
+}
+
+void TestGate::releasePreconditions()
+{
+    QFETCH(QString, zt);
+    QFETCH(QString, zf);
+    QFETCH(QString, shr);
+    QFETCH(QString, tong);
+    QFETCH(bool, otherEntry);
+    QFETCH(bool, noPass);
+    QFETCH(QString, user);
+    QFETCH(QString, reason);
+    auto c = client();
+    const QString mine = entry(*c);
+    const QString other = entry(*c, u"粤C 99999"_s);
+    QVERIFY(!mine.isEmpty() && !other.isEmpty());
+    const QString no = pass(*c, otherEntry ? other : mine);
+    QVERIFY(!no.isEmpty());
+    db().Execute(u"update B_Fandxingtiao set zt = :zt, zf = :zf, shr = :shr, F_Tong = :t where B_NO = :no"_s,
+                 {{u"zt"_s, zt}, {u"zf"_s, zf}, {u"shr"_s, shr}, {u"t"_s, tong}, {u"no"_s, no}});
+    if (user == u"MG003"_s)
+        grant(db(), user, u"YYNYYYYYYY"_s);   // no void right: no release
+    auto u = client(user);
+    const QString passesBefore = dump(db(), u"B_Fandxingtiao"_s);
+    const QString entriesBefore = dump(db(), u"B_CheLiangJinChuGuanLi"_s);
+    QString why;
+    const QString done = call(*u, 8011, u"release"_s, mine, {{u"B_NO"_s, noPass ? QString() : no}}, &why);
+    if (reason.isEmpty()) {
+        QCOMPARE(done, mine);
+        QCOMPARE(one(db(), u"select F_Tong from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, no}}).toString(), u"Y"_s);
+        QCOMPARE(one(db(), u"select F_Fang from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, mine}}).toString(),
+                 u"Y"_s);
+        QCOMPARE(one(db(), u"select F_B from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, mine}}).toString(),
+                 u"张三"_s);
+        QVERIFY(!one(db(), u"select B_LiYaiTime from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, mine}})
+                     .toString()
+                     .isEmpty());
+    } else {
+        QVERIFY(done.isEmpty());
+        if (user == u"MG003"_s)
+            QVERIFY2(!why.isEmpty(), qPrintable(why));
+        else
+            QCOMPARE(why, reason);
+        QCOMPARE(dump(db(), u"B_Fandxingtiao"_s), passesBefore);
+        QCOMPARE(dump(db(), u"B_CheLiangJinChuGuanLi"_s), entriesBefore);
+    }
+}
+
+void TestGate::releaseIsOneTransaction()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    const QString no = pass(*c, e);
+    db().Execute(u"update B_Fandxingtiao set zt = 'Y', shr = '王审核' where B_NO = :no"_s, {{u"no"_s, no}});
+    db().Execute(u"CREATE TRIGGER t_fail BEFORE UPDATE ON B_CheLiangJinChuGuanLi BEGIN SELECT RAISE(ABORT, 'disk'); END"_s);
+    QString why;
+    QVERIFY(call(*c, 8011, u"release"_s, e, {{u"B_NO"_s, no}}, &why).isEmpty());
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(one(db(), u"select F_Tong from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, no}}).toString(), u"N"_s);
+}
+
+void TestGate::deleteEntry()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    const QString open = pass(*c, e);
+    const QString voided = pass(*c, e);
+    db().Execute(u"update B_Fandxingtiao set zf = 'Y' where B_NO = :no"_s, {{u"no"_s, voided}});
+    QString why, note;
+    // the supervisor is not the configured user
+    auto boss = client(u"MG417"_s);
+    QVERIFY(call(*boss, 8011, u"delete"_s, e, {}, &why).isEmpty());
+    QCOMPARE(why, u"您没删除权限。"_s);
+    // an audited pass stops it, and nothing goes
+    auto guard = client(u"MA-539"_s);
+    const QString audited = pass(*c, e);
+    db().Execute(u"update B_Fandxingtiao set zt = 'Y', shr = 'x' where B_NO = :no"_s, {{u"no"_s, audited}});
+    const QString before = dump(db(), u"B_Fandxingtiao"_s);
+    QVERIFY(call(*guard, 8011, u"delete"_s, e, {}, &why).isEmpty());
+    QCOMPARE(why, u"此车辆有已审核或已放行的放行单，不能删除。"_s);
+    QCOMPARE(dump(db(), u"B_Fandxingtiao"_s), before);
+    // without it, the entry goes with its unaudited and void passes, and the check says how many
+    db().Execute(u"delete from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, audited}});
+    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    guard->Call(GateForms::Method, args);
+    QCOMPARE(args.value(7).toString(), u"2"_s);
+    QCOMPARE(call(*guard, 8011, u"delete"_s, e), e);
+    QCOMPARE(one(db(), u"select count(*) from B_Fandxingtiao"_s).toInt(), 0);
+    QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi"_s).toInt(), 0);
+    Q_UNUSED(open);
+    Q_UNUSED(note);
+}
+
+void TestGate::passNumbers()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    const QString head = u"BH"_s + QDate::currentDate().toString(u"yyMM"_s);
+    QCOMPARE(pass(*c, e), head + u"0001"_s);
+    QCOMPARE(pass(*c, e), head + u"0002"_s);
+    // a refused add draws nothing
+    QString why;
+    QVERIFY(call(*c, 8009, u"save"_s, {}, {{u"ChePai"_s, u"x"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"部门不能为空,请选择相关部门"_s);
+    // the deleted highest number stays spent
+    QCOMPARE(call(*c, 8009, u"delete"_s, head + u"0002"_s), head + u"0002"_s);
+    QCOMPARE(pass(*c, e), head + u"0003"_s);
+    // sample numbers follow the same rule
+    const QVariantMap notice{{u"YB_DH"_s, u"D1"_s}, {u"YB_NAME"_s, u"M1"_s}, {u"YB_SHL"_s, u"2"_s}};
+    QCOMPARE(call(*c, 8015, u"save"_s, {}, notice), u"TB"_s + head.mid(2) + u"0001"_s);
+}
+
+void TestGate::passStates()
+{
+    auto c = client();
+    auto other = client(u"MG003"_s);
+    const QString e = entry(*c);
+    const QString no = pass(*c, e);
+    QString why;
+    // another user neither edits, voids nor deletes; audits are open to the audit right
+    QVERIFY(call(*other, 8009, u"save"_s, no, {{u"bumen"_s, u"生产部"_s}, {u"ChePai"_s, u"x"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"您不能编辑此单: 车辆放行单编号为 "_s + no);
+    QVERIFY(call(*other, 8009, u"delete"_s, no, {}, &why).isEmpty());
+    QCOMPARE(why, u"没权力删除: 车辆放行单编号为 "_s + no + u", 这条信息"_s);
+    QCOMPARE(call(*other, 8009, u"audit"_s, no), no);
+    QCOMPARE(one(db(), u"select shr from B_Fandxingtiao where B_NO = :n"_s, {{u"n"_s, no}}).toString(), u"李四"_s);
+    QVERIFY(call(*c, 8009, u"save"_s, no, {{u"bumen"_s, u"生产部"_s}, {u"ChePai"_s, u"x"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s);
+    QCOMPARE(call(*c, 8009, u"unaudit"_s, no), no);
+    QCOMPARE(one(db(), u"select shr from B_Fandxingtiao where B_NO = :n"_s, {{u"n"_s, no}}).toString(), u" "_s);
+    QCOMPARE(call(*c, 8009, u"void"_s, no), no);
+    QVERIFY(call(*c, 8009, u"void"_s, no, {}, &why).isEmpty());
+    QCOMPARE(why, u"此单已作废"_s);
+    QCOMPARE(call(*c, 8009, u"delete"_s, no), no);   // a void pass may be deleted
+}
+
+void TestGate::refusedSaveIsNotSaved()
+{
+    // the window says the refusal and stays in edit mode with the input
+    TMessageRecorder rec;
+    auto *w = open<TB_CHLGL>();
+    w->Add();
+    w->SetFieldText(u"B_Name"_s, u"王五"_s);
+    QVERIFY(!w->Save());
+    QVERIFY(rec.Saw(u"来访单位不能为空！"_s));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->FieldText(u"B_Name"_s), u"王五"_s);
+    QCOMPARE(one(db(), u"select count(*) from B_BAOAN_LURU"_s).toInt(), 0);
+    // and a server that is gone: not saved, said so, input kept
+    w->SetFieldText(u"B_Comp"_s, u"某公司"_s);
+    w->SetFieldText(u"F_BM"_s, u"行政部"_s);
+    m_server->Close();
+    fm_data->Socket->Close();
+    rec.Clear();
+    QVERIFY(!w->Save());
+    QVERIFY(rec.Saw(GateForms::SaveFailedText));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(one(db(), u"select count(*) from B_BAOAN_LURU"_s).toInt(), 0);
+}
+
+void TestGate::visitorOwner()
+{
+    auto c = client();
+    auto other = client(u"MG003"_s);
+    const QVariantMap v{{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}};
+    const QString id = call(*c, 8010, u"save"_s, {}, v);
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(one(db(), u"select zdr from B_BAOAN_LURU"_s).toString(), u"张三"_s);
+    QVariantMap changed = v;
+    changed.insert(u"F_YeWu"_s, u"面试"_s);
+    QCOMPARE(call(*c, 8010, u"save"_s, id, changed), id);   // the user who entered the visit edits it
+    QString why;
+    QVERIFY(call(*other, 8010, u"save"_s, id, changed, &why).isEmpty());
+    QCOMPARE(why, u"您不能修改此条信息"_s);
+    // departure once
+    QCOMPARE(call(*other, 8010, u"depart"_s, id), id);
+    QVERIFY(call(*other, 8010, u"depart"_s, id, {}, &why).isEmpty());
+    QCOMPARE(why, u"此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作"_s);
+    QCOMPARE(one(db(), u"select F_B from B_BAOAN_LURU"_s).toString(), u"李四"_s);
+}
+
+void TestGate::identityCardsAsTyped()
+{
+    auto c = client();
+    for (const QString &card : {u"44030019900101123X"_s, u"123"_s, u"4403001990010112345678"_s, u"O'Brien \"A\""_s}) {
+        const QString id = call(*c, 8010, u"save"_s, {},
+                                {{u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}, {u"S_shenfen"_s, card}});
+        QCOMPARE(one(db(), u"select S_shenfen from B_BAOAN_LURU where B_ID = :id"_s, {{u"id"_s, id}}).toString(), card);
+    }
+}
+
+// ---------------------------------------------------------------- factory car
+
+void TestGate::odometer_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<QString>("reason");    // empty: done
+    QTest::addColumn<QString>("distance");  // GLS as stored ("<null>" none)
+    QTest::newRow("equal") << S("1000") << S("1000") << S("") << S("0");
+    QTest::newRow("less") << S("100") << S("99.5") << S("回车公里数不能小于出车公里数。") << S("");
+    QTest::newRow("12.5") << S("1000") << S("1012.5") << S("") << S("12.5");
+    QTest::newRow("no departure reading") << S("") << S("50") << S("") << S("<null>");
+    QTest::newRow("return not a number") << S("1000") << S("abc") << S("回车公里数必须是数字。") << S("");
+    QTest::newRow("return empty") << S("1000") << S("") << S("回车公里数不能为空。") << S("");
+    QTest::newRow("departure not a number") << S("1,000") << S("") << S("出车公里数必须是数字。") << S("");
+}
+
+void TestGate::odometer()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, back);
+    QFETCH(QString, reason);
+    QFETCH(QString, distance);
+    auto c = client();
+    QString why;
+    const QString id = call(*c, 8016, u"save"_s, {}, {{u"CGLS"_s, out}, {u"SHR"_s, u"张三"_s}}, &why);
+    if (id.isEmpty()) {
+        QCOMPARE(why, reason);
+        QCOMPARE(one(db(), u"select count(*) from WChuCheGL"_s).toInt(), 0);
+        return;
+    }
+    const QString before = dump(db(), u"WChuCheGL"_s);
+    const QString done = call(*c, 8016, u"return"_s, id, {{u"JGLS"_s, back}}, &why);
+    if (!reason.isEmpty()) {
+        QVERIFY(done.isEmpty());
+        QCOMPARE(why, reason);
+        QCOMPARE(dump(db(), u"WChuCheGL"_s), before);
+        return;
+    }
+    QCOMPARE(done, id);
+    const QVariant gls = one(db(), u"select GLS from WChuCheGL"_s);
+    QCOMPARE(gls.isNull() ? u"<null>"_s : QString::number(gls.toDouble(), 'g', 15), distance);
+    QCOMPARE(one(db(), u"select Falt from WChuCheGL"_s).toString(), u"Y"_s);
+    QVERIFY(call(*c, 8016, u"return"_s, id, {{u"JGLS"_s, back}}, &why).isEmpty());
+    QCOMPARE(why, u"此单已结案。不能修改。"_s);
+}
+
+void TestGate::firstDeparture()
+{
+    // no trip yet: the proposed reading is empty and the departure is saved
+    TMessageRecorder rec;
+    auto *w = open<TCCJC>();
+    w->Act(ActAdd);
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->FieldText(u"CGLS"_s), QString());
+    QVERIFY(w->Save());
+    QCOMPARE(one(db(), u"select count(*) from WChuCheGL"_s).toInt(), 1);
+    QCOMPARE(one(db(), u"select BAOAN from WChuCheGL"_s).toString(), u"张三"_s);
+    // the next departure proposes the highest return reading
+    auto c = client();
+    QCOMPARE(call(*c, 8016, u"return"_s, one(db(), u"select id from WChuCheGL"_s).toString(), {{u"JGLS"_s, u"1200"_s}}),
+             one(db(), u"select id from WChuCheGL"_s).toString());
+    w->Act(ActAdd);
+    QCOMPARE(w->FieldText(u"CGLS"_s), u"1200"_s);
+    w->Cancel();
+}
+
+// ---------------------------------------------------------------- generator
+
+// The tank figures, worked out by hand:
+//   delivery D1 200 l  -> run 1 starts with 0 + 200 = 200 (takes the delivery, closes it)
+//   run 1 stops with 40 l left -> used 200 - 40 = 160 l, 160 x 3 = 480 kWh
+//   canteen delivery F1 50 l  -> closed at its save, never taken
+//   delivery D1 100 l -> run 2 starts with 40 + 100 = 140
+//   run 2 stops with 0 left   -> used 140 l, 420 kWh
+//   run 3 (no delivery open)  -> starts with 0
+void TestGate::fuelScenario()
+{
+    auto c = client();
+    auto delivery = [&](const char *tank, const char *litres) {
+        return call(*c, 801701, u"save"_s, {},
+                    {{u"LeiXing"_s, QString::fromLatin1(tank)}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, QString::fromLatin1(litres)}});
+    };
+    auto run = [&](QString *why = nullptr) { return call(*c, 8017, u"save"_s, {}, {{u"JX"_s, u"380KW"_s}}, why); };
+    auto col = [&](const QString &sql, const QString &key) {
+        return one(db(), sql, {{u"k"_s, key.toLongLong()}}).toDouble();
+    };
+    const QString d1 = delivery("D1", "200");
+    QCOMPARE(col(u"select JE from WFaDianJiaYou where TOPID = :k"_s, d1), 1500.0);
+    QCOMPARE(one(db(), u"select Flat from WFaDianJiaYou"_s).toString(), u"N"_s);
+    const QString r1 = run();
+    QVERIFY(!r1.isEmpty());
+    QCOMPARE(col(u"select StrNU from WFaDianGL where TOPID = :k"_s, r1), 200.0);
+    QCOMPARE(col(u"select JiaYouSHL from WFaDianGL where TOPID = :k"_s, r1), 200.0);
+    QCOMPARE(one(db(), u"select Flat from WFaDianJiaYou where TOPID = :k"_s, {{u"k"_s, d1.toLongLong()}}).toString(), u"Y"_s);
+    // a second start while run 1 runs is refused
+    QString why;
+    QVERIFY(run(&why).isEmpty());
+    QCOMPARE(why, u"上一次发电还没有停止，请先停止发电。"_s);
+    QCOMPARE(call(*c, 8017, u"stop"_s, r1, {{u"EndNU"_s, u"40"_s}}), r1);
+    QCOMPARE(col(u"select EndNU from WFaDianGL where TOPID = :k"_s, r1), 40.0);
+    QCOMPARE(col(u"select WCNU from WFaDianGL where TOPID = :k"_s, r1), 160.0);
+    QCOMPARE(col(u"select DuSHL from WFaDianGL where TOPID = :k"_s, r1), 480.0);
+    const QString f1 = delivery("F1", "50");
+    QCOMPARE(one(db(), u"select Flat from WFaDianJiaYou where TOPID = :k"_s, {{u"k"_s, f1.toLongLong()}}).toString(), u"Y"_s);
+    delivery("D1", "100");
+    const QString r2 = run();
+    QCOMPARE(col(u"select StrNU from WFaDianGL where TOPID = :k"_s, r2), 140.0);
+    QCOMPARE(col(u"select JiaYouSHL from WFaDianGL where TOPID = :k"_s, r2), 100.0);
+    // the stop acts on the run named, not on the latest row
+    QVERIFY(call(*c, 8017, u"stop"_s, r1, {}, &why).isEmpty());
+    QCOMPARE(why, u"此单已结案,不能修改。"_s);
+    QCOMPARE(call(*c, 8017, u"stop"_s, r2, {}), r2);
+    QCOMPARE(col(u"select WCNU from WFaDianGL where TOPID = :k"_s, r2), 140.0);
+    QCOMPARE(col(u"select DuSHL from WFaDianGL where TOPID = :k"_s, r2), 420.0);
+    const QString r3 = run();
+    QCOMPARE(col(u"select StrNU from WFaDianGL where TOPID = :k"_s, r3), 0.0);
+    QCOMPARE(col(u"select JiaYouSHL from WFaDianGL where TOPID = :k"_s, r3), 0.0);
+    // every generator delivery counted once
+    QCOMPARE(one(db(), u"select sum(JiaYouSHL) from WFaDianGL"_s).toDouble(), 300.0);
+    // a closed delivery is not edited
+    QVERIFY(call(*c, 801701, u"save"_s, d1, {{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"1"_s}, {u"SHL"_s, u"1"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"次单已结案，不能修改。"_s);
+}
+
+void TestGate::generatorBadInput()
+{
+    auto c = client();
+    QString why;
+    // the first run ever works
+    const QString r = call(*c, 8017, u"save"_s, {}, {{u"SRQTime"_s, u"2024-05-01 10:00:00"_s}}, &why);
+    QVERIFY2(!r.isEmpty(), qPrintable(why));
+    const QString before = dump(db(), u"WFaDianGL"_s);
+    QVERIFY(call(*c, 8017, u"stop"_s, r, {{u"ERQTime"_s, u"2024-05-01 09:00:00"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"停止发电日期不能早于开始发电日期。"_s);
+    QVERIFY(call(*c, 8017, u"stop"_s, r, {{u"ERQTime"_s, u"2024-05-01 11:00:00"_s}, {u"EndNU"_s, u"5"_s}}, &why).isEmpty());
+    QVERIFY(why.startsWith(u"停止后存油量不能小于0"_s));
+    QVERIFY(call(*c, 8017, u"stop"_s, r, {{u"EndNU"_s, u"x"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"停止后存油量必须是数字。"_s);
+    QVERIFY(call(*c, 8017, u"save"_s, {}, {{u"PL"_s, u"fifty"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"频率必须是数字。"_s);
+    QVERIFY(call(*c, 801701, u"save"_s, {}, {{u"DJ"_s, u"7"_s}, {u"SHL"_s, u"1"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"加入对象不能为空！说明：F1表示饭堂油罐；D1表示电工房发电机油罐"_s);
+    QCOMPARE(dump(db(), u"WFaDianGL"_s), before);
+}
+
+// ---------------------------------------------------------------- samples
+
+void TestGate::selectDialogRefusalOrder()
+{
+    TMessageRecorder rec;
+    TE_F_Sel dialog;
+    QAbstractItemModelTester tester(dialog.List, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(dialog.Refusal(), u"请选择内容"_s);   // an empty list
+    db().Execute(u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, zt, zf, YB_JY, jbr) values "
+                 "('TB24050001', 'D1', 'M1', '1', 'N', 'N', '合格', '张三'), "
+                 "('TB24050002', 'D2', 'M2', '1', 'Y', 'Y', '合格', '张三'), "
+                 "('TB24050003', 'D3', 'M3', '1', 'Y', 'N', '不合格', '张三'), "
+                 "('TB24050004', 'D4', 'M4', '1', 'Y', 'N', '', '张三'), "
+                 "('TB24050005', 'D5', 'M5', '1', 'Y', 'N', '合格', '张三')"_s);
+    QVERIFY(dialog.State(4));
+    QCOMPARE(dialog.List->RecordCount(), 5);
+    const QStringList expected{u"此单未审核不能选取。"_s, u"此单已作废不能选取。"_s, u"此单检验结果不合格，不能出板。"_s,
+                               u"此单检验结果不合格，不能出板。"_s, QString()};
+    for (int r = 0; r < 5; ++r) {
+        dialog.DBGridEh1->SetCurrentSourceRow(r);
+        QCOMPARE(dialog.Refusal(), expected[r]);
+    }
+    // an unaudited, void notice: unaudited is said first
+    db().Execute(u"update E_YangBanT set zt = 'N' where YB_NO = 'TB24050002'"_s);
+    QVERIFY(dialog.State(4));
+    dialog.DBGridEh1->SetCurrentSourceRow(1);
+    QCOMPARE(dialog.Refusal(), u"此单未审核不能选取。"_s);
+    // choosing a refused one says it and keeps the dialog open
+    dialog.Choose();
+    QVERIFY(rec.Saw(u"此单未审核不能选取。"_s));
+    QCOMPARE(dialog.result(), 0);
+    dialog.DBGridEh1->SetCurrentSourceRow(4);
+    dialog.Choose();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestGate::selectClosedLinksNothing()
+{
+    TMessageRecorder rec;
+    db().Execute(u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, zt, zf, YB_JY, jbr) values "
+                 "('TB24050005', 'D5', 'M5', '1', 'Y', 'N', '合格', '张三')"_s);
+    auto *w = open<TE_YBJCHDJ>();
+    w->Act(ActAdd);
+    // a first pick takes the notice
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TE_F_Sel *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->DBGridEh1->SetCurrentSourceRow(0);
+        d->Choose();
+    });
+    w->PickNotice();
+    QCOMPARE(w->FieldText(u"YB_NO_T"_s), u"TB24050005"_s);
+    QCOMPARE(w->FieldText(u"YB_DH"_s), u"D5"_s);
+    // a second pick closed without a choice links nothing new and keeps the first
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TE_F_Sel *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->reject();
+    });
+    w->PickNotice();
+    QCOMPARE(w->FieldText(u"YB_NO_T"_s), u"TB24050005"_s);
+    w->Cancel();
+}
+
+void TestGate::sampleRegisterTakesNotice()
+{
+    auto c = client();
+    QString why;
+    db().Execute(u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_GG, YB_DW, YB_LaiRQ, YB_ZhiBiao, YB_SHL, zt, zf, "
+                 "YB_JY, jbr) values ('TB24050001', 'D1', 'M1', 'IC', '块', '2024-05-02', '工程文员', '1', 'Y', 'N', "
+                 "'合格', '张三'), ('TB24050002', 'D2', 'M2', '', '', '', '', '1', 'N', 'N', '合格', '张三')"_s);
+    // the register copies from the notice itself and refuses what the select dialog refuses
+    QVERIFY(call(*c, 8014, u"save"_s, {}, {{u"YB_NO_T"_s, u"TB24050002"_s}, {u"YB_SHL"_s, u"3"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"此单未审核不能选取。"_s);
+    QVERIFY(call(*c, 8014, u"save"_s, {}, {{u"YB_SHL"_s, u"3"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"档案号码不能为空。"_s);
+    const QString no = call(*c, 8014, u"save"_s, {},
+                            {{u"YB_NO_T"_s, u"TB24050001"_s}, {u"YB_SHL"_s, u"3"_s}, {u"YB_DH"_s, u"forged"_s}}, &why);
+    QVERIFY2(!no.isEmpty(), qPrintable(why));
+    const TResultSet rs = TADOQuery::Fetch(
+        db(), u"select YB_DH, YB_NAME, YB_GG, YB_DW, YB_LaiRQ, YB_YeWu, jbr from E_YangBan"_s, {});
+    QCOMPARE(rs.rows.first().value(0).toString(), u"D1"_s);
+    QCOMPARE(rs.rows.first().value(5).toString(), u"工程文员"_s);
+    QCOMPARE(rs.rows.first().value(6).toString(), u"张三"_s);
+}
+
+void TestGate::findWithQuotes()
+{
+    db().Execute(u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, jbr) values "
+                 "('TB24050001', 'D1', 'O''Brien 50%', '1', '张三'), ('TB24050002', 'D2', 'O Brien 50x', '1', '张三')"_s);
+    TMessageRecorder rec;
+    auto *w = open<TE_YangBTong>();
+    TE_F_YBT dialog(w, false, w);
+    dialog.ComboBox1->setCurrentIndex(3);   // 样板型号
+    dialog.Edit1->setText(u"O'Brien 50%"_s);
+    QVERIFY(dialog.Search());
+    QCOMPARE(w->List->RecordCount(), 1);
+    QCOMPARE(w->List->Value(0, u"YB_NO"_s).toString(), u"TB24050001"_s);
+}
+
+void TestGate::samplePrintYear()
+{
+    QCOMPARE(GateForms::SamplePrintTitle({u"2024-03-01"_s, u"2024-12-31"_s}), u"工程部2024年（ ）月样板出板明细表"_s);
+    QCOMPARE(GateForms::SamplePrintTitle({u"2023-12-01"_s, u"2024-01-05"_s}), u"工程部2023-2024年（ ）月样板出板明细表"_s);
+    QCOMPARE(GateForms::SamplePrintTitle({}),
+             u"工程部"_s + QString::number(QDate::currentDate().year()) + u"年（ ）月样板出板明细表"_s);
+}
+
+// ---------------------------------------------------------------- the windows
+
+void TestGate::formsRegistered()
+{
+    for (const char *c : {"TB_FXTiao", "TB_CLJC", "TB_CHLGL", "Tw_qtg_wai", "TCCJC", "TFDDJ", "TFDDJA", "TE_YangBTong",
+                          "TE_YBJCHDJ"})
+        QVERIFY2(FormClassRegistered(QString::fromLatin1(c)), c);
+    QVERIFY(PickKindRegistered(u"GetYangBanChuBanDengJi"_s));
+}
+
+void TestGate::passWindow()
+{
+    TMessageRecorder rec;
+    auto *w = open<TB_FXTiao>();
+    QCOMPARE(w->Label9->text(), u"华星电子厂车辆放行单"_s);
+    QCOMPARE(w->windowTitle(), u"车辆放行单编号(ID.8009)"_s);
+    QCOMPARE(w->StateText(), u"未审核"_s);
+    auto c = client();
+    const QString e = entry(*c);
+    w->Act(ActAdd);
+    QCOMPARE(w->FieldText(u"kongche"_s), u"False"_s);
+    QCOMPARE(w->FieldText(u"jbr"_s), u"张三"_s);
+    w->SetFieldText(u"bumen"_s, u"行政部"_s);
+    w->SetFieldText(u"ChePai"_s, u"粤B 12345"_s);
+    w->SetFieldText(u"BB_NO"_s, e);
+    w->SetFieldText(u"gongmao"_s, u"True"_s);
+    QVERIFY(w->Save());
+    QVERIFY(rec.Saw(u"数据保存成功！"_s));
+    const QString no = w->CurrentKey();
+    QVERIFY(no.startsWith(u"BH"_s));
+    QCOMPARE(one(db(), u"select gongmao || kongche from B_Fandxingtiao"_s).toString(), u"TrueFalse"_s);
+    QCOMPARE(w->StateText(), u"未审核"_s);
+    w->AuditYes();
+    QCOMPARE(w->StateText(), u"已审核"_s);
+    QVERIFY(!w->shenhe_yes->isEnabled());
+    rec.Clear();
+    w->Edit();
+    QVERIFY(rec.Saw(u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s));
+    QVERIFY(!w->IsEditing());
+    shot(w, u"gate_pass"_s);
+}
+
+void TestGate::vehicleRegisterRelease()
+{
+    TMessageRecorder rec;
+    auto *w = open<TB_CLJC>();
+    QCOMPARE(w->windowTitle(), u"车辆进出登记(ID.8011)"_s);
+    QVERIFY(w->AddPrefix(u"粤B"_s));
+    QVERIFY(!w->AddPrefix(u"粤B"_s));
+    QVERIFY(rec.Saw(u"车牌号前位已重复,请重新输入,谢谢！"_s));
+    w->Act(ActAdd);
+    w->SetFieldText(u"Prefix"_s, u"粤B"_s);
+    w->SetFieldText(u"B_Name"_s, u"123"_s);
+    w->SetFieldText(u"F_YeWu"_s, u"送货"_s);
+    QVERIFY(w->Save());
+    QCOMPARE(one(db(), u"select B_ChePaiHao from B_CheLiangJinChuGuanLi"_s).toString(), u"粤B 123"_s);
+    const QString e = w->CurrentKey();
+    // a pass through the panel, audited, then the release
+    auto *p = w->PassPanel;
+    p->Act(ActAdd);
+    p->SetFieldText(u"bumen"_s, u"行政部"_s);
+    p->SetFieldText(u"ChePai"_s, u"粤B 123"_s);
+    p->SetFieldText(u"BB_NO"_s, e);
+    QVERIFY(p->Save());
+    rec.Clear();
+    w->Release();
+    QVERIFY(rec.Saw(u"请注意！此条放行单还没有审批。"_s));
+    p->AuditYes();
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    w->Release();
+    QVERIFY2(rec.Saw(u"信息处理完毕！"_s), qPrintable(rec.Texts().join(u';')));
+    QCOMPARE(one(db(), u"select F_Fang from B_CheLiangJinChuGuanLi"_s).toString(), u"Y"_s);
+    QCOMPARE(w->List->RecordCount(), 0);   // left the list of vehicles inside
+    shot(w, u"vehicle_register"_s);
+}
+
+void TestGate::supervisorPassSearch()
+{
+    auto c = client();
+    const QString e1 = entry(*c);
+    const QString e2 = entry(*c, u"粤C 99999"_s);
+    pass(*c, e1);
+    call(*c, 8009, u"save"_s, {},
+         {{u"ChePai"_s, u"粤C 99999"_s}, {u"Danwei"_s, u"O'Neil 运输"_s}, {u"BB_NO"_s, e2}, {u"bumen"_s, u"行政部"_s}});
+    LoginState().LoginUserCode = u"MG417"_s;
+    LoginState().LoginUserName = u"qupel"_s;
+    fm_data->SetServerCredentials(u"MG417"_s, u"pw"_s);
+    TMessageRecorder rec;
+    auto *w = open<TB_CLJC>();
+    QVERIFY(w->PassPanel->Button(ActFind)->isVisible());
+    QCOMPARE(w->List->RecordCount(), 2);           // the supervisor sees every entry
+    QCOMPARE(w->PassPanel->List->RecordCount(), 2);
+    TB_FXT_List dialog(w->PassPanel);
+    dialog.ComboBox1->setCurrentIndex(2);   // 车辆所属单位
+    dialog.Edit1->setText(u"O'Neil"_s);
+    QCOMPARE(w->PassPanel->List->RecordCount(), 1);
+    QCOMPARE(w->PassPanel->FieldText(u"ChePai"_s), u"粤C 99999"_s);
+    // another user sees no search
+    LoginState().LoginUserCode = u"MG002"_s;
+    LoginState().LoginUserName = u"张三"_s;
+}
+
+void TestGate::callsStoreExtensionsWithoutTab()
+{
+    LoginState().LoginUserCode = u"MG004"_s;
+    LoginState().LoginUserName = u"话务"_s;
+    fm_data->SetServerCredentials(u"MG004"_s, u"pw"_s);
+    TMessageRecorder rec;
+    auto *w = open<Tw_qtg_wai>();
+    QCOMPARE(w->windowTitle(), u"话务转外线到内线登记(ID.8001)"_s);
+    auto *fj = qobject_cast<QComboBox *>(w->FieldWidget(u"fj"_s));
+    QCOMPARE(fj->count(), 56);
+    for (int i = 0; i < fj->count(); ++i)
+        QVERIFY(!fj->itemText(i).contains(u'\t'));
+    QVERIFY(w->Button(ActAdd)->isEnabled());
+    w->Act(ActAdd);
+    w->SetFieldText(u"jh"_s, u"话务1"_s);
+    fj->setCurrentIndex(2);
+    w->SetFieldText(u"bumen"_s, u"非本厂"_s);
+    w->SetFieldText(u"name"_s, u"赵六"_s);
+    w->SetFieldText(u"comp"_s, u"某公司"_s);
+    QVERIFY(!w->Save());
+    QVERIFY(rec.Saw(u"请填写打出者姓名"_s));
+    w->SetFieldText(u"d"_s, u"钱七"_s);
+    QVERIFY(w->Save());
+    QCOMPARE(one(db(), u"select fj from wl_wai"_s).toString(), u"8003"_s);
+    // the end time through the dialog
+    const QString key = w->CurrentKey();
+    Tw_qtgl_w dialog(w, key);
+    QVERIFY(dialog.BitBtn1->isEnabled());
+    dialog.DBEdit1->setText(u"2024-05-01 10:30:00"_s);
+    dialog.BitBtn1Click();
+    QCOMPARE(one(db(), u"select e_time from wl_wai"_s).toString(), u"2024-05-01 10:30:00"_s);
+}
+
+void TestGate::tripWindowReturn()
+{
+    TMessageRecorder rec;
+    auto c = client();
+    const QString id = call(*c, 8016, u"save"_s, {}, {{u"CGLS"_s, u"1000"_s}});
+    auto *w = open<TCCJC>();
+    QCOMPARE(w->CurrentKey(), id);
+    TCCJCE dialog(w, id);
+    dialog.DBEdit1->setText(u"99.5"_s);
+    dialog.BitBtn1Click();
+    QVERIFY(rec.Saw(u"回车公里数不能小于出车公里数。"_s));
+    dialog.DBEdit1->setText(u"1012.5"_s);
+    dialog.BitBtn1Click();
+    QCOMPARE(one(db(), u"select GLS from WChuCheGL"_s).toDouble(), 12.5);
+    rec.Clear();
+    w->Return();
+    QVERIFY(rec.Saw(u"此单已结案。不能修改。"_s));
+}
+
+void TestGate::windowsLook()
+{
+    TMessageRecorder rec;
+    auto c = client();
+    entry(*c);
+    call(*c, 8010, u"save"_s, {}, {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}});
+    call(*c, 801701, u"save"_s, {}, {{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, u"200"_s}});
+    call(*c, 8017, u"save"_s, {}, {{u"JX"_s, u"380KW"_s}});
+    call(*c, 8015, u"save"_s, {}, {{u"YB_DH"_s, u"D1"_s}, {u"YB_NAME"_s, u"M1"_s}, {u"YB_SHL"_s, u"2"_s}});
+    auto *v = open<TB_CHLGL>();
+    shot(v, u"visitors"_s);
+    auto *g = open<TFDDJ>();
+    QAbstractItemModelTester tester(g->List, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(g->List->RecordCount(), 1);
+    shot(g, u"generator"_s);
+    auto *r = open<TFDDJA>();
+    shot(r, u"refuel"_s);
+    auto *n = open<TE_YangBTong>();
+    QCOMPARE(n->List->RecordCount(), 1);
+    shot(n, u"notice"_s);
+    auto *s = open<TE_YBJCHDJ>();
+    shot(s, u"sample_register"_s);
+    auto *t = open<TCCJC>();
+    shot(t, u"trips"_s);
+    LoginState().LoginUserName = u"话务"_s;
+    auto *k = open<Tw_qtg_wai>();
+    shot(k, u"calls"_s);
+}
+
+// The reports: entries and visits of the period, the whole last day included.
+void TestGate::reports()
+{
+    TMessageRecorder rec;
+    auto c = client();
+    const QString e1 = entry(*c);
+    const QString e2 = entry(*c, u"粤C 99999"_s);
+    const QString no = pass(*c, e1);
+    db().Execute(u"update B_CheLiangJinChuGuanLi set rqtime = '2024-05-15 23:59:59' where BB_NO = :k"_s, {{u"k"_s, e1}});
+    db().Execute(u"update B_CheLiangJinChuGuanLi set rqtime = '2024-05-16 00:00:00' where BB_NO = :k"_s, {{u"k"_s, e2}});
+    auto *v = new TGateReportWindow(GateReports::Vehicles);
+    m_windows << v;
+    v->resize(1100, 600);
+    v->show();
+    QCOMPARE(v->windowTitle(), u"车辆进出登记明细报表(ID.8013)"_s);
+    QCOMPARE(v->BitBtn2->text(), u"打印 &P"_s);
+    // the period proposed: the current month
+    const QDate today = QDate::currentDate();
+    QCOMPARE(v->DateTimePicker1->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(v->DateTimePicker2->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    v->DateTimePicker1->setDate(QDate(2024, 5, 15));
+    v->DateTimePicker2->setDate(QDate(2024, 5, 15));
+    QVERIFY(v->BitBtn1Click());
+    QAbstractItemModelTester tester(v->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(v->ResultSet()->RecordCount(), 1);
+    QCOMPARE(v->ResultSet()->Value(0, u"B_NO"_s).toString(), no);
+    QCOMPARE(v->ResultSet()->Value(0, u"kongche"_s).toString(), u"True"_s);
+    QCOMPARE(v->ResultSet()->Value(0, u"TongText"_s).toString(), u"未放行"_s);
+    shot(v, u"vehicle_report"_s);
+    const QString visit = call(*c, 8010, u"save"_s, {},
+                               {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s},
+                                {u"rqtime"_s, u"2024-05-15 23:59:59"_s}});
+    call(*c, 8010, u"save"_s, {},
+         {{u"B_Name"_s, u"赵六"_s}, {u"B_Comp"_s, u"另一公司"_s}, {u"F_BM"_s, u"行政部"_s}, {u"rqtime"_s, u"2024-05-15 08:00:00"_s}});
+    QCOMPARE(call(*c, 8010, u"depart"_s, visit), visit);
+    auto *w = new TGateReportWindow(GateReports::Visitors);
+    m_windows << w;
+    w->resize(1100, 600);
+    w->show();
+    w->DateTimePicker1->setDate(QDate(2024, 5, 15));
+    w->DateTimePicker2->setDate(QDate(2024, 5, 15));
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->ResultSet()->RecordCount(), 2);
+    shot(w, u"visitor_report"_s);
+}
+
+void TestGate::prints()
+{
+    TMessageRecorder rec;
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const char *f : {"8009.rls"})
+        QVERIFY(QFile::copy(source + QLatin1String(f), m_prog->Dir() + u"Report/"_s + QLatin1String(f)));
+    QStringList texts, paths;
+    SetReportOutputHook([&](const Report::Job &job) {
+        paths << job.templatePath;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
+        return true;
+    });
+    auto c = client();
+    const QString e = entry(*c);
+    pass(*c, e);
+    auto *p = open<TB_FXTiao>();
+    QVERIFY(p->Print());
+    QVERIFY(paths.last().endsWith(u"Report/8009.rls"_s));
+    const QString all = texts.join(u'|');
+    QVERIFY2(all.contains(u"华星电子厂车辆放行单"_s), qPrintable(all));
+    QVERIFY2(all.contains(u"☑ 出空车"_s), qPrintable(all));
+    QVERIFY(all.contains(u"粤B 12345"_s));
+    SetReportOutputHook({});
+}
+
+QTEST_MAIN(TestGate)
+#include "tst_gate.moc"
