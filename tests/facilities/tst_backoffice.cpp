@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QAction>
 #include <QtTest>
 #include <memory>
 
@@ -348,7 +349,9 @@ void TestBackOffice::entryWithGoodsFromList()
     w->resize(1000, 600);
     w->show();
     QCOMPARE(BackOfficeGoods::PickTarget(), w);
+    QVERIFY(w->N1 && !w->N1->isEnabled());   // the grid menu's 增加物料: edit mode only
     w->SpeedButton1Click();
+    QVERIFY(w->N1->isEnabled() && w->N2->isEnabled());
     QCOMPARE(w->DocNo(), u"自动编号"_s);
     QCOMPARE(w->HeaderText(u"QGBM"_s), u"后勤部"_s);
     QCOMPARE(w->HeaderText(u"ck"_s), u"后勤货仓"_s);

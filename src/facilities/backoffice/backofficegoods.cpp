@@ -210,7 +210,7 @@ TBackOfficeGoodsDialog::TBackOfficeGoodsDialog(bool adding, TClientDataSet *list
         }
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Save(); });
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::close);
-    // Enter in the name moves on to the specification.
+    // Enter in the name moves on to the goods size box.
     connect(DBEdit2, &QLineEdit::returnPressed, DBEdit3, qOverload<>(&QWidget::setFocus));
     // the lists are filled at once too, so a box shows its choices before it is opened
     DBComboBox1->Refill();
@@ -551,18 +551,18 @@ void TH_HPZL::SpeedButton6Click()
         return;
     }
     const QString name = CD_H_Main->AsString(u"mcxh"_s);
-    const QString spec = CD_H_Main->AsString(u"gg"_s);
+    const QString size = CD_H_Main->AsString(u"gg"_s);
     const bool mayDelete =
         m_userCode == m_supervisor || CD_H_Main->AsString(u"user_name_bh"_s).trimmed() == m_userCode;
     if (!mayDelete) {
         Shell::Message(this,
-                       u"没权力删除:编号为 "_s + code + u", 名称为 "_s + name + u", 规格为 "_s + spec
+                       u"没权力删除:编号为 "_s + code + u", 名称为 "_s + name + u", 规格为 "_s + size
                            + u", 这<>条信息"_s,
                        Hint, QMessageBox::Critical);
         return;
     }
     if (Shell::Message(this,
-                       u"确认要删除"_s + code + u", 名称为 "_s + name + u", 规格为 "_s + spec
+                       u"确认要删除"_s + code + u", 名称为 "_s + name + u", 规格为 "_s + size
                            + u", 这条信息吗？一旦删除将无法恢复。"_s,
                        Hint, QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)

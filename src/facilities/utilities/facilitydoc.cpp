@@ -416,6 +416,18 @@ void TFacilityDocWindow::buildGrid()
     PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
     PopupMenu1->SetPrintTitle(L(m_consts.GridPrintTitle));
     PopupMenu1->SetExportName(m_consts.TitleText());
+    // The entry takes and drops its goods from the grid's menu too (edit mode only).
+    if (m_consts.LinesFromGoodsList) {
+        QMenu *menu = PopupMenu1->Menu();
+        QAction *first = menu->actions().value(0);
+        N1 = new QAction(u"增加物料"_s, menu);
+        N2 = new QAction(u"删除物料"_s, menu);
+        connect(N1, &QAction::triggered, this, [this] { SpeedButton13Click(); });
+        connect(N2, &QAction::triggered, this, [this] { SpeedButton14Click(); });
+        menu->insertAction(first, N1);
+        menu->insertAction(first, N2);
+        menu->insertSeparator(first);
+    }
 }
 
 bool TFacilityDocWindow::eventFilter(QObject *watched, QEvent *event)
@@ -694,6 +706,9 @@ void TFacilityDocWindow::toggleEditState()
         w->setEnabled(m_editing);
     if (!m_editing)
         m_deductionEdit = false;
+    for (QAction *a : {N1, N2})
+        if (a)
+            a->setEnabled(m_editing);
     if (RightRefuses(m_rights.PRP) && m_consts.Calc != TFacilityCalc::Entry && !m_editing)
         SpeedButton11->setEnabled(false);
     applyColumnModes();
@@ -768,9 +783,8 @@ void TFacilityDocWindow::SpeedButton13Click()
     if (!m_editing || m_deductionEdit)
         return;
     QVariantMap line{{m_consts.Key(), DocNo()}};
-    if (m_consts.Lines.size() > 0 && QLatin1String(m_consts.Lines[0].Field) == QLatin1String("F_Hao")
-        && m_consts.Calc == TFacilityCalc::Dormitory)
-        line.insert(u"Falt"_s, u"N"_s);
+    if (m_consts.Calc == TFacilityCalc::Dormitory)
+        line.insert(u"Falt"_s, u"N"_s);   // no deduction until the deduction edit says so
     CDM->AppendRecord(line);
     DBGridEh1->setFocus();
 }

@@ -199,6 +199,7 @@ public:
     // ---- lines and menus
     TDBGridEh *DBGridEh1 = nullptr;
     TGridPopupMenu *PopupMenu1 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr;    // "增加物料", "删除物料" (the entry's grid menu)
     QMenu *PopupMenu2 = nullptr;
     QAction *ShenHeYes = nullptr, *ShenHeNo = nullptr;
     QMenu *PopupMenu3 = nullptr;
