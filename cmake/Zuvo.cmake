@@ -2,11 +2,33 @@
 
 set(ZUVO_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport Qt6::Concurrent)
 
-# zuvo_library(<name> SOURCES ... [DEPS ...])
+# Every target of the project compiles with these warnings, and the build stays
+# clean of them. (ZUVO_WARNINGS=OFF only for a local build that wants the
+# compiler cache of an older configuration.)
+option(ZUVO_WARNINGS "Compile with -Wall -Wextra" ON)
+if(ZUVO_WARNINGS)
+  add_compile_options(-Wall -Wextra)
+endif()
+
+# A helper called with an argument it does not know stops the configuration
+# (a misspelt keyword would otherwise be swallowed into the previous list).
+macro(zuvo_refuse_unknown_arguments helper)
+  if(Z_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${helper}(${name}): unknown arguments: ${Z_UNPARSED_ARGUMENTS}")
+  endif()
+  if(Z_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${helper}(${name}): no value after: ${Z_KEYWORDS_MISSING_VALUES}")
+  endif()
+endmacro()
+
+# zuvo_library(<name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder, with Qt's headers precompiled.
 # Without SOURCES, every .cpp and .h of the folder (recursively) is taken.
+# DEPS are the libraries the folder's headers need (passed on to whoever links
+# this one); PRIVATE_DEPS are needed by its sources only.
 function(zuvo_library name)
-  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  zuvo_refuse_unknown_arguments(zuvo_library)
   if(NOT Z_SOURCES)
     file(GLOB_RECURSE Z_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -19,6 +41,9 @@ function(zuvo_library name)
   add_library(${name} STATIC ${Z_SOURCES})
   target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ZUVO_QT_LIBS} ${Z_DEPS})
+  if(Z_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${Z_PRIVATE_DEPS})
+  endif()
   target_precompile_headers(${name} REUSE_FROM zuvo_pch)
 endfunction()
 
@@ -26,6 +51,7 @@ endfunction()
 # A Qt Test executable registered with CTest; GUI tests run offscreen.
 function(zuvo_test name)
   cmake_parse_arguments(Z "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  zuvo_refuse_unknown_arguments(zuvo_test)
   add_executable(${name} ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
@@ -36,11 +62,19 @@ function(zuvo_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  # The database suites run a second time on PostgreSQL (the cluster of
+  # scripts/test; skipped, exit code 77, where there is none).
+  if(name IN_LIST ZUVO_PG_SUITES)
+    add_test(NAME ${name}_pg COMMAND ${name})
+    set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77 LABELS postgres
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+  endif()
 endfunction()
 
 # zuvo_bench(<name> SOURCES ... [DEPS ...]): a benchmark executable under bench/.
 function(zuvo_bench name)
   cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  zuvo_refuse_unknown_arguments(zuvo_bench)
   add_executable(${name} ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench/bin")
   target_link_libraries(${name} PRIVATE zuvo_testsupport ${Z_DEPS})

@@ -594,3 +594,10 @@ JOIN P_CGD_Main b ON b.PO_NO = a.PO_NO
 LEFT JOIN wwl_gys_main g ON g.bm = a.QGDX_BH
 LEFT JOIN wwl_yuangong y ON y.ygid = a.ygid
 WHERE COALESCE(a.zf, 'N') <> 'Y';
+
+-- The lines pointing at one source document, by goods code and source line:
+-- the posting engine sums them per source document in one grouped read.
+CREATE INDEX ix_wwl_xsthd_main_source ON wwl_xsthd_main (lldNo, bm, LDNo);
+CREATE INDEX ix_wwl_lld_main_source ON wwl_lld_main (lldNo, bm, LDNo);
+CREATE INDEX ix_wwl_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo);
+CREATE INDEX ix_wwl_thd_main_source ON wwl_thd_main (lldNo, bm, LDNo);

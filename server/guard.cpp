@@ -2,8 +2,10 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
 #include <QSqlDriver>
 #include <chrono>
 #include <cstring>
@@ -90,11 +92,46 @@ void TConnectionGuard::StartStatement(int limitMs)
 {
     timedOut = false;
     deadline = limitMs > 0 ? Now() + limitMs : 0;
+    if (m_pg) {
+        m_pg->ClearLastErrorCode();
+        const int ms = qMax(0, limitMs);
+        if (ms != m_pgStatementMs) {
+            try {
+                m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, false)"),
+                             {{QStringLiteral("v"), QString::number(ms)}});
+                m_pgStatementMs = ms;
+            } catch (const TDbError &) {
+            }
+        }
+    }
+}
+
+void TConnectionGuard::EndStatement()
+{
+    deadline = 0;
+    // 57014: PostgreSQL cancelled a statement at statement_timeout.
+    if (m_pg && m_pg->LastErrorCode() == QLatin1String("57014"))
+        timedOut = true;
 }
 
 void TConnectionGuard::Install(TADOConnection &conn)
 {
     QSqlDatabase db = conn.Database();
+    if (conn.Kind() == Dialect::Kind::Postgres) {
+        conn.SetPreparedOnly(true);
+        // Past the deadline no further statement of the request starts.
+        conn.SetStatementHook([this] {
+            if (deadline > 0 && Now() > deadline) {
+                timedOut = true;
+                throw TDbError(QStringLiteral("语句执行超时"));
+            }
+        });
+        conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
+        m_pg = &conn;
+        m_pgStatementMs = -1;
+        SetBusyTimeout(DefaultBusyTimeout);
+        return;
+    }
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0)
         throw TDbError(QStringLiteral("应用服务器只支持 SQLite 数据库"));
@@ -110,10 +147,79 @@ void TConnectionGuard::SetBusyTimeout(int ms)
 {
     if (auto *handle = static_cast<sqlite3 *>(m_handle))
         sqlite3_busy_timeout(handle, ms);
+    if (m_pg) {
+        // 0 is "no limit" on PostgreSQL: the shortest wait stands for "do not wait".
+        try {
+            m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
+                         {{QStringLiteral("v"), QString::number(qMax(1, ms))}});
+        } catch (const TDbError &) {
+        }
+    }
+}
+
+void TConnectionGuard::SetAccountWrites(bool on)
+{
+    accountWrites = on;
+    if (m_pg) {
+        try {
+            m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.account_writes', :v, false)"),
+                         {{QStringLiteral("v"), on ? QStringLiteral("on") : QStringLiteral("off")}});
+        } catch (const TDbError &) {
+        }
+    }
+}
+
+QString TConnectionGuard::TypedRefusal(const QString &sql) const
+{
+    if (!m_pg)
+        return {};
+    // Refused in the words SQLite's authorizer uses, so a client hears the same.
+    const QString refused = QStringLiteral("not authorized");
+    // Only queries and row changes (PostgreSQL would not prepare anything else either).
+    static const QRegularExpression lead(QStringLiteral(R"(^(\s|--[^\n]*\n?|/\*.*?\*/|\()*)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString body = sql;
+    body.remove(lead);
+    static const QRegularExpression firstWord(QStringLiteral(R"(^(select|insert|update|delete|with|values)\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!body.contains(firstWord))
+        return refused;
+    // The server's own settings and triggers, the catalogs and server-side
+    // files stay out of reach of typed statements, however they are spelt.
+    QString text = sql.toLower();
+    text.remove(QLatin1Char('"'));
+    static const QRegularExpression forbidden(QStringLiteral(
+        R"((\b(set_config|current_setting|pg_\w*|lo_\w*|dblink\w*|zuvo_\w*|zuvo|load_extension|readfile|writefile)\b)|\bu&)"));
+    if (text.contains(forbidden))
+        return refused;
+    return {};
+}
+
+bool TConnectionGuard::beginReadOnly()
+{
+    if (!m_pg || m_pg->InTransaction())
+        return false;
+    m_pg->Execute(QStringLiteral("BEGIN READ ONLY"));
+    return true;
+}
+
+void TConnectionGuard::endReadOnly(bool ok)
+{
+    try {
+        m_pg->Execute(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const TDbError &) {
+        if (ok)
+            throw;
+    }
 }
 
 void TConnectionGuard::Remove()
 {
+    if (m_pg) {
+        m_pg->SetStatementHook({});
+        m_pg->SetPreparedOnly(false);
+        m_pg = nullptr;
+    }
     if (auto *handle = static_cast<sqlite3 *>(m_handle)) {
         sqlite3_set_authorizer(handle, nullptr, nullptr);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);

@@ -1,7 +1,8 @@
 // ZuvoServer: the application server on its own.
 //   ZuvoServer [--database FILE] [--address A] [--port N] [--idle-exit SECONDS] [--exit-when-unused]
 // Without options it serves the program's database (data/ZuvoMD.db in the
-// program's folder), creating it when it is missing, on the address and port
+// program's folder, or the PostgreSQL database of the Database section of
+// ServerConfig.ini), creating it when it is missing, on the address and port
 // of the AppServer section of ServerConfig.ini (the options override them).
 // A server that a program started for itself (--exit-when-unused) ends once
 // its last client has gone.
@@ -9,6 +10,8 @@
 #include "appserver.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
@@ -50,9 +53,11 @@ int main(int argc, char *argv[])
         }
         config.port = int(port);
     }
-    const QString database = parser.isSet(databaseOption)
-        ? parser.value(databaseOption)
-        : Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db");
+    // The Database section chooses the database (and gives a PostgreSQL password
+    // also when the program passes its address).
+    const QString iniFile = Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
+    const QString configured = DbSettings::Location(iniFile, Shell::ProgramDir());
+    const QString database = parser.isSet(databaseOption) ? parser.value(databaseOption) : configured;
 
     try {
         Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));
@@ -68,7 +73,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "应用服务器监听 " << server.Address().toString() << ':' << server.Port() << "，数据库 "
-                        << database << Qt::endl;
+                        << Dialect::Display(database) << Qt::endl;
     const int idleSeconds = parser.value(idleOption).toInt();
     const bool exitWhenUnused = parser.isSet(unusedOption);
     if (idleSeconds > 0 || exitWhenUnused) {

@@ -1,5 +1,7 @@
 #include "methods.h"
 
+#include "platform/dataset/dialect.h"
+
 #include "brackets.h"
 #include "methods_docs.h"
 
@@ -23,7 +25,15 @@ void bracket(TServerContext &ctx, int which, QVariantList &args)
     switch (ok ? action : 0) {
     case 1: ctx.brackets.Begin(which); break;
     case 2: ctx.brackets.Commit(which); break;
-    case 3: ctx.brackets.Rollback(which); break;
+    case 3: {
+        // The second argument answers whether there was anything to roll back.
+        const bool open = ctx.brackets.IsOpen(which);
+        ctx.brackets.Rollback(which);
+        while (args.size() < 2)
+            args.append(QVariant());
+        args[1] = open;
+        break;
+    }
     default: throw TDbError(QStringLiteral("事务参数无效：%1").arg(args.value(0).toString()));
     }
 }
@@ -106,6 +116,9 @@ void GetAllTables(TServerContext &ctx, QVariantList &args)
     QSqlDatabase db = ctx.conn.Database();
     QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
     names.removeIf([](const QString &n) { return n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); });
+    // PostgreSQL answers the names in lower case: the schema's spelling is shown.
+    for (QString &n : names)
+        n = Dialect::ColumnSpelling(n, QString());
     names.removeDuplicates();
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -154,6 +167,9 @@ const TServerMethodDef kMethods[] = {
     {"DanJuDataSaveEditDelZuoFeiMainCGD", DanJuDataSaveEditDelZuoFeiMainCGD, 4002, TNeed::View},
     {"YHPDanJu", YHPDanJu, 0, TNeed::LoggedIn},   // checks the right of its document and action itself
     {"QingGouDan", QingGouDan, 0, TNeed::LoggedIn},   // checks the right of its action itself
+    {"MRPDanJu", MRPDanJu, 0, TNeed::LoggedIn},   // the same for the production documents
+    {"HDanJu", HDanJu, 0, TNeed::LoggedIn},       // the same, for the facility documents
+    {"HQHuoPin", HQHuoPin, 0, TNeed::LoggedIn},   // back-office goods: checks the rights of 8008 itself
     {"GateRecord", GateRecord, 0, TNeed::LoggedIn},   // checks the right of its record kind and action itself
 };
 

@@ -23,6 +23,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/saveresult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -295,12 +296,12 @@ TNeed needOf(int action)
 
 } // namespace
 
-void YHPDanJu(TServerContext &ctx, QVariantList &args)
+namespace {
+
+// One action on one document: Done with its number, or Refused (nothing written)
+// with the reason the client shows, the database's words included.
+TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
 {
-    while (args.size() < 8)
-        args.append(QVariant());
-    args[6] = QString();
-    args[7] = QString();
     try {
         const int funcId = textOf(args.at(0)).toInt();
         const TKind *kind = nullptr;
@@ -317,13 +318,23 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args)
         // transaction, and a later roll back of it would undo it.
         if (ctx.conn.InTransaction())
             throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        args[6] = work(ctx, *kind, action, args);
+        return TSaveResult::Ok(work(ctx, *kind, action, args));
     } catch (const TRefusal &r) {
-        args[6] = QString();
-        args[7] = r.reason;
+        return TSaveResult::Refuse(r.reason);
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back.
-        args[6] = QString();
-        args[7] = e.Message();
+        return TSaveResult::Refuse(e.Message());
     }
+}
+
+} // namespace
+
+void YHPDanJu(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < 8)
+        args.append(QVariant());
+    const TSaveResult r = runAction(ctx, args);
+    // The answer in values 7 and 8: the number; or none and the reason.
+    args[6] = r ? r.docNo : QString();
+    args[7] = r ? QString() : r.reason;
 }

@@ -18,6 +18,11 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args);
 
 // purchase requisition (methods_requisition.cpp)
 void QingGouDan(TServerContext &ctx, QVariantList &args);
+// production documents (methods_production.cpp)
+void MRPDanJu(TServerContext &ctx, QVariantList &args);
+// facility documents and back-office goods (methods_facilities.cpp)
+void HDanJu(TServerContext &ctx, QVariantList &args);
+void HQHuoPin(TServerContext &ctx, QVariantList &args);
 
 // gate and engineering records (methods_gate.cpp)
 void GateRecord(TServerContext &ctx, QVariantList &args);

@@ -22,6 +22,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/saveresult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -478,18 +479,12 @@ void DanJuDataSaveEditDelZuoFeiTop(TServerContext &ctx, QVariantList &args)
     args[1] = busy ? kBusyAnswer : QStringLiteral("F");
 }
 
-void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
-{
-    while (args.size() < kArgCount)
-        args.append(QVariant());
-    args[aAnswer] = QString();
-    args[aReason] = QString();
+namespace {
 
-    TBusyFlag flag(ctx.shared);
-    if (!flag.Take()) {
-        args[aReason] = kBusyAnswer;
-        return;
-    }
+// The save with the busy flag taken: Done with the order's number, or Refused
+// (nothing written) with the server's reason, or a Failure with the database's words.
+TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
+{
     try {
         bool ok = false;
         const int action = args.at(aAction).toInt(&ok);
@@ -529,15 +524,26 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
         case 4: answer = deleteOrder(ctx.conn, number); break;
         }
         t.Commit();
-        args[aAnswer] = answer;
+        return TSaveResult::Ok(answer);
     } catch (const TRefusal &r) {
-        args[aAnswer] = QString();
-        args[aReason] = r.reason;
+        return TSaveResult::Refuse(r.reason);
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. A reason's first
         // line is said to the user; the database's own words follow an empty
         // first line, so the client keeps them for the details only.
-        args[aAnswer] = QString();
-        args[aReason] = QStringLiteral("\n") + e.Message();
+        return TSaveResult::Failure(e.Message());
     }
+}
+
+} // namespace
+
+void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < kArgCount)
+        args.append(QVariant());
+    TBusyFlag flag(ctx.shared);
+    const TSaveResult r = flag.Take() ? saveOrder(ctx, args) : TSaveResult::BusyNow();
+    // The answer in values 42 and 43: the number; or none and the reason, 'T' while busy.
+    args[aAnswer] = r ? r.docNo : QString();
+    args[aReason] = r.IsBusy() ? kBusyAnswer : r ? QString() : r.reason;
 }

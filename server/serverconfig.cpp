@@ -25,6 +25,12 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     };
     text(s, "Address", c.address);
     text(QStringLiteral("System"), "SupervisorCode", c.supervisorCode);
+    text(QStringLiteral("System"), "OrderCloseOutCode", c.orderCloseOutCode);
+    text(QStringLiteral("System"), "PlanCloseOutCode", c.planCloseOutCode);
+    text(QStringLiteral("System"), "OrderRemarkCode", c.orderRemarkCode);
+    text(QStringLiteral("System"), "ViewCloseOutCode", c.viewCloseOutCode);
+    text(QStringLiteral("System"), "ViewRemarkCode", c.viewRemarkCode);
+    text(QStringLiteral("System"), "DeductionEditCode", c.deductionCode);
     text(QStringLiteral("Gate"), "VehicleEntryDeleter", c.vehicleEntryDeleter);
     text(QStringLiteral("Gate"), "SwitchboardUsers", c.switchboardUsers);
     number("Port", c.port);

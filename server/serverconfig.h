@@ -9,6 +9,13 @@ struct TServerConfig {
     QString address = QStringLiteral("127.0.0.1");   // Address
     int port = 52110;                                // Port
     QString supervisorCode = QStringLiteral("MG417"); // [System] SupervisorCode
+    // [System] privileged users of the production documents besides the supervisor
+    QString orderCloseOutCode = QStringLiteral("MA-603");   // OrderCloseOutCode
+    QString planCloseOutCode = QStringLiteral("MA-917");    // PlanCloseOutCode
+    QString orderRemarkCode = QStringLiteral("MA-603");     // OrderRemarkCode
+    QString viewCloseOutCode = QStringLiteral("GM742");     // ViewCloseOutCode
+    QString viewRemarkCode = QStringLiteral("MG386");       // ViewRemarkCode
+    QString deductionCode = QStringLiteral("MA-284");  // [System] DeductionEditCode: edits deductions of audited utilities documents
     QString vehicleEntryDeleter = QStringLiteral("MA-539");   // [Gate] VehicleEntryDeleter: the one code that deletes vehicle entries
     QString switchboardUsers = QStringLiteral("话务,qupel");   // [Gate] SwitchboardUsers: user names that record call end times
 

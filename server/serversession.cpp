@@ -8,13 +8,18 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -85,6 +90,9 @@ QVariantMap bindings(const QString &sql, const QVariantMap &sent, const TServerC
 
 QString canonical(const QString &file)
 {
+    // A PostgreSQL database is named by its address (never with a password).
+    if (Dialect::IsPostgres(file))
+        return Dialect::Display(file);
     const QFileInfo fi(file);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
@@ -152,7 +160,10 @@ void TServerSession::run()
                                               quint32(m_authenticated ? config.maxFrameAfterLogin
                                                                       : config.maxFrameBeforeLogin))) {
                     const bool wasOpen = brackets.AnyOpen();
-                    socket.write(handle(request));
+                    socket.write(handle(request, [&socket](QByteArray &&frame) {
+                        socket.write(frame);
+                        socket.flush();
+                    }));
                     idleTimer.start(config.IdleMs());
                     if (!brackets.AnyOpen())
                         bracketTimer.stop();
@@ -187,12 +198,11 @@ void TServerSession::run()
     m_conn = nullptr;
 }
 
-QByteArray TServerSession::handle(const QVariantMap &request)
+QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
 {
     const QString op = request.value(QStringLiteral("op")).toString();
     const QVariant id = request.value(QStringLiteral("id"));
     QVariantMap reply;
-    QByteArray rowsFrame;
     m_guard.StartStatement(m_shared.config.StatementMs());
     try {
         if (op == Protocol::Op::Hello) {
@@ -203,27 +213,53 @@ QByteArray TServerSession::handle(const QVariantMap &request)
             reply = errorReply(m_notice);
             m_notice.clear();
         } else {
-            reply = dispatch(op, request, rowsFrame);
+            reply = dispatch(op, request, send);
         }
     } catch (const TDbError &e) {
         reply = errorReply(e.Message());
-        rowsFrame.clear();
     } catch (const std::exception &e) {
         reply = errorReply(QString::fromLocal8Bit(e.what()));
-        rowsFrame.clear();
     }
     m_guard.EndStatement();
     if (m_guard.timedOut) {
-        // Interrupted: what the statement's transaction held is undone too.
+        // Interrupted: what the statement's transaction held is undone too,
+        // and rows already sent of an open do not count.
         m_guard.timedOut = false;
         m_brackets->RollbackAll();
         reply = errorReply(kTimedOut);
-        rowsFrame.clear();
     }
-    if (!rowsFrame.isEmpty())
-        return rowsFrame;
     reply.insert(QStringLiteral("id"), id);
     return Protocol::Encode(reply);
+}
+
+qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
+{
+    // Through the connection: the statement as the database reads it, guarded as every other.
+    QSqlQuery q = m_conn->Query(sql, values);
+    auto failed = [&q] {
+        const QSqlError e = q.lastError();
+        return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    };
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    const bool respell = !m_conn->IsSqlite();   // PostgreSQL answers names in lower case
+    QStringList fields;
+    fields.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        fields << (respell ? Dialect::ColumnSpelling(record.fieldName(i), sql) : record.fieldName(i));
+    send(Protocol::EncodeResultHead(id, fields));
+    Protocol::TRowChunks chunks(send);
+    while (q.next()) {
+        chunks.BeginRow();
+        for (int i = 0; i < columns; ++i)
+            chunks.Cell(q.value(i));
+        chunks.EndRow();
+    }
+    // A step that failed (an interrupted statement) ends the answer with its error.
+    if (q.lastError().type() != QSqlError::NoError)
+        throw failed();
+    chunks.Flush();
+    return chunks.Rows();
 }
 
 QVariantMap TServerSession::hello(const QVariantMap &request)
@@ -234,6 +270,10 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     m_userName.clear();
     auto refused = [](const QString &text) {
         return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
+    };
+    // A refusal of the code and password themselves (the client tells it from a failed connection).
+    auto refusedLogin = [](const QString &text) {
+        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("refused"), true}};
     };
     if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
         return refused(QStringLiteral("应用服务器版本不符"));
@@ -246,16 +286,18 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         QMutexLocker lock(&m_shared.mutex);
         const auto it = m_shared.failures.constFind(key);
         if (it != m_shared.failures.constEnd() && it->lockedUntil.isValid() && it->lockedUntil > now)
-            return refused(kLocked);
+            return refusedLogin(kLocked);
     }
 
     const TResultSet rs = TADOQuery::Fetch(
-        *m_conn, QStringLiteral("SELECT pass, Flat, name FROM wwl_user WHERE bm = :bm"), {{QStringLiteral("bm"), user}});
+        *m_conn, QStringLiteral("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = :bm"), {{QStringLiteral("bm"), user}});
     bool match = false, disabled = false, upgrade = false;
     QString stored, name;
     for (const TRow &r : rs.rows) {
         bool needsUpgrade = false;
-        if (!user.isEmpty() && Password::Verify(password, r.value(0).toString(), &needsUpgrade)) {
+        // Codes compare exactly, whatever the column's collation.
+        if (!user.isEmpty() && r.value(3).toString() == user
+            && Password::Verify(password, r.value(0).toString(), &needsUpgrade)) {
             match = true;
             upgrade = needsUpgrade;
             stored = r.value(0).toString();
@@ -264,7 +306,7 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
             break;
         }
     }
-    if (rs.rows.isEmpty()) {
+    if (std::none_of(rs.rows.cbegin(), rs.rows.cend(), [&](const TRow &r) { return r.value(3).toString() == user; })) {
         // An unknown code costs the same work as a wrong password.
         static const QString dummy = Password::Hash(QStringLiteral("zuvo-no-such-user"));
         Password::Verify(password, dummy);
@@ -297,10 +339,10 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         delay = qMin<qint64>(delay, config.loginDelayMaxMs);
         if (delay > 0)
             QThread::msleep(quint64(delay));
-        return refused(kBadLogin);
+        return refusedLogin(kBadLogin);
     }
     if (disabled)
-        return refused(QStringLiteral("该用户已被停用"));
+        return refusedLogin(QStringLiteral("该用户已被停用"));
     if (upgrade) {
         // A plain-text password row becomes a hash at its first good login.
         // Only when nobody holds the write lock: a login never waits for another client's save.
@@ -325,10 +367,11 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     m_userName = name;
     return QVariantMap{{QStringLiteral("ok"), true},
                        {QStringLiteral("message"), QString()},
-                       {QStringLiteral("database"), canonical(m_shared.databaseFile)}};
+                       {QStringLiteral("database"), canonical(m_shared.databaseFile)},
+                       {QStringLiteral("name"), name}};
 }
 
-QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &request, QByteArray &rowsFrame)
+QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &request, const TSend &send)
 {
     TServerContext ctx{*m_conn, *m_brackets, m_shared, m_user, m_userName, m_sessionId};
     const QVariantMap params = request.value(QStringLiteral("params")).toMap();
@@ -346,20 +389,20 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (s->typed) {
             if (IsVacuum(sql))
                 throw TDbError(QStringLiteral("不允许在这里压缩或复制数据库"));
+            const QString refusal = m_guard.TypedRefusal(sql);
+            if (!refusal.isEmpty())
+                throw TDbError(refusal);
             QVariantMap values = params;
             values.remove(QStringLiteral("sql"));
-            if (op == Protocol::Op::Open) {
-                rowsFrame = Protocol::EncodeResultSet(request.value(QStringLiteral("id")),
-                                                      TADOQuery::Fetch(*m_conn, sql, values));
-                return {};
-            }
+            if (op == Protocol::Op::Open)
+                return QVariantMap{{QStringLiteral("end"), m_guard.ReadOnly([&] {
+                                        return streamRows(sql, values, request.value(QStringLiteral("id")), send);
+                                    })}};
             return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};
         }
         const QVariantMap bound = bindings(sql, params, ctx);
-        if (op == Protocol::Op::Open) {
-            rowsFrame = Protocol::EncodeResultSet(request.value(QStringLiteral("id")), TADOQuery::Fetch(*m_conn, sql, bound));
-            return {};
-        }
+        if (op == Protocol::Op::Open)
+            return QVariantMap{{QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send)}};
         return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, bound)}};
     }
     if (op == Protocol::Op::Apply) {

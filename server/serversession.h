@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // One client connection of the application server, served on a thread of its
 // own with a database connection of its own, so a client that waits for a
 // lock never holds up the others. The session ends when the client goes away
@@ -36,11 +37,15 @@ protected:
     void run() override;
 
 private:
-    // The answer to one request, as a whole frame.
-    QByteArray handle(const QVariantMap &request);
+    // Answers one request: frames before the last go to send (the rows of an
+    // open, as they are read), the last one is returned.
+    using TSend = std::function<void(QByteArray &&)>;
+    QByteArray handle(const QVariantMap &request, const TSend &send);
     QVariantMap hello(const QVariantMap &request);
-    // The answer's fields; an open writes its rows straight into rowsFrame.
-    QVariantMap dispatch(const QString &op, const QVariantMap &request, QByteArray &rowsFrame);
+    // The answer's fields; an open sends its head and rows through send and answers its row count.
+    QVariantMap dispatch(const QString &op, const QVariantMap &request, const TSend &send);
+    // Runs an open's statement and writes its rows straight into chunks; the row count.
+    qint64 streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send);
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
 
     qintptr m_descriptor;

@@ -6,11 +6,16 @@
 // quantities and completion flags of the order lines and header.
 //
 //   bench_engine [receipts] [--line-key-index]
+//   bench_engine --figures
+//
+// --figures: only the figures of the speed table (a 500-line receipt and
+// 1,000 receipts of 10 lines against the raw inserts, on a fresh database).
 //
 // receipts defaults to 200. --line-key-index first adds indexes on the line
 // tables' locating keys ((jhbh, bm, DNo) and (lldNo, bm, LDNo)), to show what
 // they are worth against the schema as it stands.
 
+#include "core/compaction.h"
 #include "core/datamodule.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -24,6 +29,7 @@
 #include <QSqlQuery>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 namespace {
 constexpr int LinesPerDoc = 20;
@@ -177,12 +183,169 @@ void rawInsert(TADOConnection &conn, const TSaveRequest &r, int seq)
 }
 } // namespace
 
+// ---- the figures of the speed table (--figures) ----
+
+// An order of `lines` lines, numbered FG<n>, for receipts to be posted against.
+QString addOrder(TADOConnection &conn, int n, int lines)
+{
+    const QString no = QStringLiteral("FG%1").arg(n, 8, 10, QChar('0'));
+    TTransaction tx(conn);
+    QSqlDatabase db = conn.Database();
+    QSqlQuery h(db), l(db);
+    h.prepare("INSERT INTO wwl_lld_top (jhbh, rq, djlx, DJID, gy_bh, zt, Falt) VALUES (?, ?, '3000', 'L1', 'S001', 'Y', 'F')");
+    h.addBindValue(no);
+    h.addBindValue(QDate::currentDate().toString(Qt::ISODate));
+    must(h);
+    l.prepare("INSERT INTO wwl_lld_main (jhbh, DNo, bm, shl, jj, jj2, jj3, je, je2, je3, JHSHL, LLFalt) "
+              "VALUES (?, ?, ?, 10, 1, 2, 3, 10, 20, 30, 0, '0')");
+    for (int d = 1; d <= lines; ++d) {
+        l.addBindValue(no);
+        l.addBindValue(QString::number(d));
+        l.addBindValue(goods(d));
+        must(l);
+    }
+    tx.Commit();
+    return no;
+}
+
+// A receipt of `lines` lines against the order, line d on the order's line d.
+TSaveRequest receiptOf(const QString &orderNo, int lines)
+{
+    TSaveRequest r = receiptRequest(0);
+    r.sourceDocNo = orderNo;
+    r.header->changes[0].values.insert("ZRDH", orderNo);
+    r.lines->changes.clear();
+    for (int d = 1; d <= lines; ++d)
+        r.lines->changes.append({TChange::Insert,
+                                 {{"jhbh", QStringLiteral("自动编号")}, {"DNo", QString::number(d)},
+                                  {"LDNo", QString::number(d)}, {"bm", goods(d)}, {"shl", 2}, {"jj", 1.25},
+                                  {"jj2", 2.5}, {"jj3", 3.75}, {"zk", 0}, {"bz", ""}, {"lldNo", orderNo},
+                                  {"lldshl", 10}},
+                                 {},
+                                 {}});
+    return r;
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+void figure(const char *name, double baseline, double measured, double goal)
+{
+    std::printf("FIGURE|%s|%.2f|%.2f|%.2f\n", name, baseline, measured, goal);
+}
+
+// Receipts posted through the engine against the raw inserts of the same rows,
+// in interleaved rounds on one database; the median of the rounds.
+void postingFigures()
+{
+    TTestProgram program;
+    TADOConnection &conn = program.DataModule()->ADOMain;
+    {
+        TTransaction tx(conn);
+        QSqlQuery g(conn.Database());
+        g.prepare("INSERT INTO wwl_main (bm, mcxh, gg, dw, InPrice, OutPrice, Price) VALUES (?, ?, '规格', '个', 1, 2, 3)");
+        for (int i = 0; i < Goods; ++i) {
+            g.bindValue(0, goods(i));
+            g.bindValue(1, QStringLiteral("货品%1").arg(i));
+            must(g);
+        }
+        tx.Commit();
+    }
+    int orders = 0, seq = 0;
+    auto post = [&](const TSaveRequest &r) {
+        const TSaveResult res = PostSave(conn, r);
+        if (!res)
+            throw TDbError(QStringLiteral("posting failed: ") + res.reason);
+    };
+    // One receipt of 500 lines against an order of 500 lines.
+    {
+        QVector<double> raw, engine;
+        for (int round = 0; round < 7; ++round) {
+            const TSaveRequest r = receiptOf(addOrder(conn, ++orders, 500), 500);
+            QElapsedTimer t;
+            t.start();
+            rawInsert(conn, r, ++seq);
+            raw << t.nsecsElapsed() / 1e6;
+            t.restart();
+            post(r);
+            engine << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 7)\n", median(raw),
+                    median(engine));
+        figure("receipt of 500 lines (ms)", median(raw), median(engine), 2.0);
+    }
+    // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
+    {
+        QVector<double> raw, engine;
+        for (int round = 0; round < 10; ++round) {
+            QVector<TSaveRequest> rs;
+            for (int i = 0; i < 100; ++i)
+                rs << receiptOf(addOrder(conn, ++orders, 10), 10);
+            QElapsedTimer t;
+            t.start();
+            for (const TSaveRequest &r : rs)
+                rawInsert(conn, r, ++seq);
+            raw << t.nsecsElapsed() / 1e6;
+            t.restart();
+            for (const TSaveRequest &r : rs)
+                post(r);
+            engine << t.nsecsElapsed() / 1e6;
+        }
+        double rawSum = 0, engineSum = 0;
+        for (int i = 0; i < raw.size(); ++i) {
+            rawSum += raw[i];
+            engineSum += engine[i];
+        }
+        std::printf("1,000 receipts of 10 lines: raw inserts %.1f ms, posting engine %.1f ms\n", rawSum, engineSum);
+        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 2.0);
+    }
+    // The exit on this database (little free room): the check of the free pages
+    // against a plain open, read and close of the file.
+    {
+        const QString file = conn.DatabaseFile();
+        conn.Close();
+        QVector<double> plain, exitTimes;
+        for (int round = 0; round < 9; ++round) {
+            QElapsedTimer t;
+            t.start();
+            {
+                TADOConnection c(QStringLiteral("bench-exit-%1").arg(round), file);
+                c.Scalar(QStringLiteral("SELECT 1"));
+                c.Close();
+            }
+            plain << t.nsecsElapsed() / 1e6;
+            t.restart();
+            if (CompactOnExit(file, QString()))
+                throw TDbError(QStringLiteral("a file with little free room was compacted at exit"));
+            exitTimes << t.nsecsElapsed() / 1e6;
+        }
+        QElapsedTimer t;
+        t.start();
+        CompactAndRepairDb(file, QString());
+        std::printf("exit: %.2f ms (a plain open and close %.2f ms); a full compaction of this file would take %.1f ms\n",
+                    median(exitTimes), median(plain), t.nsecsElapsed() / 1e6);
+        figure("exit on a database with little free room (ms)", median(plain), median(exitTimes), 2.0);
+    }
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int receipts = 200;
     bool lineKeyIndex = false;
     for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--figures") {
+            try {
+                postingFigures();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
+            return 0;
+        }
         if (QByteArray(argv[i]) == "--line-key-index")
             lineKeyIndex = true;
         else
@@ -198,6 +361,7 @@ int main(int argc, char *argv[])
             conn.Execute("CREATE INDEX IF NOT EXISTS bench_lld_main_key ON wwl_lld_main (jhbh, bm, DNo)");
             conn.Execute("CREATE INDEX IF NOT EXISTS bench_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo)");
         }
+        std::printf("%s\n", conn.IsSqlite() ? "SQLite" : "PostgreSQL");
         std::printf("database: %d orders of %d lines, %d receipts of %d lines, %d goods (filled in %.1f s)\n", Orders,
                     LinesPerDoc, OldReceipts, LinesPerOldReceipt, Goods, t.elapsed() / 1000.0);
         if (lineKeyIndex)
@@ -208,7 +372,7 @@ int main(int argc, char *argv[])
         int seq = 0;
         for (const bool synced : {true, false}) {
             if (!synced)
-                conn.Execute("PRAGMA synchronous = OFF");
+                conn.Execute(conn.IsSqlite() ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off");
             QVector<TSaveRequest> requests;
             for (int i = 0; i < receipts; ++i)
                 requests << receiptRequest((seq + i * 37) % Orders);
@@ -220,9 +384,9 @@ int main(int argc, char *argv[])
 
             t.restart();
             for (const TSaveRequest &r : requests) {
-                const TPostingResult res = PostSave(conn, r);
-                if (res.result != 0) {
-                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.error));
+                const TSaveResult res = PostSave(conn, r);
+                if (!res) {
+                    std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.reason));
                     return 1;
                 }
             }

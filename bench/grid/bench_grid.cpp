@@ -2,6 +2,7 @@
 // sorting, filtering and footer totals. Prints milliseconds and the ratio.
 //
 //   bench_grid [rows]
+//   bench_grid --figures   (loading 100,000 rows against a bare QTableView)
 
 #include "platform/dataset/dataset.h"
 #include "platform/grid/dbgrideh.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSortFilterProxyModel>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -72,11 +74,94 @@ double plainSum(const QSortFilterProxyModel &p, int column)
     return s;
 }
 
+// A bare table model over rows taken as they are: what a plain QTableView needs.
+class TBareModel : public QAbstractTableModel {
+public:
+    explicit TBareModel(TResultSet &&rs) : m_fields(std::move(rs.fields)), m_rows(std::move(rs.rows)) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_fields.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return m_rows.at(index.row()).value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_fields.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    QStringList m_fields;
+    QVector<TRow> m_rows;
+};
+
+// Loading the rows into the grid (dataset, columns, view shown) against a bare
+// QTableView over the same rows, in interleaved rounds; the medians.
+int gridFigures(int rows)
+{
+    QVector<double> grid, bare;
+    for (int round = 0; round < 7; ++round) {
+        {
+            TResultSet rs = makeRows(rows);
+            QElapsedTimer t;
+            t.start();
+            TDataSet ds;
+            ds.LoadResult(std::move(rs));
+            const double loaded = t.nsecsElapsed() / 1e6;
+            TDBGridEh g;
+            g.resize(900, 600);
+            const double made = t.nsecsElapsed() / 1e6;
+            g.SetDataSet(&ds);
+            const double set = t.nsecsElapsed() / 1e6;
+            g.SetColumns({{QStringLiteral("bm"), QStringLiteral("货品编码")},
+                          {QStringLiteral("mcxh"), QStringLiteral("货品名称")},
+                          {QStringLiteral("shl"), QStringLiteral("数量")},
+                          {QStringLiteral("jj"), QStringLiteral("单价")},
+                          {QStringLiteral("rq"), QStringLiteral("日期")}});
+            const double columns = t.nsecsElapsed() / 1e6;
+            g.show();
+            QCoreApplication::processEvents();
+            if (round > 0)
+                grid << t.nsecsElapsed() / 1e6;
+            if (round == 1)
+                std::printf("  grid: dataset %.1f, grid made %.1f, dataset set %.1f, columns %.1f, shown %.1f ms\n",
+                            loaded, made, set, columns, t.nsecsElapsed() / 1e6);
+        }
+        {
+            TResultSet rs = makeRows(rows);
+            QElapsedTimer t;
+            t.start();
+            TBareModel m(std::move(rs));
+            QTableView v;
+            v.resize(900, 600);
+            v.setModel(&m);
+            v.show();
+            QCoreApplication::processEvents();
+            if (round > 0)
+                bare << t.nsecsElapsed() / 1e6;
+        }
+    }
+    std::sort(grid.begin(), grid.end());
+    std::sort(bare.begin(), bare.end());
+    std::printf("loading %d rows: grid %.1f ms, bare QTableView %.1f ms (medians)\n", rows, grid[grid.size() / 2],
+                bare[bare.size() / 2]);
+    std::printf("FIGURE|loading %d rows into the grid (ms)|%.2f|%.2f|1.50\n", rows, bare[bare.size() / 2],
+                grid[grid.size() / 2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--figures")))
+        return gridFigures(100000);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     TDataSet ds;
     ds.LoadResult(makeRows(rows));

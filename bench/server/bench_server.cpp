@@ -3,7 +3,8 @@
 //     the local connection, at 2,000 and 100,000 goods rows (goal: at most 1.5x);
 //  2. 8 clients saving purchase orders at once through the server against the
 //     same saves made directly (goal: at most 2x), and the duplicate numbers (goal: 0).
-//   bench_server [--rounds N] [--orders N]
+//   bench_server [--rounds N] [--orders N] [--figures]
+// --figures: the opens and the memory of a client dataset only (no orders).
 
 #include "appserver.h"
 #include "brackets.h"
@@ -27,6 +28,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <malloc.h>
 #include <functional>
 
 namespace {
@@ -34,10 +36,37 @@ int g_rounds = 5;     // --rounds N
 int g_orders = 25;    // --orders N: orders per client
 constexpr int kClients = 8;
 
-double medianMs(const std::function<int()> &run, int *rows)
+// Heap bytes in use (glibc's count of allocated bytes).
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+// The same rows the goods statement answers, made plainly: one QList<QVariant> per row.
+QVector<TRow> plainRows(const TResultSet &like)
+{
+    QVector<TRow> rows;
+    rows.reserve(like.rows.size());
+    for (const TRow &r : like.rows) {
+        TRow row;
+        row.reserve(r.size());
+        for (const QVariant &v : r) {
+            if (v.typeId() == QMetaType::QString) {
+                const QString s = v.toString();
+                row.append(QString(s.constData(), s.size()));   // a text of its own, not shared
+            } else {
+                row.append(v);
+            }
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+double medianMs(const std::function<int()> &run, int *rows, int rounds = g_rounds)
 {
     QVector<double> times;
-    for (int i = 0; i < g_rounds; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
         *rows = run();
@@ -100,6 +129,7 @@ int main(int argc, char *argv[])
         g_rounds = qMax(1, arguments.value(at + 1).toInt());
     if (const int at = arguments.indexOf(QStringLiteral("--orders")); at > 0)
         g_orders = qMax(1, arguments.value(at + 1).toInt());
+    const bool figuresOnly = arguments.contains(QStringLiteral("--figures"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ZuvoMD.db"));
     {
@@ -128,7 +158,7 @@ int main(int argc, char *argv[])
             return s;
         };
 
-        // ---- 1. a provider open
+        // ---- 1. a provider open, direct and through the server in turn
         const QString sql = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("All"))->sql;
         auto socket = connect();
         TRemoteProvider provider(QStringLiteral("DPWLEngGL"), socket.get());
@@ -137,21 +167,55 @@ int main(int argc, char *argv[])
             addGoods(conn, have, rows);
             have = rows;
             int localRows = 0, remoteRows = 0;
-            const double local = medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows);
-            const double remote = medianMs(
-                [&] {
-                    TClientDataSet cds;
-                    cds.SetProvider(&provider);
-                    cds.SetStatement(QStringLiteral("All"));
-                    cds.Open();
-                    return cds.RecordCount();
-                },
-                &remoteRows);
+            QVector<double> localTimes, remoteTimes;
+            for (int round = 0; round < g_rounds; ++round) {
+                localTimes << medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows, 1);
+                remoteTimes << medianMs(
+                    [&] {
+                        TClientDataSet cds;
+                        cds.SetProvider(&provider);
+                        cds.SetStatement(QStringLiteral("All"));
+                        cds.Open();
+                        return cds.RecordCount();
+                    },
+                    &remoteRows, 1);
+            }
+            std::sort(localTimes.begin(), localTimes.end());
+            std::sort(remoteTimes.begin(), remoteTimes.end());
+            const double local = localTimes[localTimes.size() / 2];
+            const double remote = remoteTimes[remoteTimes.size() / 2];
             out << "open " << rows << " rows: direct " << QString::number(local, 'f', 1) << " ms, named statement "
                 << QString::number(remote, 'f', 1) << " ms (" << remoteRows << " rows), ratio "
                 << QString::number(remote / local, 'f', 2) << " (goal <= 1.50)" << Qt::endl;
+            out << "FIGURE|provider open through the server, " << rows << " rows (ms)|" << QString::number(local, 'f', 2)
+                << '|' << QString::number(remote, 'f', 2) << "|1.50" << Qt::endl;
+        }
+
+        // ---- memory of a client dataset against plain rows, 100,000 rows
+        {
+            const TResultSet like = TADOQuery::Fetch(conn, sql, {});
+            qint64 before = heapInUse();
+            auto cds = std::make_unique<TClientDataSet>();
+            cds->SetProvider(&provider);
+            cds->SetStatement(QStringLiteral("All"));
+            cds->Open();
+            const qint64 datasetBytes = heapInUse() - before;
+            before = heapInUse();
+            QVector<TRow> plain = plainRows(like);
+            const qint64 plainBytes = heapInUse() - before;
+            const int n = int(plain.size());
+            out << "memory of " << n << " rows: client dataset " << QString::number(datasetBytes / double(n), 'f', 1)
+                << " bytes a row, plain rows " << QString::number(plainBytes / double(n), 'f', 1) << " bytes a row"
+                << Qt::endl;
+            out << "FIGURE|client dataset memory per row (bytes)|" << QString::number(plainBytes / double(n), 'f', 1)
+                << '|' << QString::number(datasetBytes / double(n), 'f', 1) << "|1.20" << Qt::endl;
         }
         socket->Close();
+        if (figuresOnly) {
+            server.Close();
+            conn.Close();
+            return 0;
+        }
 
         // ---- 2. purchase orders saved by 8 clients at once
         const int total = kClients * g_orders;

@@ -125,9 +125,9 @@ int main(int argc, char **argv)
             const TStockDocInput in = document(u"JJ"_s + month + QString::number(r + 1).rightJustified(4, u'0'));
             QElapsedTimer t;
             t.start();
-            const TStockSaveResult res = SaveStockDoc(StockDocs::Jiechu, in);
+            const TSaveResult res = SaveStockDoc(StockDocs::Jiechu, in);
             saved.push_back(t.nsecsElapsed() / 1e6);
-            if (res.refusal || res.no != in.no) {
+            if (!res || res.docNo != in.no) {
                 std::fprintf(stderr, "unexpected save result\n");
                 return 1;
             }

@@ -9,6 +9,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
@@ -283,7 +284,7 @@ void TWFmmain::FormShow()
     setWindowTitle(company + ' ' + ProductSuffix);
     StatusPanel[1]->setText(operatorLabel);
     StatusPanel[3]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    StatusPanel[4]->setText(QStringLiteral("数据库存放路径：") + QDir::toNativeSeparators(databaseFile()));
+    StatusPanel[4]->setText(QStringLiteral("数据库存放路径：") + Dialect::Display(databaseFile()));
 }
 
 void TWFmmain::SetHint(const QString &text)
@@ -344,5 +345,6 @@ void TWFmmain::ZuvoA16Click()
 
 void TWFmmain::FormDestroy()
 {
-    CompactAndRepairDb(databaseFile(), Settings::DatabasePassword());
+    // Only a file with much free room is compacted on the way out; the menu item always compacts.
+    CompactOnExit(databaseFile(), Settings::DatabasePassword());
 }

@@ -163,14 +163,13 @@ void TWFMlogin::Button1Click()
         QString userName;
         if (!fm_data)
             throw TDbError(QStringLiteral("no data module"));
-        if (CheckUserPassword(fm_data->ADOMain, code, password, userName) != TLoginCheck::Ok) {
+        if (CheckLogin(*fm_data, code, password, userName) != TLoginCheck::Ok) {
             Shell::Message(this, QStringLiteral("您输入的用户名或密码不正确，请重新输入"), QStringLiteral("系统提示"),
                            QMessageBox::Information, QMessageBox::Ok);
             Edit2->clear();
             Edit2->setFocus();
             failed = true;
         } else {
-            fm_data->SetServerCredentials(code, password);
             StartLoginState(code, userName);
             WriteServerConfig(ComboBox1->currentText(), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
             LoginOk = true;

@@ -128,7 +128,7 @@ constexpr TMenuItemDef Table[] = {
  {"ZuvoE03",     "出库单",                          "ZuvoE00", 5002,   Gate,           Placeholder,    H, _, ""},
 
  {"ZuvoF00",     "生产管理(&F)",                    "",        0,      NoGate,         Submenu,        H, _, ""},
- {"A1",          "&A 生产制造单查询",               "ZuvoF00", 0,      NoGate,         Mdi,            _, _, "TM_ZhiZDanView"},
+ {"A1",          "&A 生产制造单查询",               "ZuvoF00", 9000,   Gate,           Mdi,            _, _, "TM_ZhiZDanView"},
  {"ZuvoF01",     "&B 生产制造单录入",               "ZuvoF00", 9000,   Gate,           Mdi,            _, _, "TM_ZhiZDan"},
  {"ZuvoF02",     "&C 周生产计划单",                 "ZuvoF00", 9001,   Gate,           Mdi,            _, _, "TM_ZhShChJH"},
  {"ZuvoF03",     "&D 生产日报单录入",               "ZuvoF00", 0,      NoGate,         Nothing,        H, _, ""},

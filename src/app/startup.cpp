@@ -9,6 +9,7 @@
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
@@ -59,6 +60,25 @@ bool InstallQtTranslations(QCoreApplication &app)
     return false;
 }
 
+bool PrepareDatabase()
+{
+    const QString location = Settings::DatabaseFile();
+    try {
+        Schema::EnsureDatabase(location,
+                               QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    } catch (const TDbError &e) {
+        // SQLite: the login dialog's busy message tells it, as it always has.
+        if (!Dialect::IsPostgres(location))
+            return true;
+        Shell::Message(nullptr,
+                       QStringLiteral("无法打开数据库 %1：\n%2\n\n请检查 ServerConfig.ini 的 Database 设置和数据库服务器。")
+                           .arg(Dialect::Display(location), e.Message()),
+                       QStringLiteral("系统提示"), QMessageBox::Critical, QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
     InstallQtTranslations(app);
@@ -76,12 +96,10 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     app.setApplicationDisplayName(ProductTitle);
     app.setApplicationName(ProductTitle);
 
-    // First start: the database is made from the schema. A failure here surfaces
-    // as the login dialog's busy message.
-    try {
-        Schema::EnsureDatabase(Settings::DatabaseFile(),
-                               QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    } catch (const TDbError &) {
+    if (!PrepareDatabase()) {
+        delete FmLoginImage;
+        FmLoginImage = nullptr;
+        return 1;
     }
 
     InstallLocalServerStarter();
@@ -109,7 +127,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     const int rc = app.exec();
 
-    delete WFmmain;   // compacts the database on the way out
+    delete WFmmain;   // compacts the database on the way out when much of it is free
     WFmmain = nullptr;
     delete fm_data;
     fm_data = nullptr;

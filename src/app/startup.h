@@ -23,3 +23,10 @@ bool InstallQtTranslations(class QCoreApplication &app);
 
 // Starts a local application server for the data module when none answers.
 void InstallLocalServerStarter();
+
+// First start: makes the program's database from the schema. An SQLite file
+// that cannot be made is left to the login dialog (it says the server is busy).
+// A PostgreSQL database that cannot be reached, refuses the login or the
+// tables is named at once in a message box; answers false then (nothing is
+// left half made: the tables are made in one transaction).
+bool PrepareDatabase();

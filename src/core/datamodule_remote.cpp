@@ -2,6 +2,8 @@
 // local server when none answers), logging the session in, calls and providers.
 
 #include "core/datamodule.h"
+#include "platform/dataset/dialect.h"
+#include <QUrl>
 
 #include "core/settings.h"
 #include "platform/dataset/dberror.h"
@@ -106,6 +108,8 @@ void Tfm_data::EnsureServer()
 bool Tfm_data::SameDatabase(const QString &served, const QString &own)
 {
     auto path = [](const QString &file) {
+        if (Dialect::IsPostgres(file))
+            return QUrl(Dialect::Display(file)).adjusted(QUrl::NormalizePathSegments).toString();
         const QFileInfo fi(file);
         const QString c = fi.canonicalFilePath();
         return c.isEmpty() ? fi.absoluteFilePath() : c;

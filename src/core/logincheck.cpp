@@ -1,5 +1,7 @@
 #include "core/logincheck.h"
 
+#include "core/datamodule.h"
+#include "platform/remote/socketconnection.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -36,4 +38,31 @@ TLoginCheck CheckUserPassword(TADOConnection &conn, const QString &userCode, con
         return TLoginCheck::Ok;
     }
     return TLoginCheck::Refused;
+}
+
+TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName)
+{
+    userName.clear();
+    if (userCode.isEmpty())
+        return TLoginCheck::Refused;
+    // A new login is checked anew, never taken from an earlier session.
+    if (dm.Socket && dm.Socket->Connected())
+        dm.Socket->Close();
+    dm.SetServerCredentials(userCode, password);
+    if (dm.Socket) {
+        try {
+            dm.EnsureServer();
+            userName = dm.Socket->ServerUserName();
+            return TLoginCheck::Ok;
+        } catch (const TLoginRefused &) {
+            dm.SetServerCredentials(QString(), QString());
+            return TLoginCheck::Refused;
+        } catch (const TDbError &) {
+            // No server answers (or it serves another database): checked here instead.
+        }
+    }
+    const TLoginCheck local = CheckUserPassword(dm.ADOMain, userCode, password, userName);
+    if (local != TLoginCheck::Ok)
+        dm.SetServerCredentials(QString(), QString());
+    return local;
 }

@@ -15,3 +15,11 @@ enum class TLoginCheck {
 // user (Flat = 'Y') is refused. Throws TDbError when the table cannot be read.
 TLoginCheck CheckUserPassword(TADOConnection &conn, const QString &userCode, const QString &password,
                               QString &userName);
+
+class Tfm_data;
+
+// The one check of the password at a login. When an application server answers,
+// its hello checks the password and that logged-in session is kept for the
+// calls that follow; only when none answers is the password checked here on
+// the local database. Throws TDbError when the local table cannot be read.
+TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName);

@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace Settings {
 
@@ -17,14 +20,42 @@ QString read(const QString &section, const QString &key, const QString &def)
 
 QString SupervisorCode() { return read(QStringLiteral("System"), QStringLiteral("SupervisorCode"), QStringLiteral("MG417")); }
 
-QString DatabasePassword()
+QString DeductionEditCode()
 {
-    return read(QStringLiteral("System"), QStringLiteral("DatabasePassword"), QStringLiteral("Tq4mXv8RbN2kLw6Z"));
+    return read(QStringLiteral("System"), QStringLiteral("DeductionEditCode"), QStringLiteral("MA-284"));
 }
 
-QString DatabaseFile() { return Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"); }
+QString DatabasePassword()
+{
+    return DbSettings::SystemPassword(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
+}
 
-QString DatabaseDisplayPath() { return QDir::toNativeSeparators(DatabaseFile()); }
+QString ProductionCode(const QString &key)
+{
+    static const QHash<QString, QString> delivered{
+        {QStringLiteral("OrderCloseOutCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("PlanCloseOutCode"), QStringLiteral("MA-917")},
+        {QStringLiteral("OrderRemarkCode"), QStringLiteral("MA-603")},
+        {QStringLiteral("ViewCloseOutCode"), QStringLiteral("GM742")},
+        {QStringLiteral("ViewRemarkCode"), QStringLiteral("MG386")},
+    };
+    return read(QStringLiteral("System"), key, delivered.value(key));
+}
+
+QString PhotoServerAddress()
+{
+    QString a = read(QStringLiteral("Production"), QStringLiteral("PhotoServer"), QStringLiteral("http://127.0.0.1"));
+    while (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    return a;
+}
+
+QString DatabaseFile()
+{
+    return DbSettings::Location(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
+}
+
+QString DatabaseDisplayPath() { return Dialect::Display(DatabaseFile()); }
 
 QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); }
 

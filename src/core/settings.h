@@ -10,9 +10,12 @@
 namespace Settings {
 // The built-in supervisor (report design, log clearing, other users' documents, ...).
 QString SupervisorCode();
+// The user code that may edit the deductions of an audited dormitory utilities document.
+QString DeductionEditCode();
 // The password of the delivered database file (kept for compatibility; SQLite uses none).
 QString DatabasePassword();
-// The database file: the program's folder + "data/ZuvoMD.db".
+// The database: the program's folder + "data/ZuvoMD.db", or the PostgreSQL
+// database the Database section names (see platform/dataset/dbsettings.h).
 QString DatabaseFile();
 // The text the status bar shows for it.
 QString DatabaseDisplayPath();
@@ -24,6 +27,15 @@ bool AutoStartServer();
 // delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
 // (ZuvoD00, ZuvoA03, ...) one by one.
 bool MenuShows(const QString &itemName);
+// The privileged users of the production windows besides the supervisor
+// ([System] section): who closes out orders (OrderCloseOutCode, MA-603) and
+// plans (PlanCloseOutCode, MA-917), who keeps an order's remark in the order
+// window (OrderRemarkCode, MA-603), and who closes out and keeps the remark in
+// the order view (ViewCloseOutCode, GM742; ViewRemarkCode, MG386).
+QString ProductionCode(const QString &key);
+// The intranet web server of the manufacturing orders' photo pages ([Production]
+// PhotoServer, default http://127.0.0.1); the page is this + "/Web/PhotoList.Asp?MMID=".
+QString PhotoServerAddress();
 // The gate records' privileged names, section "Gate": the one user code that
 // may delete vehicle entries (default "MA-539"), the switchboard desk's user
 // name (default "话务") and the user names that may record a call's end time

@@ -3,10 +3,12 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 
-void RegisterFacilitiesGateForms();   // register_gate.cpp
+void RegisterUtilitiesForms();      // register_utilities.cpp
+void RegisterFacilitiesGateForms();  // register_gate.cpp
 
 void RegisterFacilitiesForms()
 {
+    RegisterUtilitiesForms();
     RegisterFacilitiesGateForms();
     // One line per window class as it is built, e.g.
     //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);

@@ -37,9 +37,9 @@ struct TMdResult {
                             const QString &caption = QStringLiteral("提示"),
                             QMessageBox::Icon icon = QMessageBox::Information)
     {
-        return {Refused, text, caption, icon, field};
+        return {Refused, text, caption, icon, field, {}};
     }
-    static TMdResult Decline() { return {Declined, {}, {}, QMessageBox::NoIcon, {}}; }
+    static TMdResult Decline() { return {Declined, {}, {}, QMessageBox::NoIcon, {}, {}}; }
     // A database or server error: the user hears that the work was not done;
     // the database's own words go to the box's details only.
     static TMdResult Fail(const QString &dbMessage);

@@ -2,9 +2,13 @@
 
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
+#include "production/M_ZhiZaoDan.h"
+#include "production/M_ZhiZaoDanView.h"
+#include "production/M_ZhouShengChangJiHua.h"
 
 void RegisterProductionForms()
 {
-    // One line per window class as it is built, e.g.
-    //     RegisterFormClass<TSomeWindow>(TFormKind::MdiMax);
+    RegisterFormClass<TM_ZhiZDan>(TFormKind::MdiMax);
+    RegisterFormClass<TM_ZhShChJH>(TFormKind::MdiMax);
+    RegisterFormClass<TM_ZhiZDanView>(TFormKind::MdiMax);
 }

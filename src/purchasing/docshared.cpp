@@ -2,6 +2,7 @@
 
 #include "core/rights.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
 #include <QMenu>
@@ -53,6 +54,33 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
     if (verb == TDocVerb::Delete && deleteNeedsVoid && status != DocTexts::StatusVoid)
         return TDocMessage{DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon};
     return std::nullopt;
+}
+
+void ShowSaveRefusal(QWidget *parent, const TSaveResult &result)
+{
+    switch (result.kind) {
+    case TSaveResult::Done:
+        return;
+    case TSaveResult::Busy:
+        Shell::Message(parent, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
+        return;
+    case TSaveResult::Refused:
+        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical,
+                                  result.Said().isEmpty() ? result.Cause() : result.reason.trimmed());
+        return;
+    }
+}
+
+TSaveResult RunDocStep(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    } catch (const std::exception &e) {
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
+    }
+    return TSaveResult::Ok();
 }
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)

@@ -53,6 +53,16 @@ void CopyDocList(const TDataSet *from, TDataSet *to);
 std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status, const QString &no,
                                            bool deleteNeedsVoid, const QString &numberLabel = DocTexts::NumberLabel);
 
+// ---------------------------------------------------------------- save answers
+
+// Tells the user why a save, void or delete was not done: Busy as the busy
+// message, Refused as "数据处理不成功！" with the reason under the box's details.
+// Done shows nothing (each window words its own success).
+void ShowSaveRefusal(QWidget *parent, const TSaveResult &result);
+// Runs one step of a window on the database (an audit, a void, a delete):
+// Done, or a Failure with the database's words. No exception leaves it.
+TSaveResult RunDocStep(const std::function<void()> &step);
+
 // ---------------------------------------------------------------- amounts
 
 // The amount of a line: quantity times price, times zk / 100 when a discount

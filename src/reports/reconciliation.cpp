@@ -3,9 +3,11 @@
 #include "core/datamodule.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
+#include "core/loginstate.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QHBoxLayout>
@@ -106,9 +108,9 @@ TCDZhDWindow::TCDZhDWindow(QWidget *parent) : TServerSummaryWindow(ServerSummari
     LabelCode = value(u"供应商编号："_s, "LabelCode");
     LabelName = value(u"供应商名称："_s, "LabelName");
     LabelTerms = value(u"交易方式："_s, "LabelTerms");
-    h->addWidget(new QLabel(u"本期数量合计："_s, strip));
-    h->addSpacing(60);
-    h->addWidget(new QLabel(u"本期金额合计："_s, strip));
+    // The period's totals of the statement shown, beside their captions.
+    LabelQty = value(u"本期数量合计："_s, "LabelQty");
+    LabelAmount = value(u"本期金额合计："_s, "LabelAmount");
     h->addStretch(1);
     v->addWidget(strip);
     auto *outer = static_cast<QVBoxLayout *>(layout());
@@ -209,6 +211,14 @@ bool TCDZhDWindow::SpeedButton2Click()
         return false;
     }
     DBGridEh1->SetDataSet(ds);
+    double qty = 0, amount = 0;
+    for (int r = 0; r < ds->RecordCount(); ++r) {
+        qty += ds->Value(r, u"shl"_s).toDouble();
+        amount += ds->Value(r, u"je"_s).toDouble();
+    }
+    const TLoginState &ls = LoginState();
+    LabelQty->setText(GridFormat::FormatFloat(ls.QtyFormat.isEmpty() ? u"0.##"_s : ls.QtyFormat, qty));
+    LabelAmount->setText(GridFormat::FormatFloat(ls.AmountFormat.isEmpty() ? u"0.00"_s : ls.AmountFormat, amount));
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     QLabel *LabelCode = nullptr;           // 供应商编号：
     QLabel *LabelName = nullptr;           // 供应商名称：
     QLabel *LabelTerms = nullptr;          // 交易方式：
+    QLabel *LabelQty = nullptr;            // 本期数量合计：
+    QLabel *LabelAmount = nullptr;         // 本期金额合计：
 
     void SpeedButton1Click();
     // False when refused (no list yet) or when the statement failed.

@@ -4,6 +4,7 @@
 #include "core/formregistry.h"
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
+#include "reports/reportmembers_facilities.h"
 #include "reports/reportwindow.h"
 #include "reports/serversummary.h"
 #include "reports/reconciliation.h"
@@ -26,4 +27,6 @@ void RegisterReportsForms()
     // The department summaries read through the application server.
     RegisterServerSummaryForms();
     RegisterReconciliationForm();
+    // The facility reports (8003, 8007), over the application server too.
+    RegisterFacilityReportForms();
 }

@@ -49,11 +49,6 @@ const QStringList &numericLineFields()
     return f;
 }
 
-void exec(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
-}
 
 } // namespace
 
@@ -82,9 +77,12 @@ double StockBaseQuantity(const QVariantMap &line)
     return clean(line.value(u"shl"_s).toDouble() * line.value(u"Jshlh"_s).toDouble());
 }
 
-TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
+namespace {
+
+// The save itself; throws TDbError when a statement fails (the transaction
+// guard rolls everything back).
+TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
 {
-    TStockSaveResult result;
     TADOConnection &conn = fm_data->ADOMain;
     const QString master = L(kind.MasterTable);
     const QString detail = L(kind.DetailTable);
@@ -96,7 +94,7 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
     TTransaction t(conn);
     QString no = input.no.trimmed();
     if (input.action == DocAdd) {
-        result.renumbered = ConfirmDocNo(master, key, L(kind.Prefix), no);
+        ConfirmDocNo(master, key, L(kind.Prefix), no);
     } else {
         // The state as the database holds it now, under the write lock.
         QString zt, zf;
@@ -105,28 +103,22 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
                                : zf.trimmed() == u"Y"_s ? DocTexts::StatusVoid
                                : zt.trimmed() != u"N"_s ? DocTexts::StatusAudited
                                                         : DocTexts::StatusUnaudited;
-        if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText())) {
-            result.refusal = refusal;
-            return result;
-        }
+        if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText()))
+            return TSaveResult::Refuse(refusal->text);
     }
 
     // Goods removed from the goods list since they were picked are not stored.
     {
-        QSqlQuery goods(conn.Database());
-        goods.prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
+        QSqlQuery goods = conn.Prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
         QStringList checked;
         for (const QVariantMap &line : input.lines) {
             const QString bm = line.value(u"bm"_s).toString().trimmed();
             if (checked.contains(bm))
                 continue;
             goods.bindValue(u":bm"_s, bm);
-            exec(goods);
-            if (!goods.next() || goods.value(0).toInt() == 0) {
-                result.refusal = TDocMessage{u"货品编码 "_s + bm + u" 已不存在，请删除该行后再保存。"_s,
-                                             DocTexts::Caption, QMessageBox::Information};
-                return result;
-            }
+            conn.Exec(goods);
+            if (!goods.next() || goods.value(0).toInt() == 0)
+                return TSaveResult::Refuse(u"货品编码 "_s + bm + u" 已不存在，请删除该行后再保存。"_s);
             checked << bm;
         }
     }
@@ -166,10 +158,8 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
         cols << f;
         marks << u"?"_s;
     }
-    QSqlQuery ins(conn.Database());
-    if (!ins.prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s + marks.join(u',')
-                     + u')'))
-        throw TDbError(ins.lastError().text());
+    QSqlQuery ins = conn.Prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s
+                                 + marks.join(u',') + u')');
     int dno = 0;
     for (const QVariantMap &line : input.lines) {
         const QVector<double> amounts = StockLineAmounts(kind, line);
@@ -185,9 +175,20 @@ TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput 
             else
                 ins.bindValue(pos++, textOrNull(line.value(f)));
         }
-        exec(ins);
+        conn.Exec(ins);
     }
     t.Commit();
-    result.no = no;
-    return result;
+    return TSaveResult::Ok(no);
+}
+
+} // namespace
+
+TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
+{
+    try {
+        return writeStockDoc(kind, input);
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const TDbError *>(&e);
+        return TSaveResult::Failure(db ? db->Message() : QString::fromLocal8Bit(e.what()));
+    }
 }

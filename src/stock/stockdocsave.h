@@ -5,11 +5,12 @@
 // A new document's number was drawn when the user pressed Add and shown at
 // once; the save confirms it inside its transaction (core/tablehelpers.h
 // ConfirmDocNo): a number another workstation has stored meanwhile is replaced
-// by the next free one, and the result says so. An edited document is written
+// by the next free one, and the result's number says so. An edited document is written
 // only while the database still holds it unaudited and not void.
 // The lines are stored in the order given, numbered 1..n (`DNo`), with their
 // amounts `je` (and `je2`, `je3` on the registers) as the window shows them.
 
+#include "platform/dataset/saveresult.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "stock/stockdockinds.h"
 
@@ -24,16 +25,12 @@ struct TStockDocInput {
     QVector<QVariantMap> lines;   // line fields (bm, shl, jj, ...) in grid order
 };
 
-struct TStockSaveResult {
-    QString no;                           // the number stored
-    bool renumbered = false;              // the shown number was taken meanwhile
-    std::optional<TDocMessage> refusal;   // nothing written: the user is told this
-};
-
-// Writes the document. Throws TDbError when a statement fails (rolled back,
-// nothing written). A refusal (the document was audited, voided or removed at
-// another workstation; a line's goods record no longer exists) writes nothing.
-TStockSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input);
+// Writes the document: Done with the number stored (another than the one
+// shown when that was taken meanwhile), or Refused with nothing written: the
+// reason in the system's words when the document was audited, voided or
+// removed at another workstation or a line's goods record no longer exists,
+// a Failure with the database's words when a statement failed.
+TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input);
 
 // The amounts of a line as shown and stored: `jejs`, `jejs2`, `jejs3` of a
 // register (quantity x price, times zk / 100 with a discount), `jejs` of a note

@@ -71,13 +71,9 @@ QDate dateOf(const QVariant &v)
 template <typename Fn>
 bool guarded(QWidget *parent, Fn fn)
 {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception &) {
-        Shell::Message(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
-    }
-    return false;
+    const TSaveResult result = RunDocStep(fn);
+    ShowSaveRefusal(parent, result);
+    return bool(result);
 }
 
 const QString SavedText = u"数据保存成功！"_s;
@@ -902,23 +898,21 @@ bool TStockDocWindow::saveDoc()
             line.insert(f, CDM->Value(r, f));
         input.lines << line;
     }
-    TStockSaveResult result;
-    try {
-        result = SaveStockDoc(m_consts, input);
-    } catch (const std::exception &) {
+    const TSaveResult result = SaveStockDoc(m_consts, input);
+    if (!result) {
         // Nothing was written: the document stays open as the user left it.
-        Shell::Message(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon);
-        return false;
-    }
-    if (result.refusal) {
-        message(*result.refusal);
+        if (result.Said().isEmpty())
+            Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon,
+                                      result.Cause());
+        else
+            message({result.Said(), DocTexts::Caption, QMessageBox::Warning});
         return false;
     }
     QString text = SavedText;
-    if (result.renumbered)
+    if (input.action == DocAdd && result.docNo != input.no.trimmed())
         text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + input.no
-                + u" 已被其他用户使用，本单已保存为 "_s + result.no + u"。"_s;
-    setHeaderValue(StockDocs::KeyField, result.no);
+                + u" 已被其他用户使用，本单已保存为 "_s + result.docNo + u"。"_s;
+    setHeaderValue(StockDocs::KeyField, result.docNo);
     Shell::Message(this, text, SavedCaption, QMessageBox::NoIcon);
     try {
         if (m_consts.IsRegister())
@@ -930,9 +924,9 @@ bool TStockDocWindow::saveDoc()
     }
     logDocAction();
     ToggleEditState();
-    LoadDocument(result.no);
+    LoadDocument(result.docNo);
     LoadBrowseList();
-    BrowseList->Locate(u"jhbh"_s, result.no);
+    BrowseList->Locate(u"jhbh"_s, result.docNo);
     return true;
 }
 
@@ -994,14 +988,14 @@ void TStockDocWindow::deleteDoc()
 {
     const QString no = DocNo();
     logDocAction();
-    try {
+    const bool deleted = guarded(this, [&] {
         TTransaction t(fm_data->ADOMain);
         DeleteRows(L(m_consts.DetailTable), StockDocs::KeyField, no);
         DeleteRows(L(m_consts.MasterTable), StockDocs::KeyField, no);
         t.Commit();
-    } catch (const std::exception &) {
+    });
+    if (!deleted) {
         // Nothing was removed: the document is shown as the database holds it.
-        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
         LoadDocument(no);
         return;
     }

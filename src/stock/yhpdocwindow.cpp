@@ -98,6 +98,14 @@ QStringList LineFields()
     return {u"DBM"_s, u"DMC"_s, u"DGG"_s, u"DDW"_s, u"DNU"_s, u"DJJ"_s, u"DYT"_s, u"DBZ"_s};
 }
 
+TSaveResult ReadAnswer(const QVariantList &args)
+{
+    const QString number = args.value(6).toString().trimmed();
+    if (!number.isEmpty())
+        return TSaveResult::Ok(number);
+    return TSaveResult::Refuse(args.value(7).toString().trimmed());
+}
+
 } // namespace YHPDocs
 
 namespace {
@@ -790,7 +798,7 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
     return true;
 }
 
-bool TYHPDocWindow::callServer(int action, QString &number, const QString &failedText)
+TSaveResult TYHPDocWindow::callServer(int action, const QString &number)
 {
     QVariantMap header;
     QVariantList lines;
@@ -810,20 +818,22 @@ bool TYHPDocWindow::callServer(int action, QString &number, const QString &faile
                       QString(), QString()};
     try {
         fm_data->CallServer(YHPDocs::Method, args);
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
         // No confirmed answer: nothing is taken as done.
-        Shell::Message(this, failedText, CaptionShort, QMessageBox::NoIcon);
-        return false;
+        return TSaveResult::Failure(e.Message());
     }
-    const QString answer = args.value(6).toString().trimmed();
-    const QString reason = args.value(7).toString().trimmed();
-    if (answer.isEmpty()) {
-        Shell::Message(this, reason.isEmpty() ? failedText : failedText + u"\n"_s + reason, CaptionShort,
-                       QMessageBox::NoIcon);
-        return false;
-    }
-    number = answer;
-    return true;
+    return YHPDocs::ReadAnswer(args);
+}
+
+bool TYHPDocWindow::done(const TSaveResult &result, const QString &failedText)
+{
+    if (result)
+        return true;
+    if (result.Said().isEmpty())   // no word of the server's: the cause goes under the details
+        Shell::MessageWithDetails(this, failedText, CaptionShort, QMessageBox::NoIcon, result.Cause());
+    else
+        Shell::Message(this, failedText + u"\n"_s + result.reason.trimmed(), CaptionShort, QMessageBox::NoIcon);
+    return false;
 }
 
 void TYHPDocWindow::logAction(const QString &caption, const QString &no)
@@ -919,9 +929,11 @@ bool TYHPDocWindow::saveDoc()
         return false;
     }
     const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
-    QString no = m_action == DocAdd ? QString() : DocNo();
-    if (!callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit, no, SaveFailedText))
+    const TSaveResult saved = callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit,
+                                         m_action == DocAdd ? QString() : DocNo());
+    if (!done(saved, SaveFailedText))
         return false;   // still editing, everything the user typed kept
+    const QString no = saved.docNo;
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
     logAction(caption, no);
     toggleEditState();
@@ -945,12 +957,12 @@ void TYHPDocWindow::SpeedButton3Click()
 {
     if (!checkDocAction(TDocVerb::Void))
         return;
-    QString no = DocNo();
+    const QString no = DocNo();
     const TDocMessage ask = DocMessages::Confirm(TDocVerb::Void, no, m_consts.NumberLabelText());
     if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
         == QMessageBox::Yes) {
-        if (callServer(YHPDocs::Void, no, ActionFailedText))
+        if (done(callServer(YHPDocs::Void, no), ActionFailedText))
             logAction(SpeedButton3->text(), no);   // only a void that was done is logged
     }
     ShowDocState();
@@ -961,7 +973,7 @@ void TYHPDocWindow::SpeedButton4Click()
 {
     if (!checkDocAction(TDocVerb::Delete))
         return;
-    QString no = DocNo();
+    const QString no = DocNo();
     const TDocMessage ask = DocMessages::Confirm(TDocVerb::Delete, no, m_consts.NumberLabelText());
     if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
@@ -970,7 +982,7 @@ void TYHPDocWindow::SpeedButton4Click()
         SetAuditMenu();
         return;
     }
-    if (!callServer(YHPDocs::Delete, no, ActionFailedText)) {
+    if (!done(callServer(YHPDocs::Delete, no), ActionFailedText)) {
         LoadDocument(DocNo());   // shown as the database holds it
         return;
     }
@@ -990,18 +1002,18 @@ void TYHPDocWindow::SpeedButton10Click()
 
 void TYHPDocWindow::ShenHeYesClick()
 {
-    QString no = DocNo();
+    const QString no = DocNo();
     if (!no.isEmpty())
-        callServer(YHPDocs::Audit, no, ActionFailedText);
+        done(callServer(YHPDocs::Audit, no), ActionFailedText);
     ShowDocState();
     SetAuditMenu();
 }
 
 void TYHPDocWindow::ShenHeNoClick()
 {
-    QString no = DocNo();
+    const QString no = DocNo();
     if (!no.isEmpty())
-        callServer(YHPDocs::Unaudit, no, ActionFailedText);
+        done(callServer(YHPDocs::Unaudit, no), ActionFailedText);
     ShowDocState();
     SetAuditMenu();
 }

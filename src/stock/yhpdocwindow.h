@@ -17,6 +17,7 @@
 
 #include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "platform/dataset/saveresult.h"
 #include "purchasing/docwindow/dockindconsts.h"
 
 #include <QDialog>
@@ -84,6 +85,9 @@ enum TAction { Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6 }
 // The stored header fields a save sends, and the line fields.
 QStringList HeaderFields(const TYHPDocConsts &consts);
 QStringList LineFields();
+// The method's answer in values 7 and 8: Done with the number, or Refused
+// with the server's reason (may be empty).
+TSaveResult ReadAnswer(const QVariantList &args);
 } // namespace YHPDocs
 
 class TYHPDocWindow;
@@ -231,8 +235,11 @@ private:
     bool saveDoc();
     bool refused(const QString &right);
     bool checkDocAction(TDocVerb verb);
-    // One call of the server method; the refusal or failure is told the user.
-    bool callServer(int action, QString &number, const QString &failedText);
+    // One call of the server method: Done with the document's number, or
+    // Refused (the server's reason, or a Failure when no answer came).
+    TSaveResult callServer(int action, const QString &number);
+    // True when done; otherwise the refusal is told the user under failedText.
+    bool done(const TSaveResult &result, const QString &failedText);
     void logAction(const QString &caption, const QString &no);
     void emptyLines();
     void computeRow(int row);

@@ -1,7 +1,9 @@
 #include "backuprestore.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
@@ -46,11 +48,64 @@ QString sqlError(const QSqlQuery &q)
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
+// A connection of its own on another file, closed and removed when it goes.
+class TSideConnection {
+public:
+    TSideConnection(const QString &file, bool readOnly)
+        : m_name(QStringLiteral("backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        if (readOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        m_open = db.open();
+        if (!m_open)
+            m_error = db.lastError().text();
+    }
+    ~TSideConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool IsOpen() const { return m_open; }
+    const QString &Error() const { return m_error; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_error;
+};
+
 // Reads the tables and columns of a database (without SQLite's own tables).
 bool readCatalogue(QSqlDatabase db, TCatalogue &out, QString *error)
 {
     out.clear();
     QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // PostgreSQL: the tables of the database's schema, names as the schema spells them.
+        if (!q.exec(QStringLiteral("SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                                   "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                                   "AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' "
+                                   "WHERE c.table_schema = current_schema() "
+                                   "ORDER BY c.table_name, c.ordinal_position"))) {
+            if (error)
+                *error = sqlError(q);
+            return false;
+        }
+        while (q.next()) {
+            const QString table = q.value(0).toString();
+            TTable &t = out[table.toLower()];
+            if (t.name.isEmpty())
+                t.name = Dialect::ColumnSpelling(table, QString());
+            t.columns << Dialect::ColumnSpelling(q.value(1).toString(), QString());
+        }
+        return true;
+    }
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
         if (error)
             *error = sqlError(q);
@@ -73,6 +128,120 @@ bool readCatalogue(QSqlDatabase db, TCatalogue &out, QString *error)
         out.insert(name.toLower(), t);
     }
     return true;
+}
+
+Dialect::Kind kindOf(QSqlDatabase db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
+}
+
+// Copies every row of a table from one database into the same table of
+// another (dst inside its transaction); answers the rows copied.
+qint64 copyRows(QSqlDatabase src, TADOConnection &dst, const TTable &t)
+{
+    const Dialect::Kind sk = kindOf(src);
+    QStringList srcCols, dstCols, marks;
+    for (const QString &c : t.columns) {
+        srcCols << Dialect::Quote(sk, c);
+        dstCols << Dialect::Quote(dst.Kind(), c);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery read(src);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(srcCols.join(','), Dialect::Quote(sk, t.name))))
+        throw TDbError(sqlError(read));
+    QSqlQuery write = dst.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(Dialect::Quote(dst.Kind(), t.name), dstCols.join(','), marks.join(',')));
+    qint64 n = 0;
+    const int count = int(t.columns.size());
+    while (read.next()) {
+        for (int i = 0; i < count; ++i)
+            write.bindValue(i, read.value(i));
+        dst.Exec(write);
+        ++n;
+    }
+    return n;
+}
+
+// PostgreSQL: the backup file is the same SQLite file as the one SQLite
+// writes: made from the schema, then filled with the rows of one consistent
+// moment of the live database (a read-only snapshot of its own).
+void writePortableCopy(TADOConnection &conn, const QString &file)
+{
+    {
+        QFile empty(file);   // an empty file is an empty SQLite database
+        if (!empty.open(QIODevice::WriteOnly))
+            throw TDbError(QStringLiteral("无法建立备份文件 %1").arg(QDir::toNativeSeparators(file)));
+    }
+    TADOConnection out(QStringLiteral("backup-out-") + QUuid::createUuid().toString(QUuid::WithoutBraces), file);
+    TADOConnection snap(QStringLiteral("backup-in-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        conn.DatabaseFile());
+    Schema::Create(out);
+    snap.Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+        TCatalogue live;
+        QString why;
+        if (!readCatalogue(snap.Database(), live, &why))
+            throw TDbError(why);
+        TTransaction trans(out);
+        for (const TTable &t : std::as_const(live)) {
+            out.Execute(QStringLiteral("DELETE FROM %1").arg(quoted(t.name)));
+            copyRows(snap.Database(), out, t);
+        }
+        trans.Commit();
+        snap.Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            snap.Execute(QStringLiteral("ROLLBACK"));
+        } catch (const TDbError &) {
+        }
+        out.Close();
+        throw;
+    }
+    out.Close();
+}
+
+// PostgreSQL: restores the rows of an SQLite backup file into the live
+// database in one transaction, every table's count checked; identity keys go
+// on after the highest restored key.
+void restorePostgres(TADOConnection &conn, const QString &file)
+{
+    TSideConnection side(file, true);
+    if (!side.IsOpen())
+        throw TDbError(side.Error());
+    TCatalogue live;
+    QString why;
+    if (!readCatalogue(conn.Database(), live, &why))
+        throw TDbError(why);
+    TTransaction trans(conn);
+    for (const TTable &t : std::as_const(live)) {
+        const QString table = Dialect::Quote(conn.Kind(), t.name);
+        conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+        const qint64 copied = copyRows(side.Db(), conn, t);
+        QSqlQuery c(side.Db());
+        const qint64 inBackup = c.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t.name))) && c.next()
+            ? c.value(0).toLongLong()
+            : -1;
+        const qint64 stored = conn.Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong();
+        if (copied != inBackup || stored != inBackup)
+            throw TDbError(QStringLiteral("数据表 %1 恢复的记录数（%2）与备份（%3）不符")
+                               .arg(t.name).arg(stored).arg(inBackup));
+    }
+    // Identity keys continue after the highest key restored.
+    const TResultSet ids = TADOQuery::Fetch(
+        conn,
+        QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND is_identity = 'YES'"),
+        {});
+    for (const TRow &r : ids.rows) {
+        const QString table = Dialect::Quote(conn.Kind(), r.value(0).toString());
+        const QString column = Dialect::Quote(conn.Kind(), r.value(1).toString());
+        conn.Scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(:t, :c), "
+                                   "COALESCE((SELECT max(%2) FROM %1), 0) + 1, false)")
+                        .arg(table, column),
+                    {{QStringLiteral("t"), table}, {QStringLiteral("c"), r.value(1).toString().toLower()}});
+    }
+    trans.Commit();
 }
 
 QStringList lowered(const QStringList &l)
@@ -152,39 +321,6 @@ void dropForeignObjects(TADOConnection &conn)
     for (const QString &d : drops)
         conn.Execute(d);
 }
-
-// A connection of its own on another file, closed and removed when it goes.
-class TSideConnection {
-public:
-    TSideConnection(const QString &file, bool readOnly)
-        : m_name(QStringLiteral("backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(file);
-        if (readOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        m_open = db.open();
-        if (!m_open)
-            m_error = db.lastError().text();
-    }
-    ~TSideConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool IsOpen() const { return m_open; }
-    const QString &Error() const { return m_error; }
-    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    bool m_open = false;
-    QString m_error;
-};
 
 void removeWithCompanions(const QString &file)
 {
@@ -284,7 +420,10 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
     const QString temp = folder + QStringLiteral("/.") + info.fileName() + '.'
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
     try {
-        conn.Execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), temp}});
+        if (conn.IsSqlite())
+            conn.Execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), temp}});
+        else
+            writePortableCopy(conn, temp);
     } catch (const TDbError &e) {
         removeWithCompanions(temp);
         return fail(e.Message());
@@ -316,6 +455,8 @@ TRestoreCheck CheckBackupFile(TADOConnection &conn, const QString &file, QString
             *detail = why;
         return c;
     };
+    if (file == conn.DatabaseFile())
+        return result(TRestoreCheck::OtherSchema, QStringLiteral("所选文件就是当前使用的数据库"));
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile())
         return result(TRestoreCheck::Missing, QDir::toNativeSeparators(file));
@@ -399,12 +540,26 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         return fail(RefusalMessage(check, detail));
 
     // Keep the database as it is now.
-    const QString copy = SafetyCopyName(conn.DatabaseFile(), QDateTime::currentDateTime());
+    // (PostgreSQL: as a backup file in the program's data folder.)
+    const QString copy = SafetyCopyName(conn.IsSqlite() ? conn.DatabaseFile()
+                                                        : Shell::ProgramDir() + QStringLiteral("data/ZuvoMD.db"),
+                                        QDateTime::currentDateTime());
+    if (!conn.IsSqlite())
+        QDir().mkpath(QFileInfo(copy).absolutePath());
     QString why;
     if (!BackupDatabase(conn, copy, false, &why))
         return fail(QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
     if (savedCopy)
         *savedCopy = copy;
+
+    if (!conn.IsSqlite()) {
+        try {
+            restorePostgres(conn, file);
+        } catch (const TDbError &e) {
+            return fail(e.Message());
+        }
+        return true;
+    }
 
     try {
         conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});

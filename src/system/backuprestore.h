@@ -12,6 +12,12 @@
 // the content of every table in one transaction: either everything comes from
 // the backup or nothing has changed. Other connections to the file (the
 // application server, other workstations) stay valid throughout.
+//
+// On PostgreSQL the backup is the very same SQLite file (made from the schema
+// and filled from one read-only snapshot of the live database), so a backup
+// moves between the two; a restore copies its rows back in one transaction
+// with the same checks, and identity keys continue after the highest restored
+// key. The copy kept before a restore is such a file in the data folder.
 
 #include <QDateTime>
 #include <QString>

@@ -2,13 +2,20 @@
 // what is remembered, the attempt limit, and an unreadable database.
 
 #include "app/W_login.h"
+#include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/password.h"
 #include "platform/shell/inifile.h"
+#include "platform/remote/socketconnection.h"
 #include "testsupport.h"
+#include "appserver.h"
+#include "serverconfig.h"
 
+#include <QHostAddress>
+
+#include <QTcpServer>
 #include <QtTest>
 
 class TestLogin : public QObject {
@@ -69,8 +76,11 @@ private slots:
         seedUsers(p);
         p.DataModule();
         TMessageRecorder msgs;
+        const int derivedBefore = Password::DerivationCount();
         const bool ok = tryLogin(name, password);
         QCOMPARE(ok, !expectCode.isEmpty());
+        // No server answers: the password was checked here, once at most (a plain-text row derives none).
+        QVERIFY(Password::DerivationCount() - derivedBefore <= 1);
         QString lastName;
         ReadServerConfig(lastName, "ConfigLogin", "LoginName");
         if (ok) {
@@ -89,6 +99,67 @@ private slots:
         }
         // Nothing else of the users table changed.
         QCOMPARE(p.DataModule()->ADOMain.Scalar("select count(*) from wwl_user where bm in ('MG002','MG003','MG''1','MG004')").toInt(), 4);
+    }
+
+    void onceThroughServer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expectCode");   // empty: refused
+        QTest::addColumn<int>("derived");          // keys derived in the whole login
+        QTest::newRow("hashed password") << "MG004.赵六" << "secret" << "MG004" << 1;
+        QTest::newRow("plain-text row, hashed at this login") << "MG002.张三" << "123" << "MG002" << 1;
+        QTest::newRow("hashed password, wrong") << "MG004.赵六" << "Secret" << "" << 1;
+        QTest::newRow("code in other case") << "mg004.赵六" << "secret" << "" << 1;
+        QTest::newRow("disabled user") << "MG003.李四" << "abc" << "" << 0;
+    }
+
+    void onceThroughServer()
+    {
+        // With a server answering, its hello is the one check of the password:
+        // the dialog does not check it again, nor do the calls after the login.
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, expectCode);
+        QFETCH(int, derived);
+        TTestProgram p;
+        seedUsers(p);
+        Tfm_data *dm = p.DataModule();
+        TAppServer server(p.DatabaseFile());
+        TServerConfig config;
+        config.loginDelayMs = 1;   // refusals answer at once here
+        server.SetConfig(config);
+        QVERIFY(server.Listen(QHostAddress::LocalHost, 0));
+        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(server.Port()));
+        {
+            // The server derives the key it checks unknown codes against once: not part of the count.
+            TSocketConnection warm;
+            warm.SetPort(server.Port());
+            warm.Open();
+            QVERIFY_THROWS_EXCEPTION(TLoginRefused, warm.Hello("nobody", "x"));
+        }
+        TMessageRecorder msgs;
+        const int derivedBefore = Password::DerivationCount();
+        const bool ok = tryLogin(name, password);
+        QCOMPARE(ok, !expectCode.isEmpty());
+        QCOMPARE(Password::DerivationCount() - derivedBefore, derived);
+        if (ok) {
+            QVERIFY(msgs.Messages().isEmpty());
+            QCOMPARE(LoginState().LoginUserCode, expectCode);
+            QCOMPARE(LoginState().LoginUserName, name.mid(name.indexOf('.') + 1));
+            // The session the login opened serves the calls that follow.
+            QVERIFY(dm->Socket->LoggedIn());
+            QVariantList args{QString(), QString(), QString()};
+            dm->CallServer("SetPriceMoneyNumber", args);
+            QCOMPARE(Password::DerivationCount() - derivedBefore, derived);
+            const QString stored = dm->ADOMain.Scalar("select pass from wwl_user where bm = :b", {{"b", expectCode}}).toString();
+            QVERIFY(Password::IsHashed(stored));
+        } else {
+            QCOMPARE(msgs.Texts(), QStringList{"您输入的用户名或密码不正确，请重新输入"});
+            QVERIFY(LoginState().LoginUserCode.isEmpty());
+            QVERIFY(!dm->HasServerCredentials());
+            QVERIFY(!dm->Socket->LoggedIn());
+        }
     }
 
     void banner()
@@ -168,6 +239,29 @@ private slots:
         QVERIFY(stillOpenAfterThree);
         QCOMPARE(msgs.Saw("错误已经超过3次,请联系管理员！"), expectLimit);
         QCOMPARE(msgs.Texts().count("您输入的用户名或密码不正确，请重新输入"), wrongFirst);
+    }
+
+    // A PostgreSQL server that does not answer is named at start, before any
+    // login, and the program does not go on.
+    void unreachableDatabaseServerNamedAtStart()
+    {
+        TTestProgram p(false);
+        QTcpServer probe;   // a port nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TIniFile ini(p.Dir() + "ServerConfig.ini");
+        ini.WriteString("Database", "Type", "PostgreSQL");
+        ini.WriteString("Database", "Host", "127.0.0.1");
+        ini.WriteString("Database", "Port", QString::number(port));
+        ini.WriteString("Database", "Name", "zuvomd");
+        ini.WriteString("Database", "User", "zuvo");
+        TMessageRecorder msgs;
+        QVERIFY(!PrepareDatabase());
+        QCOMPARE(msgs.Messages().size(), 1);
+        QVERIFY2(msgs.Texts().first().contains(QString("无法连接数据库服务器 127.0.0.1:%1").arg(port)),
+                 qPrintable(msgs.Texts().first()));
+        QCOMPARE(msgs.Messages().first().caption, QString("系统提示"));
     }
 
     void unreadableDatabase_data()

@@ -127,6 +127,73 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("plain text"));
     }
 
+    void compactionThreshold_data()
+    {
+        QTest::addColumn<qint64>("freePages");
+        QTest::addColumn<qint64>("totalPages");
+        QTest::addColumn<bool>("worthwhile");
+        QTest::newRow("nothing free") << qint64(0) << qint64(1000) << false;
+        QTest::newRow("just under a fifth") << qint64(199) << qint64(1000) << false;
+        QTest::newRow("exactly a fifth") << qint64(200) << qint64(1000) << true;
+        QTest::newRow("half free") << qint64(500) << qint64(1000) << true;
+        QTest::newRow("a fifth of an odd size, rounded up") << qint64(2) << qint64(11) << false;
+        QTest::newRow("large file, little free") << qint64(1000) << qint64(10000000) << false;
+        QTest::newRow("unreadable file") << qint64(0) << qint64(0) << false;
+    }
+
+    void compactionThreshold()
+    {
+        QFETCH(qint64, freePages);
+        QFETCH(qint64, totalPages);
+        QFETCH(bool, worthwhile);
+        QCOMPARE(CompactionWorthwhile(TFilePages{freePages, totalPages}), worthwhile);
+    }
+
+    void compactionOnExit()
+    {
+        TTestProgram p;
+        p.DataModule();
+        p.Exec("create table filler (n integer, t text)");
+        p.Exec("insert into filler with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
+               "select i, substr(hex(zeroblob(400)), 1, 800) from n");
+        TFilePages before;
+        QVERIFY(ReadFilePages(p.DatabaseFile(), before));
+        QCOMPARE(before.free, qint64(0));
+
+        // A few rows gone: far less than a fifth free, the exit leaves the file as it is.
+        p.Exec("delete from filler where n < 10");
+        TFilePages few;
+        QVERIFY(ReadFilePages(p.DatabaseFile(), few));
+        QVERIFY(few.free > 0);
+        QVERIFY(!CompactionWorthwhile(few));
+        QVERIFY(!CompactOnExit(p.DatabaseFile(), QString()));
+        TFilePages after;
+        QVERIFY(ReadFilePages(p.DatabaseFile(), after));
+        QCOMPARE(after.free, few.free);
+        QCOMPARE(after.total, few.total);
+
+        // Most rows gone: the exit compacts, and nothing of what is left is lost.
+        p.Exec("delete from filler where n < 1800");
+        TFilePages many;
+        QVERIFY(ReadFilePages(p.DatabaseFile(), many));
+        QVERIFY(CompactionWorthwhile(many));
+        QVERIFY(CompactOnExit(p.DatabaseFile(), QString()));
+        QVERIFY(ReadFilePages(p.DatabaseFile(), after));
+        QCOMPARE(after.free, qint64(0));
+        QVERIFY(after.total < many.total);
+        QCOMPARE(p.DataModule()->ADOMain.Scalar("select count(*) from filler").toInt(), 200);
+
+        // The menu's compaction runs whatever is free.
+        p.Exec("delete from filler where n < 1805");
+        QVERIFY(CompactAndRepairDb(p.DatabaseFile(), QString()));
+        QVERIFY(ReadFilePages(p.DatabaseFile(), after));
+        QCOMPARE(after.free, qint64(0));
+
+        // Not a database: nothing read, nothing compacted.
+        QVERIFY(!ReadFilePages(p.Dir() + "data/none.db", after));
+        QVERIFY(!CompactOnExit(p.Dir() + "data/none.db", QString()));
+    }
+
     void wholeStartupWithFailedLogin()
     {
         // The program ends after a refused login; the main window was shown once.

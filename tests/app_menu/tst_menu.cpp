@@ -281,10 +281,13 @@ private slots:
         registerDialog("Tw_soft_i", about);
         w->Menu->UpdateAvailability();
         // This user has no rights row at all.
-        for (const char *item : {"A1", "ZuvoG01", "ZuvoA01", "ZuvoJ00"})
+        for (const char *item : {"ZuvoG01", "ZuvoA01", "ZuvoJ00"})
             QVERIFY(ClickMenuItem(item));
-        QCOMPARE(view.created + statement.created + password.created + about.created, 4);
+        QCOMPARE(view.created + statement.created + password.created + about.created, 3);
         QVERIFY(msgs->Messages().isEmpty());
+        // The order view opens through the gate of 9000 like the order window.
+        ClickMenuItem("A1");
+        QCOMPARE(view.created, 0);
     }
 
     void shownMenus()

@@ -10,6 +10,7 @@
 #include "platform/shell/inifile.h"
 #include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QtTest>
 #include <unistd.h>
@@ -102,6 +103,7 @@ private slots:
         LoginState().LoginComputer = "PC-1";
         WriteSystemLog("采购收货单", "2024-03-07 14:05:30", "作 废 &Z", "SH24030001");
         TADOQuery q(&p.DataModule()->ADOMain);
+        QAbstractItemModelTester check_q{&q, QAbstractItemModelTester::FailureReportingMode::QtTest};
         q.Open("select * from wwl_xtrj_log");
         QCOMPARE(q.RecordCount(), 1);
         QCOMPARE(q.AsString("user_bh"), QString("MG002"));

@@ -9,6 +9,7 @@
 #include "platform/shell/shell.h"
 #include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,11 +27,13 @@ struct TFixture {
     QObject owner;
     TDataSet *ds;
     TDBGridEh grid;
+    QAbstractItemModelTester check_grid{grid.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     TFixture()
     {
         owner.setObjectName(QStringLiteral("fm_data"));
         ds = new TDataSet(&owner);
+        CheckModel(ds);
         ds->setObjectName(QStringLiteral("QView7000"));
         TResultSet r;
         r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("shl"), QStringLiteral("jj"),
@@ -216,6 +219,7 @@ void TstGridTools::savedConditionsSharedByDataset()
 
     // Another window showing the same dataset sees the conditions again.
     TDBGridEh other;
+    QAbstractItemModelTester check_other{other.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     other.SetDataSet(f.ds);
     TKingFilterDialog second(f.ds, &other);
     QVERIFY(second.Open());
@@ -226,6 +230,7 @@ void TstGridTools::savedConditionsSharedByDataset()
 
     // Another dataset keeps its own; an empty list removes the entry.
     TDataSet unnamed(&f.owner);
+    QAbstractItemModelTester check_unnamed{&unnamed, QAbstractItemModelTester::FailureReportingMode::QtTest};
     QVERIFY(CustomFilterKey(&unnamed) != CustomFilterKey(f.ds));
     QVERIFY(CustomFilterRows(CustomFilterKey(&unnamed)).isEmpty());
     first.Confirm({});
@@ -315,6 +320,7 @@ void TstGridTools::filterDialogWithoutDataSet()
 {
     TMessageRecorder messages;
     TDBGridEh grid;
+    QAbstractItemModelTester check_grid{grid.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     TKingFilterDialog d(nullptr, &grid);
     QVERIFY(!d.Open());
     QVERIFY(messages.Saw(QStringLiteral("未设置数据集!")));
@@ -501,6 +507,7 @@ void TstGridTools::settingsApply()
 
     // A grid without a dataset opens no dialog (and nothing happens).
     TDBGridEh empty;
+    QAbstractItemModelTester check_empty{empty.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     ShowGridSettings(&empty);
     ShowGridSettingsLite(nullptr);
 }
@@ -570,6 +577,7 @@ void TstGridTools::autoFit()
     QVERIFY(f.grid.ColumnWidth(1) > 40);
     QVERIFY(f.grid.updatesEnabled());
     TDBGridEh empty;
+    QAbstractItemModelTester check_empty{empty.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     AutoFitGridColumns(&empty);
     AutoFitGridColumns(nullptr);
 }

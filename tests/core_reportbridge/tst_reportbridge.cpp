@@ -18,6 +18,7 @@ namespace {
 TDataSet *dataset(QObject *owner, const QStringList &fields, const QVector<TRow> &rows)
 {
     auto *ds = new TDataSet(owner);
+    CheckModel(ds);
     ds->LoadResult(TResultSet{fields, rows});
     return ds;
 }
@@ -120,6 +121,7 @@ private slots:
         Receipt r;
         QWidget window;
         auto *grid = new TDBGridEh(&window);
+        CheckModels(&window);
         grid->SetColumns({TColumnEh("bm", "货品编码"), TColumnEh("shl", "收货|数量"), TColumnEh("jj", "单价1")});
         grid->SetDataSet(r.main);
         grid->SetColumnVisible(2, false);

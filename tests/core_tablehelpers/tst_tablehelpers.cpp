@@ -301,6 +301,13 @@ private slots:
     {
         QFETCH(QStringList, values);
         QFETCH(QString, next);
+        if (TestDb::Postgres())
+            for (const QString &v : values) {
+                bool isNumber = false;
+                v.toLongLong(&isNumber);
+                if (!isNumber)
+                    QSKIP("a text stored in an integer column exists on SQLite only");
+            }
         TTestProgram p;
         login();
         p.Exec("create table t_codes (id INTEGER)");

@@ -9,6 +9,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -42,6 +43,7 @@ public:
     }
 
     TClientDataSet Lines;
+    QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
 
 private:
     int m_code;

@@ -9,6 +9,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -94,6 +95,7 @@ private slots:
         const QString before = Dump(QStringLiteral("wwl_main"));
         TMessageRecorder msgs;
         TClientDataSet cd;
+        QAbstractItemModelTester check_cd{&cd, QAbstractItemModelTester::FailureReportingMode::QtTest};
         const TOutcome out = GoodsBatch::UpdateColumn(cd, codes, field, value);
         QVERIFY(out.kind == TOutcome::Refused || out.kind == TOutcome::Missing);
         QCOMPARE(out.label, label);
@@ -107,6 +109,7 @@ private slots:
         TServerProgram p;
         seedGoods(p);
         TClientDataSet cd;
+        QAbstractItemModelTester check_cd{&cd, QAbstractItemModelTester::FailureReportingMode::QtTest};
         QCOMPARE(GoodsBatch::UpdateColumn(cd, {QStringLiteral("HP0002")}, QStringLiteral("bm2"), QStringLiteral("F-2")).kind,
                  TOutcome::Done);
         QCOMPARE(GoodsBatch::UpdateColumn(cd, {QStringLiteral("HP0001")}, QStringLiteral("bm2"), QStringLiteral("F-1")).kind,

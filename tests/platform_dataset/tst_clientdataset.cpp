@@ -5,7 +5,9 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
+#include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_pg;   // the PostgreSQL database of the case
     std::unique_ptr<TADOConnection> m_conn;
     std::unique_ptr<TClientDataSet> m_cds;
     TProviderDef m_def;
@@ -62,14 +65,19 @@ private:
 void TestClientDataSet::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString file = m_dir->filePath(QStringLiteral("t.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    QString file = m_dir->filePath(QStringLiteral("t.db"));
+    if (TestDb::Postgres()) {
+        file = TestDb::CreatePg(false);
+        m_pg = file;
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
     static int n = 0;
     m_conn = std::make_unique<TADOConnection>(QStringLiteral("tst_cds_%1").arg(++n), file);
     m_conn->Execute(QStringLiteral("CREATE TABLE goods (bm TEXT PRIMARY KEY, mc TEXT NOT NULL UNIQUE, "
-                                   "shl REAL, zt TEXT DEFAULT 'N')"));
+                                   "shl NUMERIC, zt TEXT DEFAULT 'N')"));
     m_conn->Execute(QStringLiteral("CREATE TABLE notes (code TEXT, txt TEXT)"));
     m_conn->Execute(QStringLiteral("INSERT INTO goods (bm, mc, shl) VALUES ('HP3','螺丝',30),('HP1','垫片',10),"
                                    "('HP2','弹簧',2.5)"));
@@ -84,11 +92,15 @@ void TestClientDataSet::cleanup()
     m_cds.reset();
     m_conn.reset();
     m_dir.reset();
+    if (!m_pg.isEmpty())
+        TestDb::DropPg(m_pg);
+    m_pg.clear();
 }
 
 TClientDataSet *TestClientDataSet::openGoods(TProvider &p)
 {
     m_cds = std::make_unique<TClientDataSet>();
+    CheckModel(m_cds.get());
     m_cds->SetProvider(&p);
     m_cds->SetCommandText(QStringLiteral("SELECT g.bm, g.mc, g.shl, g.zt, 'x' AS extra FROM goods g ORDER BY g.bm"));
     m_cds->Open();
@@ -362,6 +374,7 @@ void TestClientDataSet::tableWithoutKeyIsMatchedByOriginalValues()
     def.tableName = QStringLiteral("notes");   // no key fields, no primary key
     TLocalProvider p(m_conn.get(), def);
     m_cds = std::make_unique<TClientDataSet>();
+    CheckModel(m_cds.get());
     m_cds->SetProvider(&p);
     m_cds->SetCommandText(QStringLiteral("SELECT code, txt FROM notes ORDER BY code, txt"));
     m_cds->Open();
@@ -381,6 +394,7 @@ void TestClientDataSet::commandTextRules()
     def.sql = QStringLiteral("SELECT bm FROM goods WHERE shl > :min ORDER BY bm");
     TLocalProvider p(m_conn.get(), def);
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&p);
     cds.BindValue(QStringLiteral(":min"), 5);
     cds.Open();   // no command text: the provider's own statement, with the bound value

@@ -15,7 +15,9 @@
 #include "platform/shell/shell.h"
 
 #include "readback.h"
+#include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +38,7 @@ namespace {
 std::unique_ptr<TDataSet> makeGoods()
 {
     auto ds = std::make_unique<TDataSet>();
+    CheckModel(ds.get());
     ds->setObjectName(QStringLiteral("QView7000"));
     TResultSet r;
     r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("shl"), QStringLiteral("jj"),
@@ -139,6 +142,7 @@ QByteArray zipMember(const QString &zipPath, const QString &name)
 std::unique_ptr<TDataSet> makeExportRows(int count)
 {
     auto ds = std::make_unique<TDataSet>();
+    CheckModel(ds.get());
     TResultSet r;
     r.fields = {QStringLiteral("bm"), QStringLiteral("mcxh"), QStringLiteral("bz"), QStringLiteral("shl"),
                 QStringLiteral("jj"), QStringLiteral("je"), QStringLiteral("lsh"), QStringLiteral("rq")};
@@ -277,6 +281,7 @@ void TstGrid::init()
     Shell::SetProgramDir(m_dir->path());
     m_ds = makeGoods();
     m_grid = std::make_unique<TDBGridEh>();
+    CheckModels(m_grid.get());
     m_grid->resize(600, 300);
     m_grid->SetDataSet(m_ds.get());
     m_grid->SetColumns(goodsColumns());
@@ -590,8 +595,10 @@ void TstGrid::findRows()
     QCOMPARE(m_grid->FindRow(o), expected);
     // Only a-z fold: other letters must match exactly.
     TDataSet ds;
+    QAbstractItemModelTester check_ds{&ds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     ds.LoadResult(TResultSet{{QStringLiteral("x")}, {TRow{QStringLiteral("É")}}});
     TDBGridEh g;
+    QAbstractItemModelTester check_g{g.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     g.SetDataSet(&ds);
     TFindOptions e;
     e.Text = QStringLiteral("é");
@@ -603,6 +610,7 @@ void TstGrid::layoutSavedAndRestored()
     const QString ini = m_dir->filePath(QStringLiteral("config.Ini"));
     {
         TDBGridEh g;
+        QAbstractItemModelTester check_g{g.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
         g.SetDataSet(m_ds.get());
         g.SetColumns(goodsColumns());
         g.SetLayoutStorage(QStringLiteral("Twms_jhd1"));
@@ -625,6 +633,7 @@ void TstGrid::layoutSavedAndRestored()
              QStringLiteral("222"));
 
     TDBGridEh g;
+    QAbstractItemModelTester check_g{g.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     g.SetDataSet(m_ds.get());
     g.SetColumns(goodsColumns());
     g.SetLayoutStorage(QStringLiteral("Twms_jhd1"));
@@ -642,6 +651,7 @@ void TstGrid::layoutSavedAndRestored()
 
     // Another grid of the same window and another window keep their own sections.
     TDBGridEh other;
+    QAbstractItemModelTester check_other{other.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     other.setObjectName(QStringLiteral("DBGridEh2"));
     other.SetDataSet(m_ds.get());
     other.SetColumns(goodsColumns());
@@ -655,6 +665,7 @@ void TstGrid::layoutFirstStartUsesDesign()
     QVERIFY(!QFile::exists(ini));
     {
         TDBGridEh g;
+        QAbstractItemModelTester check_g{g.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest};
         g.SetDataSet(m_ds.get());
         g.SetColumns(goodsColumns());
         g.SetLayoutStorage(QStringLiteral("Twgys_hzbiao"), spColumnVisible | spColumnWidth);
@@ -1112,6 +1123,7 @@ void TstGrid::frozenColumnsAndFooterReserve()
     for (int i = 0; i < 200; ++i)
         many.rows << TRow{QStringLiteral("R%1").arg(i, 3, 10, QChar(u'0'))};
     TDataSet big;
+    QAbstractItemModelTester check_big{&big, QAbstractItemModelTester::FailureReportingMode::QtTest};
     big.LoadResult(many);
     g.SetDataSet(&big);
     g.SetColumns({TColumnEh(QStringLiteral("bm"), QStringLiteral("编码"))});
@@ -1140,6 +1152,7 @@ void TstGrid::printPagesAndMacros()
     for (int i = 0; i < 300; ++i)
         many.rows << TRow{QStringLiteral("R%1").arg(i), i};
     TDataSet big;
+    QAbstractItemModelTester check_big{&big, QAbstractItemModelTester::FailureReportingMode::QtTest};
     big.LoadResult(many);
     g.SetDataSet(&big);
     g.SetColumns({});

@@ -10,6 +10,7 @@
 #include "docwindowtest.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/grid/dbgrideh.h"
+#include "purchasing/docstatements.h"
 #include "purchasing/doctarget.h"
 #include "purchasing/docwindow/wdanju.h"
 
@@ -23,6 +24,8 @@
 
 using namespace DocTest;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(const TDocKindConsts *)
 
 void RegisterPurchaseChainForms();
 
@@ -124,17 +127,16 @@ TDocKindConsts recordingOrderConsts()
     TDocKindConsts c = OrderDocConsts;
     c.OrderSave = [](const TDocChanges &h, const TDocChanges &l, const QString &top, const QString &main,
                      const QString &hk, const QString &lk, const QString &prefix, const QString &type,
-                     const QString &no, const QString &source, const QVariant &date, QString &out, int &result,
-                     const QString &srcTop, const QString &srcMain, int action) {
+                     const QString &no, const QString &source, const QVariant &date, const QString &srcTop,
+                     const QString &srcMain, int action) {
         orderCalls() << TOrderCall{source, srcTop, srcMain, action};
-        OrderDocConsts.OrderSave(h, l, top, main, hk, lk, prefix, type, no, source, date, out, result, srcTop,
-                                 srcMain, action);
+        return OrderDocConsts.OrderSave(h, l, top, main, hk, lk, prefix, type, no, source, date, srcTop, srcMain,
+                                        action);
     };
     c.OrderVoidDelete = [](const QString &top, const QString &main, const QString &key, const QString &no,
-                           const QString &source, QString &out, int &result, const QString &srcTop,
-                           const QString &srcMain, int action) {
+                           const QString &source, const QString &srcTop, const QString &srcMain, int action) {
         orderCalls() << TOrderCall{source, srcTop, srcMain, action};
-        OrderDocConsts.OrderVoidDelete(top, main, key, no, source, out, result, srcTop, srcMain, action);
+        return OrderDocConsts.OrderVoidDelete(top, main, key, no, source, srcTop, srcMain, action);
     };
     return c;
 }
@@ -151,6 +153,58 @@ class TestDocWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // The statements each kind's window loads with, built from its descriptor:
+    // the header with the names its ids point at, the lines with their goods,
+    // the browse list, the newest document.
+    void statements_data()
+    {
+        QTest::addColumn<const TDocKindConsts *>("kind");
+        QTest::addColumn<bool>("tracked");
+        QTest::newRow("receipt") << &ReceiptDocConsts << true;
+        QTest::newRow("return") << &ReturnDocConsts << false;
+        QTest::newRow("order") << &OrderDocConsts << true;
+        QTest::newRow("plan") << &PlanDocConsts << true;
+        QTest::newRow("inquiry") << &InquiryDocConsts << true;
+    }
+
+    void statements()
+    {
+        QFETCH(const TDocKindConsts *, kind);
+        QFETCH(bool, tracked);
+        TDocProgram p;
+        const QString top = QString::fromLatin1(kind->MasterTable());
+        const QString main = QString::fromLatin1(kind->DetailTable());
+        QCOMPARE(top, QString::fromLatin1(PurchaseDoc(kind->Engine).headerTable));
+        p.SeedDoc(top, main, u"X24050001"_s, u"N"_s, u"N"_s, u"MG002"_s, {u"G1:2:1.5"_s, u"G2:1:0.5"_s});
+        p.SeedDoc(top, main, u"X24050002"_s, u"Y"_s, u"N"_s, u"MG002"_s, {u"G3:4:0.1"_s});
+        TADOConnection &db = fm_data->ADOMain;
+
+        const TResultSet header = TADOQuery::Fetch(db, PurchaseDocSql::Header(*kind, false), {{u"no"_s, u"X24050001"_s}});
+        QCOMPARE(header.rows.size(), 1);
+        QCOMPARE(header.rows[0].value(header.fields.indexOf(u"jhbh"_s)).toString(), u"X24050001"_s);
+        QCOMPARE(header.rows[0].value(header.fields.indexOf(u"JbrName"_s)).toString(), u"张三"_s);
+        QCOMPARE(header.rows[0].value(header.fields.indexOf(u"GysName"_s)).toString(), u"宏达五金"_s);
+        QCOMPARE(header.rows[0].value(header.fields.indexOf(u"bbcnname"_s)).toString(), u"人民币"_s);
+        QCOMPARE(header.rows[0].value(header.fields.indexOf(u"sbmc"_s)).toString(), u"增值税"_s);
+
+        const TResultSet newest = TADOQuery::Fetch(db, PurchaseDocSql::Header(*kind, true), {});
+        QCOMPARE(newest.rows.size(), 1);
+        QCOMPARE(newest.rows[0].value(newest.fields.indexOf(u"jhbh"_s)).toString(), u"X24050002"_s);
+
+        const TResultSet lines = TADOQuery::Fetch(db, PurchaseDocSql::Lines(*kind), {{u"no"_s, u"X24050001"_s}});
+        QCOMPARE(lines.rows.size(), 2);
+        QCOMPARE(lines.rows[0].value(lines.fields.indexOf(u"mcxh"_s)).toString(), u"螺丝"_s);
+        QCOMPARE(lines.rows[1].value(lines.fields.indexOf(u"bm"_s)).toString(), u"G2"_s);
+        QVERIFY(lines.fields.contains(u"lldNO"_s));
+        QVERIFY(lines.fields.contains(u"DNoJs"_s));
+        QCOMPARE(lines.fields.contains(u"JHSHL"_s), tracked);
+
+        const TResultSet list = TADOQuery::Fetch(db, PurchaseDocSql::BrowseList(*kind), {});
+        QCOMPARE(list.rows.size(), 2);
+        QCOMPARE(list.rows[0].value(0).toString(), u"X24050002"_s);   // newest first
+        QCOMPARE(list.rows[0].value(list.fields.indexOf(u"mc"_s)).toString(), u"宏达五金"_s);
+    }
+
     void registration()
     {
         RegisterPurchaseChainForms();

@@ -71,36 +71,36 @@ int TDocEdit::Save(QString *numberOut)
     const QString shown = m_number.isEmpty() ? QStringLiteral("自动编号") : m_number;
     const QString top = S(d.headerTable), main = S(d.lineTable), key = S("jhbh");
     const QString prefix = S(d.prefix), type = S(d.funcId);
-    QString out;
-    int result = -1;
+    TSaveResult result;
     switch (m_kind) {
     case TPurchaseDocKind::Plan:
-        SavePlanDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, out, result, action);
+        result = SavePlanDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
         break;
     case TPurchaseDocKind::Inquiry:
-        SaveInquiryDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, out, result, action);
+        result = SaveInquiryDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
         break;
     case TPurchaseDocKind::Order: {
         // The order window picks the source tables from DJID.
         const QString djid = Top.RecordCount() ? Top.Value(0, S("DJID")).toString() : QString();
         const bool fromInquiry = djid == QLatin1String("X1");
-        SaveOrderDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, out, result,
-                     fromInquiry ? S("Wwl_xsthd_top") : S("Wwl_xsd_top"),
-                     fromInquiry ? S("Wwl_xsthd_main") : S("Wwl_xsd_main"), action);
+        result = SaveOrderDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date,
+                              fromInquiry ? S("Wwl_xsthd_top") : S("Wwl_xsd_top"),
+                              fromInquiry ? S("Wwl_xsthd_main") : S("Wwl_xsd_main"), action);
         break;
     }
     case TPurchaseDocKind::Receipt:
-        SaveReceiptDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, out, result, action);
+        result = SaveReceiptDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
         break;
     case TPurchaseDocKind::Return:
-        SaveReturnDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, out, result, action);
+        result = SaveReturnDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
         break;
     }
+    Answer = result;
     if (numberOut)
-        *numberOut = out;
-    if (result != 0)
-        qWarning("engine refused: %s", qPrintable(LastEngineError()));
-    return result;
+        *numberOut = result.docNo;
+    if (!result)
+        qWarning("engine refused: %s", qPrintable(result.reason));
+    return result ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- TChain
@@ -146,6 +146,7 @@ int TChain::Add(const QString &label, TPurchaseDocKind kind, const QDate &date, 
         doc.AppendLine(l, No(l.source));
     QString number;
     const int r = doc.Save(&number);
+    m_last = doc.Answer;
     if (numberOut)
         *numberOut = number;
     if (r == 0) {
@@ -169,7 +170,10 @@ std::unique_ptr<TDocEdit> TChain::Prepare(const QString &label, const std::funct
 int TChain::Edit(const QString &label, const std::function<void(TDocEdit &)> &change)
 {
     m_touched.insert(label);
-    return Prepare(label, change)->Save();
+    auto doc = Prepare(label, change);
+    const int r = doc->Save();
+    m_last = doc->Answer;
+    return r;
 }
 
 int TChain::SetQty(const QString &label, int dno, const QVariant &qty)
@@ -196,31 +200,31 @@ int TChain::voidDelete(const QString &label, int action)
                              .rows.value(0)
                              .value(0)
                              .toString();
-    QString out = S("not cleared");
-    int result = -1;
+    TSaveResult result;
     switch (KindOf(label)) {
     case TPurchaseDocKind::Plan:   // as the plan window calls it
-        VoidDeletePlanDoc(top, main, S("CGDHuoKuan"), S("DanHNo"), 2, key, no, zrdh, out, result, action);
+        result = VoidDeletePlanDoc(top, main, S("CGDHuoKuan"), S("DanHNo"), 2, key, no, zrdh, action);
         break;
     case TPurchaseDocKind::Inquiry:
-        VoidDeleteInquiryDoc(top, main, S("CGDHuoKuan"), S("DanHNo"), 2, key, no, zrdh, out, result, action);
+        result = VoidDeleteInquiryDoc(top, main, S("CGDHuoKuan"), S("DanHNo"), 2, key, no, zrdh, action);
         break;
     case TPurchaseDocKind::Order:
-        VoidDeleteOrderDoc(top, main, key, no, zrdh, out, result, S("Wwl_xsd_top"), S("Wwl_xsd_main"), action);
+        result = VoidDeleteOrderDoc(top, main, key, no, zrdh, S("Wwl_xsd_top"), S("Wwl_xsd_main"), action);
         break;
     case TPurchaseDocKind::Receipt:
-        VoidDeleteReceiptDoc(top, main, key, no, zrdh, out, result, action);
+        result = VoidDeleteReceiptDoc(top, main, key, no, zrdh, action);
         break;
     case TPurchaseDocKind::Return:
-        VoidDeleteReturnDoc(top, main, key, no, zrdh, out, result, action);
+        result = VoidDeleteReturnDoc(top, main, key, no, zrdh, action);
         break;
     }
-    if (!out.isEmpty())
+    m_last = result;
+    if (!result.docNo.isEmpty())
         qWarning("void/delete returned a number");
-    if (result != 0)
-        qWarning("engine refused: %s", qPrintable(LastEngineError()));
+    if (!result)
+        qWarning("engine refused: %s", qPrintable(result.reason));
     m_touched.insert(label);
-    return out.isEmpty() ? result : -1;
+    return !result.docNo.isEmpty() ? -1 : result ? 0 : 1;
 }
 
 int TChain::Void(const QString &label)
@@ -267,16 +271,23 @@ QMap<QString, QString> TChain::Tracked()
 QStringList TChain::Dump()
 {
     QStringList out;
+    const bool pg = TestDb::Postgres();
     const TResultSet tables = fetch(
-        Conn(), S("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        Conn(), pg ? S("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                       "AND table_type = 'BASE TABLE' ORDER BY table_name")
+                   : S("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     for (const TRow &t : tables.rows) {
         const QString name = t.value(0).toString();
-        for (const TRow &r : fetch(Conn(), S("SELECT * FROM \"") + name + S("\" ORDER BY rowid")).rows) {
+        // Rows in a stable order on both databases: each table's rows sorted as texts.
+        QStringList rows;
+        for (const TRow &r : fetch(Conn(), S("SELECT * FROM \"") + name + S("\"")).rows) {
             QStringList cells;
             for (const QVariant &v : r)
                 cells << (v.isNull() ? S("<null>") : v.toString());
-            out << name + ':' + cells.join('|');
+            rows << name.toLower() + ':' + cells.join('|');
         }
+        rows.sort();
+        out += rows;
     }
     return out;
 }

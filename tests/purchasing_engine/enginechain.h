@@ -8,6 +8,7 @@
 #include "purchasing/engine/postingengine.h"
 #include "testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDate>
 #include <QMap>
 #include <QSet>
@@ -19,7 +20,7 @@ class TADOConnection;
 struct TLineSpec {
     QString bm;
     QVariant shl;
-    QString source;    // label of the source document ("" for a line from the goods picker)
+    QString source = {};   // label of the source document ("" for a line from the goods picker)
     int sourceLine = 0;
     QVariant jj = 1.5, jj2 = 2.5, jj3 = 3.5;
 };
@@ -31,11 +32,15 @@ public:
     TPurchaseDocKind Kind() const { return m_kind; }
     TClientDataSet Top;
     TClientDataSet Lines;
+    QAbstractItemModelTester CheckTop{&Top, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     int LineRow(int dno) const;   // row of the line numbered dno, -1 when absent
     void AppendLine(const TLineSpec &line, const QString &sourceNo);
     void Renumber();              // DNo := row number, as the windows do before saving
-    // Saves through the kind's routine (action 1 for a new document, else 2).
+    // Saves through the kind's routine (action 1 for a new document, else 2):
+    // 0 done, 1 not; the engine's whole answer stays in Answer.
     int Save(QString *numberOut = nullptr);
+    TSaveResult Answer;
 
 private:
     TPurchaseDocKind m_kind;
@@ -63,6 +68,9 @@ public:
     int Void(const QString &label);
     int Delete(const QString &label);
 
+    // The engine's answer to the last posting above.
+    const TSaveResult &LastAnswer() const { return m_last; }
+
     TPurchaseDocKind KindOf(const QString &label) const { return m_kinds.value(label); }
     // Labels whose documents a posting since the last call added, edited, voided or deleted.
     QSet<QString> TakeTouched();
@@ -77,5 +85,6 @@ private:
     QMap<QString, QString> m_numbers;
     QMap<QString, TPurchaseDocKind> m_kinds;
     QSet<QString> m_touched;
+    TSaveResult m_last;
     int voidDelete(const QString &label, int action);
 };

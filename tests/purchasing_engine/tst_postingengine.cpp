@@ -81,7 +81,7 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count)
         doc.AppendLine({"G2", 1, {}, 2}, orderNo);
         QString number;
         if (doc.Save(&number) != 0) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(LastEngineError()));
+            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
             return 1;
         }
         std::printf("%s\n", qPrintable(number));
@@ -261,8 +261,8 @@ void TestPostingEngine::testNumberTakesTheMonthOfTheSave()
     req.header = EngineChanges(&doc.Top);
     req.sourceDocNo = "1";
     req.now = QDateTime(QDate(2025, 4, 2), QTime(9, 30));
-    const TPostingResult r = PostSave(c.Conn(), req);
-    QCOMPARE(r.result, 0);
+    const TSaveResult r = PostSave(c.Conn(), req);
+    QCOMPARE(r.kind, TSaveResult::Done);
     QCOMPARE(r.docNo, QStringLiteral("JH25040001"));
     QCOMPARE(scalar(c.Conn(), "SELECT JianDanRQ FROM wwl_xsd_top").toString(), QStringLiteral("2025-04-02 09:30:00"));
 
@@ -396,27 +396,26 @@ void TestPostingEngine::testNullChangeSets()
     TChain c;
     orderAndReceipt(c);
     // Add with nothing to write: a number, nothing stored.
-    QString out;
-    int result = -1;
-    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003",
-                   "自动编号", "1", day(3), out, result, EngineAdd);
-    QCOMPARE(result, 0);
-    QVERIFY(out.startsWith("SH"));
+    TSaveResult r = SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH",
+                                   "4003", "自动编号", "1", day(3), EngineAdd);
+    QCOMPARE(r.kind, TSaveResult::Done);
+    QVERIFY(r.docNo.startsWith("SH"));
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_jhd_top").toInt(), 1);
     // Edit with nothing to write still recomputes the source header.
     c.Conn().Execute("UPDATE wwl_lld_top SET Falt = 'T'");
-    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
-                   c.No("O"), day(3), out, result, EngineEdit);
-    QCOMPARE(result, 0);
-    QCOMPARE(out, c.No("R"));
+    r = SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003",
+                       c.No("R"), c.No("O"), day(3), EngineEdit);
+    QCOMPARE(r.kind, TSaveResult::Done);
+    QCOMPARE(r.docNo, c.No("R"));
     QCOMPARE(scalar(c.Conn(), "SELECT Falt FROM wwl_lld_top").toString(), QStringLiteral("F"));
     // A save with a table of another kind, or with an action that is no save, is refused.
-    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_lld_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
-                   "1", day(3), out, result, EngineEdit);
-    QCOMPARE(result, 1);
-    SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003", c.No("R"),
-                   "1", day(3), out, result, EngineVoid);
-    QCOMPARE(result, 1);
+    r = SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_lld_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003",
+                       c.No("R"), "1", day(3), EngineEdit);
+    QCOMPARE(r.kind, TSaveResult::Refused);
+    QVERIFY(!r.reason.isEmpty());
+    r = SaveReceiptDoc(std::nullopt, std::nullopt, "wwl_jhd_top", "wwl_jhd_main", "jhbh", "jhbh", "SH", "4003",
+                       c.No("R"), "1", day(3), EngineVoid);
+    QCOMPARE(r.kind, TSaveResult::Refused);
 }
 
 // Two lines of one goods that swap their numbers in one edit stay two lines.
@@ -440,27 +439,23 @@ void TestPostingEngine::testVoidDeleteContract()
     planOnly(c);
     const QString no = c.No("P");
     c.Conn().Execute("INSERT INTO CGDHuoKuan (DanHNo) VALUES (:no)", {{"no", no}});
-    QString out = "x";
-    int result = -1;
-    // Any other action writes nothing and answers 0.
+    // Any other action writes nothing and answers Done, without a number.
     const QStringList before = c.Dump();
-    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "jhbh", no, "", out, result, 5);
-    QCOMPARE(result, 0);
-    QCOMPARE(out, QString());
+    TSaveResult r = VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "jhbh", no, "", 5);
+    QCOMPARE(r.kind, TSaveResult::Done);
+    QCOMPARE(r.docNo, QString());
     QCOMPARE(c.Dump(), before);
     // The extra table of the plan window's call must be the known one.
-    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "wwl_main", "bm", 1, "jhbh", no, "", out, result, EngineVoid);
-    QCOMPARE(result, 1);
+    r = VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "wwl_main", "bm", 1, "jhbh", no, "", EngineVoid);
+    QCOMPARE(r.kind, TSaveResult::Refused);
     QCOMPARE(c.Void("P"), 0);
     // Flag 2 leaves the extra table alone, flag 1 deletes its rows.
-    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 2, "jhbh", no, "", out, result,
-                      EngineDelete);
-    QCOMPARE(result, 0);
+    r = VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 2, "jhbh", no, "", EngineDelete);
+    QCOMPARE(r.kind, TSaveResult::Done);
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_xsd_main").toInt(), 0);
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM CGDHuoKuan").toInt(), 1);
-    VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 1, "jhbh", no, "", out, result,
-                      EngineDelete);
-    QCOMPARE(result, 0);
+    r = VoidDeletePlanDoc("wwl_xsd_top", "wwl_xsd_main", "CGDHuoKuan", "DanHNo", 1, "jhbh", no, "", EngineDelete);
+    QCOMPARE(r.kind, TSaveResult::Done);
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM CGDHuoKuan").toInt(), 0);
 }
 
@@ -522,7 +517,8 @@ void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
                      + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     const QStringList before = c.Dump();
     QCOMPARE(op(c), 1);
-    QVERIFY2(LastEngineError().contains("injected failure"), qPrintable(LastEngineError()));
+    QCOMPARE(c.LastAnswer().kind, TSaveResult::Refused);
+    QVERIFY2(c.LastAnswer().reason.contains("injected failure"), qPrintable(c.LastAnswer().reason));
     QCOMPARE(c.Dump(), before);
     QVERIFY(!c.Conn().InTransaction());
 
@@ -555,11 +551,11 @@ void TestPostingEngine::testRefusedWhenChangedElsewhere_data()
         other.Execute("UPDATE wwl_jhd_top SET zt = 'Y' WHERE jhbh = :no", {{"no", c.No("R")}});
     };
     const TInterference voidIt = [](TChain &c, TADOConnection &other) {
-        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).result, 0);
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).kind, TSaveResult::Done);
     };
     const TInterference voidAndDelete = [](TChain &c, TADOConnection &other) {
-        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).result, 0);
-        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineDelete, false}).result, 0);
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineVoid, false}).kind, TSaveResult::Done);
+        QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineDelete, false}).kind, TSaveResult::Done);
     };
     const TInterference nothing = [](TChain &, TADOConnection &) {};
     QTest::newRow("line edit after an audit elsewhere") << audit << "lines";

@@ -29,15 +29,14 @@ int takeOver(const QString &databaseFile, const QString &planNo, int count)
         doc.AppendLine({"G2", 1, {}, 2}, planNo);
         QString number;
         if (doc.Save(&number) != 0) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(LastEngineError()));
+            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
             return 1;
         }
         if (i % 3 == 2) {
-            QString out;
-            int result = -1;
-            VoidDeleteInquiryDoc("wwl_xsthd_top", "wwl_xsthd_main", "jhbh", number, planNo, out, result, EngineVoid);
-            if (result != 0) {
-                std::fprintf(stderr, "void %d failed: %s\n", i, qPrintable(LastEngineError()));
+            const TSaveResult voided =
+                VoidDeleteInquiryDoc("wwl_xsthd_top", "wwl_xsthd_main", "jhbh", number, planNo, EngineVoid);
+            if (!voided) {
+                std::fprintf(stderr, "void %d failed: %s\n", i, qPrintable(voided.reason));
                 return 1;
             }
         }

@@ -37,6 +37,8 @@ private slots:
     void packingDeleteSendsOnlyTheKey();
     void answers_data();
     void answers();
+    void saveResults_data();
+    void saveResults();
     void lineAmounts_data();
     void lineAmounts();
 
@@ -131,10 +133,10 @@ bool TestPoServer::busy(TSocketConnection &c)
 
 QString TestPoServer::addOrder(TSocketConnection &c, const QList<QVariantMap> &lines)
 {
-    const TSaveAnswer a = ReadSaveAnswer(save(c, SaveArgs(TDocAction::Add, Header(), lines)));
-    if (a.outcome != TSaveOutcome::Saved)
+    const TSaveResult a = ReadSaveAnswer(save(c, SaveArgs(TDocAction::Add, Header(), lines)));
+    if (a.kind != TSaveResult::Done)
         qWarning() << "add refused:" << a.reason;
-    return a.number;
+    return a.docNo;
 }
 
 bool TestPoServer::waitFor(const std::function<bool()> &condition, int ms)
@@ -222,12 +224,12 @@ void TestPoServer::answers_data()
     QTest::addColumn<QVariant>("note");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("saved") << QVariant(QStringLiteral("PO24050001")) << QVariant(QString()) << int(TSaveOutcome::Saved) << QString();
-    QTest::newRow("refused, no reason") << QVariant(QString()) << QVariant() << int(TSaveOutcome::Refused) << QString();
+    QTest::newRow("saved") << QVariant(QStringLiteral("PO24050001")) << QVariant(QString()) << int(TSaveResult::Done) << QString();
+    QTest::newRow("refused, no reason") << QVariant(QString()) << QVariant() << int(TSaveResult::Refused) << QString();
     QTest::newRow("refused") << QVariant(QString()) << QVariant(QStringLiteral("请先作废，后删除。谢谢！"))
-                             << int(TSaveOutcome::Refused) << QStringLiteral("请先作废，后删除。谢谢！");
-    QTest::newRow("busy") << QVariant(QString()) << QVariant(QStringLiteral("T")) << int(TSaveOutcome::Busy) << QString();
-    QTest::newRow("blank number is no number") << QVariant(QStringLiteral("  ")) << QVariant() << int(TSaveOutcome::Refused)
+                             << int(TSaveResult::Refused) << QStringLiteral("请先作废，后删除。谢谢！");
+    QTest::newRow("busy") << QVariant(QString()) << QVariant(QStringLiteral("T")) << int(TSaveResult::Busy) << QString();
+    QTest::newRow("blank number is no number") << QVariant(QStringLiteral("  ")) << QVariant() << int(TSaveResult::Refused)
                                                << QString();
 }
 
@@ -240,11 +242,82 @@ void TestPoServer::answers()
     QVariantList args(43);
     args[41] = number;
     args[42] = note;
-    const TSaveAnswer a = ReadSaveAnswer(args);
-    QCOMPARE(int(a.outcome), outcome);
+    const TSaveResult a = ReadSaveAnswer(args);
+    QCOMPARE(int(a.kind), outcome);
     QCOMPARE(a.reason, reason);
     // A short answer (a server that sent less) is never a save.
-    QCOMPARE(int(ReadSaveAnswer({}).outcome), int(TSaveOutcome::Refused));
+    QCOMPARE(int(ReadSaveAnswer({}).kind), int(TSaveResult::Refused));
+}
+
+// The one answer of a save sent through SendSave, for everything that can
+// happen on the way: saved, refused with the server's reason, busy, and no
+// answer at all (the connection lost), which is refused with the connection's
+// words and never taken as saved.
+void TestPoServer::saveResults_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");   // what the reason holds ("" : none)
+    QTest::addColumn<int>("orders");       // orders stored afterwards
+    QTest::newRow("done") << "done" << int(TSaveResult::Done) << QString() << 1;
+    QTest::newRow("refused, with the server's reason")
+        << "refused" << int(TSaveResult::Refused) << QStringLiteral("请先作废，后删除。谢谢！") << 1;
+    QTest::newRow("busy (another client's save runs)") << "busy" << int(TSaveResult::Busy) << QString() << 0;
+    QTest::newRow("lost connection") << "lost" << int(TSaveResult::Refused) << QStringLiteral("\n") << 0;
+}
+
+void TestPoServer::saveResults()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    QFETCH(int, orders);
+    auto c = client();
+    const TServerCall call = [&c](const QString &method, QVariantList &args) { c->Call(method, args); };
+    QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
+    if (situation == u"refused")
+        args = SaveArgs(TDocAction::Delete, Header(addOrder(*c)), {});   // not void yet
+
+    TSaveResult r;
+    if (situation == u"busy") {
+        // Another client's save waits inside the server for the write lock the test holds.
+        const quint16 port = m_server->Port();
+        m_db->BeginTrans();
+        std::thread first([port] {
+            try {
+                TSocketConnection other;
+                other.SetAddress(QStringLiteral("127.0.0.1"));
+                other.SetPort(port);
+                other.Open();
+                other.Hello(QStringLiteral("MG003"), QStringLiteral("pw"));
+                QVariantList a = SaveArgs(TDocAction::Add, Header(), {Line("G002", 1, 1)});
+                other.Call(SaveMethod, a);
+            } catch (const TDbError &) {
+            }
+        });
+        QVERIFY(waitFor([&] { return busy(*c); }));
+        r = SendSave(args, call);
+        m_db->RollbackTrans();
+        first.join();
+        m_db->Execute(QStringLiteral("DELETE FROM P_CGD_Main"));   // the other client's order, saved meanwhile
+        m_db->Execute(QStringLiteral("DELETE FROM P_CGD_Top"));
+    } else {
+        if (situation == u"lost")
+            m_server.reset();
+        r = SendSave(args, call);
+    }
+
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(bool(r), kind == TSaveResult::Done);
+    if (kind == TSaveResult::Done)
+        QCOMPARE(r.docNo, TodayHead() + QStringLiteral("0001"));
+    else
+        QVERIFY(r.docNo.isEmpty());
+    if (reason.isEmpty())
+        QVERIFY2(r.reason.isEmpty(), qPrintable(r.reason));
+    else
+        QVERIFY2(r.reason.startsWith(reason) && r.reason.trimmed().size() > 0, qPrintable(r.reason));
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), orders);
 }
 
 void TestPoServer::lineAmounts_data()
@@ -287,15 +360,15 @@ void TestPoServer::addStoresHeaderAndLines()
     // The maker the client names does not count: the order's maker is the session's user.
     const QVariantList out = save(*c, SaveArgs(TDocAction::Add, Header(Placeholder, QStringLiteral("MG003")),
                                                {Line("G001", 5, 3, 17.55), zk90}));
-    const TSaveAnswer a = ReadSaveAnswer(out);
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
-    QCOMPARE(a.number, TodayHead() + QStringLiteral("0001"));
+    const TSaveResult a = ReadSaveAnswer(out);
+    QCOMPARE(int(a.kind), int(TSaveResult::Done));
+    QCOMPARE(a.docNo, TodayHead() + QStringLiteral("0001"));
     QVERIFY(out[42].toString().isEmpty());
 
     const TResultSet h = TADOQuery::Fetch(*m_db, QStringLiteral(
         "SELECT C_Ri, Top_Y_Ri, QGDX_BH, QGDX, zdr_bh, JBR, ygid, bm_bh, SYBMID, bbid, sbid, fkid, shid, SBFalt, "
         "Djin_Shl, Hj_Je, Hj_HSJe, Falt, zt, zf, JianDanRQ, PO, HKPONO, bz, ZRDH FROM P_CGD_Top WHERE PO_NO = :no"),
-        {{QStringLiteral("no"), a.number}});
+        {{QStringLiteral("no"), a.docNo}});
     QCOMPARE(h.rows.size(), 1);
     const TRow r = h.rows.first();
     QCOMPARE(r[0].toString(), QStringLiteral("2024-05-15"));
@@ -319,7 +392,7 @@ void TestPoServer::addStoresHeaderAndLines()
 
     const TResultSet l = TADOQuery::Fetch(*m_db, QStringLiteral(
         "SELECT BM, MCXH, GG, DW, shl, jj, zk, je, Jshlh, Jshl, HSje, Y_Ri, Yao_Ri, BZ, POFalt FROM P_CGD_Main "
-        "WHERE PO_NO = :no ORDER BY id"), {{QStringLiteral("no"), a.number}});
+        "WHERE PO_NO = :no ORDER BY id"), {{QStringLiteral("no"), a.docNo}});
     QCOMPARE(l.rows.size(), 2);
     QCOMPARE(l.rows[0][0].toString(), QStringLiteral("G001"));
     QCOMPARE(l.rows[0][1].toString(), QStringLiteral("螺丝"));
@@ -335,10 +408,10 @@ void TestPoServer::addStoresHeaderAndLines()
     QCOMPARE(l.rows[1][14].toString(), QStringLiteral("0"));
 
     // An order without lines is accepted; the next number follows.
-    const TSaveAnswer b = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {})));
-    QCOMPARE(b.number, TodayHead() + QStringLiteral("0002"));
+    const TSaveResult b = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {})));
+    QCOMPARE(b.docNo, TodayHead() + QStringLiteral("0002"));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main WHERE PO_NO = :no"),
-                   {{QStringLiteral("no"), b.number}}),
+                   {{QStringLiteral("no"), b.docNo}}),
              0);
 }
 
@@ -355,10 +428,10 @@ void TestPoServer::editReplacesHeaderAndLines()
     h[QStringLiteral("bz")] = QStringLiteral("改了");
     h[QStringLiteral("QGDX_BH")] = QStringLiteral("GG24050002");
     h[QStringLiteral("SBFalt")] = QStringLiteral("T");
-    const TSaveAnswer a = ReadSaveAnswer(
+    const TSaveResult a = ReadSaveAnswer(
         save(*c, SaveArgs(TDocAction::Edit, h, {Line("G002", 4, 2), Line("G003", 1, 9), Line("G001", 7, 1)})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
-    QCOMPARE(a.number, no);
+    QCOMPARE(int(a.kind), int(TSaveResult::Done));
+    QCOMPARE(a.docNo, no);
 
     QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT bz FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), no}})
                  .toString(),
@@ -387,19 +460,19 @@ void TestPoServer::voidThenDelete()
     const auto header = Header(no);
 
     // Delete first asks for a void.
-    TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Delete, header, {})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    TSaveResult a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Delete, header, {})));
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QCOMPARE(a.reason, QStringLiteral("请先作废，后删除。谢谢！"));
 
     a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Void, header, {Line("G001", 1, 1)})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
-    QCOMPARE(a.number, no);
+    QCOMPARE(int(a.kind), int(TSaveResult::Done));
+    QCOMPARE(a.docNo, no);
     QCOMPARE(Scalar(*m_db, QStringLiteral("SELECT zf FROM P_CGD_Top")).toString(), QStringLiteral("Y"));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 1);   // a void order keeps its lines
 
     a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Delete, header, {})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
-    QCOMPARE(a.number, no);
+    QCOMPARE(int(a.kind), int(TSaveResult::Done));
+    QCOMPARE(a.docNo, no);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
 }
@@ -456,8 +529,8 @@ void TestPoServer::refusals()
 
     const QVariantList out = save(*c, SaveArgs(TDocAction(action), Header(action == 1 ? Placeholder : no),
                                                {Line("G003", 8, 8)}));
-    const TSaveAnswer a = ReadSaveAnswer(out);
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    const TSaveResult a = ReadSaveAnswer(out);
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QVERIFY(out[41].toString().isEmpty());
     QCOMPARE(a.reason, reason.contains(QLatin1String("%1")) ? reason.arg(no) : reason);
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
@@ -511,8 +584,8 @@ void TestPoServer::badValuesAreRefused()
     auto c = client();
     QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
     args[index] = value;
-    const TSaveAnswer a = ReadSaveAnswer(save(*c, args));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    const TSaveResult a = ReadSaveAnswer(save(*c, args));
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QVERIFY(!a.reason.isEmpty());
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
@@ -526,8 +599,8 @@ void TestPoServer::openBracketRefusesSave()
     auto c = client();
     QVariantList begin{1};
     c->Call(QStringLiteral("AppBCR"), begin);
-    const TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    const TSaveResult a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)})));
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QVariantList rollback{3};
     c->Call(QStringLiteral("AppBCR"), rollback);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
@@ -561,23 +634,23 @@ void TestPoServer::busyWhileAnotherSaveRuns()
     auto second = client(QStringLiteral("MG003"));
     const bool sawBusy = waitFor([&] { return busy(*second); });
     // Sent anyway (the busy question and the save crossed): answered busy, nothing done.
-    const TSaveAnswer crossed =
+    const TSaveResult crossed =
         ReadSaveAnswer(save(*second, SaveArgs(TDocAction::Add, Header(), {Line("G002", 2, 2)})));
     m_db->RollbackTrans();
     first.join();
 
     QVERIFY(sawBusy);
-    QCOMPARE(int(crossed.outcome), int(TSaveOutcome::Busy));
+    QCOMPARE(int(crossed.kind), int(TSaveResult::Busy));
     QVERIFY2(firstError.isEmpty(), qPrintable(firstError));
-    const TSaveAnswer a = ReadSaveAnswer(firstOut);
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Saved));
+    const TSaveResult a = ReadSaveAnswer(firstOut);
+    QCOMPARE(int(a.kind), int(TSaveResult::Done));
 
     // Free again: the second client's retry gets the next number.
     QVERIFY(!busy(*second));
-    const TSaveAnswer b = ReadSaveAnswer(save(*second, SaveArgs(TDocAction::Add, Header(), {Line("G002", 2, 2)})));
-    QCOMPARE(int(b.outcome), int(TSaveOutcome::Saved));
-    QVERIFY(a.number != b.number);
-    QCOMPARE(QSet<QString>({a.number, b.number}),
+    const TSaveResult b = ReadSaveAnswer(save(*second, SaveArgs(TDocAction::Add, Header(), {Line("G002", 2, 2)})));
+    QCOMPARE(int(b.kind), int(TSaveResult::Done));
+    QVERIFY(a.docNo != b.docNo);
+    QCOMPARE(QSet<QString>({a.docNo, b.docNo}),
              QSet<QString>({TodayHead() + QStringLiteral("0001"), TodayHead() + QStringLiteral("0002")}));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 2);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 2);
@@ -589,9 +662,9 @@ void TestPoServer::failureInsideTheSaveLeavesNothing()
     m_db->Execute(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
                                  "BEGIN SELECT RAISE(ABORT, 'line refused'); END"));
     auto c = client();
-    const TSaveAnswer a =
+    const TSaveResult a =
         ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("BOOM", 1, 1)})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QVERIFY2(a.reason.contains(QLatin1String("line refused")), qPrintable(a.reason));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
@@ -610,8 +683,8 @@ void TestPoServer::failedEditKeepsTheOrder()
     const QString main = Dump(*m_db, QStringLiteral("P_CGD_Main"));
     QHash<QString, QVariant> h = Header(no);
     h[QStringLiteral("bz")] = QStringLiteral("不会保存");
-    const TSaveAnswer a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, h, {Line("G003", 1, 1), Line("BOOM", 1, 1)})));
-    QCOMPARE(int(a.outcome), int(TSaveOutcome::Refused));
+    const TSaveResult a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, h, {Line("G003", 1, 1), Line("BOOM", 1, 1)})));
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")), main);
 }

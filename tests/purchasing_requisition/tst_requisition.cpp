@@ -21,6 +21,8 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
+#include "core/closeguard.h"
+#include "purchasing/requisition/W_Find_QingGouDan.h"
 #include "purchasing/requisition/W_QingGouDan.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "purchasing/requisition/requisitioncalc.h"
@@ -132,6 +134,8 @@ private slots:
     void windowKeepsInputWhenServerGone();
     void windowOpensWithServerDown();
     void stockOnHandOneStatement();
+    void closeWhileEditingAsks();
+    void findWholeLastDayAndBrowse();
     void prints_data();
     void prints();
 
@@ -426,6 +430,7 @@ void TestRequisition::windowSaves()
     w->SpeedButton1Click();
     QVERIFY(w->IsEditing());
     // the remembered defaults come with their names, quotes and all
+    QVERIFY2(m_msgs->Texts().isEmpty(), qPrintable(m_msgs->Texts().join(u'\n') + m_msgs->Messages().value(0).details));
     QCOMPARE(w->HeaderText(u"QGDX"_s), u"O'Brien \"五金\""_s);
     QCOMPARE(w->HeaderText(u"CGBM"_s), u"采购部"_s);
     QCOMPARE(w->HeaderText(u"sblv"_s), u"17"_s);
@@ -502,6 +507,53 @@ void TestRequisition::stockOnHandOneStatement()
     QCOMPARE(w->CD_QGD_main->Value(1, u"KU_SHL"_s).toDouble(), 5.0);
     QVERIFY(w->CD_QGD_main->Value(2, u"KU_SHL"_s).isNull());
     QVERIFY(w->CD_QGD_main->Value(3, u"KU_SHL"_s).isNull());
+}
+
+void TestRequisition::closeWhileEditingAsks()
+{
+    TW_QG *w = open();
+    w->SpeedButton1Click();
+    m_msgs->Answer(QMessageBox::Cancel);   // stay
+    QVERIFY(!MayCloseWindow(w));
+    QVERIFY(m_msgs->Saw(u"数据已修改但尚未保存，是否保存？"_s));
+    QVERIFY(w->IsEditing());
+    m_msgs->Answer(QMessageBox::No);       // discard
+    QVERIFY(MayCloseWindow(w));
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(dump(db(), u"select count(*) from P_QGD_TOP"_s), u"0"_s);
+}
+
+// A requisition stored with a time of day on the last day of the range is
+// found; previous and next walk the listed requisitions in the list's order.
+void TestRequisition::findWholeLastDayAndBrowse()
+{
+    auto c = client();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(call(*c, TDocAction::Add, QString(), {line(u"G1"_s, u"1"_s, u"0"_s, u"1"_s)}).IsDone());
+    m_prog->Exec(u"update P_QGD_TOP set Q_Ri = '2024-05-20 18:30:00' where SQ_NO = 'SQ24050003'"_s);
+    m_prog->Exec(u"update P_QGD_TOP set Q_Ri = '2024-05-21' where SQ_NO = 'SQ24050001'"_s);
+    TW_QG *w = open();
+    QCOMPARE(w->Number(), u"SQ24050003"_s);   // newest first
+    w->SpeedButton8Click();
+    QCOMPARE(w->Number(), u"SQ24050002"_s);
+    w->SpeedButton9Click();
+    QCOMPARE(w->Number(), u"SQ24050003"_s);
+    auto *f = new TW_F_Q(w);
+    f->show();
+    f->DateTimePicker1->setDate(QDate(2024, 5, 15));
+    f->DateTimePicker2->setDate(QDate(2024, 5, 20));
+    f->BtnDateClick();
+    QCOMPARE(w->CD_QGD_list->RecordCount(), 2);
+    QCOMPARE(f->windowTitle(), u"查找请购单(共2笔)"_s);
+    QCOMPARE(w->Number(), u"SQ24050003"_s);
+    f->Edit1->setText(u"O'Brien"_s);
+    f->ComTitle6->setCurrentIndex(2);   // 请购对象
+    f->BtnFieldClick();
+    QCOMPARE(w->CD_QGD_list->RecordCount(), 3);
+    f->Edit1->setText(u"50%"_s);        // a wildcard typed matches only itself
+    f->BtnFieldClick();
+    QCOMPARE(w->CD_QGD_list->RecordCount(), 0);
+    f->close();
 }
 
 void TestRequisition::prints_data()

@@ -7,6 +7,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "purchasing/doctarget.h"
 
+#include <QAbstractItemModelTester>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
@@ -57,6 +58,7 @@ public:
     }
 
     TClientDataSet Lines;
+    QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     QHash<QString, QString> Header;
     QStringList Loaded;
     QString SourceTop;

@@ -426,13 +426,10 @@ private slots:
             in.header = {{u"rq"_s, u"2024-05-20"_s}, {u"gy_bh"_s, party}, {u"gy_name"_s, u"甲厂"_s},
                          {u"ck"_s, u"A仓"_s}, {u"jbr"_s, u"张三"_s}};
             in.lines = {{{u"bm"_s, u"P2"_s}, {u"mcxh"_s, u"螺母"_s}, {u"shl"_s, qty}, {u"jj"_s, price}}};
-            try {
-                const TStockSaveResult r = SaveStockDoc(k, in);
-                return !r.refusal.has_value();
-            } catch (const TDbError &e) {
-                qWarning("%s", qPrintable(e.Message()));
-                return false;
-            }
+            const TSaveResult r = SaveStockDoc(k, in);
+            if (!r)
+                qWarning("%s", qPrintable(r.reason));
+            return bool(r);
         };
         QVERIFY(save(StockDocs::Chuku, u"CH24050001"_s, u"G1"_s, 8, 2.5));
         QVERIFY(save(StockDocs::Ruku, u"RK24050001"_s, u"G1"_s, 3, 2.5));
@@ -452,7 +449,7 @@ private slots:
         in.header = {{u"rq"_s, u"2024-05-31"_s}, {u"bm_bh"_s, 1}, {u"bm_name"_s, u"生产部"_s}, {u"bbid"_s, 2},
                      {u"bbcnname"_s, u"美元"_s}, {u"bbru"_s, 7}, {u"jbr"_s, u"张三"_s}};
         in.lines = {{{u"bm"_s, u"P2"_s}, {u"mcxh"_s, u"螺母"_s}, {u"shl"_s, 3}, {u"jj"_s, 4}, {u"zk"_s, 100}}};
-        QVERIFY(!SaveStockDoc(StockDocs::Hairu, in).refusal.has_value());
+        QVERIFY(SaveStockDoc(StockDocs::Hairu, in).IsDone());
         auto h = open(7101);
         h->Edit1->setText(u"生产部"_s);
         QVERIFY(h->BitBtn1Click());

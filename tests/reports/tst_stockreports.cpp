@@ -220,6 +220,7 @@ private slots:
             p->Exec(u"update wwl_main set startnu=0 where startnu is null"_s);
             YearEndCarryOver(fm_data->ADOMain, QDate(2024, 5, 31));
             goods = std::make_unique<TADOQuery>(&fm_data->ADOMain);
+            CheckModel(goods.get());
             goods->Open(u"select bm,startnu from wwl_main"_s);
             ds = goods.get();
         } else {

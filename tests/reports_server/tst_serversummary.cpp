@@ -71,8 +71,10 @@ const QStringList Seed{
     u"INSERT INTO Wwl_gys_main (bm, mc, adde) VALUES ('S1', 'A厂', '东莞'), ('S2', 'B厂', '深圳')"_s,
     u"INSERT INTO P_CGD_Top (PO_NO, QGDX_BH, JiaoYiFangS, zf, C_Ri) VALUES ('PO1', 'S1', '月结', 'N', '2024-04-20'), "
     "('PO2', 'S1', '月结', 'N', '2024-04-21')"_s,
-    u"INSERT INTO P_CGD_Main (PO_NO, BM, shl, jj, je) VALUES ('PO1', 'G1', 10, 2, 20), ('PO1', 'G2', 5, 3, 15), "
-    "('PO2', 'G1', 1, 2, 2)"_s,
+    // PO1/G1 delivered in part, PO1/G2 in full (late on the last day), PO2/G1 not at all
+    u"INSERT INTO P_CGD_Main (PO_NO, BM, shl, jj, je, Yao_Ri, Jiao_Shl) VALUES "
+    "('PO1', 'G1', 10, 2, 20, '2024-05-10', 6), ('PO1', 'G2', 5, 3, 15, '2024-05-31 10:00:00', 5), "
+    "('PO2', 'G1', 1, 2, 2, '2024-05-20', NULL)"_s,
     u"INSERT INTO Wwl_jhd_top (jhbh, gy_bh, ZRDH, rq, zt, zf) VALUES ('R1', 'S1', 'PO1', '2024-05-05', 'Y', 'N'), "
     "('R2', 'S1', 'JH-X', '2024-05-31 23:00:00', 'N', 'N'), ('R3', 'S1', 'PO1', '2024-05-06', 'Y', 'Y'), "
     "('R4', 'S2', '', '2024-05-07', 'N', 'N')"_s,
@@ -92,6 +94,13 @@ void grant(TADOConnection &db, int funcId, const QString &exe = u"Y"_s, const QS
     db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
                "(:bm, :fid, 'Y', 'Y', 'Y', 'Y', 'Y', :prp, 'Y', :je, :exe, 'Y')"_s,
                p);
+}
+
+// A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
+void shot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 // The rows keyed by their first text columns, each with its numbers.
@@ -126,6 +135,8 @@ private slots:
     void serverDown();
     void captionsAndPeriod();
     void requisitionsPerSupplierOnce();
+    void documentReports_data();
+    void documentReports();
     void reconciliationPairsSameGoods();
 
 private:
@@ -143,7 +154,8 @@ void TestServerSummary::init()
     m_prog->Seed(Seed);
     grant(fm_data->ADOMain, 7102);
     grant(fm_data->ADOMain, 7151);
-    grant(fm_data->ADOMain, 400102);
+    for (int id : {400101, 400102, 400201, 400202, 400203, 400204, 400207})
+        grant(fm_data->ADOMain, id);
     grant(fm_data->ADOMain, 6000);
     m_msgs = std::make_unique<TMessageRecorder>();
     TLoginState &s = LoginState();
@@ -179,8 +191,6 @@ TServerSummaryWindow *TestServerSummary::open(const TReportConsts &consts)
     w->show();
     w->DateTimePicker1->setDate(QDate(2024, 5, 1));
     w->DateTimePicker2->setDate(QDate(2024, 5, 31));
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        QTimer::singleShot(0, w, [w, dir] { w->grab().save(dir + u'/' + w->objectName() + u".png"_s); });
     return w;
 }
 
@@ -194,6 +204,7 @@ void TestServerSummary::lentReturnedOncePerDepartment()
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"部门名称"_s},
                              {u"借出数量"_s, u"aje"_s, u"还入数量"_s, u"bje"_s, u"合计数量"_s, u"hje"_s});
+    shot(w, w->objectName());
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.value(u"行政部"_s), (QList<double>{9, 58, 1, 10, 8, 48}));
     QCOMPARE(rows.value(u"生产部"_s), (QList<double>{0, 0, 0, 0, 0, 0}));
@@ -228,6 +239,8 @@ void TestServerSummary::scrapOncePerRemark()
     w->Edit1->setText(name);
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"bm_name"_s, u"bm"_s, u"bz"_s}, {u"cfdshl"_s});
+    if (name.isEmpty())
+        shot(w, w->objectName());
     QCOMPARE(rows.keys(), keys);
     for (int i = 0; i < keys.size(); ++i)
         QCOMPARE(rows.value(keys[i]).value(0), qty[i]);
@@ -327,6 +340,7 @@ void TestServerSummary::requisitionsPerSupplierOnce()
     QCOMPARE(w->DateTimePicker2->date(), QDate(2024, 5, 31));
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"QGDX_BH"_s}, {u"hjshl"_s, u"aje"_s});
+    shot(w, w->objectName());
     QCOMPARE(rows.keys(), (QList<QString>{u"S1"_s, u"S2"_s}));
     QCOMPARE(rows.value(u"S1"_s), (QList<double>{16, 27}));
     QCOMPARE(rows.value(u"S2"_s), (QList<double>{0, 0}));
@@ -336,6 +350,45 @@ void TestServerSummary::requisitionsPerSupplierOnce()
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 1);
     QCOMPARE(w->ResultSet()->Value(0, u"hjshl"_s).toDouble(), 16.0);
+}
+
+// April and May 2024 over the fixture: rows and the quantity footer, by hand.
+void TestServerSummary::documentReports_data()
+{
+    QTest::addColumn<int>("member");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("qtyField");
+    QTest::addColumn<double>("qty");
+    QTest::newRow("400101 requisition lines") << 0 << 3 << u"sqshl"_s << 16.0;
+    QTest::newRow("400201 order lines") << 2 << 3 << u"shl"_s << 16.0;
+    QTest::newRow("400202 orders per supplier") << 3 << 1 << u"hjshl"_s << 16.0;
+    QTest::newRow("400203 undelivered") << 4 << 2 << u"shl"_s << 11.0;
+    QTest::newRow("400204 delivered") << 5 << 2 << u"shl"_s << 15.0;
+    QTest::newRow("400207 requisition beside orders") << 6 << 3 << u"SQSHL"_s << qQNaN();
+}
+
+void TestServerSummary::documentReports()
+{
+    QFETCH(int, member);
+    QFETCH(int, rows);
+    QFETCH(QString, qtyField);
+    QFETCH(double, qty);
+    const TReportConsts *members[] = {&ServerSummaries::TWQGDMS, &ServerSummaries::TWQGDTJ,
+                                      &ServerSummaries::TWCGDMS, &ServerSummaries::TWCGDTJ,
+                                      &ServerSummaries::TWCGDWJ, &ServerSummaries::TWCGDYJ, &ServerSummaries::TWQCD};
+    auto *w = open(*members[member]);
+    w->DateTimePicker1->setDate(QDate(2024, 4, 1));
+    QAbstractItemModelTester check(w->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(w->BitBtn1Click());
+    shot(w, w->objectName());
+    QCOMPARE(w->ResultSet()->RecordCount(), rows);
+    double sum = 0;
+    for (int r = 0; r < rows; ++r)
+        sum += w->ResultSet()->Value(r, qtyField).toDouble();
+    if (!qIsNaN(qty)) {
+        QCOMPARE(sum, qty);
+        QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(qtyField)).toDouble(), qty);
+    }
 }
 
 // Matches worked out by hand: R1/G1 pairs with PO1's G1 line (10, 20), R1/G2
@@ -375,6 +428,9 @@ void TestServerSummary::reconciliationPairsSameGoods()
     QCOMPARE(got.value(u"R2/G1"_s), u"||"_s);
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"shl"_s)).toDouble(), 12.0);
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"je"_s)).toDouble(), 29.0);
+    QCOMPARE(w->LabelQty->text(), u"12.00"_s);
+    QCOMPARE(w->LabelAmount->text(), u"29.00"_s);
+    shot(w, u"TCDZhD_statement"_s);
     w->SpeedButton1Click();
     QVERIFY(!w->StatementInFront());
 }

@@ -7,6 +7,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/dataset/schema.h"
 #include "platform/remote/remoteprovider.h"
@@ -22,6 +23,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "testsupport.h"
 #include <QtTest>
 #include <memory>
 
@@ -46,6 +48,9 @@ private slots:
     void serverGoneMidSessionIsAnError();
 
     void providerOpenExecuteWithBoundValues();
+    void chunkedOpen_data();
+    void chunkedOpen();
+    void statementFailingMidAnswer();
     void unknownProviderAndMethodAreErrors();
     void applyThroughRemoteProvider();
     void refusedSaveIsReportedAsRefused();
@@ -103,6 +108,9 @@ private:
 void TestAppServer::initTestCase()
 {
     QVERIFY(m_templateDir.isValid());
+    m_hash = Password::Hash(kPassword);
+    if (TestDb::Postgres())
+        return;   // each case gets a database of its own on the cluster
     m_template = m_templateDir.filePath(QStringLiteral("template.db"));
     QFile f(m_template);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -118,7 +126,10 @@ void TestAppServer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-    QVERIFY(QFile::copy(m_template, m_file));
+    if (TestDb::Postgres())
+        m_file = TestDb::CreatePg(true);
+    else
+        QVERIFY(QFile::copy(m_template, m_file));
     static int n = 0;
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_appserver_%1").arg(++n), m_file);
     const QStringList seed = {
@@ -170,6 +181,9 @@ void TestAppServer::cleanup()
     m_server.reset();
     m_db.reset();
     m_dir.reset();
+    if (TestDb::Postgres() && !m_file.isEmpty())
+        TestDb::DropPg(m_file);
+    m_file.clear();
 }
 
 std::unique_ptr<TSocketConnection> TestAppServer::connect(const QString &user, const QString &password)
@@ -200,6 +214,7 @@ void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 {
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), &c);
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Unaudited"));
     cds.Open();
@@ -210,7 +225,13 @@ void TestAppServer::addRequisition(TSocketConnection &c, const QString &number)
 QString TestAppServer::dump()
 {
     QStringList out;
-    for (const char *t : {"wwl_user", "wwl_user1", "wwl_main", "P_CGD_Top", "sqlite_master"}) {
+    // The schema itself: SQLite's catalogue, or PostgreSQL's tables, columns and triggers.
+    const char *const schema = TestDb::Postgres()
+        ? "(SELECT table_name, column_name, data_type FROM information_schema.columns "
+          "WHERE table_schema = current_schema() UNION ALL SELECT event_object_table, trigger_name, action_timing "
+          "FROM information_schema.triggers) s ORDER BY 1, 2, 3"
+        : "sqlite_master";
+    for (const char *t : {"wwl_user", "wwl_user1", "wwl_main", "P_CGD_Top", schema}) {
         const TResultSet rs = TADOQuery::Fetch(*m_db, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)), {});
         for (const TRow &r : rs.rows) {
             QStringList cells;
@@ -220,6 +241,85 @@ QString TestAppServer::dump()
         }
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// ------------------------------------------------------------ the rows of an open, in chunks
+
+void TestAppServer::chunkedOpen_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty result") << 0;
+    QTest::newRow("one row") << 1;
+    QTest::newRow("a result bigger than one chunk") << 30000;
+}
+
+// The rows come straight from the query in chunks: every row, every value
+// (NULLs, bytes, Chinese and escaped texts, whole and broken numbers) as stored.
+void TestAppServer::chunkedOpen()
+{
+    QFETCH(int, rows);
+    auto c = connect();
+    const QByteArray bytes("\x00\x01\xfe\xff\"", 5);
+    const QString text = QStringLiteral("螺丝 M3×8 \"不锈钢\"\\\n第二行\t𝄞");
+    const TResultSet rs = c->OpenProvider(
+        QStringLiteral("DP_test"), QStringLiteral("Typed"),
+        {{QStringLiteral("sql"),
+          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :last) "
+                         "SELECT i, '货品' || i AS name, i * 0.25 AS price, "
+                         "CASE WHEN i % 7 = 0 THEN NULL ELSE :text END AS note, :bytes AS raw, :big AS big "
+                         "FROM n WHERE :last > 0")},
+         {QStringLiteral("last"), rows},
+         {QStringLiteral("text"), text},
+         {QStringLiteral("bytes"), bytes},
+         {QStringLiteral("big"), qint64(9007199254740993)}});
+    QCOMPARE(rs.fields, (QStringList{"i", "name", "price", "note", "raw", "big"}));
+    QCOMPARE(rs.rows.size(), rows);
+    for (int r = 0; r < rows; ++r) {
+        const TRow &row = rs.rows[r];
+        const int i = r + 1;
+        QCOMPARE(row.size(), 6);
+        QCOMPARE(row[0].toInt(), i);
+        QCOMPARE(row[1].toString(), QStringLiteral("货品%1").arg(i));
+        QCOMPARE(row[2].toDouble(), i * 0.25);
+        if (i % 7 == 0)
+            QVERIFY(row[3].isNull());
+        else
+            QCOMPARE(row[3].toString(), text);
+        QCOMPARE(row[4].toByteArray(), bytes);
+        QCOMPARE(row[5].toLongLong(), qint64(9007199254740993));
+    }
+    // The session goes on: the next answer is read from where this one ended.
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+
+    // Through a client dataset, with the model checked.
+    TRemoteProvider provider(QStringLiteral("DP_test"), c.get());
+    TClientDataSet cds;
+    QAbstractItemModelTester tester(&cds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    cds.SetProvider(&provider);
+    cds.SetStatement(QStringLiteral("Typed"));
+    cds.BindValue(QStringLiteral("sql"), QStringLiteral("SELECT bm, mcxh FROM wwl_main"));
+    cds.Open();
+    QCOMPARE(cds.RecordCount(), 1);
+    QCOMPARE(cds.AsString(QStringLiteral("mcxh")), QStringLiteral("样品"));
+}
+
+// A statement that fails after rows were sent: the client keeps none of them,
+// hears the error, and the session serves the next request.
+void TestAppServer::statementFailingMidAnswer()
+{
+    auto c = connect();
+    try {
+        c->OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"),
+                        {{QStringLiteral("sql"),
+                          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                                         "SELECT i, '货品名称货品名称' || i, "
+                                         "CASE WHEN i = 30000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n")}});
+        QFAIL("a failed statement gave rows");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("overflow"), Qt::CaseInsensitive), qPrintable(e.Message()));
+    }
+    QVERIFY(c->LoggedIn());
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
 }
 
 // ------------------------------------------------------------ the hello gate
@@ -402,6 +502,7 @@ void TestAppServer::refusedSaveIsReportedAsRefused()
     addRequisition(*c, QStringLiteral("SQ1"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();
@@ -421,6 +522,7 @@ void TestAppServer::readOnlyProviderRefusesChangeSets()
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP) VALUES ('T01', '4002', 'Y', 'Y')"));
     TRemoteProvider provider(QStringLiteral("DP_CGD_TOP"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("Empty"));
     cds.Open();
@@ -437,6 +539,7 @@ void TestAppServer::makerAndMomentsComeFromTheSession()
     const QString before = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
     TClientDataSet cds;
+    QAbstractItemModelTester check_cds{&cds, QAbstractItemModelTester::FailureReportingMode::QtTest};
     cds.SetProvider(&provider);
     cds.SetStatement(QStringLiteral("All"));
     cds.Open();
@@ -728,13 +831,15 @@ void TestAppServer::bracketHeldTooLongIsRolledBack()
     auto c = connect();
     call(*c, QStringLiteral("AppBCR"), 1);
     addRequisition(*c, QStringLiteral("SQ1"));
-    // Others can write again once the server has rolled the bracket back.
+    // Other writers (who take the write lock) go on once the server has rolled the bracket back.
     QElapsedTimer waited;
     waited.start();
     bool written = false;
     while (!written && waited.elapsed() < 20000) {
         try {
+            TTransaction t(*m_db);
             m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES ('SQ2')"));
+            t.Commit();
             written = true;
         } catch (const TDbError &) {
         }
@@ -752,7 +857,7 @@ void TestAppServer::bracketHeldTooLongIsRolledBack()
 void TestAppServer::helloNamesTheDatabase()
 {
     auto c = connect();
-    QCOMPARE(c->ServerDatabase(), QFileInfo(m_file).canonicalFilePath());
+    QCOMPARE(c->ServerDatabase(), TestDb::Postgres() ? Dialect::Display(m_file) : QFileInfo(m_file).canonicalFilePath());
 }
 
 // ------------------------------------------------------------ brackets

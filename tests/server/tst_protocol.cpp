@@ -84,6 +84,10 @@ private slots:
     void surrogates_data();
     void surrogates();
     void frames();
+    void rowChunksRoundTrip_data();
+    void rowChunksRoundTrip();
+    void badChunkedAnswers_data();
+    void badChunkedAnswers();
 
     void badServerAnswers_data();
     void badServerAnswers();
@@ -248,6 +252,117 @@ void TestProtocol::frames()
     QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(announced, &m, 64 * 1024));
     QByteArray notObject = frameOfText("[1]");
     QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::TakeFrame(notObject, &m));
+}
+
+void TestProtocol::rowChunksRoundTrip_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("chunkBytes");
+    QTest::newRow("no rows") << 0 << 64;
+    QTest::newRow("one row, one chunk") << 1 << 4096;
+    QTest::newRow("rows over many small chunks") << 500 << 64;
+    QTest::newRow("each row a chunk") << 20 << 1;
+}
+
+// Rows gathered into chunks come back as the same rows, cell for cell.
+void TestProtocol::rowChunksRoundTrip()
+{
+    QFETCH(int, rows);
+    QFETCH(int, chunkBytes);
+    QVector<TRow> sent;
+    for (int i = 0; i < rows; ++i)
+        sent << TRow{i, QStringLiteral("货品\"%1\"\\\n\t𝄞").arg(i), QVariant(), 0.25 * i,
+                     QByteArray("\x00\xff", 2) + QByteArray::number(i), qint64(1) << 60};
+    QList<QByteArray> frames;
+    Protocol::TRowChunks chunks([&](QByteArray &&f) { frames << f; }, chunkBytes);
+    for (const TRow &r : sent) {
+        chunks.BeginRow();
+        for (const QVariant &v : r)
+            chunks.Cell(v);
+        chunks.EndRow();
+    }
+    chunks.Flush();
+    QCOMPARE(chunks.Rows(), qint64(rows));
+    if (chunkBytes == 1)
+        QCOMPARE(frames.size(), rows);
+    QVector<TRow> got;
+    for (QByteArray f : frames) {
+        const qsizetype length = Protocol::FrameLength(f);
+        QCOMPARE(length, f.size() - 4);
+        QVERIFY(Protocol::IsRowsChunk(f.constData() + 4, length));
+        Protocol::ParseRowsChunk(f.constData() + 4, length, got, 6);
+    }
+    QCOMPARE(got.size(), sent.size());
+    for (int i = 0; i < rows; ++i) {
+        QCOMPARE(got[i][0].toInt(), i);
+        QCOMPARE(got[i][1].toString(), sent[i][1].toString());
+        QVERIFY(got[i][2].isNull());
+        QCOMPARE(got[i][3].toDouble(), 0.25 * i);
+        QCOMPARE(got[i][4].toByteArray(), sent[i][4].toByteArray());
+        QCOMPARE(got[i][5].toLongLong(), qint64(1) << 60);
+    }
+    // A row shorter than the fields is made as long; a broken chunk is refused.
+    QVector<TRow> shortRows;
+    Protocol::ParseRowsChunk("{\"rows\":[[1]]}", 14, shortRows, 3);
+    QCOMPARE(shortRows.size(), 1);
+    QCOMPARE(shortRows[0].size(), 3);
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::ParseRowsChunk("{\"rows\":[[1]", 12, shortRows, 3));
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::ParseRowsChunk("{\"rows\":[1]}", 12, shortRows, 3));
+}
+
+void TestProtocol::badChunkedAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("message");   // empty: the rows are taken
+    QTest::addColumn<bool>("connectedAfter");
+    QTest::newRow("whole answer") << "good" << QString() << true;
+    QTest::newRow("fewer rows than counted") << "short" << QStringLiteral("应用服务器的回答无法识别") << false;
+    QTest::newRow("broken chunk") << "broken" << QStringLiteral("通讯数据格式错误") << false;
+    QTest::newRow("error after rows") << "error" << QStringLiteral("语句出错") << true;
+    QTest::newRow("no closing frame") << "silent" << QStringLiteral("应用服务器没有响应") << false;
+}
+
+// The rows of an open come in chunks: only a whole answer is taken.
+void TestProtocol::badChunkedAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, connectedAfter);
+    TFakeServer server([answer](QTcpSocket &s, const QVariantMap &request) {
+        const QVariant id = request.value("id");
+        s.write(Protocol::EncodeResultHead(id, {"a", "b"}));
+        Protocol::TRowChunks chunks([&s](QByteArray &&f) { s.write(f); }, 16);
+        for (int i = 0; i < 10; ++i) {
+            chunks.BeginRow();
+            chunks.Cell(i);
+            chunks.Cell(QStringLiteral("行%1").arg(i));
+            chunks.EndRow();
+        }
+        chunks.Flush();
+        if (answer == "good")
+            s.write(Protocol::Encode({{"id", id}, {"end", 10}}));
+        else if (answer == "short")
+            s.write(Protocol::Encode({{"id", id}, {"end", 11}}));
+        else if (answer == "broken")
+            s.write(frameOfText("{\"rows\":[[1,"));
+        else if (answer == "error")
+            s.write(Protocol::Encode({{"id", id}, {"error", QStringLiteral("语句出错")}}));
+    });
+    TSocketConnection c;
+    c.SetPort(server.Port());
+    c.SetReplyTimeout(500);
+    c.Open();
+    try {
+        const TResultSet rs = c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("SELECT 1"));
+        QVERIFY2(message.isEmpty(), "an answer was made up");
+        QCOMPARE(rs.fields, (QStringList{"a", "b"}));
+        QCOMPARE(rs.rows.size(), 10);
+        QCOMPARE(rs.rows[9][1].toString(), QStringLiteral("行9"));
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(c.Connected(), connectedAfter);
+    c.Close();
 }
 
 void TestProtocol::badServerAnswers_data()

@@ -3,13 +3,167 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
-
-#include <QDir>
-#include <QTcpServer>
+#include "platform/grid/gridproxy.h"
 #include "platform/shell/inifile.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QMutex>
+#include <QTcpServer>
+#include <QThread>
 #include <QUuid>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+namespace {
+// Checks the models of every window a test shows, when it is shown.
+class TShownWindowModels : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            CheckModels(watched);
+        return false;
+    }
+};
+
+void checkModelsOfShownWindows()
+{
+    static TShownWindowModels *filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new TShownWindowModels;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+} // namespace
+
+
+namespace {
+// Set up before main(): the PostgreSQL password for every connection of the
+// process (test workers included), and the end of a PostgreSQL run that has
+// no cluster to run on.
+const bool g_pgSetUp = [] {
+    const QByteArray pass = qgetenv("ZUVO_PG_PASSWORD");
+    if (!pass.isEmpty())
+        Dialect::SetPgPassword(QString::fromUtf8(pass));
+    if (qgetenv("ZUVO_TEST_DATABASE") == "postgres" && qEnvironmentVariableIsEmpty("ZUVO_PG_URL")) {
+        std::fprintf(stdout, "SKIP: PostgreSQL run skipped: no test cluster (ZUVO_PG_URL is not set; "
+                             "scripts/test starts one)\n");
+        std::fflush(stdout);
+        std::_Exit(77);
+    }
+    return true;
+}();
+
+QString adminLocation()
+{
+    return QString::fromUtf8(qgetenv("ZUVO_PG_URL"));
+}
+
+QString withDatabase(const QString &location, const QString &name)
+{
+    Dialect::TPgAddress a = Dialect::ParsePg(location);
+    a.database = name;
+    return Dialect::PgLocation(a);
+}
+
+// The template every test database is copied from: the schema of this build,
+// made once for the whole cluster (its name carries the schema's digest).
+QString templateName()
+{
+    static QMutex mutex;
+    static QString name;
+    QMutexLocker lock(&mutex);
+    if (!name.isEmpty())
+        return name;
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QString &f : Schema::Files()) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            h.addData(file.readAll());
+    }
+    for (const QString &s : Dialect::SchemaPrologue(Dialect::Kind::Postgres))
+        h.addData(s.toUtf8());
+    const QString candidate = QStringLiteral("zuvo_tmpl_") + QString::fromLatin1(h.result().toHex().left(16));
+    TADOConnection admin(QStringLiteral("test-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                         adminLocation());
+    // One test process builds it; the others wait for it.
+    admin.Scalar(QStringLiteral("SELECT pg_advisory_lock(7719241)"));
+    try {
+        const bool exists = admin.Scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = :n"),
+                                         {{QStringLiteral("n"), candidate}})
+                                .toInt()
+            > 0;
+        if (!exists) {
+            const QString building = candidate + QStringLiteral("_new");
+            admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(building));
+            admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(building));
+            {
+                TADOConnection conn(QStringLiteral("test-template-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                    withDatabase(adminLocation(), building));
+                Schema::Create(conn);
+                conn.Close();
+            }
+            admin.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, candidate));
+        }
+    } catch (...) {
+        admin.Scalar(QStringLiteral("SELECT pg_advisory_unlock(7719241)"));
+        throw;
+    }
+    admin.Scalar(QStringLiteral("SELECT pg_advisory_unlock(7719241)"));
+    name = candidate;
+    return name;
+}
+} // namespace
+
+namespace TestDb {
+bool Postgres()
+{
+    return qgetenv("ZUVO_TEST_DATABASE") == "postgres";
+}
+
+QString CreatePg(bool withSchema)
+{
+    const QString name = QStringLiteral("zuvo_t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+    const QString source = withSchema ? templateName() : QStringLiteral("template0");
+    TADOConnection admin(QStringLiteral("test-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                         adminLocation());
+    // Copies of one template may not start at the very same moment.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, source));
+            break;
+        } catch (const TDbError &) {
+            if (attempt >= 50)
+                throw;
+            QThread::msleep(50);
+        }
+    }
+    return withDatabase(adminLocation(), name);
+}
+
+void DropPg(const QString &location)
+{
+    try {
+        const QString name = Dialect::ParsePg(location).database;
+        TADOConnection admin(QStringLiteral("test-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                             adminLocation());
+        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const TDbError &) {
+    }
+}
+} // namespace TestDb
 
 TTestProgram::TTestProgram(bool createDatabase)
 {
@@ -17,7 +171,17 @@ TTestProgram::TTestProgram(bool createDatabase)
         throw std::runtime_error("no temporary folder");
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
     Shell::SetProgramDir(m_dir.path());
-    if (createDatabase) {
+    if (TestDb::Postgres()) {
+        m_pgLocation = TestDb::CreatePg(createDatabase);
+        const Dialect::TPgAddress a = Dialect::ParsePg(m_pgLocation);
+        TIniFile ini(Dir() + QStringLiteral("ServerConfig.ini"));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Type"), QStringLiteral("PostgreSQL"));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), a.host);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QString::number(a.port));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Name"), a.database);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("User"), a.user);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Password"), Dialect::PgPassword());
+    } else if (createDatabase) {
         TADOConnection conn(QStringLiteral("test-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                             DatabaseFile());
         QFile f(DatabaseFile());
@@ -39,12 +203,15 @@ TTestProgram::TTestProgram(bool createDatabase)
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("0"));
     }
     ResetLoginState();
+    checkModelsOfShownWindows();
 }
 
 TTestProgram::~TTestProgram()
 {
     m_data.reset();
     Shell::SetProgramDir(QString());
+    if (!m_pgLocation.isEmpty())
+        TestDb::DropPg(m_pgLocation);
 }
 
 QString TTestProgram::Dir() const
@@ -54,6 +221,8 @@ QString TTestProgram::Dir() const
 
 QString TTestProgram::DatabaseFile() const
 {
+    if (!m_pgLocation.isEmpty())
+        return m_pgLocation;
     return Dir() + QStringLiteral("data/ZuvoMD.db");
 }
 
@@ -62,6 +231,7 @@ Tfm_data *TTestProgram::DataModule()
     if (!m_data) {
         m_data = std::make_unique<Tfm_data>(DatabaseFile());
         fm_data = m_data.get();
+        CheckModels(m_data.get());
     }
     return m_data.get();
 }
@@ -75,6 +245,28 @@ void TTestProgram::Seed(const QStringList &statements)
 {
     for (const QString &s : statements)
         Exec(s);
+}
+
+void CheckModel(QAbstractItemModel *model)
+{
+    if (!model || model->property("zuvoModelChecked").toBool())
+        return;
+    model->setProperty("zuvoModelChecked", true);
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+}
+
+
+void CheckModels(QObject *root)
+{
+    if (!root)
+        return;
+    auto check = [](QObject *o) {
+        if (qobject_cast<TDataSet *>(o) || qobject_cast<TGridProxyModel *>(o))
+            CheckModel(static_cast<QAbstractItemModel *>(o));
+    };
+    check(root);
+    for (QObject *o : root->findChildren<QObject *>())
+        check(o);
 }
 
 TMessageRecorder::TMessageRecorder()

@@ -9,9 +9,34 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QAbstractItemModel;
+class QObject;
 class Tfm_data;
 
-// A temporary program folder holding data/ZuvoMD.db made from the schema.
+// Attaches Qt's model checker (QAbstractItemModelTester, failures reported to
+// the running Qt Test function) to a model: a dataset or the grid's proxy.
+// The checker lives as long as the model; a model is checked once.
+void CheckModel(QAbstractItemModel *model);
+// The same for every dataset and grid proxy at or below root (a window's
+// datasets and its grids' proxies, a data module's shared datasets).
+void CheckModels(QObject *root);
+
+
+// Which database the suites run on. CTest runs every database suite twice:
+// plainly on SQLite, and as "<suite>_pg" with ZUVO_TEST_DATABASE=postgres on the
+// PostgreSQL cluster that scripts/test starts (ZUVO_PG_URL, ZUVO_PG_PASSWORD).
+// Without that cluster the PostgreSQL runs are skipped.
+namespace TestDb {
+bool Postgres();                      // this run is on PostgreSQL
+// A new database from the schema (empty = without its tables) on the test
+// cluster; answers its location. Dropped by Drop() or at the end of the run.
+QString CreatePg(bool withSchema);
+void DropPg(const QString &location);
+} // namespace TestDb
+
+// A temporary program folder with its database made from the schema: the file
+// data/ZuvoMD.db, or on PostgreSQL a database of its own on the test cluster,
+// named in the Database section of its ServerConfig.ini.
 // While it lives, Shell::ProgramDir() points at it; the data module (when
 // asked for) uses its database.
 class TTestProgram {
@@ -19,6 +44,7 @@ public:
     explicit TTestProgram(bool createDatabase = true);
     ~TTestProgram();
     QString Dir() const;              // with trailing '/'
+    // The database's location: the file, or the PostgreSQL address.
     QString DatabaseFile() const;
     // A data module on this database (also set as fm_data). Server auto-start is off.
     Tfm_data *DataModule();
@@ -28,6 +54,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_pgLocation;
     std::unique_ptr<Tfm_data> m_data;
 };
 

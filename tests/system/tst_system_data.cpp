@@ -18,6 +18,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/password.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -159,6 +160,8 @@ void TstSystemData::backupThenRestoreRoundTrip()
 
 void TstSystemData::restoreLeavesNoForeignTriggerOrView()
 {
+    if (TestDb::Postgres())
+        QSKIP("SQLite's triggers and views planted in the database file: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
@@ -184,6 +187,8 @@ void TstSystemData::restoreLeavesNoForeignTriggerOrView()
 // A restore that does not bring every row of the backup fails whole and leaves the database as it was.
 void TstSystemData::restoreWithMissingRowsFails()
 {
+    if (TestDb::Postgres())
+        QSKIP("an SQLite temporary trigger swallows the rows: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
@@ -664,6 +669,7 @@ void TstSystemData::logClearDeletesExactlyListedRows()
         program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-12-05','2024-12-05 10:00:00','x%1')").arg(i));
     program.Exec(QStringLiteral("insert into wwl_xtrj_log(user_bh,in_date,out_date,jl) values('MG418','2024-11-05','2024-11-05 10:00:00','outside')"));
     TADOQuery q(&dm->ADOMain);
+    QAbstractItemModelTester check_q{&q, QAbstractItemModelTester::FailureReportingMode::QtTest};
     q.Open(OperationLog::ListSql(false), OperationLog::ListParams(QDate(2024, 12, 1), QDate(2024, 12, 31), QString()));
     QList<qint64> ids;
     for (int r = 0; r < q.RecordCount(); ++r)

@@ -1,8 +1,14 @@
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,7 +19,7 @@ QString errorText(const QSqlError &e)
     QString t = e.databaseText();
     if (t.isEmpty())
         t = e.text();
-    return t;
+    return t.trimmed();
 }
 
 void bindAll(QSqlQuery &q, const QVariantMap &params)
@@ -23,10 +29,57 @@ void bindAll(QSqlQuery &q, const QVariantMap &params)
         q.bindValue(name, it.value());
     }
 }
+
+// The statements that steer the transaction itself.
+bool transactionControl(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    for (const char *w : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"}) {
+        const QLatin1String word(w);
+        if (s.startsWith(word, Qt::CaseInsensitive) && (s.size() == word.size() || !s[word.size()].isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+const QString kStmtSavepoint = QStringLiteral("zuvo_stmt");
+// The statements kept prepared, per connection (each used from its own thread).
+using TPreparedMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
+struct TPreparedCache {
+    QMutex mutex;
+    std::unordered_map<const TADOConnection *, TPreparedMap> byConnection;   // nodes stay put
+};
+
+TPreparedCache &preparedCache()
+{
+    static TPreparedCache cache;
+    return cache;
+}
+
+TPreparedMap &preparedOf(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    QMutexLocker lock(&c.mutex);
+    return c.byConnection[conn];
+}
+
+void dropPrepared(const TADOConnection *conn)
+{
+    TPreparedCache &c = preparedCache();
+    TPreparedMap gone;
+    {
+        QMutexLocker lock(&c.mutex);
+        const auto it = c.byConnection.find(conn);
+        if (it == c.byConnection.end())
+            return;
+        gone = std::move(it->second);
+        c.byConnection.erase(it);
+    }
+}
 } // namespace
 
 TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
-    : m_name(std::move(connectionName)), m_file(std::move(databaseFile))
+    : m_name(std::move(connectionName)), m_file(std::move(databaseFile)), m_kind(Dialect::KindOf(m_file))
 {
 }
 
@@ -40,15 +93,59 @@ TADOConnection::~TADOConnection()
 void TADOConnection::SetDatabaseFile(const QString &file)
 {
     Close();
+    if (QSqlDatabase::contains(m_name) && Dialect::KindOf(file) != m_kind)
+        QSqlDatabase::removeDatabase(m_name);
     m_file = file;
+    m_kind = Dialect::KindOf(file);
+}
+
+void TADOConnection::openPostgres(QSqlDatabase &db)
+{
+    const Dialect::TPgAddress a = Dialect::ParsePg(m_file);
+    db.setHostName(a.host);
+    db.setPort(a.port);
+    db.setDatabaseName(a.database);
+    db.setUserName(a.user);
+    db.setPassword(a.password.isEmpty() ? Dialect::PgPassword() : a.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    if (!db.open()) {
+        const QString t = errorText(db.lastError());
+        QString msg;
+        if (t.contains(QLatin1String("password"), Qt::CaseInsensitive)
+            || t.contains(QLatin1String("authentication"), Qt::CaseInsensitive))
+            msg = QStringLiteral("数据库服务器拒绝了用户 %1 的登录，请检查数据库用户名和密码").arg(a.user);
+        else if (t.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
+            msg = QStringLiteral("数据库服务器上没有数据库 %1").arg(a.database);
+        else
+            msg = QStringLiteral("无法连接数据库服务器 %1:%2，请检查服务器是否已启动").arg(a.host).arg(a.port);
+        throw TDbError(QStringLiteral("%1（%2）").arg(msg, t));
+    }
+    // Writers wait for each other as long as SQLite's busy timeout; dates as ISO texts.
+    QSqlQuery q(db);
+    for (const char *s : {"SET lock_timeout = '15s'", "SET client_min_messages = warning", "SET DateStyle = 'ISO, YMD'"})
+        if (!q.exec(QLatin1String(s))) {
+            const QString msg = errorText(q.lastError());
+            db.close();
+            throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
+        }
 }
 
 void TADOConnection::Open()
 {
     if (Connected())
         return;
+    const QString driver = m_kind == Dialect::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    dropPrepared(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+                                                      : QSqlDatabase::addDatabase(driver, m_name);
+    m_inTrans = false;
+    m_stmtSavepoint = false;
+    if (m_kind == Dialect::Kind::Postgres) {
+        if (!db.isValid())
+            throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
+        openPostgres(db);
+        return;
+    }
     // The file must exist: a missing database is an error, never a new empty file.
     if (!QFileInfo::exists(m_file))
         throw TDbError(QStringLiteral("数据库文件不存在：%1").arg(m_file));
@@ -65,11 +162,11 @@ void TADOConnection::Open()
         db.close();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
-    m_inTrans = false;
 }
 
 void TADOConnection::Close()
 {
+    dropPrepared(this);
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -80,6 +177,7 @@ void TADOConnection::Close()
         }
         db.close();
     }
+    m_stmtSavepoint = false;
 }
 
 bool TADOConnection::Connected() const
@@ -95,8 +193,61 @@ QSqlDatabase TADOConnection::Database()
 
 bool TADOConnection::IsSqlite() const
 {
-    return !QSqlDatabase::contains(m_name)
-        || QSqlDatabase::database(m_name, false).driverName() == QLatin1String("QSQLITE");
+    return m_kind == Dialect::Kind::Sqlite;
+}
+
+void TADOConnection::fail(const QSqlError &e)
+{
+    const QString text = errorText(e);
+    const QString code = e.nativeErrorCode();
+    m_lastErrorCode = code;
+    if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(code, text)) {
+        // The server is gone: whatever the transaction held is undone there;
+        // the next use connects anew.
+        m_inTrans = false;
+        m_stmtSavepoint = false;
+        dropPrepared(this);
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::database(m_name, false).close();
+        throw TDbError(QStringLiteral("与数据库服务器的连接已断开，本次操作没有保存（%1）").arg(text), code);
+    }
+    if (m_kind == Dialect::Kind::Postgres && m_inTrans && m_stmtSavepoint) {
+        QSqlQuery undo(QSqlDatabase::database(m_name, false));
+        if (!undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStmtSavepoint))
+            m_stmtSavepoint = false;
+    }
+    throw TDbError(text, code);
+}
+
+void TADOConnection::before()
+{
+    if (m_hook)
+        m_hook();
+    if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    const QString sql = m_stmtSavepoint
+        ? QStringLiteral("RELEASE SAVEPOINT %1; SAVEPOINT %1").arg(kStmtSavepoint)
+        : QStringLiteral("SAVEPOINT ") + kStmtSavepoint;
+    if (!q.exec(sql)) {
+        m_stmtSavepoint = false;
+        fail(q.lastError());
+    }
+    m_stmtSavepoint = true;
+}
+
+void TADOConnection::command(const QString &sql)
+{
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    if (m_kind == Dialect::Kind::Postgres && m_stmtSavepoint) {
+        // The statement savepoint must not lie under the caller's own savepoints.
+        m_stmtSavepoint = false;
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + kStmtSavepoint))
+            fail(q.lastError());
+    }
+    if (!q.exec(sql))
+        fail(q.lastError());
 }
 
 void TADOConnection::BeginTrans()
@@ -105,9 +256,19 @@ void TADOConnection::BeginTrans()
     if (m_inTrans)
         throw TDbError(QStringLiteral("事务已经开始"));
     QSqlQuery q(db);
-    if (!q.exec(IsSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-        throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(q.lastError())));
+    const QStringList begin = Dialect::BeginWrite(m_kind);
+    for (const QString &s : begin) {
+        if (!q.exec(s)) {
+            const QSqlError e = q.lastError();
+            if (m_kind == Dialect::Kind::Postgres)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+                fail(e);
+            throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
+        }
+    }
     m_inTrans = true;
+    m_stmtSavepoint = false;
 }
 
 void TADOConnection::CommitTrans()
@@ -115,43 +276,107 @@ void TADOConnection::CommitTrans()
     if (!m_inTrans)
         throw TDbError(QStringLiteral("没有可提交的事务"));
     QSqlQuery q(Database());
-    if (!q.exec(QStringLiteral("COMMIT")))
-        throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(q.lastError())));
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError e = q.lastError();
+        if (m_kind == Dialect::Kind::Postgres) {
+            // A refused commit ends the transaction there; nothing was written.
+            QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
+            m_inTrans = false;
+            m_stmtSavepoint = false;
+        }
+        throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
+    }
     m_inTrans = false;
+    m_stmtSavepoint = false;
 }
 
 void TADOConnection::RollbackTrans()
 {
     if (!m_inTrans || !Connected()) {
         m_inTrans = false;
+        m_stmtSavepoint = false;
         return;
     }
     QSqlQuery q(Database());
     q.exec(QStringLiteral("ROLLBACK"));
     m_inTrans = false;
+    m_stmtSavepoint = false;
+}
+
+QSqlQuery TADOConnection::Prepare(const QString &sql)
+{
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(Dialect::Translate(m_kind, sql)))
+        fail(q.lastError());
+    return q;
+}
+
+void TADOConnection::Exec(QSqlQuery &prepared)
+{
+    before();
+    if (!prepared.exec()) {
+        const QSqlError e = prepared.lastError();
+        prepared.finish();
+        fail(e);
+    }
+}
+
+QSqlQuery TADOConnection::Query(const QString &sql, const QVariantMap &params)
+{
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString text = Dialect::Translate(m_kind, sql);
+    // On PostgreSQL a statement without values runs as it is (schema changes,
+    // settings cannot be prepared there), unless every statement must be prepared.
+    if (m_kind == Dialect::Kind::Postgres && params.isEmpty() && !m_preparedOnly) {
+        before();
+        if (!q.exec(text))
+            fail(q.lastError());
+        return q;
+    }
+    if (!q.prepare(text))
+        fail(q.lastError());
+    bindAll(q, params);
+    Exec(q);
+    return q;
 }
 
 int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q(Database());
-    if (!q.prepare(sql))
-        throw TDbError(errorText(q.lastError()));
-    bindAll(q, params);
-    if (!q.exec())
-        throw TDbError(errorText(q.lastError()));
+    if (transactionControl(sql)) {
+        if (m_preparedOnly && sql.trimmed().chopped(sql.trimmed().endsWith(';') ? 1 : 0).contains(';'))
+            throw TDbError(QStringLiteral("一次只能执行一条语句"));
+        // Steering the transaction is never refused (a roll back must always run).
+        command(sql);
+        return 0;
+    }
+    QSqlQuery q = Query(sql, params);
     return q.numRowsAffected();
 }
 
 QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw TDbError(errorText(q.lastError()));
-    bindAll(q, params);
-    if (!q.exec())
-        throw TDbError(errorText(q.lastError()));
+    QSqlQuery q = Query(sql, params);
     if (q.next())
         return q.value(0);
     return {};
+}
+
+QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
+{
+    QSqlDatabase db = conn.Database();
+    TPreparedMap &prepared = preparedOf(&conn);
+    auto it = prepared.find(sql);
+    if (it != prepared.end())
+        return *it->second;
+    // Statements built from varying field lists stay few; a runaway set is dropped whole.
+    if (prepared.size() >= 512)
+        prepared.clear();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(Dialect::Translate(conn.Kind(), sql)))
+        throw TDbError(errorText(q->lastError()));
+    return *prepared.emplace(sql, std::move(q)).first->second;
 }

@@ -1,12 +1,23 @@
 #pragma once
-// TADOConnection: the connection to the database file and the carrier of
-// local transactions. Opens itself on first use. SQLite writers take the
-// write lock at BeginTrans (BEGIN IMMEDIATE) and wait for other writers.
+// TADOConnection: the connection to the database and the carrier of local
+// transactions. Opens itself on first use. The database is an SQLite file or a
+// PostgreSQL address ("postgresql://user@host:port/name", see dialect.h).
+// Writers take the write lock at BeginTrans and wait for other writers
+// (SQLite: BEGIN IMMEDIATE and a busy timeout; PostgreSQL: an advisory lock
+// with a lock timeout). On PostgreSQL a failed statement inside a transaction
+// is undone alone (a savepoint per statement), as on SQLite, instead of
+// spoiling the whole transaction.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
+
+namespace Dialect {
+enum class Kind;   // dialect.h
+}
 
 class TADOConnection {
 public:
@@ -20,7 +31,7 @@ public:
     void SetDatabaseFile(const QString &file);   // closes first
     const QString &ConnectionName() const { return m_name; }
 
-    // Opens when closed; throws TDbError when the file cannot be opened.
+    // Opens when closed; throws TDbError when the database cannot be opened.
     void Open();
     void Close();
     bool Connected() const;
@@ -37,11 +48,39 @@ public:
     QVariant Scalar(const QString &sql, const QVariantMap &params = {});
 
     bool IsSqlite() const;
+    Dialect::Kind Kind() const { return m_kind; }
+
+    // Statements prepared once and run many times (the statement text is the
+    // program's; values are bound by the caller). Throw TDbError.
+    QSqlQuery Prepare(const QString &sql);
+    // Runs a query and answers it positioned before its first row.
+    QSqlQuery Query(const QString &sql, const QVariantMap &params = {});
+    void Exec(QSqlQuery &prepared);
+
+    // Every statement is prepared, also one without parameters: on PostgreSQL
+    // only queries and row changes can be prepared, never schema changes or
+    // settings (the application server's connections run so).
+    void SetPreparedOnly(bool on) { m_preparedOnly = on; }
+    // The database's code of the last failed statement (SQLSTATE on PostgreSQL).
+    const QString &LastErrorCode() const { return m_lastErrorCode; }
+    void ClearLastErrorCode() { m_lastErrorCode.clear(); }
+    // Called before every statement; may throw TDbError to refuse it.
+    void SetStatementHook(std::function<void()> hook) { m_hook = std::move(hook); }
 
 private:
+    void before();
+    [[noreturn]] void fail(const QSqlError &e);
+    void command(const QString &sql);
+    void openPostgres(QSqlDatabase &db);
+
     QString m_name;
     QString m_file;
+    Dialect::Kind m_kind;
     bool m_inTrans = false;
+    bool m_stmtSavepoint = false;   // PostgreSQL: the savepoint of the running statement is set
+    bool m_preparedOnly = false;
+    std::function<void()> m_hook;
+    QString m_lastErrorCode;
 };
 
 // Transaction guard: begins at construction, rolls back in the destructor

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,19 +30,14 @@ void TADOQuery::SetParams(const QVariantMap &params)
 
 TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q(conn.Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw TDbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
-    if (!q.exec())
-        throw TDbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    QSqlQuery q = conn.Query(sql, params);
     TResultSet rs;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
+    // PostgreSQL hands column names back in lower case: the program's spelling is kept.
+    const bool respell = conn.Kind() == Dialect::Kind::Postgres;
     for (int i = 0; i < n; ++i)
-        rs.fields << rec.fieldName(i);
+        rs.fields << (respell ? Dialect::ColumnSpelling(rec.fieldName(i), sql) : rec.fieldName(i));
     while (q.next()) {
         TRow row(n);
         for (int i = 0; i < n; ++i)

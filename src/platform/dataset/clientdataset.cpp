@@ -67,7 +67,7 @@ void TClientDataSet::Open()
         Close();
         throw;
     }
-    LoadResult(rs);   // resets the log
+    LoadResult(std::move(rs));   // resets the log
     applyIndex();
     First();
 }

@@ -7,8 +7,15 @@
 class TDbError : public std::runtime_error {
 public:
     explicit TDbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    // code: the database's own error code (SQLSTATE on PostgreSQL), when it gave one.
+    TDbError(const QString &message, const QString &code)
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+    {
+    }
     const QString &Message() const { return m_message; }
+    const QString &Code() const { return m_code; }
 
 private:
     QString m_message;
+    QString m_code;
 };

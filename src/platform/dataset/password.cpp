@@ -1,5 +1,6 @@
 #include "platform/dataset/password.h"
 
+#include <QAtomicInt>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -11,8 +12,11 @@ namespace {
 constexpr int kIterations = 20000;
 const QString kPrefix = QStringLiteral("pbkdf2$");
 
+QAtomicInt g_derivations;
+
 QByteArray derive(const QString &plain, const QByteArray &salt, int iterations)
 {
+    g_derivations.fetchAndAddRelaxed(1);
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt,
                                               iterations, 32);
 }
@@ -35,6 +39,11 @@ QString Hash(const QString &plain)
     const QByteArray key = derive(plain, salt, kIterations);
     return kPrefix + QString::number(kIterations) + '$' + QString::fromLatin1(salt.toBase64()) + '$'
         + QString::fromLatin1(key.toBase64());
+}
+
+int DerivationCount()
+{
+    return g_derivations.loadRelaxed();
 }
 
 bool IsHashed(const QString &stored)

@@ -10,4 +10,7 @@ bool IsHashed(const QString &stored);
 // True when plain matches stored (a hash, or an old plain-text value).
 // needsUpgrade is set when stored is plain text and should be replaced by Hash(plain).
 bool Verify(const QString &plain, const QString &stored, bool *needsUpgrade = nullptr);
+// How many keys were derived in this process (each Hash and each Verify against
+// a hash derives one): the slow part of a login, counted by the tests.
+int DerivationCount();
 } // namespace Password

@@ -3,6 +3,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 
 #include <QHash>
 #include <QMutex>
@@ -59,11 +60,12 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
     return info;
 }
 
+// The kind of the connection a change set is written on (set by ApplyOn).
+thread_local Dialect::Kind t_kind = Dialect::Kind::Sqlite;
+
 QString quoted(const QString &name)
 {
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
+    return Dialect::Quote(t_kind, name);
 }
 
 // A value of a change by field name, ignoring case.
@@ -261,6 +263,7 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
     if (delta.IsEmpty())
         return result;
 
+    t_kind = conn.Kind();
     TableInfo info;
     QString tableError;
     if (!def.tableName.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,33 +45,81 @@ QStringList Statements(const QString &text)
 }
 
 namespace {
-void runFiles(TADOConnection &conn, const QStringList &files)
+void runStatements(TADOConnection &conn, const QStringList &files)
 {
-    TTransaction trans(conn);
+    for (const QString &s : Dialect::SchemaPrologue(conn.Kind()))
+        conn.Execute(s);
     for (const QString &file : files) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             throw TDbError(QStringLiteral("无法读取数据库结构文件 %1").arg(file));
         const QStringList stmts = Statements(QString::fromUtf8(f.readAll()));
         for (const QString &s : stmts) {
+            const QString stmt = Dialect::SchemaStatement(conn.Kind(), s);
+            if (stmt.isEmpty())
+                continue;
             try {
-                conn.Execute(s);
+                conn.Execute(stmt);
             } catch (const TDbError &e) {
                 throw TDbError(QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), e.Message()));
             }
         }
     }
+}
+
+void runFiles(TADOConnection &conn, const QStringList &files)
+{
+    TTransaction trans(conn);
+    runStatements(conn, files);
     trans.Commit();
 }
-} // namespace
 
-void AddStarterRows(TADOConnection &conn)
+void runEpilogue(TADOConnection &conn)
+{
+    for (const QString &s : Dialect::SchemaEpilogue(conn.Kind()))
+        conn.Execute(s);
+}
+
+QStringList starterFiles()
 {
     QDir dir(QStringLiteral(":/dbstarter"));
     QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (QString &n : names)
         n = dir.filePath(n);
-    runFiles(conn, names);
+    return names;
+}
+
+// A PostgreSQL database is made in place, in one transaction under the write
+// lock: a second program starting at the same moment finds it made, and a
+// failure leaves the database as empty as it was.
+bool ensurePostgres(const QString &location, const QString &connectionName)
+{
+    TADOConnection conn(connectionName, location);
+    conn.Open();
+    if (Present(conn))
+        return false;
+    TTransaction trans(conn);
+    if (Present(conn))
+        return false;
+    const QStringList files = Files();
+    if (files.isEmpty())
+        throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
+    try {
+        runStatements(conn, files);
+        runEpilogue(conn);
+        runStatements(conn, starterFiles());
+    } catch (const TDbError &e) {
+        throw TDbError(QStringLiteral("无法在数据库 %1 中建立数据表，数据库没有改变：%2")
+                           .arg(Dialect::Display(location), e.Message()));
+    }
+    trans.Commit();
+    return true;
+}
+} // namespace
+
+void AddStarterRows(TADOConnection &conn)
+{
+    runFiles(conn, starterFiles());
 }
 
 void Create(TADOConnection &conn)
@@ -80,12 +129,23 @@ void Create(TADOConnection &conn)
         throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
     // Write-ahead logging lets readers go on while one writer works; the mode
     // is kept in the file itself.
-    conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
-    runFiles(conn, files);
+    if (conn.IsSqlite())
+        conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    TTransaction trans(conn);
+    runStatements(conn, files);
+    runEpilogue(conn);
+    trans.Commit();
 }
 
 bool Present(TADOConnection &conn)
 {
+    if (!conn.IsSqlite()) {
+        // Inside the creating transaction too: tables() would ask on another round.
+        const QVariant n = conn.Scalar(QStringLiteral(
+            "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+            "AND table_name IN ('wwl_user', 'wwl_comp')"));
+        return n.toInt() == 2;
+    }
     try {
         const QStringList tables = conn.Database().tables();
         return tables.contains(QStringLiteral("wwl_user"), Qt::CaseInsensitive)
@@ -97,6 +157,8 @@ bool Present(TADOConnection &conn)
 
 bool EnsureDatabase(const QString &file, const QString &connectionName)
 {
+    if (Dialect::IsPostgres(file))
+        return ensurePostgres(file, connectionName);
     if (QFileInfo::exists(file))
         return false;
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -8,8 +8,10 @@
 #include <QTime>
 #include <QVarLengthArray>
 #include <QtEndian>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Protocol {
 
@@ -24,45 +26,75 @@ constexpr qint64 kExactDoubleLimit = qint64(1) << 53;
 
 // ------------------------------------------------------------ writer
 
+// Writes the text as a JSON string in UTF-8 straight into out (no temporary).
 void appendString(QByteArray &out, const QString &s)
 {
-    const QByteArray u = s.toUtf8();
-    out.reserve(out.size() + u.size() + 2);
-    out.append('"');
-    const char *p = u.constData();
-    const char *end = p + u.size();
-    const char *run = p;
     static const char hex[] = "0123456789abcdef";
-    for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(esc, 6);
-        }
+    const qsizetype start = out.size();
+    // At most 6 bytes per unit (an escaped control character), 3 for the usual ones.
+    out.resize(start + s.size() * 6 + 2);
+    char *o = out.data() + start;
+    *o++ = '"';
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    const char16_t *end = p + s.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *o++ = char(c);
+                continue;
+            }
+            *o++ = '\\';
+            switch (c) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '\n': *o++ = 'n'; break;
+            case '\r': *o++ = 'r'; break;
+            case '\t': *o++ = 't'; break;
+            default:
+                *o++ = 'u';
+                *o++ = '0';
+                *o++ = '0';
+                *o++ = hex[c >> 4];
+                *o++ = hex[c & 15];
+            }
+        } else if (c < 0x800) {
+            *o++ = char(0xc0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *o++ = char(0xf0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3f));
+            *o++ = char(0x80 | ((u >> 6) & 0x3f));
+            *o++ = char(0x80 | (u & 0x3f));
+        } else {
+            // A lone half of a surrogate pair stands for a character that was lost.
+            const char16_t u = QChar::isSurrogate(c) ? char16_t(QChar::ReplacementCharacter) : c;
+            *o++ = char(0xe0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3f));
+            *o++ = char(0x80 | (u & 0x3f));
         }
     }
-    out.append(run, end - run);
-    out.append('"');
+    *o++ = '"';
+    out.resize(o - out.constData());
+}
+
+// Numbers are written straight into out, without a temporary text.
+void appendChars(QByteArray &out, qint64 i)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out.append(buf, r.ptr - buf);
 }
 
 void appendInteger(QByteArray &out, qint64 i)
 {
     if (i > kExactDoubleLimit || i < -kExactDoubleLimit) {
         out.append("{\"$i\":\"");
-        out.append(QByteArray::number(i));
+        appendChars(out, i);
         out.append("\"}");
     } else {
-        out.append(QByteArray::number(i));
+        appendChars(out, i);
     }
 }
 
@@ -72,7 +104,9 @@ void appendDouble(QByteArray &out, double d)
         out.append("null");
         return;
     }
-    out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);   // the shortest text that reads back as d
+    out.append(buf, r.ptr - buf);
 }
 
 // ------------------------------------------------------------ parser
@@ -328,6 +362,71 @@ private:
         return d;
     }
 
+public:
+    // {"rows":[[cell,...],...]}: each row straight into a TRow of `columns` cells.
+    void rowsChunk(QVector<TRow> &rows, int columns)
+    {
+        static const char head[] = "{\"rows\":[";
+        if (!literal(head))
+            badData();
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+        } else {
+            const TLevel outer(m_depth);
+            for (;;) {
+                skipSpace();
+                if (m_p >= m_end || *m_p != '[')
+                    badData();
+                ++m_p;
+                const TLevel inner(m_depth);
+                TRow row;
+                row.reserve(columns);
+                skipSpace();
+                if (m_p < m_end && *m_p == ']') {
+                    ++m_p;
+                } else {
+                    for (;;) {
+                        row.append(value());
+                        skipSpace();
+                        if (m_p >= m_end)
+                            badData();
+                        if (*m_p == ',') {
+                            ++m_p;
+                            continue;
+                        }
+                        if (*m_p != ']')
+                            badData();
+                        ++m_p;
+                        break;
+                    }
+                }
+                if (row.size() != columns)
+                    row.resize(columns);
+                rows.append(std::move(row));
+                skipSpace();
+                if (m_p >= m_end)
+                    badData();
+                if (*m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                if (*m_p != ']')
+                    badData();
+                ++m_p;
+                break;
+            }
+        }
+        skipSpace();
+        if (m_p >= m_end || *m_p != '}')
+            badData();
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end)
+            badData();
+    }
+
+private:
     const char *m_p;
     const char *m_end;
     int m_depth = 0;
@@ -483,6 +582,86 @@ bool TakeFrame(QByteArray &buffer, QVariantMap *message, quint32 maxFrame)
         badData();
     *message = v.toMap();
     return true;
+}
+
+QByteArray EncodeResultHead(const QVariant &id, const QStringList &fields)
+{
+    QByteArray out(4, '\0');
+    out.append("{\"id\":");
+    AppendJson(out, id);
+    out.append(",\"fields\":");
+    AppendJson(out, fields);
+    out.append(",\"chunked\":true}");
+    return frameOf(std::move(out));
+}
+
+TRowChunks::TRowChunks(std::function<void(QByteArray &&)> send, qsizetype chunkBytes)
+    : m_send(std::move(send)), m_chunkBytes(qMax<qsizetype>(1, chunkBytes))
+{
+}
+
+void TRowChunks::BeginRow()
+{
+    if (m_out.isEmpty()) {
+        m_out.reserve(m_chunkBytes + m_chunkBytes / 4 + 64);
+        m_out.append(4, '\0');
+        m_out.append("{\"rows\":[");
+        m_firstRow = true;
+    }
+    if (!m_firstRow)
+        m_out.append(',');
+    m_firstRow = false;
+    m_out.append('[');
+    m_firstCell = true;
+}
+
+void TRowChunks::Cell(const QVariant &value)
+{
+    if (!m_firstCell)
+        m_out.append(',');
+    m_firstCell = false;
+    AppendJson(m_out, value);
+}
+
+void TRowChunks::EndRow()
+{
+    m_out.append(']');
+    ++m_rows;
+    if (m_out.size() >= m_chunkBytes)
+        Flush();
+}
+
+void TRowChunks::Flush()
+{
+    if (m_out.isEmpty())
+        return;
+    m_out.append("]}");
+    m_send(frameOf(std::exchange(m_out, QByteArray())));
+}
+
+bool IsRowsChunk(const char *body, qsizetype size)
+{
+    static const char head[] = "{\"rows\":[";
+    const qsizetype n = qsizetype(sizeof head) - 1;
+    return size >= n && std::memcmp(body, head, size_t(n)) == 0;
+}
+
+void ParseRowsChunk(const char *body, qsizetype size, QVector<TRow> &rows, int columns)
+{
+    Parser p(body, body + size);
+    p.rowsChunk(rows, columns);
+}
+
+qsizetype FrameLength(const QByteArray &buffer, quint32 maxFrame)
+{
+    if (buffer.size() < 4)
+        return -1;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > MaxFrameSize || length > maxFrame)
+        badData();
+    if (quint32(buffer.size()) - 4 < length)
+        return -1;
+    return qsizetype(length);
 }
 
 TResultSet ResultSetFromMessage(const QVariantMap &message)

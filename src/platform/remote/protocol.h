@@ -4,7 +4,7 @@
 // answer carries the same "id" and either the op's fields or {"error": text}.
 //
 //   hello   {version, user, password}      -> {ok, message, database}
-//   open    {provider, statement, params}  -> {fields, rows}
+//   open    {provider, statement, params}  -> {fields, chunked} {rows}... {end}  (see below)
 //   execute {provider, statement, params}  -> {rowsAffected}
 //   apply   {provider, delta, maxErrors}   -> {errorCount, messages, failed, rolledBack}
 //   call    {method, args: [...]}          -> {args: [...]}   (every argument by reference)
@@ -21,10 +21,11 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 namespace Protocol {
 
-constexpr int Version = 1;
+constexpr int Version = 2;
 // A frame larger than this is a broken stream, not a message.
 constexpr quint32 MaxFrameSize = 512u * 1024u * 1024u;
 // Arrays and objects nested deeper than this are refused.
@@ -55,5 +56,43 @@ bool TakeFrame(QByteArray &buffer, QVariantMap *message, quint32 maxFrame = MaxF
 
 // --- parts of messages ---
 TResultSet ResultSetFromMessage(const QVariantMap &message);
+
+// --- the answer to an open, in chunks ---
+// The server writes the rows straight from its query: first a head frame
+// {"id", "fields", "chunked": true}, then frames {"rows": [[...], ...]} of
+// about ChunkBytes each, then a closing frame {"id", "end": row count}. A
+// statement that fails on the way closes with {"id", "error"} instead, and the
+// client keeps none of the rows.
+constexpr qsizetype ChunkBytes = 32 * 1024;
+
+QByteArray EncodeResultHead(const QVariant &id, const QStringList &fields);
+
+// Gathers rows into chunk frames and hands each full one to send.
+class TRowChunks {
+public:
+    explicit TRowChunks(std::function<void(QByteArray &&)> send, qsizetype chunkBytes = ChunkBytes);
+    void BeginRow();
+    void Cell(const QVariant &value);
+    void EndRow();
+    void Flush();   // hands over what is gathered (nothing when empty)
+    qint64 Rows() const { return m_rows; }
+
+private:
+    std::function<void(QByteArray &&)> m_send;
+    qsizetype m_chunkBytes;
+    QByteArray m_out;
+    bool m_firstRow = true;
+    bool m_firstCell = true;
+    qint64 m_rows = 0;
+};
+
+// Whether a frame body is a chunk of rows.
+bool IsRowsChunk(const char *body, qsizetype size);
+// Appends the rows of a chunk frame body to rows, each made as long as columns.
+// Throws TDbError when the body is no chunk of rows.
+void ParseRowsChunk(const char *body, qsizetype size, QVector<TRow> &rows, int columns);
+// The length of the frame at the front of buffer, or -1 while it is incomplete.
+// Throws TDbError as TakeFrame does.
+qsizetype FrameLength(const QByteArray &buffer, quint32 maxFrame = MaxFrameSize);
 
 } // namespace Protocol

@@ -39,12 +39,20 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password)
     m_loggedIn = false;
     if (!Connected())
         throw TDbError(kNotConnected);
-    const QVariantMap reply = Request(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
-                                                            {QStringLiteral("user"), userCode},
-                                                            {QStringLiteral("password"), password}});
-    if (!reply.value(QStringLiteral("ok")).toBool())
-        throw TDbError(reply.value(QStringLiteral("message")).toString());
+    m_serverUserName.clear();
+    const QVariantMap reply = exchange(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
+                                                             {QStringLiteral("user"), userCode},
+                                                             {QStringLiteral("password"), password}});
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        const QString why = reply.contains(QStringLiteral("error")) ? reply.value(QStringLiteral("error")).toString()
+                                                                    : reply.value(QStringLiteral("message")).toString();
+        // The code and password themselves were refused, not the connection.
+        if (reply.value(QStringLiteral("refused")).toBool())
+            throw TLoginRefused(why);
+        throw TDbError(why);
+    }
     m_serverDatabase = reply.value(QStringLiteral("database")).toString();
+    m_serverUserName = reply.value(QStringLiteral("name")).toString();
     m_loggedIn = true;
 }
 
@@ -66,6 +74,7 @@ void TSocketConnection::Close()
 {
     m_loggedIn = false;
     m_serverDatabase.clear();
+    m_serverUserName.clear();
     m_buffer.clear();
     if (m_socket) {
         m_socket->abort();
@@ -105,6 +114,14 @@ void TSocketConnection::fail(const QString &message)
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
 {
+    QVariantMap reply = exchange(op, std::move(body));
+    if (reply.contains(QStringLiteral("error")))
+        throw TDbError(reply.value(QStringLiteral("error")).toString());
+    return reply;
+}
+
+qint64 TSocketConnection::send(const QString &op, QVariantMap body)
+{
     if (m_connector)
         Probe();
     if (!Connected() && m_connector)
@@ -120,7 +137,6 @@ QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
     QElapsedTimer clock;
     clock.start();
     auto remaining = [&] { return int(qMax<qint64>(0, m_replyTimeout - clock.elapsed())); };
-
     if (m_socket->write(frame) != frame.size())
         fail(kDisconnected);
     while (m_socket->bytesToWrite() > 0) {
@@ -129,43 +145,61 @@ QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
         if (!m_socket->waitForBytesWritten(remaining()))
             fail(m_socket->state() == QAbstractSocket::ConnectedState ? kNoAnswer : kDisconnected);
     }
+    return id;
+}
 
-    QVariantMap reply;
-    for (;;) {
+qsizetype TSocketConnection::waitFrame()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto remaining = [&] { return int(qMax<qint64>(0, m_replyTimeout - clock.elapsed())); };
+    auto complete = [&] {
         readAvailable();
-        bool complete = false;
         try {
-            complete = Protocol::TakeFrame(m_buffer, &reply);
+            return Protocol::FrameLength(m_buffer);
         } catch (const TDbError &e) {
             fail(e.Message());
         }
-        if (complete)
-            break;
+    };
+    for (;;) {
+        qsizetype length = complete();
+        if (length >= 0)
+            return length;
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             fail(kDisconnected);
         if (remaining() == 0)
             fail(kNoAnswer);
         if (!m_socket->waitForReadyRead(remaining())) {
-            readAvailable();
-            try {
-                complete = Protocol::TakeFrame(m_buffer, &reply);
-            } catch (const TDbError &e) {
-                fail(e.Message());
-            }
-            if (complete)
-                break;
+            length = complete();
+            if (length >= 0)
+                return length;
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 fail(kDisconnected);
             if (remaining() == 0)
                 fail(kNoAnswer);
         }
     }
+}
+
+QVariantMap TSocketConnection::takeReply(qint64 id)
+{
+    waitFrame();
+    QVariantMap reply;
+    try {
+        Protocol::TakeFrame(m_buffer, &reply);
+    } catch (const TDbError &e) {
+        fail(e.Message());
+    }
     bool idOk = false;
     if (reply.value(QStringLiteral("id")).toLongLong(&idOk) != id || !idOk)
         fail(QStringLiteral("应用服务器的回答无法识别"));
-    if (reply.contains(QStringLiteral("error")))
-        throw TDbError(reply.value(QStringLiteral("error")).toString());
     return reply;
+}
+
+QVariantMap TSocketConnection::exchange(const QString &op, QVariantMap body)
+{
+    const qint64 id = send(op, std::move(body));
+    return takeReply(id);
 }
 
 void TSocketConnection::Call(const QString &method, QVariantList &args)
@@ -180,12 +214,43 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
 
 TResultSet TSocketConnection::OpenProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
-    const QVariantMap reply = Request(Protocol::Op::Open, {{QStringLiteral("provider"), provider},
-                                                           {QStringLiteral("statement"), statement},
-                                                           {QStringLiteral("params"), params}});
-    if (!reply.contains(QStringLiteral("fields")))
+    const qint64 id = send(Protocol::Op::Open, {{QStringLiteral("provider"), provider},
+                                                {QStringLiteral("statement"), statement},
+                                                {QStringLiteral("params"), params}});
+    const QVariantMap head = takeReply(id);
+    if (head.contains(QStringLiteral("error")))
+        throw TDbError(head.value(QStringLiteral("error")).toString());
+    if (!head.contains(QStringLiteral("fields")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
-    return Protocol::ResultSetFromMessage(reply);
+    if (!head.value(QStringLiteral("chunked")).toBool())
+        return Protocol::ResultSetFromMessage(head);
+    // The rows come in chunks, each parsed straight into the rows as it arrives.
+    TResultSet rs;
+    rs.fields = head.value(QStringLiteral("fields")).toStringList();
+    const int columns = int(rs.fields.size());
+    for (;;) {
+        const qsizetype length = waitFrame();
+        const char *body = m_buffer.constData() + 4;
+        if (Protocol::IsRowsChunk(body, length)) {
+            try {
+                Protocol::ParseRowsChunk(body, length, rs.rows, columns);
+            } catch (const TDbError &e) {
+                fail(e.Message());
+            }
+            m_buffer.remove(0, length + 4);
+            continue;
+        }
+        const QVariantMap closing = takeReply(id);
+        // A statement that failed on the way: none of its rows count.
+        if (closing.contains(QStringLiteral("error")))
+            throw TDbError(closing.value(QStringLiteral("error")).toString());
+        bool ok = false;
+        if (closing.value(QStringLiteral("end")).toLongLong(&ok) != rs.rows.size() || !ok)
+            fail(QStringLiteral("应用服务器的回答无法识别"));
+        if (m_buffer.isEmpty() && m_buffer.capacity() > (1 << 20))
+            m_buffer.squeeze();
+        return rs;
+    }
 }
 
 int TSocketConnection::ExecuteProvider(const QString &provider, const QString &statement, const QVariantMap &params)

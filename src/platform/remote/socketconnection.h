@@ -6,6 +6,7 @@
 // middle of a request is a failure, never an empty answer.
 
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/dataset.h"
 
 #include <QByteArray>
@@ -16,6 +17,13 @@
 #include <functional>
 
 class QTcpSocket;
+
+// The server refused the code and password of a hello (a wrong password, an
+// unknown or disabled user, a locked code), as against a connection that failed.
+class TLoginRefused : public TDbError {
+public:
+    using TDbError::TDbError;
+};
 
 class TSocketConnection : public QObject {
     Q_OBJECT
@@ -36,8 +44,12 @@ public:
     // Connects to Address:Port (closing an earlier connection first).
     // Throws TDbError "无法连接应用服务器".
     void Open();
-    // Logs the session in; nothing else is served before. Throws TDbError with the server's refusal.
+    // Logs the session in; nothing else is served before. The server checks the
+    // password. Throws TLoginRefused when it refuses the code and password,
+    // TDbError when the connection or the server fails otherwise.
     void Hello(const QString &userCode, const QString &password);
+    // The user's name as the server has it, after a good hello.
+    const QString &ServerUserName() const { return m_serverUserName; }
     // The database file the server said it serves (its canonical path), after a good hello.
     const QString &ServerDatabase() const { return m_serverDatabase; }
     bool Connected() const;
@@ -69,6 +81,11 @@ public:
 private:
     [[noreturn]] void fail(const QString &message);   // drops the connection and throws
     void readAvailable();
+    // One request and its answer, an error answer included.
+    QVariantMap exchange(const QString &op, QVariantMap body);
+    qint64 send(const QString &op, QVariantMap body);   // writes a request; its id
+    qsizetype waitFrame();                   // waits for a whole frame at the front of the buffer; its length
+    QVariantMap takeReply(qint64 id);        // the next frame as a message, which must answer id
 
     QTcpSocket *m_socket = nullptr;
     QString m_address = QStringLiteral("127.0.0.1");
@@ -77,6 +94,7 @@ private:
     int m_replyTimeout = 120000;
     bool m_loggedIn = false;
     QString m_serverDatabase;
+    QString m_serverUserName;
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;

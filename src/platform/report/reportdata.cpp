@@ -20,7 +20,7 @@ const Source *Input::Find(const QString &alias) const
 
 void Input::Add(const QString &alias, QAbstractItemModel *model, int currentRow)
 {
-    sources.append(Source{alias, model, currentRow});
+    sources.append(Source{alias, model, currentRow, {}});
 }
 
 Table::Table(const Source *source)

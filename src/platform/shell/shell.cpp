@@ -42,7 +42,7 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
                                     QMessageBox::StandardButton defaultButton)
 {
     if (const MessageHook &hook = messageHook())
-        return hook(MessageRecord{text, caption, icon, buttons});
+        return hook(MessageRecord{text, caption, icon, buttons, {}});
     QMessageBox box(icon, caption, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);

@@ -1,17 +1,17 @@
 #pragma once
-// The purchase-chain document windows (receipt 4003, return 4004, order 3000)
-// as data: each kind's title, tables, prefix, labels, grid titles, receiving
-// code and posting routines, and the texts all three share. The window family
-// (purchasedocwindow.h) works from these descriptors only, so every table and
-// column name it puts into a statement is one of these constants.
-
-// (The engine's headers and purchasing/doctarget.h cannot share a translation
-// unit: one declares a function and the other a namespace named PurchaseDocs.
-// So this header names neither; dockindconsts.cpp binds the engine routines
-// and the windows bind the dialogs.)
+// The purchase-chain document windows (plan 5003, inquiry 5004, order 3000,
+// receipt 4003, return 4004) as data: each kind's engine kind (which holds its
+// title, function ID, tables, number prefix and key), labels, grid titles,
+// receiving code and posting routines, and the texts the kinds share. The
+// window family (purchasedocwindow.h) works from these descriptors only, and
+// its statements come from docstatements.h, so every table and column name it
+// puts into a statement is one of these constants.
 
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/saveresult.h"
+#include "purchasing/engine/dockinds.h"
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QString>
 #include <QVariant>
@@ -26,30 +26,26 @@ TDocChanges DocChanges(const TClientDataSet *dataSet);
 // The pending action of a document window (`TDocAction`).
 enum TDocAction { DocAdd = 1, DocEdit = 2, DocVoid = 3, DocDelete = 4 };
 
-// The engine routines of a kind. The order's take its source tables as well.
-using TSaveRoutine = void (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
-                              const QString &, const QString &, const QString &, const QString &, const QString &,
-                              const QString &, const QVariant &, QString &, int &, int);
-using TVoidDeleteRoutine = void (*)(const QString &, const QString &, const QString &, const QString &,
-                                    const QString &, QString &, int &, int);
-using TOrderSaveRoutine = void (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
-                                   const QString &, const QString &, const QString &, const QString &,
-                                   const QString &, const QString &, const QVariant &, QString &, int &,
-                                   const QString &, const QString &, int);
-using TOrderVoidDeleteRoutine = void (*)(const QString &, const QString &, const QString &, const QString &,
-                                         const QString &, QString &, int &, const QString &, const QString &, int);
+// The engine routines of a kind, each answering a TSaveResult. The order's
+// take its source tables as well.
+using TSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
+                                     const QString &, const QString &, const QString &, const QString &,
+                                     const QString &, const QString &, const QVariant &, int);
+using TVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
+                                           const QString &, int);
+using TOrderSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &,
+                                          const QString &, const QString &, const QString &, const QString &,
+                                          const QString &, const QString &, const QString &, const QVariant &,
+                                          const QString &, const QString &, int);
+using TOrderVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
+                                                const QString &, const QString &, const QString &, int);
 
 // Where "..." beside "转入单号" takes its lines from (a plan has no source).
 enum class TDocTransfer { FromOrder, FromReceipt, FromPlanOrInquiry, FromPlan, None };
 
 struct TDocKindConsts {
     const char *ClassName;        // "Twdj_jhd"
-    const char *Title;            // "采购收货单"
-    int FuncId;                   // 4003
-    const char *DetailTable;      // "wwl_jhd_main"
-    const char *MasterTable;      // "wwl_jhd_top"
-    const char *Prefix;           // "SH"
-    const char *KeyField;         // "jhbh"
+    TPurchaseDocKind Engine;      // the engine's kind: title, function ID, tables, prefix, key
     const char *DateLabel;        // label of `rq`: "收货日期"
     const char *QtyTitle;         // grid title of `shl`
     const char *SourceNoTitle;    // grid title of `lldNO`; null: no source columns (order)
@@ -58,10 +54,10 @@ struct TDocKindConsts {
     int ReceivingCode;            // of the goods picker
     bool ShowSettled;             // the check box "已结清" (`Falt`)
     TDocTransfer Transfer;        // what "..." beside "转入单号" offers (the order: a menu)
-    TSaveRoutine Save;            // receipt and return
-    TVoidDeleteRoutine VoidDelete;
-    TOrderSaveRoutine OrderSave;  // order
-    TOrderVoidDeleteRoutine OrderVoidDelete;
+    TSaveRoutine Save = nullptr;  // plan, inquiry, receipt and return
+    TVoidDeleteRoutine VoidDelete = nullptr;
+    TOrderSaveRoutine OrderSave = nullptr;  // order
+    TOrderVoidDeleteRoutine OrderVoidDelete = nullptr;
     // The header's check boxes: the flag each shows ('T' checked) and its caption.
     const char *SettledFlag = "Falt";
     const char *SettledCaption = "已结清";
@@ -75,8 +71,17 @@ struct TDocKindConsts {
     // quantity that is a number and not negative.
     bool CheckLines = false;
 
-    QString TitleText() const { return QString::fromUtf8(Title); }
-    QString FuncIdText() const { return QString::number(FuncId); }
+    // The engine's descriptor of the kind, and what the windows take from it.
+    const TPurchaseDocDesc &Doc() const { return PurchaseDoc(Engine); }
+    const char *Title() const { return Doc().title; }               // "采购收货单"
+    int FuncId() const { return QByteArray(Doc().funcId).toInt(); }  // 4003
+    const char *MasterTable() const { return Doc().headerTable; }   // "wwl_jhd_top"
+    const char *DetailTable() const { return Doc().lineTable; }     // "wwl_jhd_main"
+    const char *Prefix() const { return Doc().prefix; }             // "SH"
+    const char *KeyField() const { return Doc().key; }              // "jhbh"
+
+    QString TitleText() const { return QString::fromUtf8(Title()); }
+    QString FuncIdText() const { return QString::fromLatin1(Doc().funcId); }
     // Data-module style names: "CD4003T", "CD4003M", "DP4003T", ...
     QString DataSetName(const char *role, char part) const
     {
@@ -98,9 +103,6 @@ namespace DocTexts {
 inline const QString NoPlaceholder = QStringLiteral("自动编号");
 inline const QString NoRightMsg = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
 inline const QString NumberLabel = QStringLiteral(" 单据编号");
-inline const QString ListFields = QStringLiteral("a.jhbh,a.rq,a.zt,a.zf,a.yqdh,b.name,e.mc ");
-inline const QString SupplierHeaderFields = QStringLiteral(
-    "a.*,b.name as JbrName,c.name as ZdrName,e.mc as GysName,f.bbcnname,f.bbru,g.sbmc,g.sblv,h.fkbz,i.shbz ");
 inline const QString OrderByKey = QStringLiteral(" order by jhbh DESC");
 
 inline const QString Caption = QStringLiteral("系统提示");

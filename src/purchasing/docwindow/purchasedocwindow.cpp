@@ -18,6 +18,7 @@
 #include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
+#include "purchasing/docstatements.h"
 #include "purchasing/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
@@ -93,16 +94,9 @@ void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[
 template <typename Fn>
 bool guarded(QWidget *parent, Fn fn)
 {
-    try {
-        fn();
-        return true;
-    } catch (const TDbError &e) {
-        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical, e.Message());
-    } catch (const std::exception &e) {
-        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical,
-                                  QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    const TSaveResult result = RunDocStep(fn);
+    ShowSaveRefusal(parent, result);
+    return bool(result);
 }
 
 } // namespace
@@ -113,13 +107,13 @@ TPurchaseDocWindow::TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *pa
     : QWidget(parent), m_consts(consts)
 {
     setObjectName(QLatin1String(consts.ClassName));
-    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
+    setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId()));
 
-    const QString key = L(consts.KeyField);
+    const QString key = L(consts.KeyField());
     m_headerProvider = fm_data->LocalProvider(
-        {consts.DataSetName("DP", 'T'), L(consts.MasterTable), {key}, QString(), true, false, false, false});
+        {consts.DataSetName("DP", 'T'), L(consts.MasterTable()), {key}, QString(), true, false, false, false});
     m_linesProvider = fm_data->LocalProvider(
-        {consts.DataSetName("DP", 'M'), L(consts.DetailTable), {}, QString(), true, false, false, false});
+        {consts.DataSetName("DP", 'M'), L(consts.DetailTable()), {}, QString(), true, false, false, false});
     CDT = new TClientDataSet(this);
     CDT->setObjectName(consts.DataSetName("CD", 'T'));
     CDT->SetProvider(m_headerProvider);
@@ -295,7 +289,7 @@ QWidget *TPurchaseDocWindow::buildHeader()
                                                                               : QVariant(d.toString(Qt::ISODate)));
     });
 
-    DBEdit1 = addEdit(L(m_consts.KeyField), true);
+    DBEdit1 = addEdit(L(m_consts.KeyField()), true);
     DBEdit1->setObjectName(u"DBEdit1"_s);
     DBEdit1->setEnabled(false);
     DBEditEh3 = addEdit(u"GysName"_s, true);
@@ -389,7 +383,7 @@ QWidget *TPurchaseDocWindow::buildHeader()
     djid->setEnabled(false);
 
     // A print without its template shows the header as the panel does.
-    SetReportFields(CDT, {{L(m_consts.KeyField), u"单据编号"_s},
+    SetReportFields(CDT, {{L(m_consts.KeyField()), u"单据编号"_s},
                           {u"rq"_s, QString::fromUtf8(m_consts.DateLabel)},
                           {u"yqdh"_s, u"原始单号"_s},
                           {u"GysName"_s, u"供应厂商"_s},
@@ -525,7 +519,7 @@ void TPurchaseDocWindow::closeEvent(QCloseEvent *event)
 
 void TPurchaseDocWindow::FormShow()
 {
-    setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
+    setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId()));
     GoodsPick::Register(m_consts.ReceivingCode, this);
     PurchaseDocs::SetOpenTarget(FuncId(), this);
     m_openTime = LogMoment();
@@ -533,7 +527,7 @@ void TPurchaseDocWindow::FormShow()
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     GetLoginUser(m_rights.UserName, m_rights.UserCode, loginDate);
-    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+    GetFormRights(m_consts.FuncId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
                   m_rights.Print, m_rights.Supervisor);
 
     auto format = [this](const char *field, const QString &fmt) {
@@ -678,18 +672,7 @@ QMessageBox::StandardButton TPurchaseDocWindow::Ask(const TDocMessage &m)
 // The shown document's header: by number, or the newest of the kind.
 void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
 {
-    QString sql = u"Select "_s + DocTexts::SupplierHeaderFields + u"from "_s + L(m_consts.MasterTable)
-                  + u" a left join Wwl_yuangong b on b.ygid=a.ygid"_s
-                    u" left join Wwl_user c on c.bm=a.user_name_bh"_s
-                    u" left join Wwl_gys_main e on e.bm=a.gy_bh"_s
-                    u" left join wabibiehehuilv f on f.bbid=a.bbid"_s
-                    u" left join waShuiBie g on g.sbid=a.sbid"_s
-                    u" left join wahuokuanfk h on h.fkid=a.fkid"_s
-                    u" left join wasonghuo i on i.shid=a.shid"_s;
-    if (newest)
-        sql += DocTexts::OrderByKey + u" limit 1"_s;
-    else
-        sql += u" where a."_s + L(m_consts.KeyField) + u" = :no"_s;
+    const QString sql = PurchaseDocSql::Header(m_consts, newest);
     CDT->Close();
     CDT->SetCommandText(sql);
     if (!newest)
@@ -724,7 +707,7 @@ void TPurchaseDocWindow::ReloadDoc()
 void TPurchaseDocWindow::loadListed()
 {
     const QString no = BrowseList->Active() && !BrowseList->IsEmpty()
-                           ? BrowseList->AsString(L(m_consts.KeyField)).trimmed()
+                           ? BrowseList->AsString(L(m_consts.KeyField())).trimmed()
                            : QString();
     guarded(this, [this, &no] { loadHeader(no, false); });
     LoadDocLines();
@@ -744,13 +727,7 @@ void TPurchaseDocWindow::LoadListedDoc()
 
 void TPurchaseDocWindow::LoadDocLines()
 {
-    const bool tracked = m_consts.LinesTracked();
-    const QString sql = u"Select t.jhbh,t.bm,s.mcxh,s.gg,s.dw,t.shl,t.zk,t.jj,t.jj2,t.jj3,t.je,t.je2,t.je3,t.bz,"
-                        "t.lldshl,t.lldNo as lldNO,t.LDNo,null as jejs,null as jejs2,null as jejs3,t.DNo,"
-                        "null as DNoJs"_s
-                        + (tracked ? u",t.JHSHL,t.JONO,t.JHDateTime"_s : QString()) + u" from "_s
-                        + L(m_consts.DetailTable) + u" t left join Wwl_main s on s.bm=t.bm where t."_s
-                        + L(m_consts.KeyField) + u" = :no order by t.id"_s;
+    const QString sql = PurchaseDocSql::Lines(m_consts);
     const QString no = DocNo();
     guarded(this, [&] {
         CDM->Close();
@@ -787,10 +764,7 @@ void TPurchaseDocWindow::LoadDocLines()
 
 void TPurchaseDocWindow::LoadBrowseList()
 {
-    const QString sql = u"Select "_s + DocTexts::ListFields + u"from "_s + L(m_consts.MasterTable)
-                        + u" a left join Wwl_yuangong b on b.ygid=a.ygid"_s
-                          u" left join Wwl_gys_main e on e.bm=a.gy_bh"_s
-                          u" order by a.jhbh DESC"_s;
+    const QString sql = PurchaseDocSql::BrowseList(m_consts);
     guarded(this, [&] { BrowseList->Open(sql); });
 }
 
@@ -802,7 +776,7 @@ void TPurchaseDocWindow::readFreshState(QString &zt, QString &zf)
     zf.clear();
     const QString no = DocNo();
     if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no, zt, zf);
+        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, zt, zf);
 }
 
 void TPurchaseDocWindow::ShowDocStatus()
@@ -914,7 +888,7 @@ void TPurchaseDocWindow::SpeedButton1Click()
     GetNowText(now);
     SetHeaderValue(u"rq"_s, m_consts.DateOnly ? QDate::currentDate().toString(Qt::ISODate)
                                               : QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    SetHeaderValue(L(m_consts.KeyField), DocTexts::NoPlaceholder);
+    SetHeaderValue(L(m_consts.KeyField()), DocTexts::NoPlaceholder);
     SetHeaderValue(u"ZdrName"_s, m_rights.UserName);
     SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
     SetHeaderValue(u"JianDanRQ"_s, now);
@@ -934,16 +908,16 @@ void TPurchaseDocWindow::loadDefaultNames(const QString &bbid, const QString &sb
     TADOQuery *q = fm_data->QPublicFindOther;
     auto rate = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); };
     if (!ygid.trimmed().isEmpty()) {
-        q->Open(u"Select name from Wwl_yuangong where ygid=:id"_s, {{u"id"_s, ygid.trimmed()}});
+        q->Open(PurchaseDocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});
         SetHeaderValue(u"JbrName"_s, q->AsString(u"name"_s));
     }
     if (!sbid.trimmed().isEmpty()) {
-        q->Open(u"Select sbmc,sblv from waShuiBie where sbid=:id"_s, {{u"id"_s, sbid.trimmed()}});
+        q->Open(PurchaseDocSql::TaxOf(), {{u"id"_s, sbid.trimmed()}});
         SetHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
         SetHeaderValue(u"sblv"_s, rate(q->FieldByName(u"sblv"_s)));
     }
     if (!bbid.trimmed().isEmpty()) {
-        q->Open(u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s, {{u"id"_s, bbid.trimmed()}});
+        q->Open(PurchaseDocSql::CurrencyOf(), {{u"id"_s, bbid.trimmed()}});
         SetHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
         SetHeaderValue(u"bbru"_s, rate(q->FieldByName(u"bbru"_s)));
     }
@@ -994,7 +968,7 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
     if (ActionRefused(verb, no))
         return false;
     if (m_rights.UserCode != m_rights.Supervisor
-        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, L(m_consts.KeyField), no)) {
+        && !CheckMakerCode(L(m_consts.MasterTable()), u"user_name_bh"_s, L(m_consts.KeyField()), no)) {
         ShowMessage(DocMessages::OwnerRefusal(verb, no));
         return false;
     }
@@ -1089,50 +1063,41 @@ void TPurchaseDocWindow::postDocToEngine()
     const QString source = zrdh.isEmpty() ? u"1"_s : zrdh;
     const TDocChanges header = DocChanges(CDT);
     const TDocChanges lines = DocChanges(CDM);
-    QString savedNo;
-    int result = 1;
-    CallSaveRoutine(header, lines, DocNo(), source, HeaderValue(u"rq"_s), savedNo, result);
-    switch (result) {
-    case 0: {
-        try {
-            WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
-        } catch (const std::exception &) {
-            // The defaults of the next document are a convenience; the save stands.
-        }
-        Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
-        m_showingHeader = true;
-        DBEdit1->setText(savedNo);
-        m_showingHeader = false;
-        ToggleEditMode();
-        ReloadDoc();
-        break;
-    }
-    case 3:
-        Shell::Message(this, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
-        break;
-    default:
+    const TSaveResult result = CallSaveRoutine(header, lines, DocNo(), source, HeaderValue(u"rq"_s));
+    if (!result) {
         // Nothing was written: the document stays open as the user left it.
-        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
-        break;
+        ShowSaveRefusal(this, result);
+        return;
     }
+    try {
+        WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
+    } catch (const std::exception &) {
+        // The defaults of the next document are a convenience; the save stands.
+    }
+    Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
+    m_showingHeader = true;
+    DBEdit1->setText(result.docNo);
+    m_showingHeader = false;
+    ToggleEditMode();
+    ReloadDoc();
 }
 
-void TPurchaseDocWindow::CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines,
-                                         const QString &no, const QString &source, const QVariant &date,
-                                         QString &savedNo, int &result)
+TSaveResult TPurchaseDocWindow::CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines,
+                                                const QString &no, const QString &source, const QVariant &date)
 {
-    const QString key = L(m_consts.KeyField);
-    if (m_consts.Save)
-        m_consts.Save(header, lines, L(m_consts.MasterTable), L(m_consts.DetailTable), key, key,
-                      L(m_consts.Prefix), FuncId(), no, source, date, savedNo, result, m_action);
+    const QString key = L(m_consts.KeyField());
+    if (!m_consts.Save)
+        return TSaveResult::Refuse();
+    return m_consts.Save(header, lines, L(m_consts.MasterTable()), L(m_consts.DetailTable()), key, key,
+                         L(m_consts.Prefix()), FuncId(), no, source, date, m_action);
 }
 
-void TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut,
-                                               int &result)
+TSaveResult TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const QString &source)
 {
-    if (m_consts.VoidDelete)
-        m_consts.VoidDelete(L(m_consts.MasterTable), L(m_consts.DetailTable), L(m_consts.KeyField), no, source, noOut,
-                        result, m_action);
+    if (!m_consts.VoidDelete)
+        return TSaveResult::Refuse();
+    return m_consts.VoidDelete(L(m_consts.MasterTable()), L(m_consts.DetailTable()), L(m_consts.KeyField()), no,
+                               source, m_action);
 }
 
 void TPurchaseDocWindow::SpeedButton6Click()
@@ -1149,22 +1114,14 @@ void TPurchaseDocWindow::SpeedButton6Click()
 void TPurchaseDocWindow::voidOrDeleteDoc()
 {
     BeforeVoidDelete();
-    QString noOut;
-    int result = 1;
-    CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed(), noOut, result);
-    switch (result) {
-    case 0:
-        Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
-        logDocAction();
-        ReloadDoc();
-        break;
-    case 3:
-        Shell::Message(this, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
-        break;
-    default:
-        Shell::Message(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
-        break;
+    const TSaveResult result = CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed());
+    if (!result) {
+        ShowSaveRefusal(this, result);
+        return;
     }
+    Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
+    logDocAction();
+    ReloadDoc();
 }
 
 void TPurchaseDocWindow::logDocAction()
@@ -1226,7 +1183,7 @@ void TPurchaseDocWindow::ShenHeYesClick()
         return;
     }
     guarded(this, [this] {
-        UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable), L(m_consts.KeyField), DocNo());
+        UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), DocNo());
     });
     ShowDocStatus();
     UpdateAuditMenu();
@@ -1239,7 +1196,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
     QString falt, zt;
     const QString no = DocNo();
     if (!no.isEmpty())
-        GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no, falt, zt);
+        GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, falt, zt);
     if (!zt.isEmpty())
         DBCheckBoxEh1->setChecked(falt.trimmed() == u"T"_s);
     if (falt.trimmed() != u"F"_s) {
@@ -1247,7 +1204,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
         return;
     }
     guarded(this, [this, &no] {
-        UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable), L(m_consts.KeyField), no);
+        UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no);
     });
     ShowDocStatus();
     UpdateAuditMenu();
@@ -1281,12 +1238,12 @@ void TPurchaseDocWindow::NPrAClick()
     bool priced = false;
     if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
-    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
+    print(priced ? PricedTemplateName(m_consts.FuncId()) : UnpricedTemplateName(m_consts.FuncId()), false);
 }
 
 void TPurchaseDocWindow::NPrBClick()
 {
-    print(UnpricedTemplateName(m_consts.FuncId), false);
+    print(UnpricedTemplateName(m_consts.FuncId()), false);
 }
 
 void TPurchaseDocWindow::NPrCClick()
@@ -1295,7 +1252,7 @@ void TPurchaseDocWindow::NPrCClick()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString info;
-    const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
+    const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId()),
                                     {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
                                     {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {},
                                     CheckBoxPrint->isChecked(), false, info, this);
@@ -1309,7 +1266,7 @@ void TPurchaseDocWindow::NPrDClick()
         ShowMessage(DocMessages::NoRight());
         return;
     }
-    print(PricedTemplateName(m_consts.FuncId), true);
+    print(PricedTemplateName(m_consts.FuncId()), true);
 }
 
 // ============================================================== lines
@@ -1418,7 +1375,7 @@ void TPurchaseDocWindow::DBEditEh3Enter()
         return;
     guarded(this, [this, &code] {
         TADOQuery *q = fm_data->QPublicFindOther;
-        q->Open(u"Select fkbz,fkid,shid,shbz,sbid,sblv,sbmc from Wwl_gys_main where bm=:bm"_s, {{u"bm"_s, code}});
+        q->Open(PurchaseDocSql::SupplierTerms(), {{u"bm"_s, code}});
         auto filled = [q](std::initializer_list<const char *> fields) {
             for (const char *f : fields)
                 if (!q->AsString(L(f)).trimmed().isEmpty())

@@ -4,7 +4,7 @@
 // find), adding and editing with saving through the posting engine, voiding
 // and deleting through the same engine, audit and un-audit, and four print
 // actions. An MDI child; the receipt, return and order windows
-// (wdanju_jhd.h) are this class with their own TDocKindConsts.
+// (wdanju.h) are this class with their own TDocKindConsts.
 //
 // Data: the header dataset CD<ID>T over the local provider DP<ID>T holds the
 // shown document (or nothing, or during an add the new row after the shown
@@ -187,9 +187,9 @@ public slots:
 
 protected:
     // The save and void-and-delete calls of the kind (the order window adds its source tables).
-    virtual void CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
-                                 const QString &source, const QVariant &date, QString &savedNo, int &result);
-    virtual void CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut, int &result);
+    virtual TSaveResult CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
+                                        const QString &source, const QVariant &date);
+    virtual TSaveResult CallVoidDeleteRoutine(const QString &no, const QString &source);
     // Runs before the change sets are taken (the order settles DJID and its source tables).
     virtual void BeforePost() {}
     virtual void BeforeVoidDelete() {}

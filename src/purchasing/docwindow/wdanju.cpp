@@ -64,21 +64,21 @@ void Twdj_lld::BeforeVoidDelete()
     settleSourceTables(false);
 }
 
-void Twdj_lld::CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
-                               const QString &source, const QVariant &date, QString &savedNo, int &result)
+TSaveResult Twdj_lld::CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
+                                      const QString &source, const QVariant &date)
 {
     const TDocKindConsts &c = Consts();
-    const QString key = QLatin1String(c.KeyField);
-    c.OrderSave(header, lines, QLatin1String(c.MasterTable), QLatin1String(c.DetailTable), key, key,
-                 QLatin1String(c.Prefix), FuncId(), no, source, date, savedNo, result, m_sourceTop, m_sourceMain,
-                 PendingAction());
+    const QString key = QLatin1String(c.KeyField());
+    return c.OrderSave(header, lines, QLatin1String(c.MasterTable()), QLatin1String(c.DetailTable()), key, key,
+                       QLatin1String(c.Prefix()), FuncId(), no, source, date, m_sourceTop, m_sourceMain,
+                       PendingAction());
 }
 
-void Twdj_lld::CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut, int &result)
+TSaveResult Twdj_lld::CallVoidDeleteRoutine(const QString &no, const QString &source)
 {
     const TDocKindConsts &c = Consts();
-    c.OrderVoidDelete(QLatin1String(c.MasterTable), QLatin1String(c.DetailTable), QLatin1String(c.KeyField), no,
-                       source, noOut, result, m_sourceTop, m_sourceMain, PendingAction());
+    return c.OrderVoidDelete(QLatin1String(c.MasterTable()), QLatin1String(c.DetailTable()),
+                             QLatin1String(c.KeyField()), no, source, m_sourceTop, m_sourceMain, PendingAction());
 }
 
 void Twdj_lld::closeEvent(QCloseEvent *event)

@@ -48,9 +48,9 @@ public slots:
     void MenuItem2Click();
 
 protected:
-    void CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
-                         const QString &source, const QVariant &date, QString &savedNo, int &result) override;
-    void CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut, int &result) override;
+    TSaveResult CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
+                                const QString &source, const QVariant &date) override;
+    TSaveResult CallVoidDeleteRoutine(const QString &no, const QString &source) override;
     void BeforePost() override;
     void BeforeVoidDelete() override;
     void closeEvent(QCloseEvent *event) override;

@@ -11,8 +11,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-using TExtraVoidDelete = void (*)(const QString &, const QString &, const QString &, const QString &, int,
-                                  const QString &, const QString &, const QString &, QString &, int &, int);
+using TExtraVoidDelete = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &, int,
+                                         const QString &, const QString &, const QString &, int);
 
 QString L(const char *s)
 {
@@ -34,14 +34,13 @@ TPlanInquiryWindow::TPlanInquiryWindow(const TDocKindConsts &consts, TPurchaseDo
 {
 }
 
-void TPlanInquiryWindow::CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut,
-                                               int &result)
+TSaveResult TPlanInquiryWindow::CallVoidDeleteRoutine(const QString &no, const QString &source)
 {
     const TDocKindConsts &c = Consts();
     const TExtraVoidDelete routine = m_kind == TPurchaseDocKind::Plan ? TExtraVoidDelete(&VoidDeletePlanDoc)
                                                                       : TExtraVoidDelete(&VoidDeleteInquiryDoc);
-    routine(L(c.MasterTable), L(c.DetailTable), L(ExtraDeleteTable), L(ExtraDeleteKey), 2, L(c.KeyField), no, source,
-            noOut, result, PendingAction());
+    return routine(L(c.MasterTable()), L(c.DetailTable()), L(ExtraDeleteTable), L(ExtraDeleteKey), 2,
+                   L(c.KeyField()), no, source, PendingAction());
 }
 
 bool TPlanInquiryWindow::ActionRefused(TDocVerb verb, const QString &no)
@@ -64,7 +63,7 @@ bool TPlanInquiryWindow::ActionRefused(TDocVerb verb, const QString &no)
 QString TPlanInquiryWindow::UnauditRefusal(const QString &no)
 {
     QString falt, falt2;
-    GetDocState(u"Falt"_s, u"Falt2"_s, L(Consts().MasterTable), L(Consts().KeyField), no, falt, falt2);
+    GetDocState(u"Falt"_s, u"Falt2"_s, L(Consts().MasterTable()), L(Consts().KeyField()), no, falt, falt2);
     falt = falt.trimmed();
     falt2 = falt2.trimmed();
     DBCheckBoxEh1->setChecked((m_kind == TPurchaseDocKind::Plan ? falt : falt2) == u"T"_s);
@@ -96,7 +95,7 @@ void TPlanInquiryWindow::ShenHeNoClick()
     const QString no = DocNo();
     QString zt, zf;
     if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(Consts().MasterTable), L(Consts().KeyField), no, zt, zf);
+        GetDocState(u"zt"_s, u"zf"_s, L(Consts().MasterTable()), L(Consts().KeyField()), no, zt, zf);
     if (zt.trimmed().isEmpty()) {   // nothing shown, or removed at another workstation meanwhile
         ShowDocStatus();
         UpdateAuditMenu();

@@ -28,7 +28,7 @@ public slots:
     void BitBtn4Click() override;
 
 protected:
-    void CallVoidDeleteRoutine(const QString &no, const QString &source, QString &noOut, int &result) override;
+    TSaveResult CallVoidDeleteRoutine(const QString &no, const QString &source) override;
     bool ActionRefused(TDocVerb verb, const QString &no) override;
 
 private:

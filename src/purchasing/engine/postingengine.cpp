@@ -5,10 +5,14 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
+#include <QPair>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -136,8 +140,9 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// The statements of one posting, each prepared once: a receipt of twenty lines
-// runs the same line, goods and source statements twenty times.
+// The statements of the postings, each prepared once on its connection and
+// kept there: a receipt of twenty lines runs the same line, goods and source
+// statements twenty times, and the next receipt runs them again.
 class TStatements {
 public:
     explicit TStatements(TADOConnection &conn) : m_conn(conn) {}
@@ -145,30 +150,32 @@ public:
 
     int Exec(const QString &sql, const QVariantMap &params)
     {
-        std::unique_ptr<QSqlQuery> &q = m_prepared[sql];
-        if (!q) {
-            q = std::make_unique<QSqlQuery>(m_conn.Database());
-            if (!q->prepare(sql)) {
-                const QString e = q->lastError().text();
-                q.reset();
-                throw TDbError(e);
-            }
-        }
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q->bindValue(':' + it.key(), it.value());
-        if (!q->exec()) {
-            const QSqlError e = q->lastError();
-            q->finish();
-            throw TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
-        const int n = q->numRowsAffected();
-        q->finish();
+        QSqlQuery &q = run(sql, params);
+        const int n = q.numRowsAffected();
+        q.finish();
         return n;
     }
 
+    // Runs a query and hands every row to `row`; the statement is finished after.
+    void Each(const QString &sql, const QVariantMap &params, const std::function<void(const QSqlQuery &)> &row)
+    {
+        QSqlQuery &q = run(sql, params);
+        while (q.next())
+            row(q);
+        q.finish();
+    }
+
 private:
+    QSqlQuery &run(const QString &sql, const QVariantMap &params)
+    {
+        QSqlQuery &q = PreparedStatement(m_conn, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bindValue(':' + it.key(), it.value());
+        m_conn.Exec(q);
+        return q;
+    }
+
     TADOConnection &m_conn;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
@@ -179,29 +186,36 @@ int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
                       const QVariant &price3);
 
-// The summed quantity of the lines of non-void documents of `target` that
-// point at the source line (:src, :bm, :dno).
-QString pointingSum(const TPurchaseDocDesc &target)
+// The quantities pointing at the lines of one source document (:src), in one
+// grouped statement over every kind that tracks on the source, served by the
+// (lldNo, bm, LDNo) index of each line table: per goods code and line number,
+// the sum over the lines of non-void documents, and the part of it that
+// `poster`'s kind holds.
+QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
-    return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                          " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :src AND d.bm = :bm AND d.LDNo = :dno)")
-        .arg(L(target.lineTable), L(target.headerTable), L(target.key));
-}
-
-// One source line after a change of `poster`'s lines: its carried quantity
-// from every kind that tracks on it, the flag that `poster` keeps, and (for a
-// line added or edited against it) the number and date of the document.
-QString sourceLineUpdate(const TPurchaseDocDesc &poster, const TSourceLink &link, bool stamp)
-{
-    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-    QStringList carried;
+    QStringList parts;
     for (const auto &k : EnginePurchaseKinds())
         for (const auto &l : k.Sources())
             if (l.source == link.source)
-                carried << pointingSum(k);
-    QString sql = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
-                      .arg(L(source.lineTable), L(TrackedQtyField), carried.join(QStringLiteral(" + ")),
-                           L(link.lineFlag), pointingSum(poster));
+                parts << QStringLiteral("SELECT d.bm AS bm, d.LDNo AS ldno, d.shl AS shl, %4 AS own"
+                                        " FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                        " WHERE d.lldNo = :src AND COALESCE(c.zf, '') <> 'Y'")
+                             .arg(L(k.lineTable), L(k.headerTable), L(k.key),
+                                  k.kind == poster.kind ? QStringLiteral("1") : QStringLiteral("0"));
+    return QStringLiteral("SELECT bm, ldno, COALESCE(SUM(shl), 0), COALESCE(SUM(CASE WHEN own = 1 THEN shl ELSE 0 END), 0)"
+                          " FROM (%1) x GROUP BY bm, ldno")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
+// One source line after a change of `poster`'s lines: its carried quantity
+// (:carried, from every kind that tracks on it), the flag that `poster` keeps
+// (:posted against the line's quantity), and (for a line added or edited
+// against it) the number and date of the document.
+QString sourceLineUpdate(const TSourceLink &link, bool stamp)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = :carried, %3 = CASE WHEN :posted >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+                      .arg(L(source.lineTable), L(TrackedQtyField), L(link.lineFlag));
     if (stamp)
         sql += QStringLiteral(", %1 = :jono, %2 = :jdate").arg(L(TrackedDocNoField), L(TrackedDateField));
     sql += QStringLiteral(" WHERE %1 = :src AND bm = :bm AND DNo = :dno").arg(L(source.key));
@@ -243,18 +257,32 @@ public:
     void Recompute(const QString &docNo, const QString &date)
     {
         for (const auto &link : m_kind.Sources()) {
-            const QString stamped = sourceLineUpdate(m_kind, link, true);
-            const QString plain = sourceLineUpdate(m_kind, link, false);
-            for (const auto &[ref, stamp] : m_lines) {
-                QVariantMap p{{QStringLiteral("src"), std::get<0>(ref)},
-                              {QStringLiteral("bm"), std::get<1>(ref)},
-                              {QStringLiteral("dno"), std::get<2>(ref)}};
-                if (stamp) {
-                    p.insert(QStringLiteral("jono"), docNo);
-                    p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
+            const QString sums = sourceSums(m_kind, link);
+            const QString stamped = sourceLineUpdate(link, true);
+            const QString plain = sourceLineUpdate(link, false);
+            // The touched lines come ordered by source document: one grouped read per document.
+            for (auto it = m_lines.cbegin(); it != m_lines.cend();) {
+                const QString src = std::get<0>(it->first);
+                QHash<QPair<QString, QString>, QPair<double, double>> totals;
+                m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const QSqlQuery &q) {
+                    totals.insert({q.value(0).toString(), q.value(1).toString()},
+                                  {q.value(2).toDouble(), q.value(3).toDouble()});
+                });
+                for (; it != m_lines.cend() && std::get<0>(it->first) == src; ++it) {
+                    const auto &[ref, stamp] = *it;
+                    const QPair<double, double> t = totals.value({std::get<1>(ref), std::get<2>(ref)});
+                    QVariantMap p{{QStringLiteral("src"), src},
+                                  {QStringLiteral("bm"), std::get<1>(ref)},
+                                  {QStringLiteral("dno"), std::get<2>(ref)},
+                                  {QStringLiteral("carried"), t.first},
+                                  {QStringLiteral("posted"), t.second}};
+                    if (stamp) {
+                        p.insert(QStringLiteral("jono"), docNo);
+                        p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
+                    }
+                    // A line pointing at no line of this source kind changes nothing.
+                    exec(m_st, stamp ? stamped : plain, p);
                 }
-                // A line pointing at no line of this source kind changes nothing.
-                exec(m_st, stamp ? stamped : plain, p);
             }
         }
         for (const auto &link : m_kind.Sources()) {
@@ -323,12 +351,6 @@ QString takenOverRefusal(const TPurchaseDocDesc &source, const QString &docNo, c
 QString refusal(const char *what, const QString &docNo, const QString &verb)
 {
     return QStringLiteral("%1, 单据编号为 %2 不能%3。").arg(QString::fromUtf8(what), docNo, verb);
-}
-
-QString &lastError()
-{
-    static QString e;
-    return e;
 }
 
 // ---------------------------------------------------------------- saving
@@ -645,30 +667,18 @@ TADOConnection *mainConnection(QString &error)
     return &fm_data->ADOMain;
 }
 
-void finish(const TPostingResult &r, QString &docNoOut, int &result)
+TSaveResult saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                     const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                     const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                     const QString &sourceDocNo, const QVariant &docDate, int action)
 {
-    docNoOut = r.docNo;
-    result = r.result;
-    lastError() = r.error;
-}
-
-void saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
-              const QString &headerTable, const QString &lineTable, const QString &headerKey, const QString &lineKey,
-              const QString &prefix, const QString &docType, const QString &docNo, const QString &sourceDocNo,
-              const QVariant &docDate, QString &docNoOut, int &result, int action)
-{
-    TPostingResult r;
-    r.docNo = action == EngineEdit ? docNo.trimmed() : QString();
     TCallCheck check{PurchaseDoc(kind), {}};
     TADOConnection *conn = nullptr;
     if (check.tables(headerTable, lineTable) && check.sameName(headerKey, check.kind.key)
         && check.sameName(lineKey, check.kind.key))
         conn = mainConnection(check.error);
-    if (!conn) {
-        r.error = check.error;
-        finish(r, docNoOut, result);
-        return;
-    }
+    if (!conn)
+        return TSaveResult::Refuse(check.error);
     TSaveRequest req;
     req.kind = kind;
     req.header = headerChanges;
@@ -679,41 +689,33 @@ void saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const 
     req.sourceDocNo = sourceDocNo;
     req.docDate = docDate;
     req.action = action;
-    finish(PostSave(*conn, req), docNoOut, result);
+    return PostSave(*conn, req);
 }
 
-void voidDeleteCall(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
-                    const QString &keyField, const QString &docNo, const QString &sourceDocNo, bool deleteExtra,
-                    QString &docNoOut, int &result, int action)
+TSaveResult voidDeleteCall(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
+                           const QString &keyField, const QString &docNo, const QString &sourceDocNo,
+                           bool deleteExtra, int action)
 {
-    TPostingResult r;
     TCallCheck check{PurchaseDoc(kind), {}};
     TADOConnection *conn = nullptr;
     if (check.tables(headerTable, lineTable) && check.sameName(keyField, check.kind.key))
         conn = mainConnection(check.error);
-    if (!conn) {
-        r.error = check.error;
-        finish(r, docNoOut, result);
-        return;
-    }
-    finish(PostVoidDelete(*conn, {kind, docNo, sourceDocNo, action, deleteExtra}), docNoOut, result);
+    if (!conn)
+        return TSaveResult::Refuse(check.error);
+    return PostVoidDelete(*conn, {kind, docNo, sourceDocNo, action, deleteExtra});
 }
 
-void voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
-                         const QString &extraTable, const QString &extraKey, int extraFlag, const QString &keyField,
-                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
+                                const QString &extraTable, const QString &extraKey, int extraFlag,
+                                const QString &keyField, const QString &docNo, const QString &sourceDocNo,
+                                int action)
 {
     if (extraFlag == 1) {
         TCallCheck check{PurchaseDoc(kind), {}};
-        if (!check.sameName(extraTable, ExtraDeleteTable) || !check.sameName(extraKey, ExtraDeleteKey)) {
-            TPostingResult r;
-            r.error = check.error;
-            finish(r, docNoOut, result);
-            return;
-        }
+        if (!check.sameName(extraTable, ExtraDeleteTable) || !check.sameName(extraKey, ExtraDeleteKey))
+            return TSaveResult::Refuse(check.error);
     }
-    voidDeleteCall(kind, headerTable, lineTable, keyField, docNo, sourceDocNo, extraFlag == 1, docNoOut, result,
-                   action);
+    return voidDeleteCall(kind, headerTable, lineTable, keyField, docNo, sourceDocNo, extraFlag == 1, action);
 }
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
@@ -757,14 +759,8 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     // The highest number of that width: numbers of one width sort as texts.
     const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
     const QString high = base + QString(width, '9');
-    QSqlQuery q(conn.Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key)))
-        throw TDbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":lo"), low);
-    q.bindValue(QStringLiteral(":hi"), high);
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
+    QSqlQuery q = conn.Query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key),
+                             {{QStringLiteral("lo"), low}, {QStringLiteral("hi"), high}});
     qlonglong last = 0;
     while (q.next()) {
         const QString no = q.value(0).toString().trimmed();
@@ -782,34 +778,32 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     return base + QString::number(last + 1).rightJustified(4, '0');
 }
 
-TPostingResult PostSave(TADOConnection &conn, const TSaveRequest &request)
+TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
 {
-    TPostingResult r;
-    if (request.action != EngineAdd && request.action != EngineEdit) {
-        r.docNo = request.docNo.trimmed();
-        r.error = QStringLiteral("保存只能是新增或编辑");
-        return r;
-    }
+    if (request.action != EngineAdd && request.action != EngineEdit)
+        return TSaveResult::Refuse(QStringLiteral("保存只能是新增或编辑"));
     QString number;
+    std::optional<QString> failure;
     try {
         TStatements st(conn);
         TTransaction tx(conn);
         TSaver saver(st, request);
         saver.Run(number);
         tx.Commit();
-        r.result = 0;
     } catch (const TDbError &e) {
-        r.error = e.Message();
+        failure = e.Message();
     } catch (const std::exception &e) {
-        r.error = QString::fromLocal8Bit(e.what());
+        failure = QString::fromLocal8Bit(e.what());
     }
-    r.docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
-    return r;
+    // A refused first save names the number it drew (not used up: the next save draws it again).
+    const QString docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
+    if (failure)
+        return {TSaveResult::Refused, *failure, docNo};
+    return TSaveResult::Ok(docNo);
 }
 
-TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request)
+TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request)
 {
-    TPostingResult r;
     const TPurchaseDocDesc &d = PurchaseDoc(request.kind);
     const QString number = request.docNo.trimmed();
     const QVariantMap byNumber{{QStringLiteral("no"), number}};
@@ -860,13 +854,12 @@ TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &re
             tracker.Recompute(number, QString());
         }
         tx.Commit();
-        r.result = 0;
     } catch (const TDbError &e) {
-        r.error = e.Message();
+        return TSaveResult::Refuse(e.Message());
     } catch (const std::exception &e) {
-        r.error = QString::fromLocal8Bit(e.what());
+        return TSaveResult::Refuse(QString::fromLocal8Bit(e.what()));
     }
-    return r;
+    return TSaveResult::Ok();
 }
 
 QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
@@ -929,105 +922,98 @@ void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const Q
     UpdateGoodsPrices(*conn, goodsCode, price1, price2, price3);
 }
 
-void SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                 const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                 const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                 QString &docNoOut, int &result, int action)
+TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                        const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                        const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                        const QString &sourceDocNo, const QVariant &docDate, int action)
 {
-    saveCall(TPurchaseDocKind::Plan, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
-             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+    return saveCall(TPurchaseDocKind::Plan, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+                    prefix, docType, docNo, sourceDocNo, docDate, action);
 }
 
-void SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
-                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
-                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action)
+TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                           const QString &sourceDocNo, const QVariant &docDate, int action)
 {
-    saveCall(TPurchaseDocKind::Inquiry, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-             prefix, docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+    return saveCall(TPurchaseDocKind::Inquiry, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+                    prefix, docType, docNo, sourceDocNo, docDate, action);
 }
 
-void SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                  const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                  const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                  QString &docNoOut, int &result, const QString & /*sourceHeaderTable*/,
-                  const QString & /*sourceLineTable*/, int action)
+TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                         const QString &sourceDocNo, const QVariant &docDate, const QString & /*sourceHeaderTable*/,
+                         const QString & /*sourceLineTable*/, int action)
 {
-    saveCall(TPurchaseDocKind::Order, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
-             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+    return saveCall(TPurchaseDocKind::Order, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+                    prefix, docType, docNo, sourceDocNo, docDate, action);
 }
 
-void SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
-                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
-                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action)
+TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                           const QString &sourceDocNo, const QVariant &docDate, int action)
 {
-    saveCall(TPurchaseDocKind::Receipt, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-             prefix, docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+    return saveCall(TPurchaseDocKind::Receipt, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+                    prefix, docType, docNo, sourceDocNo, docDate, action);
 }
 
-void SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                   const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                   const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                   QString &docNoOut, int &result, int action)
+TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                          const QString &sourceDocNo, const QVariant &docDate, int action)
 {
-    saveCall(TPurchaseDocKind::Return, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey, prefix,
-             docType, docNo, sourceDocNo, docDate, docNoOut, result, action);
+    return saveCall(TPurchaseDocKind::Return, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
+                    prefix, docType, docNo, sourceDocNo, docDate, action);
 }
 
-void VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                 const QString &docNo, const QString &sourceDocNo, int action)
 {
-    voidDeleteCall(TPurchaseDocKind::Receipt, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
-                   result, action);
+    return voidDeleteCall(TPurchaseDocKind::Receipt, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
+                          action);
 }
 
-void VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                const QString &docNo, const QString &sourceDocNo, int action)
 {
-    voidDeleteCall(TPurchaseDocKind::Return, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
-                   result, action);
+    return voidDeleteCall(TPurchaseDocKind::Return, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
+                          action);
 }
 
-void VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                        const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                        const QString & /*sourceHeaderTable*/, const QString & /*sourceLineTable*/, int action)
+TSaveResult VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                               const QString &docNo, const QString &sourceDocNo, const QString & /*sourceHeaderTable*/,
+                               const QString & /*sourceLineTable*/, int action)
 {
-    voidDeleteCall(TPurchaseDocKind::Order, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
-                   result, action);
+    return voidDeleteCall(TPurchaseDocKind::Order, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action);
 }
 
-void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                       const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                              const QString &docNo, const QString &sourceDocNo, int action)
 {
-    voidDeleteCall(TPurchaseDocKind::Plan, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
-                   result, action);
+    return voidDeleteCall(TPurchaseDocKind::Plan, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action);
 }
 
-void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
-                       const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                       const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                              const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                              const QString &sourceDocNo, int action)
 {
-    voidDeleteWithExtra(TPurchaseDocKind::Plan, headerTable, lineTable, extraTable, extraKey, extraFlag, keyField,
-                        docNo, sourceDocNo, docNoOut, result, action);
+    return voidDeleteWithExtra(TPurchaseDocKind::Plan, headerTable, lineTable, extraTable, extraKey, extraFlag,
+                               keyField, docNo, sourceDocNo, action);
 }
 
-void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                 const QString &docNo, const QString &sourceDocNo, int action)
 {
-    voidDeleteCall(TPurchaseDocKind::Inquiry, headerTable, lineTable, keyField, docNo, sourceDocNo, false, docNoOut,
-                   result, action);
+    return voidDeleteCall(TPurchaseDocKind::Inquiry, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
+                          action);
 }
 
-void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
-                          const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                          const QString &sourceDocNo, QString &docNoOut, int &result, int action)
+TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                                 const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                                 const QString &sourceDocNo, int action)
 {
-    voidDeleteWithExtra(TPurchaseDocKind::Inquiry, headerTable, lineTable, extraTable, extraKey, extraFlag, keyField,
-                        docNo, sourceDocNo, docNoOut, result, action);
-}
-
-QString LastEngineError()
-{
-    return lastError();
+    return voidDeleteWithExtra(TPurchaseDocKind::Inquiry, headerTable, lineTable, extraTable, extraKey, extraFlag,
+                               keyField, docNo, sourceDocNo, action);
 }

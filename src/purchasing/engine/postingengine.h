@@ -4,7 +4,8 @@
 // of its header and line datasets; the engine numbers a new document, writes
 // header and lines, copies the prices of new lines to the goods records and
 // keeps the carried quantities and completion flags of the source documents,
-// all in one transaction. It answers 0 (done) or 1 (failed: nothing written).
+// all in one transaction. It answers a TSaveResult: Done with the number, or
+// Refused with the reason (nothing written).
 //
 // Tracking rule: a line points at a source line by its own `lldNo`, `bm` and
 // `LDNo`. After every change the source line's `JHSHL` is the summed `shl` of
@@ -16,6 +17,7 @@
 // several workstations cannot lose each other's quantities.
 
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/saveresult.h"
 #include "purchasing/engine/dockinds.h"
 
 #include <QDateTime>
@@ -36,13 +38,6 @@ TEngineChanges EngineChanges(const TClientDataSet *dataSet);
 // Actions, as the windows keep them.
 enum TEngineAction { EngineAdd = 1, EngineEdit = 2, EngineVoid = 3, EngineDelete = 4 };
 
-// The answer of one posting.
-struct TPostingResult {
-    int result = 1;     // 0 done, 1 failed (rolled back or refused)
-    QString docNo;      // save: the number (also the one drawn for a failed first save); void/delete: empty
-    QString error;      // why it failed (for logs and tests; the routines themselves show nothing)
-};
-
 struct TSaveRequest {
     TPurchaseDocKind kind = TPurchaseDocKind::Receipt;
     TEngineChanges header;
@@ -60,13 +55,15 @@ struct TVoidDeleteRequest {
     TPurchaseDocKind kind = TPurchaseDocKind::Receipt;
     QString docNo;
     QString sourceDocNo;        // the header's source number as shown (not needed: lines name their sources)
-    int action = EngineVoid;    // 3 void, 4 delete; anything else writes nothing and answers 0
+    int action = EngineVoid;    // 3 void, 4 delete; anything else writes nothing and answers Done
     bool deleteExtra = false;   // delete also the rows of the extra table keyed by the number
 };
 
-// The one implementation behind every routine below.
-TPostingResult PostSave(TADOConnection &conn, const TSaveRequest &request);
-TPostingResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request);
+// The one implementation behind every routine below. A save answers Done with
+// the number stored; a void or delete answers Done without one. A failure is
+// Refused with its reason (the engine's or the database's words).
+TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request);
+TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request);
 
 // The next free number prefix + yymm + sequence ("0001" first; after "9999"
 // the sequence grows to five digits). Run it inside the saving transaction.
@@ -85,7 +82,7 @@ int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QSt
 
 // ---- the routines the document windows call (on fm_data->ADOMain) ----
 // Table, key and field names must be those of the routine's own kind (any
-// letter case); anything else is refused with result 1.
+// letter case); anything else is Refused.
 
 // The next document number of the kind whose header table is given, from the
 // current date; empty when none can be drawn. Saves draw their own number
@@ -100,56 +97,49 @@ void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVa
 
 // Save routines: action 1 add (numbers the document) or 2 edit (docNo).
 // sourceDocNo is "1" when there is none.
-void SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                 const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                 const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                 QString &docNoOut, int &result, int action);
-void SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
-                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
-                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action);
+TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                        const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                        const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                        const QString &sourceDocNo, const QVariant &docDate, int action);
+TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                           const QString &sourceDocNo, const QVariant &docDate, int action);
 // The source tables are accepted for the order window's sake; every line is
 // tracked on the plan or inquiry its own `lldNo` names, whatever `DJID` says.
-void SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                  const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                  const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                  QString &docNoOut, int &result, const QString &sourceHeaderTable, const QString &sourceLineTable,
-                  int action);
-void SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
-                    const QString &headerTable, const QString &lineTable, const QString &headerKey,
-                    const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                    const QString &sourceDocNo, const QVariant &docDate, QString &docNoOut, int &result, int action);
-void SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges, const QString &headerTable,
-                   const QString &lineTable, const QString &headerKey, const QString &lineKey, const QString &prefix,
-                   const QString &docType, const QString &docNo, const QString &sourceDocNo, const QVariant &docDate,
-                   QString &docNoOut, int &result, int action);
+TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                         const QString &sourceDocNo, const QVariant &docDate, const QString &sourceHeaderTable,
+                         const QString &sourceLineTable, int action);
+TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                           const QString &sourceDocNo, const QVariant &docDate, int action);
+TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
+                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
+                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
+                          const QString &sourceDocNo, const QVariant &docDate, int action);
 
-// Void-and-delete routines: action 3 void, 4 delete (a void document only);
-// docNoOut is always returned empty.
-void VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                          int action);
-void VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                         const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                         int action);
-void VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                        const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                        const QString &sourceHeaderTable, const QString &sourceLineTable, int action);
+// Void-and-delete routines: action 3 void, 4 delete (a void document only).
+// A Done answer carries no number.
+TSaveResult VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                 const QString &docNo, const QString &sourceDocNo, int action);
+TSaveResult VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                const QString &docNo, const QString &sourceDocNo, int action);
+TSaveResult VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                               const QString &docNo, const QString &sourceDocNo, const QString &sourceHeaderTable,
+                               const QString &sourceLineTable, int action);
 // Plans and inquiries are called in two ways: like the receipt, or with the
 // extra table of the delete ("CGDHuoKuan", "DanHNo", flag: 1 deletes its rows
 // keyed by the number, any other value leaves it alone).
-void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                       const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                       int action);
-void VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
-                       const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                       const QString &sourceDocNo, QString &docNoOut, int &result, int action);
-void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                          const QString &docNo, const QString &sourceDocNo, QString &docNoOut, int &result,
-                          int action);
-void VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
-                          const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                          const QString &sourceDocNo, QString &docNoOut, int &result, int action);
-
-// Why the last routine above answered 1 (empty after a 0).
-QString LastEngineError();
+TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                              const QString &docNo, const QString &sourceDocNo, int action);
+TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                              const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
+                              const QString &sourceDocNo, int action);
+TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
+                                 const QString &docNo, const QString &sourceDocNo, int action);
+TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
+                                 const QString &extraKey, int extraFlag, const QString &keyField,
+                                 const QString &docNo, const QString &sourceDocNo, int action);

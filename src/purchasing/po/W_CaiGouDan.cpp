@@ -880,35 +880,28 @@ void TW_PO::postDocToServer()
         return;
     }
 
-    TSaveAnswer answer;
-    try {
-        QVariantList args = PackSaveArgs(action, headerValues(), CD_CGD_Main);
-        fm_data->CallServer(SaveMethod, args);
-        answer = ReadSaveAnswer(args);
-    } catch (const TDbError &e) {
-        // No confirmed answer (the server went away, gave none, or failed):
-        // nothing is taken as saved and the window keeps what was typed.
-        Shell::MessageWithDetails(this, RefusedText, kHintCaption, QMessageBox::NoIcon, e.Message());
-        return;
-    }
-    switch (answer.outcome) {
-    case TSaveOutcome::Busy:
+    const TSaveResult answer = SendSave(PackSaveArgs(action, headerValues(), CD_CGD_Main),
+                                        [](const QString &method, QVariantList &args) {
+                                            fm_data->CallServer(method, args);
+                                        });
+    switch (answer.kind) {
+    case TSaveResult::Busy:
         Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
         return;
-    case TSaveOutcome::Refused: {
-        // The reason's first line is the server's own word; what follows it is
-        // the database's cause, which goes under the details only.
-        const qsizetype cut = answer.reason.indexOf(u'\n');
-        const QString said = (cut < 0 ? answer.reason : answer.reason.left(cut)).trimmed();
+    case TSaveResult::Refused: {
+        // Nothing is taken as saved and the window keeps what was typed. The
+        // reason's first line is the server's own word; what follows it is the
+        // database's or the connection's cause, which goes under the details only.
+        const QString said = answer.Said();
         Shell::MessageWithDetails(this, said.isEmpty() ? RefusedText : RefusedText + u"\n"_s + said, kHintCaption,
-                                  QMessageBox::NoIcon, cut < 0 ? QString() : answer.reason.mid(cut + 1).trimmed());
+                                  QMessageBox::NoIcon, answer.Cause());
         return;
     }
-    case TSaveOutcome::Saved:
+    case TSaveResult::Done:
         break;
     }
 
-    edit(KeyField)->setText(answer.number);
+    edit(KeyField)->setText(answer.docNo);
     if (action == TDocAction::Add || action == TDocAction::Edit) {
         ToggleEditMode();
         try {
@@ -919,7 +912,7 @@ void TW_PO::postDocToServer()
         }
     }
     Shell::Message(this, DoneText(action), kHintCaption, QMessageBox::NoIcon);
-    WriteSystemLog(Title, m_openTime, ActionCaption(action), answer.number);
+    WriteSystemLog(Title, m_openTime, ActionCaption(action), answer.docNo);
     ReloadDoc();
     LoadBrowseList();
 }

@@ -139,23 +139,29 @@ QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &hea
     return args;
 }
 
-TSaveAnswer ReadSaveAnswer(const QVariantList &args)
+TSaveResult ReadSaveAnswer(const QVariantList &args)
 {
-    TSaveAnswer a;
     const QString number = args.value(41).isNull() ? QString() : args.value(41).toString().trimmed();
     // The reason keeps its line breaks: an empty first line marks the database's own words.
     const QString raw = args.value(42).isNull() ? QString() : args.value(42).toString();
     const QString note = raw.trimmed();
-    if (!number.isEmpty()) {
-        a.outcome = TSaveOutcome::Saved;
-        a.number = number;
-    } else if (note == QLatin1String("T")) {
-        a.outcome = TSaveOutcome::Busy;
-    } else {
-        a.outcome = TSaveOutcome::Refused;
-        a.reason = raw.startsWith(u'\n') ? raw : note;
+    if (!number.isEmpty())
+        return TSaveResult::Ok(number);
+    if (note == QLatin1String("T"))
+        return TSaveResult::BusyNow();
+    return TSaveResult::Refuse(raw.startsWith(QLatin1Char('\n')) ? raw : note);
+}
+
+TSaveResult SendSave(QVariantList args, const TServerCall &call)
+{
+    try {
+        call(SaveMethod, args);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    } catch (const std::exception &e) {
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
-    return a;
+    return ReadSaveAnswer(args);
 }
 
 bool IsBusyAnswer(const QVariantList &topArgs)

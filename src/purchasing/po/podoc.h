@@ -12,6 +12,8 @@
 // comes back empty after a save, 'T' when another client's save was running
 // (nothing done), or the server's reason for a refusal.
 
+#include "platform/dataset/saveresult.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 class TClientDataSet;
 class TDataSet;
@@ -106,13 +109,17 @@ const QVector<THeaderValue> &HeaderValues();
 // element. Delete fills only values 1 to 4 and 23.
 QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines);
 
-enum class TSaveOutcome { Saved, Refused, Busy };
-struct TSaveAnswer {
-    TSaveOutcome outcome = TSaveOutcome::Refused;
-    QString number;   // Saved: the order's number
-    QString reason;   // Refused: what the server said (may be empty)
-};
-TSaveAnswer ReadSaveAnswer(const QVariantList &args);
+// The save's answer in values 42 and 43: Done with the order's number, Busy
+// ("T"), or Refused with what the server said (may be empty). A reason whose
+// first line is empty carries the database's or the connection's words only
+// (a cause for the details, not the server's word).
+TSaveResult ReadSaveAnswer(const QVariantList &args);
+// Sends the save values through `call` (the window: the data module's
+// CallServer) and reads the answer. A call that gets no answer (the connection
+// lost, the server gone, a broken reply) is Refused: nothing is taken as saved,
+// and the reason is the connection's words after an empty first line.
+using TServerCall = std::function<void(const QString &method, QVariantList &args)>;
+TSaveResult SendSave(QVariantList args, const TServerCall &call);
 // The busy question's answer: true when the server is saving another order.
 bool IsBusyAnswer(const QVariantList &topArgs);
 

@@ -696,8 +696,9 @@ void TW_QG::loadDefaults()
             CD_find2_2->Open();
             for (const auto &[column, field] : l.fields)
                 SetHeaderText(field, CD_find2_2->IsEmpty() ? QString() : CD_find2_2->AsString(column));
-        } catch (const TDbError &) {
+        } catch (const TDbError &e) {
             // A missing name is typed again by a pick; the id stays as remembered.
+            qWarning("requisition defaults: %s", qPrintable(e.Message()));
         }
     }
 }
@@ -1084,18 +1085,18 @@ void TW_QG::SpeedButton15Click()
             codes << bm;
     // One statement for every line: the wide formula with both loan kinds, the
     // documents not void and dated on or before the requisition date.
-    TStockFormulaSpec spec;
-    spec.Formula = TStockFormula::Wide;
-    spec.CountLoans = true;
-    spec.GoodsColumns = {u"bm"_s};
-    spec.Codes = codes;
-    spec.Bound = TStockDateBound::CutOff;
-    spec.CutOff = DateQ_Ri->date() == kNoDate ? QDate::currentDate() : DateQ_Ri->date();
-    spec.Opening = TEmptyOpening::AsStored;
-    spec.OnHandAs = u"syjc_shl"_s;
-    spec.InAs.clear();
-    spec.OutAs.clear();
-    const TStockStatement st = BuildStockStatement(spec);
+    TStockFormulaSpec stock;
+    stock.Formula = TStockFormula::Wide;
+    stock.CountLoans = true;
+    stock.GoodsColumns = {u"bm"_s};
+    stock.Codes = codes;
+    stock.Bound = TStockDateBound::CutOff;
+    stock.CutOff = DateQ_Ri->date() == kNoDate ? QDate::currentDate() : DateQ_Ri->date();
+    stock.Opening = TEmptyOpening::AsStored;
+    stock.OnHandAs = u"syjc_shl"_s;
+    stock.InAs.clear();
+    stock.OutAs.clear();
+    const TStockStatement st = BuildStockStatement(stock);
     QHash<QString, QVariant> onHand;
     try {
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);

@@ -1,0 +1,559 @@
+// The facility documents' server methods.
+//
+// HDanJu adds (1), edits (2), voids (3), deletes (4), audits (5), un-audits (6)
+// one dormitory utilities document (8005, SS), factory-building utilities
+// document (8006, DD) or back-office entry (8002, HL), or (7) edits the
+// deduction columns of an audited dormitory document, each in one transaction.
+// Values, by position:
+//   0 function ID ("8005", "8006", "8002")   1 action (1..7)
+//   2 the document's number (empty on add)   3 the day whose yymm heads a new number
+//   4 header values (field -> value)          5 lines (a list of field -> value)
+//   6 out: the number worked on (empty when refused)
+//   7 out: the reason of a refusal (empty after success)
+// A new document's number is drawn inside the transaction, so a refused or
+// failed add consumes none and no document is stored without a number. The
+// stored consumptions and amounts are computed here from the readings and
+// prices (utilitycalc.h), whatever the client shows. State rules are decided on
+// what the database holds inside the transaction: audited documents are never
+// edited, voided or deleted; void ones are never edited, voided, audited or
+// un-audited, and only the supervisor deletes them. Only the maker (by user
+// code) or the supervisor edits, voids or deletes. The deduction edit is the
+// privileged code's alone ([System] DeductionEditCode) and changes nothing but
+// the deduction flag and names of the document's existing lines.
+//
+// HQHuoPin adds (1), edits (2) or deletes (3) one back-office goods record
+// (8008). Values: 0 action, 1 code (edit, delete), 2 values (field -> value),
+// 3 out: the code worked on (empty when refused), 4 out: the reason. A new
+// record's code is drawn inside the transaction; only its creator or the
+// supervisor deletes it.
+
+#include "methods_docs.h"
+
+#include "facilities/utilities/utilitycalc.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <span>
+
+namespace {
+
+enum class TVal { Text, Number, Moment, Flag };
+struct TField {
+    const char *name;
+    TVal kind;
+    const char *caption;   // for a refusal
+};
+
+enum class TCalc { Dormitory, Factory, Entry };
+
+struct TRequired {
+    const char *field;
+    const char *message;
+};
+
+struct TKind {
+    int funcId;
+    const char *header;
+    const char *lines;
+    const char *key;
+    const char *prefix;
+    const char *numberLabel;
+    const char *makerName;
+    const char *makerCode;
+    std::span<const TField> headerFields;
+    std::span<const TField> lineFields;
+    std::span<const TRequired> required;
+    TCalc calc;
+};
+
+constexpr TField kDormHeader[] = {
+    {"RQ", TVal::Moment, "录入日期"},  {"JBR", TVal::Text, "录入员"},   {"BZ", TVal::Text, "备注"},
+    {"Dian", TVal::Number, "电单价/度"}, {"Shui", TVal::Number, "水单价/方"}, {"Dong", TVal::Text, "栋别"},
+    {"ZhiBiao_D", TVal::Number, "电定额指标/人"}, {"ZhiBiao_S", TVal::Number, "水定额指标/人"},
+};
+constexpr TField kDormLines[] = {
+    {"F_Hao", TVal::Text, "房号"},       {"Renshu", TVal::Number, "人数"},   {"bd_sf", TVal::Number, "水费上月抄表"},
+    {"sj_sf", TVal::Number, "水费本月抄表"}, {"bd_df", TVal::Number, "电费上月抄表"}, {"sj_df", TVal::Number, "电费本月抄表"},
+    {"qtfy", TVal::Text, "住宿人员"},    {"Falt", TVal::Flag, "扣款"},       {"wxf", TVal::Text, "扣款人员名单"},
+    {"bz", TVal::Text, "备注"},
+};
+constexpr TRequired kDormRequired[] = {{"JBR", "录入员不能为空"}, {"Dong", "栋别不能为空"}};
+
+constexpr TField kFactoryHeader[] = {
+    {"RQ", TVal::Moment, "录入日期"}, {"JBR", TVal::Text, "录入员"}, {"BZ", TVal::Text, "备注"},
+};
+constexpr TField kFactoryLines[] = {
+    {"F_Hao", TVal::Text, "表区类"},       {"Dian", TVal::Number, "电单价"},    {"bd_df", TVal::Number, "电费上月抄表"},
+    {"sj_df", TVal::Number, "电费本月抄表"}, {"Shui", TVal::Number, "水单价"},   {"bd_sf", TVal::Number, "水费上月抄表"},
+    {"sj_sf", TVal::Number, "水费本月抄表"}, {"wxf", TVal::Text, "抄表人"},      {"qtfy", TVal::Text, "监抄人"},
+    {"bz", TVal::Text, "备注"},
+};
+constexpr TRequired kFactoryRequired[] = {{"JBR", "经办人不能为空"}};
+
+constexpr TField kEntryHeader[] = {
+    {"rq", TVal::Moment, "单据日期"}, {"ck", TVal::Text, "进入仓库"},  {"gy_name", TVal::Text, "供应厂商"},
+    {"gy_bh", TVal::Text, "供应厂商"}, {"Tel", TVal::Text, "电话"},     {"jbr", TVal::Text, "采购人"},
+    {"QGBM", TVal::Text, "请购部门"}, {"bz", TVal::Text, "备注"},       {"yqdh", TVal::Text, "原始单号"},
+};
+constexpr TField kEntryLines[] = {
+    {"bm", TVal::Text, "货品编码"}, {"mcxh", TVal::Text, "货品名称"}, {"gg", TVal::Text, "货品规格"},
+    {"dw", TVal::Text, "单位"},     {"shl", TVal::Number, "数量"},    {"jj", TVal::Number, "单价"},
+    {"jhd_name", TVal::Text, "业务种类"}, {"YongTu", TVal::Text, "电话"}, {"bz", TVal::Text, "备注"},
+};
+constexpr TRequired kEntryRequired[] = {{"jbr", "采购人不能为空"}, {"QGBM", "请购部门不能为空"}};
+
+const TKind kKinds[] = {
+    {8005, "H_SShe_SDian_Top", "H_SShe_SDian_Main", "H_NO", "SS", " 宿舍电水录入单编号", "ZDR", "zdr_bh", kDormHeader,
+     kDormLines, kDormRequired, TCalc::Dormitory},
+    {8006, "H_ChangFang_DSH_GL_Top", "H_ChangFang_DSH_GL_Main", "H_NO", "DD", " 厂房电水录入单编号", "ZDR", "zdr_bh",
+     kFactoryHeader, kFactoryLines, kFactoryRequired, TCalc::Factory},
+    {8002, "H_hqlu_top", "H_hqlu_main", "jhbh", "HL", " 后勤单据编号", "zdr", "user_name_bh", kEntryHeader, kEntryLines,
+     kEntryRequired, TCalc::Entry},
+};
+
+struct TRefusal {
+    QString reason;
+};
+
+QString L(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QVariant storedValue(const QVariant &v, const TField &f)
+{
+    const QString text = textOf(v);
+    switch (f.kind) {
+    case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
+    case TVal::Flag: return text == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    case TVal::Number: {
+        if (text.isEmpty())
+            return {};
+        const auto n = UtilityCalc::NumberOf(text);
+        if (!n)
+            throw TRefusal{L(f.caption) + QStringLiteral("必须是数字：") + text};
+        return *n;
+    }
+    case TVal::Moment: {
+        if (text.isEmpty())
+            return {};
+        QDateTime t = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.isValid()) {
+            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+            if (!d.isValid())
+                throw TRefusal{L(f.caption) + QStringLiteral("日期无效：") + text};
+            t = QDateTime(d, QTime(0, 0));
+        }
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    }
+    return {};
+}
+
+const char *verbOf(int action)
+{
+    switch (action) {
+    case 2: case 7: return "编辑";
+    case 3: return "作废";
+    case 4: return "删除";
+    case 5: return "审核";
+    case 6: return "反审核";
+    default: return "保存";
+    }
+}
+
+struct TState {
+    bool exists = false;
+    QString zt, zf, makerCode;
+};
+
+TState readState(TADOConnection &conn, const TKind &k, const QString &number)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        conn,
+        QStringLiteral("SELECT zt, zf, %1 FROM %2 WHERE %3 = :no").arg(L(k.makerCode), L(k.header), L(k.key)),
+        {{QStringLiteral("no"), number}});
+    TState s;
+    if (rs.rows.isEmpty())
+        return s;
+    s.exists = true;
+    s.zt = textOf(rs.rows.first().value(0));
+    s.zf = textOf(rs.rows.first().value(1));
+    s.makerCode = textOf(rs.rows.first().value(2));
+    return s;
+}
+
+QString tail(const TKind &k, const QString &number, const QString &verb)
+{
+    return L(k.numberLabel) + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
+}
+
+// The refusals in the order the window asks them: the document, its state, then
+// the maker (the supervisor passes the maker rule and may delete a void document).
+void checkState(TServerContext &ctx, const TKind &k, int action, const QString &number, const TState &s)
+{
+    const QString verb = L(verbOf(action));
+    if (!s.exists)
+        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录")
+                                   : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
+    const bool audited = s.zt == QLatin1String("Y");
+    const bool isVoid = s.zf == QLatin1String("Y");
+    const bool supervisor = ctx.IsSupervisor();
+    switch (action) {
+    case 2: case 3:
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
+        break;
+    case 4:
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
+        if (isVoid && !supervisor)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
+        break;
+    case 5:
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
+        if (audited)
+            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
+        break;
+    case 6:
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
+        if (!audited)
+            throw TRefusal{QStringLiteral("此单未审核,") + tail(k, number, verb)};
+        break;
+    case 7:
+        if (isVoid)
+            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
+        if (!audited)
+            throw TRefusal{QStringLiteral("此单未审核,只能按一般编辑修改。")};
+        break;
+    }
+    if (action >= 2 && action <= 4 && !supervisor && s.makerCode != ctx.userCode)
+        throw TRefusal{QStringLiteral("您没有权限") + verb + QStringLiteral(",") + L(k.numberLabel)
+                       + QStringLiteral("为 ") + number + QStringLiteral("。")};
+}
+
+QVariantMap headerValues(const TKind &k, const QVariantMap &in)
+{
+    QVariantMap m;
+    for (const TField &f : k.headerFields)
+        m.insert(L(f.name), storedValue(in.value(L(f.name)), f));
+    for (const TRequired &r : k.required)
+        if (textOf(m.value(L(r.field))).isEmpty())
+            throw TRefusal{L(r.message)};
+    return m;
+}
+
+// The stored computed columns of a line, from its readings and the prices.
+void computeLine(const TKind &k, const QVariantMap &header, QVariantMap &p)
+{
+    using namespace UtilityCalc;
+    switch (k.calc) {
+    case TCalc::Dormitory: {
+        const TMeterLine l = DormitoryLine(p.value(QStringLiteral("bd_sf")), p.value(QStringLiteral("sj_sf")),
+                                           p.value(QStringLiteral("bd_df")), p.value(QStringLiteral("sj_df")),
+                                           header.value(QStringLiteral("Shui")), header.value(QStringLiteral("Dian")));
+        p.insert(QStringLiteral("chayi_sf"), ValueOf(l.waterUse));
+        p.insert(QStringLiteral("chayi_df"), ValueOf(l.powerUse));
+        p.insert(QStringLiteral("ChaoChu_S_JE_S"), ValueOf(l.waterAmount));
+        p.insert(QStringLiteral("ChaoChu_D_JE_S"), ValueOf(l.powerAmount));
+        break;
+    }
+    case TCalc::Factory: {
+        const TMeterLine l = FactoryLine(p.value(QStringLiteral("bd_sf")), p.value(QStringLiteral("sj_sf")),
+                                         p.value(QStringLiteral("bd_df")), p.value(QStringLiteral("sj_df")),
+                                         p.value(QStringLiteral("Shui")), p.value(QStringLiteral("Dian")));
+        p.insert(QStringLiteral("chayi_sf"), ValueOf(l.waterUse));
+        p.insert(QStringLiteral("chayi_df"), ValueOf(l.powerUse));
+        p.insert(QStringLiteral("Shui_Je_X"), ValueOf(l.waterAmount));
+        p.insert(QStringLiteral("Dian_Je_X"), ValueOf(l.powerAmount));
+        break;
+    }
+    case TCalc::Entry:
+        p.insert(QStringLiteral("je"), ValueOf(EntryAmount(p.value(QStringLiteral("shl")), p.value(QStringLiteral("jj")))));
+        break;
+    }
+}
+
+void insertRow(TADOConnection &conn, const QString &table, const QVariantMap &values)
+{
+    QStringList params;
+    for (const QString &c : values.keys())
+        params << QLatin1Char(':') + c;
+    conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(table, values.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                 values);
+}
+
+void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QVariantMap &header,
+                const QVariantList &lines)
+{
+    int n = 0;
+    for (const QVariant &lv : lines) {
+        ++n;
+        if (lv.typeId() != QMetaType::QVariantMap)
+            throw TRefusal{QStringLiteral("明细无效")};
+        const QVariantMap l = lv.toMap();
+        QVariantMap p{{L(k.key), number}};
+        try {
+            for (const TField &f : k.lineFields)
+                p.insert(L(f.name), storedValue(l.value(L(f.name)), f));
+        } catch (const TRefusal &r) {
+            throw TRefusal{QStringLiteral("第 %1 行：").arg(n) + r.reason};
+        }
+        computeLine(k, header, p);
+        insertRow(conn, L(k.lines), p);
+    }
+}
+
+// The deduction edit: the flag and names of existing lines, matched by line id.
+void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number, const QVariantList &lines)
+{
+    const QString sql = QStringLiteral("UPDATE %1 SET Falt = :Falt, wxf = :wxf WHERE id = :id AND %2 = :no")
+                            .arg(L(k.lines), L(k.key));
+    for (const QVariant &lv : lines) {
+        const QVariantMap l = lv.toMap();
+        bool ok = false;
+        const qlonglong id = l.value(QStringLiteral("id")).toLongLong(&ok);
+        if (!ok)
+            throw TRefusal{QStringLiteral("明细无效")};
+        const QString falt = textOf(l.value(QStringLiteral("Falt"))) == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                          : QStringLiteral("N");
+        const QString wxf = textOf(l.value(QStringLiteral("wxf")));
+        const int changed = conn.Execute(sql, {{QStringLiteral("Falt"), falt},
+                                               {QStringLiteral("wxf"), wxf.isEmpty() ? QVariant() : QVariant(wxf)},
+                                               {QStringLiteral("id"), id},
+                                               {QStringLiteral("no"), number}});
+        if (changed != 1)
+            throw TRefusal{QStringLiteral("明细已被他人修改，请重新打开单据。")};
+    }
+}
+
+QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList &args)
+{
+    const QString number = textOf(args.at(2));
+    TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    const QString header = L(k.header);
+    const QString lineTable = L(k.lines);
+    const QString key = L(k.key);
+    const QVariantMap noParam{{QStringLiteral("no"), number}};
+    if (action == 1) {
+        QDate day = QDate::fromString(textOf(args.at(3)).left(10), Qt::ISODate);
+        if (!day.isValid())
+            day = QDate::currentDate();
+        QVariantMap h = headerValues(k, args.at(4).toMap());
+        // a document is never stored without its date: the moment of saving
+        for (const TField &f : k.headerFields)
+            if (f.kind == TVal::Moment && h.value(L(f.name)).isNull())
+                h.insert(L(f.name), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const QString answer = DocNumber::Draw(ctx.conn, header, key, DocNumber::Head(L(k.prefix), day));
+        if (answer.isEmpty())
+            throw TRefusal{L(k.numberLabel) + QStringLiteral("不能为空")};
+        h.insert(key, answer);
+        h.insert(L(k.makerCode), ctx.userCode);
+        h.insert(L(k.makerName), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
+        h.insert(QStringLiteral("zt"), QStringLiteral("N"));
+        h.insert(QStringLiteral("zf"), QStringLiteral("N"));
+        if (k.calc == TCalc::Entry)
+            h.insert(QStringLiteral("J_rq"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        insertRow(ctx.conn, header, h);
+        writeLines(ctx.conn, k, answer, h, args.at(5).toList());
+        t.Commit();
+        return answer;
+    }
+    if (number.isEmpty())
+        throw TRefusal{L(k.numberLabel) + QStringLiteral("不能为空")};
+    const TState s = readState(ctx.conn, k, number);
+    checkState(ctx, k, action, number, s);
+    switch (action) {
+    case 2: {
+        QVariantMap h = headerValues(k, args.at(4).toMap());
+        QStringList sets;
+        for (const QString &c : h.keys())
+            sets << c + QStringLiteral(" = :") + c;
+        QVariantMap p = h;
+        p.insert(QStringLiteral("key_no"), number);
+        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :key_no").arg(header, sets.join(QStringLiteral(", ")), key), p);
+        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(lineTable, key), noParam);
+        writeLines(ctx.conn, k, number, h, args.at(5).toList());
+        break;
+    }
+    case 3:
+        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE %2 = :no").arg(header, key), noParam);
+        break;
+    case 4:
+        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(lineTable, key), noParam);
+        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(header, key), noParam);
+        break;
+    case 5:
+        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'Y' WHERE %2 = :no").arg(header, key), noParam);
+        break;
+    case 6:
+        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no").arg(header, key), noParam);
+        break;
+    case 7:
+        writeDeductions(ctx.conn, k, number, args.at(5).toList());
+        break;
+    }
+    t.Commit();
+    return number;
+}
+
+TNeed needOf(int action)
+{
+    switch (action) {
+    case 1: return TNeed::Add;
+    case 2: return TNeed::Edit;
+    case 3: return TNeed::Void;
+    case 4: return TNeed::Delete;
+    case 7: return TNeed::View;   // the privileged code itself is the right
+    default: return TNeed::Audit;
+    }
+}
+
+// ------------------------------------------------------------ back-office goods
+
+struct TGoodsField {
+    const char *name;
+    bool number;
+    const char *required;   // the refusal when empty on add; "" when optional
+};
+constexpr TGoodsField kGoodsFields[] = {
+    {"mcxh", false, "请填写货品名称,谢谢"}, {"gg", false, "请填写货品规格,谢谢"}, {"ck", false, "请选择货品仓库,谢谢"},
+    {"dw", false, "请选择单位,谢谢"},      {"SHL", true, ""},                     {"ZuBie", false, ""},
+    {"bz", false, ""},
+};
+
+QVariantMap goodsValues(const QVariantMap &in, bool adding)
+{
+    QVariantMap m;
+    for (const TGoodsField &f : kGoodsFields) {
+        const QString text = textOf(in.value(L(f.name)));
+        if (adding && *f.required && text.isEmpty())
+            throw TRefusal{L(f.required)};
+        if (f.number) {
+            const auto n = UtilityCalc::NumberOf(text);
+            if (!n)
+                throw TRefusal{QStringLiteral("初期库存量必须是数字：") + text};
+            m.insert(L(f.name), *n);
+        } else {
+            m.insert(L(f.name), text.isEmpty() ? QVariant() : QVariant(text));
+        }
+    }
+    return m;
+}
+
+QString goodsWork(TServerContext &ctx, int action, const QString &code, const QVariantMap &values)
+{
+    TTransaction t(ctx.conn);
+    const QVariantMap codeParam{{QStringLiteral("bm"), code}};
+    if (action == 1) {
+        QVariantMap m = goodsValues(values, true);
+        QStringList codes;
+        const TResultSet rs = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT BM FROM H_Main WHERE BM LIKE 'HQ%'"), {});
+        for (const TRow &r : rs.rows)
+            codes << textOf(r.value(0));
+        const QString next = UtilityCalc::NextGoodsCode(codes);
+        m.insert(QStringLiteral("BM"), next);
+        m.insert(QStringLiteral("user_name_bh"), ctx.userCode);
+        m.insert(QStringLiteral("Datime"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        insertRow(ctx.conn, QStringLiteral("H_Main"), m);
+        t.Commit();
+        return next;
+    }
+    const TResultSet rs = TADOQuery::Fetch(
+        ctx.conn, QStringLiteral("SELECT user_name_bh, mcxh, gg FROM H_Main WHERE BM = :bm"), codeParam);
+    if (code.isEmpty() || rs.rows.isEmpty())
+        throw TRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
+    if (action == 2) {
+        QVariantMap m = goodsValues(values, false);
+        QStringList sets;
+        for (const QString &c : m.keys())
+            sets << c + QStringLiteral(" = :") + c;
+        m.insert(QStringLiteral("key_bm"), code);
+        ctx.conn.Execute(QStringLiteral("UPDATE H_Main SET %1 WHERE BM = :key_bm").arg(sets.join(QStringLiteral(", "))), m);
+    } else {
+        const TRow &r = rs.rows.first();
+        if (!ctx.IsSupervisor() && textOf(r.value(0)) != ctx.userCode)
+            throw TRefusal{QStringLiteral("没权力删除:编号为 ") + code + QStringLiteral(", 名称为 ") + textOf(r.value(1))
+                           + QStringLiteral(", 规格为 ") + textOf(r.value(2)) + QStringLiteral(", 这条信息")};
+        ctx.conn.Execute(QStringLiteral("DELETE FROM H_Main WHERE BM = :bm"), codeParam);
+    }
+    t.Commit();
+    return code;
+}
+
+} // namespace
+
+void HDanJu(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < 8)
+        args.append(QVariant());
+    args[6] = QString();
+    args[7] = QString();
+    try {
+        const int funcId = textOf(args.at(0)).toInt();
+        const TKind *kind = nullptr;
+        for (const TKind &k : kKinds)
+            if (k.funcId == funcId)
+                kind = &k;
+        bool ok = false;
+        const int action = args.at(1).toInt(&ok);
+        if (!kind || !ok || action < 1 || action > 7 || (action == 7 && kind->calc != TCalc::Dormitory))
+            throw TRefusal{QStringLiteral("单据参数无效")};
+        if (!ctx.Has(funcId, needOf(action)))
+            throw TRefusal{NoRightText()};
+        if (action == 7 && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
+            throw TRefusal{NoRightText()};
+        // A bracket of this client still open would take the work into its own
+        // transaction, and a later roll back of it would undo it.
+        if (ctx.conn.InTransaction())
+            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
+        args[6] = work(ctx, *kind, action, args);
+    } catch (const TRefusal &r) {
+        args[6] = QString();
+        args[7] = r.reason;
+    } catch (const TDbError &e) {
+        // The transaction guard has rolled everything back.
+        args[6] = QString();
+        args[7] = e.Message();
+    }
+}
+
+void HQHuoPin(TServerContext &ctx, QVariantList &args)
+{
+    while (args.size() < 5)
+        args.append(QVariant());
+    args[3] = QString();
+    args[4] = QString();
+    try {
+        bool ok = false;
+        const int action = args.at(0).toInt(&ok);
+        if (!ok || action < 1 || action > 3)
+            throw TRefusal{QStringLiteral("参数无效")};
+        const TNeed need = action == 1 ? TNeed::Add : action == 2 ? TNeed::Edit : TNeed::Delete;
+        if (!ctx.Has(8008, need))
+            throw TRefusal{NoRightText()};
+        if (ctx.conn.InTransaction())
+            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
+        args[3] = goodsWork(ctx, action, textOf(args.at(1)), args.at(2).toMap());
+    } catch (const TRefusal &r) {
+        args[3] = QString();
+        args[4] = r.reason;
+    } catch (const TDbError &e) {
+        args[3] = QString();
+        args[4] = e.Message();
+    }
+}

@@ -1,0 +1,281 @@
+#include "production/M_ZhiZaoDanView.h"
+
+#include "core/datamodule.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/settings.h"
+#include "core/tablehelpers.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/shell/shell.h"
+#include "production/orderpaperform.h"
+#include "production/productionfind.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace Production;
+
+TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, parent)
+{
+    setObjectName(u"TM_ZhiZDanView"_s);
+    CDTop->setObjectName(u"CD_ShChZhiZao_TopView"_s);
+    CDMainView = new TClientDataSet(this);
+    CDMainView->setObjectName(u"CD_ShChZhiZao_mainView"_s);
+    CDBZView = new TClientDataSet(this);
+    CDBZView->setObjectName(u"CD_ShChZhiZao_TOP_BZView"_s);
+    if (fm_data) {
+        CDTop->SetProvider(fm_data->RemoteProvider(u"DP_ShChZhiZao_TopView"_s));
+        CDState->SetProvider(fm_data->RemoteProvider(u"DP_ShChZhiZao_TopView"_s));
+        CDMainView->SetProvider(fm_data->RemoteProvider(u"DP_ShChZhiZao_MainView"_s));
+        CDBZView->SetProvider(fm_data->RemoteProvider(u"DP_ShChZhiZao_TOP_BZView"_s));
+    }
+    CDMainView->SetReadOnly(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(BuildToolBar());
+    // The view never edits: only find, move, audit, print, close-out, refresh and exit.
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6,
+                           SpeedButton13})
+        for (QAction *a : ToolBar1->actions())
+            if (ToolBar1->widgetForAction(a) == b)
+                a->setVisible(false);
+    int separators = 0;
+    for (QAction *a : ToolBar1->actions())
+        if (a->isSeparator() && separators++ < 2)
+            a->setVisible(false);   // the separators of the hidden edit buttons
+    SpeedButton7->setText(u"查找 &F"_s);
+    SpeedButton8->setText(u"前单 &B"_s);
+    SpeedButton9->setText(u"后单 &N"_s);
+    SpeedButton10->setText(u"审核 &S"_s);
+    SpeedButton11->setText(u"打印 &P"_s);
+    SpeedButton15->setText(u"刷新 &R"_s);
+    SpeedButton12->setText(u"退出 &Q"_s);
+
+    layout->addWidget(BuildStatusPanel(true));
+    CheckBoxPrint = new QCheckBox(u"显示打印窗口"_s, this);
+    CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
+    CheckBoxPrint->setChecked(true);
+    // The status panel stays disabled; the print box sits beside it.
+    static_cast<QGridLayout *>(Panel52->layout())->addWidget(CheckBoxPrint, 1, 0, 1, 4);
+    Panel52->setEnabled(true);
+    for (QLineEdit *e : Panel52->findChildren<QLineEdit *>())
+        e->setEnabled(false);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(u"ScrollBox1"_s);
+    ScrollBox1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_form = new TOrderPaperForm(EditCloseState);
+    m_form->adjustSize();
+    ScrollBox1->setWidget(m_form);
+    ScrollBox1->verticalScrollBar()->setSingleStep(25);
+    SetWheelStep(ScrollBox1);
+    layout->addWidget(ScrollBox1, 1);
+
+    Panel53 = new QFrame(this);
+    Panel53->setObjectName(u"Panel53"_s);
+    auto *g = new QGridLayout(Panel53);
+    g->setContentsMargins(4, 2, 4, 2);
+    MemoTOP_BZ = new QPlainTextEdit;
+    MemoTOP_BZ->setObjectName(u"DBMemoTOP_BZ"_s);
+    MemoTOP_BZ->setFixedHeight(48);
+    BitBtn1 = new QPushButton(u"保存 &S"_s);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhiZDanView::BitBtn1Click);
+    g->addWidget(new QLabel(u"特别说明"_s), 0, 0);
+    g->addWidget(MemoTOP_BZ, 0, 1);
+    g->addWidget(BitBtn1, 0, 2);
+    g->setColumnStretch(1, 1);
+    layout->addWidget(Panel53);
+
+    PMFind = new QMenu(this);
+    MenuItem1 = PMFind->addAction(u"&A 精简查找"_s, this, &TM_ZhiZDanView::MenuItem1Click);
+    MenuItem2 = PMFind->addAction(u"&B 复杂查找"_s, this, &TM_ZhiZDanView::MenuItem2Click);
+    PMPrView = new QMenu(this);
+    NPrA = PMPrView->addAction(u"&A 打印预览(有预览) "_s, this, &TM_ZhiZDanView::NPrAClick);
+    NPrC = PMPrView->addAction(u"&B 直接打印(无预览)"_s, this, &TM_ZhiZDanView::NPrCClick);
+    NPrE = PMPrView->addAction(u"&C 打印报表设计"_s, this, &TM_ZhiZDanView::NPrEClick);
+    SetMode(TMode::Browse);
+}
+
+QString TM_ZhiZDanView::CloseOutCode() const
+{
+    return Settings::ProductionCode(u"ViewCloseOutCode"_s);
+}
+
+void TM_ZhiZDanView::SetEditPanels(bool)
+{
+    m_form->SetReadOnly(true);
+    m_form->SetCalculatorEnabled(false);
+    Panel53->setEnabled(true);
+}
+
+void TM_ZhiZDanView::LoadRows(const QString &no)
+{
+    QVariantMap row;
+    m_storedRemark.clear();
+    try {
+        CDMainView->Close();
+        CDBZView->Close();
+        if (!no.isEmpty()) {
+            for (TClientDataSet *ds : {CDMainView, CDBZView}) {
+                ds->SetStatement(u"Doc"_s);
+                ds->BindValue(u"no"_s, no);
+                ds->Open();
+            }
+            if (CDMainView->RecordCount() > 0)
+                for (const QString &f : CDMainView->FieldNames())
+                    row.insert(f, CDMainView->FieldByName(f));
+            if (CDBZView->RecordCount() > 0)
+                m_storedRemark = CDBZView->AsString(u"TOP_BZ"_s);
+        }
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, u"读取生产制造单没有成功。"_s, Caption, QMessageBox::Critical, e.Message());
+    }
+    m_form->Load(row);
+    QVariantMap pictures;
+    if (!row.value(u"TOPID"_s).isNull() || !row.value(u"PIC"_s).isNull())
+        for (const char *f : {"TOPID", "PIC", "PIC2", "PIC3", "PIC4", "PIC5", "PIC6"})
+            pictures.insert(QLatin1String(f), row.value(QLatin1String(f)));
+    m_form->SetAttachments(pictures);
+    MemoTOP_BZ->setPlainText(m_storedRemark);
+}
+
+void TM_ZhiZDanView::SpeedButton7Click()
+{
+    PMFind->popup(SpeedButton7->mapToGlobal(QPoint(0, SpeedButton7->height())));
+}
+
+void TM_ZhiZDanView::MenuItem1Click()
+{
+    m_auditMenuOverride = 0;
+    EditState->clear();
+    auto *f = new TProductionFindForm(this, this, ProductionFinds::Quick);
+    m_quick = f;
+    f->show();
+}
+
+void TM_ZhiZDanView::MenuItem2Click()
+{
+    m_auditMenuOverride = 0;
+    EditState->clear();
+    auto *f = new TProductionFindForm(this, this, ProductionFinds::View);
+    m_find = f;
+    f->show();
+}
+
+void TM_ZhiZDanView::BitBtn1Click()
+{
+    const QString no = DocNo();
+    TFacts f;
+    f.hasDoc = !no.isEmpty();
+    f.supervisor = !UserCode().isEmpty() && UserCode() == SupervisorCode();
+    f.privileged = !UserCode().isEmpty() && UserCode() == Settings::ProductionCode(u"ViewRemarkCode"_s);
+    f.number = no;
+    if (const auto r = Refusal(Kind(), TAction::Remark, f)) {
+        ShowRefusal(this, *r);
+        return;
+    }
+    if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
+        Shell::MessageWithDetails(this, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, r.reason);
+        return;
+    }
+    m_storedRemark = MemoTOP_BZ->toPlainText();
+    Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
+}
+
+// ------------------------------------------------------------ print
+
+void TM_ZhiZDanView::SpeedButton11Click()
+{
+    TFuncRights r;
+    try {
+        r = ReadFuncRights(UserCode(), Kind().funcId);
+    } catch (const TDbError &) {
+        r = TFuncRights::Refused();
+    }
+    if (RightRefuses(r.PRP.trimmed())) {
+        Shell::Message(this, NoRightMsg, Caption, QMessageBox::Critical);
+        return;
+    }
+    PMPrView->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+}
+
+bool TM_ZhiZDanView::printSets(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    try {
+        OpenPrintComp();
+    } catch (const TDbError &) {
+    }
+    sets = {CDTop, CDMainView};
+    names = {u"TOP"_s, u"Main"_s};
+    if (fm_data && fm_data->QueryPrintComp) {
+        sets << fm_data->QueryPrintComp;
+        names << u"OtherDanJuNameComp"_s;
+    }
+    return true;
+}
+
+void TM_ZhiZDanView::PrintData(QList<QAbstractItemModel *> &sets, QStringList &names, QHash<QString, QString> &)
+{
+    printSets(sets, names);
+}
+
+void TM_ZhiZDanView::NPrAClick()
+{
+    TFuncRights r;
+    try {
+        r = ReadFuncRights(UserCode(), Kind().funcId);
+    } catch (const TDbError &) {
+        r = TFuncRights::Refused();
+    }
+    if (RightRefuses(r.JJ.trimmed()) || RightRefuses(r.JE.trimmed())) {
+        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, CaptionShort,
+                       QMessageBox::Information);
+        return;
+    }
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    printSets(sets, names);
+    RunReportFile(u"9000.rls"_s, sets, names, {}, false, true, this);
+}
+
+void TM_ZhiZDanView::NPrCClick()
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    printSets(sets, names);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = PrintReportFile(u"900001.rls"_s, sets, names, {}, CheckBoxPrint->isChecked(), false, this);
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, QString(),
+                   QMessageBox::NoIcon);
+}
+
+void TM_ZhiZDanView::NPrEClick()
+{
+    if (UserCode().isEmpty() || UserCode() != SupervisorCode()) {
+        Shell::Message(this, u"您没有这个报表设计权限，请联系管理员。"_s, CaptionShort, QMessageBox::Information);
+        return;
+    }
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    printSets(sets, names);
+    RunReportFile(u"9000.rls"_s, sets, names, {}, true, true, this);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// TM_ZhiZDanView: the manufacturing order view (生产制造单查询, rights of 9000).
+// The orders on the same paper form as the order window, never edited: from
+// here users audit and un-audit, close out, keep the remark, open the photo
+// page and print through the report library with the 9000.rls (preview, with
+// prices and amounts) and 900001.rls (direct print) templates. Two find
+// dialogs: the quick find (精简查找) and the full find (复杂查找). The close-out
+// and remark users besides the supervisor are the view's own settings.
+
+#include "production/productiondocwindow.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class TOrderPaperForm;
+
+class TM_ZhiZDanView : public TProductionDocWindow {
+    Q_OBJECT
+public:
+    explicit TM_ZhiZDanView(QWidget *parent = nullptr);
+
+    TOrderPaperForm *PaperForm() const { return m_form; }
+    TProductionFindForm *FindForm() const { return m_find; }
+    TProductionFindForm *QuickFindForm() const { return m_quick; }
+
+    QCheckBox *CheckBoxPrint = nullptr;      // 显示打印窗口
+    QScrollArea *ScrollBox1 = nullptr;
+    QFrame *Panel53 = nullptr;
+    QPlainTextEdit *MemoTOP_BZ = nullptr;
+    QPushButton *BitBtn1 = nullptr;          // 保存 &S
+    QMenu *PMFind = nullptr;
+    QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
+    QMenu *PMPrView = nullptr;
+    QAction *NPrA = nullptr, *NPrC = nullptr, *NPrE = nullptr;
+
+    QString StoredRemark() const { return m_storedRemark; }
+
+public slots:
+    void SpeedButton7Click() override;
+    void SpeedButton11Click() override;
+    void MenuItem1Click();    // 精简查找
+    void MenuItem2Click();    // 复杂查找
+    void NPrAClick();         // preview (9000.rls)
+    void NPrCClick();         // direct print (900001.rls)
+    void NPrEClick();         // designer
+    void BitBtn1Click();      // remark
+
+protected:
+    void LoadRows(const QString &no) override;
+    void ClearForNew() override {}
+    void SetEditPanels(bool editing) override;
+    QString SaveRefusal() const override { return {}; }
+    void FillSaveArgs(QVariantList &) const override {}
+    void PrintData(QList<QAbstractItemModel *> &sets, QStringList &names, QHash<QString, QString> &vars) override;
+    QString CloseOutCode() const override;
+    QString TitleText() const override { return QStringLiteral("生产制造单查询"); }
+    bool FromView() const override { return true; }
+
+private:
+    bool printSets(QList<QAbstractItemModel *> &sets, QStringList &names);
+
+    TOrderPaperForm *m_form = nullptr;
+    TClientDataSet *CDMainView = nullptr, *CDBZView = nullptr;
+    QPointer<TProductionFindForm> m_find, m_quick;
+    QString m_storedRemark;
+};

@@ -1,0 +1,361 @@
+// The database underneath everything, on SQLite and (as tst_databases_pg) on
+// PostgreSQL: the schema made at first start, names compared without regard
+// to case, identity keys, statements that fail alone inside a transaction,
+// numbers drawn by several workstations at once, two processes on one
+// database, and the bad cases of a database server (down, wrong password,
+// tables that cannot be made, a connection lost in the middle of a save).
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/docnumber.h"
+#include "platform/dataset/schema.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QProcess>
+#include <QTcpServer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+QString newName(const char *what)
+{
+    return QString::fromLatin1(what) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+int count(TADOConnection &c, const QString &table, const QString &where = {}, const QVariantMap &params = {})
+{
+    return c.Scalar(QStringLiteral("SELECT count(*) FROM ") + table + (where.isEmpty() ? QString() : " WHERE " + where),
+                    params)
+        .toInt();
+}
+
+// A worker: draws `n` numbers of head in P_CGD_Top and adds one to a source
+// quantity for each, each in its own transaction; prints the numbers.
+int drawWorker(const QString &location, const QString &head, int n)
+{
+    TADOConnection conn(newName("worker"), location);
+    QTextStream out(stdout);
+    for (int i = 0; i < n; ++i) {
+        TTransaction t(conn);
+        const QString no = DocNumber::Draw(conn, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), head);
+        conn.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES (:no, 'N', 'N')"),
+                     {{QStringLiteral("no"), no}});
+        // Read, then write what was read plus one: a lost update shows in the total.
+        const double q = conn.Scalar(QStringLiteral("SELECT startnu FROM wwl_main WHERE bm = 'SRC'")).toDouble();
+        conn.Execute(QStringLiteral("UPDATE wwl_main SET startnu = :q WHERE bm = 'SRC'"), {{QStringLiteral("q"), q + 1}});
+        t.Commit();
+        out << no << '\n';
+    }
+    out.flush();
+    return 0;
+}
+} // namespace
+
+class TestDatabases : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartMakesTheDatabaseOnce();
+    void namesCompareWithoutCase_data();
+    void namesCompareWithoutCase();
+    void identityKeysAndColumnSpelling();
+    void failedStatementIsUndoneAlone();
+    void statementTextPerDialect();
+    void concurrentWorkstationsDrawDistinctNumbers();
+    void twoProcessesSeeEachOthersDocuments();
+    void badServerIsNamedAndNothingIsMade_data();
+    void badServerIsNamedAndNothingIsMade();
+    void tablesThatCannotBeMadeLeaveNothing();
+    void connectionLostMidSaveRollsBack();
+};
+
+void TestDatabases::firstStartMakesTheDatabaseOnce()
+{
+    QTemporaryDir dir;
+    const QString location = TestDb::Postgres() ? TestDb::CreatePg(false) : dir.filePath(QStringLiteral("first.db"));
+    QVERIFY(Schema::EnsureDatabase(location, newName("first")));
+    QVERIFY(!Schema::EnsureDatabase(location, newName("second")));
+    {
+        TADOConnection c(newName("check"), location);
+        QVERIFY(Schema::Present(c));
+        QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm = 'MG417'")), 1);
+        // the starter rows came once
+        const int units = count(c, QStringLiteral("Wwl_DW"));
+        QVERIFY(units > 0);
+        c.Close();
+        QVERIFY(!Schema::EnsureDatabase(location, newName("third")));
+        QCOMPARE(count(c, QStringLiteral("Wwl_DW")), units);
+    }
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
+}
+
+void TestDatabases::namesCompareWithoutCase_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("found");
+    QTest::newRow("nocase equal") << "dw = :v" << "kg" << 1;
+    QTest::newRow("nocase equal upper") << "dw = :v" << "KG" << 1;
+    QTest::newRow("like any case") << "dw LIKE :v" << "k%" << 1;
+    QTest::newRow("like finds nothing") << "dw LIKE :v" << "x%" << 0;
+}
+
+void TestDatabases::namesCompareWithoutCase()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, value);
+    QFETCH(int, found);
+    TTestProgram p;
+    TADOConnection c(newName("nocase"), p.DatabaseFile());
+    c.Execute(QStringLiteral("INSERT INTO Wwl_DW (dwid, dw) VALUES (901, 'Kg')"));
+    QCOMPARE(count(c, QStringLiteral("Wwl_DW"), where, {{QStringLiteral("v"), value}}), found);
+}
+
+void TestDatabases::identityKeysAndColumnSpelling()
+{
+    TTestProgram p;
+    TADOConnection c(newName("identity"), p.DatabaseFile());
+    for (int i = 0; i < 3; ++i)
+        c.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, jl) VALUES (:u, 'x')"),
+                  {{QStringLiteral("u"), QString::number(i)}});
+    TADOQuery q(&c);
+    QAbstractItemModelTester tester(&q, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    q.Open(QStringLiteral("SELECT id, user_bh AS UserCode, DJ_Name FROM wwl_xtrj_log "
+                          "LEFT JOIN Wwl_dj ON 1 = 0 ORDER BY id"));
+    QCOMPARE(q.RecordCount(), 3);
+    QCOMPARE(q.FieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("UserCode"), QStringLiteral("DJ_Name")}));
+    QSet<int> ids;
+    int last = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int id = q.FieldByName(QStringLiteral("id")).toInt();
+        QVERIFY(id > last);
+        last = id;
+        ids.insert(id);
+    }
+    QCOMPARE(ids.size(), 3);
+    // A row stored with its own key does not stop the next drawn key.
+    c.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (id, jl) VALUES (1000, 'own')"));
+    c.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (jl) VALUES ('next')"));
+    QCOMPARE(count(c, QStringLiteral("wwl_xtrj_log")), 5);
+}
+
+void TestDatabases::failedStatementIsUndoneAlone()
+{
+    TTestProgram p;
+    TADOConnection c(newName("alone"), p.DatabaseFile());
+    {
+        TTransaction t(c);
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U1', 'a')"));
+        QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U1', 'b')")));
+        QVERIFY_THROWS_EXCEPTION(TDbError, c.Scalar(QStringLiteral("SELECT no_such_column FROM wwl_user")));
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U2', 'c')"));
+        t.Commit();
+    }
+    QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm IN ('U1', 'U2')")), 2);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT name FROM wwl_user WHERE bm = 'U1'")).toString(), QStringLiteral("a"));
+    // A transaction that is not committed leaves nothing.
+    {
+        TTransaction t(c);
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U3', 'd')"));
+    }
+    QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm = 'U3'")), 0);
+}
+
+void TestDatabases::statementTextPerDialect()
+{
+    using Dialect::Kind;
+    const QString sql = QStringLiteral("SELECT cast(a as real), 'like' FROM t WHERE b LIKE :like AND c = ifnull(d, 0)");
+    QCOMPARE(Dialect::Translate(Kind::Sqlite, sql), sql);
+    QCOMPARE(Dialect::Translate(Kind::Postgres, sql),
+             QStringLiteral("SELECT cast(a as DOUBLE PRECISION), 'like' FROM t WHERE b ILIKE :like AND c = COALESCE(d, 0)"));
+    QCOMPARE(Dialect::SchemaStatement(Kind::Postgres, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n TEXT COLLATE NOCASE)")),
+             QStringLiteral("CREATE TABLE t (id INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, n CITEXT)"));
+    QVERIFY(Dialect::SchemaStatement(Kind::Postgres, QStringLiteral("PRAGMA journal_mode=WAL")).isEmpty());
+    // NULL sorts first ascending and last descending on both.
+    QCOMPARE(Dialect::Translate(Kind::Postgres, QStringLiteral("SELECT a FROM t ORDER BY a, t.b DESC LIMIT 5")),
+             QStringLiteral("SELECT a FROM t ORDER BY a NULLS FIRST, t.b DESC NULLS LAST LIMIT 5"));
+    QCOMPARE(Dialect::Translate(Kind::Postgres,
+                                QStringLiteral("SELECT (SELECT max(x) FROM u ORDER BY lower(y) ASC) FROM t ORDER BY 1")),
+             QStringLiteral("SELECT (SELECT max(x) FROM u ORDER BY lower(y) ASC NULLS FIRST) FROM t ORDER BY 1 NULLS FIRST"));
+    QCOMPARE(Dialect::Translate(Kind::Postgres, QStringLiteral("SELECT a FROM t ORDER BY a NULLS LAST")),
+             QStringLiteral("SELECT a FROM t ORDER BY a NULLS LAST"));
+    QCOMPARE(Dialect::ColumnSpelling(QStringLiteral("cgno"), QStringLiteral("SELECT CGNo FROM P_CGD_Top")),
+             QStringLiteral("CGNo"));
+    QCOMPARE(Dialect::Display(QStringLiteral("postgresql://zuvo:secret@db.local:5433/zuvomd")),
+             QStringLiteral("postgresql://zuvo@db.local:5433/zuvomd"));
+}
+
+// Several workstations save at once: every number is drawn once, and no
+// update of a source quantity is lost.
+void TestDatabases::concurrentWorkstationsDrawDistinctNumbers()
+{
+    const int workstations = 4;
+    const int perStation = 15;
+    TTestProgram p;
+    TADOConnection c(newName("main"), p.DatabaseFile());
+    c.Execute(QStringLiteral("INSERT INTO wwl_main (bm, startnu) VALUES ('SRC', 0)"));
+    const QString head = DocNumber::Head(QStringLiteral("CG"), QDate(2026, 12, 1));
+    QList<QProcess *> workers;
+    for (int i = 0; i < workstations; ++i) {
+        auto *w = new QProcess(this);
+        w->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--draw"), p.DatabaseFile(), head, QString::number(perStation)});
+        workers << w;
+    }
+    QStringList numbers;
+    for (QProcess *w : workers) {
+        QVERIFY(w->waitForFinished(120000));
+        QVERIFY2(w->exitCode() == 0, w->readAllStandardError().constData());
+        numbers += QString::fromUtf8(w->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    QCOMPARE(numbers.size(), workstations * perStation);
+    QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), workstations * perStation);
+    QCOMPARE(count(c, QStringLiteral("P_CGD_Top")), workstations * perStation);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT startnu FROM wwl_main WHERE bm = 'SRC'")).toDouble(),
+             double(workstations * perStation));
+}
+
+void TestDatabases::twoProcessesSeeEachOthersDocuments()
+{
+    TTestProgram p;
+    TADOConnection c(newName("here"), p.DatabaseFile());
+    c.Execute(QStringLiteral("INSERT INTO wwl_main (bm, startnu) VALUES ('SRC', 0)"));
+    const QString head = DocNumber::Head(QStringLiteral("CG"), QDate(2026, 11, 1));
+    // the other process saves: this one sees it
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--draw"), p.DatabaseFile(), head, QStringLiteral("1")});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 0);
+    const QString theirs = QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    QCOMPARE(theirs, head + QStringLiteral("0001"));
+    QCOMPARE(count(c, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO = :n"), {{QStringLiteral("n"), theirs}}), 1);
+    // this one saves: the next process sees it and numbers after it
+    {
+        TTransaction t(c);
+        const QString no = DocNumber::Draw(c, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), head);
+        QCOMPARE(no, head + QStringLiteral("0002"));
+        c.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES (:no, 'N', 'N')"), {{QStringLiteral("no"), no}});
+        t.Commit();
+    }
+    QProcess third;
+    third.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--draw"), p.DatabaseFile(), head, QStringLiteral("1")});
+    QVERIFY(third.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(third.readAllStandardOutput()).trimmed(), head + QStringLiteral("0003"));
+}
+
+void TestDatabases::badServerIsNamedAndNothingIsMade_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server down") << "down" << "无法连接数据库服务器";
+    QTest::newRow("wrong password") << "password" << "请检查数据库用户名和密码";
+    QTest::newRow("no such database") << "database" << "数据库服务器上没有数据库";
+}
+
+void TestDatabases::badServerIsNamedAndNothingIsMade()
+{
+    if (!TestDb::Postgres())
+        QSKIP("a database server's faults: PostgreSQL run only");
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const QString good = TestDb::CreatePg(false);
+    Dialect::TPgAddress a = Dialect::ParsePg(good);
+    if (fault == "down") {
+        QTcpServer probe;   // a port nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        a.port = probe.serverPort();
+    } else if (fault == "password") {
+        a.password = QStringLiteral("not-the-password");
+    } else {
+        a.database += QStringLiteral("_missing");
+    }
+    QString location = Dialect::PgLocation(a);
+    if (!a.password.isEmpty())
+        location.replace(QStringLiteral("postgresql://") + a.user + '@',
+                         QStringLiteral("postgresql://") + a.user + QStringLiteral(":not-the-password@"));
+    try {
+        Schema::EnsureDatabase(location, newName("bad"));
+        QFAIL("no error");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        QVERIFY(!e.Message().contains(QStringLiteral("not-the-password")));
+    }
+    // The good database stayed empty.
+    TADOConnection c(newName("empty"), good);
+    QVERIFY(!Schema::Present(c));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")).toInt(), 0);
+    c.Close();
+    TestDb::DropPg(good);
+}
+
+void TestDatabases::tablesThatCannotBeMadeLeaveNothing()
+{
+    if (!TestDb::Postgres())
+        QSKIP("a shared database with foreign tables: PostgreSQL run only");
+    const QString location = TestDb::CreatePg(false);
+    {
+        // Someone's table of the same name but another shape blocks the schema.
+        TADOConnection c(newName("foreign"), location);
+        c.Execute(QStringLiteral("CREATE TABLE wwl_main (other INTEGER)"));
+    }
+    try {
+        Schema::EnsureDatabase(location, newName("make"));
+        QFAIL("no error");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("数据库没有改变")), qPrintable(e.Message()));
+    }
+    TADOConnection c(newName("after"), location);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")).toInt(), 1);
+    c.Close();
+    TestDb::DropPg(location);
+}
+
+void TestDatabases::connectionLostMidSaveRollsBack()
+{
+    if (!TestDb::Postgres())
+        QSKIP("a connection to a database server: PostgreSQL run only");
+    TTestProgram p;
+    TADOConnection c(newName("lost"), p.DatabaseFile());
+    TADOConnection admin(newName("admin"), p.DatabaseFile());
+    const int pid = c.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    bool threw = false;
+    try {
+        TTransaction t(c);
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('LOST', 'x')"));
+        admin.Scalar(QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('LOST2', 'y')"));
+        t.Commit();
+    } catch (const TDbError &e) {
+        threw = true;
+        QVERIFY2(e.Message().contains(QStringLiteral("连接已断开")), qPrintable(e.Message()));
+    }
+    QVERIFY(threw);
+    QVERIFY(!c.InTransaction());
+    // Nothing of the save is stored; the connection serves again.
+    QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm LIKE 'LOST%'")), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 5 && qstrcmp(argv[1], "--draw") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            return drawWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+        } catch (const TDbError &e) {
+            QTextStream(stderr) << e.Message() << '\n';
+            return 1;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestDatabases t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_databases.moc"

@@ -1,0 +1,1126 @@
+// Production: the refusal order of the document actions as one table (kind x
+// state x user x action -> message), the carton calculator, the plan's week,
+// the server method MRPDanJu inside its brackets (numbers, rollback on a
+// failed write, the rule table on the server, the atomic delete, the remark
+// and close-out users from the settings), and the windows against an
+// application server in-process: the order saved, a failed save that keeps
+// the input, a server gone mid-save, browse mode read-only, closing in edit
+// mode, the plan's week titles and browser, the find dialogs with quotes, the
+// order view, and the prints.
+
+#include "appserver.h"
+#include "testsupport.h"
+
+#include "core/closeguard.h"
+#include "core/datamodule.h"
+#include "core/formfamilies.h"
+#include "core/formregistry.h"
+#include "core/loginstate.h"
+#include "core/reportbridge.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/docnumber.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridproxy.h"
+#include "platform/remote/socketconnection.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
+#include "platform/shell/inifile.h"
+#include "production/M_ZhiZaoDan.h"
+#include "production/M_ZhiZaoDanView.h"
+#include "production/M_ZhouShengChangJiHua.h"
+#include "production/cartoncalc.h"
+#include "production/orderpaperform.h"
+#include "production/productionfind.h"
+#include "production/productionrules.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace Production;
+
+namespace {
+
+const QStringList Seed{
+    u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N'), ('MG003', '李四', 'pw', 'N'), "
+    "('MA-603', '结案员', 'pw', 'N'), ('MA-917', '计划结案员', 'pw', 'N'), ('MG386', '备注员', 'pw', 'N'), "
+    "('GM742', '查询结案员', 'pw', 'N')"_s,
+    u"UPDATE wwl_user SET pass = 'pw' WHERE bm = 'MG417'"_s,
+};
+
+void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
+{
+    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
+                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
+    for (const QString &fid : {u"9000"_s, u"9001"_s}) {
+        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
+        for (int i = 0; i < names.size(); ++i)
+            p.insert(names[i], QString(flags.at(i)));
+        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
+        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
+                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
+                   p);
+    }
+}
+
+QString dump(TADOConnection &db, const QString &table)
+{
+    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
+    QStringList out;
+    for (const TRow &r : rs.rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (v.isNull() ? u"<null>"_s : v.toString());
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out.join(u'\n');
+}
+
+QString dumpAll(TADOConnection &db)
+{
+    QStringList out;
+    for (const char *t : {"M_ShChZhiZao_top", "M_ShChZhiZao_Main", "M_ShChZhiZao_BaoZH", "M_ShChZhiZao_IMG",
+                          "M_ShChZhiZao_BZ", "M_ZhShChJH_TOP", "M_ZhShChJH_Main"})
+        out << QLatin1String(t) + u":\n"_s + dump(db, QLatin1String(t));
+    return out.join(u"\n"_s);
+}
+
+QVariant scalar(TADOConnection &db, const QString &sql, const QVariantMap &p = {})
+{
+    return TADOQuery::Fetch(db, sql, p).rows.value(0).value(0);
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+QString thisMonthHead(const char *prefix)
+{
+    return DocNumber::Head(QLatin1String(prefix), QDate::currentDate());
+}
+
+} // namespace
+
+class TestProduction : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    // rules
+    void refusals_data();
+    void refusals();
+    void carton_data();
+    void carton();
+    void cartonRefusalsWriteNothing_data();
+    void cartonRefusalsWriteNothing();
+    void week_data();
+    void week();
+
+    // the server method
+    void saveOrderInsideBracket();
+    void saveWithoutBracketRefused();
+    void saveRollbackOnApplyError();
+    void numbersFollowTheMonth();
+    void serverAppliesRuleTable_data();
+    void serverAppliesRuleTable();
+    void deleteRemovesEveryRow();
+    void privilegedUsersFromSettings();
+    void correctionSaysWhetherRolledBack();
+    void droppedClientLeavesNothing();
+
+    // the windows
+    void formsRegistered();
+    void orderWindowSaves();
+    void orderFailedSaveKeepsInput();
+    void orderServerGoneMidSave();
+    void browseModeIsReadOnly();
+    void closeWhileEditingAsks();
+    void remarkRefusedIsSaid();
+    void cartonInWindow();
+    void wheelScrollsTheForm();
+    void planWindowWeekAndSave();
+    void planWeekBrowserHoldsSunday();
+    void findDialogsWithQuotes();
+    void viewShowsAndAudits();
+    void prints_data();
+    void prints();
+
+private:
+    TADOConnection &db() { return fm_data->ADOMain; }
+    std::unique_ptr<TSocketConnection> client(const QString &user = u"MG002"_s);
+    void login(const QString &code, const QString &name);
+    QVariantList call(TSocketConnection &c, int funcId, TAction a, const QString &no, const QVariantMap &head = {},
+                      const QVariant &body = {}, const QVariant &packing = {}, bool fromView = false);
+    QString addOrder(TSocketConnection &c, const QString &prodNo = u"P-100"_s);
+    template <class W>
+    W *open();
+
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+    QList<QWidget *> m_windows;
+    std::unique_ptr<TMessageRecorder> m_msgs;
+};
+
+void TestProduction::init()
+{
+    // The rule tables need no database or server.
+    const QByteArray f = QTest::currentTestFunction();
+    if (f == "refusals" || f == "carton" || f == "cartonRefusalsWriteNothing" || f == "week")
+        return;
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed(Seed);
+    for (const QString &u : {u"MG002"_s, u"MG003"_s, u"MA-603"_s, u"MA-917"_s, u"MG386"_s, u"GM742"_s, u"MG417"_s})
+        grant(db(), u);
+    login(u"MG002"_s, u"张三"_s);
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
+    m_msgs = std::make_unique<TMessageRecorder>();
+}
+
+void TestProduction::cleanup()
+{
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    m_msgs.reset();
+    if (fm_data && fm_data->Socket)
+        fm_data->Socket->Close();
+    m_server.reset();
+    m_prog.reset();
+}
+
+void TestProduction::login(const QString &code, const QString &name)
+{
+    TLoginState &s = LoginState();
+    s.LoginUserCode = code;
+    s.LoginUserName = name;
+    s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
+    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
+    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    if (fm_data) {
+        if (fm_data->Socket)
+            fm_data->Socket->Close();
+        fm_data->SetServerCredentials(code, u"pw"_s);
+    }
+}
+
+std::unique_ptr<TSocketConnection> TestProduction::client(const QString &user)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetAddress(u"127.0.0.1"_s);
+    c->SetPort(m_server->Port());
+    c->Open();
+    c->Hello(user, u"pw"_s);
+    return c;
+}
+
+QVariantList TestProduction::call(TSocketConnection &c, int funcId, TAction a, const QString &no, const QVariantMap &head,
+                                  const QVariant &body, const QVariant &packing, bool fromView)
+{
+    QVariantList args{QString::number(funcId), int(a), no, head, body, packing, QString(), QString(), fromView};
+    c.Call(u"MRPDanJu"_s, args);
+    return args;
+}
+
+QString TestProduction::addOrder(TSocketConnection &c, const QString &prodNo)
+{
+    QVariantList b{1};
+    c.Call(u"AppBCRMRP"_s, b);
+    const QVariantList r = call(c, 9000, TAction::Add, {}, {},
+                                QVariantMap{{u"ShChDHao"_s, prodNo}, {u"A_ShL"_s, u"1000"_s}, {u"C_Game"_s, u"True"_s}},
+                                QVariantMap{{u"CH"_s, u"CH-1"_s}});
+    QVariantList commit{r.value(6).toString().isEmpty() ? 3 : 2};
+    c.Call(u"AppBCRMRP"_s, commit);
+    return r.value(6).toString();
+}
+
+template <class W>
+W *TestProduction::open()
+{
+    auto *w = new W;
+    m_windows << w;
+    w->resize(1100, 760);
+    w->show();
+    return w;
+}
+
+// ---------------------------------------------------------------- rules
+
+// kind, audit state, close state, user, action -> the message (empty: allowed).
+void TestProduction::refusals_data()
+{
+    QTest::addColumn<bool>("order");
+    QTest::addColumn<QString>("state");    // unaudited, audited, closed, void, none
+    QTest::addColumn<QString>("user");     // owner, other, supervisor, privileged, noright
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    const auto A = [](TAction a) { return int(a); };
+    struct Row {
+        const char *name;
+        bool order;
+        const char *state, *user;
+        TAction action;
+        QString message;
+    };
+    const QList<Row> rows{
+        {"add allowed", true, "none", "owner", TAction::Add, {}},
+        {"add no right", true, "none", "noright", TAction::Add, NoRightMsg},
+        {"edit unaudited owner", true, "unaudited", "owner", TAction::Edit, {}},
+        {"edit no right first", true, "closed", "noright", TAction::Edit, NoRightMsg},
+        {"edit closed before owner", true, "closed", "other", TAction::Edit, u"生产单号：P-7 已结案，不能进行编辑！"_s},
+        {"edit other before audit", true, "audited", "other", TAction::Edit, u"您不能编辑此单: 流水单号为 MM25040001"_s},
+        {"edit audited owner", true, "audited", "owner", TAction::Edit, u"此单已审核: 流水单号为 MM25040001, 不能编辑"_s},
+        {"edit void owner", true, "void", "owner", TAction::Edit, u"此单已作废"_s},
+        {"edit supervisor passes owner", true, "unaudited", "supervisor", TAction::Edit, {}},
+        {"plan edit closed shows plan number", false, "closed", "owner", TAction::Edit,
+         u"流水单号：MM25040001 已结案，不能进行编辑！"_s},
+        {"void unaudited owner", true, "unaudited", "owner", TAction::Void, {}},
+        {"void nothing shown", true, "none", "owner", TAction::Void, u"没有您要作废的记录"_s},
+        {"void closed", true, "closed", "owner", TAction::Void, u"生产单号：P-7 已结案，不能进行作废！"_s},
+        {"void audited before owner", true, "audited", "other", TAction::Void, u"此单已审核: 流水单号为 MM25040001, 不能作废"_s},
+        {"void other", true, "unaudited", "other", TAction::Void, u"您不能作废此单: 流水单号为 MM25040001"_s},
+        {"void void other owner first", true, "void", "other", TAction::Void, u"您不能作废此单: 流水单号为 MM25040001"_s},
+        {"void void owner", true, "void", "owner", TAction::Void, u"此单已作废"_s},
+        {"void void supervisor", true, "void", "supervisor", TAction::Void, u"此单已作废"_s},
+        {"delete void owner", true, "void", "owner", TAction::Delete, {}},
+        {"delete nothing", false, "none", "owner", TAction::Delete, u"没有您要删除记录"_s},
+        {"delete closed", true, "closed", "supervisor", TAction::Delete, u"生产单号：P-7 已结案，不能进行删除！"_s},
+        {"delete audited", true, "audited", "owner", TAction::Delete, u"此单已审核: 流水单号为 MM25040001, 不能删除"_s},
+        {"delete other", true, "unaudited", "other", TAction::Delete, u"没权力删除: 流水单号为 MM25040001, 这条信息"_s},
+        {"delete no right", true, "unaudited", "noright", TAction::Delete, NoRightMsg},
+        {"audit unaudited other", true, "unaudited", "other", TAction::Audit, {}},
+        {"audit void", true, "void", "owner", TAction::Audit, u"此单已作废"_s},
+        {"audit no right", false, "unaudited", "noright", TAction::Audit, NoRightMsg},
+        {"unaudit audited", true, "audited", "other", TAction::Unaudit, {}},
+        {"unaudit closed order", true, "closed", "owner", TAction::Unaudit, u"生产单号：P-7 已结案，不能进行反审核！"_s},
+        {"unaudit closed plan", false, "closed", "owner", TAction::Unaudit,
+         u"流水单号：MM25040001 已结案，不能进行反审核！"_s},
+        {"unaudit unaudited", true, "unaudited", "owner", TAction::Unaudit, u"此单未审核: 流水单号为 MM25040001, 不能反审核"_s},
+        {"close audited privileged", true, "audited", "privileged", TAction::CloseOut, {}},
+        {"close audited supervisor", false, "audited", "supervisor", TAction::CloseOut, {}},
+        {"close by owner refused", true, "audited", "owner", TAction::CloseOut, NoRightMsg},
+        {"close unaudited order", true, "unaudited", "privileged", TAction::CloseOut, u"生产单号：P-7 未审核，不能进行结案！"_s},
+        {"close unaudited plan", false, "unaudited", "privileged", TAction::CloseOut,
+         u"流水单号：MM25040001 未审核，不能进行结案！"_s},
+        {"close closed plan", false, "closed", "privileged", TAction::CloseOut,
+         u"流水单号：MM25040001 已结案，不能进行结案！"_s},
+        {"close void", true, "void", "supervisor", TAction::CloseOut, u"生产单号：P-7 未审核，不能进行结案！"_s},
+        {"remark other refused", true, "unaudited", "other", TAction::Remark,
+         u"您没有保存特别说明的权限，特别说明未保存。"_s},
+        {"remark privileged", true, "closed", "privileged", TAction::Remark, {}},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << r.order << QString::fromLatin1(r.state) << QString::fromLatin1(r.user) << A(r.action)
+                              << r.message;
+}
+
+void TestProduction::refusals()
+{
+    QFETCH(bool, order);
+    QFETCH(QString, state);
+    QFETCH(QString, user);
+    QFETCH(int, action);
+    QFETCH(QString, message);
+    TFlags flags;
+    flags.exists = state != u"none"_s;
+    flags.audit = state == u"audited"_s || state == u"closed"_s ? u"Y"_s : u"N"_s;
+    flags.isVoid = flags.closedVoid = state == u"void"_s ? u"Y"_s : u"N"_s;
+    flags.closed = state == u"closed"_s ? u"Y"_s : u"N"_s;
+    TFacts f;
+    f.right = user == u"noright"_s ? u"N"_s : u"Y"_s;
+    f.hasDoc = flags.exists;
+    f.auditText = flags.AuditText();
+    f.closeText = flags.CloseText();
+    f.owner = user == u"owner"_s;
+    f.supervisor = user == u"supervisor"_s;
+    f.privileged = user == u"privileged"_s;
+    f.number = u"MM25040001"_s;
+    f.prodNo = u"P-7"_s;
+    const auto r = Refusal(order ? Order : Plan, TAction(action), f);
+    QCOMPARE(r ? r->text : QString(), message);
+}
+
+void TestProduction::carton_data()
+{
+    QTest::addColumn<QString>("step");   // height, count, weight
+    QTest::addColumn<QVariantMap>("in");
+    QTest::addColumn<QVariantMap>("out");
+    QTest::newRow("worked example: size") << u"height"_s
+        << QVariantMap{{u"E_ZhiX_C_N"_s, u"60"_s}, {u"E_ZhiX_K_N"_s, u"40"_s}, {u"E_ZhiX_G_N"_s, u"30"_s}}
+        << QVariantMap{{u"E_ZhiX_TJ_N"_s, u"0.072"_s}, {u"E_Nei"_s, u"60x40x30"_s}, {u"E_ZhiX_CBM_N"_s, u""_s}};
+    QTest::newRow("worked example: count") << u"count"_s
+        << QVariantMap{{u"E_ZhiX_TJ_N"_s, u"0.072"_s}, {u"A_ShL"_s, u"1000"_s}, {u"E_Ke_E"_s, u"24"_s}}
+        << QVariantMap{{u"E_ZhiX_SHL_N"_s, u"41.6666666666667"_s}, {u"E_ZhiX_CBM_N"_s, u"3"_s}};
+    QTest::newRow("count replaces typed") << u"count"_s
+        << QVariantMap{{u"E_ZhiX_SHL_N"_s, u"7"_s}, {u"A_ShL"_s, u"1000"_s}, {u"E_Ke_E"_s, u"50"_s}}
+        << QVariantMap{{u"E_ZhiX_SHL_N"_s, u"20"_s}, {u"E_ZhiX_CBM_N"_s, u""_s}};
+    QTest::newRow("height cleared clears all") << u"height"_s
+        << QVariantMap{{u"E_ZhiX_C_N"_s, u"60"_s}, {u"E_ZhiX_K_N"_s, u"40"_s}, {u"E_ZhiX_G_N"_s, u" "_s},
+                       {u"E_ZhiX_TJ_N"_s, u"0.072"_s}, {u"E_ZhiX_CBM_N"_s, u"3"_s}, {u"E_Nei"_s, u"60x40x30"_s}}
+        << QVariantMap{{u"E_ZhiX_TJ_N"_s, u""_s}, {u"E_ZhiX_CBM_N"_s, u""_s}, {u"E_Nei"_s, u""_s}};
+    QTest::newRow("size with count gives total") << u"height"_s
+        << QVariantMap{{u"E_ZhiX_C_N"_s, u"50"_s}, {u"E_ZhiX_K_N"_s, u"40"_s}, {u"E_ZhiX_G_N"_s, u"30"_s},
+                       {u"E_ZhiX_SHL_N"_s, u"10"_s}}
+        << QVariantMap{{u"E_ZhiX_TJ_N"_s, u"0.06"_s}, {u"E_ZhiX_CBM_N"_s, u"0.6"_s}};
+    QTest::newRow("outer row") << u"height-outer"_s
+        << QVariantMap{{u"E_ZhiX_C_W"_s, u"62.5"_s}, {u"E_ZhiX_K_W"_s, u"41"_s}, {u"E_ZhiX_G_W"_s, u"32"_s}}
+        << QVariantMap{{u"E_ZhiX_TJ_W"_s, u"0.082"_s}, {u"E_Wai"_s, u"62.5x41x32"_s}};
+    QTest::newRow("gross weight 1000 at 50 with 2.5 kg") << u"weight"_s
+        << QVariantMap{{u"A_ShL"_s, u"1000"_s}, {u"E_Ke_F"_s, u"50"_s}, {u"E_ZhiX_D_M"_s, u"2.5"_s}}
+        << QVariantMap{{u"E_ZhiX_G_M"_s, u"20"_s}, {u"E_ZhiX_DG_M"_s, u"50"_s}};
+    QTest::newRow("gross weight without unit weight") << u"weight"_s
+        << QVariantMap{{u"A_ShL"_s, u"999"_s}, {u"E_Ke_F"_s, u"50"_s}, {u"E_ZhiX_DG_M"_s, u"9"_s}}
+        << QVariantMap{{u"E_ZhiX_G_M"_s, u"19.98"_s}, {u"E_ZhiX_DG_M"_s, u""_s}};
+}
+
+void TestProduction::carton()
+{
+    QFETCH(QString, step);
+    QFETCH(QVariantMap, in);
+    QFETCH(QVariantMap, out);
+    Carton::TValues v;
+    for (auto it = in.cbegin(); it != in.cend(); ++it)
+        v.insert(it.key(), it.value().toString());
+    Carton::TResult r;
+    if (step == u"height"_s)
+        r = Carton::EnterHeight(v, Carton::TSize::Inner);
+    else if (step == u"height-outer"_s)
+        r = Carton::EnterHeight(v, Carton::TSize::Outer);
+    else if (step == u"count"_s)
+        r = Carton::EnterCount(v, Carton::TSize::Inner);
+    else
+        r = Carton::EnterTotalCartons(v, Carton::TWeight::Gross);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    for (auto it = out.cbegin(); it != out.cend(); ++it)
+        QCOMPARE(v.value(it.key()), it.value().toString());
+}
+
+void TestProduction::cartonRefusalsWriteNothing_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QVariantMap>("in");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pieces per carton empty") << u"count"_s
+        << QVariantMap{{u"A_ShL"_s, u"1000"_s}, {u"E_Ke_E"_s, u""_s}, {u"E_ZhiX_SHL_N"_s, u"5"_s}}
+        << u"数量不能为空"_s;
+    QTest::newRow("quantity empty") << u"weight"_s
+        << QVariantMap{{u"A_ShL"_s, u" "_s}, {u"E_Ke_F"_s, u"50"_s}, {u"E_ZhiX_G_M"_s, u"5"_s}} << u"数量不能为空"_s;
+    QTest::newRow("quantity not a number") << u"count"_s
+        << QVariantMap{{u"A_ShL"_s, u"一千"_s}, {u"E_Ke_E"_s, u"24"_s}, {u"E_ZhiX_SHL_N"_s, u"5"_s}}
+        << u"数量必须是数字"_s;
+    QTest::newRow("pieces not a number") << u"weight"_s
+        << QVariantMap{{u"A_ShL"_s, u"1000"_s}, {u"E_Ke_F"_s, u"5o"_s}, {u"E_ZhiX_G_M"_s, u"5"_s}}
+        << u"每箱数量必须是数字"_s;
+    QTest::newRow("zero per carton") << u"count"_s
+        << QVariantMap{{u"A_ShL"_s, u"1000"_s}, {u"E_Ke_E"_s, u"0"_s}, {u"E_ZhiX_SHL_N"_s, u"5"_s}}
+        << u"每箱数量不能为0"_s;
+    QTest::newRow("size not a number") << u"height"_s
+        << QVariantMap{{u"E_ZhiX_C_N"_s, u"60"_s}, {u"E_ZhiX_K_N"_s, u"4O"_s}, {u"E_ZhiX_G_N"_s, u"30"_s},
+                       {u"E_ZhiX_TJ_N"_s, u"0.1"_s}}
+        << u"纸箱的长、宽、高必须是数字"_s;
+}
+
+void TestProduction::cartonRefusalsWriteNothing()
+{
+    QFETCH(QString, step);
+    QFETCH(QVariantMap, in);
+    QFETCH(QString, message);
+    Carton::TValues v;
+    for (auto it = in.cbegin(); it != in.cend(); ++it)
+        v.insert(it.key(), it.value().toString());
+    const Carton::TValues before = v;
+    Carton::TResult r = step == u"count"_s    ? Carton::EnterCount(v, Carton::TSize::Inner)
+                        : step == u"height"_s ? Carton::EnterHeight(v, Carton::TSize::Inner)
+                                              : Carton::EnterTotalCartons(v, Carton::TWeight::Gross);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, message);
+    QCOMPARE(v, before);
+}
+
+void TestProduction::week_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    const QDate monday(2025, 4, 7);
+    const char *names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i)
+        QTest::newRow(names[i]) << monday.addDays(i) << 15 << u"(04月07日 - 04月13日)"_s << u"07"_s << u"13"_s;
+    QTest::newRow("year boundary Monday") << QDate(2024, 12, 30) << 1 << u"(12月30日 - 01月05日)"_s << u"30"_s << u"05"_s;
+    QTest::newRow("year boundary Wednesday") << QDate(2025, 1, 1) << 1 << u"(12月30日 - 01月05日)"_s << u"30"_s << u"05"_s;
+    QTest::newRow("year boundary Sunday") << QDate(2025, 1, 5) << 1 << u"(12月30日 - 01月05日)"_s << u"30"_s << u"05"_s;
+    QTest::newRow("week 53 Sunday") << QDate(2021, 1, 3) << 53 << u"(12月28日 - 01月03日)"_s << u"28"_s << u"03"_s;
+    QTest::newRow("leap day") << QDate(2024, 2, 29) << 9 << u"(02月26日 - 03月03日)"_s << u"26"_s << u"03"_s;
+}
+
+void TestProduction::week()
+{
+    QFETCH(QDate, day);
+    QFETCH(int, number);
+    QFETCH(QString, range);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const TWeek w = WeekOf(day);
+    QCOMPARE(w.number, number);
+    QCOMPARE(w.range, range);
+    QCOMPARE(w.days.size(), 7);
+    QCOMPARE(w.days.first(), first);
+    QCOMPARE(w.days.last(), last);
+    QCOMPARE(w.monday.dayOfWeek(), 1);
+    QVERIFY(w.monday <= day && day <= w.sunday);
+}
+
+// ---------------------------------------------------------------- the server method
+
+void TestProduction::saveOrderInsideBracket()
+{
+    auto c = client();
+    QVariantList b{1};
+    c->Call(u"AppBCRMRP"_s, b);
+    const QVariantList r = call(*c, 9000, TAction::Add, u"ignored"_s, {},
+                                QVariantMap{{u"ShChDHao"_s, u"P-'1"_s}, {u"A_ShL"_s, u"1000"_s}, {u"B_PYou"_s, u"True"_s}},
+                                QVariantMap{{u"CH"_s, u"CH-01"_s}, {u"QT"_s, u"Q'T"_s}});
+    const QString no = r.value(6).toString();
+    QVERIFY2(!no.isEmpty(), qPrintable(r.value(7).toString()));
+    QCOMPARE(no, thisMonthHead("MM") + u"0001"_s);
+    // Not visible to others before the commit.
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top"_s).toInt(), 0);
+    QVariantList commit{2};
+    c->Call(u"AppBCRMRP"_s, commit);
+    QCOMPARE(scalar(db(), u"select Top_LuRuYuan from M_ShChZhiZao_top where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"张三"_s);
+    QCOMPARE(scalar(db(), u"select ShChDHao from M_ShChZhiZao_top where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"P-'1"_s);
+    QCOMPARE(scalar(db(), u"select Y_ZT || Y_ZF || B_ZT || B_ZF from M_ShChZhiZao_top"_s).toString(), u"NNNN"_s);
+    QCOMPARE(scalar(db(), u"select B_PYou from M_ShChZhiZao_Main where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"True"_s);
+    QCOMPARE(scalar(db(), u"select B_Y_Jin from M_ShChZhiZao_Main where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"False"_s);
+    QCOMPARE(scalar(db(), u"select QT from M_ShChZhiZao_BaoZH where Top_NO = :n"_s, {{u"n"_s, no}}).toString(), u"Q'T"_s);
+}
+
+void TestProduction::saveWithoutBracketRefused()
+{
+    auto c = client();
+    const QVariantList r = call(*c, 9000, TAction::Add, {}, {}, QVariantMap{{u"ShChDHao"_s, u"P-1"_s}});
+    QVERIFY(r.value(6).toString().isEmpty());
+    QVERIFY(!r.value(7).toString().isEmpty());
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top"_s).toInt(), 0);
+}
+
+// A write of the save fails after the header is in: everything is undone.
+void TestProduction::saveRollbackOnApplyError()
+{
+    const QString next = thisMonthHead("MM") + u"0001"_s;
+    db().Execute(u"insert into M_ShChZhiZao_Main (Top_NO, ShChDHao) values (:n, 'orphan')"_s, {{u"n"_s, next}});
+    const QString before = dumpAll(db());
+    auto c = client();
+    QVariantList b{1};
+    c->Call(u"AppBCRMRP"_s, b);
+    const QVariantList r = call(*c, 9000, TAction::Add, {}, {}, QVariantMap{{u"ShChDHao"_s, u"P-9"_s}}, QVariantMap{});
+    QVERIFY(r.value(6).toString().isEmpty());
+    QVERIFY(!r.value(7).toString().isEmpty());
+    QVariantList rollback{3};
+    c->Call(u"AppBCRMRP"_s, rollback);
+    QCOMPARE(rollback.value(1).toBool(), true);   // there was a transaction to roll back
+    QCOMPARE(dumpAll(db()), before);
+    // The next save works on a clean connection.
+    db().Execute(u"delete from M_ShChZhiZao_Main"_s);
+    QCOMPARE(addOrder(*c), next);
+}
+
+void TestProduction::numbersFollowTheMonth()
+{
+    const QString head = thisMonthHead("MM");
+    db().Execute(u"insert into M_ShChZhiZao_top (Top_NO) values (:a), (:b), ('MM99120005')"_s,
+                 {{u"a"_s, head + u"0009"_s}, {u"b"_s, DocNumber::Head(u"MM"_s, QDate::currentDate().addMonths(-1)) + u"0500"_s}});
+    auto c = client();
+    QCOMPARE(addOrder(*c), head + u"0010"_s);
+    QVariantList b{1};
+    c->Call(u"AppBCRMRPZhou"_s, b);
+    const QVariantList r = call(*c, 9001, TAction::Add, {},
+                                {{u"TOP_TO"_s, u"A车间装配组/黄志明"_s}, {u"Top_RQ1"_s, u"2025-04-13 10:00:00"_s}},
+                                QVariantList{QVariantMap{{u"M_DanHao"_s, u"P-1"_s}, {u"M_SHL"_s, u"100"_s}}});
+    QVariantList commit{2};
+    c->Call(u"AppBCRMRPZhou"_s, commit);
+    QCOMPARE(r.value(6).toString(), thisMonthHead("MZ") + u"0001"_s);
+    QCOMPARE(scalar(db(), u"select TOP_Zhou from M_ZhShChJH_TOP"_s).toString(), u"15"_s);
+    QCOMPARE(scalar(db(), u"select jbr from M_ZhShChJH_TOP"_s).toString(), u"张三"_s);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ZhShChJH_Main where TOP_NO = :n"_s, {{u"n"_s, r.value(6)}}).toInt(), 1);
+}
+
+// The server refuses by the same table, on what the database holds.
+void TestProduction::serverAppliesRuleTable_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("edit audited") << u"audited"_s << u"MG002"_s << int(TAction::Edit) << false;
+    QTest::newRow("edit by other") << u"new"_s << u"MG003"_s << int(TAction::Edit) << false;
+    QTest::newRow("edit by supervisor") << u"new"_s << u"MG417"_s << int(TAction::Edit) << true;
+    QTest::newRow("void by owner") << u"new"_s << u"MG002"_s << int(TAction::Void) << true;
+    QTest::newRow("void closed") << u"closed"_s << u"MG417"_s << int(TAction::Void) << false;
+    QTest::newRow("audit void") << u"void"_s << u"MG002"_s << int(TAction::Audit) << false;
+    QTest::newRow("unaudit closed") << u"closed"_s << u"MG417"_s << int(TAction::Unaudit) << false;
+    QTest::newRow("close by owner") << u"audited"_s << u"MG002"_s << int(TAction::CloseOut) << false;
+    QTest::newRow("close by MA-603") << u"audited"_s << u"MA-603"_s << int(TAction::CloseOut) << true;
+    QTest::newRow("close unaudited") << u"new"_s << u"MA-603"_s << int(TAction::CloseOut) << false;
+    QTest::newRow("remark by MG002") << u"new"_s << u"MG002"_s << int(TAction::Remark) << false;
+    QTest::newRow("remark by MA-603") << u"closed"_s << u"MA-603"_s << int(TAction::Remark) << true;
+}
+
+void TestProduction::serverAppliesRuleTable()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, user);
+    QFETCH(int, action);
+    QFETCH(bool, done);
+    auto owner = client();
+    const QString no = addOrder(*owner);
+    QVERIFY(!no.isEmpty());
+    if (state == u"audited"_s || state == u"closed"_s)
+        db().Execute(u"update M_ShChZhiZao_top set Y_ZT = 'Y'"_s);
+    if (state == u"closed"_s)
+        db().Execute(u"update M_ShChZhiZao_top set B_ZT = 'Y'"_s);
+    if (state == u"void"_s)
+        db().Execute(u"update M_ShChZhiZao_top set Y_ZF = 'Y', B_ZF = 'Y'"_s);
+    const QString before = dumpAll(db());
+    auto c = client(user);
+    const TAction a = TAction(action);
+    if (a == TAction::Edit) {
+        QVariantList b{1};
+        c->Call(u"AppBCRMRP"_s, b);
+    }
+    const QVariantList r = call(*c, 9000, a, no, {}, QVariantMap{{u"ShChDHao"_s, u"P-200"_s}}, u"备注"_s);
+    if (a == TAction::Edit) {
+        QVariantList e{r.value(6).toString().isEmpty() ? 3 : 2};
+        c->Call(u"AppBCRMRP"_s, e);
+    }
+    QCOMPARE(!r.value(6).toString().isEmpty(), done);
+    if (!done) {
+        QVERIFY(!r.value(7).toString().isEmpty());
+        QCOMPARE(dumpAll(db()), before);
+    } else {
+        QVERIFY(dumpAll(db()) != before);
+    }
+}
+
+void TestProduction::deleteRemovesEveryRow()
+{
+    auto c = client();
+    const QString no = addOrder(*c);
+    const QString keep = addOrder(*c, u"P-keep"_s);
+    db().Execute(u"insert into M_ShChZhiZao_IMG (Top_NO, TOPID, PIC) values (:n, '7', 'a.jpg')"_s, {{u"n"_s, no}});
+    db().Execute(u"insert into M_ShChZhiZao_BZ (TOP_NO, TOP_BZ) values (:n, 'x')"_s, {{u"n"_s, no}});
+    QVariantList r = call(*c, 9000, TAction::Delete, no);
+    QCOMPARE(r.value(6).toString(), no);
+    for (const char *t : {"M_ShChZhiZao_top", "M_ShChZhiZao_Main", "M_ShChZhiZao_BaoZH", "M_ShChZhiZao_IMG"})
+        QCOMPARE(scalar(db(), u"select count(*) from "_s + QLatin1String(t) + u" where Top_NO = :n"_s, {{u"n"_s, no}}).toInt(), 0);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_BZ where TOP_NO = :n"_s, {{u"n"_s, no}}).toInt(), 0);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_Main where Top_NO = :n"_s, {{u"n"_s, keep}}).toInt(), 1);
+    // Void is one update of both flags.
+    r = call(*c, 9000, TAction::Void, keep);
+    QCOMPARE(scalar(db(), u"select Y_ZF || B_ZF from M_ShChZhiZao_top where Top_NO = :n"_s, {{u"n"_s, keep}}).toString(),
+             u"YY"_s);
+}
+
+void TestProduction::privilegedUsersFromSettings()
+{
+    m_server.reset();
+    TServerConfig config;
+    config.orderCloseOutCode = u"MG003"_s;
+    config.viewRemarkCode = u"MG003"_s;
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    m_server->SetConfig(config);
+    QVERIFY(m_server->Listen(QHostAddress::LocalHost, 0));
+    auto owner = client();
+    const QString no = addOrder(*owner);
+    db().Execute(u"update M_ShChZhiZao_top set Y_ZT = 'Y'"_s);
+    auto old = client(u"MA-603"_s);
+    QVERIFY(call(*old, 9000, TAction::CloseOut, no).value(6).toString().isEmpty());
+    auto now = client(u"MG003"_s);
+    QCOMPARE(call(*now, 9000, TAction::Remark, no, {}, {}, u"看这里"_s).value(6).toString(), QString());   // window's remark: not MG003
+    QCOMPARE(call(*now, 9000, TAction::Remark, no, {}, {}, u"看这里"_s, true).value(6).toString(), no);  // the view's
+    QCOMPARE(call(*now, 9000, TAction::CloseOut, no).value(6).toString(), no);
+    QCOMPARE(scalar(db(), u"select B_ZT from M_ShChZhiZao_top"_s).toString(), u"Y"_s);
+    // The ini file's keys give the same.
+    TIniFile ini(m_prog->Dir() + u"cfg.ini"_s);
+    ini.WriteString(u"System"_s, u"PlanCloseOutCode"_s, u"MX-1"_s);
+    QCOMPARE(TServerConfig::FromIni(m_prog->Dir() + u"cfg.ini"_s).planCloseOutCode, u"MX-1"_s);
+    QCOMPARE(TServerConfig::FromIni(m_prog->Dir() + u"cfg.ini"_s).orderCloseOutCode, u"MA-603"_s);
+}
+
+void TestProduction::correctionSaysWhetherRolledBack()
+{
+    auto c = client();
+    QVariantList r{3};
+    c->Call(u"AppBCRMRP"_s, r);
+    QCOMPARE(r.value(1).toBool(), false);
+    QVariantList b{1};
+    c->Call(u"AppBCRMRP"_s, b);
+    r = {3};
+    c->Call(u"AppBCRMRP"_s, r);
+    QCOMPARE(r.value(1).toBool(), true);
+}
+
+// A client that goes away between the write and the commit leaves nothing behind.
+void TestProduction::droppedClientLeavesNothing()
+{
+    const QString before = dumpAll(db());
+    {
+        auto c = client();
+        QVariantList b{1};
+        c->Call(u"AppBCRMRP"_s, b);
+        const QVariantList r = call(*c, 9000, TAction::Add, {}, {}, QVariantMap{{u"ShChDHao"_s, u"P-DROP"_s}});
+        QVERIFY(!r.value(6).toString().isEmpty());
+        c->Close();
+    }
+    // The server notices the closed connection and rolls the bracket back; another client then writes.
+    auto other = client(u"MG003"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!addOrder(*other, u"P-NEXT"_s).isEmpty(), 5000);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top where ShChDHao = 'P-DROP'"_s).toInt(), 0);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_Main where ShChDHao = 'P-DROP'"_s).toInt(), 0);
+    QVERIFY(before != dumpAll(db()));
+}
+
+// ---------------------------------------------------------------- windows
+
+void TestProduction::formsRegistered()
+{
+    RegisterProductionForms();
+    for (const char *n : {"TM_ZhiZDan", "TM_ZhShChJH", "TM_ZhiZDanView"})
+        QVERIFY2(FormClassRegistered(QLatin1String(n)), n);
+}
+
+void TestProduction::orderWindowSaves()
+{
+    auto *w = open<TM_ZhiZDan>();
+    QAbstractItemModelTester t(w->HeaderList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(w->windowTitle(), u"生产制造单(ID.9000)"_s);
+    w->SpeedButton1Click();
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    TOrderPaperForm *f = w->PaperForm();
+    QCOMPARE(f->Text(u"A_DW1"_s), u"PCS"_s);
+    QCOMPARE(f->Text(u"C_Game"_s), u"False"_s);
+    // Empty production number: refused, still editing.
+    w->SpeedButton5Click();
+    QVERIFY(m_msgs->Saw(u"生产单号不能为空"_s));
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    f->SetText(u"ShChDHao"_s, u"P-500"_s);
+    f->SetText(u"A_ShL"_s, u"1000"_s);
+    f->SetText(u"B_Y_Hong"_s, u"True"_s);
+    f->SetText(u"D_BaoZhuang"_s, u"每箱24只\n外箱加固"_s);
+    f->SetText(u"CH"_s, u"CH-77"_s);
+    shot(w, u"9000_edit"_s);
+    QVERIFY(w->Save());
+    QVERIFY(m_msgs->Saw(u"数据保存成功！"_s));
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
+    const QString no = w->DocNo();
+    QCOMPARE(no, thisMonthHead("MM") + u"0001"_s);
+    QCOMPARE(w->AuditText(), StateUnaudited);
+    QCOMPARE(w->CloseText(), StateOpen);
+    QCOMPARE(scalar(db(), u"select D_BaoZhuang from M_ShChZhiZao_Main where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"每箱24只\n外箱加固"_s);
+    QCOMPARE(scalar(db(), u"select B_Y_Hong from M_ShChZhiZao_Main"_s).toString(), u"True"_s);
+    QCOMPARE(scalar(db(), u"select CH from M_ShChZhiZao_BaoZH"_s).toString(), u"CH-77"_s);
+    QCOMPARE(scalar(db(), u"select count(*) from wwl_xtrj_log"_s).toInt() > 0, true);
+    shot(w, u"9000_browse"_s);
+    // Edit and save again: the modification time is set.
+    w->SpeedButton2Click();
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    f->SetText(u"A_GMH"_s, u"GM-1"_s);
+    QVERIFY(w->Save());
+    QVERIFY(!scalar(db(), u"select X_RQ1 from M_ShChZhiZao_top"_s).toString().isEmpty());
+    QCOMPARE(scalar(db(), u"select A_GMH from M_ShChZhiZao_Main"_s).toString(), u"GM-1"_s);
+    // Audit through the menu's action, then edit is refused with the audited message.
+    w->shenhe_yesClick();
+    QCOMPARE(w->AuditText(), StateAudited);
+    m_msgs->Clear();
+    w->SpeedButton2Click();
+    QVERIFY(m_msgs->Saw(u"此单已审核: 流水单号为 "_s + no + u", 不能编辑"_s));
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
+}
+
+void TestProduction::orderFailedSaveKeepsInput()
+{
+    const QString next = thisMonthHead("MM") + u"0001"_s;
+    db().Execute(u"insert into M_ShChZhiZao_Main (Top_NO, ShChDHao) values (:n, 'orphan')"_s, {{u"n"_s, next}});
+    const QString before = dumpAll(db());
+    auto *w = open<TM_ZhiZDan>();
+    w->SpeedButton1Click();
+    w->PaperForm()->SetText(u"ShChDHao"_s, u"P-1"_s);
+    w->PaperForm()->SetText(u"A_KMH"_s, u"客户'型号"_s);
+    QVERIFY(!w->Save());
+    QVERIFY(m_msgs->Saw(u"数据保存不成功,请重新录入！"_s));
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    QCOMPARE(w->PaperForm()->Text(u"A_KMH"_s), u"客户'型号"_s);
+    QCOMPARE(dumpAll(db()), before);
+    // "效正" says there was nothing left open (the save rolled its bracket back).
+    m_msgs->Clear();
+    w->SpeedButton13Click();
+    QVERIFY(m_msgs->Saw(u"效正成功.没有需要回滚的事务。"_s));
+    QVERIFY(!w->SpeedButton13->isEnabled());
+}
+
+void TestProduction::orderServerGoneMidSave()
+{
+    auto *w = open<TM_ZhiZDan>();
+    w->SpeedButton1Click();
+    w->PaperForm()->SetText(u"ShChDHao"_s, u"P-2"_s);
+    m_server.reset();   // the server goes away before the save
+    QVERIFY(!w->Save());
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    QCOMPARE(w->PaperForm()->Text(u"ShChDHao"_s), u"P-2"_s);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top"_s).toInt(), 0);
+}
+
+void TestProduction::browseModeIsReadOnly()
+{
+    auto c = client();
+    addOrder(*c);
+    auto *w = open<TM_ZhiZDan>();
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
+    auto *e = qobject_cast<QLineEdit *>(w->PaperForm()->Control(u"A_GMH"_s));
+    QVERIFY(e && e->isReadOnly());
+    QVERIFY(!w->PaperForm()->GroupBox1->isEnabled());
+    QVERIFY(w->Panel53->isEnabled());
+    QVERIFY(!w->SpeedButton5->isEnabled());
+    w->SpeedButton2Click();
+    QVERIFY(!e->isReadOnly());
+    QVERIFY(w->PaperForm()->GroupBox1->isEnabled());
+    QVERIFY(!w->Panel53->isEnabled());
+    w->SpeedButton6Click();
+    QVERIFY(e->isReadOnly());
+}
+
+void TestProduction::closeWhileEditingAsks()
+{
+    auto *w = open<TM_ZhiZDan>();
+    w->SpeedButton1Click();
+    w->PaperForm()->SetText(u"ShChDHao"_s, u"P-3"_s);
+    m_msgs->Answer(QMessageBox::Cancel);
+    QVERIFY(!MayCloseWindow(w));
+    QCOMPARE(m_msgs->Messages().size(), 1);
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    m_msgs->Answer(QMessageBox::No);
+    QVERIFY(MayCloseWindow(w));
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top"_s).toInt(), 0);
+}
+
+void TestProduction::remarkRefusedIsSaid()
+{
+    auto c = client();
+    const QString no = addOrder(*c);
+    auto *w = open<TM_ZhiZDan>();
+    QCOMPARE(w->DocNo(), no);
+    w->MemoTOP_BZ->setPlainText(u"加急"_s);
+    w->BitBtn1Click();
+    QVERIFY(m_msgs->Saw(u"您没有保存特别说明的权限，特别说明未保存。"_s));
+    QCOMPARE(w->MemoTOP_BZ->toPlainText(), u"加急"_s);
+    QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_BZ"_s).toInt(), 0);
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    login(u"MA-603"_s, u"结案员"_s);
+    w = open<TM_ZhiZDan>();
+    w->MemoTOP_BZ->setPlainText(u"加急'"_s);
+    w->BitBtn1Click();
+    QCOMPARE(scalar(db(), u"select TOP_BZ from M_ShChZhiZao_BZ where TOP_NO = :n"_s, {{u"n"_s, no}}).toString(),
+             u"加急'"_s);
+    QVERIFY(w->SpeedButton16->isEnabled());
+}
+
+void TestProduction::cartonInWindow()
+{
+    auto *w = open<TM_ZhiZDan>();
+    TOrderPaperForm *f = w->PaperForm();
+    f->SetText(u"E_ZhiX_C_N"_s, u"60"_s);
+    f->SetText(u"E_ZhiX_K_N"_s, u"40"_s);
+    f->SetText(u"E_ZhiX_G_N"_s, u"30"_s);
+    f->EnterPressed(u"E_ZhiX_G_N"_s);   // browse mode: the calculator does nothing
+    QCOMPARE(f->Text(u"E_ZhiX_TJ_N"_s), QString());
+    w->SpeedButton1Click();
+    f->SetText(u"E_ZhiX_C_N"_s, u"60"_s);
+    f->SetText(u"E_ZhiX_K_N"_s, u"40"_s);
+    f->SetText(u"E_ZhiX_G_N"_s, u"30"_s);
+    f->SetText(u"A_ShL"_s, u"1000"_s);
+    f->SetText(u"E_Ke_E"_s, u"24"_s);
+    f->EnterPressed(u"E_ZhiX_G_N"_s);
+    f->EnterPressed(u"E_ZhiX_SHL_N"_s);
+    QCOMPARE(f->Text(u"E_ZhiX_TJ_N"_s), u"0.072"_s);
+    QCOMPARE(f->Text(u"E_Nei"_s), u"60x40x30"_s);
+    QCOMPARE(f->Text(u"E_ZhiX_SHL_N"_s), u"41.6666666666667"_s);
+    QCOMPARE(f->Text(u"E_ZhiX_CBM_N"_s), u"3"_s);
+    f->SetText(u"E_Ke_F"_s, u"abc"_s);
+    f->EnterPressed(u"E_ZhiX_G_M"_s);
+    QVERIFY(m_msgs->Saw(u"每箱数量必须是数字"_s));
+    QCOMPARE(f->Text(u"E_ZhiX_G_M"_s), QString());
+}
+
+void TestProduction::wheelScrollsTheForm()
+{
+    auto *w = open<TM_ZhiZDan>();
+    QScrollBar *bar = w->ScrollBox1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    QCOMPARE(w->ScrollBox1->horizontalScrollBar()->maximum(), 0);   // the form fits the width
+    auto wheel = [&](int delta) {
+        QWidget *target = w->PaperForm()->Control(u"A_GMH"_s);
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(120);   // up at the top stays at 0
+    QCOMPARE(bar->value(), 0);
+    wheel(-120);
+    QCOMPARE(bar->value(), 25);
+    wheel(-240);
+    QCOMPARE(bar->value(), 75);
+    wheel(120);
+    QCOMPARE(bar->value(), 50);
+}
+
+void TestProduction::planWindowWeekAndSave()
+{
+    auto *w = open<TM_ZhShChJH>();
+    QAbstractItemModelTester t(w->Lines(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(w->windowTitle(), u"周计划表(ID.9001)"_s);
+    w->SpeedButton1Click();
+    QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    w->ComBuMen->setEditText(u"A车间装配组"_s);
+    w->ComZhuGuan->setEditText(u"黄志明"_s);
+    w->DateRQ1->setDate(QDate(2025, 4, 13));   // a Sunday: its own week
+    w->SpeedButton5Click();
+    QVERIFY(m_msgs->Saw(u"《呈送(TO)》不能为空,请按右边《刷新》按扭！"_s));
+    w->BitBtn1Click();
+    QCOMPARE(w->HeaderEdit(u"TOP_TO"_s)->text(), u"A车间装配组/黄志明"_s);
+    QCOMPARE(w->HeaderEdit(u"TOP_CC"_s)->text(), u"工程部、品质部、货仓部"_s);
+    QCOMPARE(w->Week().range, u"(04月07日 - 04月13日)"_s);
+    const int c7 = w->DBGridEh1->ColumnByField(u"M_RQ7"_s);
+    QCOMPARE(w->DBGridEh1->Column(c7).Title, u"生产日期(04月07日 - 04月13日)|13"_s);
+    QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"M_CheJ"_s)).Title, u"安排车间|A车间装配组"_s);
+    int r = w->Lines()->Append();
+    w->Lines()->SetValue(r, u"M_DanHao"_s, u"P-'1"_s);
+    w->Lines()->SetValue(r, u"M_SHL"_s, u"abc"_s);
+    m_msgs->Clear();
+    QVERIFY(!w->Save());
+    QVERIFY(m_msgs->Texts().join(u'|').contains(u"数量必须是数字"_s));
+    w->Lines()->SetValue(r, u"M_SHL"_s, 500);
+    w->Lines()->SetValue(r, u"M_RQ1"_s, 100);
+    w->Lines()->SetValue(r, u"M_RQ7"_s, 0);
+    shot(w, u"9001_edit"_s);
+    QVERIFY(w->Save());
+    const QString no = w->DocNo();
+    QCOMPARE(no, thisMonthHead("MZ") + u"0001"_s);
+    QCOMPARE(scalar(db(), u"select TOP_Zhou from M_ZhShChJH_TOP"_s).toString(), u"15"_s);
+    QCOMPARE(scalar(db(), u"select M_DanHao from M_ZhShChJH_Main where TOP_NO = :n"_s, {{u"n"_s, no}}).toString(), u"P-'1"_s);
+    QCOMPARE(scalar(db(), u"select M_SHL from M_ZhShChJH_Main"_s).toDouble(), 500.0);
+    QCOMPARE(w->Lines()->RecordCount(), 1);
+    QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"M_SHL"_s)).toDouble(), 500.0);
+    // Browse mode: the lines take no typing.
+    QVERIFY(w->Lines()->ReadOnly());
+    shot(w, u"9001_browse"_s);
+    // The plan's un-audit of a closed plan is refused too.
+    login(u"MA-917"_s, u"计划结案员"_s);
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    w = open<TM_ZhShChJH>();
+    QVERIFY(w->SpeedButton16->isEnabled());
+    w->shenhe_yesClick();
+    m_msgs->Answer(QMessageBox::Yes);
+    w->SpeedButton16Click();
+    QCOMPARE(w->CloseText(), StateClosed);
+    m_msgs->Clear();
+    w->shenhe_noClick();
+    QVERIFY(m_msgs->Saw(u"流水单号："_s + no + u" 已结案，不能进行反审核！"_s));
+}
+
+void TestProduction::planWeekBrowserHoldsSunday()
+{
+    db().Execute(u"insert into M_ZhShChJH_TOP (Top_NO, Top_RQ1, TOP_BUMEN, TOP_Zhou, ZF) values "
+                 "('MZ25040001', '2025-04-13 18:30:00', 'D车间', '15', 'N'), "
+                 "('MZ25040002', '2025-04-07 00:00:00', '邦定部', '15', 'N'), "
+                 "('MZ25040003', '2025-04-14 00:00:00', '邦定部', '16', 'N'), "
+                 "('MZ25040004', '2025-04-09 08:00:00', '邦定部', '15', 'Y')"_s);
+    auto *w = open<TM_ZhShChJH>();
+    w->DateBrowse->setDate(QDate(2025, 4, 13));
+    w->BitBtn2Click();
+    QCOMPARE(w->EditFirstDay->text(), u"2025-04-07"_s);
+    QCOMPARE(w->EditLastDay->text(), u"2025-04-13"_s);
+    QStringList got;
+    for (int r = 0; r < w->HeaderList()->RecordCount(); ++r)
+        got << w->HeaderList()->Value(r, u"Top_NO"_s).toString();
+    got.sort();
+    QCOMPARE(got, (QStringList{u"MZ25040001"_s, u"MZ25040002"_s}));
+}
+
+void TestProduction::findDialogsWithQuotes()
+{
+    auto c = client();
+    addOrder(*c, u"P-'quote"_s);
+    addOrder(*c, u"P-100%"_s);
+    addOrder(*c, u"P-1000"_s);
+    auto *w = open<TM_ZhiZDan>();
+    w->SpeedButton7Click();
+    TProductionFindForm *f = w->FindForm();
+    QVERIFY(f);
+    QAbstractItemModelTester t(f->DBGridEh1->Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f->windowTitle(), u"查找生产制造单(共3笔)"_s);
+    f->ComTitle->setCurrentIndex(f->ComTitle->findText(u"生产单号"_s));
+    f->Edit1->setText(u"'quote"_s);
+    QVERIFY(f->RunMode(TProductionFindForm::Content));
+    QCOMPARE(w->HeaderList()->RecordCount(), 1);
+    QCOMPARE(w->HeaderList()->AsString(u"ShChDHao"_s), u"P-'quote"_s);
+    QCOMPARE(w->PaperForm()->Text(u"ShChDHao"_s), u"P-'quote"_s);
+    f->Edit1->setText(u"100%"_s);   // the percent sign is looked for as typed
+    QVERIFY(f->RunMode(TProductionFindForm::Content));
+    QCOMPARE(w->HeaderList()->RecordCount(), 1);
+    QVERIFY(f->RunMode(TProductionFindForm::All));
+    QCOMPARE(f->windowTitle(), u"查找生产制造单(共3笔)"_s);
+    f->DateTimePicker1->setDate(QDate::currentDate());
+    f->DateTimePicker2->setDate(QDate::currentDate());
+    QVERIFY(f->RunMode(TProductionFindForm::Dates));   // the whole of today
+    QCOMPARE(w->HeaderList()->RecordCount(), 3);
+    f->DateTimePicker1->setDate(QDate::currentDate().addDays(1));
+    QVERIFY(f->RunMode(TProductionFindForm::Dates));
+    QCOMPARE(w->HeaderList()->RecordCount(), 0);
+    QVERIFY(f->RunMode(TProductionFindForm::Unaudited));
+    QCOMPARE(w->HeaderList()->RecordCount(), 3);
+    QVERIFY(f->RunMode(TProductionFindForm::Closed));
+    QCOMPARE(w->HeaderList()->RecordCount(), 0);
+    f->ComTitle->setCurrentIndex(-1);
+    QVERIFY(!f->RunMode(TProductionFindForm::Content));
+    QVERIFY(m_msgs->Saw(u"请选择条件"_s));
+    shot(f, u"9000_find"_s);
+}
+
+void TestProduction::viewShowsAndAudits()
+{
+    auto c = client();
+    const QString no = addOrder(*c, u"P-VIEW"_s);
+    db().Execute(u"insert into M_ShChZhiZao_IMG (Top_NO, TOPID, PIC4) values (:n, '42', 'only4.jpg')"_s, {{u"n"_s, no}});
+    login(u"GM742"_s, u"查询结案员"_s);
+    auto *w = open<TM_ZhiZDanView>();
+    QCOMPARE(w->windowTitle(), u"生产制造单查询(ID.9000)"_s);
+    QCOMPARE(w->PaperForm()->Text(u"ShChDHao"_s), u"P-VIEW"_s);
+    QCOMPARE(w->PaperForm()->Text(u"CH"_s), u"CH-1"_s);
+    QCOMPARE(w->PaperForm()->Label_fujian02->text(), u"本生产制造单无附件。"_s);
+    QCOMPARE(w->PaperForm()->Label_fujian->text(), QString());
+    TIniFile(m_prog->Dir() + u"ServerConfig.ini"_s).WriteString(u"Production"_s, u"PhotoServer"_s, u"http://intra.local/"_s);
+    QCOMPARE(w->PaperForm()->PhotoPageAddress(), u"http://intra.local/Web/PhotoList.Asp?MMID=42"_s);
+    QVERIFY(w->PaperForm()->IsReadOnly());
+    QVERIFY(w->SpeedButton16->isEnabled());
+    w->shenhe_yesClick();
+    QCOMPARE(w->AuditText(), StateAudited);
+    m_msgs->Answer(QMessageBox::Yes);
+    w->N1_JieAnClick();
+    QCOMPARE(w->CloseText(), StateClosed);
+    m_msgs->Clear();
+    w->shenhe_noClick();
+    QVERIFY(m_msgs->Saw(u"生产单号：P-VIEW 已结案，不能进行反审核！"_s));
+    w->MenuItem1Click();
+    TProductionFindForm *q = w->QuickFindForm();
+    QVERIFY(q);
+    QCOMPARE(q->ComTitle->currentText(), u"生产单号"_s);
+    q->Edit1->setText(u"VIEW"_s);
+    QVERIFY(q->RunMode(TProductionFindForm::Content));
+    QCOMPARE(w->HeaderList()->RecordCount(), 1);
+    shot(w, u"9000_view"_s);
+    // The order window's close-out user does not close out here.
+    login(u"MA-603"_s, u"结案员"_s);
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    w = open<TM_ZhiZDanView>();
+    QVERIFY(!w->SpeedButton16->isEnabled());
+}
+
+void TestProduction::prints_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("order 9000.fr3") << u"order"_s << u"9000.fr3"_s
+                                    << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s, u"包装方式"_s, u"1000"_s};
+    QTest::newRow("plan 9001.fr3") << u"plan"_s << u"9001.fr3"_s
+                                   << QStringList{u"装 配 周 生 产 计 划"_s, u"P-L1"_s, u"A车间装配组"_s, u"07"_s, u"13"_s};
+    QTest::newRow("view 9000.rls") << u"view"_s << u"9000.rls"_s
+                                   << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s};
+}
+
+void TestProduction::prints()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
+    QDir().mkpath(m_prog->Dir() + u"Report"_s);
+    for (const QString &f : QDir(source).entryList({u"900*"_s}, QDir::Files))
+        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
+    auto c = client();
+    addOrder(*c, u"P-PRINT"_s);
+    db().Execute(u"update M_ShChZhiZao_Main set D_BaoZhuang = '每箱24只'"_s);
+    QVariantList b{1};
+    c->Call(u"AppBCRMRPZhou"_s, b);
+    call(*c, 9001, TAction::Add, {},
+         {{u"TOP_TO"_s, u"A车间装配组/黄志明"_s}, {u"TOP_BUMEN"_s, u"A车间装配组"_s}, {u"Top_RQ1"_s, u"2025-04-09"_s}},
+         QVariantList{QVariantMap{{u"M_DanHao"_s, u"P-L1"_s}, {u"M_SHL"_s, u"100"_s}, {u"M_RQ1"_s, u"50"_s}}});
+    QVariantList commit{2};
+    c->Call(u"AppBCRMRPZhou"_s, commit);
+    QStringList texts;
+    QString path;
+    bool found = false;
+    SetReportOutputHook([&](const Report::Job &job) {
+        path = job.templatePath;
+        found = job.templateFound;
+        for (const Report::Page &pg : job.document.pages)
+            for (const Report::Item &i : pg.items)
+                texts << i.text;
+        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
+            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).fileName() + u".pdf"_s);
+        return true;
+    });
+    if (window == u"order"_s)
+        open<TM_ZhiZDan>()->N_Pr0Click();
+    else if (window == u"plan"_s)
+        open<TM_ZhShChJH>()->N_Pr0Click();
+    else
+        open<TM_ZhiZDanView>()->NPrAClick();
+    SetReportOutputHook({});
+    QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
+    QVERIFY(found);
+    const QString all = texts.join(u'|');
+    for (const QString &e : expected)
+        QVERIFY2(all.contains(e), qPrintable(e + u" in "_s + all));
+}
+
+QTEST_MAIN(TestProduction)
+#include "tst_production.moc"
