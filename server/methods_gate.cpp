@@ -13,7 +13,8 @@
 //   6 out: the reason of a refusal (empty after success)
 //   7 out: a note for the caller's confirmation (the passes an entry deletion takes)
 //
-// Actions: "save" (add when the key is empty, else edit), "void", "delete",
+// Actions: "save" (add when the key is empty, else edit), "edit" (may the row
+// be edited: the owner and state checks of an edit, nothing written), "void", "delete",
 // "audit", "unaudit"; "release" (a vehicle entry and its pass, values B_NO),
 // "depart" (a visitor leaves), "endtime" (a call's end, values e_time),
 // "return" (a trip's return, values JGLS, HRQTime), "stop" (a generator run's
@@ -346,43 +347,50 @@ double stockLeft(TADOConnection &conn)
     return 0.0;
 }
 
+// The row an edit may change: the user's own (or any, for the supervisor) and
+// in a state that may be edited. Throws the refusal.
+TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &key)
+{
+    const TRowMap row = readRow(ctx.conn, k, key);
+    if (row.isEmpty())
+        throw TRefusal{QStringLiteral("没有您要的记录")};
+    switch (k.funcId) {
+    case 8009: case 8015: case 8014:
+        if (!isOwner(ctx, k, row))
+            throw TRefusal{QStringLiteral("您不能编辑此单:") + tail(k, key)};
+        if (stateText(row) == QStringLiteral("已审核"))
+            throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能编辑")};
+        if (stateText(row) == QStringLiteral("已作废"))
+            throw TRefusal{QStringLiteral("此单已作废")};
+        break;
+    case 8011: case 8010:
+        if (!isOwner(ctx, k, row))
+            throw TRefusal{QStringLiteral("您不能修改此条信息")};
+        break;
+    case 8001: case 8016:
+        if (!ctx.IsSupervisor())
+            throw TRefusal{NoRightText()};
+        break;
+    case 8017:
+        if (field(row, "Flat") == QLatin1String("Y"))
+            throw TRefusal{QStringLiteral("此单已结案,不能修改。")};
+        break;
+    case 801701:
+        if (field(row, "Flat") == QLatin1String("Y"))
+            throw TRefusal{QStringLiteral("次单已结案，不能修改。")};
+        break;
+    }
+    return row;
+}
+
 QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     const bool adding = key.isEmpty();
     require(ctx, k.funcId, adding ? TNeed::Add : TNeed::Edit);
     QVariantMap v = saveValues(k, in);
     TRowMap row;
-    if (!adding) {
-        row = readRow(ctx.conn, k, key);
-        if (row.isEmpty())
-            throw TRefusal{QStringLiteral("没有您要的记录")};
-        switch (k.funcId) {
-        case 8009: case 8015: case 8014:
-            if (!isOwner(ctx, k, row))
-                throw TRefusal{QStringLiteral("您不能编辑此单:") + tail(k, key)};
-            if (stateText(row) == QStringLiteral("已审核"))
-                throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能编辑")};
-            if (stateText(row) == QStringLiteral("已作废"))
-                throw TRefusal{QStringLiteral("此单已作废")};
-            break;
-        case 8011: case 8010:
-            if (!isOwner(ctx, k, row))
-                throw TRefusal{QStringLiteral("您不能修改此条信息")};
-            break;
-        case 8001: case 8016:
-            if (!ctx.IsSupervisor())
-                throw TRefusal{NoRightText()};
-            break;
-        case 8017:
-            if (field(row, "Flat") == QLatin1String("Y"))
-                throw TRefusal{QStringLiteral("此单已结案,不能修改。")};
-            break;
-        case 801701:
-            if (field(row, "Flat") == QLatin1String("Y"))
-                throw TRefusal{QStringLiteral("次单已结案，不能修改。")};
-            break;
-        }
-    }
+    if (!adding)
+        row = checkEditable(ctx, k, key);
     if (k.funcId == 8014)
         takeNotice(ctx.conn, v);
     if (k.funcId == 8016 && !adding && !field(row, "JGLS").isEmpty() && !v.value(QStringLiteral("CGLS")).isNull()
@@ -725,6 +733,11 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
     QString answer;
     if (action == QLatin1String("save")) {
         answer = save(ctx, k, key, values, checkOnly);
+    } else if (action == QLatin1String("edit")) {
+        // whether the row may be edited now; nothing is written
+        require(ctx, k.funcId, TNeed::Edit);
+        checkEditable(ctx, k, key);
+        answer = key;
     } else {
         if (key.isEmpty())
             throw TRefusal{action == QLatin1String("delete") ? QStringLiteral("没有您要删除记录")

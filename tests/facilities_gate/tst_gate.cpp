@@ -392,7 +392,12 @@ void TestGate::passStates()
     QCOMPARE(one(db(), u"select shr from B_Fandxingtiao where B_NO = :n"_s, {{u"n"_s, no}}).toString(), u"李四"_s);
     QVERIFY(call(*c, 8009, u"save"_s, no, {{u"bumen"_s, u"生产部"_s}, {u"ChePai"_s, u"x"_s}}, &why).isEmpty());
     QCOMPARE(why, u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s);
+    QVERIFY(call(*c, 8009, u"edit"_s, no, {}, &why, true).isEmpty());
+    QCOMPARE(why, u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s);
+    QVERIFY(call(*other, 8009, u"edit"_s, no, {}, &why, true).isEmpty());
+    QCOMPARE(why, u"您不能编辑此单: 车辆放行单编号为 "_s + no);
     QCOMPARE(call(*c, 8009, u"unaudit"_s, no), no);
+    QCOMPARE(call(*c, 8009, u"edit"_s, no, {}, nullptr, true), no);
     QCOMPARE(one(db(), u"select shr from B_Fandxingtiao where B_NO = :n"_s, {{u"n"_s, no}}).toString(), u" "_s);
     QCOMPARE(call(*c, 8009, u"void"_s, no), no);
     QVERIFY(call(*c, 8009, u"void"_s, no, {}, &why).isEmpty());

@@ -32,6 +32,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace GateForms;
@@ -72,6 +73,21 @@ void openGated(QWidget *from, int funcId, const QString &className)
         }
     } catch (const std::exception &) {
         Shell::Message(from, FailedText, Caption, QMessageBox::Critical);
+    }
+}
+
+// A small dialog closed over a typed value: save (the dialog closes when its
+// save is done), drop it, or stay.
+void closeAsking(QDialog *dialog, bool typed, const std::function<void()> &save)
+{
+    if (!typed) {
+        dialog->QDialog::reject();
+        return;
+    }
+    switch (AskSaveBeforeClose(dialog)) {
+    case TCloseAnswer::Save: save(); break;
+    case TCloseAnswer::Discard: dialog->QDialog::reject(); break;
+    case TCloseAnswer::Stay: break;
     }
 }
 
@@ -814,6 +830,11 @@ Tw_qtgl_w::Tw_qtgl_w(Tw_qtg_wai *window, const QString &key) : QDialog(window), 
     connect(BitBtn1, &QPushButton::clicked, this, &Tw_qtgl_w::BitBtn1Click);
 }
 
+void Tw_qtgl_w::reject()
+{
+    closeAsking(this, DBEdit1->isModified() && BitBtn1->isEnabled(), [this] { BitBtn1Click(); });
+}
+
 void Tw_qtgl_w::BitBtn1Click()
 {
     QString key = m_key;
@@ -912,6 +933,11 @@ TCCJCE::TCCJCE(TCCJC *window, const QString &key) : QDialog(window), m_window(wi
     connect(ok, &QPushButton::clicked, this, &TCCJCE::BitBtn1Click);
 }
 
+void TCCJCE::reject()
+{
+    closeAsking(this, !DBEdit1->text().trimmed().isEmpty(), [this] { BitBtn1Click(); });
+}
+
 void TCCJCE::BitBtn1Click()
 {
     const QString reading = DBEdit1->text().trimmed();
@@ -995,6 +1021,11 @@ TFDDJE::TFDDJE(TFDDJ *window, const QString &key) : QDialog(window), m_window(wi
     auto *ok = new QPushButton(u"确定 &O"_s, this);
     form->addRow(ok);
     connect(ok, &QPushButton::clicked, this, &TFDDJE::BitBtn1Click);
+}
+
+void TFDDJE::reject()
+{
+    closeAsking(this, DBEdit1->isModified() || DBEdit3->isModified(), [this] { BitBtn1Click(); });
 }
 
 void TFDDJE::BitBtn1Click()

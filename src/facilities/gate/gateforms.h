@@ -124,6 +124,8 @@ public:
     QLineEdit *DBEdit1 = nullptr;   // e_time
     QPushButton *BitBtn1 = nullptr; // "确  定"
     void BitBtn1Click();
+    // Closing over a typed value asks to save, drop it or stay.
+    void reject() override;
 
 private:
     Tw_qtg_wai *m_window;
@@ -153,6 +155,8 @@ public:
     QLineEdit *DBEdit1 = nullptr;   // JGLS
     QLineEdit *DBEdit2 = nullptr;   // JBAOAN
     void BitBtn1Click();
+    // Closing over a typed value asks to save, drop it or stay.
+    void reject() override;
 
 private:
     TCCJC *m_window;
@@ -183,6 +187,8 @@ public:
     QLineEdit *DBEdit2 = nullptr;   // JBAOAN
     QLineEdit *DBEdit3 = nullptr;   // EndNU
     void BitBtn1Click();
+    // Closing over a typed value asks to save, drop it or stay.
+    void reject() override;
 
 private:
     TFDDJ *m_window;

@@ -560,15 +560,8 @@ void TGateWindow::Edit()
     QString key = CurrentKey();
     if (key.isEmpty())
         return;
-    QString reason;
-    if (!CallGate(u"save"_s, key, formValues(), true, reason)) {
-        // only the owner and state refusals stop an edit; missing fields are the save's business
-        if (reason.startsWith(u"您不能"_s) || reason.startsWith(u"此单"_s) || reason == L(m_consts.NoRightMsg)
-            || reason.contains(u"权限"_s) || reason == FailedText) {
-            Shell::Message(this, reason, Caption, QMessageBox::Warning);
-            return;
-        }
-    }
+    if (!CallGate(u"edit"_s, key, {}, true))   // the owner and the state decide
+        return;
     m_adding = false;
     ToggleMode();
 }
