@@ -131,10 +131,10 @@ QString bareSql(const QString &goodsCondition)
     return u"select bm,sum(q) from ("_s + branches.join(u" union all "_s) + u") u group by bm"_s;
 }
 
-void compare(const char *what, QSqlDatabase db, const TStockFormulaSpec &spec, const QString &bare,
+void compare(const char *what, QSqlDatabase db, const TStockFormulaArgs &args, const QString &bare,
              const QVariantMap &bareParams, double goal, int rounds)
 {
-    const TStockStatement st = BuildStockStatement(spec);
+    const TStockStatement st = BuildStockStatement(args);
     run(db, st.Sql, st.Params);   // warm the page cache
     int rows = 0, bareRows = 0;
     const double ms = best([&] { rows = run(db, st.Sql, st.Params); }, rounds);
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
     const QDate cutOff(2024, 9, 30);
     const QVariantMap end{{u"end"_s, cutOff.addDays(1).toString(u"yyyy-MM-dd"_s)}};
 
-    TStockFormulaSpec all;
+    TStockFormulaArgs all;
     all.GoodsColumns = {u"bm"_s, u"bm2"_s, u"leibie"_s, u"mcxh"_s, u"gg"_s, u"dw"_s, u"bz"_s, u"startnu"_s};
     all.Bound = TStockDateBound::CutOff;
     all.CutOff = cutOff;
@@ -197,7 +197,7 @@ int main(int argc, char **argv)
 
     // One goods as the per-line callers ask for it (the stocktake's book quantity,
     // the requisition's stock on hand): its code, opening and on-hand quantity.
-    TStockFormulaSpec one = all;
+    TStockFormulaArgs one = all;
     one.GoodsColumns = {u"bm"_s, u"startnu"_s};
     one.Code = code(4711);
     QVariantMap oneParams = end;

@@ -53,7 +53,7 @@ struct TBounds {
     QString split;      // OpeningBeforePeriod: lines before this day are the opening
 };
 
-TBounds bounds(const TStockFormulaSpec &s)
+TBounds bounds(const TStockFormulaArgs &s)
 {
     TBounds b;
     switch (s.Bound) {
@@ -103,7 +103,7 @@ QString GoodsPriceColumn(int priceClass)
     }
 }
 
-TStockStatement BuildStockMovements(const TStockFormulaSpec &s)
+TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
 {
     TStockStatement st;
     const TBounds b = bounds(s);
@@ -176,7 +176,7 @@ TStockStatement BuildStockMovements(const TStockFormulaSpec &s)
     return st;
 }
 
-TStockStatement BuildStockStatement(const TStockFormulaSpec &s)
+TStockStatement BuildStockStatement(const TStockFormulaArgs &s)
 {
     TStockStatement st = BuildStockMovements(s);
     const bool split = s.Bound == TStockDateBound::Period && s.OpeningBeforePeriod;

@@ -55,7 +55,7 @@ std::span<const TStockKind> StockKinds();
 // The sign of a kind under a formula (0 when it does not count).
 int StockSign(const TStockKind &kind, TStockFormula formula, bool countLoans);
 
-struct TStockFormulaSpec {
+struct TStockFormulaArgs {
     TStockFormula Formula = TStockFormula::Narrow;
     bool CountLoans = true;              // the narrow formula always counts loans
 
@@ -96,12 +96,12 @@ struct TStockStatement {
     QVariantMap Params;
 };
 
-// The report statement: goods columns, then the result columns of the spec.
-TStockStatement BuildStockStatement(const TStockFormulaSpec &spec);
+// The report statement: goods columns, then the result columns the arguments ask for.
+TStockStatement BuildStockStatement(const TStockFormulaArgs &args);
 // The movements alone, one row per goods code with lines: bm, inq, outq
-// (and inje, outje, preq, preje as the spec asks). Used inside the report
+// (and inje, outje, preq, preje as the arguments ask). Used inside the report
 // statement and by the year-end carry-over.
-TStockStatement BuildStockMovements(const TStockFormulaSpec &spec);
+TStockStatement BuildStockMovements(const TStockFormulaArgs &args);
 // The goods columns a statement needs and the table lacks, in the system's words
 // ("" when none is missing). Columns are compared without regard to case.
 QString MissingGoodsColumns(TADOConnection &conn, const QStringList &columns);

@@ -164,9 +164,9 @@ std::span<const TReportConsts *const> StockReportMembers()
 
 // ============================================================== statements
 
-TStockFormulaSpec StockReportSpec(TStockReportKind kind, const TStockConditions &c)
+TStockFormulaArgs StockReportSpec(TStockReportKind kind, const TStockConditions &c)
 {
-    TStockFormulaSpec s;
+    TStockFormulaArgs s;
     s.Category = given(c.Category);
     switch (kind) {
     case K::Query:
@@ -238,9 +238,9 @@ TStockFormulaSpec StockReportSpec(TStockReportKind kind, const TStockConditions 
     return s;
 }
 
-TStockFormulaSpec MonthEndOpeningSpec(const TStockConditions &c)
+TStockFormulaArgs MonthEndOpeningSpec(const TStockConditions &c)
 {
-    TStockFormulaSpec s;
+    TStockFormulaArgs s;
     s.Category = given(c.Category);
     s.GoodsColumns = {u"bm"_s};
     s.Bound = TStockDateBound::CutOff;
@@ -542,7 +542,7 @@ void TStockReportWindow::ReceiveGoodsCode(const QString &bm)
     EditGoods->setText(bm);
 }
 
-void TStockReportWindow::runStatement(const TStockFormulaSpec &spec)
+void TStockReportWindow::runStatement(const TStockFormulaArgs &spec)
 {
     auto *q = static_cast<TADOQuery *>(ResultSet());
     if (!q)
@@ -574,7 +574,7 @@ bool TStockReportWindow::BitBtn1Click()
     // The card: a category without a warehouse runs nothing; the last result stays.
     const bool run = !(kind == K::StocktakeCard && c.Warehouse.isEmpty() && !c.Category.isEmpty());
     if (run) {
-        const TStockFormulaSpec spec = StockReportSpec(kind, c);
+        const TStockFormulaArgs spec = StockReportSpec(kind, c);
         QElapsedTimer clock;
         clock.start();
         try {

@@ -49,9 +49,9 @@ struct TStockConditions {
     int PriceClass = 0;            // summary, month-end
     bool CountLoans = false;       // card
 };
-TStockFormulaSpec StockReportSpec(TStockReportKind kind, const TStockConditions &c);
+TStockFormulaArgs StockReportSpec(TStockReportKind kind, const TStockConditions &c);
 // Month-end: the opening of every goods at the end of the day before From.
-TStockFormulaSpec MonthEndOpeningSpec(const TStockConditions &c);
+TStockFormulaArgs MonthEndOpeningSpec(const TStockConditions &c);
 
 inline const QString NoPriceClassText = QStringLiteral("金额类别 不能为空，请选择。");
 
@@ -96,5 +96,5 @@ private:
     void fillCategories(const QString &warehouse, bool byWarehouse);
     void retitleAmounts(int priceClass);
     void recalcClosing();
-    void runStatement(const TStockFormulaSpec &spec);
+    void runStatement(const TStockFormulaArgs &spec);
 };

@@ -86,7 +86,7 @@ TSaveResult guardedResult(const std::function<TSaveResult()> &fn)
 
 QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &cutOff, bool countLoans)
 {
-    TStockFormulaSpec formula;
+    TStockFormulaArgs formula;
     formula.Formula = TStockFormula::Wide;
     formula.CountLoans = countLoans;
     formula.GoodsColumns = {u"bm"_s};
@@ -247,7 +247,7 @@ TSaveResult AuditStocktake(const QString &pddh, bool audit)
 QVector<QVariantMap> SelectionRows(const TSelectionFilter &filter, const QDate &from, const QDate &to,
                                    bool countLoans)
 {
-    TStockFormulaSpec formula;
+    TStockFormulaArgs formula;
     formula.Formula = TStockFormula::Wide;
     formula.CountLoans = countLoans;
     formula.GoodsColumns = {u"bm"_s, u"mcxh"_s, u"gg"_s, u"dw"_s, u"ck"_s};

@@ -37,7 +37,7 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
 
     // Opening quantity := opening quantity + counted in - counted out, per goods:
     // the narrow stock formula up to the cut-off day, one grouped statement.
-    TStockFormulaSpec spec;
+    TStockFormulaArgs spec;
     spec.Formula = TStockFormula::Narrow;
     spec.Bound = TStockDateBound::CutOff;
     spec.CutOff = cutoff;

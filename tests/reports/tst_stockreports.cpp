@@ -296,7 +296,7 @@ private slots:
         QVERIFY(w->BitBtn1Click());
         QCOMPARE(w->ResultSet()->RecordCount(), 0);
 
-        TStockFormulaSpec s;
+        TStockFormulaArgs s;
         s.GoodsColumns = {u"bm"_s};
         s.Code = u"X'\""_s;
         TStockStatement st = BuildStockStatement(s);

@@ -862,7 +862,7 @@ private slots:
         QCOMPARE(text(u"select shl from wwl_djd_main"_s).toDouble(), 4.0);
 
         // The stock now equals the count.
-        TStockFormulaSpec formula;
+        TStockFormulaArgs formula;
         formula.Formula = TStockFormula::Wide;
         formula.GoodsColumns = {u"bm"_s};
         formula.Bound = TStockDateBound::CutOff;

@@ -1085,7 +1085,7 @@ void TW_QG::SpeedButton15Click()
             codes << bm;
     // One statement for every line: the wide formula with both loan kinds, the
     // documents not void and dated on or before the requisition date.
-    TStockFormulaSpec stock;
+    TStockFormulaArgs stock;
     stock.Formula = TStockFormula::Wide;
     stock.CountLoans = true;
     stock.GoodsColumns = {u"bm"_s};
