@@ -183,7 +183,6 @@ int main(int argc, char **argv)
     grid.SetColumns(cols);
     grid.SetFooterRowCount(1);
     grid.SetFilterRowVisible(true);
-    TGridProxyModel &ours = *grid.Proxy();
 
     TPlainProxy plain;
     plain.setSourceModel(&ds);

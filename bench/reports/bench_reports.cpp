@@ -61,7 +61,7 @@ void generate(QSqlDatabase db, int lines)
         check(q, q.exec());
     }
     QSqlQuery top(db), main(db);
-    for (const QString prefix : {u"wwl_jhd"_s, u"wwl_thd"_s}) {
+    for (const QString &prefix : {u"wwl_jhd"_s, u"wwl_thd"_s}) {
         const int docs = (prefix == u"wwl_jhd"_s ? lines : lines / 10) / 10;
         check(top, top.prepare(u"insert into %1_top(jhbh,rq,gy_bh,bbid,zf) values(?,?,?,?,?)"_s.arg(prefix)));
         check(main, main.prepare(u"insert into %1_main(jhbh,bm,shl,jj,jj2,jj3) values(?,?,?,?,?,?)"_s.arg(prefix)));

@@ -112,15 +112,15 @@ struct TRefusal {
 
 // What the refusal of one action depends on.
 struct TFacts {
-    QString right;             // the action's flag of wwl_user1 ("N" refuses)
+    QString right{};            // the action's flag of wwl_user1 ("N" refuses)
     bool hasDoc = true;        // a document is shown
-    QString auditText;         // "未审核", "已审核", "已作废" (as the state box shows it now)
-    QString closeText;         // "未结案", "已结案", "已作废"
+    QString auditText{};        // "未审核", "已审核", "已作废" (as the state box shows it now)
+    QString closeText{};        // "未结案", "已结案", "已作废"
     bool owner = false;        // the document names the user as maker
     bool supervisor = false;
     bool privileged = false;   // the kind's close-out user
-    QString number;            // the document number
-    QString prodNo;            // the order's production number
+    QString number{};           // the document number
+    QString prodNo{};           // the order's production number
 };
 
 // The number the closed-state refusals show: the production number of an

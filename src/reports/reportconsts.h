@@ -64,7 +64,7 @@ struct TReportConsts {
     int FuncId = 0;
     const char *Title = "";
     TReportVariant Variant = TReportVariant::Detail;
-    QString Statement;                // with {{t}} / {{a}} markers
+    QString Statement{};              // with {{t}} / {{a}} markers
     std::span<const TReportColumn> Columns;
     int FrozenCols = -1;              // -1: 7 in detail lists, 0 otherwise
     // Partner filter: none when Party is null.

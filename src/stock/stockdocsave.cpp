@@ -43,14 +43,6 @@ QVariant textOrNull(const QVariant &v)
     return v.toString();
 }
 
-const QStringList &numericLineFields()
-{
-    static const QStringList f = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s,
-                                  u"je"_s,  u"je2"_s, u"je3"_s};
-    return f;
-}
-
-
 } // namespace
 
 bool IsNumberText(const QString &text)

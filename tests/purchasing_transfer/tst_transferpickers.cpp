@@ -33,11 +33,6 @@ QStringList column(TDataSet *ds, const QString &field)
     return l;
 }
 
-QString targetOf(TTransferKind kind)
-{
-    return QLatin1String(Transfer::Consts(kind).targetFuncId);
-}
-
 // A shown line dialog of one source document.
 struct TLineFixture {
     TLineFixture(TTransferKind kind, const QString &sourceNo) : form(Transfer::Consts(kind), sourceNo, nullptr)
