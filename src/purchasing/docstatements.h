@@ -39,7 +39,7 @@ namespace PurchaseDocSql {
 // The header of a purchase-chain document with its handler, maker, supplier,
 // currency, tax, payment and shipping names: by number (`:no`) or the newest.
 QString Header(const TDocKindConsts &kind, bool newest);
-// Its lines with their goods' name, spec and unit, in stored order (`:no`),
+// Its lines with their goods' name, 规格 (gg) and unit, in stored order (`:no`),
 // with the calculated columns empty; the tracked columns when the kind's
 // lines are tracked.
 QString Lines(const TDocKindConsts &kind);

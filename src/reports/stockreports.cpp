@@ -164,7 +164,7 @@ std::span<const TReportConsts *const> StockReportMembers()
 
 // ============================================================== statements
 
-TStockFormulaArgs StockReportSpec(TStockReportKind kind, const TStockConditions &c)
+TStockFormulaArgs StockReportArgs(TStockReportKind kind, const TStockConditions &c)
 {
     TStockFormulaArgs s;
     s.Category = given(c.Category);
@@ -238,7 +238,7 @@ TStockFormulaArgs StockReportSpec(TStockReportKind kind, const TStockConditions 
     return s;
 }
 
-TStockFormulaArgs MonthEndOpeningSpec(const TStockConditions &c)
+TStockFormulaArgs MonthEndOpeningArgs(const TStockConditions &c)
 {
     TStockFormulaArgs s;
     s.Category = given(c.Category);
@@ -542,12 +542,12 @@ void TStockReportWindow::ReceiveGoodsCode(const QString &bm)
     EditGoods->setText(bm);
 }
 
-void TStockReportWindow::runStatement(const TStockFormulaArgs &spec)
+void TStockReportWindow::runStatement(const TStockFormulaArgs &args)
 {
     auto *q = static_cast<TADOQuery *>(ResultSet());
     if (!q)
         throw TDbError(u"没有数据模块"_s);
-    const TStockStatement st = BuildStockStatement(spec);
+    const TStockStatement st = BuildStockStatement(args);
     q->Close();
     q->Open(st.Sql, st.Params);
 }
@@ -574,13 +574,13 @@ bool TStockReportWindow::BitBtn1Click()
     // The card: a category without a warehouse runs nothing; the last result stays.
     const bool run = !(kind == K::StocktakeCard && c.Warehouse.isEmpty() && !c.Category.isEmpty());
     if (run) {
-        const TStockFormulaArgs spec = StockReportSpec(kind, c);
+        const TStockFormulaArgs args = StockReportArgs(kind, c);
         QElapsedTimer clock;
         clock.start();
         try {
             TWaitMessage wait(ReportWaitText);
             QStringList needed;
-            for (const QString &col : spec.GoodsColumns)
+            for (const QString &col : args.GoodsColumns)
                 needed << col.section(u' ', 0, 0);
             if (kind == K::MonthEnd)
                 needed << u"syjc"_s;
@@ -590,7 +590,7 @@ bool TStockReportWindow::BitBtn1Click()
                 Shell::Message(this, missing, u"系统提示"_s, QMessageBox::Critical);
                 return false;
             }
-            runStatement(spec);
+            runStatement(args);
         } catch (const TDbError &e) {
             qWarning("report %d: %s", Consts().FuncId, qPrintable(e.Message()));
             Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
@@ -639,7 +639,7 @@ bool TStockReportWindow::BitBtn6Click()
     }
     try {
         TWaitMessage wait(u"正在统计数据，请等候..."_s);
-        const TStockStatement st = BuildStockStatement(MonthEndOpeningSpec(c));
+        const TStockStatement st = BuildStockStatement(MonthEndOpeningArgs(c));
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);
         const int bm = rs.fields.indexOf(u"bm"_s), q = rs.fields.indexOf(u"syjc_shl"_s),
                   je = rs.fields.indexOf(u"syjc_je"_s);

@@ -49,7 +49,7 @@ struct TStockConditions {
     int PriceClass = 0;            // summary, month-end
     bool CountLoans = false;       // card
 };
-TStockFormulaArgs StockReportSpec(TStockReportKind kind, const TStockConditions &c);
+TStockFormulaArgs StockReportArgs(TStockReportKind kind, const TStockConditions &c);
 // Month-end: the opening of every goods at the end of the day before From.
 TStockFormulaArgs MonthEndOpeningSpec(const TStockConditions &c);
 
@@ -96,5 +96,5 @@ private:
     void fillCategories(const QString &warehouse, bool byWarehouse);
     void retitleAmounts(int priceClass);
     void recalcClosing();
-    void runStatement(const TStockFormulaArgs &spec);
+    void runStatement(const TStockFormulaArgs &args);
 };

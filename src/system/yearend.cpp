@@ -37,11 +37,11 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
 
     // Opening quantity := opening quantity + counted in - counted out, per goods:
     // the narrow stock formula up to the cut-off day, one grouped statement.
-    TStockFormulaArgs spec;
-    spec.Formula = TStockFormula::Narrow;
-    spec.Bound = TStockDateBound::CutOff;
-    spec.CutOff = cutoff;
-    const TStockStatement moves = BuildStockMovements(spec);
+    TStockFormulaArgs args;
+    args.Formula = TStockFormula::Narrow;
+    args.Bound = TStockDateBound::CutOff;
+    args.CutOff = cutoff;
+    const TStockStatement moves = BuildStockMovements(args);
     const TResultSet net = TADOQuery::Fetch(conn, moves.Sql, moves.Params);
     const int bmCol = net.fields.indexOf(QStringLiteral("bm"));
     const int inCol = net.fields.indexOf(QStringLiteral("inq"));
