@@ -273,7 +273,7 @@ private slots:
             c.Category = QuotedCategory;
             c.Warehouse = u"主仓"_s;
             c.PriceClass = 2;
-            const TStockStatement st = BuildStockStatement(StockReportSpec(kind, c));
+            const TStockStatement st = BuildStockStatement(StockReportArgs(kind, c));
             QVERIFY(!st.Sql.contains(u"2024"_s));
             QVERIFY(!st.Sql.contains(u"Neil"_s));
             QCOMPARE(st.Sql.count(u"group by"_s, Qt::CaseInsensitive), 1);
