@@ -1,8 +1,8 @@
 #include "purchasing/docshared.h"
 
 #include "core/rights.h"
+#include "docwindow/docwindowshell.h"
 #include "platform/dataset/dataset.h"
-#include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
 #include <QMenu>
@@ -58,29 +58,12 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 
 void ShowSaveRefusal(QWidget *parent, const TSaveResult &result)
 {
-    switch (result.kind) {
-    case TSaveResult::Done:
-        return;
-    case TSaveResult::Busy:
-        Shell::Message(parent, DocTexts::Busy, DocTexts::Caption, QMessageBox::Information);
-        return;
-    case TSaveResult::Refused:
-        Shell::MessageWithDetails(parent, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical,
-                                  result.Said().isEmpty() ? result.Cause() : result.reason.trimmed());
-        return;
-    }
+    DocShell::ShowSaveRefusal(parent, result);
 }
 
 TSaveResult RunDocStep(const std::function<void()> &step)
 {
-    try {
-        step();
-    } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
-    } catch (const std::exception &e) {
-        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
-    }
-    return TSaveResult::Ok();
+    return DocShell::RunDocStep(step);
 }
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)

@@ -1,6 +1,6 @@
 #pragma once
 // What the document window families have in common beyond the toolbar
-// (doctoolbar.h): the print menu, the browse-list copy between a window and the
+// (docwindow/doctoolbar.h): the print menu, the browse-list copy between a window and the
 // find dialogs, the refusal rules of edit, void and delete on a document's
 // state, and the amount of a line. The purchase chain (docwindow/) and the
 // direct-database stock windows (src/stock) both call these.
@@ -55,9 +55,10 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 
 // ---------------------------------------------------------------- save answers
 
-// Tells the user why a save, void or delete was not done: Busy as the busy
-// message, Refused as "数据处理不成功！" with the reason under the box's details.
-// Done shows nothing (each window words its own success).
+// The shell's answers (docwindow/docwindowshell.h, DocShell), for the windows
+// not on the shell yet: why a save, void or delete was not done (Busy as the
+// busy message, Refused as "数据处理不成功！" with the reason under the box's
+// details; Done shows nothing).
 void ShowSaveRefusal(QWidget *parent, const TSaveResult &result);
 // Runs one step of a window on the database (an audit, a void, a delete):
 // Done, or a Failure with the database's words. No exception leaves it.

@@ -19,7 +19,7 @@
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
 #include "purchasing/docstatements.h"
-#include "purchasing/doctoolbar.h"
+#include "docwindow/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -90,21 +90,12 @@ void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[
         out[i] = DocLineAmount(shl, zk, prices[i]);
 }
 
-// Runs a step whose database errors reach the user as the platform's error box.
-template <typename Fn>
-bool guarded(QWidget *parent, Fn fn)
-{
-    const TSaveResult result = RunDocStep(fn);
-    ShowSaveRefusal(parent, result);
-    return bool(result);
-}
-
 } // namespace
 
 // ============================================================== construction
 
 TPurchaseDocWindow::TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent)
-    : QWidget(parent), m_consts(consts)
+    : TDocWindowShell(parent), m_consts(consts)
 {
     setObjectName(QLatin1String(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId()));
@@ -124,11 +115,9 @@ TPurchaseDocWindow::TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *pa
     BrowseList->setObjectName(u"BrowseList"_s);
 
     buildUi();
-    // Browse state; the audit menu waits for the first document.
+    // Browse state.
     m_editing = true;
     ToggleEditMode();
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
 }
 
 TPurchaseDocWindow::~TPurchaseDocWindow()
@@ -161,27 +150,7 @@ void TPurchaseDocWindow::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    QToolBar *bar = DocToolbar::NewToolBar(this);
-    auto button = [this, bar](const QString &name, const QString &text, void (TPurchaseDocWindow::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TPurchaseDocWindow::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TPurchaseDocWindow::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TPurchaseDocWindow::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TPurchaseDocWindow::SpeedButton4Click);
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TPurchaseDocWindow::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TPurchaseDocWindow::SpeedButton6Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TPurchaseDocWindow::SpeedButton13Click);
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TPurchaseDocWindow::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TPurchaseDocWindow::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TPurchaseDocWindow::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TPurchaseDocWindow::SpeedButton9Click);
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TPurchaseDocWindow::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TPurchaseDocWindow::SpeedButton11Click);
-    bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TPurchaseDocWindow::SpeedButton12Click);
+    QToolBar *bar = BuildShell({});
     layout->addWidget(bar);
 
     m_hiddenFields = new QWidget(this);
@@ -221,25 +190,11 @@ void TPurchaseDocWindow::buildUi()
     StatusBar1->setObjectName(u"StatusBar1"_s);
     layout->addWidget(StatusBar1);
 
-    // Audit and print menus.
-    PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TPurchaseDocWindow::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TPurchaseDocWindow::ShenHeNoClick);
-    const TDocPrintMenu print = NewDocPrintMenu(
-        this, [this] { NPrAClick(); }, [this] { NPrBClick(); }, [this] { NPrCClick(); }, [this] { NPrDClick(); });
-    PopupMenu3 = print.menu;
-    NPrA = print.priced;
-    NPrB = print.unpriced;
-    NPrC = print.direct;
-    NPrD = print.design;
-
     CheckBoxPrint = new QCheckBox(u"打印"_s, m_hiddenFields);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
     CheckBoxPrint->setChecked(true);
 
-    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7,
-                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
-    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2, PaneDiBu};
+    m_editControls = {Panel2, PaneDiBu};
     // Tiled or cascaded small, the window keeps its header, some lines and its
     // foot whole; the main window's client area scrolls instead.
     setMinimumSize(480, 360);
@@ -297,9 +252,6 @@ QWidget *TPurchaseDocWindow::buildHeader()
     DBEditEh3->installEventFilter(this);
     DBEditEh2 = addEdit(u"ZRDH"_s, true);
     DBEditEh2->setObjectName(u"DBEditEh2"_s);
-    EditStatus = new QLineEdit(Panel2);
-    EditStatus->setObjectName(u"EditStatus"_s);
-    EditStatus->setReadOnly(true);
     QLineEdit *jbr = addEdit(u"JbrName"_s, true);
     jbr->installEventFilter(this);
     QLineEdit *zdr = addEdit(u"ZdrName"_s, true);
@@ -501,34 +453,12 @@ bool TPurchaseDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== showing and closing
 
-void TPurchaseDocWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TPurchaseDocWindow::closeEvent(QCloseEvent *event)
-{
-    if (!m_closed)
-        FormClose();
-    event->accept();
-}
-
 void TPurchaseDocWindow::FormShow()
 {
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId()));
     GoodsPick::Register(m_consts.ReceivingCode, this);
     PurchaseDocs::SetOpenTarget(FuncId(), this);
-    m_openTime = LogMoment();
-    QString prp, exe, loginDate;
-    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
-                     exe);
-    GetLoginUser(m_rights.UserName, m_rights.UserCode, loginDate);
-    GetFormRights(m_consts.FuncId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
-                  m_rights.Print, m_rights.Supervisor);
+    TDocWindowShell::FormShow();
 
     auto format = [this](const char *field, const QString &fmt) {
         const int c = DBGridEh1->ColumnByField(L(field));
@@ -657,6 +587,21 @@ QString TPurchaseDocWindow::DocNo() const
     return DBEdit1->text().trimmed();
 }
 
+QString TPurchaseDocWindow::DocTable() const
+{
+    return L(m_consts.MasterTable());
+}
+
+QString TPurchaseDocWindow::DocKeyField() const
+{
+    return L(m_consts.KeyField());
+}
+
+TDataSet *TPurchaseDocWindow::BrowseDataSet() const
+{
+    return BrowseList;
+}
+
 void TPurchaseDocWindow::ShowMessage(const TDocMessage &m)
 {
     Shell::Message(this, m.text, m.caption, m.icon);
@@ -688,7 +633,7 @@ void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
 
 void TPurchaseDocWindow::LoadNewestDoc()
 {
-    guarded(this, [this] { loadHeader(QString(), true); });
+    Guarded([this] { loadHeader(QString(), true); });
     LoadDocLines();
     ShowDocStatus();
     UpdateAuditMenu();
@@ -697,7 +642,7 @@ void TPurchaseDocWindow::LoadNewestDoc()
 void TPurchaseDocWindow::ReloadDoc()
 {
     const QString no = DocNo();
-    guarded(this, [this, &no] { loadHeader(no, false); });
+    Guarded([this, &no] { loadHeader(no, false); });
     ShowDocStatus();
     UpdateAuditMenu();
     LoadDocLines();
@@ -709,7 +654,7 @@ void TPurchaseDocWindow::loadListed()
     const QString no = BrowseList->Active() && !BrowseList->IsEmpty()
                            ? BrowseList->AsString(L(m_consts.KeyField())).trimmed()
                            : QString();
-    guarded(this, [this, &no] { loadHeader(no, false); });
+    Guarded([this, &no] { loadHeader(no, false); });
     LoadDocLines();
     ShowDocStatus();
     UpdateAuditMenu();
@@ -729,7 +674,7 @@ void TPurchaseDocWindow::LoadDocLines()
 {
     const QString sql = PurchaseDocSql::Lines(m_consts);
     const QString no = DocNo();
-    guarded(this, [&] {
+    Guarded([&] {
         CDM->Close();
         CDM->SetCommandText(sql);
         CDM->BindValue(u"no"_s, no);
@@ -765,64 +710,19 @@ void TPurchaseDocWindow::LoadDocLines()
 void TPurchaseDocWindow::LoadBrowseList()
 {
     const QString sql = PurchaseDocSql::BrowseList(m_consts);
-    guarded(this, [&] { BrowseList->Open(sql); });
+    Guarded([&] { BrowseList->Open(sql); });
 }
 
 // ============================================================== state
 
 void TPurchaseDocWindow::readFreshState(QString &zt, QString &zf)
 {
-    zt.clear();
-    zf.clear();
-    const QString no = DocNo();
-    if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, zt, zf);
+    ReadDocState(zt, zf);
 }
 
-void TPurchaseDocWindow::ShowDocStatus()
+void TPurchaseDocWindow::ApplyEditState()
 {
-    QString zt, zf;
-    readFreshState(zt, zf);
-    QPalette pal = EditStatus->palette();
-    pal.setColor(QPalette::Text, palette().color(QPalette::Text));
-    if (zf.trimmed() == u"Y"_s) {
-        EditStatus->setText(DocTexts::StatusVoid);
-        pal.setColor(QPalette::Text, Qt::red);
-    } else if (zt.trimmed() != u"N"_s) {
-        EditStatus->setText(DocTexts::StatusAudited);
-    } else {
-        EditStatus->setText(DocTexts::StatusUnaudited);
-        pal.setColor(QPalette::Text, Qt::magenta);
-    }
-    if (zt.isEmpty()) {
-        EditStatus->clear();
-        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
-    }
-    EditStatus->setPalette(pal);
-}
-
-void TPurchaseDocWindow::UpdateAuditMenu()
-{
-    m_statusText = EditStatus->text().trimmed();
-    if (m_statusText == DocTexts::StatusAudited) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == DocTexts::StatusUnaudited) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == DocTexts::StatusVoid) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
-    }
-}
-
-void TPurchaseDocWindow::ToggleEditMode()
-{
-    m_editing = !m_editing;
-    for (QWidget *w : std::as_const(m_browseControls))
-        w->setEnabled(!m_editing);
-    for (QWidget *w : std::as_const(m_editControls))
-        w->setEnabled(m_editing);
+    TDocWindowShell::ApplyEditState();
     N1->setEnabled(m_editing);
     N2->setEnabled(m_editing);
     DBGridEh1->SetEditing(m_editing);
@@ -875,7 +775,7 @@ void TPurchaseDocWindow::SpeedButton1Click()
         ShowMessage(DocMessages::NoRight());
         return;
     }
-    const bool appended = guarded(this, [this] {
+    const bool appended = Guarded([this] {
         if (!CDT->Active())
             loadHeader(QString(), false);   // the fields, without a row
         CDT->Append();
@@ -897,7 +797,7 @@ void TPurchaseDocWindow::SpeedButton1Click()
     SetHeaderValue(u"bbid"_s, bbid);
     SetHeaderValue(u"sbid"_s, sbid);
     SetHeaderValue(u"ygid"_s, ygid);
-    guarded(this, [&] { loadDefaultNames(bbid, sbid, ygid); });
+    Guarded([&] { loadDefaultNames(bbid, sbid, ygid); });
     EditStatus->clear();
     LoadDocLines();
     ToggleEditMode();
@@ -932,14 +832,14 @@ void TPurchaseDocWindow::SpeedButton2Click()
 void TPurchaseDocWindow::SpeedButton3Click()
 {
     if (checkDocAction(TDocVerb::Void) && Ask(DocMessages::Confirm(TDocVerb::Void, DocNo())) == QMessageBox::Yes)
-        voidOrDeleteDoc();
+        PostVoidOrDelete();
 }
 
 void TPurchaseDocWindow::SpeedButton4Click()
 {
     if (checkDocAction(TDocVerb::Delete)
         && Ask(DocMessages::Confirm(TDocVerb::Delete, DocNo())) == QMessageBox::Yes)
-        voidOrDeleteDoc();
+        PostVoidOrDelete();
 }
 
 // The refusal rules of the purchase chain, on the document's state as the
@@ -1018,7 +918,7 @@ void TPurchaseDocWindow::SpeedButton5Click()
     BitBtn2->setFocus();
     if (m_consts.CheckLines && !linesAccepted())
         return;
-    postDocToEngine();
+    PostDoc();
 }
 
 // Every line names its goods and has a quantity that is a number and not
@@ -1052,7 +952,8 @@ bool TPurchaseDocWindow::linesAccepted()
     return true;
 }
 
-void TPurchaseDocWindow::postDocToEngine()
+// The save through the posting engine.
+TSaveResult TPurchaseDocWindow::SaveDoc()
 {
     BeforePost();
     // Lines are numbered 1, 2, 3 ... in the order they stand.
@@ -1063,12 +964,11 @@ void TPurchaseDocWindow::postDocToEngine()
     const QString source = zrdh.isEmpty() ? u"1"_s : zrdh;
     const TDocChanges header = DocChanges(CDT);
     const TDocChanges lines = DocChanges(CDM);
-    const TSaveResult result = CallSaveRoutine(header, lines, DocNo(), source, HeaderValue(u"rq"_s));
-    if (!result) {
-        // Nothing was written: the document stays open as the user left it.
-        ShowSaveRefusal(this, result);
-        return;
-    }
+    return CallSaveRoutine(header, lines, DocNo(), source, HeaderValue(u"rq"_s));
+}
+
+void TPurchaseDocWindow::DocSaved(const TSaveResult &result)
+{
     try {
         WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncId());
     } catch (const std::exception &) {
@@ -1111,14 +1011,14 @@ void TPurchaseDocWindow::SpeedButton6Click()
 
 // ============================================================== void and delete
 
-void TPurchaseDocWindow::voidOrDeleteDoc()
+TSaveResult TPurchaseDocWindow::VoidOrDeleteDoc()
 {
     BeforeVoidDelete();
-    const TSaveResult result = CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed());
-    if (!result) {
-        ShowSaveRefusal(this, result);
-        return;
-    }
+    return CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed());
+}
+
+void TPurchaseDocWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
     Shell::Message(this, DocTexts::Done, DocTexts::Caption, QMessageBox::NoIcon);
     logDocAction();
     ReloadDoc();
@@ -1142,34 +1042,7 @@ void TPurchaseDocWindow::SpeedButton7Click()
     PurchaseDocs::ShowFindDialog(this);
 }
 
-void TPurchaseDocWindow::SpeedButton8Click()
-{
-    BrowseList->Next();
-    loadListed();
-}
-
-void TPurchaseDocWindow::SpeedButton9Click()
-{
-    BrowseList->Prior();
-    loadListed();
-}
-
 // ============================================================== audit
-
-// The audit or print menu below its button, when the user holds its right.
-void TPurchaseDocWindow::popupMenuIfAllowed(const QString &right, QMenu *menu, QWidget *button)
-{
-    if (RightRefuses(right)) {
-        ShowMessage(DocMessages::NoRight());
-        return;
-    }
-    DocToolbar::PopupBelow(menu, button);
-}
-
-void TPurchaseDocWindow::SpeedButton10Click()
-{
-    popupMenuIfAllowed(m_rights.Audit, PopupMenu2, SpeedButton10);
-}
 
 void TPurchaseDocWindow::ShenHeYesClick()
 {
@@ -1182,9 +1055,7 @@ void TPurchaseDocWindow::ShenHeYesClick()
         ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
         return;
     }
-    guarded(this, [this] {
-        UpdateField(u"zt"_s, u"Y"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), DocNo());
-    });
+    DocShell::ShowSaveRefusal(this, AuditDoc(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1203,29 +1074,22 @@ void TPurchaseDocWindow::ShenHeNoClick()
         Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
         return;
     }
-    guarded(this, [this, &no] {
-        UpdateField(u"zt"_s, u"N"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no);
-    });
+    DocShell::ShowSaveRefusal(this, AuditDoc(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }
 
 // ============================================================== print
 
-void TPurchaseDocWindow::SpeedButton11Click()
-{
-    popupMenuIfAllowed(m_rights.Print, PopupMenu3, SpeedButton11);
-}
-
 bool TPurchaseDocWindow::openPrintData()
 {
-    return guarded(this, [this] {
+    return Guarded([this] {
         OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
         OpenPrintComp();
     });
 }
 
-void TPurchaseDocWindow::print(const QString &templateName, bool design)
+void TPurchaseDocWindow::RunPrint(const QString &templateName, bool design)
 {
     if (!openPrintData())
         return;
@@ -1238,12 +1102,7 @@ void TPurchaseDocWindow::NPrAClick()
     bool priced = false;
     if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
-    print(priced ? PricedTemplateName(m_consts.FuncId()) : UnpricedTemplateName(m_consts.FuncId()), false);
-}
-
-void TPurchaseDocWindow::NPrBClick()
-{
-    print(UnpricedTemplateName(m_consts.FuncId()), false);
+    RunPrint(priced ? PricedTemplateName(m_consts.FuncId()) : UnpricedTemplateName(m_consts.FuncId()), false);
 }
 
 void TPurchaseDocWindow::NPrCClick()
@@ -1260,21 +1119,7 @@ void TPurchaseDocWindow::NPrCClick()
     Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, ProductTitle, QMessageBox::NoIcon);
 }
 
-void TPurchaseDocWindow::NPrDClick()
-{
-    if (m_rights.UserCode != m_rights.Supervisor) {
-        ShowMessage(DocMessages::NoRight());
-        return;
-    }
-    print(PricedTemplateName(m_consts.FuncId()), true);
-}
-
 // ============================================================== lines
-
-void TPurchaseDocWindow::SpeedButton13Click()
-{
-    GoodsPick::OpenGoodsPicker(this);
-}
 
 void TPurchaseDocWindow::SpeedButton14Click()
 {
@@ -1295,23 +1140,6 @@ void TPurchaseDocWindow::N4Click()
     // whatever the dialog let the user tick.
     for (const auto &hidden : std::as_const(m_hiddenByRights))
         DBGridEh1->SetColumnVisible(hidden.first, false);
-}
-
-bool TPurchaseDocWindow::SaveUnsavedInput()
-{
-    SpeedButton5Click();
-    return !m_editing;
-}
-
-void TPurchaseDocWindow::DiscardUnsavedInput()
-{
-    if (m_editing)
-        SpeedButton6Click();
-}
-
-void TPurchaseDocWindow::SpeedButton12Click()
-{
-    CloseFormWindow(this);
 }
 
 // ============================================================== picks and transfer
@@ -1373,7 +1201,7 @@ void TPurchaseDocWindow::DBEditEh3Enter()
     const QString code = HeaderText(u"gy_bh"_s).trimmed();
     if (code.isEmpty() || !m_editing)
         return;
-    guarded(this, [this, &code] {
+    Guarded([this, &code] {
         TADOQuery *q = fm_data->QPublicFindOther;
         q->Open(PurchaseDocSql::SupplierTerms(), {{u"bm"_s, code}});
         auto filled = [q](std::initializer_list<const char *> fields) {

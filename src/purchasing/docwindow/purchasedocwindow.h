@@ -4,7 +4,10 @@
 // find), adding and editing with saving through the posting engine, voiding
 // and deleting through the same engine, audit and un-audit, and four print
 // actions. An MDI child; the receipt, return and order windows
-// (wdanju.h) are this class with their own TDocKindConsts.
+// (wdanju.h) are this class with their own TDocKindConsts. The toolbar, the
+// menus, the states, browsing, closing and the rights are the document
+// window shell's (docwindow/docwindowshell.h); this class adds the header and
+// lines of the purchase chain and saves through the posting engine.
 //
 // Data: the header dataset CD<ID>T over the local provider DP<ID>T holds the
 // shown document (or nothing, or during an add the new row after the shown
@@ -24,8 +27,8 @@
 // workstation may have audited or voided it since it was shown), and the
 // window then shows that state.
 
-#include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "docwindow/docwindowshell.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/doctarget.h"
 
@@ -46,7 +49,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TLocalProvider;
 
-class TPurchaseDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver, public TUnsavedInput {
+class TPurchaseDocWindow : public TDocWindowShell, public TPurchaseDocTarget, public TGoodsReceiver {
     Q_OBJECT
 public:
     TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent = nullptr);
@@ -63,30 +66,9 @@ public:
     QString HeaderText(const QString &field) const override;
     void SetHeaderText(const QString &field, const QString &text) override;
 
-    // ---- TUnsavedInput: a document being added or edited asks before the window closes.
-    bool HasUnsavedInput() const override { return m_editing; }
-    bool SaveUnsavedInput() override;
-    void DiscardUnsavedInput() override;
-
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }
     QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
-
-    // ---- toolbar ("增加 &A" ... "退出 &Q")
-    QToolButton *SpeedButton1 = nullptr;    // 增加 &A
-    QToolButton *SpeedButton2 = nullptr;    // 编辑 &E
-    QToolButton *SpeedButton3 = nullptr;    // 作废 &Z
-    QToolButton *SpeedButton4 = nullptr;    // 删除 &D
-    QToolButton *SpeedButton5 = nullptr;    // 保存 &S
-    QToolButton *SpeedButton6 = nullptr;    // 取消 &C
-    QToolButton *SpeedButton7 = nullptr;    // 查找 &F
-    QToolButton *SpeedButton8 = nullptr;    // 前单 &B
-    QToolButton *SpeedButton9 = nullptr;    // 后单 &N
-    QToolButton *SpeedButton10 = nullptr;   // 审核
-    QToolButton *SpeedButton11 = nullptr;   // 打印 &P
-    QToolButton *SpeedButton12 = nullptr;   // 退出 &Q
-    QToolButton *SpeedButton13 = nullptr;   // 增行 &+
-    QToolButton *SpeedButton14 = nullptr;   // 减行 &-
 
     // ---- header
     QFrame *Panel2 = nullptr;               // header panel
@@ -95,7 +77,6 @@ public:
     QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
     QLineEdit *DBEditEh3 = nullptr;         // GysName, the supplier field
     QLineEdit *DBEditEh2 = nullptr;         // ZRDH
-    QLineEdit *EditStatus = nullptr;        // the status field
     QCheckBox *DBCheckBoxEh1 = nullptr;     // SettledFlag: Falt "已结清"
     QCheckBox *DBCheckBoxEh2 = nullptr;     // Settled2Flag (the plan's Falt2), or null
     QLabel *LabelZRDH = nullptr;            // "转入单号"
@@ -116,56 +97,31 @@ public:
     QAction *N2 = nullptr;                  // 删除物料 &D
     QAction *N3 = nullptr;                  // 刷新网格 &R (no action)
     QAction *N4 = nullptr;                  // 编辑网格 &W
-    QMenu *PopupMenu2 = nullptr;            // audit menu
-    QAction *ShenHeYes = nullptr;           // 审  核 &Y
-    QAction *ShenHeNo = nullptr;            // 反审核 &N
-    QMenu *PopupMenu3 = nullptr;            // print menu
-    QAction *NPrA = nullptr;
-    QAction *NPrB = nullptr;
-    QAction *NPrC = nullptr;
-    QAction *NPrD = nullptr;
 
     // ---- datasets
     TClientDataSet *CDT = nullptr;          // CD<ID>T, the header
     TClientDataSet *CDM = nullptr;          // CD<ID>M, the lines
     TADOQuery *BrowseList = nullptr;        // the window's own browse list
 
-    // ---- state read when shown
-    struct TRights {
-        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
-        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
-        QString UserName, UserCode;
-    };
-    const TRights &Rights() const { return m_rights; }
-    const QString &OpenTime() const { return m_openTime; }
     int PendingAction() const { return m_action; }
-    const QString &StatusText() const { return m_statusText; }
     // The trimmed text of the number field.
-    QString DocNo() const;
+    QString DocNo() const override;
 
 public slots:
-    void FormShow();
-    void FormClose();
-    void SpeedButton1Click();    // Add
-    void SpeedButton2Click();    // Edit
-    void SpeedButton3Click();    // Void
-    void SpeedButton4Click();    // Delete
-    void SpeedButton5Click();    // Save
-    void SpeedButton6Click();    // Cancel
-    void SpeedButton7Click();    // Find
-    void SpeedButton8Click();    // previous (older)
-    void SpeedButton9Click();    // next (newer)
-    void SpeedButton10Click();   // audit menu
-    void ShenHeYesClick();
-    virtual void ShenHeNoClick();
-    void SpeedButton11Click();   // print menu
-    void NPrAClick();            // preview with prices
-    void NPrBClick();            // preview without prices
-    void NPrCClick();            // direct print
-    void NPrDClick();            // report design
-    void SpeedButton12Click();   // close
-    void SpeedButton13Click();   // add lines (goods picker)
-    void SpeedButton14Click();   // delete a line
+    void FormShow() override;
+    void FormClose() override;
+    void SpeedButton1Click() override;    // Add
+    void SpeedButton2Click() override;    // Edit
+    void SpeedButton3Click() override;    // Void
+    void SpeedButton4Click() override;    // Delete
+    void SpeedButton5Click() override;    // Save
+    void SpeedButton6Click() override;    // Cancel
+    void SpeedButton7Click() override;    // Find
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;            // preview with prices
+    void NPrCClick() override;            // direct print
+    void SpeedButton14Click() override;   // delete a line
     void N4Click();              // grid settings
     void BitBtn1Click();         // supplier pick
     void BitBtn2Click();         // handler pick
@@ -181,11 +137,21 @@ public slots:
     void ReloadDoc();
     void LoadDocLines();
     void LoadBrowseList();
-    void ShowDocStatus();
-    void UpdateAuditMenu();
-    void ToggleEditMode();
 
 protected:
+    // ---- the shell's hooks
+    int FunctionId() const override { return m_consts.FuncId(); }
+    QString DocTable() const override;
+    QString DocKeyField() const override;
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { loadListed(); }
+    void ApplyEditState() override;
+    TSaveResult SaveDoc() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult VoidOrDeleteDoc() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+
     // The save and void-and-delete calls of the kind (the order window adds its source tables).
     virtual TSaveResult CallSaveRoutine(const TDocChanges &header, const TDocChanges &lines, const QString &no,
                                         const QString &source, const QVariant &date);
@@ -211,8 +177,6 @@ protected:
     QMessageBox::StandardButton Ask(const TDocMessage &m);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildUi();
@@ -223,8 +187,6 @@ private:
     void showHeader();
     void loadHeader(const QString &whereNo, bool newest);
     bool checkDocAction(TDocVerb verb);
-    void voidOrDeleteDoc();
-    void postDocToEngine();
     void loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid);
     void pick(const QString &kind, const QString &field1, const QString &field2, const QString &field3 = {});
     void logDocAction();
@@ -237,8 +199,6 @@ private:
     bool linesAccepted();
     void showSettledFlags(const QString &field, const QVariant &value);
     void restoreColumnVisibility();
-    void popupMenuIfAllowed(const QString &right, QMenu *menu, QWidget *button);
-    void print(const QString &templateName, bool design);
     bool openPrintData();
 
     const TDocKindConsts &m_consts;
@@ -246,16 +206,8 @@ private:
     TLocalProvider *m_linesProvider = nullptr;
     QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
     QVector<QPair<int, bool>> m_hiddenByRights;   // grid column, visibility before hiding
-    QVector<QWidget *> m_browseControls;   // enabled in the browse state
-    QVector<QWidget *> m_editControls;     // enabled in the edit state
     QWidget *m_hiddenFields = nullptr;
-    TRights m_rights;
-    QString m_openTime;
-    QString m_statusText;
     int m_action = 0;
-    bool m_editing = false;
-    bool m_shown = false;
-    bool m_closed = false;
     bool m_showingHeader = false;
     bool m_computing = false;
 };

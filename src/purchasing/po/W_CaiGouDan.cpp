@@ -16,7 +16,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/doctarget.h"
-#include "purchasing/doctoolbar.h"
+#include "docwindow/doctoolbar.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
 
@@ -124,7 +124,7 @@ const QStringList kEditableColumns{u"shl"_s, u"jj"_s, u"zk"_s, u"Yao_Ri"_s, u"BZ
 
 // ====================================================================== building
 
-TW_PO::TW_PO(QWidget *parent) : QWidget(parent)
+TW_PO::TW_PO(QWidget *parent) : TDocWindowShell(parent)
 {
     setObjectName(u"TW_PO"_s);
     setWindowTitle(FuncIdCaption(Title, FuncId));
@@ -143,9 +143,7 @@ TW_PO::TW_PO(QWidget *parent) : QWidget(parent)
     CD_CGD_Main->SetRateSource([this] { return edit(u"sblv"_s)->text(); },
                                [this](const QString &t) { edit(u"sblv"_s)->setText(t); });
     connect(edit(u"sblv"_s), &QLineEdit::textChanged, CD_CGD_Main, &TPoLineDataSet::Recalculate);
-    applyEditState();
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
+    ApplyEditState();
 }
 
 TW_PO::~TW_PO()
@@ -163,37 +161,8 @@ void TW_PO::buildUi()
     layout->setSpacing(2);
 
     // ---- toolbar
-    QToolBar *bar = DocToolbar::NewToolBar(this);
-    auto button = [this, bar](const QString &name, const QString &text, void (TW_PO::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TW_PO::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TW_PO::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TW_PO::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TW_PO::SpeedButton4Click);
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TW_PO::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TW_PO::SpeedButton6Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TW_PO::SpeedButton13Click);
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TW_PO::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TW_PO::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TW_PO::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TW_PO::SpeedButton9Click);
-    SpeedButton15 = button(u"SpeedButton15"_s, u"刷新 &R"_s, &TW_PO::SpeedButton15Click);
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TW_PO::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TW_PO::SpeedButton11Click);
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TW_PO::SpeedButton12Click);
+    QToolBar *bar = BuildShell({.RefreshButton = true, .SeparatorBeforeClose = false});
     layout->addWidget(bar);
-
-    PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TW_PO::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TW_PO::ShenHeNoClick);
-    PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TW_PO::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TW_PO::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TW_PO::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TW_PO::NPrDClick);
 
     // ---- header panel
     Panel2 = new QWidget(this);
@@ -251,9 +220,6 @@ void TW_PO::buildUi()
     DateTop_Y_Ri = newDateBox(Panel2, u"DateTop_Y_Ri"_s);
     grid->addWidget(fieldLabel(u"要求交货日"_s, true, Panel2), 0, 4);
     grid->addWidget(DateTop_Y_Ri, 0, 5);
-    EditStatus = new QLineEdit(this);
-    EditStatus->setObjectName(u"EditStatus"_s);
-    EditStatus->setReadOnly(true);
 
     grid->addWidget(fieldLabel(u"厂商名称"_s, true, Panel2), 1, 0);
     grid->addWidget(pickField(Panel2, u"mc"_s, BitBtnGys, u"BitBtnGys"_s, &TW_PO::BitBtnGysClick), 1, 1, 1, 3);
@@ -481,57 +447,28 @@ QString TW_PO::GoodsHeaderText(const QString &field) const
     return {};
 }
 
-// A database or server failure: said in the program's words, the cause under the details.
-void TW_PO::showError(const QString &cause)
-{
-    Shell::MessageWithDetails(this, u"数据处理不成功！"_s, kSystemCaption, QMessageBox::Critical, cause);
-}
-
-bool TW_PO::refusedRight(const QString &flag)
-{
-    if (!RightRefuses(flag))
-        return false;
-    Shell::Message(this, NoRightMsg, kSystemCaption, QMessageBox::Critical);
-    return true;
-}
-
 // ====================================================================== showing and loading
 
-void TW_PO::showEvent(QShowEvent *event)
+void TW_PO::FormClose()
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TW_PO::closeEvent(QCloseEvent *event)
-{
-    // The goods picker no longer serves this window. Whoever closes it has asked about unsent input.
+    // The goods picker no longer serves this window.
     GoodsPick::Unregister(GoodsPick::PurchaseOrder, this);
-    QWidget::closeEvent(event);
 }
 
 void TW_PO::FormShow()
 {
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::PurchaseOrder, this);
-    m_openTime = LogMoment();
-
-    QString prp, exe, loginDate;
-    GetDisplayRights(m_priceFormat, m_amountFormat, m_qtyFormat, m_JJ, m_JE, prp, exe);
-    GetLoginUser(m_userName, m_userCode, loginDate);
-    GetFormRights(FuncId, m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP, m_supervisor);
+    TDocWindowShell::FormShow();
 
     for (const char *f : {"Qing_SHL", "Jshljs", "shl", "Y_SHL", "Jiao_Shl"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_priceFormat);
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
+    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
     for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_amountFormat);
-    if (RightRefuses(m_JJ))
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
+    if (RightRefuses(m_rights.JJ))
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_JE)) {
+    if (RightRefuses(m_rights.JE)) {
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jejs"_s), false);
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"HSjejs"_s), false);
     }
@@ -549,7 +486,7 @@ void TW_PO::openHeader(const QString &statement, const QVariantMap &params)
         CD_CGD_top->Open();
     } catch (const TDbError &e) {
         showHeader();
-        showError(e.Message());
+        ShowFailure(e.Message());
         return;
     }
     showHeader();
@@ -583,7 +520,7 @@ void TW_PO::LoadDocLines()
     try {
         CD_CGD_Main->OpenLines({{u"no"_s, number()}});
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
     }
 }
 
@@ -594,7 +531,7 @@ void TW_PO::LoadBrowseList()
     try {
         CDDJFindMtoD->Open();
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
     }
 }
 
@@ -616,57 +553,15 @@ void TW_PO::showHeader()
     CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
 }
 
-void TW_PO::ShowDocStatus()
+TDataSet *TW_PO::BrowseDataSet() const
 {
-    QString zt, zf;
-    const QString no = number();
-    if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
-    QPalette pal = EditStatus->palette();
-    if (zf.trimmed() == u"Y"_s) {
-        EditStatus->setText(u"已作废"_s);
-        pal.setColor(QPalette::Text, Qt::red);
-    } else if (zt.trimmed() != u"N"_s) {
-        EditStatus->setText(u"已审核"_s);
-        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
-    } else {
-        EditStatus->setText(u"未审核"_s);
-        pal.setColor(QPalette::Text, Qt::magenta);
-    }
-    EditStatus->setPalette(pal);
-    if (zt.trimmed().isEmpty())
-        EditStatus->clear();
+    return CDDJFindMtoD;
 }
 
-void TW_PO::UpdateAuditMenu()
+void TW_PO::ApplyEditState()
 {
-    m_statusText = EditStatus->text().trimmed();
-    if (m_statusText == u"已审核"_s) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == u"未审核"_s) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == u"已作废"_s) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
-    }
-}
-
-void TW_PO::ToggleEditMode()
-{
-    m_editing = !m_editing;
-    applyEditState();
-}
-
-void TW_PO::applyEditState()
-{
+    TDocWindowShell::ApplyEditState();
     const bool e = m_editing;
-    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
-                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12, SpeedButton15})
-        b->setEnabled(!e);
-    for (QToolButton *b : {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14})
-        b->setEnabled(e);
     for (const QString &f : kEditableColumns)
         DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
     CD_CGD_Main->SetReadOnly(!e);
@@ -709,7 +604,7 @@ void TW_PO::loadDefaultNames()
 
 void TW_PO::SpeedButton1Click()
 {
-    if (refusedRight(m_ADP))
+    if (RefusedRight(m_rights.Add))
         return;
     m_action = TDocAction::Add;
     try {
@@ -722,8 +617,8 @@ void TW_PO::SpeedButton1Click()
         CD_CGD_top->SetFieldValue(u"C_Ri"_s, today);
         CD_CGD_top->SetFieldValue(u"Top_Y_Ri"_s, today);
         CD_CGD_top->SetFieldValue(KeyField, Placeholder);
-        CD_CGD_top->SetFieldValue(u"ZdrName"_s, m_userName);
-        CD_CGD_top->SetFieldValue(u"zdr_bh"_s, m_userCode);
+        CD_CGD_top->SetFieldValue(u"ZdrName"_s, m_rights.UserName);
+        CD_CGD_top->SetFieldValue(u"zdr_bh"_s, m_rights.UserCode);
         CD_CGD_top->SetFieldValue(u"SBFalt"_s, u"F"_s);
         QString bbid, sbid, ygid, fkid, shid, unused;
         ReadBaoBiaoConfig(bbid, sbid, ygid, FuncIdText);
@@ -740,7 +635,7 @@ void TW_PO::SpeedButton1Click()
         if (CD_CGD_top->Active())
             CD_CGD_top->CancelUpdates();
         showHeader();
-        showError(e.Message());
+        ShowFailure(e.Message());
         return;
     }
     showHeader();
@@ -775,7 +670,7 @@ bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
         Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
         return false;
     }
-    if (m_userCode != m_supervisor && !checkDocOwner()) {
+    if (m_rights.UserCode != m_rights.Supervisor && !checkDocOwner()) {
         Shell::Message(this, OwnerRefusal(verb, number()),
                        action == TDocAction::Delete ? kHintCaption : kSystemCaption, QMessageBox::Warning);
         return false;
@@ -786,31 +681,31 @@ bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
 void TW_PO::SpeedButton2Click()
 {
     CopyTaxInclusiveFlag();
-    if (refusedRight(m_EDP) || !actionAllowed(TDocAction::Edit))
+    if (RefusedRight(m_rights.Edit) || !actionAllowed(TDocAction::Edit))
         return;
     ToggleEditMode();
 }
 
 void TW_PO::SpeedButton3Click()
 {
-    if (refusedRight(m_ZFP) || !actionAllowed(TDocAction::Void))
+    if (RefusedRight(m_rights.Void) || !actionAllowed(TDocAction::Void))
         return;
     if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Void), number()), kHintCaption,
                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
-        postDocToServer();
+        PostVoidOrDelete();
     ShowDocStatus();
     UpdateAuditMenu();
 }
 
 void TW_PO::SpeedButton4Click()
 {
-    if (refusedRight(m_DLP) || !actionAllowed(TDocAction::Delete))
+    if (RefusedRight(m_rights.Delete) || !actionAllowed(TDocAction::Delete))
         return;
     if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Delete), number()), kHintCaption,
                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
-        postDocToServer();
+        PostVoidOrDelete();
 }
 
 void TW_PO::SpeedButton5Click()
@@ -842,7 +737,7 @@ void TW_PO::SpeedButton5Click()
         Shell::Message(this, text, kSystemCaption, QMessageBox::Information);
         return;
     }
-    postDocToServer();
+    PostDoc();
 }
 
 void TW_PO::SpeedButton6Click()
@@ -864,26 +759,31 @@ QHash<QString, QVariant> TW_PO::headerValues() const
     return h;
 }
 
-void TW_PO::postDocToServer()
+bool TW_PO::ReadyToPost()
 {
-    const TDocAction action = m_action;
     // Is the server free? A connection failure here sends nothing.
     QVariantList top{QString(), QString()};
     try {
         fm_data->CallServer(BusyMethod, top);
     } catch (const TDbError &e) {
-        showError(e.Message());
-        return;
+        ShowFailure(e.Message());
+        return false;
     }
     if (IsBusyAnswer(top)) {
         Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
-        return;
+        return false;
     }
+    return true;
+}
 
-    const TSaveResult answer = SendSave(PackSaveArgs(action, headerValues(), CD_CGD_Main),
-                                        [](const QString &method, QVariantList &args) {
-                                            fm_data->CallServer(method, args);
-                                        });
+TSaveResult TW_PO::SaveDoc()
+{
+    return SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main),
+                    [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
+}
+
+void TW_PO::ShowSaveAnswer(const TSaveResult &answer)
+{
     switch (answer.kind) {
     case TSaveResult::Busy:
         Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
@@ -898,9 +798,13 @@ void TW_PO::postDocToServer()
         return;
     }
     case TSaveResult::Done:
-        break;
+        return;
     }
+}
 
+void TW_PO::DocSaved(const TSaveResult &answer)
+{
+    const TDocAction action = m_action;
     edit(KeyField)->setText(answer.docNo);
     if (action == TDocAction::Add || action == TDocAction::Edit) {
         ToggleEditMode();
@@ -928,33 +832,12 @@ void TW_PO::SpeedButton7Click()
     dlg->show();
 }
 
-void TW_PO::SpeedButton8Click()
-{
-    CDDJFindMtoD->Next();
-    LoadListedDoc();
-}
-
-void TW_PO::SpeedButton9Click()
-{
-    CDDJFindMtoD->Prior();
-    LoadListedDoc();
-}
-
-void TW_PO::SpeedButton10Click()
-{
-    if (refusedRight(m_SHP))
-        return;
-    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
-}
-
 void TW_PO::ShenHeYesClick()
 {
     if (number().isEmpty())
         return;
-    try {
-        UpdateField(u"zt"_s, u"Y"_s, MasterTable, KeyField, number());
-    } catch (const TDbError &e) {
-        showError(e.Message());
+    if (const TSaveResult done = AuditDoc(true); !done) {
+        DocShell::ShowSaveRefusal(this, done);
         return;
     }
     ShowDocStatus();
@@ -975,21 +858,12 @@ void TW_PO::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    try {
-        UpdateField(u"zt"_s, u"N"_s, MasterTable, KeyField, number());
-    } catch (const TDbError &e) {
-        showError(e.Message());
+    if (const TSaveResult done = AuditDoc(false); !done) {
+        DocShell::ShowSaveRefusal(this, done);
         return;
     }
     ShowDocStatus();
     UpdateAuditMenu();
-}
-
-void TW_PO::SpeedButton11Click()
-{
-    if (refusedRight(m_PRP))
-        return;
-    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
 }
 
 // The supplier's and the company's rows, and the datasets as the report library
@@ -1000,7 +874,7 @@ bool TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
         OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
         OpenPrintComp();
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
         return false;
     }
     sets = {CD_CGD_top, CD_CGD_Main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
@@ -1009,7 +883,7 @@ bool TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
 }
 
 // The preview (or, for the supervisor, the design) of a template with the print datasets.
-void TW_PO::runPrint(const QString &templateName, bool design)
+void TW_PO::RunPrint(const QString &templateName, bool design)
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
@@ -1019,17 +893,12 @@ void TW_PO::runPrint(const QString &templateName, bool design)
 
 void TW_PO::NPrAClick()
 {
-    if (RightRefuses(m_JJ) || RightRefuses(m_JE)) {
+    if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {
         Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
                        QMessageBox::Information);
         return;
     }
-    runPrint(PricedTemplateName(FuncId), false);
-}
-
-void TW_PO::NPrBClick()
-{
-    runPrint(UnpricedTemplateName(FuncId), false);
+    RunPrint(PricedTemplateName(FuncId), false);
 }
 
 void TW_PO::NPrCClick()
@@ -1039,7 +908,7 @@ void TW_PO::NPrCClick()
     if (!printPrepare(sets, names))
         return;
     // Prices and amounts go to paper only for a user who may see both.
-    const QString templateName = RightRefuses(m_JJ) || RightRefuses(m_JE) ? UnpricedTemplateName(FuncId)
+    const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool printed = false;
@@ -1051,37 +920,6 @@ void TW_PO::NPrCClick()
     QApplication::restoreOverrideCursor();
     Shell::Message(this, printed ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s,
                    ProductTitle, QMessageBox::NoIcon);
-}
-
-void TW_PO::NPrDClick()
-{
-    if (m_userCode != m_supervisor) {
-        Shell::Message(this, NoRightMsg, kSystemCaption, QMessageBox::Critical);
-        return;
-    }
-    runPrint(PricedTemplateName(FuncId), true);
-}
-
-bool TW_PO::SaveUnsavedInput()
-{
-    SpeedButton5Click();
-    return !m_editing;
-}
-
-void TW_PO::DiscardUnsavedInput()
-{
-    if (m_editing)
-        SpeedButton6Click();
-}
-
-void TW_PO::SpeedButton12Click()
-{
-    CloseFormWindow(this);
-}
-
-void TW_PO::SpeedButton13Click()
-{
-    GoodsPick::OpenGoodsPicker(this);
 }
 
 void TW_PO::SpeedButton14Click()
@@ -1106,9 +944,9 @@ void TW_PO::N4Click()
     ShowGridSettingsLite(DBGridEh1);
     // Whatever the dialog let the user tick, prices and amounts stay hidden
     // from a user without the right to see them.
-    if (RightRefuses(m_JJ))
+    if (RightRefuses(m_rights.JJ))
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_JE))
+    if (RightRefuses(m_rights.JE))
         for (const char *f : {"jejs", "HSjejs"})
             DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
 }

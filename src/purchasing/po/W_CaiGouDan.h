@@ -9,9 +9,14 @@
 // A save the server refuses, a busy server and a failed call leave the window
 // as it was, still editing, with everything the user typed; only a save the
 // server confirmed ends the edit.
+//
+// The toolbar, the menus, the states, browsing, closing and the rights are
+// the document window shell's (docwindow/docwindowshell.h), which the purchase
+// chain's window shares; this class adds the order's header and lines and
+// saves through the application server.
 
-#include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "docwindow/docwindowshell.h"
 #include "purchasing/po/podoc.h"
 
 #include <QPointer>
@@ -27,7 +32,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TPoLineDataSet;
 
-class TW_PO : public QWidget, public TGoodsReceiver, public TUnsavedInput {
+class TW_PO : public TDocWindowShell, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TW_PO(QWidget *parent = nullptr);
@@ -35,35 +40,9 @@ public:
 
     inline static const int FuncId = PurchaseOrder::FuncId;
 
-    // ---------------------------------------------------------------- toolbar
-    QToolButton *SpeedButton1 = nullptr;    // "增加 &A"
-    QToolButton *SpeedButton2 = nullptr;    // "编辑 &E"
-    QToolButton *SpeedButton3 = nullptr;    // "作废 &Z"
-    QToolButton *SpeedButton4 = nullptr;    // "删除 &D"
-    QToolButton *SpeedButton5 = nullptr;    // "保存 &S"
-    QToolButton *SpeedButton6 = nullptr;    // "取消 &C"
-    QToolButton *SpeedButton7 = nullptr;    // "查找 &F"
-    QToolButton *SpeedButton8 = nullptr;    // "前单 &B"
-    QToolButton *SpeedButton9 = nullptr;    // "后单 &N"
-    QToolButton *SpeedButton10 = nullptr;   // "审核"
-    QToolButton *SpeedButton11 = nullptr;   // "打印 &P"
-    QToolButton *SpeedButton12 = nullptr;   // "退出 &Q"
-    QToolButton *SpeedButton13 = nullptr;   // "增行 &+"
-    QToolButton *SpeedButton14 = nullptr;   // "减行 &-"
-    QToolButton *SpeedButton15 = nullptr;   // "刷新 &R"
-    QMenu *PopupMenu2 = nullptr;            // audit
-    QAction *ShenHeYes = nullptr;           // "审  核 &Y"
-    QAction *ShenHeNo = nullptr;            // "反审核 &N"
-    QMenu *PopupMenu3 = nullptr;            // print
-    QAction *NPrA = nullptr;                // "&A 打印预览(有单价金额) "
-    QAction *NPrB = nullptr;                // "&B 打印预览(无单价金额) "
-    QAction *NPrC = nullptr;                // "&C 直接打印(无预览)"
-    QAction *NPrD = nullptr;                // "&D 打印报表设计"
-
     // ---------------------------------------------------------------- header
     QWidget *Panel2 = nullptr;              // the header panel
     QWidget *PaneDiBu = nullptr;            // the bottom panel
-    QLineEdit *EditStatus = nullptr;        // "状态"
     QLineEdit *EditDanJiaSB = nullptr;      // hidden: "T"/"F" of "单价含税"
     QCheckBox *CheckSBFalt = nullptr;       // "单价含税"
     QCheckBox *CheckFalt = nullptr;         // "已结清", read-only
@@ -96,14 +75,7 @@ public:
 
     // ---------------------------------------------------------------- state
     PurchaseOrder::TDocAction PendingAction() const { return m_action; }
-    bool IsEditing() const { return m_editing; }
-
-    // ---- TUnsavedInput: an order being added or edited asks before the window closes.
-    bool HasUnsavedInput() const override { return m_editing; }
-    bool SaveUnsavedInput() override;
-    void DiscardUnsavedInput() override;
-    QString StatusText() const { return m_statusText; }
-    const QString &OpenTime() const { return m_openTime; }
+    QString DocNo() const override { return number(); }
     // A header control's text by field name ("PO_NO" the number field, "mc",
     // "QGDX_BH", "sblv", "C_Ri", "Top_Y_Ri", "SBFalt" "T"/"F", ...).
     QString HeaderText(const QString &field) const;
@@ -115,38 +87,27 @@ public:
     QString GoodsHeaderText(const QString &field) const override;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void LoadFirstDoc();
     void ReloadDoc();
     // The order whose PO_NO stands in the browse list's current row (the find dialog uses it).
     void LoadListedDoc();
     void LoadDocLines();
     void LoadBrowseList();
-    void ShowDocStatus();
-    void UpdateAuditMenu();
-    void ToggleEditMode();
 
-    void SpeedButton1Click();    // add
-    void SpeedButton2Click();    // edit
-    void SpeedButton3Click();    // void
-    void SpeedButton4Click();    // delete
-    void SpeedButton5Click();    // save
-    void SpeedButton6Click();    // cancel
-    void SpeedButton7Click();    // find
-    void SpeedButton8Click();    // previous order in the list
-    void SpeedButton9Click();    // next order in the list
-    void SpeedButton10Click();   // audit menu
-    void SpeedButton11Click();   // print menu
-    void SpeedButton12Click();   // close
-    void SpeedButton13Click();   // add lines
-    void SpeedButton14Click();   // delete a line
-    void SpeedButton15Click();   // refresh
-    void ShenHeYesClick();
-    void ShenHeNoClick();
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
+    void SpeedButton1Click() override;    // add
+    void SpeedButton2Click() override;    // edit
+    void SpeedButton3Click() override;    // void
+    void SpeedButton4Click() override;    // delete
+    void SpeedButton5Click() override;    // save
+    void SpeedButton6Click() override;    // cancel
+    void SpeedButton7Click() override;    // find
+    void SpeedButton14Click() override;   // delete a line
+    void SpeedButton15Click() override;   // refresh
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;
+    void NPrCClick() override;
     void N4Click();
 
     void BitBtnGysClick();
@@ -161,37 +122,40 @@ public slots:
     void CopyTaxInclusiveFlag();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // ---- the shell's hooks
+    int FunctionId() const override { return FuncId; }
+    QString DocTable() const override { return PurchaseOrder::MasterTable; }
+    QString DocKeyField() const override { return PurchaseOrder::KeyField; }
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { LoadListedDoc(); }
+    void ApplyEditState() override;
+    // Asks the server whether it is free; a busy server or a failed call sends nothing.
+    bool ReadyToPost() override;
+    // The whole order, whatever the pending action, in one server call.
+    TSaveResult SaveDoc() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult VoidOrDeleteDoc() override { return SaveDoc(); }
+    void DocVoidedOrDeleted(const TSaveResult &result) override { DocSaved(result); }
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+    void FormClose() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *edit(const QString &field) const;
     void buildUi();
-    void applyEditState();
     void showHeader();
     void openHeader(const QString &statement, const QVariantMap &params);
     void loadDefaultNames();
     void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool checkDocOwner() const;
     bool actionAllowed(PurchaseOrder::TDocAction action);
-    bool refusedRight(const QString &flag);
-    void postDocToServer();
     QHash<QString, QVariant> headerValues() const;
     QString number() const;
     bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
-    void runPrint(const QString &templateName, bool design);
-    void showError(const QString &text);
 
     QPointer<TClientDataSet> m_headerGuard;
     QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
     PurchaseOrder::TDocAction m_action = PurchaseOrder::TDocAction::None;
-    bool m_editing = false;
-    bool m_shown = false;
-    QString m_statusText;
-    QString m_openTime;
-    QString m_userName, m_userCode, m_supervisor;
-    QString m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP;
-    QString m_JJ, m_JE;
-    QString m_priceFormat, m_amountFormat, m_qtyFormat;
 };

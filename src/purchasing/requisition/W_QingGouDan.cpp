@@ -17,7 +17,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
-#include "purchasing/doctoolbar.h"
+#include "docwindow/doctoolbar.h"
 #include "purchasing/requisition/W_Find_QingGouDan.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "purchasing/requisition/requisitioncalc.h"
@@ -142,7 +142,7 @@ TSaveResult Requisition::ReadSaveAnswer(const QVariantList &args)
 
 // ====================================================================== building
 
-TW_QG::TW_QG(QWidget *parent) : QWidget(parent)
+TW_QG::TW_QG(QWidget *parent) : TDocWindowShell(parent)
 {
     setObjectName(u"TW_QG"_s);
     setWindowTitle(FuncIdCaption(Title, FuncId));
@@ -166,9 +166,7 @@ TW_QG::TW_QG(QWidget *parent) : QWidget(parent)
     // A new rate or production quantity: the lines shown follow at once.
     connect(m_edits.value(u"sblv"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
     connect(m_edits.value(u"shch_shl"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
-    applyEditState();
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
+    ApplyEditState();
 }
 
 TW_QG::~TW_QG()
@@ -182,36 +180,8 @@ void TW_QG::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    QToolBar *bar = DocToolbar::NewToolBar(this);
-    auto button = [this, bar](const QString &name, const QString &text, void (TW_QG::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TW_QG::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TW_QG::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TW_QG::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TW_QG::SpeedButton4Click);
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TW_QG::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TW_QG::SpeedButton6Click);
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TW_QG::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TW_QG::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TW_QG::SpeedButton9Click);
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TW_QG::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TW_QG::SpeedButton11Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TW_QG::SpeedButton13Click);
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TW_QG::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TW_QG::SpeedButton12Click);
+    QToolBar *bar = BuildShell({.LinesBeforeBrowse = false});
     layout->addWidget(bar);
-
-    PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TW_QG::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TW_QG::ShenHeNoClick);
-    PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TW_QG::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TW_QG::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TW_QG::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TW_QG::NPrDClick);
 
     // ---- header panel
     Panel2 = new QWidget(this);
@@ -336,9 +306,6 @@ void TW_QG::buildUi()
     top->addWidget(Panel2, 1);
     auto *side = new QGridLayout;
     side->addWidget(new QLabel(u"状态"_s, this), 0, 0);
-    EditStatus = new QLineEdit(this);
-    EditStatus->setObjectName(u"EditStatus"_s);
-    EditStatus->setReadOnly(true);
     EditStatus->setMaximumWidth(90);
     side->addWidget(EditStatus, 0, 1);
     CheckFalt = new QCheckBox(u"已结清"_s, this);
@@ -475,41 +442,18 @@ QString TW_QG::GoodsHeaderText(const QString &field) const
     return {};
 }
 
-void TW_QG::showError(const QString &cause)
-{
-    Shell::MessageWithDetails(this, u"数据处理不成功！"_s, kSystemCaption, QMessageBox::Critical, cause);
-}
-
-bool TW_QG::refusedRight(const QString &flag)
-{
-    if (!RightRefuses(flag))
-        return false;
-    Shell::Message(this, DocTexts::NoRightMsg, kSystemCaption, QMessageBox::Critical);
-    return true;
-}
-
 // ====================================================================== showing and loading
 
-void TW_QG::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TW_QG::closeEvent(QCloseEvent *event)
+void TW_QG::FormClose()
 {
     GoodsPick::Unregister(GoodsPick::Requisition, this);
-    QWidget::closeEvent(event);
 }
 
 void TW_QG::hidePriceColumns()
 {
-    if (RightRefuses(m_JJ))
+    if (RightRefuses(m_rights.JJ))
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_JE))
+    if (RightRefuses(m_rights.JE))
         for (const char *f : {"jejs", "HSjejs"})
             DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
 }
@@ -518,16 +462,12 @@ void TW_QG::FormShow()
 {
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::Requisition, this);
-    m_openTime = LogMoment();
-    QString prp, exe;
-    GetDisplayRights(m_priceFormat, m_amountFormat, m_qtyFormat, m_JJ, m_JE, prp, exe);
-    GetLoginUser(m_userName, m_userCode, m_loginDate);
-    GetFormRights(FuncId, m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP, m_supervisor);
+    TDocWindowShell::FormShow();
     for (const char *f : {"sqshl_y", "sqshljs", "PO_SHL"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_priceFormat);
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
+    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
     for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_amountFormat);
+        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
     hidePriceColumns();
     LoadBrowseList();
     if (!CD_QGD_list->Active()) {
@@ -546,7 +486,7 @@ void TW_QG::LoadBrowseList()
         CD_QGD_list->Open();
     } catch (const TDbError &e) {
         // No server: the window stays usable and says why it shows nothing.
-        showError(e.Message());
+        ShowFailure(e.Message());
     }
 }
 
@@ -559,7 +499,7 @@ void TW_QG::openDoc(const QString &number)
         CD_QGD_top->Open();
     } catch (const TDbError &e) {
         showHeader();
-        showError(e.Message());
+        ShowFailure(e.Message());
         return;
     }
     showHeader();
@@ -583,7 +523,7 @@ void TW_QG::LoadDocLines()
     try {
         CD_QGD_main->OpenLines({{u"no"_s, Number()}});
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
     }
 }
 
@@ -602,57 +542,24 @@ void TW_QG::showHeader()
     CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
 }
 
-void TW_QG::ShowDocStatus()
+TDataSet *TW_QG::BrowseDataSet() const
 {
-    QString zt, zf;
+    return CD_QGD_list->Active() ? CD_QGD_list : nullptr;
+}
+
+void TW_QG::ReadDocState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
     const QString no = Number();
     if (!no.isEmpty() && no != Placeholder)
         GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
-    QPalette pal = EditStatus->palette();
-    if (zf.trimmed() == u"Y"_s) {
-        EditStatus->setText(DocTexts::StatusVoid);
-        pal.setColor(QPalette::Text, Qt::red);
-    } else if (zt.trimmed() == u"N"_s) {
-        EditStatus->setText(DocTexts::StatusUnaudited);
-        pal.setColor(QPalette::Text, Qt::magenta);
-    } else {
-        EditStatus->setText(DocTexts::StatusAudited);
-        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
-    }
-    EditStatus->setPalette(pal);
-    if (zt.trimmed().isEmpty())
-        EditStatus->clear();
 }
 
-void TW_QG::UpdateAuditMenu()
+void TW_QG::ApplyEditState()
 {
-    m_statusText = EditStatus->text().trimmed();
-    if (m_statusText == DocTexts::StatusAudited) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == DocTexts::StatusUnaudited) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == DocTexts::StatusVoid) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
-    }
-}
-
-void TW_QG::setEditing(bool on)
-{
-    m_editing = on;
-    applyEditState();
-}
-
-void TW_QG::applyEditState()
-{
+    TDocWindowShell::ApplyEditState();
     const bool e = m_editing;
-    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
-                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12})
-        b->setEnabled(!e);
-    for (QToolButton *b : {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14})
-        b->setEnabled(e);
     for (const QString &f : kEditableColumns)
         DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
     CD_QGD_main->SetReadOnly(!e);
@@ -705,7 +612,7 @@ void TW_QG::loadDefaults()
 
 void TW_QG::SpeedButton1Click()
 {
-    if (refusedRight(m_ADP))
+    if (RefusedRight(m_rights.Add))
         return;
     m_action = QgAction::Add;
     CD_QGD_top->Close();
@@ -714,8 +621,8 @@ void TW_QG::SpeedButton1Click()
     SetHeaderText(u"Q_Ri"_s, today);
     SetHeaderText(u"Top_Y_Ri"_s, today);
     SetHeaderText(KeyField, Placeholder);
-    SetHeaderText(u"zdr"_s, m_userName);
-    SetHeaderText(u"zdr_bh"_s, m_userCode);
+    SetHeaderText(u"zdr"_s, m_rights.UserName);
+    SetHeaderText(u"zdr_bh"_s, m_rights.UserCode);
     SetHeaderText(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
     SetHeaderText(u"SBFalt"_s, u"F"_s);
     SetHeaderText(u"PLiao"_s, u"F"_s);
@@ -723,7 +630,7 @@ void TW_QG::SpeedButton1Click()
     loadDefaults();
     EditStatus->clear();
     LoadDocLines();   // none for the placeholder
-    setEditing(true);
+    SetEditing(true);
 }
 
 // The ordered refusal checks of edit, void and delete on the shown requisition.
@@ -752,7 +659,7 @@ bool TW_QG::actionAllowed(QgAction action)
         show(DocMessages::VoidRefusal(verb, Number(), NumberLabel));
         return false;
     }
-    if (m_userCode != m_supervisor && !CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, Number())) {
+    if (m_rights.UserCode != m_rights.Supervisor && !CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, Number())) {
         show(DocMessages::OwnerRefusal(verb, Number(), NumberLabel));
         return false;
     }
@@ -761,34 +668,31 @@ bool TW_QG::actionAllowed(QgAction action)
 
 void TW_QG::SpeedButton2Click()
 {
-    if (refusedRight(m_EDP) || !actionAllowed(QgAction::Edit))
+    if (RefusedRight(m_rights.Edit) || !actionAllowed(QgAction::Edit))
         return;
-    setEditing(true);
+    SetEditing(true);
 }
 
 void TW_QG::SpeedButton3Click()
 {
-    if (refusedRight(m_ZFP) || !actionAllowed(QgAction::Void))
+    if (RefusedRight(m_rights.Void) || !actionAllowed(QgAction::Void))
         return;
     const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Void, Number(), NumberLabel);
     if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
-        callServer(QgAction::Void);
+        PostVoidOrDelete();
     ShowDocStatus();
     UpdateAuditMenu();
 }
 
 void TW_QG::SpeedButton4Click()
 {
-    if (refusedRight(m_DLP) || !actionAllowed(QgAction::Delete))
+    if (RefusedRight(m_rights.Delete) || !actionAllowed(QgAction::Delete))
         return;
     const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Delete, Number(), NumberLabel);
     if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes
-        && callServer(QgAction::Delete)) {
-        LoadBrowseList();
-        LoadListedDoc();
-    }
+        == QMessageBox::Yes)
+        PostVoidOrDelete();
 }
 
 QVariantMap TW_QG::headerValues() const
@@ -836,13 +740,15 @@ QString TW_QG::checkInput() const
     return {};
 }
 
-// Sends the action to the server. True when the server did it; otherwise the
-// user has been told why and the window is as it was (still editing on a save).
-bool TW_QG::callServer(QgAction action)
+// Sends the action to the server and answers as the server did (a call
+// without an answer is refused with the connection's words). A save, void or
+// delete the server did is logged.
+TSaveResult TW_QG::callServer(QgAction action)
 {
+    m_sent = action;
     const bool saving = action == QgAction::Add || action == QgAction::Edit;
     const QString number = action == QgAction::Add ? QString() : Number();
-    QVariantList args = PackSaveArgs(action, number, m_loginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_loginDate,
+    QVariantList args = PackSaveArgs(action, number, m_rights.LoginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_rights.LoginDate,
                                      saving ? headerValues() : QVariantMap(), saving ? lineValues() : QVariantList());
     try {
         fm_data->CallServer(SaveMethod, args);
@@ -851,21 +757,41 @@ bool TW_QG::callServer(QgAction action)
         // No answer (the server went away, or failed): nothing is taken as done.
         m_last = TSaveResult::Refuse(e.Message());
     }
-    if (!m_last) {
-        QString text;
-        if (action == QgAction::Add)
-            text = u"数据保存不成功,请重新录入！"_s;
-        else if (action == QgAction::Edit)
-            text = u"数据保存不成功,请重新编辑！"_s;
-        else
-            text = DocTexts::Failed;
-        Shell::MessageWithDetails(this, m_last.reason.isEmpty() ? text : text + u"\n"_s + m_last.reason.section(u'\n', 0, 0),
-                                  kHintCaption, QMessageBox::NoIcon, m_last.reason.section(u'\n', 1));
-        return false;
-    }
-    if (saving || action == QgAction::Void || action == QgAction::Delete)
+    if (m_last && (saving || action == QgAction::Void || action == QgAction::Delete))
         WriteSystemLog(Title, m_openTime, actionCaption(action), m_last.docNo);
-    return true;
+    return m_last;
+}
+
+TSaveResult TW_QG::SaveDoc()
+{
+    return callServer(m_action == QgAction::Add ? QgAction::Add : QgAction::Edit);
+}
+
+TSaveResult TW_QG::VoidOrDeleteDoc()
+{
+    return callServer(m_action);
+}
+
+TSaveResult TW_QG::AuditDoc(bool audited)
+{
+    return callServer(audited ? QgAction::Audit : QgAction::Unaudit);
+}
+
+// A refusal as the requisition words it, by the action that was sent; the
+// window is as it was (still editing on a save).
+void TW_QG::ShowSaveAnswer(const TSaveResult &result)
+{
+    if (result)
+        return;
+    QString text;
+    if (m_sent == QgAction::Add)
+        text = u"数据保存不成功,请重新录入！"_s;
+    else if (m_sent == QgAction::Edit)
+        text = u"数据保存不成功,请重新编辑！"_s;
+    else
+        text = DocTexts::Failed;
+    Shell::MessageWithDetails(this, result.reason.isEmpty() ? text : text + u"\n"_s + result.reason.section(u'\n', 0, 0),
+                              kHintCaption, QMessageBox::NoIcon, result.reason.section(u'\n', 1));
 }
 
 void TW_QG::SpeedButton5Click()
@@ -877,9 +803,11 @@ void TW_QG::SpeedButton5Click()
         Shell::Message(this, refusal, kSystemCaption, QMessageBox::Information);
         return;
     }
-    const QgAction action = m_action == QgAction::Add ? QgAction::Add : QgAction::Edit;
-    if (!callServer(action))
-        return;   // still editing, with everything typed
+    PostDoc();   // refused: still editing, with everything typed
+}
+
+void TW_QG::DocSaved(const TSaveResult &result)
+{
     Shell::Message(this, u"数据保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
     try {
         WriteBaoBiaoConfig(HeaderText(u"bbid"_s), HeaderText(u"sbid"_s), HeaderText(u"ygid"_s), FuncIdText);
@@ -887,29 +815,25 @@ void TW_QG::SpeedButton5Click()
     } catch (const std::exception &) {
         // The defaults of the next requisition are a convenience; this one is saved.
     }
-    setEditing(false);
+    SetEditing(false);
     LoadBrowseList();
-    CD_QGD_list->Locate(KeyField, m_last.docNo);
-    openDoc(m_last.docNo);
+    CD_QGD_list->Locate(KeyField, result.docNo);
+    openDoc(result.docNo);
+}
+
+void TW_QG::DocVoidedOrDeleted(const TSaveResult &)
+{
+    if (m_sent == QgAction::Delete) {
+        LoadBrowseList();
+        LoadListedDoc();
+    }
 }
 
 void TW_QG::SpeedButton6Click()
 {
-    setEditing(false);
+    SetEditing(false);
     m_action = QgAction::None;
     LoadListedDoc();
-}
-
-bool TW_QG::SaveUnsavedInput()
-{
-    SpeedButton5Click();
-    return !m_editing;
-}
-
-void TW_QG::DiscardUnsavedInput()
-{
-    if (m_editing)
-        SpeedButton6Click();
 }
 
 // ====================================================================== browse, audit
@@ -920,34 +844,11 @@ void TW_QG::SpeedButton7Click()
     dlg->show();
 }
 
-void TW_QG::SpeedButton8Click()
-{
-    if (!CD_QGD_list->Active())
-        return;
-    CD_QGD_list->Next();
-    LoadListedDoc();
-}
-
-void TW_QG::SpeedButton9Click()
-{
-    if (!CD_QGD_list->Active())
-        return;
-    CD_QGD_list->Prior();
-    LoadListedDoc();
-}
-
-void TW_QG::SpeedButton10Click()
-{
-    if (refusedRight(m_SHP))
-        return;
-    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
-}
-
 void TW_QG::ShenHeYesClick()
 {
     if (Number().isEmpty())
         return;
-    callServer(QgAction::Audit);
+    ShowSaveAnswer(AuditDoc(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -962,19 +863,12 @@ void TW_QG::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    callServer(QgAction::Unaudit);
+    ShowSaveAnswer(AuditDoc(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }
 
 // ====================================================================== print
-
-void TW_QG::SpeedButton11Click()
-{
-    if (refusedRight(m_PRP))
-        return;
-    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
-}
 
 bool TW_QG::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
@@ -982,7 +876,7 @@ bool TW_QG::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
         OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
         OpenPrintComp();
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
         return false;
     }
     sets = {CD_QGD_top, CD_QGD_main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
@@ -990,7 +884,7 @@ bool TW_QG::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
     return true;
 }
 
-void TW_QG::runPrint(const QString &templateName, bool design)
+void TW_QG::RunPrint(const QString &templateName, bool design)
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
@@ -1000,17 +894,12 @@ void TW_QG::runPrint(const QString &templateName, bool design)
 
 void TW_QG::NPrAClick()
 {
-    if (RightRefuses(m_JJ) || RightRefuses(m_JE)) {
+    if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {
         Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
                        QMessageBox::Information);
         return;
     }
-    runPrint(PricedTemplateName(FuncId), false);
-}
-
-void TW_QG::NPrBClick()
-{
-    runPrint(UnpricedTemplateName(FuncId), false);
+    RunPrint(PricedTemplateName(FuncId), false);
 }
 
 void TW_QG::NPrCClick()
@@ -1020,7 +909,7 @@ void TW_QG::NPrCClick()
     if (!printPrepare(sets, names))
         return;
     // Prices and amounts go to paper only for a user who may see both.
-    const QString templateName = RightRefuses(m_JJ) || RightRefuses(m_JE) ? UnpricedTemplateName(FuncId)
+    const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool printed = false;
@@ -1033,29 +922,13 @@ void TW_QG::NPrCClick()
     Shell::Message(this, printed ? DocTexts::Printed : DocTexts::PrintFailed, kHintCaption, QMessageBox::NoIcon);
 }
 
-void TW_QG::NPrDClick()
-{
-    if (m_userCode != m_supervisor) {
-        Shell::Message(this, DocTexts::NoRightMsg, kSystemCaption, QMessageBox::Critical);
-        return;
-    }
-    runPrint(PricedTemplateName(FuncId), true);
-}
-
-// ====================================================================== lines
-
-void TW_QG::SpeedButton12Click()
-{
-    CloseFormWindow(this);
-}
-
 void TW_QG::SpeedButton13Click()
 {
     if (HeaderText(u"SHCH_SHL"_s).trimmed().isEmpty()) {
         Shell::Message(this, u"生产数量不能为空。"_s, kHintCaption, QMessageBox::Information);
         return;
     }
-    GoodsPick::OpenGoodsPicker(this);
+    TDocWindowShell::SpeedButton13Click();
 }
 
 void TW_QG::SpeedButton14Click()
@@ -1103,7 +976,7 @@ void TW_QG::SpeedButton15Click()
         for (const TRow &r : rs.rows)
             onHand.insert(r.value(0).toString().trimmed(), r.value(1));
     } catch (const TDbError &e) {
-        showError(e.Message());
+        ShowFailure(e.Message());
         return;
     }
     for (int r = 0; r < CD_QGD_main->RecordCount(); ++r) {

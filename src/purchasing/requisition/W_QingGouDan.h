@@ -16,9 +16,13 @@
 // stores the same amounts, computed again for every line at each save. Stock
 // on hand per line (计算库存量) is one grouped stock statement over all lines
 // (core/stockformula.h, the wide formula with loans, up to the requisition date).
+//
+// The toolbar, the menus, the states, browsing, closing and the rights are the
+// document window shell's (docwindow/docwindowshell.h); SpeedButton15 is the
+// header's "计算库存量" here, not a toolbar button.
 
-#include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "docwindow/docwindowshell.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QHash>
@@ -57,40 +61,14 @@ QVariantList PackSaveArgs(TDocAction action, const QString &number, const QStrin
 TSaveResult ReadSaveAnswer(const QVariantList &args);
 } // namespace Requisition
 
-class TW_QG : public QWidget, public TGoodsReceiver, public TUnsavedInput {
+class TW_QG : public TDocWindowShell, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TW_QG(QWidget *parent = nullptr);
     ~TW_QG() override;
 
-    // ---------------------------------------------------------------- toolbar
-    QToolButton *SpeedButton1 = nullptr;    // "增加 &A"
-    QToolButton *SpeedButton2 = nullptr;    // "编辑 &E"
-    QToolButton *SpeedButton3 = nullptr;    // "作废 &Z"
-    QToolButton *SpeedButton4 = nullptr;    // "删除 &D"
-    QToolButton *SpeedButton5 = nullptr;    // "保存 &S"
-    QToolButton *SpeedButton6 = nullptr;    // "取消 &C"
-    QToolButton *SpeedButton7 = nullptr;    // "查找 &F"
-    QToolButton *SpeedButton8 = nullptr;    // "前单 &B"
-    QToolButton *SpeedButton9 = nullptr;    // "后单 &N"
-    QToolButton *SpeedButton10 = nullptr;   // "审核"
-    QToolButton *SpeedButton11 = nullptr;   // "打印 &P"
-    QToolButton *SpeedButton12 = nullptr;   // "退出 &Q"
-    QToolButton *SpeedButton13 = nullptr;   // "增行 &+"
-    QToolButton *SpeedButton14 = nullptr;   // "减行 &-"
-    QToolButton *SpeedButton15 = nullptr;   // "计算库存量"
-    QMenu *PopupMenu2 = nullptr;
-    QAction *ShenHeYes = nullptr;           // "审  核 &Y"
-    QAction *ShenHeNo = nullptr;            // "反审核 &N"
-    QMenu *PopupMenu3 = nullptr;
-    QAction *NPrA = nullptr;
-    QAction *NPrB = nullptr;
-    QAction *NPrC = nullptr;
-    QAction *NPrD = nullptr;
-
     // ---------------------------------------------------------------- header
     QWidget *Panel2 = nullptr;
-    QLineEdit *EditStatus = nullptr;        // "状态"
     QDateEdit *DateQ_Ri = nullptr;          // "请购日期"
     QDateEdit *DateTop_Y_Ri = nullptr;      // "预交日期"
     QCheckBox *CheckSBFalt = nullptr;       // "单价含税"
@@ -113,17 +91,11 @@ public:
     TClientDataSet *CD_find2_2 = nullptr;   // look-ups of the remembered defaults
 
     Requisition::TDocAction PendingAction() const { return m_action; }
-    bool IsEditing() const { return m_editing; }
-    QString StatusText() const { return m_statusText; }
     // A header value by field name ("SQ_NO", "QGBM", "sblv", "Q_Ri", "SBFalt" "T"/"F", ...).
     QString HeaderText(const QString &field) const;
     void SetHeaderText(const QString &field, const QString &text);
     QString Number() const;
-
-    // ---- TUnsavedInput
-    bool HasUnsavedInput() const override { return m_editing; }
-    bool SaveUnsavedInput() override;
-    void DiscardUnsavedInput() override;
+    QString DocNo() const override { return Number(); }
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override;
@@ -133,34 +105,25 @@ public:
     const TSaveResult &LastResult() const { return m_last; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void LoadBrowseList();
     void LoadListedDoc();          // the browse list's current requisition
     void LoadDocLines();
-    void ShowDocStatus();
-    void UpdateAuditMenu();
 
-    void SpeedButton1Click();      // add
-    void SpeedButton2Click();      // edit
-    void SpeedButton3Click();      // void
-    void SpeedButton4Click();      // delete
-    void SpeedButton5Click();      // save
-    void SpeedButton6Click();      // cancel
-    void SpeedButton7Click();      // find
-    void SpeedButton8Click();      // previous (the next row of the list)
-    void SpeedButton9Click();      // next (the previous row)
-    void SpeedButton10Click();     // audit menu
-    void SpeedButton11Click();     // print menu
-    void SpeedButton12Click();     // close
-    void SpeedButton13Click();     // add lines
-    void SpeedButton14Click();     // delete a line
-    void SpeedButton15Click();     // stock on hand
-    void ShenHeYesClick();
-    void ShenHeNoClick();
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
+    void SpeedButton1Click() override;      // add
+    void SpeedButton2Click() override;      // edit
+    void SpeedButton3Click() override;      // void
+    void SpeedButton4Click() override;      // delete
+    void SpeedButton5Click() override;      // save
+    void SpeedButton6Click() override;      // cancel
+    void SpeedButton7Click() override;      // find
+    void SpeedButton13Click() override;     // add lines
+    void SpeedButton14Click() override;     // delete a line
+    void SpeedButton15Click() override;     // stock on hand
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;
+    void NPrCClick() override;
     void N4Click();
     void CheckPLiaoClick();
 
@@ -173,38 +136,44 @@ public slots:
     void BitBtnSBClick();          // tax
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // ---- the shell's hooks
+    int FunctionId() const override { return Requisition::FuncId; }
+    QString DocTable() const override { return Requisition::MasterTable; }
+    QString DocKeyField() const override { return Requisition::KeyField; }
+    // The list when the server gave one (previous and next do nothing without it).
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { LoadListedDoc(); }
+    // Nothing to read for a requisition not yet numbered.
+    void ReadDocState(QString &zt, QString &zf) const override;
+    void ApplyEditState() override;
+    // Every action goes to the server method in one call.
+    TSaveResult SaveDoc() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult VoidOrDeleteDoc() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    TSaveResult AuditDoc(bool audited) override;
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+    void FormClose() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
-    void applyEditState();
-    void setEditing(bool on);
     void showHeader();
     void openDoc(const QString &number);
     void loadDefaults();
     void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool actionAllowed(Requisition::TDocAction action);
-    bool refusedRight(const QString &flag);
     QVariantMap headerValues() const;
     QVariantList lineValues() const;
     QString checkInput() const;
-    bool callServer(Requisition::TDocAction action);
+    TSaveResult callServer(Requisition::TDocAction action);
     bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
-    void runPrint(const QString &templateName, bool design);
-    void showError(const QString &text);
     void hidePriceColumns();
 
     QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
     Requisition::TDocAction m_action = Requisition::TDocAction::None;
+    Requisition::TDocAction m_sent = Requisition::TDocAction::None;   // the action last sent
     TSaveResult m_last;
-    bool m_editing = false;
-    bool m_shown = false;
-    QString m_statusText;
-    QString m_openTime;
-    QString m_userName, m_userCode, m_loginDate, m_supervisor;
-    QString m_ADP, m_EDP, m_ZFP, m_DLP, m_SHP, m_PRP;
-    QString m_JJ, m_JE;
-    QString m_priceFormat, m_amountFormat, m_qtyFormat;
 };

@@ -1,4 +1,4 @@
-#include "purchasing/doctoolbar.h"
+#include "docwindow/doctoolbar.h"
 
 #include <QMenu>
 #include <QToolBar>

@@ -1,0 +1,355 @@
+#include "docwindow/docwindowshell.h"
+
+#include "core/goodspick.h"
+#include "core/loginstate.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "docwindow/doctoolbar.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/shell/shell.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+// ============================================================== answers
+
+namespace DocShell {
+
+void ShowSaveRefusal(QWidget *parent, const TSaveResult &result)
+{
+    switch (result.kind) {
+    case TSaveResult::Done:
+        return;
+    case TSaveResult::Busy:
+        Shell::Message(parent, ShellTexts::Busy, ShellTexts::Caption, QMessageBox::Information);
+        return;
+    case TSaveResult::Refused:
+        Shell::MessageWithDetails(parent, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical,
+                                  result.Said().isEmpty() ? result.Cause() : result.reason.trimmed());
+        return;
+    }
+}
+
+TSaveResult RunDocStep(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    } catch (const std::exception &e) {
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
+    }
+    return TSaveResult::Ok();
+}
+
+} // namespace DocShell
+
+// ============================================================== building
+
+TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent) {}
+
+TDocWindowShell::~TDocWindowShell() = default;
+
+QToolBar *TDocWindowShell::BuildShell(const TToolbarLayout &layout)
+{
+    QToolBar *bar = DocToolbar::NewToolBar(this);
+    auto button = [this, bar](const QString &name, const QString &text, void (TDocWindowShell::*slot)()) {
+        return DocToolbar::AddButton(bar, this, name, text, slot);
+    };
+    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TDocWindowShell::SpeedButton1Click);
+    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TDocWindowShell::SpeedButton2Click);
+    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TDocWindowShell::SpeedButton3Click);
+    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TDocWindowShell::SpeedButton4Click);
+    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TDocWindowShell::SpeedButton5Click);
+    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TDocWindowShell::SpeedButton6Click);
+    auto lineButtons = [&] {
+        bar->addSeparator();
+        SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TDocWindowShell::SpeedButton13Click);
+        SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TDocWindowShell::SpeedButton14Click);
+    };
+    if (layout.LinesBeforeBrowse) {
+        lineButtons();
+        bar->addSeparator();
+    }
+    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TDocWindowShell::SpeedButton7Click);
+    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TDocWindowShell::SpeedButton8Click);
+    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TDocWindowShell::SpeedButton9Click);
+    if (layout.RefreshButton) {
+        SpeedButton15 = button(u"SpeedButton15"_s, u"刷新 &R"_s, &TDocWindowShell::SpeedButton15Click);
+        m_browseControls << SpeedButton15;
+    }
+    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TDocWindowShell::SpeedButton10Click);
+    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TDocWindowShell::SpeedButton11Click);
+    if (!layout.LinesBeforeBrowse)
+        lineButtons();
+    if (layout.SeparatorBeforeClose)
+        bar->addSeparator();
+    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TDocWindowShell::SpeedButton12Click);
+
+    PopupMenu2 = new QMenu(this);
+    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TDocWindowShell::ShenHeYesClick);
+    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TDocWindowShell::ShenHeNoClick);
+    PopupMenu3 = new QMenu(this);
+    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TDocWindowShell::NPrAClick);
+    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TDocWindowShell::NPrBClick);
+    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TDocWindowShell::NPrCClick);
+    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TDocWindowShell::NPrDClick);
+    // The audit menu waits for the first document.
+    ShenHeYes->setEnabled(false);
+    ShenHeNo->setEnabled(false);
+
+    EditStatus = new QLineEdit(this);
+    EditStatus->setObjectName(u"EditStatus"_s);
+    EditStatus->setReadOnly(true);
+    return bar;
+}
+
+// ============================================================== showing and closing
+
+void TDocWindowShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TDocWindowShell::closeEvent(QCloseEvent *event)
+{
+    // Whoever closes the window has asked about unsaved input (closeguard.h).
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TDocWindowShell::FormShow()
+{
+    m_openTime = LogMoment();
+    QString prp, exe;
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
+                     exe);
+    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
+    GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
+}
+
+bool TDocWindowShell::SaveUnsavedInput()
+{
+    SpeedButton5Click();
+    return !m_editing;
+}
+
+void TDocWindowShell::DiscardUnsavedInput()
+{
+    if (m_editing)
+        SpeedButton6Click();
+}
+
+void TDocWindowShell::SpeedButton12Click()
+{
+    CloseFormWindow(this);
+}
+
+// ============================================================== browsing
+
+void TDocWindowShell::SpeedButton8Click()
+{
+    TDataSet *list = BrowseDataSet();
+    if (!list)
+        return;
+    list->Next();
+    ShowListedDoc();
+}
+
+void TDocWindowShell::SpeedButton9Click()
+{
+    TDataSet *list = BrowseDataSet();
+    if (!list)
+        return;
+    list->Prior();
+    ShowListedDoc();
+}
+
+// ============================================================== state
+
+void TDocWindowShell::ReadDocState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
+    const QString no = DocNo();
+    if (!no.isEmpty())
+        GetDocState(u"zt"_s, u"zf"_s, DocTable(), DocKeyField(), no, zt, zf);
+}
+
+void TDocWindowShell::ShowDocStatus()
+{
+    QString zt, zf;
+    ReadDocState(zt, zf);
+    QPalette pal = EditStatus->palette();
+    pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    if (zf.trimmed() == u"Y"_s) {
+        EditStatus->setText(ShellTexts::StatusVoid);
+        pal.setColor(QPalette::Text, Qt::red);
+    } else if (zt.trimmed() != u"N"_s) {
+        EditStatus->setText(ShellTexts::StatusAudited);
+    } else {
+        EditStatus->setText(ShellTexts::StatusUnaudited);
+        pal.setColor(QPalette::Text, Qt::magenta);
+    }
+    if (zt.trimmed().isEmpty()) {   // no document
+        EditStatus->clear();
+        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    }
+    EditStatus->setPalette(pal);
+}
+
+void TDocWindowShell::UpdateAuditMenu()
+{
+    m_statusText = EditStatus->text().trimmed();
+    if (m_statusText == ShellTexts::StatusAudited) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(true);
+    } else if (m_statusText == ShellTexts::StatusUnaudited) {
+        ShenHeYes->setEnabled(true);
+        ShenHeNo->setEnabled(false);
+    } else if (m_statusText == ShellTexts::StatusVoid) {
+        ShenHeYes->setEnabled(false);
+        ShenHeNo->setEnabled(false);
+    }
+}
+
+void TDocWindowShell::ToggleEditMode()
+{
+    m_editing = !m_editing;
+    ApplyEditState();
+}
+
+void TDocWindowShell::SetEditing(bool on)
+{
+    m_editing = on;
+    ApplyEditState();
+}
+
+void TDocWindowShell::ApplyEditState()
+{
+    const bool e = m_editing;
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
+                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12})
+        b->setEnabled(!e);
+    for (QToolButton *b : {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14})
+        b->setEnabled(e);
+    for (QWidget *w : std::as_const(m_browseControls))
+        w->setEnabled(!e);
+    for (QWidget *w : std::as_const(m_editControls))
+        w->setEnabled(e);
+}
+
+// ============================================================== saving
+
+bool TDocWindowShell::PostDoc()
+{
+    if (!ReadyToPost())
+        return false;
+    const TSaveResult result = SaveDoc();
+    if (!result) {
+        // Nothing was written: the document stays open as the user left it.
+        ShowSaveAnswer(result);
+        return false;
+    }
+    DocSaved(result);
+    return true;
+}
+
+bool TDocWindowShell::PostVoidOrDelete()
+{
+    if (!ReadyToPost())
+        return false;
+    const TSaveResult result = VoidOrDeleteDoc();
+    if (!result) {
+        ShowSaveAnswer(result);
+        return false;
+    }
+    DocVoidedOrDeleted(result);
+    return true;
+}
+
+void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
+{
+    DocShell::ShowSaveRefusal(this, result);
+}
+
+TSaveResult TDocWindowShell::AuditDoc(bool audited)
+{
+    const QString no = DocNo();
+    return DocShell::RunDocStep(
+        [&] { UpdateField(u"zt"_s, audited ? u"Y"_s : u"N"_s, DocTable(), DocKeyField(), no); });
+}
+
+// ============================================================== menus and prints
+
+void TDocWindowShell::SpeedButton10Click()
+{
+    if (!RefusedRight(m_rights.Audit))
+        DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
+}
+
+void TDocWindowShell::SpeedButton11Click()
+{
+    if (!RefusedRight(m_rights.Print))
+        DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
+}
+
+void TDocWindowShell::NPrBClick()
+{
+    RunPrint(UnpricedTemplateName(FunctionId()), false);
+}
+
+void TDocWindowShell::NPrDClick()
+{
+    if (m_rights.UserCode != m_rights.Supervisor) {
+        Shell::Message(this, ShellTexts::NoRight, ShellTexts::Caption, QMessageBox::Critical);
+        return;
+    }
+    RunPrint(PricedTemplateName(FunctionId()), true);
+}
+
+// ============================================================== lines
+
+void TDocWindowShell::SpeedButton13Click()
+{
+    GoodsPick::OpenGoodsPicker(this);
+}
+
+// ============================================================== helpers
+
+bool TDocWindowShell::RefusedRight(const QString &flag)
+{
+    if (!RightRefuses(flag))
+        return false;
+    Shell::Message(this, ShellTexts::NoRight, ShellTexts::Caption, QMessageBox::Critical);
+    return true;
+}
+
+void TDocWindowShell::ShowFailure(const QString &cause)
+{
+    Shell::MessageWithDetails(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical, cause);
+}
+
+bool TDocWindowShell::Guarded(const std::function<void()> &step)
+{
+    const TSaveResult result = DocShell::RunDocStep(step);
+    DocShell::ShowSaveRefusal(this, result);
+    return bool(result);
+}

@@ -1,0 +1,222 @@
+#pragma once
+// TDocWindowShell: what every document window shares, made once. A document
+// window shows one document at a time (a header and its lines) and offers the
+// same toolbar, menus and states whatever its kind and wherever it saves:
+//
+//   toolbar   SpeedButton1..14 ("增加 &A" ... "减行 &-"), and SpeedButton15
+//             "刷新 &R" where the window asks for it, text-only, named as the
+//             members (tests and layouts find them by name)
+//   menus     the audit menu PopupMenu2 (ShenHeYes, ShenHeNo) and the print
+//             menu PopupMenu3 (NPrA..NPrD), dropped below their buttons when
+//             the user holds the audit or print right
+//   states    browse and edit (ToggleEditMode); the state field EditStatus
+//             ("已审核", "未审核", "已作废") read from the database, and the
+//             audit menu enabled by it
+//   browsing  previous and next over the window's own browse list
+//   closing   "退出 &Q", Esc and the title-bar X go through the close guard
+//             (core/closeguard.h): an edit in progress asks first
+//   rights    the window's rights, the display formats and the login, read
+//             when the window is first shown
+//   answers   a save, void, delete or audit answers a TSaveResult; anything
+//             but Done is shown and the window keeps what the user typed
+//
+// What differs from kind to kind is a hook: the header's layout and loaders,
+// the save path (the posting engine on the local connection, or the
+// application server), void and delete, the prints and the picks.
+
+#include "core/closeguard.h"
+#include "platform/dataset/saveresult.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TDataSet;
+
+// ---------------------------------------------------------------- texts of the shell
+
+namespace ShellTexts {
+inline const QString Caption = QStringLiteral("系统提示");
+inline const QString CaptionShort = QStringLiteral("提示");
+inline const QString NoRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
+inline const QString Failed = QStringLiteral("数据处理不成功！");
+inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
+inline const QString StatusAudited = QStringLiteral("已审核");
+inline const QString StatusUnaudited = QStringLiteral("未审核");
+inline const QString StatusVoid = QStringLiteral("已作废");
+} // namespace ShellTexts
+
+namespace DocShell {
+// Tells the user why a save, void, delete or audit was not done: Busy as the
+// busy message, Refused as "数据处理不成功！" with the reason under the box's
+// details. Done shows nothing (each window words its own success).
+void ShowSaveRefusal(QWidget *parent, const TSaveResult &result);
+// Runs one step of a window on the database (an audit, a void, a delete):
+// Done, or a Failure with the database's words. No exception leaves it.
+TSaveResult RunDocStep(const std::function<void()> &step);
+} // namespace DocShell
+
+class TDocWindowShell : public QWidget, public TUnsavedInput {
+    Q_OBJECT
+public:
+    explicit TDocWindowShell(QWidget *parent = nullptr);
+    ~TDocWindowShell() override;
+
+    // ---------------------------------------------------------------- toolbar
+    QToolButton *SpeedButton1 = nullptr;    // "增加 &A"
+    QToolButton *SpeedButton2 = nullptr;    // "编辑 &E"
+    QToolButton *SpeedButton3 = nullptr;    // "作废 &Z"
+    QToolButton *SpeedButton4 = nullptr;    // "删除 &D"
+    QToolButton *SpeedButton5 = nullptr;    // "保存 &S"
+    QToolButton *SpeedButton6 = nullptr;    // "取消 &C"
+    QToolButton *SpeedButton7 = nullptr;    // "查找 &F"
+    QToolButton *SpeedButton8 = nullptr;    // "前单 &B"
+    QToolButton *SpeedButton9 = nullptr;    // "后单 &N"
+    QToolButton *SpeedButton10 = nullptr;   // "审核"
+    QToolButton *SpeedButton11 = nullptr;   // "打印 &P"
+    QToolButton *SpeedButton12 = nullptr;   // "退出 &Q"
+    QToolButton *SpeedButton13 = nullptr;   // "增行 &+"
+    QToolButton *SpeedButton14 = nullptr;   // "减行 &-"
+    QToolButton *SpeedButton15 = nullptr;   // "刷新 &R", only where the window has it
+    QMenu *PopupMenu2 = nullptr;            // audit
+    QAction *ShenHeYes = nullptr;           // "审  核 &Y"
+    QAction *ShenHeNo = nullptr;            // "反审核 &N"
+    QMenu *PopupMenu3 = nullptr;            // print
+    QAction *NPrA = nullptr;                // "&A 打印预览(有单价金额) "
+    QAction *NPrB = nullptr;                // "&B 打印预览(无单价金额) "
+    QAction *NPrC = nullptr;                // "&C 直接打印(无预览)"
+    QAction *NPrD = nullptr;                // "&D 打印报表设计"
+    QLineEdit *EditStatus = nullptr;        // "状态", placed by the window's header
+
+    // ---------------------------------------------------------------- state read when shown
+    struct TRights {
+        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
+        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
+        QString UserName, UserCode, LoginDate;
+    };
+    const TRights &Rights() const { return m_rights; }
+    const QString &OpenTime() const { return m_openTime; }
+    // The state text as the audit menu was last set from it.
+    const QString &StatusText() const { return m_statusText; }
+    bool IsEditing() const { return m_editing; }
+    // The shown document's number, trimmed (empty: none shown).
+    virtual QString DocNo() const = 0;
+
+    // ---- TUnsavedInput: a document being added or edited asks before the window closes.
+    bool HasUnsavedInput() const override { return m_editing; }
+    bool SaveUnsavedInput() override;
+    void DiscardUnsavedInput() override;
+
+public slots:
+    // Reads the rights and the open moment; a window adds its own first loads.
+    virtual void FormShow();
+
+    virtual void SpeedButton1Click() = 0;   // add
+    virtual void SpeedButton2Click() = 0;   // edit
+    virtual void SpeedButton3Click() = 0;   // void
+    virtual void SpeedButton4Click() = 0;   // delete
+    virtual void SpeedButton5Click() = 0;   // save
+    virtual void SpeedButton6Click() = 0;   // cancel
+    virtual void SpeedButton7Click() = 0;   // find
+    void SpeedButton8Click();               // previous (older) in the browse list
+    void SpeedButton9Click();               // next (newer) in the browse list
+    void SpeedButton10Click();              // audit menu
+    void SpeedButton11Click();              // print menu
+    void SpeedButton12Click();              // close
+    virtual void SpeedButton13Click();      // add lines (the goods picker)
+    virtual void SpeedButton14Click() = 0;  // delete a line
+    virtual void SpeedButton15Click() {}    // refresh
+    virtual void ShenHeYesClick() = 0;
+    virtual void ShenHeNoClick() = 0;
+    virtual void NPrAClick() = 0;           // preview with prices
+    void NPrBClick();                       // preview without prices
+    virtual void NPrCClick() = 0;           // direct print
+    void NPrDClick();                       // report design (the supervisor only)
+
+    // The state field from the database, and the audit menu from it.
+    void ShowDocStatus();
+    void UpdateAuditMenu();
+    // Browse <-> edit.
+    void ToggleEditMode();
+
+protected:
+    // How the toolbar is laid out: "增行 &+" and "减行 &-" right after "取消 &C"
+    // (or after "打印 &P"); SpeedButton15 "刷新 &R" after "后单 &N" where the
+    // window has it; a separator before "退出 &Q".
+    struct TToolbarLayout {
+        bool LinesBeforeBrowse = true;
+        bool RefreshButton = false;
+        bool SeparatorBeforeClose = true;
+    };
+    // The toolbar (returned, for the window's layout), the audit and print
+    // menus and EditStatus. Called once, first thing, from the window's own building.
+    QToolBar *BuildShell(const TToolbarLayout &layout);
+
+    // ---- the kind
+    virtual int FunctionId() const = 0;
+    virtual QString DocTable() const = 0;      // the header table
+    virtual QString DocKeyField() const = 0;   // its number field
+
+    // ---- browsing: the window's own list (null: none to walk, previous and
+    // next do nothing), and showing the document its current row names
+    virtual TDataSet *BrowseDataSet() const = 0;
+    virtual void ShowListedDoc() = 0;
+
+    // ---- state
+    // zt and zf of the shown document as the database holds them now (empty: none).
+    virtual void ReadDocState(QString &zt, QString &zf) const;
+    // What the edit state enables besides the toolbar (grid, panels, menus);
+    // the shell's part enables the buttons and m_browseControls / m_editControls.
+    virtual void ApplyEditState();
+    // Into or out of the edit state.
+    void SetEditing(bool on);
+
+    // ---- saving, voiding, deleting, auditing
+    // The one save path of the kind (engine or server). Done ends the edit in
+    // DocSaved; anything else is shown by ShowSaveAnswer and the window keeps
+    // everything the user typed.
+    virtual TSaveResult SaveDoc() = 0;
+    virtual void DocSaved(const TSaveResult &result) = 0;
+    virtual TSaveResult VoidOrDeleteDoc() = 0;
+    virtual void DocVoidedOrDeleted(const TSaveResult &result) = 0;
+    // False (the user told) when nothing may be sent now, e.g. a busy server.
+    virtual bool ReadyToPost() { return true; }
+    // A save, void or delete that was not done, as the window words it.
+    virtual void ShowSaveAnswer(const TSaveResult &result);
+    // Sets the shown document's audit flag zt (Y / N) on the database.
+    virtual TSaveResult AuditDoc(bool audited);
+    // The flows: ReadyToPost, the path, then the answer. True when done.
+    bool PostDoc();
+    bool PostVoidOrDelete();
+
+    // ---- prints: a preview (or for the supervisor the design) of a template
+    virtual void RunPrint(const QString &templateName, bool design) = 0;
+
+    // ---- helpers
+    // True, and the user told, when the right flag refuses ("N").
+    bool RefusedRight(const QString &flag);
+    // "数据处理不成功！" with the database's or the connection's cause under the details.
+    void ShowFailure(const QString &cause);
+    // Runs a step on the database; a failure is shown as ShowFailure does. True when done.
+    bool Guarded(const std::function<void()> &step);
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Runs once when the window closes (title-bar X, "退出 &Q", Esc through the frame).
+    virtual void FormClose() {}
+
+    TRights m_rights;
+    QString m_openTime;
+    QString m_statusText;
+    bool m_editing = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
+    QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
+};
