@@ -5,6 +5,7 @@
 // save, its supplier pick and print data.
 
 #include "appserver.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -131,21 +132,13 @@ void TestBackOffice::init()
     grant(db(), u"MG003"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     login(u"MG002"_s, u"张三"_s);
 }
 
 void TestBackOffice::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name);
     if (fm_data->Socket)
         fm_data->Socket->Close();
     fm_data->SetServerCredentials(code, code == u"MG417"_s ? u"qupel"_s : u"pw"_s);
@@ -166,12 +159,7 @@ void TestBackOffice::cleanup()
 
 std::unique_ptr<TSocketConnection> TestBackOffice::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
 }
 
 QString TestBackOffice::callGoods(TSocketConnection &c, int action, const QString &code, const QVariantMap &values,

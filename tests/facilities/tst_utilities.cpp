@@ -5,6 +5,7 @@
 // privileged deduction edit, bad input and the find dialog.
 
 #include "appserver.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -161,21 +162,13 @@ void TestUtilities::init()
     login(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
 void TestUtilities::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name);
     if (fm_data) {
         if (fm_data->Socket)
             fm_data->Socket->Close();
@@ -195,12 +188,7 @@ void TestUtilities::cleanup()
 
 std::unique_ptr<TSocketConnection> TestUtilities::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
 }
 
 QString TestUtilities::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,

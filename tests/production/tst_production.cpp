@@ -9,6 +9,7 @@
 // order view, and the prints.
 
 #include "appserver.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/closeguard.h"
@@ -197,10 +198,7 @@ void TestProduction::init()
     login(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
     m_msgs = std::make_unique<TMessageRecorder>();
 }
@@ -218,12 +216,7 @@ void TestProduction::cleanup()
 
 void TestProduction::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name, QDate::currentDate().toString(Qt::ISODate));
     if (fm_data) {
         if (fm_data->Socket)
             fm_data->Socket->Close();
@@ -233,12 +226,7 @@ void TestProduction::login(const QString &code, const QString &name)
 
 std::unique_ptr<TSocketConnection> TestProduction::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 QVariantList TestProduction::call(TSocketConnection &c, int funcId, TAction a, const QString &no, const QVariantMap &head,

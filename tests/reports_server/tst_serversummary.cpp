@@ -5,6 +5,7 @@
 // copy whatever has focus), and a server that does not answer.
 
 #include "appserver.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -165,10 +166,7 @@ void TestServerSummary::init()
     s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 

@@ -6,6 +6,7 @@
 // picker's consumables test; the detail reports' types and refusal.
 
 #include "appserver.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -181,18 +182,10 @@ void TestConsumables::init()
     m_prog->Seed(Seed);
     grant(db(), u"MG002"_s);
     grant(db(), u"MG003"_s);
-    TLoginState &s = LoginState();
-    s.LoginUserCode = u"MG002"_s;
-    s.LoginUserName = u"张三"_s;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
@@ -209,12 +202,7 @@ void TestConsumables::cleanup()
 
 std::unique_ptr<TSocketConnection> TestConsumables::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 QString TestConsumables::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
