@@ -6,6 +6,7 @@
 
 #include "appserver.h"
 #include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -67,26 +68,6 @@ QVariantMap goods(const QString &name)
 {
     return {{u"mcxh"_s, name}, {u"gg"_s, u"25kg"_s}, {u"dw"_s, u"包"_s}, {u"ck"_s, u"后勤货仓"_s},
             {u"SHL"_s, u"0"_s}, {u"ZuBie"_s, u"饭堂"_s}};
-}
-
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 } // namespace
@@ -214,7 +195,7 @@ void TestBackOffice::goodsDeleteByCreatorOrSupervisor()
     QFETCH(bool, done);
     auto c = client();
     const QString code = callGoods(*c, BackOfficeGoods::Add, {}, goods(u"大米"_s));
-    const QString before = dump(db(), u"H_Main"_s);
+    const QString before = DumpTable(db(), u"H_Main"_s);
     auto u = client(user);
     QString reason;
     const QString got = callGoods(*u, BackOfficeGoods::Delete, code, {}, &reason);
@@ -223,7 +204,7 @@ void TestBackOffice::goodsDeleteByCreatorOrSupervisor()
         QCOMPARE(db().Scalar(u"select count(*) from H_Main"_s).toInt(), 0);
     } else {
         QCOMPARE(reason, u"没权力删除:编号为 HQ00001, 名称为 大米, 规格为 25kg, 这条信息"_s);
-        QCOMPARE(dump(db(), u"H_Main"_s), before);
+        QCOMPARE(DumpTable(db(), u"H_Main"_s), before);
     }
 }
 
@@ -267,7 +248,7 @@ void TestBackOffice::addDialogSavesAndKeepsRefusedInput()
         QVERIFY(!messages.Saw(u"保存成功!,你还要继续添加吗？"_s));
         QCOMPARE(seen->DBEdit2->text(), u"面粉"_s);
         grant(db(), u"MG002"_s);
-        shot(seen, u"backoffice_goods_add"_s);
+        Shot(seen, u"backoffice_goods_add"_s);
         // closing over unsaved input asks; discarding stores nothing
         messages.Answer(QMessageBox::No);
         seen->close();
@@ -281,7 +262,7 @@ void TestBackOffice::addDialogSavesAndKeepsRefusedInput()
     QCOMPARE(db().Scalar(u"select count(*) from H_Main"_s).toInt(), 1);
     QCOMPARE(db().Scalar(u"select mcxh from H_Main where BM = 'HQ00001'"_s).toString(), u"大米"_s);
     QCOMPARE(list->CD_H_Main->RecordCount(), 1);
-    shot(list, u"backoffice_goods"_s);
+    Shot(list, u"backoffice_goods"_s);
     // search: a quote is only a quote
     list->ComboBox1->setCurrentText(u"货品名称"_s);
     list->Edit2->setText(u"大'"_s);
@@ -351,7 +332,7 @@ void TestBackOffice::entryWithGoodsFromList()
         list->CD_H_Main->SetRecNo(0);
         list->SpeedButton2Click();   // a double click on 大米
         listRows = list->CD_H_Main->RecordCount();
-        shot(list, u"backoffice_goods_picker"_s);
+        Shot(list, u"backoffice_goods_picker"_s);
     });
     w->SpeedButton13Click();
     QCOMPARE(listRows, 1);   // the chosen row left the list shown
@@ -376,7 +357,7 @@ void TestBackOffice::entryWithGoodsFromList()
     QCOMPARE(db().Scalar(u"select user_name_bh from H_hqlu_top where jhbh = 'HL24050001'"_s).toString(), u"MG002"_s);
     QVERIFY(!db().Scalar(u"select J_rq from H_hqlu_top where jhbh = 'HL24050001'"_s).toString().isEmpty());
     QCOMPARE(db().Scalar(u"select count(*) from H_view_hqlu where gy_bh = 'GG0001'"_s).toInt(), 1);
-    shot(w, u"backoffice_entry"_s);
+    Shot(w, u"backoffice_entry"_s);
     // in browse mode the list appends nothing
     messages.Clear();
     TH_HPZL list;
@@ -476,7 +457,7 @@ void TestBackOffice::detailReport()
     w->Edit1->setText(u"O'Brien 菜行"_s);
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 2);
-    shot(w, u"backoffice_report"_s);
+    Shot(w, u"backoffice_report"_s);
     w->DateTimePicker2->setDate(QDate(2024, 5, 30));
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 0);

@@ -10,6 +10,7 @@
 
 #include "appserver.h"
 #include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/closeguard.h"
@@ -82,38 +83,18 @@ void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYY
     }
 }
 
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
 QString dumpAll(TADOConnection &db)
 {
     QStringList out;
     for (const char *t : {"M_ShChZhiZao_top", "M_ShChZhiZao_Main", "M_ShChZhiZao_BaoZH", "M_ShChZhiZao_IMG",
                           "M_ShChZhiZao_BZ", "M_ZhShChJH_TOP", "M_ZhShChJH_Main"})
-        out << QLatin1String(t) + u":\n"_s + dump(db, QLatin1String(t));
+        out << QLatin1String(t) + u":\n"_s + DumpTable(db, QLatin1String(t));
     return out.join(u"\n"_s);
 }
 
 QVariant scalar(TADOConnection &db, const QString &sql, const QVariantMap &p = {})
 {
     return TADOQuery::Fetch(db, sql, p).rows.value(0).value(0);
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 QString thisMonthHead(const char *prefix)
@@ -729,7 +710,7 @@ void TestProduction::orderWindowSaves()
     f->SetText(u"B_Y_Hong"_s, u"True"_s);
     f->SetText(u"D_BaoZhuang"_s, u"每箱24只\n外箱加固"_s);
     f->SetText(u"CH"_s, u"CH-77"_s);
-    shot(w, u"9000_edit"_s);
+    Shot(w, u"9000_edit"_s);
     QVERIFY(w->Save());
     QVERIFY(m_msgs->Saw(u"数据保存成功！"_s));
     QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
@@ -742,7 +723,7 @@ void TestProduction::orderWindowSaves()
     QCOMPARE(scalar(db(), u"select B_Y_Hong from M_ShChZhiZao_Main"_s).toString(), u"True"_s);
     QCOMPARE(scalar(db(), u"select CH from M_ShChZhiZao_BaoZH"_s).toString(), u"CH-77"_s);
     QCOMPARE(scalar(db(), u"select count(*) from wwl_xtrj_log"_s).toInt() > 0, true);
-    shot(w, u"9000_browse"_s);
+    Shot(w, u"9000_browse"_s);
     // Edit and save again: the modification time is set.
     w->SpeedButton2Click();
     QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
@@ -924,7 +905,7 @@ void TestProduction::planWindowWeekAndSave()
     w->Lines()->SetValue(r, u"M_SHL"_s, 500);
     w->Lines()->SetValue(r, u"M_RQ1"_s, 100);
     w->Lines()->SetValue(r, u"M_RQ7"_s, 0);
-    shot(w, u"9001_edit"_s);
+    Shot(w, u"9001_edit"_s);
     QVERIFY(w->Save());
     const QString no = w->DocNo();
     QCOMPARE(no, thisMonthHead("MZ") + u"0001"_s);
@@ -935,7 +916,7 @@ void TestProduction::planWindowWeekAndSave()
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"M_SHL"_s)).toDouble(), 500.0);
     // Browse mode: the lines take no typing.
     QVERIFY(w->Lines()->ReadOnly());
-    shot(w, u"9001_browse"_s);
+    Shot(w, u"9001_browse"_s);
     // The plan's un-audit of a closed plan is refused too.
     login(u"MA-917"_s, u"计划结案员"_s);
     qDeleteAll(m_windows);
@@ -1007,7 +988,7 @@ void TestProduction::findDialogsWithQuotes()
     f->ComTitle->setCurrentIndex(-1);
     QVERIFY(!f->RunMode(TProductionFindForm::Content));
     QVERIFY(m_msgs->Saw(u"请选择条件"_s));
-    shot(f, u"9000_find"_s);
+    Shot(f, u"9000_find"_s);
 }
 
 void TestProduction::viewShowsAndAudits()
@@ -1041,7 +1022,7 @@ void TestProduction::viewShowsAndAudits()
     q->Edit1->setText(u"VIEW"_s);
     QVERIFY(q->RunMode(TProductionFindForm::Content));
     QCOMPARE(w->HeaderList()->RecordCount(), 1);
-    shot(w, u"9000_view"_s);
+    Shot(w, u"9000_view"_s);
     // The order window's close-out user does not close out here.
     login(u"MA-603"_s, u"结案员"_s);
     qDeleteAll(m_windows);

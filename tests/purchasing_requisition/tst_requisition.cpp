@@ -8,6 +8,7 @@
 
 #include "appserver.h"
 #include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/baobiaoconfig.h"
@@ -92,12 +93,6 @@ QVariantMap line(const QString &bm, const QString &qty, const QString &hxl, cons
 }
 
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
 QString dump(TADOConnection &db, const QString &sql)
 {
     const TResultSet rs = TADOQuery::Fetch(db, sql, {});
@@ -430,7 +425,7 @@ void TestRequisition::windowSaves()
                                                   {u"sqshl_y"_s, 100}, {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
     QCOMPARE(w->CD_QGD_main->Value(row, u"HSjejs"_s).toDouble(), 245.7);
     // a typed rate that is no number: no amounts, and the save says why
-    shot(w, u"TW_QG_editing"_s);
+    Shot(w, u"TW_QG_editing"_s);
     w->SetHeaderText(u"sblv"_s, u"abc"_s);
     QVERIFY(w->CD_QGD_main->Value(row, u"HSjejs"_s).isNull());
     w->SpeedButton5Click();
@@ -440,7 +435,7 @@ void TestRequisition::windowSaves()
     w->SpeedButton5Click();
     QVERIFY2(w->LastResult().IsDone(), qPrintable(w->LastResult().reason));
     QVERIFY(!w->IsEditing());
-    shot(w, u"TW_QG_saved"_s);
+    Shot(w, u"TW_QG_saved"_s);
     QCOMPARE(w->Number(), u"SQ24050001"_s);
     QCOMPARE(w->StatusText(), u"未审核"_s);
     QCOMPARE(dump(db(), u"select QGDX_BH, CGBM, zdr_bh, SHCH_SHL, sblv from P_QGD_TOP"_s),
