@@ -59,41 +59,48 @@ TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent) {}
 
 TDocWindowShell::~TDocWindowShell() = default;
 
-QToolBar *TDocWindowShell::BuildShell(const TToolbarLayout &layout)
+QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
 {
+    using TSlot = void (TDocWindowShell::*)();
+    const struct {
+        QToolButton **button;
+        const char *caption;
+        TSlot slot;
+    } buttons[] = {
+        {&SpeedButton1, "增加 &A", &TDocWindowShell::SpeedButton1Click},
+        {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click},
+        {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click},
+        {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click},
+        {&SpeedButton5, "保存 &S", &TDocWindowShell::SpeedButton5Click},
+        {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click},
+        {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click},
+        {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click},
+        {&SpeedButton9, "后单 &N", &TDocWindowShell::SpeedButton9Click},
+        {&SpeedButton10, "审核", &TDocWindowShell::SpeedButton10Click},
+        {&SpeedButton11, "打印 &P", &TDocWindowShell::SpeedButton11Click},
+        {&SpeedButton12, "退出 &Q", &TDocWindowShell::SpeedButton12Click},
+        {&SpeedButton13, "增行 &+", &TDocWindowShell::SpeedButton13Click},
+        {&SpeedButton14, "减行 &-", &TDocWindowShell::SpeedButton14Click},
+        {&SpeedButton15, "刷新 &R", &TDocWindowShell::SpeedButton15Click},
+    };
     QToolBar *bar = DocToolbar::NewToolBar(this);
-    auto button = [this, bar](const QString &name, const QString &text, void (TDocWindowShell::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TDocWindowShell::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TDocWindowShell::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TDocWindowShell::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TDocWindowShell::SpeedButton4Click);
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TDocWindowShell::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TDocWindowShell::SpeedButton6Click);
-    auto lineButtons = [&] {
-        bar->addSeparator();
-        SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TDocWindowShell::SpeedButton13Click);
-        SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TDocWindowShell::SpeedButton14Click);
-    };
-    if (layout.LinesBeforeBrowse) {
-        lineButtons();
-        bar->addSeparator();
+    const QStringList order = QString::fromLatin1(toolbarOrder).split(u' ', Qt::SkipEmptyParts);
+    for (const QString &item : order) {
+        if (item == u"|"_s) {
+            bar->addSeparator();
+            continue;
+        }
+        const int n = item.toInt();
+        Q_ASSERT_X(n >= 1 && n <= 15, "TDocWindowShell::BuildShell", qPrintable(item));
+        const auto &b = buttons[n - 1];
+        *b.button = DocToolbar::AddButton(bar, this, u"SpeedButton"_s + item, QString::fromUtf8(b.caption), b.slot);
     }
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TDocWindowShell::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TDocWindowShell::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TDocWindowShell::SpeedButton9Click);
-    if (layout.RefreshButton) {
-        SpeedButton15 = button(u"SpeedButton15"_s, u"刷新 &R"_s, &TDocWindowShell::SpeedButton15Click);
+    Q_ASSERT_X(SpeedButton1 && SpeedButton2 && SpeedButton3 && SpeedButton4 && SpeedButton5 && SpeedButton6
+                   && SpeedButton7 && SpeedButton8 && SpeedButton9 && SpeedButton10 && SpeedButton11
+                   && SpeedButton12 && SpeedButton13 && SpeedButton14,
+               "TDocWindowShell::BuildShell", toolbarOrder);
+    if (SpeedButton15)   // the refresh button browses
         m_browseControls << SpeedButton15;
-    }
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TDocWindowShell::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TDocWindowShell::SpeedButton11Click);
-    if (!layout.LinesBeforeBrowse)
-        lineButtons();
-    if (layout.SeparatorBeforeClose)
-        bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TDocWindowShell::SpeedButton12Click);
 
     PopupMenu2 = new QMenu(this);
     ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TDocWindowShell::ShenHeYesClick);
@@ -290,7 +297,7 @@ void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
     DocShell::ShowSaveRefusal(this, result);
 }
 
-TSaveResult TDocWindowShell::AuditDoc(bool audited)
+TSaveResult TDocWindowShell::WriteAudit(bool audited)
 {
     const QString no = DocNo();
     return DocShell::RunDocStep(

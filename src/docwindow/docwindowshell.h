@@ -137,7 +137,7 @@ public slots:
     virtual void NPrAClick() = 0;           // preview with prices
     void NPrBClick();                       // preview without prices
     virtual void NPrCClick() = 0;           // direct print
-    void NPrDClick();                       // report design (the supervisor only)
+    virtual void NPrDClick();               // report design (the supervisor only)
 
     // The state field from the database, and the audit menu from it.
     void ShowDocStatus();
@@ -146,17 +146,13 @@ public slots:
     void ToggleEditMode();
 
 protected:
-    // How the toolbar is laid out: "增行 &+" and "减行 &-" right after "取消 &C"
-    // (or after "打印 &P"); SpeedButton15 "刷新 &R" after "后单 &N" where the
-    // window has it; a separator before "退出 &Q".
-    struct TToolbarLayout {
-        bool LinesBeforeBrowse = true;
-        bool RefreshButton = false;
-        bool SeparatorBeforeClose = true;
-    };
+    // The order of the toolbar: button numbers (SpeedButton<n>) and "|" for a
+    // separator, e.g. "1 2 3 4 5 6 | 13 14 | 7 8 9 10 11 | 12". Every window
+    // has 1 to 14; 15 ("刷新 &R") only where its order names it.
+    static constexpr const char *StandardToolbar = "1 2 3 4 5 6 | 13 14 | 7 8 9 10 11 | 12";
     // The toolbar (returned, for the window's layout), the audit and print
     // menus and EditStatus. Called once, first thing, from the window's own building.
-    QToolBar *BuildShell(const TToolbarLayout &layout);
+    QToolBar *BuildShell(const char *toolbarOrder = StandardToolbar);
 
     // ---- the kind
     virtual int FunctionId() const = 0;
@@ -190,7 +186,7 @@ protected:
     // A save, void or delete that was not done, as the window words it.
     virtual void ShowSaveAnswer(const TSaveResult &result);
     // Sets the shown document's audit flag zt (Y / N) on the database.
-    virtual TSaveResult AuditDoc(bool audited);
+    virtual TSaveResult WriteAudit(bool audited);
     // The flows: ReadyToPost, the path, then the answer. True when done.
     bool PostDoc();
     bool PostVoidOrDelete();

@@ -69,14 +69,6 @@ QDate dateOf(const QVariant &v)
     return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
 }
 
-// Runs a step whose database errors reach the user in the system's words.
-template <typename Fn>
-bool guarded(QWidget *parent, Fn fn)
-{
-    const TSaveResult result = RunDocStep(fn);
-    ShowSaveRefusal(parent, result);
-    return bool(result);
-}
 
 const QString SavedText = u"数据保存成功！"_s;
 const QString SavedCaption = u"提示信息"_s;
@@ -92,7 +84,8 @@ bool isTypedNumberField(const QString &field)
 
 // ============================================================== construction
 
-TStockDocWindow::TStockDocWindow(const TStockDocConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+TStockDocWindow::TStockDocWindow(const TStockDocConsts &consts, QWidget *parent)
+    : TDocWindowShell(parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
@@ -109,10 +102,7 @@ TStockDocWindow::TStockDocWindow(const TStockDocConsts &consts, QWidget *parent)
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     buildUi();
-    m_editing = true;
-    ToggleEditState();   // the browse state
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
+    SetEditing(false);   // the browse state
 }
 
 TStockDocWindow::~TStockDocWindow()
@@ -136,32 +126,7 @@ void TStockDocWindow::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    QToolBar *bar = DocToolbar::NewToolBar(this);
-    auto button = [this, bar](const QString &name, const QString &text, void (TStockDocWindow::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TStockDocWindow::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TStockDocWindow::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TStockDocWindow::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TStockDocWindow::SpeedButton4Click);
-    bar->addSeparator();
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TStockDocWindow::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TStockDocWindow::SpeedButton6Click);
-    bar->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TStockDocWindow::SpeedButton7Click);
-    bar->addSeparator();
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TStockDocWindow::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TStockDocWindow::SpeedButton9Click);
-    bar->addSeparator();
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TStockDocWindow::SpeedButton10Click);
-    bar->addSeparator();
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TStockDocWindow::SpeedButton11Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TStockDocWindow::SpeedButton13Click);
-    bar->addSeparator();
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TStockDocWindow::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TStockDocWindow::SpeedButton12Click);
+    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 | 8 9 | 10 | 11 | 13 | 14 | 12");
     layout->addWidget(bar);
     m_toolBar = bar;
     // The adjustments take their lines from a stocktake only.
@@ -179,25 +144,13 @@ void TStockDocWindow::buildUi()
     StatusBar1->setVisible(!m_consts.IsNote());
     layout->addWidget(StatusBar1);
 
-    PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TStockDocWindow::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TStockDocWindow::ShenHeNoClick);
-    const TDocPrintMenu printMenu = NewDocPrintMenu(
-        this, [this] { NPrAClick(); }, [this] { NPrBClick(); }, [this] { NPrCClick(); }, [this] { NPrDClick(); });
-    PopupMenu3 = printMenu.menu;
-    NPrA = printMenu.priced;
-    NPrB = printMenu.unpriced;
-    NPrC = printMenu.direct;
-    NPrD = printMenu.design;
     if (m_consts.IsStocktake()) {
         // One template, no prices: preview, direct print, design.
         NPrA->setText(u"&A 打印预览 "_s);
         NPrB->setVisible(false);
     }
 
-    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,  SpeedButton7,
-                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
-    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel2};
+    m_editControls << Panel2;
 }
 
 QWidget *TStockDocWindow::buildHeader()
@@ -248,9 +201,6 @@ QWidget *TStockDocWindow::buildHeader()
     DBEdit1 = addEdit(key(), true);
     DBEdit1->setObjectName(u"DBEdit1"_s);
     DBEdit1->setEnabled(false);
-    EditStatus = new QLineEdit(Panel2);
-    EditStatus->setObjectName(u"EditStatus"_s);
-    EditStatus->setReadOnly(true);
     EditStatus->setFocusPolicy(Qt::NoFocus);
     {
         QPalette p = EditStatus->palette();
@@ -520,24 +470,14 @@ bool TStockDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== show and close
 
-void TStockDocWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TStockDocWindow::closeEvent(QCloseEvent *event)
 {
+    // Closed from anywhere, an edit in progress asks first.
     if (!MayCloseWindow(this)) {
         event->ignore();
         return;
     }
-    if (!m_closed)
-        FormClose();
-    event->accept();
+    TDocWindowShell::closeEvent(event);
 }
 
 void TStockDocWindow::FormShow()
@@ -545,13 +485,7 @@ void TStockDocWindow::FormShow()
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     if (m_consts.ReceivingCode != 0)
         GoodsPick::Register(m_consts.ReceivingCode, this);
-    m_openTime = LogMoment();
-    QString prp, exe;
-    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
-                     exe);
-    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
-    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
-                  m_rights.Print, m_rights.Supervisor);
+    TDocWindowShell::FormShow();
     auto format = [this](const QString &field, const QString &fmt) {
         const int c = DBGridEh1->ColumnByField(field);
         if (c >= 0 && !fmt.isEmpty())
@@ -589,6 +523,16 @@ QLineEdit *TStockDocWindow::HeaderEdit(const QString &field) const
 QString TStockDocWindow::DocNo() const
 {
     return DBEdit1->text().trimmed();
+}
+
+QString TStockDocWindow::DocTable() const
+{
+    return L(m_consts.MasterTable);
+}
+
+TDataSet *TStockDocWindow::BrowseDataSet() const
+{
+    return BrowseList;
 }
 
 QString TStockDocWindow::HeaderText(const QString &field) const
@@ -650,24 +594,24 @@ void TStockDocWindow::loadHeader(const QString &no, bool newest)
 
 void TStockDocWindow::LoadDocument(const QString &no)
 {
-    if (!guarded(this, [this, &no] { loadHeader(no, false); })) {
+    if (!Guarded([this, &no] { loadHeader(no, false); })) {
         CDT->Close();
         clearHeader();
     }
     LoadLines();
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TStockDocWindow::LoadNewestDocument()
 {
-    if (!guarded(this, [this] { loadHeader(QString(), true); })) {
+    if (!Guarded([this] { loadHeader(QString(), true); })) {
         CDT->Close();
         clearHeader();
     }
     LoadLines();
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TStockDocWindow::LoadLines()
@@ -675,7 +619,7 @@ void TStockDocWindow::LoadLines()
     const QString sql = StockDocSql::Lines(m_consts);
     const QString no = DocNo();
     m_computing = true;
-    const bool ok = guarded(this, [&] {
+    const bool ok = Guarded([&] {
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, sql, {{u"no"_s, no}});
         CDM->LoadResult(rs);
     });
@@ -692,7 +636,7 @@ void TStockDocWindow::LoadLines()
 void TStockDocWindow::LoadBrowseList()
 {
     const QString sql = StockDocSql::BrowseList(m_consts);
-    guarded(this, [&] { BrowseList->Open(sql); });
+    Guarded([&] { BrowseList->Open(sql); });
 }
 
 void TStockDocWindow::loadListed()
@@ -714,61 +658,12 @@ void TStockDocWindow::LoadListedDoc()
 
 void TStockDocWindow::readFreshState(QString &zt, QString &zf) const
 {
-    zt.clear();
-    zf.clear();
-    const QString no = DocNo();
-    if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), key(), no, zt, zf);
-}
-
-void TStockDocWindow::ShowDocState()
-{
-    QString zt, zf;
-    readFreshState(zt, zf);
-    QPalette pal = EditStatus->palette();
-    QColor colour = palette().color(QPalette::WindowText);
-    if (zf.trimmed() == u"Y"_s) {
-        EditStatus->setText(DocTexts::StatusVoid);
-        colour = Qt::red;
-    } else if (zt.trimmed() != u"N"_s) {
-        EditStatus->setText(DocTexts::StatusAudited);
-    } else {
-        EditStatus->setText(DocTexts::StatusUnaudited);
-        colour = Qt::magenta;
-    }
-    if (zt.isEmpty())
-        EditStatus->clear();
-    pal.setColor(QPalette::Text, colour);
-    EditStatus->setPalette(pal);
-}
-
-void TStockDocWindow::SetAuditMenu()
-{
-    m_statusText = EditStatus->text().trimmed();
-    if (m_statusText == DocTexts::StatusAudited) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == DocTexts::StatusUnaudited) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == DocTexts::StatusVoid) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
-    }
-}
-
-void TStockDocWindow::ToggleEditState()
-{
-    m_editing = !m_editing;
-    ApplyEditState();
+    ReadDocState(zt, zf);
 }
 
 void TStockDocWindow::ApplyEditState()
 {
-    for (QWidget *w : std::as_const(m_browseControls))
-        w->setEnabled(!m_editing);
-    for (QWidget *w : std::as_const(m_editControls))
-        w->setEnabled(m_editing);
+    TDocWindowShell::ApplyEditState();
     N1->setEnabled(m_editing);
     N2->setEnabled(m_editing);
     QStringList editable = {u"shl"_s, u"jj"_s, u"bz"_s};
@@ -841,11 +736,6 @@ void TStockDocWindow::renumberFrom(int row)
     m_computing = false;
 }
 
-void TStockDocWindow::SpeedButton13Click()
-{
-    GoodsPick::OpenGoodsPicker(this);
-}
-
 void TStockDocWindow::SpeedButton14Click()
 {
     if (CDM->RecordCount() == 0) {
@@ -893,16 +783,16 @@ void TStockDocWindow::SpeedButton1Click()
         setHeaderValue(u"bbid"_s, v1);
         setHeaderValue(u"sbid"_s, v2);
         setHeaderValue(u"ygid"_s, v3);
-        guarded(this, [&] { fillHeaderNames(v1, v2, v3, QString()); });
+        Guarded([&] { fillHeaderNames(v1, v2, v3, QString()); });
     } else {
         // The processor saved last is not taken over; warehouse and handler are.
         setHeaderValue(u"ckid"_s, v2);
         setHeaderValue(u"ygid"_s, v3);
-        guarded(this, [&] { fillHeaderNames(QString(), QString(), v3, v2); });
+        Guarded([&] { fillHeaderNames(QString(), QString(), v3, v2); });
     }
     EditStatus->clear();
     LoadLines();
-    ToggleEditState();
+    ToggleEditMode();
 }
 
 void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid,
@@ -932,7 +822,7 @@ void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, 
 void TStockDocWindow::SpeedButton2Click()
 {
     if (checkDocAction(TDocVerb::Edit))
-        ToggleEditState();
+        ToggleEditMode();
 }
 
 // The rights, the state the database holds now, and the maker.
@@ -950,8 +840,8 @@ bool TStockDocWindow::checkDocAction(TDocVerb verb)
         message(DocMessages::NoRecord(verb));
         return false;
     }
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     const QString no = DocNo();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
         message(*refusal);
@@ -988,9 +878,15 @@ bool TStockDocWindow::saveDoc()
             return false;
         }
     }
+    return PostDoc();
+}
+
+TSaveResult TStockDocWindow::SaveDoc()
+{
     TStockDocInput input;
     input.action = TDocAction(m_action);
     input.no = DocNo();
+    m_savingNo = input.no;
     for (const QString &f : StockDocs::HeaderFields(m_consts.Shape))
         input.header.insert(f, HeaderText(f).trimmed());
     for (int r = 0; r < CDM->RecordCount(); ++r) {
@@ -999,19 +895,27 @@ bool TStockDocWindow::saveDoc()
             line.insert(f, CDM->Value(r, f));
         input.lines << line;
     }
-    const TSaveResult result = SaveStockDoc(m_consts, input);
-    if (!result) {
-        // Nothing was written: the document stays open as the user left it.
-        if (result.Said().isEmpty())
-            Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon,
-                                      result.Cause());
-        else
-            message({result.Said(), DocTexts::Caption, QMessageBox::Warning});
-        return false;
+    return SaveStockDoc(m_consts, input);
+}
+
+void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    if (m_action != DocAdd && m_action != DocEdit) {   // a void or a delete
+        TDocWindowShell::ShowSaveAnswer(result);
+        return;
     }
+    // Nothing was written: the document stays open as the user left it.
+    if (result.Said().isEmpty())
+        Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon, result.Cause());
+    else
+        message({result.Said(), DocTexts::Caption, QMessageBox::Warning});
+}
+
+void TStockDocWindow::DocSaved(const TSaveResult &result)
+{
     QString text = SavedText;
-    if (input.action == DocAdd && result.docNo != input.no.trimmed())
-        text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + input.no
+    if (m_action == DocAdd && result.docNo != m_savingNo.trimmed())
+        text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + m_savingNo
                 + u" 已被其他用户使用，本单已保存为 "_s + result.docNo + u"。"_s;
     setHeaderValue(key(), result.docNo);
     Shell::Message(this, text, SavedCaption, QMessageBox::NoIcon);
@@ -1024,11 +928,10 @@ bool TStockDocWindow::saveDoc()
         // The defaults of the next document are a convenience; the save stands.
     }
     logDocAction();
-    ToggleEditState();
+    ToggleEditMode();
     LoadDocument(result.docNo);
     LoadBrowseList();
     BrowseList->Locate(key(), result.docNo);
-    return true;
 }
 
 void TStockDocWindow::SpeedButton6Click()
@@ -1036,7 +939,7 @@ void TStockDocWindow::SpeedButton6Click()
     if (!m_editing)
         return;
     const QString back = m_action == DocAdd ? m_shownBeforeAdd : DocNo();
-    ToggleEditState();
+    ToggleEditMode();
     LoadDocument(back);
 }
 
@@ -1063,10 +966,10 @@ void TStockDocWindow::SpeedButton3Click()
                        QMessageBox::No)
         == QMessageBox::Yes) {
         logDocAction();
-        guarded(this, [&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
+        PostVoidOrDelete();
     }
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TStockDocWindow::SpeedButton4Click()
@@ -1078,34 +981,38 @@ void TStockDocWindow::SpeedButton4Click()
                        DocTexts::CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
         == QMessageBox::Yes) {
-        deleteDoc();
+        logDocAction();
+        if (!PostVoidOrDelete())
+            LoadDocument(no);   // nothing was removed: shown as the database holds it
         return;
     }
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
-void TStockDocWindow::deleteDoc()
+TSaveResult TStockDocWindow::VoidOrDeleteDoc()
 {
     const QString no = DocNo();
-    logDocAction();
-    const bool deleted = guarded(this, [&] {
+    if (m_action == DocVoid)
+        return DocShell::RunDocStep([&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
+    return DocShell::RunDocStep([&] {
         TTransaction t(fm_data->ADOMain);
         DeleteRows(L(m_consts.DetailTable), key(), no);
         DeleteRows(L(m_consts.MasterTable), key(), no);
         t.Commit();
     });
-    if (!deleted) {
-        // Nothing was removed: the document is shown as the database holds it.
-        LoadDocument(no);
+}
+
+void TStockDocWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    if (m_action != DocDelete)
         return;
-    }
     LoadBrowseList();
     CDT->Close();
     clearHeader();
     LoadLines();
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 // ============================================================== browse and find
@@ -1119,56 +1026,35 @@ void TStockDocWindow::SpeedButton7Click()
     dialog->show();
 }
 
-void TStockDocWindow::SpeedButton8Click()
-{
-    BrowseList->Next();
-    loadListed();
-}
-
-void TStockDocWindow::SpeedButton9Click()
-{
-    BrowseList->Prior();
-    loadListed();
-}
-
 // ============================================================== audit
-
-void TStockDocWindow::SpeedButton10Click()
-{
-    if (RightRefuses(m_rights.Audit)) {
-        message(DocMessages::NoRight());
-        return;
-    }
-    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
-}
 
 void TStockDocWindow::ShenHeYesClick()
 {
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     if (m_statusText == DocTexts::StatusVoid) {
         message(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo(), m_consts.NumberLabelText()));
         return;
     }
     if (m_statusText == DocTexts::StatusUnaudited)
         AuditDoc(true);
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TStockDocWindow::ShenHeNoClick()
 {
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     if (m_statusText == DocTexts::StatusAudited)
         AuditDoc(false);
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TStockDocWindow::AuditDoc(bool audit)
 {
-    guarded(this, [this, audit] {
+    Guarded([this, audit] {
         UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
     });
 }
@@ -1179,18 +1065,9 @@ void TStockDocWindow::NewDocDefaults()
 
 // ============================================================== print
 
-void TStockDocWindow::SpeedButton11Click()
-{
-    if (RightRefuses(m_rights.Print)) {
-        message(DocMessages::NoRight());
-        return;
-    }
-    DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
-}
-
 bool TStockDocWindow::openPrintData()
 {
-    return guarded(this, [this] {
+    return Guarded([this] {
         if (!m_consts.IsPriced())
             OpenPrintComp();
         else if (m_consts.IsRegister())
@@ -1202,7 +1079,7 @@ bool TStockDocWindow::openPrintData()
     });
 }
 
-void TStockDocWindow::print(const QString &templateName, bool design)
+void TStockDocWindow::RunPrint(const QString &templateName, bool design)
 {
     if (!openPrintData())
         return;
@@ -1218,18 +1095,13 @@ void TStockDocWindow::print(const QString &templateName, bool design)
 void TStockDocWindow::NPrAClick()
 {
     if (m_consts.IsStocktake()) {
-        print(PricedTemplateName(m_consts.FuncId), false);
+        RunPrint(PricedTemplateName(m_consts.FuncId), false);
         return;
     }
     bool priced = false;
     if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
         return;
-    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
-}
-
-void TStockDocWindow::NPrBClick()
-{
-    print(UnpricedTemplateName(m_consts.FuncId), false);
+    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
 }
 
 void TStockDocWindow::NPrCClick()
@@ -1265,12 +1137,7 @@ void TStockDocWindow::NPrDClick()
     }
     // Whoever may not see prices designs the template without them.
     const bool priced = m_consts.IsStocktake() || (!RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE));
-    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), true);
-}
-
-void TStockDocWindow::SpeedButton12Click()
-{
-    CloseFormWindow(this);
+    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), true);
 }
 
 // ============================================================== picks

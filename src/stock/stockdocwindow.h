@@ -26,9 +26,13 @@
 // exists in the grid, and without the amount right (JE 'N') no amount column,
 // so neither the grid settings nor an export can show them; prints with prices
 // need both rights.
+//
+// The toolbar, the menus, the states, browsing and the rights are the document
+// window shell's (docwindow/docwindowshell.h); this class adds the stock
+// kinds' headers and lines and saves by itself on the local connection.
 
-#include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "docwindow/docwindowshell.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/doctarget.h"
 #include "stock/stockdockinds.h"
@@ -50,7 +54,7 @@ class TADOQuery;
 class TClientDataSet;
 class TDBGridEh;
 
-class TStockDocWindow : public QWidget, public TPurchaseDocTarget, public TGoodsReceiver, public TUnsavedInput {
+class TStockDocWindow : public TDocWindowShell, public TPurchaseDocTarget, public TGoodsReceiver {
     Q_OBJECT
 public:
     TStockDocWindow(const TStockDocConsts &consts, QWidget *parent = nullptr);
@@ -71,32 +75,14 @@ public:
     TClientDataSet *GoodsLineDataSet() override { return CDM; }
     QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
 
-    // ---- TUnsavedInput
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return saveDoc(); }
     void DiscardUnsavedInput() override { SpeedButton6Click(); }
-
-    // ---- toolbar
-    QToolButton *SpeedButton1 = nullptr;    // 增加 &A
-    QToolButton *SpeedButton2 = nullptr;    // 编辑 &E
-    QToolButton *SpeedButton3 = nullptr;    // 作废 &Z
-    QToolButton *SpeedButton4 = nullptr;    // 删除 &D
-    QToolButton *SpeedButton5 = nullptr;    // 保存 &S
-    QToolButton *SpeedButton6 = nullptr;    // 取消 &C
-    QToolButton *SpeedButton7 = nullptr;    // 查找 &F
-    QToolButton *SpeedButton8 = nullptr;    // 前单 &B
-    QToolButton *SpeedButton9 = nullptr;    // 后单 &N
-    QToolButton *SpeedButton10 = nullptr;   // 审核
-    QToolButton *SpeedButton11 = nullptr;   // 打印 &P
-    QToolButton *SpeedButton12 = nullptr;   // 退出 &Q
-    QToolButton *SpeedButton13 = nullptr;   // 增行 &+
-    QToolButton *SpeedButton14 = nullptr;   // 减行 &-
 
     // ---- header
     QFrame *Panel2 = nullptr;
     QDateEdit *DBDateTimeEditEh1 = nullptr; // rq
     QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
-    QLineEdit *EditStatus = nullptr;        // the state field
     QToolButton *BitBtnBM = nullptr;        // department ... (registers)
     QToolButton *BitBtnJbr = nullptr;       // handler ...
     QToolButton *BitBtnBB = nullptr;        // currency ... (registers)
@@ -113,53 +99,32 @@ public:
     QAction *N1 = nullptr;                  // 增加物料
     QAction *N2 = nullptr;                  // 删除物料
     QAction *N4 = nullptr;                  // 编辑网格
-    QMenu *PopupMenu2 = nullptr;            // audit menu
-    QAction *ShenHeYes = nullptr;           // 审  核 &Y
-    QAction *ShenHeNo = nullptr;            // 反审核 &N
-    QMenu *PopupMenu3 = nullptr;            // print menu
-    QAction *NPrA = nullptr;
-    QAction *NPrB = nullptr;
-    QAction *NPrC = nullptr;
-    QAction *NPrD = nullptr;
 
     // ---- datasets
     TClientDataSet *CDT = nullptr;          // the shown header row (QDJ<ID>T)
     TClientDataSet *CDM = nullptr;          // its lines (QDJ<ID>M)
     TADOQuery *BrowseList = nullptr;        // the window's own browse list
 
-    struct TRights {
-        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
-        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
-        QString UserName, UserCode, LoginDate;
-    };
-    const TRights &Rights() const { return m_rights; }
     int PendingAction() const { return m_action; }
-    QString DocNo() const;
+    QString DocNo() const override;
     QLineEdit *HeaderEdit(const QString &field) const;
 
 public slots:
-    void FormShow();
-    void FormClose();
-    void SpeedButton1Click();    // Add
-    void SpeedButton2Click();    // Edit
-    void SpeedButton3Click();    // Void
-    void SpeedButton4Click();    // Delete
-    void SpeedButton5Click();    // Save
-    void SpeedButton6Click();    // Cancel
-    void SpeedButton7Click();    // Find
-    void SpeedButton8Click();    // previous (older)
-    void SpeedButton9Click();    // next (newer)
-    void SpeedButton10Click();   // audit menu
-    void ShenHeYesClick();
-    void ShenHeNoClick();
-    void SpeedButton11Click();   // print menu
-    void NPrAClick();            // preview with prices
-    void NPrBClick();            // preview without prices
-    void NPrCClick();            // direct print
-    void NPrDClick();            // report design
-    void SpeedButton12Click();   // close
-    void SpeedButton13Click();   // add lines (goods picker)
-    void SpeedButton14Click();   // remove a line
+    void FormShow() override;
+    void FormClose() override;
+    void SpeedButton1Click() override;    // Add
+    void SpeedButton2Click() override;    // Edit
+    void SpeedButton3Click() override;    // Void
+    void SpeedButton4Click() override;    // Delete
+    void SpeedButton5Click() override;    // Save
+    void SpeedButton6Click() override;    // Cancel
+    void SpeedButton7Click() override;    // Find
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;            // preview with prices
+    void NPrCClick() override;            // direct print
+    void NPrDClick() override;            // report design
+    void SpeedButton14Click() override;   // remove a line
     void N4Click();              // grid settings
     void BitBtnBMClick();
     void BitBtnJbrClick();
@@ -173,11 +138,23 @@ public slots:
     void LoadNewestDocument();
     void LoadLines();
     void LoadBrowseList();
-    void ShowDocState();
-    void SetAuditMenu();
-    void ToggleEditState();
 
 protected:
+    // ---- the shell's hooks
+    int FunctionId() const override { return m_consts.FuncId; }
+    QString DocTable() const override;
+    QString DocKeyField() const override { return key(); }
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { loadListed(); }
+    // The save writes the document itself (stockdocsave.h); void and delete
+    // write on the local connection.
+    TSaveResult SaveDoc() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult VoidOrDeleteDoc() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+
     QString key() const { return m_consts.KeyText(); }
     // Audit (true) or un-audit (false) of the shown document, its state checked.
     virtual void AuditDoc(bool audit);
@@ -190,7 +167,7 @@ protected:
     // A control enabled only while adding or editing.
     void AddEditControl(QWidget *control);
     // Enables the controls for the current mode.
-    void ApplyEditState();
+    void ApplyEditState() override;
     QGridLayout *HeaderGrid() const;
     QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
     void setHeaderValue(const QString &field, const QVariant &value);
@@ -198,7 +175,6 @@ protected:
     bool m_computing = false;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -210,7 +186,6 @@ private:
     void loadHeader(const QString &no, bool newest);
     bool checkDocAction(TDocVerb verb);
     bool saveDoc();
-    void deleteDoc();
     void fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid, const QString &ckid);
     void pick(const QString &kind, const QString &f1, const QString &f2, const QString &f3 = {});
     void logDocAction();
@@ -220,22 +195,14 @@ private:
     void computeRow(int row);
     void renumberFrom(int row);
     bool openPrintData();
-    void print(const QString &templateName, bool design);
     QAction *toolAction(QWidget *button) const;
 
     const TStockDocConsts &m_consts;
     QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
     QHash<QString, QDateEdit *> m_dates;   // lower-case field -> date control
     QToolBar *m_toolBar = nullptr;
-    QVector<QWidget *> m_browseControls;
-    QVector<QWidget *> m_editControls;
     QWidget *m_hiddenFields = nullptr;
-    TRights m_rights;
-    QString m_openTime;
-    QString m_statusText;
     QString m_shownBeforeAdd;
+    QString m_savingNo;   // the number shown when the save was sent
     int m_action = 0;
-    bool m_editing = false;
-    bool m_shown = false;
-    bool m_closed = false;
 };

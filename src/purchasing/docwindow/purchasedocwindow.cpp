@@ -150,7 +150,7 @@ void TPurchaseDocWindow::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    QToolBar *bar = BuildShell({});
+    QToolBar *bar = BuildShell();
     layout->addWidget(bar);
 
     m_hiddenFields = new QWidget(this);
@@ -1055,7 +1055,7 @@ void TPurchaseDocWindow::ShenHeYesClick()
         ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
         return;
     }
-    DocShell::ShowSaveRefusal(this, AuditDoc(true));
+    DocShell::ShowSaveRefusal(this, WriteAudit(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1074,7 +1074,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
         Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
         return;
     }
-    DocShell::ShowSaveRefusal(this, AuditDoc(false));
+    DocShell::ShowSaveRefusal(this, WriteAudit(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }

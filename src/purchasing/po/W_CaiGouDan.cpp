@@ -161,7 +161,7 @@ void TW_PO::buildUi()
     layout->setSpacing(2);
 
     // ---- toolbar
-    QToolBar *bar = BuildShell({.RefreshButton = true, .SeparatorBeforeClose = false});
+    QToolBar *bar = BuildShell("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
     layout->addWidget(bar);
 
     // ---- header panel
@@ -836,7 +836,7 @@ void TW_PO::ShenHeYesClick()
 {
     if (number().isEmpty())
         return;
-    if (const TSaveResult done = AuditDoc(true); !done) {
+    if (const TSaveResult done = WriteAudit(true); !done) {
         DocShell::ShowSaveRefusal(this, done);
         return;
     }
@@ -858,7 +858,7 @@ void TW_PO::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    if (const TSaveResult done = AuditDoc(false); !done) {
+    if (const TSaveResult done = WriteAudit(false); !done) {
         DocShell::ShowSaveRefusal(this, done);
         return;
     }

@@ -180,7 +180,7 @@ void TW_QG::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    QToolBar *bar = BuildShell({.LinesBeforeBrowse = false});
+    QToolBar *bar = BuildShell("1 2 3 4 5 6 7 8 9 10 11 | 13 14 | 12");
     layout->addWidget(bar);
 
     // ---- header panel
@@ -772,7 +772,7 @@ TSaveResult TW_QG::VoidOrDeleteDoc()
     return callServer(m_action);
 }
 
-TSaveResult TW_QG::AuditDoc(bool audited)
+TSaveResult TW_QG::WriteAudit(bool audited)
 {
     return callServer(audited ? QgAction::Audit : QgAction::Unaudit);
 }
@@ -848,7 +848,7 @@ void TW_QG::ShenHeYesClick()
 {
     if (Number().isEmpty())
         return;
-    ShowSaveAnswer(AuditDoc(true));
+    ShowSaveAnswer(WriteAudit(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -863,7 +863,7 @@ void TW_QG::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    ShowSaveAnswer(AuditDoc(false));
+    ShowSaveAnswer(WriteAudit(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }

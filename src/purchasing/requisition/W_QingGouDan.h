@@ -151,7 +151,7 @@ protected:
     void DocSaved(const TSaveResult &result) override;
     TSaveResult VoidOrDeleteDoc() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
-    TSaveResult AuditDoc(bool audited) override;
+    TSaveResult WriteAudit(bool audited) override;
     void ShowSaveAnswer(const TSaveResult &result) override;
     void RunPrint(const QString &templateName, bool design) override;
     void FormClose() override;
