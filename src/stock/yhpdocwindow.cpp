@@ -146,7 +146,8 @@ double numberOr0(const QVariant &v)
 
 // ============================================================== construction
 
-TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
+    : TDocWindowShell(parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
@@ -165,10 +166,7 @@ TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent) : QWi
                      exe);
     buildUi();
     emptyLines();
-    m_editing = true;
-    toggleEditState();   // the browse state
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
+    SetEditing(false);   // the browse state
 }
 
 TYHPDocWindow::~TYHPDocWindow()
@@ -190,30 +188,8 @@ void TYHPDocWindow::buildUi()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    QToolBar *bar = DocToolbar::NewToolBar(this);
+    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12");
     bar->setObjectName(u"ToolBarM"_s);
-    auto button = [this, bar](const QString &name, const QString &text, void (TYHPDocWindow::*slot)()) {
-        return DocToolbar::AddButton(bar, this, name, text, slot);
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TYHPDocWindow::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TYHPDocWindow::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TYHPDocWindow::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TYHPDocWindow::SpeedButton4Click);
-    bar->addSeparator();
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TYHPDocWindow::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TYHPDocWindow::SpeedButton6Click);
-    bar->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TYHPDocWindow::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TYHPDocWindow::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TYHPDocWindow::SpeedButton9Click);
-    bar->addSeparator();
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TYHPDocWindow::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TYHPDocWindow::SpeedButton11Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TYHPDocWindow::SpeedButton13Click);
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TYHPDocWindow::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TYHPDocWindow::SpeedButton12Click);
     layout->addWidget(bar);
 
     m_hiddenFields = new QWidget(this);
@@ -222,18 +198,11 @@ void TYHPDocWindow::buildUi()
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
 
-    PMSh = new QMenu(this);
-    ShenHeYes = PMSh->addAction(u"审  核 &Y"_s, this, &TYHPDocWindow::ShenHeYesClick);
-    ShenHeNo = PMSh->addAction(u"反审核 &N"_s, this, &TYHPDocWindow::ShenHeNoClick);
-    PMPr = new QMenu(this);
-    NPrA = PMPr->addAction(u"&A 打印预览 "_s, this, &TYHPDocWindow::NPrAClick);
-    NPrB = PMPr->addAction(u"&B 打印预览(不打印单价)"_s, this, &TYHPDocWindow::NPrBClick);
-    NPrC = PMPr->addAction(u"&C 直接打印(无预览)"_s, this, &TYHPDocWindow::NPrCClick);
-    NPrD = PMPr->addAction(u"&D 打印报表设计"_s, this, &TYHPDocWindow::NPrDClick);
-
-    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3,  SpeedButton4,  SpeedButton7,
-                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
-    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, PanelM};
+    PMSh = PopupMenu2;
+    PMPr = PopupMenu3;
+    NPrA->setText(u"&A 打印预览 "_s);
+    NPrB->setText(u"&B 打印预览(不打印单价)"_s);
+    m_editControls << PanelM;
 }
 
 QWidget *TYHPDocWindow::buildHeader()
@@ -279,9 +248,8 @@ QWidget *TYHPDocWindow::buildHeader()
     DBDateTime1->setSpecialValueText(u" "_s);
     DBEditMno = addEdit(u"Mno"_s, true);
     DBEditMno->setEnabled(false);
-    DBEditMZT = new QLineEdit(PanelM);
+    DBEditMZT = EditStatus;
     DBEditMZT->setObjectName(u"DBEditMZT"_s);
-    DBEditMZT->setReadOnly(true);
     DBEditMZT->setFocusPolicy(Qt::NoFocus);
     {
         QPalette p = DBEditMZT->palette();
@@ -444,38 +412,28 @@ bool TYHPDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== show and close
 
-void TYHPDocWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TYHPDocWindow::closeEvent(QCloseEvent *event)
 {
+    // Closed from anywhere, an edit in progress asks first.
     if (!MayCloseWindow(this)) {
         event->ignore();
         return;
     }
+    TDocWindowShell::closeEvent(event);
+}
+
+void TYHPDocWindow::FormClose()
+{
     GoodsPick::Unregister(m_consts.FuncId, this);
     if (m_find)
         m_find->close();
-    event->accept();
 }
 
 void TYHPDocWindow::FormShow()
 {
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     GoodsPick::Register(m_consts.FuncId, this);
-    m_openTime = LogMoment();
-    QString prp, exe;
-    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
-                     exe);
-    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
-    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
-                  m_rights.Print, m_rights.Supervisor);
+    TDocWindowShell::FormShow();
     auto format = [this](const QString &field, const QString &fmt) {
         const int c = DBGridEh1->ColumnByField(field);
         if (c >= 0 && !fmt.isEmpty())
@@ -638,8 +596,8 @@ void TYHPDocWindow::LoadDocument(const QString &no)
         CDD->MergeChangeLog();
         CDD->SetReadOnly(!m_editing);
     }
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     setPartyLabel();
 }
 
@@ -668,51 +626,14 @@ void TYHPDocWindow::LoadListedDoc()
 
 // ============================================================== state
 
-void TYHPDocWindow::ShowDocState()
+TDataSet *TYHPDocWindow::BrowseDataSet() const
 {
-    QString zt, zf;
-    const QString no = DocNo();
-    if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(m_consts.MasterTable), u"Mno"_s, no, zt, zf);
-    QPalette pal = DBEditMZT->palette();
-    QColor colour = palette().color(QPalette::WindowText);
-    if (zf.trimmed() == u"Y"_s) {
-        DBEditMZT->setText(StateVoid);
-        colour = Qt::red;
-    } else if (zt.trimmed() != u"N"_s) {
-        DBEditMZT->setText(StateAudited);
-    } else {
-        DBEditMZT->setText(StateUnaudited);
-        colour = Qt::magenta;
-    }
-    if (zt.isEmpty())
-        DBEditMZT->clear();
-    pal.setColor(QPalette::Text, colour);
-    DBEditMZT->setPalette(pal);
+    return BrowseList;
 }
 
-void TYHPDocWindow::SetAuditMenu()
+void TYHPDocWindow::ApplyEditState()
 {
-    m_statusText = DBEditMZT->text().trimmed();
-    if (m_statusText == StateAudited) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == StateUnaudited) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == StateVoid) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
-    }
-}
-
-void TYHPDocWindow::toggleEditState()
-{
-    m_editing = !m_editing;
-    for (QWidget *w : std::as_const(m_browseControls))
-        w->setEnabled(!m_editing);
-    for (QWidget *w : std::as_const(m_editControls))
-        w->setEnabled(m_editing);
+    TDocWindowShell::ApplyEditState();
     N1->setEnabled(m_editing);
     N2->setEnabled(m_editing);
     for (const QString &f : {u"DNU"_s, u"DJJ"_s, u"DYT"_s, u"DBZ"_s}) {
@@ -741,11 +662,6 @@ void TYHPDocWindow::computeRow(int row)
     m_computing = false;
 }
 
-void TYHPDocWindow::SpeedButton13Click()
-{
-    GoodsPick::OpenGoodsPicker(this);
-}
-
 void TYHPDocWindow::SpeedButton14Click()
 {
     if (CDD->RecordCount() == 0) {
@@ -760,21 +676,13 @@ void TYHPDocWindow::SpeedButton14Click()
 
 // ============================================================== rights and checks
 
-bool TYHPDocWindow::refused(const QString &right)
-{
-    if (!RightRefuses(right))
-        return false;
-    Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
-    return true;
-}
-
 // The right, a loaded document, the state the database holds now, and the maker.
 bool TYHPDocWindow::checkDocAction(TDocVerb verb)
 {
     const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
                            : verb == TDocVerb::Void ? m_rights.Void
                                                     : m_rights.Delete;
-    if (refused(right))
+    if (RefusedRight(right))
         return false;
     m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
     const QString no = DocNo();
@@ -783,8 +691,8 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
         Shell::Message(this, m.text, m.caption, m.icon);
         return false;
     }
-    ShowDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
         Shell::Message(this, refusal->text, refusal->caption, refusal->icon);
         return false;
@@ -848,7 +756,7 @@ void TYHPDocWindow::logAction(const QString &caption, const QString &no)
 
 void TYHPDocWindow::SpeedButton1Click()
 {
-    if (refused(m_rights.Add))
+    if (RefusedRight(m_rights.Add))
         return;
     m_action = DocAdd;
     m_shownBeforeAdd = DocNo();
@@ -867,13 +775,13 @@ void TYHPDocWindow::SpeedButton1Click()
         DBCheck1->setChecked(true);
         LabelLeiBie->setText(L(m_consts.Parties[0].Label));
     }
-    toggleEditState();
+    ToggleEditMode();
 }
 
 void TYHPDocWindow::SpeedButton2Click()
 {
     if (checkDocAction(TDocVerb::Edit))
-        toggleEditState();
+        ToggleEditMode();
 }
 
 void TYHPDocWindow::SpeedButton5Click()
@@ -928,18 +836,49 @@ bool TYHPDocWindow::saveDoc()
         Shell::Message(this, refusal, Caption, QMessageBox::Information);
         return false;
     }
+    return PostDoc();   // refused: still editing, everything the user typed kept
+}
+
+TSaveResult TYHPDocWindow::SaveDoc()
+{
+    return callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit, m_action == DocAdd ? QString() : DocNo());
+}
+
+void TYHPDocWindow::DocSaved(const TSaveResult &saved)
+{
     const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
-    const TSaveResult saved = callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit,
-                                         m_action == DocAdd ? QString() : DocNo());
-    if (!done(saved, SaveFailedText))
-        return false;   // still editing, everything the user typed kept
     const QString no = saved.docNo;
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
     logAction(caption, no);
-    toggleEditState();
+    ToggleEditMode();
     setHeaderValue(u"Mno"_s, no);
     LoadDocument(no);
-    return true;
+}
+
+TSaveResult TYHPDocWindow::VoidOrDeleteDoc()
+{
+    return callServer(m_action == DocVoid ? YHPDocs::Void : YHPDocs::Delete, DocNo());
+}
+
+void TYHPDocWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    // Only a void or delete that was done is logged.
+    logAction(m_action == DocVoid ? SpeedButton3->text() : SpeedButton4->text(), DocNo());
+    if (m_action == DocDelete) {
+        LoadDocument(QString());
+        LoadBrowseList();
+    }
+}
+
+TSaveResult TYHPDocWindow::WriteAudit(bool audited)
+{
+    return callServer(audited ? YHPDocs::Audit : YHPDocs::Unaudit, DocNo());
+}
+
+// A save that was not done names the save; a void, delete or audit says the action failed.
+void TYHPDocWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    done(result, m_action == DocAdd || m_action == DocEdit ? SaveFailedText : ActionFailedText);
 }
 
 void TYHPDocWindow::SpeedButton6Click()
@@ -947,7 +886,7 @@ void TYHPDocWindow::SpeedButton6Click()
     if (!m_editing)
         return;
     const QString back = m_action == DocAdd ? m_shownBeforeAdd : DocNo();
-    toggleEditState();
+    ToggleEditMode();
     LoadDocument(back == DocTexts::NoPlaceholder ? QString() : back);
 }
 
@@ -961,12 +900,10 @@ void TYHPDocWindow::SpeedButton3Click()
     const TDocMessage ask = DocMessages::Confirm(TDocVerb::Void, no, m_consts.NumberLabelText());
     if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
-        == QMessageBox::Yes) {
-        if (done(callServer(YHPDocs::Void, no), ActionFailedText))
-            logAction(SpeedButton3->text(), no);   // only a void that was done is logged
-    }
-    ShowDocState();
-    SetAuditMenu();
+        == QMessageBox::Yes)
+        PostVoidOrDelete();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TYHPDocWindow::SpeedButton4Click()
@@ -978,44 +915,32 @@ void TYHPDocWindow::SpeedButton4Click()
     if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
         != QMessageBox::Yes) {
-        ShowDocState();
-        SetAuditMenu();
+        ShowDocStatus();
+        UpdateAuditMenu();
         return;
     }
-    if (!done(callServer(YHPDocs::Delete, no), ActionFailedText)) {
+    if (!PostVoidOrDelete())
         LoadDocument(DocNo());   // shown as the database holds it
-        return;
-    }
-    logAction(SpeedButton4->text(), no);
-    LoadDocument(QString());
-    LoadBrowseList();
 }
 
 // ============================================================== audit
-
-void TYHPDocWindow::SpeedButton10Click()
-{
-    if (refused(m_rights.Audit))
-        return;
-    DocToolbar::PopupBelow(PMSh, SpeedButton10);
-}
 
 void TYHPDocWindow::ShenHeYesClick()
 {
     const QString no = DocNo();
     if (!no.isEmpty())
-        done(callServer(YHPDocs::Audit, no), ActionFailedText);
-    ShowDocState();
-    SetAuditMenu();
+        done(WriteAudit(true), ActionFailedText);
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TYHPDocWindow::ShenHeNoClick()
 {
     const QString no = DocNo();
     if (!no.isEmpty())
-        done(callServer(YHPDocs::Unaudit, no), ActionFailedText);
-    ShowDocState();
-    SetAuditMenu();
+        done(WriteAudit(false), ActionFailedText);
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 // ============================================================== browse and find
@@ -1029,26 +954,7 @@ void TYHPDocWindow::SpeedButton7Click()
     m_find->activateWindow();
 }
 
-void TYHPDocWindow::SpeedButton8Click()
-{
-    BrowseList->Next();
-    LoadListedDoc();
-}
-
-void TYHPDocWindow::SpeedButton9Click()
-{
-    BrowseList->Prior();
-    LoadListedDoc();
-}
-
 // ============================================================== print
-
-void TYHPDocWindow::SpeedButton11Click()
-{
-    if (refused(m_rights.Print))
-        return;
-    DocToolbar::PopupBelow(PMPr, SpeedButton11);
-}
 
 bool TYHPDocWindow::openPrintData()
 {
@@ -1066,7 +972,7 @@ bool TYHPDocWindow::openPrintData()
     }
 }
 
-void TYHPDocWindow::print(const QString &templateName, bool design)
+void TYHPDocWindow::RunPrint(const QString &templateName, bool design)
 {
     if (!openPrintData())
         return;
@@ -1083,12 +989,7 @@ void TYHPDocWindow::NPrAClick()
     }
     // Prices and amounts both shown only to who may see both.
     const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
-    print(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
-}
-
-void TYHPDocWindow::NPrBClick()
-{
-    print(UnpricedTemplateName(m_consts.FuncId), false);
+    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
 }
 
 void TYHPDocWindow::NPrCClick()
@@ -1108,20 +1009,6 @@ void TYHPDocWindow::NPrCClick()
     }
     QApplication::restoreOverrideCursor();
     Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, CaptionShort, QMessageBox::NoIcon);
-}
-
-void TYHPDocWindow::NPrDClick()
-{
-    if (m_rights.UserCode != m_rights.Supervisor) {
-        Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
-        return;
-    }
-    print(PricedTemplateName(m_consts.FuncId), true);
-}
-
-void TYHPDocWindow::SpeedButton12Click()
-{
-    CloseFormWindow(this);
 }
 
 // ============================================================== picks

@@ -14,9 +14,12 @@
 // window's own (the newest 30 of its kind); the find dialog, one per window,
 // refills it. The receipt and issue carry three exclusive type boxes; the
 // party label and pick follow the ticked type.
+//
+// The toolbar, the menus, the states, browsing and the rights are the document
+// window shell's (docwindow/docwindowshell.h); the save path is the server call.
 
-#include "core/closeguard.h"
 #include "core/goodspick.h"
+#include "docwindow/docwindowshell.h"
 #include "platform/dataset/saveresult.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "stock/yhpfindform.h"
@@ -91,7 +94,7 @@ QStringList LineFields();
 TSaveResult ReadAnswer(const QVariantList &args);
 } // namespace YHPDocs
 
-class TYHPDocWindow : public QWidget, public TGoodsReceiver, public TUnsavedInput {
+class TYHPDocWindow : public TDocWindowShell, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent = nullptr);
@@ -101,21 +104,15 @@ public:
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override;
-    // ---- TUnsavedInput
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return saveDoc(); }
     void DiscardUnsavedInput() override { SpeedButton6Click(); }
 
-    // ---- toolbar
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
-                *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
-                *SpeedButton12 = nullptr, *SpeedButton13 = nullptr, *SpeedButton14 = nullptr;
     // ---- header
     QFrame *PanelM = nullptr;
     QDateEdit *DBDateTime1 = nullptr;        // Mdate
     QLineEdit *DBEditMno = nullptr;
-    QLineEdit *DBEditMZT = nullptr;          // the state
+    QLineEdit *DBEditMZT = nullptr;          // the state: the shell's EditStatus
     QCheckBox *DBCheck1 = nullptr, *DBCheck2 = nullptr, *DBCheck3 = nullptr;
     QLabel *LabelLeiBie = nullptr;           // the party label
     QToolButton *BitBtnCkName = nullptr;     // reviewer (requisition) or warehouse
@@ -125,52 +122,35 @@ public:
     TDBGridEh *DBGridEh1 = nullptr;
     QMenu *PDPo = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr, *N4 = nullptr;
-    QMenu *PMSh = nullptr;
-    QAction *ShenHeYes = nullptr, *ShenHeNo = nullptr;
-    QMenu *PMPr = nullptr;
-    QAction *NPrA = nullptr, *NPrB = nullptr, *NPrC = nullptr, *NPrD = nullptr;
+    QMenu *PMSh = nullptr;                   // the audit menu: the shell's PopupMenu2
+    QMenu *PMPr = nullptr;                   // the print menu: the shell's PopupMenu3
     // ---- datasets
     TClientDataSet *CDM = nullptr;           // the header row
     TClientDataSet *CDD = nullptr;           // its lines
     TClientDataSet *BrowseList = nullptr;    // the window's own list
 
-    struct TRights {
-        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
-        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
-        QString UserName, UserCode, LoginDate;
-    };
-    const TRights &Rights() const { return m_rights; }
-    QString DocNo() const;
+    QString DocNo() const override;
     QString HeaderText(const QString &field) const;
     void SetHeaderText(const QString &field, const QString &text);
     QLineEdit *HeaderEdit(const QString &field) const;
     // The ticked type (1..3), 0 when none.
     int DocType() const;
-    bool IsEditing() const { return m_editing; }
     TYHPFindForm *FindForm() const { return m_find; }
 
 public slots:
-    void FormShow();
-    void SpeedButton1Click();    // add
-    void SpeedButton2Click();    // edit
-    void SpeedButton3Click();    // void
-    void SpeedButton4Click();    // delete
-    void SpeedButton5Click();    // save
-    void SpeedButton6Click();    // cancel
-    void SpeedButton7Click();    // find
-    void SpeedButton8Click();    // previous
-    void SpeedButton9Click();    // next
-    void SpeedButton10Click();   // audit menu
-    void ShenHeYesClick();
-    void ShenHeNoClick();
-    void SpeedButton11Click();   // print menu
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
-    void SpeedButton12Click();   // close
-    void SpeedButton13Click();   // add lines
-    void SpeedButton14Click();   // remove a line
+    void FormShow() override;
+    void SpeedButton1Click() override;    // add
+    void SpeedButton2Click() override;    // edit
+    void SpeedButton3Click() override;    // void
+    void SpeedButton4Click() override;    // delete
+    void SpeedButton5Click() override;    // save
+    void SpeedButton6Click() override;    // cancel
+    void SpeedButton7Click() override;    // find
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;
+    void NPrCClick() override;
+    void SpeedButton14Click() override;   // remove a line
     void BitBtnCkNameClick();
     void BitBtn1Click();
     void BitBtn2Click();
@@ -179,12 +159,26 @@ public slots:
     void LoadDocument(const QString &no);
     void LoadListedDoc();
     bool LoadBrowseList();
-    void ShowDocState();
-    void SetAuditMenu();
 
 protected:
+    // ---- the shell's hooks
+    int FunctionId() const override { return m_consts.FuncId; }
+    QString DocTable() const override { return QString::fromLatin1(m_consts.MasterTable); }
+    QString DocKeyField() const override { return QStringLiteral("Mno"); }
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { LoadListedDoc(); }
+    void ApplyEditState() override;
+    // Every action is one call of the server method.
+    TSaveResult SaveDoc() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult VoidOrDeleteDoc() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    TSaveResult WriteAudit(bool audited) override;
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+    void FormClose() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -195,9 +189,7 @@ private:
     void clearHeader();
     void setHeaderValue(const QString &field, const QVariant &value);
     void setPartyLabel();
-    void toggleEditState();
     bool saveDoc();
-    bool refused(const QString &right);
     bool checkDocAction(TDocVerb verb);
     // One call of the server method: Done with the document's number, or
     // Refused (the server's reason, or a Failure when no answer came).
@@ -209,20 +201,13 @@ private:
     void computeRow(int row);
     void pick(const QString &kind, const QString &nameField, const QString &idField);
     bool openPrintData();
-    void print(const QString &templateName, bool design);
 
     const TYHPDocConsts &m_consts;
     QHash<QString, QLineEdit *> m_edits;
     QWidget *m_hiddenFields = nullptr;
-    QVector<QWidget *> m_browseControls, m_editControls;
     QPointer<TYHPFindForm> m_find;
-    TRights m_rights;
-    QString m_openTime;
-    QString m_statusText;
     QString m_shownBeforeAdd;
     int m_action = 0;
-    bool m_editing = false;
-    bool m_shown = false;
     bool m_computing = false;
 };
 
