@@ -144,9 +144,8 @@ void TDocWindowShell::closeEvent(QCloseEvent *event)
 void TDocWindowShell::FormShow()
 {
     m_openTime = LogMoment();
-    QString prp, exe;
-    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
-                     exe);
+    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE,
+                     m_rights.PRP, m_rights.EXE);
     GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
     GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
                   m_rights.Print, m_rights.Supervisor);
@@ -265,31 +264,31 @@ void TDocWindowShell::ApplyEditState()
 
 // ============================================================== saving
 
-bool TDocWindowShell::PostDoc()
+TSaveResult TDocWindowShell::PostDoc()
 {
     if (!ReadyToPost())
-        return false;
-    const TSaveResult result = SaveDoc();
+        return TSaveResult::Refuse();
+    const TSaveResult result = SendSave();
     if (!result) {
         // Nothing was written: the document stays open as the user left it.
         ShowSaveAnswer(result);
-        return false;
+        return result;
     }
     DocSaved(result);
-    return true;
+    return result;
 }
 
-bool TDocWindowShell::PostVoidOrDelete()
+TSaveResult TDocWindowShell::PostVoidOrDelete()
 {
     if (!ReadyToPost())
-        return false;
-    const TSaveResult result = VoidOrDeleteDoc();
+        return TSaveResult::Refuse();
+    const TSaveResult result = SendVoidOrDelete();
     if (!result) {
         ShowSaveAnswer(result);
-        return false;
+        return result;
     }
     DocVoidedOrDeleted(result);
-    return true;
+    return result;
 }
 
 void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)

@@ -97,7 +97,7 @@ public:
     // ---------------------------------------------------------------- state read when shown
     struct TRights {
         QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
-        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE;
+        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE, PRP, EXE;
         QString UserName, UserCode, LoginDate;
     };
     const TRights &Rights() const { return m_rights; }
@@ -177,9 +177,9 @@ protected:
     // The one save path of the kind (engine or server). Done ends the edit in
     // DocSaved; anything else is shown by ShowSaveAnswer and the window keeps
     // everything the user typed.
-    virtual TSaveResult SaveDoc() = 0;
+    virtual TSaveResult SendSave() = 0;
     virtual void DocSaved(const TSaveResult &result) = 0;
-    virtual TSaveResult VoidOrDeleteDoc() = 0;
+    virtual TSaveResult SendVoidOrDelete() = 0;
     virtual void DocVoidedOrDeleted(const TSaveResult &result) = 0;
     // False (the user told) when nothing may be sent now, e.g. a busy server.
     virtual bool ReadyToPost() { return true; }
@@ -187,9 +187,10 @@ protected:
     virtual void ShowSaveAnswer(const TSaveResult &result);
     // Sets the shown document's audit flag zt (Y / N) on the database.
     virtual TSaveResult WriteAudit(bool audited);
-    // The flows: ReadyToPost, the path, then the answer. True when done.
-    bool PostDoc();
-    bool PostVoidOrDelete();
+    // The flows: ReadyToPost, the path, then the answer shown or the success
+    // taken. The path's answer (Refused with no reason when ReadyToPost said no).
+    TSaveResult PostDoc();
+    TSaveResult PostVoidOrDelete();
 
     // ---- prints: a preview (or for the supervisor the design) of a template
     virtual void RunPrint(const QString &templateName, bool design) = 0;

@@ -878,10 +878,10 @@ bool TStockDocWindow::saveDoc()
             return false;
         }
     }
-    return PostDoc();
+    return PostDoc().IsDone();
 }
 
-TSaveResult TStockDocWindow::SaveDoc()
+TSaveResult TStockDocWindow::SendSave()
 {
     TStockDocInput input;
     input.action = TDocAction(m_action);
@@ -990,7 +990,7 @@ void TStockDocWindow::SpeedButton4Click()
     UpdateAuditMenu();
 }
 
-TSaveResult TStockDocWindow::VoidOrDeleteDoc()
+TSaveResult TStockDocWindow::SendVoidOrDelete()
 {
     const QString no = DocNo();
     if (m_action == DocVoid)

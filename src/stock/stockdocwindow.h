@@ -148,9 +148,9 @@ protected:
     void ShowListedDoc() override { loadListed(); }
     // The save writes the document itself (stockdocsave.h); void and delete
     // write on the local connection.
-    TSaveResult SaveDoc() override;
+    TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;
-    TSaveResult VoidOrDeleteDoc() override;
+    TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     void ShowSaveAnswer(const TSaveResult &result) override;
     void RunPrint(const QString &templateName, bool design) override;

@@ -836,10 +836,10 @@ bool TYHPDocWindow::saveDoc()
         Shell::Message(this, refusal, Caption, QMessageBox::Information);
         return false;
     }
-    return PostDoc();   // refused: still editing, everything the user typed kept
+    return PostDoc().IsDone();   // refused: still editing, everything the user typed kept
 }
 
-TSaveResult TYHPDocWindow::SaveDoc()
+TSaveResult TYHPDocWindow::SendSave()
 {
     return callServer(m_action == DocAdd ? YHPDocs::Add : YHPDocs::Edit, m_action == DocAdd ? QString() : DocNo());
 }
@@ -855,7 +855,7 @@ void TYHPDocWindow::DocSaved(const TSaveResult &saved)
     LoadDocument(no);
 }
 
-TSaveResult TYHPDocWindow::VoidOrDeleteDoc()
+TSaveResult TYHPDocWindow::SendVoidOrDelete()
 {
     return callServer(m_action == DocVoid ? YHPDocs::Void : YHPDocs::Delete, DocNo());
 }

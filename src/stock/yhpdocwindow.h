@@ -169,9 +169,9 @@ protected:
     void ShowListedDoc() override { LoadListedDoc(); }
     void ApplyEditState() override;
     // Every action is one call of the server method.
-    TSaveResult SaveDoc() override;
+    TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;
-    TSaveResult VoidOrDeleteDoc() override;
+    TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
     void ShowSaveAnswer(const TSaveResult &result) override;

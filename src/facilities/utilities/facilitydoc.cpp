@@ -85,21 +85,6 @@ const char *verbText(int action)
     }
 }
 
-QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
-
-void popupBelow(QMenu *menu, QWidget *button)
-{
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-}
-
 } // namespace
 
 // ============================================================== the family's data
@@ -163,7 +148,7 @@ QVariantMap CalculateLine(const TFacilityDocConsts &consts, const QVariantMap &l
 // ============================================================== construction
 
 TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget *parent)
-    : QWidget(parent), m_consts(consts)
+    : TDocWindowShell(parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
@@ -180,10 +165,7 @@ TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget
     HeaderList->SetReadOnly(true);
     buildUi();
     emptyLines();
-    m_editing = true;
-    toggleEditState();   // the browse state
-    ShenHeYes->setEnabled(false);
-    ShenHeNo->setEnabled(false);
+    SetEditing(false);   // the browse state
 }
 
 TFacilityDocWindow::~TFacilityDocWindow() = default;
@@ -193,33 +175,8 @@ void TFacilityDocWindow::buildUi()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *bar = new QToolBar(this);
+    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12");
     bar->setObjectName(u"ToolBar1"_s);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto button = [this, bar](const QString &name, const QString &text, void (TFacilityDocWindow::*slot)()) {
-        QToolButton *b = toolButton(bar, name, text);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加 &A"_s, &TFacilityDocWindow::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑 &E"_s, &TFacilityDocWindow::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废 &Z"_s, &TFacilityDocWindow::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除 &D"_s, &TFacilityDocWindow::SpeedButton4Click);
-    bar->addSeparator();
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存 &S"_s, &TFacilityDocWindow::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消 &C"_s, &TFacilityDocWindow::SpeedButton6Click);
-    bar->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找 &F"_s, &TFacilityDocWindow::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单 &B"_s, &TFacilityDocWindow::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单 &N"_s, &TFacilityDocWindow::SpeedButton9Click);
-    bar->addSeparator();
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &TFacilityDocWindow::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印 &P"_s, &TFacilityDocWindow::SpeedButton11Click);
-    bar->addSeparator();
-    SpeedButton13 = button(u"SpeedButton13"_s, u"增行 &+"_s, &TFacilityDocWindow::SpeedButton13Click);
-    SpeedButton14 = button(u"SpeedButton14"_s, u"减行 &-"_s, &TFacilityDocWindow::SpeedButton14Click);
-    bar->addSeparator();
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出 &Q"_s, &TFacilityDocWindow::SpeedButton12Click);
     layout->addWidget(bar);
 
     m_hiddenFields = new QWidget(this);
@@ -228,18 +185,9 @@ void TFacilityDocWindow::buildUi()
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
 
-    PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TFacilityDocWindow::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TFacilityDocWindow::ShenHeNoClick);
-    PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览 "_s, this, &TFacilityDocWindow::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(不打印单价)"_s, this, &TFacilityDocWindow::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TFacilityDocWindow::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TFacilityDocWindow::NPrDClick);
-
-    m_browseControls = {SpeedButton1, SpeedButton2, SpeedButton3,  SpeedButton4,  SpeedButton7,
-                        SpeedButton8, SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12};
-    m_editControls = {SpeedButton5, SpeedButton6, SpeedButton13, SpeedButton14, Panel1};
+    NPrA->setText(u"&A 打印预览 "_s);
+    NPrB->setText(u"&B 打印预览(不打印单价)"_s);
+    m_editControls << Panel1;
 }
 
 QWidget *TFacilityDocWindow::buildHeader()
@@ -253,9 +201,8 @@ QWidget *TFacilityDocWindow::buildHeader()
     constexpr int PairsPerRow = 4;
     for (int c = 0; c < PairsPerRow; ++c)
         g->setColumnStretch(c * 2 + 1, 1);
-    DBEdit10 = new QLineEdit(Panel1);
+    DBEdit10 = EditStatus;
     DBEdit10->setObjectName(u"DBEdit10"_s);
-    DBEdit10->setReadOnly(true);
     DBEdit10->setFocusPolicy(Qt::NoFocus);
     CheckBoxPrint = new QCheckBox(u"显示打印窗口"_s, m_hiddenFields);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
@@ -441,34 +388,21 @@ bool TFacilityDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== show and close
 
-void TFacilityDocWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFacilityDocWindow::closeEvent(QCloseEvent *event)
 {
+    // Closed from anywhere, an edit in progress asks first.
     if (!MayCloseWindow(this)) {
         event->ignore();
         return;
     }
-    event->accept();
+    TDocWindowShell::closeEvent(event);
 }
 
 void TFacilityDocWindow::FormShow()
 {
-    GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE,
-                     m_rights.PRP, m_rights.EXE);
+    TDocWindowShell::FormShow();
     PopupMenu1->SetRights(m_rights.PRP, m_rights.EXE);
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
-    m_openTime = LogMoment();
-    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
-    GetFormRights(m_consts.FuncId, m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
-                  m_rights.Print, m_rights.Supervisor);
     if (RightRefuses(m_rights.PRP) && m_consts.Calc != TFacilityCalc::Entry)
         SpeedButton11->setEnabled(false);
     for (const TLineColumn &lc : m_consts.Lines) {
@@ -638,72 +572,44 @@ void TFacilityDocWindow::LoadDocument(const QString &no)
         CDM->MergeChangeLog();
         CDM->SetReadOnly(!m_editing);
     }
-    RefreshDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 // ============================================================== state
 
-void TFacilityDocWindow::RefreshDocState()
+TDataSet *TFacilityDocWindow::BrowseDataSet() const
 {
-    QString zt, zf;
+    return m_editing ? nullptr : HeaderList;
+}
+
+void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
     const QString no = DocNo();
-    if (!no.isEmpty() && no != Placeholder) {
-        TClientDataSet state;
-        state.SetProvider(CDT->Provider());
-        try {
-            state.SetStatement(u"Doc"_s);
-            state.BindValue(u"no"_s, no);
-            state.Open();
-            if (state.RecordCount() > 0) {
-                zt = state.AsString(u"zt"_s).trimmed();
-                zf = state.AsString(u"zf"_s).trimmed();
-                if (zt.isEmpty())
-                    zt = u"N"_s;
-            }
-        } catch (const TDbError &) {
-            zt.clear();   // not known: shown blank, and every action asks the server again
+    if (no.isEmpty() || no == Placeholder)
+        return;
+    TClientDataSet state;
+    state.SetProvider(CDT->Provider());
+    try {
+        state.SetStatement(u"Doc"_s);
+        state.BindValue(u"no"_s, no);
+        state.Open();
+        if (state.RecordCount() > 0) {
+            zt = state.AsString(u"zt"_s).trimmed();
+            zf = state.AsString(u"zf"_s).trimmed();
+            if (zt.isEmpty())
+                zt = u"N"_s;
         }
-    }
-    QPalette pal = DBEdit10->palette();
-    QColor colour = palette().color(QPalette::WindowText);
-    if (zf == u"Y"_s) {
-        DBEdit10->setText(StateVoid);
-        colour = Qt::red;
-    } else if (zt != u"N"_s) {
-        DBEdit10->setText(StateAudited);
-    } else {
-        DBEdit10->setText(StateUnaudited);
-        colour = Qt::magenta;
-    }
-    if (zt.isEmpty())
-        DBEdit10->clear();
-    pal.setColor(QPalette::Text, colour);
-    DBEdit10->setPalette(pal);
-}
-
-void TFacilityDocWindow::SetAuditMenu()
-{
-    m_statusText = DBEdit10->text().trimmed();
-    if (m_statusText == StateAudited) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(true);
-    } else if (m_statusText == StateUnaudited) {
-        ShenHeYes->setEnabled(true);
-        ShenHeNo->setEnabled(false);
-    } else if (m_statusText == StateVoid) {
-        ShenHeYes->setEnabled(false);
-        ShenHeNo->setEnabled(false);
+    } catch (const TDbError &) {
+        zt.clear();   // not known: shown blank, and every action asks the server again
     }
 }
 
-void TFacilityDocWindow::toggleEditState()
+void TFacilityDocWindow::ApplyEditState()
 {
-    m_editing = !m_editing;
-    for (QWidget *w : std::as_const(m_browseControls))
-        w->setEnabled(!m_editing);
-    for (QWidget *w : std::as_const(m_editControls))
-        w->setEnabled(m_editing);
+    TDocWindowShell::ApplyEditState();
     if (!m_editing)
         m_deductionEdit = false;
     for (QAction *a : {N1, N2})
@@ -805,20 +711,12 @@ void TFacilityDocWindow::SpeedButton14Click()
 
 // ============================================================== rights and checks
 
-bool TFacilityDocWindow::refused(const QString &right)
-{
-    if (!RightRefuses(right))
-        return false;
-    Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
-    return true;
-}
-
 bool TFacilityDocWindow::checkDocAction(int action)
 {
     const QString &right = action == FacilityDocs::Edit ? m_rights.Edit
                            : action == FacilityDocs::Void ? m_rights.Void
                                                           : m_rights.Delete;
-    if (refused(right))
+    if (RefusedRight(right))
         return false;
     m_action = action;
     const QString word = L(verbText(action));
@@ -829,8 +727,8 @@ bool TFacilityDocWindow::checkDocAction(int action)
                        Caption, QMessageBox::Information);
         return false;
     }
-    RefreshDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
     const QString label = m_consts.NumberLabelText();
     auto stateText = [&](const QString &lead) {
         return lead + label + u"为 "_s + no + u" 不能"_s + word + u"。"_s;
@@ -900,7 +798,7 @@ void TFacilityDocWindow::logAction(const QString &caption, const QString &no)
 
 void TFacilityDocWindow::SpeedButton1Click()
 {
-    if (m_editing || refused(m_rights.Add))
+    if (m_editing || RefusedRight(m_rights.Add))
         return;
     m_action = FacilityDocs::Add;
     m_shownBeforeAdd = DocNo();
@@ -921,7 +819,7 @@ void TFacilityDocWindow::SpeedButton1Click()
     // The number is drawn when the document is saved.
     setHeaderValue(m_consts.Key(), Placeholder);
     DBEdit10->clear();
-    toggleEditState();
+    ToggleEditMode();
 }
 
 void TFacilityDocWindow::SpeedButton2Click()
@@ -929,7 +827,7 @@ void TFacilityDocWindow::SpeedButton2Click()
     if (m_editing)
         return;
     if (checkDocAction(FacilityDocs::Edit))
-        toggleEditState();
+        ToggleEditMode();
 }
 
 void TFacilityDocWindow::SpeedButton5Click()
@@ -967,8 +865,12 @@ TSaveResult TFacilityDocWindow::SaveDoc()
         Shell::Message(this, refusal, Caption, QMessageBox::Information);
         return TSaveResult::Refuse(refusal);
     }
+    return PostDoc();
+}
+
+TSaveResult TFacilityDocWindow::SendSave()
+{
     const bool adding = m_action == FacilityDocs::Add;
-    const QString caption = adding ? SpeedButton1->text() : SpeedButton2->text();
     QVariantList lines;
     for (int r = 0; r < CDM->RecordCount(); ++r) {
         QVariantMap line;
@@ -983,21 +885,53 @@ TSaveResult TFacilityDocWindow::SaveDoc()
         lines << line;
     }
     const int action = adding ? FacilityDocs::Add : m_deductionEdit ? FacilityDocs::Deductions : FacilityDocs::Edit;
-    const TSaveResult result = callServer(action, adding ? QString() : DocNo(), headerMap(), lines);
-    if (!result) {
+    return callServer(action, adding ? QString() : DocNo(), headerMap(), lines);
+}
+
+void TFacilityDocWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    if (m_action == FacilityDocs::Add || m_action == FacilityDocs::Edit) {
         // Still editing, everything the user typed kept.
-        const QString failed = adding ? AddFailedText : EditFailedText;
+        const QString failed = m_action == FacilityDocs::Add ? AddFailedText : EditFailedText;
         Shell::Message(this, result.reason.isEmpty() ? failed : failed + u"\n"_s + result.reason, CaptionShort,
                        QMessageBox::NoIcon);
-        return result;
+        return;
     }
+    Shell::Message(this, result.reason.isEmpty() ? ActionFailedText : result.reason, Caption, QMessageBox::Warning);
+}
+
+void TFacilityDocWindow::DocSaved(const TSaveResult &result)
+{
+    const QString caption = m_action == FacilityDocs::Add ? SpeedButton1->text() : SpeedButton2->text();
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
     logAction(caption, result.docNo);
-    toggleEditState();
+    ToggleEditMode();
     if (LoadHeaderList())
         HeaderList->Locate(m_consts.Key(), result.docNo);
     LoadDocument(result.docNo);
-    return result;
+}
+
+TSaveResult TFacilityDocWindow::SendVoidOrDelete()
+{
+    return callServer(m_action == FacilityDocs::Void ? FacilityDocs::Void : FacilityDocs::Delete, DocNo(), {}, {});
+}
+
+void TFacilityDocWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    // Only a void or delete that was done is logged.
+    logAction(m_action == FacilityDocs::Void ? SpeedButton3->text() : SpeedButton4->text(), DocNo());
+    if (m_action != FacilityDocs::Delete)
+        return;
+    const int at = HeaderList->RecNo();
+    LoadHeaderList();
+    if (HeaderList->RecordCount() > 0)
+        HeaderList->SetRecNo(std::clamp(at, 0, HeaderList->RecordCount() - 1));
+    LoadListedDoc();
+}
+
+TSaveResult TFacilityDocWindow::WriteAudit(bool audited)
+{
+    return callServer(audited ? FacilityDocs::Audit : FacilityDocs::Unaudit, DocNo(), {}, {});
 }
 
 void TFacilityDocWindow::SpeedButton6Click()
@@ -1005,7 +939,7 @@ void TFacilityDocWindow::SpeedButton6Click()
     if (!m_editing)
         return;
     const QString back = m_action == FacilityDocs::Add ? m_shownBeforeAdd : DocNo();
-    toggleEditState();
+    ToggleEditMode();
     LoadDocument(back == Placeholder ? QString() : back);
 }
 
@@ -1023,17 +957,13 @@ void TFacilityDocWindow::SpeedButton3Click()
                               + u" 这条记录吗？一旦作废将无法恢复。"_s,
                           CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes) {
-        RefreshDocState();
-        SetAuditMenu();
+        ShowDocStatus();
+        UpdateAuditMenu();
         return;
     }
-    const TSaveResult r = callServer(FacilityDocs::Void, no, {}, {});
-    if (r)
-        logAction(SpeedButton3->text(), no);   // only a void that was done is logged
-    else
-        Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
-    RefreshDocState();
-    SetAuditMenu();
+    PostVoidOrDelete();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TFacilityDocWindow::SpeedButton4Click()
@@ -1046,51 +976,34 @@ void TFacilityDocWindow::SpeedButton4Click()
                            + u" 这条记录吗？一旦删除将无法恢复。"_s,
                        CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes) {
-        RefreshDocState();
-        SetAuditMenu();
+        ShowDocStatus();
+        UpdateAuditMenu();
         return;
     }
-    const TSaveResult r = callServer(FacilityDocs::Delete, no, {}, {});
-    if (!r) {
-        Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
+    if (!PostVoidOrDelete())
         LoadDocument(no);   // shown as the database holds it
-        return;
-    }
-    logAction(SpeedButton4->text(), no);
-    const int at = HeaderList->RecNo();
-    LoadHeaderList();
-    if (HeaderList->RecordCount() > 0)
-        HeaderList->SetRecNo(std::clamp(at, 0, HeaderList->RecordCount() - 1));
-    LoadListedDoc();
 }
 
 // ============================================================== audit
 
-void TFacilityDocWindow::SpeedButton10Click()
-{
-    if (refused(m_rights.Audit))
-        return;
-    popupBelow(PopupMenu2, SpeedButton10);
-}
-
 void TFacilityDocWindow::ShenHeYesClick()
 {
     const QString no = DocNo();
-    if (!no.isEmpty() && !m_editing && !refused(m_rights.Audit))
-        if (const TSaveResult r = callServer(FacilityDocs::Audit, no, {}, {}); !r)
+    if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
+        if (const TSaveResult r = WriteAudit(true); !r)
             Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
-    RefreshDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 void TFacilityDocWindow::ShenHeNoClick()
 {
     const QString no = DocNo();
-    if (!no.isEmpty() && !m_editing && !refused(m_rights.Audit))
-        if (const TSaveResult r = callServer(FacilityDocs::Unaudit, no, {}, {}); !r)
+    if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
+        if (const TSaveResult r = WriteAudit(false); !r)
             Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
-    RefreshDocState();
-    SetAuditMenu();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 // ============================================================== browse and find
@@ -1103,35 +1016,8 @@ void TFacilityDocWindow::SpeedButton7Click()
     find.exec();
 }
 
-void TFacilityDocWindow::SpeedButton8Click()
-{
-    if (m_editing)
-        return;
-    HeaderList->Next();
-    LoadListedDoc();
-}
-
-void TFacilityDocWindow::SpeedButton9Click()
-{
-    if (m_editing)
-        return;
-    HeaderList->Prior();
-    LoadListedDoc();
-}
-
-void TFacilityDocWindow::SpeedButton12Click()
-{
-    CloseFormWindow(this);
-}
 
 // ============================================================== print
-
-void TFacilityDocWindow::SpeedButton11Click()
-{
-    if (refused(m_rights.Print))
-        return;
-    popupBelow(PopupMenu3, SpeedButton11);
-}
 
 bool TFacilityDocWindow::openPrintData()
 {
@@ -1154,7 +1040,7 @@ QStringList TFacilityDocWindow::printAliases() const
     return {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s};
 }
 
-void TFacilityDocWindow::print(const QString &templateName, bool design)
+void TFacilityDocWindow::RunPrint(const QString &templateName, bool design)
 {
     if (DocNo().isEmpty() || !CDT->Active()) {
         Shell::Message(this, u"没有您要打印的记录"_s, Caption, QMessageBox::Information);
@@ -1167,12 +1053,7 @@ void TFacilityDocWindow::print(const QString &templateName, bool design)
 
 void TFacilityDocWindow::NPrAClick()
 {
-    print(PricedTemplateName(m_consts.FuncId), false);
-}
-
-void TFacilityDocWindow::NPrBClick()
-{
-    print(UnpricedTemplateName(m_consts.FuncId), false);
+    RunPrint(PricedTemplateName(m_consts.FuncId), false);
 }
 
 void TFacilityDocWindow::NPrCClick()
@@ -1191,15 +1072,6 @@ void TFacilityDocWindow::NPrCClick()
     QApplication::restoreOverrideCursor();
     Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, CaptionShort,
                    QMessageBox::NoIcon);
-}
-
-void TFacilityDocWindow::NPrDClick()
-{
-    if (m_rights.UserCode != m_rights.Supervisor) {
-        Shell::Message(this, NoRightText, Caption, QMessageBox::Critical);
-        return;
-    }
-    print(PricedTemplateName(m_consts.FuncId), true);
 }
 
 // ============================================================== the find dialog

@@ -19,7 +19,7 @@
 // The header list is the window's own: every document of its kind until the
 // find dialog (TFacilityFindForm) refills it; previous and next move in it.
 
-#include "core/closeguard.h"
+#include "docwindow/docwindowshell.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDialog>
@@ -174,7 +174,7 @@ private:
     QStringList m_searchFields;
 };
 
-class TFacilityDocWindow : public QWidget, public TUnsavedInput {
+class TFacilityDocWindow : public TDocWindowShell {
     Q_OBJECT
 public:
     explicit TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget *parent = nullptr);
@@ -182,93 +182,83 @@ public:
 
     const TFacilityDocConsts &Consts() const { return m_consts; }
 
-    // ---- TUnsavedInput
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return SaveDoc().IsDone(); }
     void DiscardUnsavedInput() override { SpeedButton6Click(); }
 
-    // ---- toolbar
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
-                *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
-                *SpeedButton12 = nullptr, *SpeedButton13 = nullptr, *SpeedButton14 = nullptr;
     // ---- header
     QFrame *Panel1 = nullptr;
-    QLineEdit *DBEdit10 = nullptr;           // the state
+    QLineEdit *DBEdit10 = nullptr;           // the state: the shell's EditStatus
     QCheckBox *CheckBoxPrint = nullptr;      // "显示打印窗口" (hidden, ticked)
     // ---- lines and menus
     TDBGridEh *DBGridEh1 = nullptr;
     TGridPopupMenu *PopupMenu1 = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr;    // "增加物料", "删除物料" (the entry's grid menu)
-    QMenu *PopupMenu2 = nullptr;
-    QAction *ShenHeYes = nullptr, *ShenHeNo = nullptr;
-    QMenu *PopupMenu3 = nullptr;
-    QAction *NPrA = nullptr, *NPrB = nullptr, *NPrC = nullptr, *NPrD = nullptr;
     // ---- datasets
     TClientDataSet *CDT = nullptr;           // the shown header row
     TClientDataSet *CDM = nullptr;           // its lines
     TClientDataSet *HeaderList = nullptr;    // the window's header list
 
-    struct TRights {
-        QString Add, Edit, Void, Delete, Audit, Print, Supervisor;
-        QString PriceFormat, AmountFormat, QtyFormat, JJ, JE, PRP, EXE;
-        QString UserName, UserCode, LoginDate;
-    };
-    const TRights &Rights() const { return m_rights; }
-    QString DocNo() const;
+    QString DocNo() const override;
     QString HeaderText(const QString &field) const;
     void SetHeaderText(const QString &field, const QString &text);
     QWidget *HeaderControl(const QString &field) const;
-    bool IsEditing() const { return m_editing; }
     bool IsDeductionEdit() const { return m_deductionEdit; }
     int DocAction() const { return m_action; }
     // Appends a line (the goods list's line picker); false when the window is not editing.
     bool AppendLine(const QVariantMap &values);
 
-    // The shell's save: the checks, then one call of the server method.
+    // The save: the checks, then one call of the server method (the shell's PostDoc).
     TSaveResult SaveDoc();
 
 public slots:
-    void FormShow();
-    virtual void SpeedButton1Click();    // add
-    virtual void SpeedButton2Click();    // edit
-    void SpeedButton3Click();            // void
-    void SpeedButton4Click();            // delete
-    void SpeedButton5Click();            // save
-    void SpeedButton6Click();            // cancel
-    void SpeedButton7Click();            // find
-    void SpeedButton8Click();            // next row of the header list
-    void SpeedButton9Click();            // previous row
-    void SpeedButton10Click();           // audit menu
-    void ShenHeYesClick();
-    void ShenHeNoClick();
-    void SpeedButton11Click();           // print menu
-    void NPrAClick();
-    void NPrBClick();
-    void NPrCClick();
-    void NPrDClick();
-    void SpeedButton12Click();           // close
-    virtual void SpeedButton13Click();   // add a line
-    void SpeedButton14Click();           // remove a line
+    void FormShow() override;
+    void SpeedButton1Click() override;    // add
+    void SpeedButton2Click() override;    // edit
+    void SpeedButton3Click() override;    // void
+    void SpeedButton4Click() override;    // delete
+    void SpeedButton5Click() override;    // save
+    void SpeedButton6Click() override;    // cancel
+    void SpeedButton7Click() override;    // find
+    void ShenHeYesClick() override;
+    void ShenHeNoClick() override;
+    void NPrAClick() override;
+    void NPrCClick() override;
+    void SpeedButton13Click() override;   // add a line
+    void SpeedButton14Click() override;   // remove a line
     void PickClick(const QString &field);
 
     bool LoadHeaderList();
     void LoadDocument(const QString &no);
     void LoadListedDoc();
-    void RefreshDocState();
-    void SetAuditMenu();
 
 protected:
+    // ---- the shell's hooks
+    int FunctionId() const override { return m_consts.FuncId; }
+    QString DocTable() const override { return QString::fromLatin1(m_consts.MasterTable); }
+    QString DocKeyField() const override { return m_consts.Key(); }
+    // The header list; none to walk while editing.
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override { LoadListedDoc(); }
+    // The state as the server reads it now.
+    void ReadDocState(QString &zt, QString &zf) const override;
+    void ApplyEditState() override;
+    // Every action is one call of the server method.
+    TSaveResult SendSave() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult SendVoidOrDelete() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    TSaveResult WriteAudit(bool audited) override;
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    void RunPrint(const QString &templateName, bool design) override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     // ---- for the members
-    bool refused(const QString &right);
     // The right, a loaded document, its state now and the maker; false when refused (and told).
     bool checkDocAction(int action);
     TSaveResult callServer(int action, const QString &number, const QVariantMap &header, const QVariantList &lines);
-    void toggleEditState();
     void setDeductionEdit(bool on);
     void logAction(const QString &caption, const QString &no);
     virtual bool openPrintData();
@@ -276,9 +266,7 @@ protected:
     virtual QStringList printAliases() const;
     void recomputeAll();
 
-    TRights m_rights;
     int m_action = 0;
-    bool m_editing = false;
     bool m_deductionEdit = false;
 
 private:
@@ -291,18 +279,13 @@ private:
     void computeRow(int row);
     void applyColumnModes();
     QVariantMap headerMap() const;
-    void print(const QString &templateName, bool design);
 
     const TFacilityDocConsts &m_consts;
     QHash<QString, QWidget *> m_controls;          // by lower-case field
     QHash<QString, const THeaderField *> m_fields; // by lower-case field
     QHash<QString, QToolButton *> m_pickButtons;
     QWidget *m_hiddenFields = nullptr;
-    QVector<QWidget *> m_browseControls, m_editControls;
-    QString m_openTime;
-    QString m_statusText;
     QString m_shownBeforeAdd;
-    bool m_shown = false;
     bool m_computing = false;
 };
 

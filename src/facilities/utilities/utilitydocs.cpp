@@ -119,11 +119,11 @@ void TW_SShe_SDian::SpeedButton2Click()
         return;
     const QString privileged = Settings::DeductionEditCode();
     if (!privileged.isEmpty() && m_rights.UserCode == privileged && !DocNo().isEmpty()) {
-        RefreshDocState();
-        SetAuditMenu();
+        ShowDocStatus();
+        UpdateAuditMenu();
         if (DBEdit10->text().trimmed() == u"已审核"_s) {
             m_action = FacilityDocs::Edit;
-            toggleEditState();
+            ToggleEditMode();
             setDeductionEdit(true);
             return;
         }

@@ -953,7 +953,7 @@ bool TPurchaseDocWindow::linesAccepted()
 }
 
 // The save through the posting engine.
-TSaveResult TPurchaseDocWindow::SaveDoc()
+TSaveResult TPurchaseDocWindow::SendSave()
 {
     BeforePost();
     // Lines are numbered 1, 2, 3 ... in the order they stand.
@@ -1011,7 +1011,7 @@ void TPurchaseDocWindow::SpeedButton6Click()
 
 // ============================================================== void and delete
 
-TSaveResult TPurchaseDocWindow::VoidOrDeleteDoc()
+TSaveResult TPurchaseDocWindow::SendVoidOrDelete()
 {
     BeforeVoidDelete();
     return CallVoidDeleteRoutine(DocNo(), HeaderText(u"ZRDH"_s).trimmed());

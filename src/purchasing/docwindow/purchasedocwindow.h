@@ -146,9 +146,9 @@ protected:
     TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override { loadListed(); }
     void ApplyEditState() override;
-    TSaveResult SaveDoc() override;
+    TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;
-    TSaveResult VoidOrDeleteDoc() override;
+    TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     void RunPrint(const QString &templateName, bool design) override;
 

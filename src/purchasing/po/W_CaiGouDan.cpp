@@ -776,10 +776,10 @@ bool TW_PO::ReadyToPost()
     return true;
 }
 
-TSaveResult TW_PO::SaveDoc()
+TSaveResult TW_PO::SendSave()
 {
-    return SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main),
-                    [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
+    return PurchaseOrder::SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main),
+                                   [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
 }
 
 void TW_PO::ShowSaveAnswer(const TSaveResult &answer)

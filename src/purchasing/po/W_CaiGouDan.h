@@ -132,9 +132,9 @@ protected:
     // Asks the server whether it is free; a busy server or a failed call sends nothing.
     bool ReadyToPost() override;
     // The whole order, whatever the pending action, in one server call.
-    TSaveResult SaveDoc() override;
+    TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;
-    TSaveResult VoidOrDeleteDoc() override { return SaveDoc(); }
+    TSaveResult SendVoidOrDelete() override { return SendSave(); }
     void DocVoidedOrDeleted(const TSaveResult &result) override { DocSaved(result); }
     void ShowSaveAnswer(const TSaveResult &result) override;
     void RunPrint(const QString &templateName, bool design) override;

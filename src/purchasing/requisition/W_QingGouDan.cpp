@@ -762,12 +762,12 @@ TSaveResult TW_QG::callServer(QgAction action)
     return m_last;
 }
 
-TSaveResult TW_QG::SaveDoc()
+TSaveResult TW_QG::SendSave()
 {
     return callServer(m_action == QgAction::Add ? QgAction::Add : QgAction::Edit);
 }
 
-TSaveResult TW_QG::VoidOrDeleteDoc()
+TSaveResult TW_QG::SendVoidOrDelete()
 {
     return callServer(m_action);
 }

@@ -147,9 +147,9 @@ protected:
     void ReadDocState(QString &zt, QString &zf) const override;
     void ApplyEditState() override;
     // Every action goes to the server method in one call.
-    TSaveResult SaveDoc() override;
+    TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;
-    TSaveResult VoidOrDeleteDoc() override;
+    TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
     void ShowSaveAnswer(const TSaveResult &result) override;
