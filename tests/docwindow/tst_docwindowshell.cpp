@@ -1,0 +1,284 @@
+// The document window shell on its own, with a window whose save path is a
+// scripted answer: the toolbar each window lays out, the browse and edit
+// states, previous and next over the window's own list, and what every
+// answer of a save or void does (done, refused with the system's words,
+// refused for a cause only, busy, not sent at all).
+
+#include "docwindow/docwindowshell.h"
+#include "platform/dataset/clientdataset.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TSaveResult)
+
+namespace {
+
+// A window on the shell whose paths answer what the test scripted, and which
+// counts what the shell asked of it.
+class TScriptedWindow : public TDocWindowShell {
+public:
+    explicit TScriptedWindow(const char *order = StandardToolbar)
+    {
+        m_bar = BuildShell(order);
+        List = new TClientDataSet(this);
+        ToggleEditMode();   // into the edit state and out again: the browse state
+        ToggleEditMode();
+    }
+
+    QToolBar *Bar() const { return m_bar; }
+    QString DocNo() const override { return No; }
+
+    // ---- the script
+    TSaveResult Answer = TSaveResult::Ok(u"QG0001"_s);
+    bool Ready = true;
+    QString No;
+    TClientDataSet *List = nullptr;
+    bool ListShown = true;
+    // ---- what happened
+    int Sent = 0, Saved = 0, VoidedOrDeleted = 0, Cancelled = 0, Listed = 0;
+    QString SavedNo;
+
+    void SpeedButton1Click() override { ToggleEditMode(); }
+    void SpeedButton2Click() override { ToggleEditMode(); }
+    void SpeedButton3Click() override { PostVoidOrDelete(); }
+    void SpeedButton4Click() override { PostVoidOrDelete(); }
+    void SpeedButton5Click() override { PostDoc(); }
+    void SpeedButton6Click() override
+    {
+        ++Cancelled;
+        SetEditing(false);
+    }
+    void SpeedButton7Click() override {}
+    void SpeedButton14Click() override {}
+    void ShenHeYesClick() override {}
+    void ShenHeNoClick() override {}
+    void NPrAClick() override {}
+    void NPrCClick() override {}
+
+protected:
+    int FunctionId() const override { return 4001; }
+    QString DocTable() const override { return u"P_QGD_TOP"_s; }
+    QString DocKeyField() const override { return u"SQ_NO"_s; }
+    TDataSet *BrowseDataSet() const override { return ListShown ? List : nullptr; }
+    void ShowListedDoc() override
+    {
+        ++Listed;
+        No = List->RecNo() >= 0 ? List->AsString(u"no"_s) : QString();
+    }
+    void ReadDocState(QString &zt, QString &zf) const override
+    {
+        zt = No.isEmpty() ? QString() : u"N"_s;
+        zf.clear();
+    }
+    bool ReadyToPost() override { return Ready; }
+    TSaveResult SendSave() override
+    {
+        ++Sent;
+        return Answer;
+    }
+    void DocSaved(const TSaveResult &result) override
+    {
+        ++Saved;
+        SavedNo = result.docNo;
+        SetEditing(false);
+    }
+    TSaveResult SendVoidOrDelete() override
+    {
+        ++Sent;
+        return Answer;
+    }
+    void DocVoidedOrDeleted(const TSaveResult &) override { ++VoidedOrDeleted; }
+    void RunPrint(const QString &, bool) override {}
+
+private:
+    QToolBar *m_bar = nullptr;
+};
+
+// The toolbar as the user reads it: object names, "|" for a separator.
+QStringList toolbarItems(QToolBar *bar)
+{
+    QStringList items;
+    for (QAction *a : bar->actions())
+        items << (a->isSeparator() ? u"|"_s : bar->widgetForAction(a)->objectName());
+    return items;
+}
+
+} // namespace
+
+class TestDocWindowShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toolbar_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("items");
+        const auto names = [](const char *list) {
+            QStringList out;
+            for (const QString &item : QString::fromLatin1(list).split(u' '))
+                out << (item == u"|"_s ? item : u"SpeedButton"_s + item);
+            return out;
+        };
+        QTest::newRow("purchase chain") << u"1 2 3 4 5 6 | 13 14 | 7 8 9 10 11 | 12"_s
+                                        << names("1 2 3 4 5 6 | 13 14 | 7 8 9 10 11 | 12");
+        QTest::newRow("purchase order, with refresh") << u"1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12"_s
+                                                      << names("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
+        QTest::newRow("stock documents") << u"1 2 3 4 | 5 6 | 7 | 8 9 | 10 | 11 | 13 | 14 | 12"_s
+                                         << names("1 2 3 4 | 5 6 | 7 | 8 9 | 10 | 11 | 13 | 14 | 12");
+    }
+
+    void toolbar()
+    {
+        QFETCH(QString, order);
+        QFETCH(QStringList, items);
+        const QByteArray text = order.toLatin1();
+        TScriptedWindow w(text.constData());
+        QCOMPARE(toolbarItems(w.Bar()), items);
+        // Captions as the system words them, whatever the order.
+        QCOMPARE(w.SpeedButton1->text(), u"增加 &A"_s);
+        QCOMPARE(w.SpeedButton10->text(), u"审核"_s);
+        QCOMPARE(w.SpeedButton12->text(), u"退出 &Q"_s);
+        QCOMPARE(w.SpeedButton14->text(), u"减行 &-"_s);
+        QCOMPARE(bool(w.SpeedButton15), order.contains(u"15"_s));
+        if (w.SpeedButton15)
+            QCOMPARE(w.SpeedButton15->text(), u"刷新 &R"_s);
+        QCOMPARE(w.ShenHeYes->text(), u"审  核 &Y"_s);
+        QCOMPARE(w.NPrD->text(), u"&D 打印报表设计"_s);
+    }
+
+    // Browse: the document buttons; edit: save, cancel and the line buttons.
+    void editState()
+    {
+        TScriptedWindow w(u"1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12"_s.toLatin1().constData());
+        const QList<QToolButton *> browse{w.SpeedButton1, w.SpeedButton2,  w.SpeedButton3,  w.SpeedButton4,
+                                          w.SpeedButton7, w.SpeedButton8,  w.SpeedButton9,  w.SpeedButton10,
+                                          w.SpeedButton11, w.SpeedButton12, w.SpeedButton15};
+        const QList<QToolButton *> edit{w.SpeedButton5, w.SpeedButton6, w.SpeedButton13, w.SpeedButton14};
+        for (bool editing : {false, true, false}) {
+            QCOMPARE(w.IsEditing(), editing);
+            QCOMPARE(w.HasUnsavedInput(), editing);
+            for (QToolButton *b : browse)
+                QVERIFY2(b->isEnabled() != editing, qPrintable(b->objectName()));
+            for (QToolButton *b : edit)
+                QVERIFY2(b->isEnabled() == editing, qPrintable(b->objectName()));
+            w.ToggleEditMode();
+        }
+    }
+
+    // Previous and next walk the window's own list; without one they do nothing.
+    void browsing()
+    {
+        TScriptedWindow w;
+        QAbstractItemModelTester check(w.List, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.List->LoadResult(TResultSet{{u"no"_s}, {{u"QG0003"_s}, {u"QG0002"_s}, {u"QG0001"_s}}});
+        w.List->First();
+        w.SpeedButton8Click();
+        QCOMPARE(w.DocNo(), u"QG0002"_s);
+        w.SpeedButton8Click();
+        w.SpeedButton8Click();   // past the oldest: stays on it
+        QCOMPARE(w.DocNo(), u"QG0001"_s);
+        w.SpeedButton9Click();
+        QCOMPARE(w.DocNo(), u"QG0002"_s);
+        // The state field and the audit menu follow the shown document.
+        w.ShowDocStatus();
+        w.UpdateAuditMenu();
+        QCOMPARE(w.EditStatus->text(), u"未审核"_s);
+        QCOMPARE(w.StatusText(), u"未审核"_s);
+        QVERIFY(w.ShenHeYes->isEnabled());
+        QVERIFY(!w.ShenHeNo->isEnabled());
+
+        const int listed = w.Listed;
+        w.ListShown = false;
+        w.SpeedButton8Click();
+        w.SpeedButton9Click();
+        QCOMPARE(w.Listed, listed);
+        QCOMPARE(w.DocNo(), u"QG0002"_s);
+    }
+
+    // Every answer of a save: done ends the edit; refused and busy are told
+    // in the system's words and the window stays editing.
+    void saveAnswers_data()
+    {
+        QTest::addColumn<TSaveResult>("answer");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("details");
+
+        QTest::newRow("done") << TSaveResult::Ok(u"QG0007"_s) << true << true << QString() << QString();
+        QTest::newRow("refused, in the system's words")
+            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"数据处理不成功！"_s
+            << u"此单已审核\n约束冲突"_s;
+        QTest::newRow("lost connection: refused, its cause under the details")
+            << TSaveResult::Failure(u"应用服务器已断开"_s) << true << false << u"数据处理不成功！"_s
+            << u"应用服务器已断开"_s;
+        QTest::newRow("busy") << TSaveResult::BusyNow() << true << false
+                              << u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s << QString();
+        QTest::newRow("not sent (the window said why)") << TSaveResult::Ok() << false << false << QString()
+                                                        << QString();
+    }
+
+    void saveAnswers()
+    {
+        QFETCH(TSaveResult, answer);
+        QFETCH(bool, ready);
+        QFETCH(bool, done);
+        QFETCH(QString, text);
+        QFETCH(QString, details);
+        TMessageRecorder msgs;
+        TScriptedWindow w;
+        w.Answer = answer;
+        w.Ready = ready;
+        w.SpeedButton1Click();
+        QVERIFY(w.IsEditing());
+
+        // Through the close guard, as the title-bar X saves.
+        QCOMPARE(w.SaveUnsavedInput(), done);
+        QCOMPARE(w.Sent, ready ? 1 : 0);
+        QCOMPARE(w.Saved, done ? 1 : 0);
+        QCOMPARE(w.IsEditing(), !done);
+        if (done)
+            QCOMPARE(w.SavedNo, answer.docNo);
+        if (text.isEmpty()) {
+            QVERIFY(msgs.Messages().isEmpty());
+        } else {
+            QCOMPARE(msgs.Texts(), QStringList{text});
+            QCOMPARE(msgs.Messages().first().caption, u"系统提示"_s);
+            QCOMPARE(msgs.Messages().first().details, details);
+        }
+        // A refused save leaves the input to discard: the window's own cancel.
+        if (!done) {
+            w.DiscardUnsavedInput();
+            QCOMPARE(w.Cancelled, 1);
+            QVERIFY(!w.IsEditing());
+        }
+    }
+
+    // Void and delete take the same answers; only a done one reaches the window.
+    void voidAnswers()
+    {
+        TMessageRecorder msgs;
+        TScriptedWindow w;
+        w.Answer = TSaveResult::Refuse(u"此单已作废"_s);
+        w.SpeedButton3Click();
+        QCOMPARE(w.Sent, 1);
+        QCOMPARE(w.VoidedOrDeleted, 0);
+        QCOMPARE(msgs.Texts(), QStringList{u"数据处理不成功！"_s});
+        msgs.Clear();
+        w.Answer = TSaveResult::Ok();
+        w.SpeedButton4Click();
+        QCOMPARE(w.VoidedOrDeleted, 1);
+        QVERIFY(msgs.Messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDocWindowShell)
+#include "tst_docwindowshell.moc"
