@@ -1,25 +1,10 @@
 #include "purchasing/docshared.h"
 
 #include "core/rights.h"
-#include "docwindow/docwindowshell.h"
 #include "platform/dataset/dataset.h"
 #include "platform/shell/shell.h"
 
-#include <QMenu>
-
 using namespace Qt::StringLiterals;
-
-TDocPrintMenu NewDocPrintMenu(QWidget *owner, std::function<void()> priced, std::function<void()> unpriced,
-                              std::function<void()> direct, std::function<void()> design)
-{
-    TDocPrintMenu m;
-    m.menu = new QMenu(owner);
-    m.priced = m.menu->addAction(u"&A 打印预览(有单价金额) "_s, owner, std::move(priced));
-    m.unpriced = m.menu->addAction(u"&B 打印预览(无单价金额) "_s, owner, std::move(unpriced));
-    m.direct = m.menu->addAction(u"&C 直接打印(无预览)"_s, owner, std::move(direct));
-    m.design = m.menu->addAction(u"&D 打印报表设计"_s, owner, std::move(design));
-    return m;
-}
 
 bool DocPricedPrintAllowed(QWidget *parent, const QString &JJ, const QString &JE, bool &Priced)
 {
@@ -54,16 +39,6 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
     if (verb == TDocVerb::Delete && deleteNeedsVoid && status != DocTexts::StatusVoid)
         return TDocMessage{DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon};
     return std::nullopt;
-}
-
-void ShowSaveRefusal(QWidget *parent, const TSaveResult &result)
-{
-    DocShell::ShowSaveRefusal(parent, result);
-}
-
-TSaveResult RunDocStep(const std::function<void()> &step)
-{
-    return DocShell::RunDocStep(step);
 }
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)

@@ -17,7 +17,6 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
-#include "purchasing/doctoolbar.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
 #include "stock/stockdocstatements.h"

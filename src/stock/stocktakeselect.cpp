@@ -15,7 +15,7 @@
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
-#include "purchasing/doctoolbar.h"
+#include "docwindow/doctoolbar.h"
 #include "stock/stockdocstatements.h"
 #include "stock/stocktakerules.h"
 #include "stock/stocktakewindow.h"

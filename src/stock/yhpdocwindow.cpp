@@ -14,7 +14,6 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
-#include "purchasing/doctoolbar.h"
 #include "stock/stockdocsave.h"
 
 #include <QAbstractItemDelegate>

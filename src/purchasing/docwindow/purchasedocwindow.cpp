@@ -19,7 +19,6 @@
 #include "platform/shell/shell.h"
 #include "purchasing/docshared.h"
 #include "purchasing/docstatements.h"
-#include "docwindow/doctoolbar.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>

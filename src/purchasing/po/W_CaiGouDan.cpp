@@ -16,7 +16,6 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/doctarget.h"
-#include "docwindow/doctoolbar.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
 

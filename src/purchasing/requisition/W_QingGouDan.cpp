@@ -17,7 +17,6 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
-#include "docwindow/doctoolbar.h"
 #include "purchasing/requisition/W_Find_QingGouDan.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "purchasing/requisition/requisitioncalc.h"
