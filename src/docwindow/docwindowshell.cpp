@@ -11,6 +11,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -320,6 +321,23 @@ void TDocWindowShell::SpeedButton11Click()
 void TDocWindowShell::NPrBClick()
 {
     RunPrint(UnpricedTemplateName(FunctionId()), false);
+}
+
+bool TDocWindowShell::PrintDirect(const QString &templateName, const QList<QAbstractItemModel *> &sets,
+                                  const QStringList &names, const QStringList &extra, bool printDialog,
+                                  const QString &caption)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString info;
+    bool printed = false;
+    try {
+        printed = PrintReportFile(templateName, sets, names, extra, printDialog, false, info, this);
+    } catch (...) {
+        printed = false;
+    }
+    QApplication::restoreOverrideCursor();
+    Shell::Message(this, printed ? ShellTexts::Printed : ShellTexts::PrintFailed, caption, QMessageBox::NoIcon);
+    return printed;
 }
 
 void TDocWindowShell::NPrDClick()

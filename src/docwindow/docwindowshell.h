@@ -32,6 +32,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractItemModel;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -42,6 +43,8 @@ class TDataSet;
 // ---------------------------------------------------------------- texts of the shell
 
 namespace ShellTexts {
+inline const QString Printed = QStringLiteral("打印成功！");
+inline const QString PrintFailed = QStringLiteral("打印失败！请检查是否安装打印机或把打印机设为默认。");
 inline const QString Caption = QStringLiteral("系统提示");
 inline const QString CaptionShort = QStringLiteral("提示");
 inline const QString NoRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
@@ -194,6 +197,10 @@ protected:
 
     // ---- prints: a preview (or for the supervisor the design) of a template
     virtual void RunPrint(const QString &templateName, bool design) = 0;
+    // The direct print (no preview) of a template, under the wait cursor, and
+    // what came of it: "打印成功！" or the printer hint, under caption.
+    bool PrintDirect(const QString &templateName, const QList<QAbstractItemModel *> &sets, const QStringList &names,
+                     const QStringList &extra, bool printDialog, const QString &caption);
 
     // ---- helpers
     // True, and the user told, when the right flag refuses ("N").

@@ -1107,25 +1107,13 @@ void TStockDocWindow::NPrCClick()
 {
     if (!openPrintData())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString info;
-    bool ok = false;
-    try {
-        if (m_consts.IsPriced())
-            ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
-                                 {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                                 {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, false,
-                                 info, this);
-        else
-            ok = PrintReportFile(m_consts.IsStocktake() ? PricedTemplateName(m_consts.FuncId)
-                                                        : UnpricedTemplateName(m_consts.FuncId),
-                                 {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
-                                 {}, true, false, info, this);
-    } catch (...) {
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, ProductTitle, QMessageBox::NoIcon);
+    if (m_consts.IsPriced())
+        PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, ProductTitle);
+    else
+        PrintDirect(m_consts.IsStocktake() ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId),
+                    {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s}, {}, true,
+                    ProductTitle);
 }
 
 void TStockDocWindow::NPrDClick()

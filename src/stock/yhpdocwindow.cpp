@@ -995,19 +995,9 @@ void TYHPDocWindow::NPrCClick()
 {
     if (!openPrintData())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString info;
-    bool ok = false;
-    try {
-        ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId),
-                             {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                             {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                             {u"party="_s + LabelLeiBie->text()}, true, false, info, this);
-    } catch (...) {
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, CaptionShort, QMessageBox::NoIcon);
+    PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                {u"party="_s + LabelLeiBie->text()}, true, CaptionShort);
 }
 
 // ============================================================== picks

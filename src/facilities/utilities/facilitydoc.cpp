@@ -1060,18 +1060,8 @@ void TFacilityDocWindow::NPrCClick()
 {
     if (DocNo().isEmpty() || !CDT->Active() || !openPrintData())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString info;
-    bool ok = false;
-    try {
-        ok = PrintReportFile(PricedTemplateName(m_consts.FuncId), printDataSets(), printAliases(),
-                             {u"state="_s + DBEdit10->text()}, CheckBoxPrint->isChecked(), false, info, this);
-    } catch (...) {
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, CaptionShort,
-                   QMessageBox::NoIcon);
+    PrintDirect(PricedTemplateName(m_consts.FuncId), printDataSets(), printAliases(), {u"state="_s + DBEdit10->text()},
+                CheckBoxPrint->isChecked(), CaptionShort);
 }
 
 // ============================================================== the find dialog

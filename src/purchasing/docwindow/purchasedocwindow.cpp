@@ -1108,14 +1108,9 @@ void TPurchaseDocWindow::NPrCClick()
 {
     if (!openPrintData())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString info;
-    const bool ok = PrintReportFile(UnpricedTemplateName(m_consts.FuncId()),
-                                    {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {},
-                                    CheckBoxPrint->isChecked(), false, info, this);
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? DocTexts::Printed : DocTexts::PrintFailed, ProductTitle, QMessageBox::NoIcon);
+    PrintDirect(UnpricedTemplateName(m_consts.FuncId()), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
+                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, CheckBoxPrint->isChecked(),
+                ProductTitle);
 }
 
 // ============================================================== lines

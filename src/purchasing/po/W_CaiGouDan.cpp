@@ -909,16 +909,7 @@ void TW_PO::NPrCClick()
     // Prices and amounts go to paper only for a user who may see both.
     const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool printed = false;
-    try {
-        printed = PrintReportFile(templateName, sets, names, {}, CheckPrint->isChecked(), false, this);
-    } catch (...) {
-        printed = false;
-    }
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, printed ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s,
-                   ProductTitle, QMessageBox::NoIcon);
+    PrintDirect(templateName, sets, names, {}, CheckPrint->isChecked(), ProductTitle);
 }
 
 void TW_PO::SpeedButton14Click()

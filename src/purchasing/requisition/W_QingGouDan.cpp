@@ -910,15 +910,7 @@ void TW_QG::NPrCClick()
     // Prices and amounts go to paper only for a user who may see both.
     const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool printed = false;
-    try {
-        printed = PrintReportFile(templateName, sets, names, {}, CheckPrint->isChecked(), false, this);
-    } catch (...) {
-        printed = false;
-    }
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, printed ? DocTexts::Printed : DocTexts::PrintFailed, kHintCaption, QMessageBox::NoIcon);
+    PrintDirect(templateName, sets, names, {}, CheckPrint->isChecked(), kHintCaption);
 }
 
 void TW_QG::SpeedButton13Click()
