@@ -10,10 +10,12 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
+#include "platform/dataset/preparedstatement.h"
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
 #include <algorithm>
+#include <optional>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -164,6 +166,7 @@ void TServerSession::run()
                         socket.write(frame);
                         socket.flush();
                     }));
+                    socket.flush();   // the answer leaves now, not at the next turn of the loop
                     idleTimer.start(config.IdleMs());
                     if (!brackets.AnyOpen())
                         bracketTimer.stop();
@@ -232,10 +235,27 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     return Protocol::Encode(reply);
 }
 
-qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
+qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send,
+                                  bool keepPrepared)
 {
     // Through the connection: the statement as the database reads it, guarded as every other.
-    QSqlQuery q = m_conn->Query(sql, values);
+    // A provider's named statement stays prepared on the session's connection for its next open.
+    std::optional<QSqlQuery> once;
+    QSqlQuery *statement = nullptr;
+    if (keepPrepared) {
+        statement = &PreparedStatement(*m_conn, sql);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            statement->bindValue(QLatin1Char(':') + it.key(), it.value());
+        m_conn->Exec(*statement);
+    } else {
+        statement = &once.emplace(m_conn->Query(sql, values));
+    }
+    QSqlQuery &q = *statement;
+    // The statement lets go of what it read however the answer ends.
+    struct TFinish {
+        QSqlQuery &q;
+        ~TFinish() { q.finish(); }
+    } finishAfter{q};
     auto failed = [&q] {
         const QSqlError e = q.lastError();
         return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
@@ -402,7 +422,8 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         }
         const QVariantMap bound = bindings(sql, params, ctx);
         if (op == Protocol::Op::Open)
-            return QVariantMap{{QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send)}};
+            return QVariantMap{
+                {QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send, true)}};
         return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, bound)}};
     }
     if (op == Protocol::Op::Apply) {
