@@ -341,6 +341,33 @@ QString sourceLineUpdate(const TSourceLink &link, bool stamp)
     return sql;
 }
 
+// Every line of one source document (the third value) that a line of the new
+// document `poster` (its number, the fourth value) points at, in one statement:
+// the carried quantity summed from every kind that tracks on it, the flag that
+// `poster` keeps, and the new document's number and date (the first two values).
+// The sums are those of sourceSums, taken per line on the (lldNo, bm, LDNo) indexes.
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    auto sum = [&](const TPurchaseDocDesc &k) {
+        return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+            .arg(L(k.lineTable), L(k.headerTable), L(k.key), s, L(source.key));
+    };
+    QStringList carried;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == link.source)
+                carried << sum(k);
+    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
+                          " %6 = ?, %7 = ? WHERE %8 = ? AND EXISTS (SELECT 1 FROM %9 n WHERE n.%10 = ?"
+                          " AND n.lldNo = %1.%8 AND n.bm = %1.bm AND n.LDNo = %1.DNo)")
+        .arg(s, L(TrackedQtyField), carried.join(QStringLiteral(" + ")), L(link.lineFlag), sum(poster),
+             L(TrackedDocNoField), L(TrackedDateField), L(source.key), L(poster.lineTable))
+        .arg(L(poster.key));
+}
+
 QString sourceHeaderUpdate(const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
@@ -373,9 +400,26 @@ public:
             m_docs.insert(srcNo);
     }
 
-    void Recompute(const QString &docNo, const QString &date)
+    // newDocument: every line of the document docNo was added now (and none
+    // taken away), so the source lines touched are those its lines point at.
+    void Recompute(const QString &docNo, const QString &date, bool newDocument)
     {
         const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
+        if (newDocument) {
+            for (const auto &link : m_kind.Sources()) {
+                const QString sql = sourceLinesOfNewDocument(m_kind, link);
+                QString last;
+                for (const auto &[ref, stamp] : m_lines) {
+                    const QString &src = std::get<0>(ref);
+                    if (src == last)
+                        continue;   // the lines come ordered by source document
+                    last = src;
+                    m_st.ExecValues(sql, {docNo, dateValue, src, docNo});
+                }
+            }
+            updateHeaders();
+            return;
+        }
         for (const auto &link : m_kind.Sources()) {
             const QString sums = sourceSums(m_kind, link);
             const QString stamped = sourceLineUpdate(link, true);
@@ -400,6 +444,12 @@ public:
                 }
             }
         }
+        updateHeaders();
+    }
+
+private:
+    void updateHeaders()
+    {
         for (const auto &link : m_kind.Sources()) {
             const QString sql = sourceHeaderUpdate(link);
             for (const QString &src : m_docs)
@@ -407,7 +457,6 @@ public:
         }
     }
 
-private:
     TStatements &m_st;
     const TPurchaseDocDesc &m_kind;
     std::map<TLineRef, bool> m_lines;
@@ -509,7 +558,11 @@ public:
         if (m_req.lines)
             writeLines(*m_req.lines);
         m_tracker.TouchDocument(m_source);
-        m_tracker.Recompute(m_number, dateText(m_req.docDate));
+        bool onlyAdded = m_req.action == EngineAdd;
+        if (m_req.lines)
+            for (const TChange &c : m_req.lines->changes)
+                onlyAdded = onlyAdded && c.kind == TChange::Insert;
+        m_tracker.Recompute(m_number, dateText(m_req.docDate), onlyAdded);
     }
 
 private:
@@ -1008,7 +1061,7 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
                 if (src != QLatin1String("1"))
                     tracker.TouchDocument(src);
             }
-            tracker.Recompute(number, QString());
+            tracker.Recompute(number, QString(), false);
         }
         tx.Commit();
     } catch (const TDbError &e) {
