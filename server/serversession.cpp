@@ -10,12 +10,10 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
-#include "platform/dataset/preparedstatement.h"
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
 #include <algorithm>
-#include <optional>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -235,27 +233,12 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     return Protocol::Encode(reply);
 }
 
-qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send,
-                                  bool keepPrepared)
+qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
 {
     // Through the connection: the statement as the database reads it, guarded as every other.
-    // A provider's named statement stays prepared on the session's connection for its next open.
-    std::optional<QSqlQuery> once;
-    QSqlQuery *statement = nullptr;
-    if (keepPrepared) {
-        statement = &PreparedStatement(*m_conn, sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            statement->bindValue(QLatin1Char(':') + it.key(), it.value());
-        m_conn->Exec(*statement);
-    } else {
-        statement = &once.emplace(m_conn->Query(sql, values));
-    }
-    QSqlQuery &q = *statement;
-    // The statement lets go of what it read however the answer ends.
-    struct TFinish {
-        QSqlQuery &q;
-        ~TFinish() { q.finish(); }
-    } finishAfter{q};
+    // Prepared anew for each open: the SQLite driver cannot take a kept "select *"
+    // statement whose table has gained a column since (its answer grows).
+    QSqlQuery q = m_conn->Query(sql, values);
     auto failed = [&q] {
         const QSqlError e = q.lastError();
         return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
@@ -422,8 +405,7 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         }
         const QVariantMap bound = bindings(sql, params, ctx);
         if (op == Protocol::Op::Open)
-            return QVariantMap{
-                {QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send, true)}};
+            return QVariantMap{{QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send)}};
         return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, bound)}};
     }
     if (op == Protocol::Op::Apply) {

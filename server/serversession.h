@@ -45,8 +45,7 @@ private:
     // The answer's fields; an open sends its head and rows through send and answers its row count.
     QVariantMap dispatch(const QString &op, const QVariantMap &request, const TSend &send);
     // Runs an open's statement and writes its rows straight into chunks; the row count.
-    qint64 streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send,
-                      bool keepPrepared = false);
+    qint64 streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send);
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
 
     qintptr m_descriptor;

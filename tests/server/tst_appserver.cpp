@@ -55,6 +55,7 @@ private slots:
     void unknownProviderAndMethodAreErrors();
     void rightChangedBetweenRequests_data();
     void rightChangedBetweenRequests();
+    void openAgainAfterColumnAdded();
     void applyThroughRemoteProvider();
     void refusedSaveIsReportedAsRefused();
     void readOnlyProviderRefusesChangeSets();
@@ -520,6 +521,22 @@ void TestAppServer::rightChangedBetweenRequests()
     m_db->Execute(QStringLiteral("DELETE FROM wwl_user1 WHERE bm = 'T01' AND F_ID = '2000'"));
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP) VALUES ('T01', '2000', 'Y')"));
     QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 3);
+}
+
+// A statement kept prepared on the session answers with the table as it is now.
+void TestAppServer::openAgainAfterColumnAdded()
+{
+    auto c = connect();
+    const TResultSet before = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+    QVERIFY(!before.fields.contains(QStringLiteral("zz_added")));
+    m_db->Execute(QStringLiteral("ALTER TABLE wwl_main ADD COLUMN zz_added TEXT"));
+    m_db->Execute(QStringLiteral("UPDATE wwl_main SET zz_added = 'new'"));
+    const TResultSet after = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+    QCOMPARE(after.fields.size(), before.fields.size() + 1);
+    const int at = int(after.fields.indexOf(QStringLiteral("zz_added")));
+    QVERIFY(at >= 0);
+    QCOMPARE(after.rows.size(), 1);
+    QCOMPARE(after.rows[0][at].toString(), QStringLiteral("new"));
 }
 
 void TestAppServer::unknownProviderAndMethodAreErrors()
