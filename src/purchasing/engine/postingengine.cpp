@@ -326,10 +326,10 @@ QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
 }
 
 // One source line after a change of `poster`'s lines: its carried quantity
-// (:carried, from every kind that tracks on it), the flag that `poster` keeps
-// (:posted against the line's quantity), and (for a line added or edited
-// against it) the number and date of the document.
-// Its values, in order: carried, posted, [number, date,] source number, goods code, line number.
+// (from every kind that tracks on it), the flag that `poster` keeps (its posted
+// quantity against the line's quantity), and (for a line added or edited against
+// it) the number and date of the document. Its values, in order: carried,
+// posted, [number, date,] source number, goods code, line number.
 QString sourceLineUpdate(const TSourceLink &link, bool stamp)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
@@ -776,14 +776,14 @@ private:
                     return present ? QStringLiteral(":%1").arg(L(field))
                                    : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
                 };
-                for (int i = 0; i < LineFieldCount; ++i) {
-                    const TFieldRule &f = LineFields[i];
+                for (int k = 0; k < LineFieldCount; ++k) {
+                    const TFieldRule &f = LineFields[k];
                     bool present = false;
-                    fieldOf(c.values, LineFieldName(i), &present);
+                    fieldOf(c.values, LineFieldName(k), &present);
                     if (!present)
                         continue;
                     sets << QStringLiteral("%1 = :%1").arg(L(f.name));
-                    p.insert(L(f.name), lineParam(c.values, i));
+                    p.insert(L(f.name), lineParam(c.values, k));
                 }
                 const QString discount =
                     m_kind.discountInAmounts
