@@ -60,7 +60,8 @@ const StatementRow kCoreStatements[] = {
     // engineering goods
     {"DPWLEngGL", "Unaudited", 2000, TNeed::View, "select * from wwl_main where HPZTai = 'N' order by dtime desc"},
     {"DPWLEngGL", "Audited", 2000, TNeed::View,
-     "select * from wwl_main where HPZTai = 'Y' and HPShenHeTime >= :t1 and HPShenHeTime <= :t2"},
+     "select * from wwl_main where HPZTai = 'Y' and HPShenHeTime >= :t1 and HPShenHeTime <= :t2 "
+     "order by HPShenHeTime, dtime, bm"},
     {"DPWLEngGL", "All", 2000, TNeed::View, "select * from wwl_main order by dtime desc"},
     {"DPWLEngGL", "SubstituteOpen", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' order by dtime desc"},
     {"DPWLEngGL", "SubstituteSearch", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' and {col} like :pattern",
@@ -75,7 +76,7 @@ const StatementRow kCoreStatements[] = {
     {"DP_caoz", "Operators", 0, TNeed::LoggedIn, "select bm,name,bumen from wwl_user where Flat='N'"},
 
     // three-tier purchase order
-    {"DP_CGD_TOP", "First", 4002, TNeed::View, PO_HEADER " limit 1"},
+    {"DP_CGD_TOP", "First", 4002, TNeed::View, PO_HEADER " order by a.PO_NO limit 1"},
     {"DP_CGD_TOP", "Doc", 4002, TNeed::View, PO_HEADER " where a.PO_NO = :no"},
     {"DP_CGD_TOP", "Empty", 4002, TNeed::View, PO_HEADER " where 1 = 0"},
     {"DP_CGD_Main", "Lines", 4002, TNeed::View,
@@ -85,7 +86,7 @@ const StatementRow kCoreStatements[] = {
      "from P_CGD_Main t left join Wwl_main s on s.bm = t.BM where t.PO_NO = :no order by t.id"},
     {"DPDJFindMtoD", "POBrowse", 4002, TNeed::View,
      "select a.PO_NO,a.C_Ri,a.zt,a.zf,b.name,e.mc from P_CGD_Top a left join Wwl_yuangong b on b.ygid = a.ygid "
-     "left join Wwl_gys_main e on e.bm = a.QGDX_BH limit 30"},
+     "left join Wwl_gys_main e on e.bm = a.QGDX_BH order by a.PO_NO limit 30"},
     {"DPDJFindMtoD", "POAll", 4002, TNeed::View, PO_FIND},
     {"DPDJFindMtoD", "POAudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'Y'"},
     {"DPDJFindMtoD", "POUnaudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'N' and a.ZF = 'N'"},
