@@ -19,32 +19,33 @@
 
 #include "methods_docs.h"
 
+#include "docmethod.h"
+
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/adoquery.h"
-#include "platform/dataset/dberror.h"
-#include "platform/dataset/docnumber.h"
-#include "platform/dataset/saveresult.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+using DocMethod::TextOf;
+
 namespace {
 
 struct TKind {
     int funcId;
-    const char *header;
-    const char *lines;
+    TDocTables tables;
     const char *prefix;
-    const char *numberLabel;
     bool typed;   // receipt and issue: a warehouse and three type flags
 };
 
-constexpr TKind kKinds[] = {
-    {8020, "waYiHaoPinSQM", "waYiHaoPinSQD", "YY", " 易耗品单编号", false},
-    {8021, "waYiHaoPinRuKuM", "waYiHaoPinRuKuD", "RR", " 编号", true},
-    {8022, "waYiHaoPinChuKuM", "waYiHaoPinChuKuD", "CC", " 编号", true},
+const TKind kKinds[] = {
+    {8020, {u"waYiHaoPinSQM"_s, u"waYiHaoPinSQD"_s, u"Mno"_s, u" 易耗品单编号"_s, u"Mzdrid"_s}, "YY", false},
+    {8021, {u"waYiHaoPinRuKuM"_s, u"waYiHaoPinRuKuD"_s, u"Mno"_s, u" 编号"_s, u"Mzdrid"_s}, "RR", true},
+    {8022, {u"waYiHaoPinChuKuM"_s, u"waYiHaoPinChuKuD"_s, u"Mno"_s, u" 编号"_s, u"Mzdrid"_s}, "CC", true},
 };
+// Unaudited and void documents are deleted alike.
+const TDocRules kRules{};
 
 enum class TVal { Text, Int, Date, Flag };
 struct TField {
@@ -61,30 +62,9 @@ constexpr TField kTypedHeader[] = {
 };
 constexpr const char *kLineTexts[] = {"DBM", "DMC", "DGG", "DDW", "DYT", "DBZ"};
 
-struct TRefusal {
-    QString reason;
-};
-
-const char *verbOf(int action)
-{
-    switch (action) {
-    case 2: return "编辑";
-    case 3: return "作废";
-    case 4: return "删除";
-    case 5: return "审核";
-    case 6: return "反审核";
-    default: return "保存";
-    }
-}
-
-QString textOf(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 QVariant storedValue(const QVariant &v, TVal kind, const char *name)
 {
-    const QString text = textOf(v);
+    const QString text = TextOf(v);
     switch (kind) {
     case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
     case TVal::Flag: return text == QLatin1String("T") ? QStringLiteral("T") : QStringLiteral("F");
@@ -94,7 +74,7 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
         bool ok = false;
         const qlonglong n = text.toLongLong(&ok);
         if (!ok)
-            throw TRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(name), text)};
+            throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(name), text)};
         return n;
     }
     case TVal::Date: {
@@ -102,7 +82,7 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
             return {};
         QDate d = QDate::fromString(text.left(10), Qt::ISODate);
         if (!d.isValid())
-            throw TRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(name), text)};
+            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(name), text)};
         return d.toString(QStringLiteral("yyyy-MM-dd"));
     }
     }
@@ -112,70 +92,14 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
 // A quantity or price: empty counts as 0; anything else must be a finite number.
 double numberOf(const QVariant &v, const char *what)
 {
-    const QString text = textOf(v);
+    const QString text = TextOf(v);
     if (text.isEmpty())
         return 0.0;
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
-        throw TRefusal{QStringLiteral("%1无效：%2").arg(QString::fromUtf8(what), text)};
+        throw TDocRefusal{QStringLiteral("%1无效：%2").arg(QString::fromUtf8(what), text)};
     return d;
-}
-
-struct TState {
-    bool exists = false;
-    QString zt, zf, makerCode;
-};
-
-TState readState(TADOConnection &conn, const TKind &k, const QString &number)
-{
-    const TResultSet rs = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT zt, zf, Mzdrid FROM %1 WHERE Mno = :no").arg(QLatin1String(k.header)),
-        {{QStringLiteral("no"), number}});
-    TState s;
-    if (rs.rows.isEmpty())
-        return s;
-    s.exists = true;
-    s.zt = textOf(rs.rows.first().value(0));
-    s.zf = textOf(rs.rows.first().value(1));
-    s.makerCode = textOf(rs.rows.first().value(2));
-    return s;
-}
-
-void checkState(const TKind &k, int action, const QString &number, const TState &s)
-{
-    const QString verb = QString::fromUtf8(verbOf(action));
-    if (!s.exists)
-        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录")
-                                   : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
-    const QString tail = QString::fromUtf8(k.numberLabel) + QStringLiteral("为 ") + number + QStringLiteral(" 不能")
-        + verb + QStringLiteral("。");
-    const bool audited = s.zt == QLatin1String("Y");
-    const bool isVoid = s.zf == QLatin1String("Y");
-    switch (action) {
-    case 2: case 3:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        break;
-    case 4:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        break;
-    case 5:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        break;
-    case 6:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        if (!audited)
-            throw TRefusal{QStringLiteral("此单未审核,") + tail};
-        break;
-    }
 }
 
 QVariantMap headerValues(const TKind &k, const QVariantMap &in)
@@ -197,16 +121,16 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
 {
     const QString sql = QStringLiteral("INSERT INTO %1 (Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ) "
                                        "VALUES (:Mno, :DBM, :DMC, :DGG, :DDW, :DNU, :DJJ, :DJE, :DYT, :DBZ)")
-                            .arg(QLatin1String(k.lines));
+                            .arg(k.tables.lines);
     for (const QVariant &lv : lines) {
         if (lv.typeId() != QMetaType::QVariantMap)
-            throw TRefusal{QStringLiteral("货品明细无效")};
+            throw TDocRefusal{QStringLiteral("货品明细无效")};
         const QVariantMap l = lv.toMap();
         QVariantMap p{{QStringLiteral("Mno"), number}};
         for (const char *f : kLineTexts)
             p.insert(QLatin1String(f), storedValue(l.value(QLatin1String(f)), TVal::Text, f));
         if (p.value(QStringLiteral("DBM")).isNull())
-            throw TRefusal{QStringLiteral("货品编码不能为空")};
+            throw TDocRefusal{QStringLiteral("货品编码不能为空")};
         const double qty = numberOf(l.value(QStringLiteral("DNU")), "数量");
         const double price = numberOf(l.value(QStringLiteral("DJJ")), "单价");
         p.insert(QStringLiteral("DNU"), qty);
@@ -218,113 +142,51 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
 
 QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList &args)
 {
-    const QString number = textOf(args.at(2));
-    TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
-    const QString header = QLatin1String(k.header);
-    const QString lineTable = QLatin1String(k.lines);
-    const QVariantMap noParam{{QStringLiteral("no"), number}};
-    QString answer = number;
-    if (action == 1) {
-        QDate day = QDate::fromString(textOf(args.at(3)).left(10), Qt::ISODate);
-        if (!day.isValid())
-            day = QDate::currentDate();
+    const QString number = TextOf(args.at(2));
+    const TDocTables &t = k.tables;
+    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    if (action == DocAction::Add) {
         QVariantMap h = headerValues(k, args.at(4).toMap());
-        answer = DocNumber::Draw(ctx.conn, header, QStringLiteral("Mno"), DocNumber::Head(QLatin1String(k.prefix), day));
-        h.insert(QStringLiteral("Mno"), answer);
-        h.insert(QStringLiteral("Mzdrid"), ctx.userCode);
-        h.insert(QStringLiteral("Mzdr"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
-        h.insert(QStringLiteral("zt"), QStringLiteral("N"));
-        h.insert(QStringLiteral("zf"), QStringLiteral("N"));
-        h.insert(QStringLiteral("JianDanRQ"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        QStringList params;
-        for (const QString &c : h.keys())
-            params << QLatin1Char(':') + c;
-        ctx.conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(header, h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                         h);
-        writeLines(ctx.conn, k, answer, args.at(5).toList());
-        t.Commit();
-        return answer;
+        const QString drawn = DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix),
+                                                    DocMethod::NumberDay(args.at(3)), t.numberLabel + u"不能为空"_s);
+        DocMethod::StampNew(ctx, t, u"Mzdr"_s, drawn, h);
+        h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        DocMethod::InsertRow(ctx.conn, t.header, h);
+        writeLines(ctx.conn, k, drawn, args.at(5).toList());
+        guard.Commit();
+        return drawn;
     }
-    if (number.isEmpty())
-        throw TRefusal{QString::fromUtf8(k.numberLabel) + QStringLiteral("不能为空")};
-    const TState s = readState(ctx.conn, k, number);
-    checkState(k, action, number, s);
-    if (action <= 4 && !ctx.IsSupervisor() && s.makerCode != ctx.userCode)
-        throw TRefusal{QStringLiteral("您没有权限") + QString::fromUtf8(verbOf(action)) + QStringLiteral(",")
-                       + QString::fromUtf8(k.numberLabel) + QStringLiteral("为 ") + number + QStringLiteral("。")};
-    switch (action) {
-    case 2: {
-        QVariantMap h = headerValues(k, args.at(4).toMap());
-        QStringList sets;
-        for (const QString &c : h.keys())
-            sets << c + QStringLiteral(" = :") + c;
-        h.insert(QStringLiteral("key_no"), number);
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE Mno = :key_no").arg(header, sets.join(QStringLiteral(", "))), h);
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE Mno = :no").arg(lineTable), noParam);
+    DocMethod::RequireNumber(number, t.numberLabel);
+    DocMethod::CheckState(ctx, t, kRules, action, number, DocMethod::ReadState(ctx.conn, t, number));
+    if (action == DocAction::Edit) {
+        DocMethod::UpdateHeader(ctx.conn, t, number, headerValues(k, args.at(4).toMap()));
+        DocMethod::DeleteLines(ctx.conn, t, number);
         writeLines(ctx.conn, k, number, args.at(5).toList());
-        break;
+    } else {
+        DocMethod::ApplyStateChange(ctx.conn, t, action, number);
     }
-    case 3:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE Mno = :no").arg(header), noParam);
-        break;
-    case 4:
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE Mno = :no").arg(lineTable), noParam);
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE Mno = :no").arg(header), noParam);
-        break;
-    case 5:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'Y' WHERE Mno = :no").arg(header), noParam);
-        break;
-    case 6:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'N' WHERE Mno = :no").arg(header), noParam);
-        break;
-    }
-    t.Commit();
-    return answer;
+    guard.Commit();
+    return number;
 }
-
-TNeed needOf(int action)
-{
-    switch (action) {
-    case 1: return TNeed::Add;
-    case 2: return TNeed::Edit;
-    case 3: return TNeed::Void;
-    case 4: return TNeed::Delete;
-    default: return TNeed::Audit;
-    }
-}
-
-} // namespace
-
-namespace {
 
 // One action on one document: Done with its number, or Refused (nothing written)
 // with the reason the client shows, the database's words included.
 TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
 {
-    try {
-        const int funcId = textOf(args.at(0)).toInt();
+    return DocMethod::Guarded([&] {
+        const int funcId = TextOf(args.at(0)).toInt();
         const TKind *kind = nullptr;
         for (const TKind &k : kKinds)
             if (k.funcId == funcId)
                 kind = &k;
         bool ok = false;
         const int action = args.at(1).toInt(&ok);
-        if (!kind || !ok || action < 1 || action > 6)
-            throw TRefusal{QStringLiteral("单据参数无效")};
-        if (!ctx.Has(funcId, needOf(action)))
-            throw TRefusal{NoRightText()};
-        // A bracket of this client still open would take the work into its own
-        // transaction, and a later roll back of it would undo it.
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        return TSaveResult::Ok(work(ctx, *kind, action, args));
-    } catch (const TRefusal &r) {
-        return TSaveResult::Refuse(r.reason);
-    } catch (const TDbError &e) {
-        // The transaction guard has rolled everything back.
-        return TSaveResult::Refuse(e.Message());
-    }
+        if (!kind || !ok || action < DocAction::Add || action > DocAction::Unaudit)
+            throw TDocRefusal{u"单据参数无效"_s};
+        DocMethod::RequireRight(ctx, funcId, action);
+        DocMethod::RequireNoOpenBracket(ctx);
+        return work(ctx, *kind, action, args);
+    });
 }
 
 } // namespace

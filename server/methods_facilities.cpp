@@ -29,15 +29,17 @@
 
 #include "methods_docs.h"
 
+#include "docmethod.h"
+
 #include "facilities/utilities/utilitycalc.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
-#include "platform/dataset/dberror.h"
-#include "platform/dataset/docnumber.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <span>
+
+using DocMethod::TextOf;
 
 namespace {
 
@@ -115,23 +117,14 @@ const TKind kKinds[] = {
      kEntryRequired, TCalc::Entry},
 };
 
-struct TRefusal {
-    QString reason;
-};
-
 QString L(const char *s)
 {
     return QString::fromUtf8(s);
 }
 
-QString textOf(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 QVariant storedValue(const QVariant &v, const TField &f)
 {
-    const QString text = textOf(v);
+    const QString text = TextOf(v);
     switch (f.kind) {
     case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
     case TVal::Flag: return text == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
@@ -140,7 +133,7 @@ QVariant storedValue(const QVariant &v, const TField &f)
             return {};
         const auto n = UtilityCalc::NumberOf(text);
         if (!n)
-            throw TRefusal{L(f.caption) + QStringLiteral("必须是数字：") + text};
+            throw TDocRefusal{L(f.caption) + QStringLiteral("必须是数字：") + text};
         return *n;
     }
     case TVal::Moment: {
@@ -150,7 +143,7 @@ QVariant storedValue(const QVariant &v, const TField &f)
         if (!t.isValid()) {
             const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
             if (!d.isValid())
-                throw TRefusal{L(f.caption) + QStringLiteral("日期无效：") + text};
+                throw TDocRefusal{L(f.caption) + QStringLiteral("日期无效：") + text};
             t = QDateTime(d, QTime(0, 0));
         }
         return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -159,90 +152,12 @@ QVariant storedValue(const QVariant &v, const TField &f)
     return {};
 }
 
-const char *verbOf(int action)
-{
-    switch (action) {
-    case 2: case 7: return "编辑";
-    case 3: return "作废";
-    case 4: return "删除";
-    case 5: return "审核";
-    case 6: return "反审核";
-    default: return "保存";
-    }
-}
+// A void document is deleted only by the supervisor.
+const TDocRules kRules{.voidDelete = TVoidDelete::SupervisorOnly};
 
-struct TState {
-    bool exists = false;
-    QString zt, zf, makerCode;
-};
-
-TState readState(TADOConnection &conn, const TKind &k, const QString &number)
+TDocTables tablesOf(const TKind &k)
 {
-    const TResultSet rs = TADOQuery::Fetch(
-        conn,
-        QStringLiteral("SELECT zt, zf, %1 FROM %2 WHERE %3 = :no").arg(L(k.makerCode), L(k.header), L(k.key)),
-        {{QStringLiteral("no"), number}});
-    TState s;
-    if (rs.rows.isEmpty())
-        return s;
-    s.exists = true;
-    s.zt = textOf(rs.rows.first().value(0));
-    s.zf = textOf(rs.rows.first().value(1));
-    s.makerCode = textOf(rs.rows.first().value(2));
-    return s;
-}
-
-QString tail(const TKind &k, const QString &number, const QString &verb)
-{
-    return L(k.numberLabel) + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
-}
-
-// The refusals in the order the window asks them: the document, its state, then
-// the maker (the supervisor passes the maker rule and may delete a void document).
-void checkState(TServerContext &ctx, const TKind &k, int action, const QString &number, const TState &s)
-{
-    const QString verb = L(verbOf(action));
-    if (!s.exists)
-        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录")
-                                   : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
-    const bool audited = s.zt == QLatin1String("Y");
-    const bool isVoid = s.zf == QLatin1String("Y");
-    const bool supervisor = ctx.IsSupervisor();
-    switch (action) {
-    case 2: case 3:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
-        break;
-    case 4:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
-        if (isVoid && !supervisor)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
-        break;
-    case 5:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail(k, number, verb)};
-        break;
-    case 6:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
-        if (!audited)
-            throw TRefusal{QStringLiteral("此单未审核,") + tail(k, number, verb)};
-        break;
-    case 7:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail(k, number, verb)};
-        if (!audited)
-            throw TRefusal{QStringLiteral("此单未审核,只能按一般编辑修改。")};
-        break;
-    }
-    if (action >= 2 && action <= 4 && !supervisor && s.makerCode != ctx.userCode)
-        throw TRefusal{QStringLiteral("您没有权限") + verb + QStringLiteral(",") + L(k.numberLabel)
-                       + QStringLiteral("为 ") + number + QStringLiteral("。")};
+    return {L(k.header), L(k.lines), L(k.key), L(k.numberLabel), L(k.makerCode)};
 }
 
 QVariantMap headerValues(const TKind &k, const QVariantMap &in)
@@ -251,8 +166,8 @@ QVariantMap headerValues(const TKind &k, const QVariantMap &in)
     for (const TField &f : k.headerFields)
         m.insert(L(f.name), storedValue(in.value(L(f.name)), f));
     for (const TRequired &r : k.required)
-        if (textOf(m.value(L(r.field))).isEmpty())
-            throw TRefusal{L(r.message)};
+        if (TextOf(m.value(L(r.field))).isEmpty())
+            throw TDocRefusal{L(r.message)};
     return m;
 }
 
@@ -287,16 +202,6 @@ void computeLine(const TKind &k, const QVariantMap &header, QVariantMap &p)
     }
 }
 
-void insertRow(TADOConnection &conn, const QString &table, const QVariantMap &values)
-{
-    QStringList params;
-    for (const QString &c : values.keys())
-        params << QLatin1Char(':') + c;
-    conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, values.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                 values);
-}
-
 void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QVariantMap &header,
                 const QVariantList &lines)
 {
@@ -304,17 +209,17 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
     for (const QVariant &lv : lines) {
         ++n;
         if (lv.typeId() != QMetaType::QVariantMap)
-            throw TRefusal{QStringLiteral("明细无效")};
+            throw TDocRefusal{QStringLiteral("明细无效")};
         const QVariantMap l = lv.toMap();
         QVariantMap p{{L(k.key), number}};
         try {
             for (const TField &f : k.lineFields)
                 p.insert(L(f.name), storedValue(l.value(L(f.name)), f));
-        } catch (const TRefusal &r) {
-            throw TRefusal{QStringLiteral("第 %1 行：").arg(n) + r.reason};
+        } catch (const TDocRefusal &r) {
+            throw TDocRefusal{QStringLiteral("第 %1 行：").arg(n) + r.reason};
         }
         computeLine(k, header, p);
-        insertRow(conn, L(k.lines), p);
+        DocMethod::InsertRow(conn, L(k.lines), p);
     }
 }
 
@@ -328,99 +233,59 @@ void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number
         bool ok = false;
         const qlonglong id = l.value(QStringLiteral("id")).toLongLong(&ok);
         if (!ok)
-            throw TRefusal{QStringLiteral("明细无效")};
-        const QString falt = textOf(l.value(QStringLiteral("Falt"))) == QLatin1String("Y") ? QStringLiteral("Y")
+            throw TDocRefusal{QStringLiteral("明细无效")};
+        const QString falt = TextOf(l.value(QStringLiteral("Falt"))) == QLatin1String("Y") ? QStringLiteral("Y")
                                                                                           : QStringLiteral("N");
-        const QString wxf = textOf(l.value(QStringLiteral("wxf")));
+        const QString wxf = TextOf(l.value(QStringLiteral("wxf")));
         const int changed = conn.Execute(sql, {{QStringLiteral("Falt"), falt},
                                                {QStringLiteral("wxf"), wxf.isEmpty() ? QVariant() : QVariant(wxf)},
                                                {QStringLiteral("id"), id},
                                                {QStringLiteral("no"), number}});
         if (changed != 1)
-            throw TRefusal{QStringLiteral("明细已被他人修改，请重新打开单据。")};
+            throw TDocRefusal{QStringLiteral("明细已被他人修改，请重新打开单据。")};
     }
 }
 
 QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList &args)
 {
-    const QString number = textOf(args.at(2));
-    TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
-    const QString header = L(k.header);
-    const QString lineTable = L(k.lines);
-    const QString key = L(k.key);
-    const QVariantMap noParam{{QStringLiteral("no"), number}};
-    if (action == 1) {
-        QDate day = QDate::fromString(textOf(args.at(3)).left(10), Qt::ISODate);
-        if (!day.isValid())
-            day = QDate::currentDate();
+    const QString number = TextOf(args.at(2));
+    const TDocTables t = tablesOf(k);
+    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    if (action == DocAction::Add) {
         QVariantMap h = headerValues(k, args.at(4).toMap());
         // a document is never stored without its date: the moment of saving
         for (const TField &f : k.headerFields)
             if (f.kind == TVal::Moment && h.value(L(f.name)).isNull())
                 h.insert(L(f.name), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        const QString answer = DocNumber::Draw(ctx.conn, header, key, DocNumber::Head(L(k.prefix), day));
-        if (answer.isEmpty())
-            throw TRefusal{L(k.numberLabel) + QStringLiteral("不能为空")};
-        h.insert(key, answer);
-        h.insert(L(k.makerCode), ctx.userCode);
-        h.insert(L(k.makerName), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
-        h.insert(QStringLiteral("zt"), QStringLiteral("N"));
-        h.insert(QStringLiteral("zf"), QStringLiteral("N"));
+        const QString drawn = DocMethod::DrawNumber(ctx.conn, t, L(k.prefix), DocMethod::NumberDay(args.at(3)),
+                                                    t.numberLabel + QStringLiteral("不能为空"));
+        DocMethod::StampNew(ctx, t, L(k.makerName), drawn, h);
         if (k.calc == TCalc::Entry)
             h.insert(QStringLiteral("J_rq"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        insertRow(ctx.conn, header, h);
-        writeLines(ctx.conn, k, answer, h, args.at(5).toList());
-        t.Commit();
-        return answer;
+        DocMethod::InsertRow(ctx.conn, t.header, h);
+        writeLines(ctx.conn, k, drawn, h, args.at(5).toList());
+        guard.Commit();
+        return drawn;
     }
-    if (number.isEmpty())
-        throw TRefusal{L(k.numberLabel) + QStringLiteral("不能为空")};
-    const TState s = readState(ctx.conn, k, number);
-    checkState(ctx, k, action, number, s);
+    DocMethod::RequireNumber(number, t.numberLabel);
+    DocMethod::CheckState(ctx, t, kRules, action, number, DocMethod::ReadState(ctx.conn, t, number));
     switch (action) {
-    case 2: {
-        QVariantMap h = headerValues(k, args.at(4).toMap());
-        QStringList sets;
-        for (const QString &c : h.keys())
-            sets << c + QStringLiteral(" = :") + c;
-        QVariantMap p = h;
-        p.insert(QStringLiteral("key_no"), number);
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :key_no").arg(header, sets.join(QStringLiteral(", ")), key), p);
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(lineTable, key), noParam);
+    case DocAction::Edit: {
+        const QVariantMap h = headerValues(k, args.at(4).toMap());
+        DocMethod::UpdateHeader(ctx.conn, t, number, h);
+        DocMethod::DeleteLines(ctx.conn, t, number);
         writeLines(ctx.conn, k, number, h, args.at(5).toList());
         break;
     }
-    case 3:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE %2 = :no").arg(header, key), noParam);
-        break;
-    case 4:
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(lineTable, key), noParam);
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(header, key), noParam);
-        break;
-    case 5:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'Y' WHERE %2 = :no").arg(header, key), noParam);
-        break;
-    case 6:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no").arg(header, key), noParam);
-        break;
-    case 7:
+    case DocAction::EditAudited:
         writeDeductions(ctx.conn, k, number, args.at(5).toList());
         break;
+    default:
+        DocMethod::ApplyStateChange(ctx.conn, t, action, number);
+        break;
     }
-    t.Commit();
+    guard.Commit();
     return number;
-}
-
-TNeed needOf(int action)
-{
-    switch (action) {
-    case 1: return TNeed::Add;
-    case 2: return TNeed::Edit;
-    case 3: return TNeed::Void;
-    case 4: return TNeed::Delete;
-    case 7: return TNeed::View;   // the privileged code itself is the right
-    default: return TNeed::Audit;
-    }
 }
 
 // ------------------------------------------------------------ back-office goods
@@ -440,13 +305,13 @@ QVariantMap goodsValues(const QVariantMap &in, bool adding)
 {
     QVariantMap m;
     for (const TGoodsField &f : kGoodsFields) {
-        const QString text = textOf(in.value(L(f.name)));
+        const QString text = TextOf(in.value(L(f.name)));
         if (adding && *f.required && text.isEmpty())
-            throw TRefusal{L(f.required)};
+            throw TDocRefusal{L(f.required)};
         if (f.number) {
             const auto n = UtilityCalc::NumberOf(text);
             if (!n)
-                throw TRefusal{QStringLiteral("初期库存量必须是数字：") + text};
+                throw TDocRefusal{QStringLiteral("初期库存量必须是数字：") + text};
             m.insert(L(f.name), *n);
         } else {
             m.insert(L(f.name), text.isEmpty() ? QVariant() : QVariant(text));
@@ -464,19 +329,19 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
         QStringList codes;
         const TResultSet rs = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT BM FROM H_Main WHERE BM LIKE 'HQ%'"), {});
         for (const TRow &r : rs.rows)
-            codes << textOf(r.value(0));
+            codes << TextOf(r.value(0));
         const QString next = UtilityCalc::NextGoodsCode(codes);
         m.insert(QStringLiteral("BM"), next);
         m.insert(QStringLiteral("user_name_bh"), ctx.userCode);
         m.insert(QStringLiteral("Datime"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        insertRow(ctx.conn, QStringLiteral("H_Main"), m);
+        DocMethod::InsertRow(ctx.conn, QStringLiteral("H_Main"), m);
         t.Commit();
         return next;
     }
     const TResultSet rs = TADOQuery::Fetch(
         ctx.conn, QStringLiteral("SELECT user_name_bh, mcxh, gg FROM H_Main WHERE BM = :bm"), codeParam);
     if (code.isEmpty() || rs.rows.isEmpty())
-        throw TRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
+        throw TDocRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
     if (action == 2) {
         QVariantMap m = goodsValues(values, false);
         QStringList sets;
@@ -486,9 +351,9 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
         ctx.conn.Execute(QStringLiteral("UPDATE H_Main SET %1 WHERE BM = :key_bm").arg(sets.join(QStringLiteral(", "))), m);
     } else {
         const TRow &r = rs.rows.first();
-        if (!ctx.IsSupervisor() && textOf(r.value(0)) != ctx.userCode)
-            throw TRefusal{QStringLiteral("没权力删除:编号为 ") + code + QStringLiteral(", 名称为 ") + textOf(r.value(1))
-                           + QStringLiteral(", 规格为 ") + textOf(r.value(2)) + QStringLiteral(", 这条信息")};
+        if (!ctx.IsSupervisor() && TextOf(r.value(0)) != ctx.userCode)
+            throw TDocRefusal{QStringLiteral("没权力删除:编号为 ") + code + QStringLiteral(", 名称为 ") + TextOf(r.value(1))
+                           + QStringLiteral(", 规格为 ") + TextOf(r.value(2)) + QStringLiteral(", 这条信息")};
         ctx.conn.Execute(QStringLiteral("DELETE FROM H_Main WHERE BM = :bm"), codeParam);
     }
     t.Commit();
@@ -501,59 +366,46 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
 {
     while (args.size() < 8)
         args.append(QVariant());
-    args[6] = QString();
-    args[7] = QString();
-    try {
-        const int funcId = textOf(args.at(0)).toInt();
+    const TSaveResult r = DocMethod::Guarded([&] {
+        const int funcId = TextOf(args.at(0)).toInt();
         const TKind *kind = nullptr;
         for (const TKind &k : kKinds)
             if (k.funcId == funcId)
                 kind = &k;
         bool ok = false;
         const int action = args.at(1).toInt(&ok);
-        if (!kind || !ok || action < 1 || action > 7 || (action == 7 && kind->calc != TCalc::Dormitory))
-            throw TRefusal{QStringLiteral("单据参数无效")};
-        if (!ctx.Has(funcId, needOf(action)))
-            throw TRefusal{NoRightText()};
-        if (action == 7 && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
-            throw TRefusal{NoRightText()};
-        // A bracket of this client still open would take the work into its own
-        // transaction, and a later roll back of it would undo it.
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        args[6] = work(ctx, *kind, action, args);
-    } catch (const TRefusal &r) {
-        args[6] = QString();
-        args[7] = r.reason;
-    } catch (const TDbError &e) {
-        // The transaction guard has rolled everything back.
-        args[6] = QString();
-        args[7] = e.Message();
-    }
+        if (!kind || !ok || action < DocAction::Add || action > DocAction::EditAudited
+            || (action == DocAction::EditAudited && kind->calc != TCalc::Dormitory))
+            throw TDocRefusal{QStringLiteral("单据参数无效")};
+        DocMethod::RequireRight(ctx, funcId, action);
+        // The deduction edit is the privileged code's alone.
+        if (action == DocAction::EditAudited
+            && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
+            throw TDocRefusal{NoRightText()};
+        DocMethod::RequireNoOpenBracket(ctx);
+        return work(ctx, *kind, action, args);
+    });
+    // The answer in values 7 and 8: the number; or none and the reason.
+    args[6] = r ? r.docNo : QString();
+    args[7] = r ? QString() : r.reason;
 }
 
 void HQHuoPin(TServerContext &ctx, QVariantList &args)
 {
     while (args.size() < 5)
         args.append(QVariant());
-    args[3] = QString();
-    args[4] = QString();
-    try {
+    const TSaveResult r = DocMethod::Guarded([&] {
         bool ok = false;
         const int action = args.at(0).toInt(&ok);
         if (!ok || action < 1 || action > 3)
-            throw TRefusal{QStringLiteral("参数无效")};
+            throw TDocRefusal{QStringLiteral("参数无效")};
         const TNeed need = action == 1 ? TNeed::Add : action == 2 ? TNeed::Edit : TNeed::Delete;
         if (!ctx.Has(8008, need))
-            throw TRefusal{NoRightText()};
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        args[3] = goodsWork(ctx, action, textOf(args.at(1)), args.at(2).toMap());
-    } catch (const TRefusal &r) {
-        args[3] = QString();
-        args[4] = r.reason;
-    } catch (const TDbError &e) {
-        args[3] = QString();
-        args[4] = e.Message();
-    }
+            throw TDocRefusal{NoRightText()};
+        DocMethod::RequireNoOpenBracket(ctx);
+        return goodsWork(ctx, action, TextOf(args.at(1)), args.at(2).toMap());
+    });
+    // The answer in values 4 and 5: the code; or none and the reason.
+    args[3] = r ? r.docNo : QString();
+    args[4] = r ? QString() : r.reason;
 }

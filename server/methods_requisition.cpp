@@ -26,21 +26,24 @@
 
 #include "methods_docs.h"
 
+#include "docmethod.h"
+
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
-#include "platform/dataset/dberror.h"
-#include "platform/dataset/docnumber.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
 #include <QDate>
 #include <QDateTime>
 
+using namespace Qt::StringLiterals;
+using DocMethod::TextOf;
+
 namespace {
 
 constexpr int kFuncId = 4001;
-const QString kHeader = QStringLiteral("P_QGD_TOP");
-const QString kLines = QStringLiteral("P_QGD_Main");
-const QString kLabel = QStringLiteral(" 请购单号");
+const TDocTables kTables{u"P_QGD_TOP"_s, u"P_QGD_Main"_s, u"SQ_NO"_s, u" 请购单号"_s, u"zdr_bh"_s};
+// Only void requisitions are deleted; a closed one (Falt not 'F') is not un-audited.
+const TDocRules kRules{.voidDelete = TVoidDelete::VoidOnly, .closedField = u"Falt"_s};
 
 enum class TVal { Text, Int, Date, Number, Flag };
 struct TField {
@@ -66,18 +69,9 @@ constexpr TField kLineFields[] = {
     {"BZ1", TVal::Text, ""},
 };
 
-struct TRefusal {
-    QString reason;
-};
-
-QString textOf(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
 QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
 {
-    const QString text = textOf(v);
+    const QString text = TextOf(v);
     const QString where = line > 0 ? QStringLiteral("第 %1 行的 ").arg(line) : QString();
     switch (f.kind) {
     case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
@@ -88,7 +82,7 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
         bool ok = false;
         const qlonglong n = text.toLongLong(&ok);
         if (!ok)
-            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 无效：") + text};
+            throw TDocRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 无效：") + text};
         return n;
     }
     case TVal::Number: {
@@ -96,7 +90,7 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
             return {};
         const std::optional<double> d = Requisition::NumberOf(text);
         if (!d)
-            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 不是有效的数字，请重新输入。")};
+            throw TDocRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 不是有效的数字，请重新输入。")};
         return *d;
     }
     case TVal::Date: {
@@ -104,82 +98,11 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
             return {};
         const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
         if (!d.isValid())
-            throw TRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 日期无效：") + text};
+            throw TDocRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 日期无效：") + text};
         return d.toString(QStringLiteral("yyyy-MM-dd"));
     }
     }
     return {};
-}
-
-const char *verbOf(int action)
-{
-    switch (action) {
-    case 2: return "编辑";
-    case 3: return "作废";
-    case 4: return "删除";
-    case 5: return "审核";
-    case 6: return "反审核";
-    default: return "保存";
-    }
-}
-
-struct TState {
-    bool exists = false;
-    QString zt, zf, falt, makerCode;
-};
-
-TState readState(TADOConnection &conn, const QString &number)
-{
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT zt, zf, Falt, zdr_bh FROM P_QGD_TOP WHERE SQ_NO = :no"),
-                                           {{QStringLiteral("no"), number}});
-    TState s;
-    if (rs.rows.isEmpty())
-        return s;
-    s.exists = true;
-    s.zt = textOf(rs.rows.first().value(0));
-    s.zf = textOf(rs.rows.first().value(1));
-    s.falt = textOf(rs.rows.first().value(2));
-    s.makerCode = textOf(rs.rows.first().value(3));
-    return s;
-}
-
-void checkState(int action, const QString &number, const TState &s)
-{
-    const QString verb = QString::fromUtf8(verbOf(action));
-    if (!s.exists)
-        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录")
-                                   : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
-    const QString tail = kLabel + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
-    const bool audited = s.zt == QLatin1String("Y");
-    const bool isVoid = s.zf == QLatin1String("Y");
-    switch (action) {
-    case 2: case 3:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        break;
-    case 4:
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        if (!isVoid)
-            throw TRefusal{QStringLiteral("请先作废，后删除。谢谢！")};
-        break;
-    case 5:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        if (audited)
-            throw TRefusal{QStringLiteral("此单已审核,") + tail};
-        break;
-    case 6:
-        if (isVoid)
-            throw TRefusal{QStringLiteral("此单已作废,") + tail};
-        if (!audited)
-            throw TRefusal{QStringLiteral("此单未审核,") + tail};
-        if (s.falt != QLatin1String("F"))
-            throw TRefusal{QStringLiteral("次单已结清，不能反审核，谢谢！")};
-        break;
-    }
 }
 
 QVariantMap headerValues(const QVariantMap &in)
@@ -188,11 +111,11 @@ QVariantMap headerValues(const QVariantMap &in)
     for (const TField &f : kHeaderFields)
         m.insert(QLatin1String(f.name), storedValue(in.value(QLatin1String(f.name)), f));
     if (m.value(QStringLiteral("CGBM")).isNull() || m.value(QStringLiteral("QGDX_BH")).isNull())
-        throw TRefusal{QStringLiteral("请购对象不能为空,请选择。")};
+        throw TDocRefusal{QStringLiteral("请购对象不能为空,请选择。")};
     if (m.value(QStringLiteral("Top_Y_Ri")).isNull())
-        throw TRefusal{QStringLiteral("预交日期不能为空,请选择。")};
+        throw TDocRefusal{QStringLiteral("预交日期不能为空,请选择。")};
     if (m.value(QStringLiteral("JBR")).isNull() || m.value(QStringLiteral("ygid")).isNull())
-        throw TRefusal{QStringLiteral("请购人不能为空")};
+        throw TDocRefusal{QStringLiteral("请购人不能为空")};
     if (m.value(QStringLiteral("Q_Ri")).isNull())
         m.insert(QStringLiteral("Q_Ri"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     return m;
@@ -209,15 +132,15 @@ void writeLines(TADOConnection &conn, const QString &number, const QVariantList 
     for (const QVariant &lv : lines) {
         ++n;
         if (lv.typeId() != QMetaType::QVariantMap)
-            throw TRefusal{QStringLiteral("货品明细无效")};
+            throw TDocRefusal{QStringLiteral("货品明细无效")};
         const QVariantMap l = lv.toMap();
         QVariantMap p;
         for (const TField &f : kLineFields)
             p.insert(QLatin1String(f.name), storedValue(l.value(QLatin1String(f.name)), f, n));
         if (p.value(QStringLiteral("BM")).isNull())
-            throw TRefusal{QStringLiteral("第 %1 行的 货品编码 不能为空").arg(n)};
+            throw TDocRefusal{QStringLiteral("第 %1 行的 货品编码 不能为空").arg(n)};
         bool ok = false;
-        const qlonglong id = textOf(l.value(QStringLiteral("id"))).toLongLong(&ok);
+        const qlonglong id = TextOf(l.value(QStringLiteral("id"))).toLongLong(&ok);
         p.insert(QStringLiteral("id"), replace && ok ? QVariant(id) : QVariant());
         if (replace && ok)
             kept << id;
@@ -290,81 +213,34 @@ void computeLines(TADOConnection &conn, const QString &number)
 
 QString work(TServerContext &ctx, int action, const QVariantList &args)
 {
-    const QString number = textOf(args.at(1));
-    TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
-    const QVariantMap noParam{{QStringLiteral("no"), number}};
-    if (action == 1) {
-        QDate day = QDate::fromString(textOf(args.at(2)).left(10), Qt::ISODate);
-        if (!day.isValid())
-            day = QDate::currentDate();
+    const QString number = TextOf(args.at(1));
+    const QString label = kTables.numberLabel.trimmed();
+    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    if (action == DocAction::Add) {
         QVariantMap h = headerValues(args.at(3).toMap());
-        const QString drawn = DocNumber::Draw(ctx.conn, kHeader, QStringLiteral("SQ_NO"), DocNumber::Head(QStringLiteral("SQ"), day));
-        if (drawn.isEmpty())
-            throw TRefusal{kLabel.trimmed() + QStringLiteral("不能为空")};
-        h.insert(QStringLiteral("SQ_NO"), drawn);
-        h.insert(QStringLiteral("zdr_bh"), ctx.userCode);
-        h.insert(QStringLiteral("zdr"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
-        h.insert(QStringLiteral("zt"), QStringLiteral("N"));
-        h.insert(QStringLiteral("zf"), QStringLiteral("N"));
-        h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
-        h.insert(QStringLiteral("JianDanRQ"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        QStringList params;
-        for (const QString &c : h.keys())
-            params << QLatin1Char(':') + c;
-        ctx.conn.Execute(QStringLiteral("INSERT INTO P_QGD_TOP (%1) VALUES (%2)")
-                             .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                         h);
+        const QString drawn = DocMethod::DrawNumber(ctx.conn, kTables, u"SQ"_s, DocMethod::NumberDay(args.at(2)),
+                                                    label + u"不能为空"_s);
+        DocMethod::StampNew(ctx, kTables, u"zdr"_s, drawn, h);
+        h.insert(u"Falt"_s, u"F"_s);
+        h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        DocMethod::InsertRow(ctx.conn, kTables.header, h);
         writeLines(ctx.conn, drawn, args.at(4).toList(), false);
         computeLines(ctx.conn, drawn);
-        t.Commit();
+        guard.Commit();
         return drawn;
     }
-    if (number.isEmpty())
-        throw TRefusal{kLabel.trimmed() + QStringLiteral("不能为空")};
-    const TState s = readState(ctx.conn, number);
-    checkState(action, number, s);
-    if (action <= 4 && !ctx.IsSupervisor() && s.makerCode != ctx.userCode)
-        throw TRefusal{QStringLiteral("您没有权限") + QString::fromUtf8(verbOf(action)) + QStringLiteral(",") + kLabel
-                       + QStringLiteral("为 ") + number + QStringLiteral("。")};
-    switch (action) {
-    case 2: {
-        QVariantMap h = headerValues(args.at(3).toMap());
-        QStringList sets;
-        for (const QString &c : h.keys())
-            sets << c + QStringLiteral(" = :") + c;
-        h.insert(QStringLiteral("key_no"), number);
-        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET %1 WHERE SQ_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
+    DocMethod::RequireNumber(number, label);
+    DocMethod::CheckState(ctx, kTables, kRules, action, number,
+                          DocMethod::ReadState(ctx.conn, kTables, number, kRules.closedField));
+    if (action == DocAction::Edit) {
+        DocMethod::UpdateHeader(ctx.conn, kTables, number, headerValues(args.at(3).toMap()));
         writeLines(ctx.conn, number, args.at(4).toList(), true);
         computeLines(ctx.conn, number);
-        break;
+    } else {
+        DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
     }
-    case 3:
-        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zf = 'Y' WHERE SQ_NO = :no"), noParam);
-        break;
-    case 4:
-        ctx.conn.Execute(QStringLiteral("DELETE FROM P_QGD_Main WHERE SQ_NO = :no"), noParam);
-        ctx.conn.Execute(QStringLiteral("DELETE FROM P_QGD_TOP WHERE SQ_NO = :no"), noParam);
-        break;
-    case 5:
-        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zt = 'Y' WHERE SQ_NO = :no"), noParam);
-        break;
-    case 6:
-        ctx.conn.Execute(QStringLiteral("UPDATE P_QGD_TOP SET zt = 'N' WHERE SQ_NO = :no"), noParam);
-        break;
-    }
-    t.Commit();
+    guard.Commit();
     return number;
-}
-
-TNeed needOf(int action)
-{
-    switch (action) {
-    case 1: return TNeed::Add;
-    case 2: return TNeed::Edit;
-    case 3: return TNeed::Void;
-    case 4: return TNeed::Delete;
-    default: return TNeed::Audit;
-    }
 }
 
 } // namespace
@@ -373,26 +249,16 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
 {
     while (args.size() < 7)
         args.append(QVariant());
-    args[5] = QString();
-    args[6] = QString();
-    try {
+    const TSaveResult r = DocMethod::Guarded([&] {
         bool ok = false;
         const int action = args.at(0).toInt(&ok);
-        if (!ok || action < 1 || action > 6)
-            throw TRefusal{QStringLiteral("单据参数无效")};
-        if (!ctx.Has(kFuncId, needOf(action)))
-            throw TRefusal{NoRightText()};
-        // A bracket of this client still open would take the work into its own
-        // transaction, and a later roll back of it would undo it.
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        args[5] = work(ctx, action, args);
-    } catch (const TRefusal &r) {
-        args[5] = QString();
-        args[6] = r.reason;
-    } catch (const TDbError &e) {
-        // The transaction guard has rolled everything back.
-        args[5] = QString();
-        args[6] = e.Message();
-    }
+        if (!ok || action < DocAction::Add || action > DocAction::Unaudit)
+            throw TDocRefusal{u"单据参数无效"_s};
+        DocMethod::RequireRight(ctx, kFuncId, action);
+        DocMethod::RequireNoOpenBracket(ctx);
+        return work(ctx, action, args);
+    });
+    // The answer in values 6 and 7: the number; or none and the reason.
+    args[5] = r ? r.docNo : QString();
+    args[6] = r ? QString() : r.reason;
 }

@@ -20,6 +20,7 @@
 #include "purchasing/doctoolbar.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
+#include "stock/stockdocstatements.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -640,12 +641,9 @@ void TStockDocWindow::message(const TDocMessage &m)
 
 void TStockDocWindow::loadHeader(const QString &no, bool newest)
 {
-    const QString master = L(m_consts.MasterTable);
-    const TResultSet rs =
-        newest ? TADOQuery::Fetch(fm_data->ADOMain,
-                                  u"select * from "_s + master + u" order by "_s + key() + u" DESC limit 1"_s, {})
-               : TADOQuery::Fetch(fm_data->ADOMain, u"select * from "_s + master + u" where "_s + key() + u" = :no"_s,
-                                  {{u"no"_s, no}});
+    const QString sql = StockDocSql::Header(m_consts, newest);
+    const TResultSet rs = newest ? TADOQuery::Fetch(fm_data->ADOMain, sql, {})
+                                 : TADOQuery::Fetch(fm_data->ADOMain, sql, {{u"no"_s, no}});
     CDT->LoadResult(rs);
     showHeaderRow();
 }
@@ -674,12 +672,7 @@ void TStockDocWindow::LoadNewestDocument()
 
 void TStockDocWindow::LoadLines()
 {
-    const QString computed = m_consts.IsRegister() ? u",null as jejs,null as jejs2,null as jejs3"_s
-                             : m_consts.IsNote()   ? u",null as jejs,null as Jshljs"_s
-                                                   : QString();
-    const QString sql = u"select "_s + key() + u",DNo,"_s + StockDocs::LineFields(m_consts.Shape).join(u',')
-                        + computed + u",null as DNoJs from "_s + L(m_consts.DetailTable) + u" where "_s + key()
-                        + u" = :no order by DNo, id"_s;
+    const QString sql = StockDocSql::Lines(m_consts);
     const QString no = DocNo();
     m_computing = true;
     const bool ok = guarded(this, [&] {
@@ -698,12 +691,7 @@ void TStockDocWindow::LoadLines()
 
 void TStockDocWindow::LoadBrowseList()
 {
-    const QString fields = m_consts.IsRegister()   ? u"jhbh,rq,zt,zf,yqdh,bm_name,ck,jbr"_s
-                           : m_consts.IsNote()     ? u"jhbh,rq,zt,zf,yqdh,gy_name,ck,jbr"_s
-                           : m_consts.IsStocktake() ? u"pddh,rq,zt,zf,pdr"_s
-                                                    : u"jhbh,rq,zt,zf,zdr,pdr"_s;
-    const QString sql = u"select "_s + fields + u" from "_s + L(m_consts.MasterTable) + u" order by "_s + key()
-                        + u" DESC limit 30"_s;
+    const QString sql = StockDocSql::BrowseList(m_consts);
     guarded(this, [&] { BrowseList->Open(sql); });
 }
 
@@ -922,21 +910,21 @@ void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, 
 {
     TADOQuery *q = fm_data->QPublicFindOther;
     if (!ygid.trimmed().isEmpty()) {
-        q->Open(u"Select name from Wwl_yuangong where ygid=:id"_s, {{u"id"_s, ygid.trimmed()}});
+        q->Open(StockDocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});
         setHeaderValue(u"jbr"_s, q->AsString(u"name"_s));
     }
     if (!sbid.trimmed().isEmpty()) {
-        q->Open(u"Select sbmc,sblv from waShuiBie where sbid=:id"_s, {{u"id"_s, sbid.trimmed()}});
+        q->Open(StockDocSql::TaxOf(), {{u"id"_s, sbid.trimmed()}});
         setHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
         setHeaderValue(u"sblv"_s, q->FieldByName(u"sblv"_s));
     }
     if (!bbid.trimmed().isEmpty()) {
-        q->Open(u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s, {{u"id"_s, bbid.trimmed()}});
+        q->Open(StockDocSql::CurrencyOf(), {{u"id"_s, bbid.trimmed()}});
         setHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
         setHeaderValue(u"bbru"_s, q->FieldByName(u"bbru"_s));
     }
     if (!ckid.trimmed().isEmpty()) {
-        q->Open(u"Select ck from Wwl_ck where ckid=:id"_s, {{u"id"_s, ckid.trimmed()}});
+        q->Open(StockDocSql::WarehouseName(), {{u"id"_s, ckid.trimmed()}});
         setHeaderValue(u"ck"_s, q->AsString(u"ck"_s));
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "stock/stockdocstatements.h"
 
 #include <QSet>
 #include <cmath>
@@ -42,10 +43,9 @@ struct TState {
     bool isVoid() const { return zf.trimmed() == u"Y"_s; }
 };
 
-TState stateOf(const QString &table, const QString &key, const QString &no)
+TState stateOf(const TStockDocConsts &kind, const QString &no)
 {
-    const TResultSet rs =
-        TADOQuery::Fetch(conn(), u"select zt,zf from "_s + table + u" where "_s + key + u" = :no"_s, {{u"no"_s, no}});
+    const TResultSet rs = TADOQuery::Fetch(conn(), StockDocSql::State(kind), {{u"no"_s, no}});
     TState s;
     s.found = !rs.rows.isEmpty();
     if (s.found) {
@@ -121,7 +121,7 @@ QString AdjustmentSourceRefusal(const TStockDocConsts &adjustment, const QString
     const QString title = adjustment.TitleText();
     if (no.isEmpty())
         return u"盘点单号 不能为空"_s;
-    const TState s = stateOf(StockDocs::StocktakeTop, u"pddh"_s, no);
+    const TState s = stateOf(StockDocs::Pdzy, no);
     if (!s.found)
         return u"盘点单 "_s + no + u" 不存在，请重新选择。"_s;
     if (s.isVoid())
@@ -224,7 +224,7 @@ TSaveResult AuditStocktake(const QString &pddh, bool audit)
     return guardedResult([&]() -> TSaveResult {
         const QString no = pddh.trimmed();
         TTransaction t(conn());
-        const TState s = stateOf(StockDocs::StocktakeTop, u"pddh"_s, no);
+        const TState s = stateOf(StockDocs::Pdzy, no);
         if (!s.found)
             return TSaveResult::Refuse(u"没有您要审核的记录"_s);
         if (s.isVoid())

@@ -16,6 +16,7 @@
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/doctoolbar.h"
+#include "stock/stockdocstatements.h"
 #include "stock/stocktakerules.h"
 #include "stock/stocktakewindow.h"
 
@@ -177,7 +178,7 @@ void Tw_pdzy_zl::FormShow()
     const QSignalBlocker block(ComboBoxCK);
     ComboBoxCK->clear();
     try {
-        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select ck from wwl_ck order by ckid"_s, {});
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, StockDocSql::Warehouses(), {});
         for (const TRow &r : rs.rows)
             ComboBoxCK->addItem(r.value(0).toString());
     } catch (const TDbError &) {
@@ -213,7 +214,7 @@ void Tw_pdzy_zl::fillCategories()
         return;
     try {
         const TResultSet rs = TADOQuery::Fetch(
-            fm_data->ADOMain, u"select leibie from wwl_leibie where ck = :ck order by leibie"_s, {{u"ck"_s, ck}});
+            fm_data->ADOMain, StockDocSql::Categories(), {{u"ck"_s, ck}});
         for (const TRow &r : rs.rows)
             ComboBoxLB->addItem(r.value(0).toString());
     } catch (const TDbError &) {

@@ -19,6 +19,7 @@
 #include "core/goodspick.h"
 #include "platform/dataset/saveresult.h"
 #include "purchasing/docwindow/dockindconsts.h"
+#include "stock/yhpfindform.h"
 
 #include <QDialog>
 #include <QHash>
@@ -89,43 +90,6 @@ QStringList LineFields();
 // with the server's reason (may be empty).
 TSaveResult ReadAnswer(const QVariantList &args);
 } // namespace YHPDocs
-
-class TYHPDocWindow;
-
-// The find dialog of a consumables window (TwdjYHPSQF, TwdjYHPRuKuF,
-// TwdjYHPChuKuF): refills the window's browse list by state, date range or the
-// text of one column, and has the window load the listed document.
-class TYHPFindForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TYHPFindForm(TYHPDocWindow *window);
-
-    enum TMode { Audited = 1, Unaudited = 2, Void = 3, All = 4, DateRange = 10, FieldSearch = 11 };
-
-    QDateEdit *DateTimePicker1 = nullptr;
-    QDateEdit *DateTimePicker2 = nullptr;
-    QPushButton *BitBtn3 = nullptr;          // "刷  新"
-    QComboBox *ComTitle6 = nullptr;
-    QComboBox *ComField6 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *BitBtn4 = nullptr;          // "刷  新 &R"
-    QRadioButton *RadioButton1 = nullptr;
-    QRadioButton *RadioButton2 = nullptr;
-    QRadioButton *RadioButton3 = nullptr;
-    QRadioButton *RadioButton4 = nullptr;
-    TDBGridEh *DBGridEh1 = nullptr;
-
-    // Runs a mode; false when it ran nothing (refused, or the server failed).
-    bool RunMode(int mode);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    QPointer<TYHPDocWindow> m_window;
-    bool m_shown = false;
-};
 
 class TYHPDocWindow : public QWidget, public TGoodsReceiver, public TUnsavedInput {
     Q_OBJECT

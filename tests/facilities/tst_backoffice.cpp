@@ -5,6 +5,8 @@
 // save, its supplier pick and print data.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -68,26 +70,6 @@ QVariantMap goods(const QString &name)
             {u"SHL"_s, u"0"_s}, {u"ZuBie"_s, u"饭堂"_s}};
 }
 
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
 } // namespace
 
 class TestBackOffice : public QObject {
@@ -131,21 +113,13 @@ void TestBackOffice::init()
     grant(db(), u"MG003"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     login(u"MG002"_s, u"张三"_s);
 }
 
 void TestBackOffice::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name);
     if (fm_data->Socket)
         fm_data->Socket->Close();
     fm_data->SetServerCredentials(code, code == u"MG417"_s ? u"qupel"_s : u"pw"_s);
@@ -166,12 +140,7 @@ void TestBackOffice::cleanup()
 
 std::unique_ptr<TSocketConnection> TestBackOffice::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
 }
 
 QString TestBackOffice::callGoods(TSocketConnection &c, int action, const QString &code, const QVariantMap &values,
@@ -226,7 +195,7 @@ void TestBackOffice::goodsDeleteByCreatorOrSupervisor()
     QFETCH(bool, done);
     auto c = client();
     const QString code = callGoods(*c, BackOfficeGoods::Add, {}, goods(u"大米"_s));
-    const QString before = dump(db(), u"H_Main"_s);
+    const QString before = DumpTable(db(), u"H_Main"_s);
     auto u = client(user);
     QString reason;
     const QString got = callGoods(*u, BackOfficeGoods::Delete, code, {}, &reason);
@@ -235,7 +204,7 @@ void TestBackOffice::goodsDeleteByCreatorOrSupervisor()
         QCOMPARE(db().Scalar(u"select count(*) from H_Main"_s).toInt(), 0);
     } else {
         QCOMPARE(reason, u"没权力删除:编号为 HQ00001, 名称为 大米, 规格为 25kg, 这条信息"_s);
-        QCOMPARE(dump(db(), u"H_Main"_s), before);
+        QCOMPARE(DumpTable(db(), u"H_Main"_s), before);
     }
 }
 
@@ -279,7 +248,7 @@ void TestBackOffice::addDialogSavesAndKeepsRefusedInput()
         QVERIFY(!messages.Saw(u"保存成功!,你还要继续添加吗？"_s));
         QCOMPARE(seen->DBEdit2->text(), u"面粉"_s);
         grant(db(), u"MG002"_s);
-        shot(seen, u"backoffice_goods_add"_s);
+        Shot(seen, u"backoffice_goods_add"_s);
         // closing over unsaved input asks; discarding stores nothing
         messages.Answer(QMessageBox::No);
         seen->close();
@@ -293,7 +262,7 @@ void TestBackOffice::addDialogSavesAndKeepsRefusedInput()
     QCOMPARE(db().Scalar(u"select count(*) from H_Main"_s).toInt(), 1);
     QCOMPARE(db().Scalar(u"select mcxh from H_Main where BM = 'HQ00001'"_s).toString(), u"大米"_s);
     QCOMPARE(list->CD_H_Main->RecordCount(), 1);
-    shot(list, u"backoffice_goods"_s);
+    Shot(list, u"backoffice_goods"_s);
     // search: a quote is only a quote
     list->ComboBox1->setCurrentText(u"货品名称"_s);
     list->Edit2->setText(u"大'"_s);
@@ -363,7 +332,7 @@ void TestBackOffice::entryWithGoodsFromList()
         list->CD_H_Main->SetRecNo(0);
         list->SpeedButton2Click();   // a double click on 大米
         listRows = list->CD_H_Main->RecordCount();
-        shot(list, u"backoffice_goods_picker"_s);
+        Shot(list, u"backoffice_goods_picker"_s);
     });
     w->SpeedButton13Click();
     QCOMPARE(listRows, 1);   // the chosen row left the list shown
@@ -388,7 +357,7 @@ void TestBackOffice::entryWithGoodsFromList()
     QCOMPARE(db().Scalar(u"select user_name_bh from H_hqlu_top where jhbh = 'HL24050001'"_s).toString(), u"MG002"_s);
     QVERIFY(!db().Scalar(u"select J_rq from H_hqlu_top where jhbh = 'HL24050001'"_s).toString().isEmpty());
     QCOMPARE(db().Scalar(u"select count(*) from H_view_hqlu where gy_bh = 'GG0001'"_s).toInt(), 1);
-    shot(w, u"backoffice_entry"_s);
+    Shot(w, u"backoffice_entry"_s);
     // in browse mode the list appends nothing
     messages.Clear();
     TH_HPZL list;
@@ -488,7 +457,7 @@ void TestBackOffice::detailReport()
     w->Edit1->setText(u"O'Brien 菜行"_s);
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 2);
-    shot(w, u"backoffice_report"_s);
+    Shot(w, u"backoffice_report"_s);
     w->DateTimePicker2->setDate(QDate(2024, 5, 30));
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 0);

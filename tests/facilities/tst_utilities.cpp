@@ -5,6 +5,8 @@
 // privileged deduction edit, bad input and the find dialog.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -73,27 +75,7 @@ QVariantList dormLines()
                         {u"bd_df"_s, u"200"_s}, {u"sj_df"_s, u"200"_s}, {u"Falt"_s, u"N"_s}}};
 }
 
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
 QString opt(const std::optional<double> &v)
 {
     return v ? QString::number(*v, 'f', 2) : u"-"_s;
@@ -161,21 +143,13 @@ void TestUtilities::init()
     login(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
 void TestUtilities::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name);
     if (fm_data) {
         if (fm_data->Socket)
             fm_data->Socket->Close();
@@ -195,12 +169,7 @@ void TestUtilities::cleanup()
 
 std::unique_ptr<TSocketConnection> TestUtilities::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user, user == u"MG417"_s ? u"qupel"_s : u"pw"_s);
 }
 
 QString TestUtilities::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
@@ -386,7 +355,7 @@ void TestUtilities::refusalOrder()
         QCOMPARE(call(*maker, 8005, FacilityDocs::Audit, no), no);
     else if (start == u"void"_s)
         QCOMPARE(call(*maker, 8005, FacilityDocs::Void, no), no);
-    const QString before = dump(db(), u"H_SShe_SDian_Top"_s) + dump(db(), u"H_SShe_SDian_Main"_s);
+    const QString before = DumpTable(db(), u"H_SShe_SDian_Top"_s) + DumpTable(db(), u"H_SShe_SDian_Main"_s);
     auto c = client(user);
     QString reason;
     const QString got = call(*c, 8005, action, no, &reason);
@@ -396,7 +365,7 @@ void TestUtilities::refusalOrder()
     } else {
         QVERIFY(got.isEmpty());
         QVERIFY2(reason.startsWith(answer), qPrintable(reason));
-        QCOMPARE(dump(db(), u"H_SShe_SDian_Top"_s) + dump(db(), u"H_SShe_SDian_Main"_s), before);
+        QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Top"_s) + DumpTable(db(), u"H_SShe_SDian_Main"_s), before);
     }
 }
 
@@ -484,13 +453,13 @@ void TestUtilities::badValuesRefused()
     QFETCH(QString, reason);
     auto c = client();
     const QString existing = call(*c, 8005, FacilityDocs::Add, {});
-    const QString before = dump(db(), u"H_SShe_SDian_Top"_s) + dump(db(), u"H_SShe_SDian_Main"_s);
+    const QString before = DumpTable(db(), u"H_SShe_SDian_Top"_s) + DumpTable(db(), u"H_SShe_SDian_Main"_s);
     for (int action : {int(FacilityDocs::Add), int(FacilityDocs::Edit)}) {
         QString got;
         QVERIFY(call(*c, 8005, action, action == FacilityDocs::Add ? QString() : existing, &got, header, lines)
                     .isEmpty());
         QCOMPARE(got, reason);
-        QCOMPARE(dump(db(), u"H_SShe_SDian_Top"_s) + dump(db(), u"H_SShe_SDian_Main"_s), before);
+        QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Top"_s) + DumpTable(db(), u"H_SShe_SDian_Main"_s), before);
     }
 }
 
@@ -516,8 +485,8 @@ void TestUtilities::deductionEdit()
     const QString no = call(*maker, 8005, FacilityDocs::Add, {});
     if (audited)
         call(*maker, 8005, FacilityDocs::Audit, no);
-    const QString headerBefore = dump(db(), u"H_SShe_SDian_Top"_s);
-    const QString linesBefore = dump(db(), u"H_SShe_SDian_Main"_s);
+    const QString headerBefore = DumpTable(db(), u"H_SShe_SDian_Top"_s);
+    const QString linesBefore = DumpTable(db(), u"H_SShe_SDian_Main"_s);
     const int id = db().Scalar(u"select min(id) from H_SShe_SDian_Main where H_NO = :no"_s, {{u"no"_s, no}}).toInt();
     QVariantMap header = dormHeader();
     header.insert(u"Dian"_s, u"9.9"_s);   // an attempt on the header is not taken
@@ -527,10 +496,10 @@ void TestUtilities::deductionEdit()
     QString reason;
     const QString got = call(*c, 8005, FacilityDocs::Deductions, no, &reason, header, lines);
     QCOMPARE(!got.isEmpty(), done);
-    QCOMPARE(dump(db(), u"H_SShe_SDian_Top"_s), headerBefore);
+    QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Top"_s), headerBefore);
     if (!done) {
         QVERIFY(!reason.isEmpty());
-        QCOMPARE(dump(db(), u"H_SShe_SDian_Main"_s), linesBefore);
+        QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Main"_s), linesBefore);
         return;
     }
     const TResultSet rs = TADOQuery::Fetch(db(), u"select Falt, wxf, sj_df from H_SShe_SDian_Main where id = :id"_s,
@@ -542,11 +511,11 @@ void TestUtilities::deductionEdit()
     const QString other = call(*maker, 8005, FacilityDocs::Add, {});
     const int otherId =
         db().Scalar(u"select min(id) from H_SShe_SDian_Main where H_NO = :no"_s, {{u"no"_s, other}}).toInt();
-    const QString all = dump(db(), u"H_SShe_SDian_Main"_s);
+    const QString all = DumpTable(db(), u"H_SShe_SDian_Main"_s);
     QVERIFY(call(*c, 8005, FacilityDocs::Deductions, no, &reason, header,
                  {QVariantMap{{u"id"_s, id}, {u"Falt"_s, u"N"_s}}, QVariantMap{{u"id"_s, otherId}, {u"Falt"_s, u"Y"_s}}})
                 .isEmpty());
-    QCOMPARE(dump(db(), u"H_SShe_SDian_Main"_s), all);
+    QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Main"_s), all);
 }
 
 void TestUtilities::findTextWithQuotes()
@@ -603,7 +572,7 @@ void TestUtilities::dormitorySaveThroughWindow()
     QCOMPARE(db().Scalar(u"select ChaoChu_D_JE_S from H_SShe_SDian_Main where H_NO = 'SS24050001'"_s).toDouble(), 40.0);
     QCOMPARE(db().Scalar(u"select Dong from H_SShe_SDian_Top where H_NO = 'SS24050001'"_s).toString(), u"宿舍B栋"_s);
     QCOMPARE(db().Scalar(u"select count(*) from wwl_xtrj_log where jhbh = 'SS24050001'"_s).toInt(), 1);
-    shot(w, u"dormitory"_s);
+    Shot(w, u"dormitory"_s);
     w->ShenHeYesClick();
     QCOMPARE(w->DBEdit10->text(), u"已审核"_s);
     QVERIFY(w->ShenHeNo->isEnabled());
@@ -747,7 +716,7 @@ void TestUtilities::privilegedDeductionInWindow()
     QVERIFY(!w->IsDeductionEdit());
     QCOMPARE(db().Scalar(u"select count(*) from H_SShe_SDian_Main where Falt = 'Y' and wxf = '李四'"_s).toInt(), 1);
     QCOMPARE(w->DBEdit10->text(), u"已审核"_s);
-    shot(w, u"dormitory_deduction"_s);
+    Shot(w, u"dormitory_deduction"_s);
 }
 
 void TestUtilities::factorySaveAndFind()
@@ -768,7 +737,7 @@ void TestUtilities::factorySaveAndFind()
     QVERIFY(w->SaveDoc().IsDone());
     QCOMPARE(w->DocNo(), u"DD24050001"_s);
     QCOMPARE(db().Scalar(u"select count(*) from H_ChangFang_DSH_GL_Main where H_NO = 'DD24050001'"_s).toInt(), 2);
-    shot(w, u"factory"_s);
+    Shot(w, u"factory"_s);
     // an edit keeps the number
     w->SpeedButton2Click();
     w->SetHeaderText(u"BZ"_s, u"复核"_s);
@@ -794,7 +763,7 @@ void TestUtilities::factorySaveAndFind()
     find.DateTimePicker2->setDate(QDate::currentDate());
     QVERIFY(find.RunMode(TFacilityFindForm::DateRange));
     QCOMPARE(w->HeaderList->RecordCount(), 1);
-    shot(&find, u"factory_find"_s);
+    Shot(&find, u"factory_find"_s);
 }
 
 void TestUtilities::closeWhileEditingAsks()
@@ -839,7 +808,7 @@ void TestUtilities::dormitoryReport()
     for (int r = 0; r < w->ResultSet()->RecordCount(); ++r)
         amount += w->ResultSet()->Value(r, u"ChaoChu_D_JE_S"_s).toDouble();
     QCOMPARE(amount, 65.0);
-    shot(w, u"dormitory_report"_s);
+    Shot(w, u"dormitory_report"_s);
 }
 
 void TestUtilities::prints_data()

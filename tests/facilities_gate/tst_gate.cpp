@@ -6,6 +6,8 @@
 // windows as a user sees them.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -70,32 +72,12 @@ void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYY
     }
 }
 
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
 QString S(const char *s) { return QString::fromUtf8(s); }
 
 QVariant one(TADOConnection &db, const QString &sql, const QVariantMap &p = {})
 {
     const TResultSet rs = TADOQuery::Fetch(db, sql, p);
     return rs.rows.isEmpty() ? QVariant() : rs.rows.first().value(0);
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 } // namespace
@@ -166,18 +148,10 @@ void TestGate::init()
     m_prog->Seed(Seed);
     for (const QString &u : {u"MG002"_s, u"MG003"_s, u"MA-539"_s, u"MG004"_s})
         grant(db(), u);
-    TLoginState &s = LoginState();
-    s.LoginUserCode = u"MG002"_s;
-    s.LoginUserName = u"张三"_s;
-    s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(u"MG002"_s, u"张三"_s, QDate::currentDate().toString(Qt::ISODate));
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
@@ -193,12 +167,7 @@ void TestGate::cleanup()
 
 std::unique_ptr<TSocketConnection> TestGate::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 QString TestGate::call(TSocketConnection &c, int kind, const QString &action, const QString &key,
@@ -287,8 +256,8 @@ void TestGate::releasePreconditions()
     if (user == u"MG003"_s)
         grant(db(), user, u"YYNYYYYYYY"_s);   // no void right: no release
     auto u = client(user);
-    const QString passesBefore = dump(db(), u"B_Fandxingtiao"_s);
-    const QString entriesBefore = dump(db(), u"B_CheLiangJinChuGuanLi"_s);
+    const QString passesBefore = DumpTable(db(), u"B_Fandxingtiao"_s);
+    const QString entriesBefore = DumpTable(db(), u"B_CheLiangJinChuGuanLi"_s);
     QString why;
     const QString done = call(*u, 8011, u"release"_s, mine, {{u"B_NO"_s, noPass ? QString() : no}}, &why);
     if (reason.isEmpty()) {
@@ -307,8 +276,8 @@ void TestGate::releasePreconditions()
             QVERIFY2(!why.isEmpty(), qPrintable(why));
         else
             QCOMPARE(why, reason);
-        QCOMPARE(dump(db(), u"B_Fandxingtiao"_s), passesBefore);
-        QCOMPARE(dump(db(), u"B_CheLiangJinChuGuanLi"_s), entriesBefore);
+        QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), passesBefore);
+        QCOMPARE(DumpTable(db(), u"B_CheLiangJinChuGuanLi"_s), entriesBefore);
     }
 }
 
@@ -341,10 +310,10 @@ void TestGate::deleteEntry()
     auto guard = client(u"MA-539"_s);
     const QString audited = pass(*c, e);
     db().Execute(u"update B_Fandxingtiao set zt = 'Y', shr = 'x' where B_NO = :no"_s, {{u"no"_s, audited}});
-    const QString before = dump(db(), u"B_Fandxingtiao"_s);
+    const QString before = DumpTable(db(), u"B_Fandxingtiao"_s);
     QVERIFY(call(*guard, 8011, u"delete"_s, e, {}, &why).isEmpty());
     QCOMPARE(why, u"此车辆有已审核或已放行的放行单，不能删除。"_s);
-    QCOMPARE(dump(db(), u"B_Fandxingtiao"_s), before);
+    QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), before);
     // without it, the entry goes with its unaudited and void passes, and the check says how many
     db().Execute(u"delete from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, audited}});
     QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
@@ -491,12 +460,12 @@ void TestGate::odometer()
         QCOMPARE(one(db(), u"select count(*) from WChuCheGL"_s).toInt(), 0);
         return;
     }
-    const QString before = dump(db(), u"WChuCheGL"_s);
+    const QString before = DumpTable(db(), u"WChuCheGL"_s);
     const QString done = call(*c, 8016, u"return"_s, id, {{u"JGLS"_s, back}}, &why);
     if (!reason.isEmpty()) {
         QVERIFY(done.isEmpty());
         QCOMPARE(why, reason);
-        QCOMPARE(dump(db(), u"WChuCheGL"_s), before);
+        QCOMPARE(DumpTable(db(), u"WChuCheGL"_s), before);
         return;
     }
     QCOMPARE(done, id);
@@ -592,7 +561,7 @@ void TestGate::generatorBadInput()
     // the first run ever works
     const QString r = call(*c, 8017, u"save"_s, {}, {{u"SRQTime"_s, u"2024-05-01 10:00:00"_s}}, &why);
     QVERIFY2(!r.isEmpty(), qPrintable(why));
-    const QString before = dump(db(), u"WFaDianGL"_s);
+    const QString before = DumpTable(db(), u"WFaDianGL"_s);
     QVERIFY(call(*c, 8017, u"stop"_s, r, {{u"ERQTime"_s, u"2024-05-01 09:00:00"_s}}, &why).isEmpty());
     QCOMPARE(why, u"停止发电日期不能早于开始发电日期。"_s);
     QVERIFY(call(*c, 8017, u"stop"_s, r, {{u"ERQTime"_s, u"2024-05-01 11:00:00"_s}, {u"EndNU"_s, u"5"_s}}, &why).isEmpty());
@@ -603,7 +572,7 @@ void TestGate::generatorBadInput()
     QCOMPARE(why, u"频率必须是数字。"_s);
     QVERIFY(call(*c, 801701, u"save"_s, {}, {{u"DJ"_s, u"7"_s}, {u"SHL"_s, u"1"_s}}, &why).isEmpty());
     QCOMPARE(why, u"加入对象不能为空！说明：F1表示饭堂油罐；D1表示电工房发电机油罐"_s);
-    QCOMPARE(dump(db(), u"WFaDianGL"_s), before);
+    QCOMPARE(DumpTable(db(), u"WFaDianGL"_s), before);
 }
 
 // ---------------------------------------------------------------- samples
@@ -753,7 +722,7 @@ void TestGate::passWindow()
     w->Edit();
     QVERIFY(rec.Saw(u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s));
     QVERIFY(!w->IsEditing());
-    shot(w, u"gate_pass"_s);
+    Shot(w, u"gate_pass"_s);
 }
 
 void TestGate::vehicleRegisterRelease()
@@ -788,7 +757,7 @@ void TestGate::vehicleRegisterRelease()
     QVERIFY2(rec.Saw(u"信息处理完毕！"_s), qPrintable(rec.Texts().join(u';')));
     QCOMPARE(one(db(), u"select F_Fang from B_CheLiangJinChuGuanLi"_s).toString(), u"Y"_s);
     QCOMPARE(w->List->RecordCount(), 0);   // left the list of vehicles inside
-    shot(w, u"vehicle_register"_s);
+    Shot(w, u"vehicle_register"_s);
 }
 
 void TestGate::supervisorPassSearch()
@@ -879,23 +848,23 @@ void TestGate::windowsLook()
     call(*c, 8017, u"save"_s, {}, {{u"JX"_s, u"380KW"_s}});
     call(*c, 8015, u"save"_s, {}, {{u"YB_DH"_s, u"D1"_s}, {u"YB_NAME"_s, u"M1"_s}, {u"YB_SHL"_s, u"2"_s}});
     auto *v = open<TB_CHLGL>();
-    shot(v, u"visitors"_s);
+    Shot(v, u"visitors"_s);
     auto *g = open<TFDDJ>();
     QAbstractItemModelTester tester(g->List, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(g->List->RecordCount(), 1);
-    shot(g, u"generator"_s);
+    Shot(g, u"generator"_s);
     auto *r = open<TFDDJA>();
-    shot(r, u"refuel"_s);
+    Shot(r, u"refuel"_s);
     auto *n = open<TE_YangBTong>();
     QCOMPARE(n->List->RecordCount(), 1);
-    shot(n, u"notice"_s);
+    Shot(n, u"notice"_s);
     auto *s = open<TE_YBJCHDJ>();
-    shot(s, u"sample_register"_s);
+    Shot(s, u"sample_register"_s);
     auto *t = open<TCCJC>();
-    shot(t, u"trips"_s);
+    Shot(t, u"trips"_s);
     LoginState().LoginUserName = u"话务"_s;
     auto *k = open<Tw_qtg_wai>();
-    shot(k, u"calls"_s);
+    Shot(k, u"calls"_s);
 }
 
 // The reports: entries and visits of the period, the whole last day included.
@@ -926,7 +895,7 @@ void TestGate::reports()
     QCOMPARE(v->ResultSet()->Value(0, u"B_NO"_s).toString(), no);
     QCOMPARE(v->ResultSet()->Value(0, u"kongche"_s).toString(), u"True"_s);
     QCOMPARE(v->ResultSet()->Value(0, u"TongText"_s).toString(), u"未放行"_s);
-    shot(v, u"vehicle_report"_s);
+    Shot(v, u"vehicle_report"_s);
     const QString visit = call(*c, 8010, u"save"_s, {},
                                {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s},
                                 {u"rqtime"_s, u"2024-05-15 23:59:59"_s}});
@@ -941,7 +910,7 @@ void TestGate::reports()
     w->DateTimePicker2->setDate(QDate(2024, 5, 15));
     QVERIFY(w->BitBtn1Click());
     QCOMPARE(w->ResultSet()->RecordCount(), 2);
-    shot(w, u"visitor_report"_s);
+    Shot(w, u"visitor_report"_s);
 }
 
 void TestGate::prints()

@@ -9,6 +9,8 @@
 // order view, and the prints.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/closeguard.h"
@@ -81,38 +83,18 @@ void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYY
     }
 }
 
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
 QString dumpAll(TADOConnection &db)
 {
     QStringList out;
     for (const char *t : {"M_ShChZhiZao_top", "M_ShChZhiZao_Main", "M_ShChZhiZao_BaoZH", "M_ShChZhiZao_IMG",
                           "M_ShChZhiZao_BZ", "M_ZhShChJH_TOP", "M_ZhShChJH_Main"})
-        out << QLatin1String(t) + u":\n"_s + dump(db, QLatin1String(t));
+        out << QLatin1String(t) + u":\n"_s + DumpTable(db, QLatin1String(t));
     return out.join(u"\n"_s);
 }
 
 QVariant scalar(TADOConnection &db, const QString &sql, const QVariantMap &p = {})
 {
     return TADOQuery::Fetch(db, sql, p).rows.value(0).value(0);
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 QString thisMonthHead(const char *prefix)
@@ -197,10 +179,7 @@ void TestProduction::init()
     login(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
     m_msgs = std::make_unique<TMessageRecorder>();
 }
@@ -218,12 +197,7 @@ void TestProduction::cleanup()
 
 void TestProduction::login(const QString &code, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = code;
-    s.LoginUserName = name;
-    s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(code, name, QDate::currentDate().toString(Qt::ISODate));
     if (fm_data) {
         if (fm_data->Socket)
             fm_data->Socket->Close();
@@ -233,12 +207,7 @@ void TestProduction::login(const QString &code, const QString &name)
 
 std::unique_ptr<TSocketConnection> TestProduction::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 QVariantList TestProduction::call(TSocketConnection &c, int funcId, TAction a, const QString &no, const QVariantMap &head,
@@ -741,7 +710,7 @@ void TestProduction::orderWindowSaves()
     f->SetText(u"B_Y_Hong"_s, u"True"_s);
     f->SetText(u"D_BaoZhuang"_s, u"每箱24只\n外箱加固"_s);
     f->SetText(u"CH"_s, u"CH-77"_s);
-    shot(w, u"9000_edit"_s);
+    Shot(w, u"9000_edit"_s);
     QVERIFY(w->Save());
     QVERIFY(m_msgs->Saw(u"数据保存成功！"_s));
     QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
@@ -754,7 +723,7 @@ void TestProduction::orderWindowSaves()
     QCOMPARE(scalar(db(), u"select B_Y_Hong from M_ShChZhiZao_Main"_s).toString(), u"True"_s);
     QCOMPARE(scalar(db(), u"select CH from M_ShChZhiZao_BaoZH"_s).toString(), u"CH-77"_s);
     QCOMPARE(scalar(db(), u"select count(*) from wwl_xtrj_log"_s).toInt() > 0, true);
-    shot(w, u"9000_browse"_s);
+    Shot(w, u"9000_browse"_s);
     // Edit and save again: the modification time is set.
     w->SpeedButton2Click();
     QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
@@ -936,7 +905,7 @@ void TestProduction::planWindowWeekAndSave()
     w->Lines()->SetValue(r, u"M_SHL"_s, 500);
     w->Lines()->SetValue(r, u"M_RQ1"_s, 100);
     w->Lines()->SetValue(r, u"M_RQ7"_s, 0);
-    shot(w, u"9001_edit"_s);
+    Shot(w, u"9001_edit"_s);
     QVERIFY(w->Save());
     const QString no = w->DocNo();
     QCOMPARE(no, thisMonthHead("MZ") + u"0001"_s);
@@ -947,7 +916,7 @@ void TestProduction::planWindowWeekAndSave()
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"M_SHL"_s)).toDouble(), 500.0);
     // Browse mode: the lines take no typing.
     QVERIFY(w->Lines()->ReadOnly());
-    shot(w, u"9001_browse"_s);
+    Shot(w, u"9001_browse"_s);
     // The plan's un-audit of a closed plan is refused too.
     login(u"MA-917"_s, u"计划结案员"_s);
     qDeleteAll(m_windows);
@@ -1019,7 +988,7 @@ void TestProduction::findDialogsWithQuotes()
     f->ComTitle->setCurrentIndex(-1);
     QVERIFY(!f->RunMode(TProductionFindForm::Content));
     QVERIFY(m_msgs->Saw(u"请选择条件"_s));
-    shot(f, u"9000_find"_s);
+    Shot(f, u"9000_find"_s);
 }
 
 void TestProduction::viewShowsAndAudits()
@@ -1053,7 +1022,7 @@ void TestProduction::viewShowsAndAudits()
     q->Edit1->setText(u"VIEW"_s);
     QVERIFY(q->RunMode(TProductionFindForm::Content));
     QCOMPARE(w->HeaderList()->RecordCount(), 1);
-    shot(w, u"9000_view"_s);
+    Shot(w, u"9000_view"_s);
     // The order window's close-out user does not close out here.
     login(u"MA-603"_s, u"结案员"_s);
     qDeleteAll(m_windows);

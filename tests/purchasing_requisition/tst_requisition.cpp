@@ -7,6 +7,8 @@
 // hand of every line from one statement.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/baobiaoconfig.h"
@@ -91,12 +93,6 @@ QVariantMap line(const QString &bm, const QString &qty, const QString &hxl, cons
 }
 
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
 QString dump(TADOConnection &db, const QString &sql)
 {
     const TResultSet rs = TADOQuery::Fetch(db, sql, {});
@@ -161,18 +157,10 @@ void TestRequisition::init()
     grant(db(), u"MG002"_s);
     grant(db(), u"MG003"_s);
     m_msgs = std::make_unique<TMessageRecorder>();
-    TLoginState &s = LoginState();
-    s.LoginUserCode = u"MG002"_s;
-    s.LoginUserName = u"张三"_s;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
@@ -189,12 +177,7 @@ void TestRequisition::cleanup()
 
 std::unique_ptr<TSocketConnection> TestRequisition::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 TSaveResult TestRequisition::call(TSocketConnection &c, TDocAction action, const QString &no, const QVariantList &lines,
@@ -442,7 +425,7 @@ void TestRequisition::windowSaves()
                                                   {u"sqshl_y"_s, 100}, {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
     QCOMPARE(w->CD_QGD_main->Value(row, u"HSjejs"_s).toDouble(), 245.7);
     // a typed rate that is no number: no amounts, and the save says why
-    shot(w, u"TW_QG_editing"_s);
+    Shot(w, u"TW_QG_editing"_s);
     w->SetHeaderText(u"sblv"_s, u"abc"_s);
     QVERIFY(w->CD_QGD_main->Value(row, u"HSjejs"_s).isNull());
     w->SpeedButton5Click();
@@ -452,7 +435,7 @@ void TestRequisition::windowSaves()
     w->SpeedButton5Click();
     QVERIFY2(w->LastResult().IsDone(), qPrintable(w->LastResult().reason));
     QVERIFY(!w->IsEditing());
-    shot(w, u"TW_QG_saved"_s);
+    Shot(w, u"TW_QG_saved"_s);
     QCOMPARE(w->Number(), u"SQ24050001"_s);
     QCOMPARE(w->StatusText(), u"未审核"_s);
     QCOMPARE(dump(db(), u"select QGDX_BH, CGBM, zdr_bh, SHCH_SHL, sblv from P_QGD_TOP"_s),

@@ -5,6 +5,8 @@
 // copy whatever has focus), and a server that does not answer.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -97,12 +99,6 @@ void grant(TADOConnection &db, int funcId, const QString &exe = u"Y"_s, const QS
 }
 
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
 // The rows keyed by their first text columns, each with its numbers.
 QMap<QString, QList<double>> rowsOf(TDataSet *ds, const QStringList &keys, const QStringList &numbers)
 {
@@ -165,10 +161,7 @@ void TestServerSummary::init()
     s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
@@ -204,7 +197,7 @@ void TestServerSummary::lentReturnedOncePerDepartment()
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"部门名称"_s},
                              {u"借出数量"_s, u"aje"_s, u"还入数量"_s, u"bje"_s, u"合计数量"_s, u"hje"_s});
-    shot(w, w->objectName());
+    Shot(w, w->objectName());
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.value(u"行政部"_s), (QList<double>{9, 58, 1, 10, 8, 48}));
     QCOMPARE(rows.value(u"生产部"_s), (QList<double>{0, 0, 0, 0, 0, 0}));
@@ -240,7 +233,7 @@ void TestServerSummary::scrapOncePerRemark()
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"bm_name"_s, u"bm"_s, u"bz"_s}, {u"cfdshl"_s});
     if (name.isEmpty())
-        shot(w, w->objectName());
+        Shot(w, w->objectName());
     QCOMPARE(rows.keys(), keys);
     for (int i = 0; i < keys.size(); ++i)
         QCOMPARE(rows.value(keys[i]).value(0), qty[i]);
@@ -340,7 +333,7 @@ void TestServerSummary::requisitionsPerSupplierOnce()
     QCOMPARE(w->DateTimePicker2->date(), QDate(2024, 5, 31));
     QVERIFY(w->BitBtn1Click());
     const auto rows = rowsOf(w->ResultSet(), {u"QGDX_BH"_s}, {u"hjshl"_s, u"aje"_s});
-    shot(w, w->objectName());
+    Shot(w, w->objectName());
     QCOMPARE(rows.keys(), (QList<QString>{u"S1"_s, u"S2"_s}));
     QCOMPARE(rows.value(u"S1"_s), (QList<double>{16, 27}));
     QCOMPARE(rows.value(u"S2"_s), (QList<double>{0, 0}));
@@ -380,7 +373,7 @@ void TestServerSummary::documentReports()
     w->DateTimePicker1->setDate(QDate(2024, 4, 1));
     QAbstractItemModelTester check(w->ResultSet(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(w->BitBtn1Click());
-    shot(w, w->objectName());
+    Shot(w, w->objectName());
     QCOMPARE(w->ResultSet()->RecordCount(), rows);
     double sum = 0;
     for (int r = 0; r < rows; ++r)
@@ -430,7 +423,7 @@ void TestServerSummary::reconciliationPairsSameGoods()
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"je"_s)).toDouble(), 29.0);
     QCOMPARE(w->LabelQty->text(), u"12.00"_s);
     QCOMPARE(w->LabelAmount->text(), u"29.00"_s);
-    shot(w, u"TCDZhD_statement"_s);
+    Shot(w, u"TCDZhD_statement"_s);
     w->SpeedButton1Click();
     QVERIFY(!w->StatementInFront());
 }

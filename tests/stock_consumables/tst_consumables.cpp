@@ -6,6 +6,8 @@
 // picker's consumables test; the detail reports' types and refusal.
 
 #include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -101,26 +103,6 @@ const char *lineTable(int funcId)
 }
 
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
-void shot(QWidget *w, const QString &name)
-{
-    if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
-        w->grab().save(dir + u'/' + name + u".png"_s);
-}
-
-QString dump(TADOConnection &db, const QString &table)
-{
-    const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
-    QStringList out;
-    for (const TRow &r : rs.rows) {
-        QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
-        out << cells.join(u'|');
-    }
-    out.sort();
-    return out.join(u'\n');
-}
-
 } // namespace
 
 class TestConsumables : public QObject {
@@ -181,18 +163,10 @@ void TestConsumables::init()
     m_prog->Seed(Seed);
     grant(db(), u"MG002"_s);
     grant(db(), u"MG003"_s);
-    TLoginState &s = LoginState();
-    s.LoginUserCode = u"MG002"_s;
-    s.LoginUserName = u"张三"_s;
-    s.LoginDate = u"2024-05-15"_s;
-    s.PriceFormat = s.AmountFormat = s.QtyFormat = u"0.00"_s;
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
+    SetTestClerk(u"MG002"_s, u"张三"_s);
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    TIniFile ini(m_prog->Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(m_server->Port()));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    PointAtTestServer(*m_prog, m_server->Port());
     fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
 }
 
@@ -209,12 +183,7 @@ void TestConsumables::cleanup()
 
 std::unique_ptr<TSocketConnection> TestConsumables::client(const QString &user)
 {
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetAddress(u"127.0.0.1"_s);
-    c->SetPort(m_server->Port());
-    c->Open();
-    c->Hello(user, u"pw"_s);
-    return c;
+    return TestClient(m_server->Port(), user);
 }
 
 QString TestConsumables::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
@@ -279,13 +248,13 @@ void TestConsumables::transitions()
     else if (start == u"void"_s)
         QCOMPARE(call(*c, funcId, YHPDocs::Void, no), no);
     const QString table = QLatin1String(headerTable(funcId));
-    const QString before = dump(db(), table) + dump(db(), QLatin1String(lineTable(funcId)));
+    const QString before = DumpTable(db(), table) + DumpTable(db(), QLatin1String(lineTable(funcId)));
     QString reason;
     const QString answer = call(*c, funcId, action, no, &reason);
     QCOMPARE(!answer.isEmpty(), done);
     if (!done) {
         QVERIFY(!reason.isEmpty());
-        QCOMPARE(dump(db(), table) + dump(db(), QLatin1String(lineTable(funcId))), before);
+        QCOMPARE(DumpTable(db(), table) + DumpTable(db(), QLatin1String(lineTable(funcId))), before);
     }
     const TResultSet rs = TADOQuery::Fetch(db(), u"select zt, zf from "_s + table + u" where Mno = :no"_s, {{u"no"_s, no}});
     if (after == u"gone"_s) {
@@ -329,11 +298,11 @@ void TestConsumables::deleteIsAtomic()
     const int last = db().Scalar(u"select max(id) from waYiHaoPinRuKuD"_s).toInt();
     db().Execute(TestDb::Sql(u"create trigger no_last_line before delete on waYiHaoPinRuKuD when old.id = %1 "
                              "begin select raise(abort, 'injected failure'); end"_s.arg(last)));
-    const QString before = dump(db(), u"waYiHaoPinRuKuM"_s) + dump(db(), u"waYiHaoPinRuKuD"_s);
+    const QString before = DumpTable(db(), u"waYiHaoPinRuKuM"_s) + DumpTable(db(), u"waYiHaoPinRuKuD"_s);
     QString reason;
     QVERIFY(call(*c, 8021, YHPDocs::Delete, no, &reason).isEmpty());
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(dump(db(), u"waYiHaoPinRuKuM"_s) + dump(db(), u"waYiHaoPinRuKuD"_s), before);
+    QCOMPARE(DumpTable(db(), u"waYiHaoPinRuKuM"_s) + DumpTable(db(), u"waYiHaoPinRuKuD"_s), before);
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuD where Mno = :no"_s, {{u"no"_s, no}}).toInt(), 2);
     db().Execute(TestDb::Sql(u"drop trigger no_last_line"_s));
     QCOMPARE(call(*c, 8021, YHPDocs::Delete, no), no);
@@ -361,13 +330,13 @@ void TestConsumables::badValues()
     QFETCH(QVariantList, lines);
     auto maker = client();
     const QString existing = call(*maker, 8020, YHPDocs::Add, {});
-    const QString before = dump(db(), u"waYiHaoPinSQM"_s) + dump(db(), u"waYiHaoPinSQD"_s);
+    const QString before = DumpTable(db(), u"waYiHaoPinSQM"_s) + DumpTable(db(), u"waYiHaoPinSQD"_s);
     auto c = client(user);
     QString reason;
     QVERIFY(call(*c, 8020, action, action == YHPDocs::Add ? QString() : existing, &reason, u"2024-05-15"_s, lines)
                 .isEmpty());
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(dump(db(), u"waYiHaoPinSQM"_s) + dump(db(), u"waYiHaoPinSQD"_s), before);
+    QCOMPARE(DumpTable(db(), u"waYiHaoPinSQM"_s) + DumpTable(db(), u"waYiHaoPinSQD"_s), before);
 }
 
 void TestConsumables::searchTextWithQuotes()
@@ -408,7 +377,7 @@ void TestConsumables::saveThroughWindow()
     QVERIFY(!w->IsEditing());
     QCOMPARE(w->DocNo(), u"YY24050001"_s);
     QCOMPARE(w->DBEditMZT->text(), u"未审核"_s);
-    shot(w, u"requisition"_s);
+    Shot(w, u"requisition"_s);
     QCOMPARE(w->CDD->RecordCount(), 1);   // the stored lines, read back
     QCOMPARE(w->CDD->Value(0, u"DJEjs"_s).toDouble(), 6.0);
     QCOMPARE(db().Scalar(u"select DJE from waYiHaoPinSQD where Mno = 'YY24050001'"_s).toDouble(), 6.0);
@@ -553,7 +522,7 @@ void TestConsumables::typeBoxesAreExclusive()
     messages.Clear();
     w->SpeedButton5Click();
     QVERIFY(messages.Saw(u"部门不能为空,请选择"_s));
-    shot(w, u"receipt-editing"_s);
+    Shot(w, u"receipt-editing"_s);
     w->DiscardUnsavedInput();
     // the issue hides its third box
     auto *issue = open<TwdjYHPChuKu>();
@@ -571,7 +540,7 @@ void TestConsumables::oneFindDialogPerWindow()
     QVERIFY(first);
     QTRY_VERIFY(first->isVisible());
     QCOMPARE(first->windowTitle(), u"查找易耗品请购单(共2笔)"_s);
-    shot(first, u"find"_s);
+    Shot(first, u"find"_s);
     first->hide();
     w->SpeedButton7Click();
     QCOMPARE(w->FindForm(), first);
@@ -770,7 +739,7 @@ void TestConsumables::reportTypes()
             Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
         return true;
     });
-    shot(w, u"receipt-report"_s);
+    Shot(w, u"receipt-report"_s);
     QVERIFY(w->PrintRoute(TPrintRoute::Priced));
     SetReportOutputHook({});
     QVERIFY(path.endsWith(u"Report/YHP802101.rls"_s));

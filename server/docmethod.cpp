@@ -1,0 +1,221 @@
+#include "docmethod.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace DocMethod {
+
+QString TextOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QString VerbOf(int action)
+{
+    switch (action) {
+    case DocAction::Edit:
+    case DocAction::EditAudited: return u"编辑"_s;
+    case DocAction::Void: return u"作废"_s;
+    case DocAction::Delete: return u"删除"_s;
+    case DocAction::Audit: return u"审核"_s;
+    case DocAction::Unaudit: return u"反审核"_s;
+    default: return u"保存"_s;
+    }
+}
+
+TNeed NeedOf(int action)
+{
+    switch (action) {
+    case DocAction::Add: return TNeed::Add;
+    case DocAction::Edit: return TNeed::Edit;
+    case DocAction::Void: return TNeed::Void;
+    case DocAction::Delete: return TNeed::Delete;
+    case DocAction::EditAudited: return TNeed::View;
+    default: return TNeed::Audit;
+    }
+}
+
+TSaveResult Guarded(const std::function<QString()> &work)
+{
+    try {
+        return TSaveResult::Ok(work());
+    } catch (const TDocRefusal &r) {
+        return TSaveResult::Refuse(r.reason);
+    } catch (const TDbError &e) {
+        // The transaction guard has rolled everything back.
+        return TSaveResult::Refuse(e.Message());
+    }
+}
+
+void RequireRight(const TServerContext &ctx, int funcId, int action)
+{
+    if (!ctx.Has(funcId, NeedOf(action)))
+        throw TDocRefusal{NoRightText()};
+}
+
+void RequireNoOpenBracket(const TServerContext &ctx)
+{
+    if (ctx.conn.InTransaction())
+        throw TDocRefusal{u"上一次的事务尚未结束，请稍候再保存"_s};
+}
+
+void RequireNumber(const QString &number, const QString &label)
+{
+    if (number.isEmpty())
+        throw TDocRefusal{label + u"不能为空"_s};
+}
+
+QDate NumberDay(const QVariant &v)
+{
+    const QDate day = QDate::fromString(TextOf(v).left(10), Qt::ISODate);
+    return day.isValid() ? day : QDate::currentDate();
+}
+
+QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &prefix, const QDate &day,
+                   const QString &emptyRefusal)
+{
+    const QString number = DocNumber::Draw(conn, t.header, t.key, DocNumber::Head(prefix, day));
+    if (number.isEmpty())
+        throw TDocRefusal{emptyRefusal};
+    return number;
+}
+
+void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &makerName, const QString &number,
+              QVariantMap &header)
+{
+    header.insert(t.key, number);
+    header.insert(t.makerCode, ctx.userCode);
+    header.insert(makerName, ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
+    header.insert(u"zt"_s, u"N"_s);
+    header.insert(u"zf"_s, u"N"_s);
+}
+
+TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number, const QString &closedField)
+{
+    QString fields = u"zt, zf, "_s + t.makerCode;
+    if (!closedField.isEmpty())
+        fields += u", "_s + closedField;
+    const TResultSet rs = TADOQuery::Fetch(
+        conn, u"SELECT "_s + fields + u" FROM "_s + t.header + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
+    TDocState s;
+    if (rs.rows.isEmpty())
+        return s;
+    const TRow &r = rs.rows.first();
+    s.exists = true;
+    s.zt = TextOf(r.value(0));
+    s.zf = TextOf(r.value(1));
+    s.makerCode = TextOf(r.value(2));
+    if (!closedField.isEmpty())
+        s.closed = TextOf(r.value(3));
+    return s;
+}
+
+void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
+                const QString &number, const TDocState &s)
+{
+    const QString verb = VerbOf(action);
+    if (!s.exists)
+        throw TDocRefusal{action == DocAction::Delete ? u"没有您要删除记录"_s : u"没有您要"_s + verb + u"的记录"_s};
+    const QString tail = t.numberLabel + u"为 "_s + number + u" 不能"_s + verb + u"。"_s;
+    const bool audited = s.zt == u"Y"_s;
+    const bool isVoid = s.zf == u"Y"_s;
+    const bool supervisor = ctx.IsSupervisor();
+    switch (action) {
+    case DocAction::Edit:
+    case DocAction::Void:
+        if (audited)
+            throw TDocRefusal{u"此单已审核,"_s + tail};
+        if (isVoid)
+            throw TDocRefusal{u"此单已作废,"_s + tail};
+        break;
+    case DocAction::Delete:
+        if (audited)
+            throw TDocRefusal{u"此单已审核,"_s + tail};
+        if (rules.voidDelete == TVoidDelete::VoidOnly && !isVoid)
+            throw TDocRefusal{u"请先作废，后删除。谢谢！"_s};
+        if (rules.voidDelete == TVoidDelete::SupervisorOnly && isVoid && !supervisor)
+            throw TDocRefusal{u"此单已作废,"_s + tail};
+        break;
+    case DocAction::Audit:
+        if (isVoid)
+            throw TDocRefusal{u"此单已作废,"_s + tail};
+        if (audited)
+            throw TDocRefusal{u"此单已审核,"_s + tail};
+        break;
+    case DocAction::Unaudit:
+        if (isVoid)
+            throw TDocRefusal{u"此单已作废,"_s + tail};
+        if (!audited)
+            throw TDocRefusal{u"此单未审核,"_s + tail};
+        if (!rules.closedField.isEmpty() && s.closed != u"F"_s)
+            throw TDocRefusal{u"次单已结清，不能反审核，谢谢！"_s};
+        break;
+    case DocAction::EditAudited:
+        if (isVoid)
+            throw TDocRefusal{u"此单已作废,"_s + tail};
+        if (!audited)
+            throw TDocRefusal{u"此单未审核,只能按一般编辑修改。"_s};
+        break;
+    }
+    const bool makersOnly = action == DocAction::Edit || action == DocAction::Void || action == DocAction::Delete;
+    if (makersOnly && !supervisor && s.makerCode != ctx.userCode)
+        throw TDocRefusal{u"您没有权限"_s + verb + u","_s + t.numberLabel + u"为 "_s + number + u"。"_s};
+}
+
+void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values)
+{
+    QStringList params;
+    for (const QString &c : values.keys())
+        params << u':' + c;
+    conn.Execute(u"INSERT INTO "_s + table + u" ("_s + values.keys().join(u", "_s) + u") VALUES ("_s
+                     + params.join(u", "_s) + u')',
+                 values);
+}
+
+void UpdateHeader(TADOConnection &conn, const TDocTables &t, const QString &number, const QVariantMap &values)
+{
+    QStringList sets;
+    for (const QString &c : values.keys())
+        sets << c + u" = :"_s + c;
+    QVariantMap p = values;
+    p.insert(u"key_no"_s, number);
+    conn.Execute(u"UPDATE "_s + t.header + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + t.key + u" = :key_no"_s,
+                 p);
+}
+
+void DeleteLines(TADOConnection &conn, const TDocTables &t, const QString &number)
+{
+    conn.Execute(u"DELETE FROM "_s + t.lines + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
+}
+
+void ApplyStateChange(TADOConnection &conn, const TDocTables &t, int action, const QString &number)
+{
+    const QVariantMap no{{u"no"_s, number}};
+    const QString where = u" WHERE "_s + t.key + u" = :no"_s;
+    switch (action) {
+    case DocAction::Void:
+        conn.Execute(u"UPDATE "_s + t.header + u" SET zf = 'Y'"_s + where, no);
+        break;
+    case DocAction::Delete:
+        DeleteLines(conn, t, number);
+        conn.Execute(u"DELETE FROM "_s + t.header + where, no);
+        break;
+    case DocAction::Audit:
+        conn.Execute(u"UPDATE "_s + t.header + u" SET zt = 'Y'"_s + where, no);
+        break;
+    case DocAction::Unaudit:
+        conn.Execute(u"UPDATE "_s + t.header + u" SET zt = 'N'"_s + where, no);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace DocMethod

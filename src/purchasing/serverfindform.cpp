@@ -1,0 +1,242 @@
+#include "purchasing/serverfindform.h"
+
+#include "core/gridtools.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString DateFormat = u"yyyy-MM-dd"_s;
+} // namespace
+
+namespace ServerFind {
+
+QString LikePattern(const QString &text)
+{
+    QString t = text;
+    t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + t + u"%"_s;
+}
+
+} // namespace ServerFind
+
+TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString &objectName, TClientDataSet *list,
+                                 std::function<void()> loadListed, const QString &title,
+                                 const QVector<TColumnEh> &columns, QWidget *parent)
+    : QDialog(parent), m_consts(consts), m_list(list), m_loadListed(std::move(loadListed)), m_title(title)
+{
+    setObjectName(objectName);
+    if (!m_consts.Reused)
+        setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setModal(false);
+    setWindowTitle(u"查找"_s + m_title);
+
+    auto *layout = new QVBoxLayout(this);
+
+    auto *states = new QGroupBox(this);
+    auto *stateRow = new QHBoxLayout(states);
+    auto *group = new QButtonGroup(this);
+    for (const TServerFindRadio &r : m_consts.Radios) {
+        auto *b = new QRadioButton(QString::fromUtf8(r.Text), states);
+        b->setProperty("mode", r.Mode);
+        stateRow->addWidget(b);
+        group->addButton(b, r.Mode);
+        m_radios << b;
+    }
+    connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
+
+    auto *rows = new QGridLayout;
+    rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
+    auto date = [this] {
+        auto *d = new QDateEdit(QDate::currentDate(), this);
+        d->setDisplayFormat(DateFormat);
+        d->setCalendarPopup(true);
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
+        return d;
+    };
+    DateTimePicker1 = date();
+    rows->addWidget(DateTimePicker1, 0, 1);
+    rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
+    DateTimePicker2 = date();
+    rows->addWidget(DateTimePicker2, 0, 3);
+    BtnDate = new QPushButton(u"刷  新"_s, this);
+    rows->addWidget(BtnDate, 0, 4);
+    rows->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);
+    ComTitle6 = new QComboBox(this);
+    rows->addWidget(ComTitle6, 1, 1);
+    ComField6 = new QComboBox(this);   // never shown: the field names behind the titles
+    ComField6->setVisible(false);
+    rows->addWidget(new QLabel(u"内容"_s, this), 1, 2);
+    Edit1 = new QLineEdit(this);
+    rows->addWidget(Edit1, 1, 3);
+    BtnField = new QPushButton(u"刷  新 &R"_s, this);
+    rows->addWidget(BtnField, 1, 4);
+    if (m_consts.StretchText)
+        rows->setColumnStretch(3, 1);
+
+    if (m_consts.StatesFirst) {
+        layout->addWidget(states);
+        layout->addLayout(rows);
+    } else {
+        layout->addLayout(rows);
+        layout->addWidget(states);
+    }
+
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    DBGridEh1->SetColumns(columns);
+    DBGridEh1->SetEditing(false);
+    if (m_list) {
+        DBGridEh1->SetDataSet(m_list);
+        BindGridCursor(DBGridEh1, m_list);
+    }
+    layout->addWidget(DBGridEh1, 1);
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, &TServerFindForm::LoadListed);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnSelect = new QPushButton(u"选 定 &X"_s, this);
+    BtnQuit = new QPushButton(u"退 出 &Q"_s, this);
+    buttons->addWidget(BtnSelect);
+    buttons->addWidget(BtnQuit);
+    layout->addLayout(buttons);
+    for (QPushButton *b : {BtnDate, BtnField, BtnSelect, BtnQuit}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(BtnDate, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
+    connect(BtnField, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
+    if (m_consts.Reused) {
+        connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::hide);
+        connect(BtnSelect, &QPushButton::clicked, this, &QDialog::hide);
+        connect(BtnQuit, &QPushButton::clicked, this, &QDialog::hide);
+    } else {
+        connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::accept);
+        connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
+        connect(BtnQuit, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    resize(m_consts.Width, m_consts.Height);
+    if (m_consts.FixedSize)
+        setFixedSize(size());
+}
+
+QRadioButton *TServerFindForm::Radio(int mode) const
+{
+    for (QRadioButton *b : m_radios)
+        if (b->property("mode").toInt() == mode)
+            return b;
+    return nullptr;
+}
+
+void TServerFindForm::FillFieldChoices()
+{
+    ComTitle6->clear();
+    ComField6->clear();
+    for (int col = 0; col < DBGridEh1->ColumnCount(); ++col) {
+        ComTitle6->addItem(DBGridEh1->Column(col).Caption());
+        ComField6->addItem(DBGridEh1->Column(col).FieldName);
+    }
+    if (ComTitle6->count() > 0)
+        ComTitle6->setCurrentIndex(0);
+}
+
+void TServerFindForm::ShowListCount()
+{
+    if (m_consts.CountFooter && DBGridEh1->ColumnCount() > 0) {
+        DBGridEh1->SetColumnFooter(0, FooterCount());
+        DBGridEh1->SetFooterRowCount(1);
+    }
+    const int n = m_list && m_list->Active() ? m_list->RecordCount() : 0;
+    setWindowTitle(u"查找"_s + m_title + u"(共"_s + QString::number(n) + u"笔)"_s);
+}
+
+QString TServerFindForm::ChosenField() const
+{
+    const int i = ComTitle6->currentIndex();
+    return i >= 0 && i < ComField6->count() ? ComField6->itemText(i) : QString();
+}
+
+QString TServerFindForm::Statement(int mode, QVariantMap &params) const
+{
+    QString name = QString::fromUtf8(m_consts.AllStatement);
+    switch (mode) {
+    case Audited: name = u"Audited"_s; break;
+    case Unaudited: name = u"Unaudited"_s; break;
+    case Void: name = u"Void"_s; break;
+    case Settled: name = u"Settled"_s; break;
+    case DateRange:
+        // The whole of the last day counts.
+        name = u"Dates"_s;
+        params.insert(u"d1"_s, DateTimePicker1->date().toString(DateFormat));
+        params.insert(u"d2"_s, DateTimePicker2->date().addDays(1).toString(DateFormat));
+        break;
+    case FieldSearch:
+        name = u"Field"_s;
+        params.insert(u"col"_s, ChosenField());
+        params.insert(u"t"_s, ServerFind::LikePattern(Edit1->text().trimmed()));
+        break;
+    default: break;
+    }
+    return QString::fromUtf8(m_consts.StatementPrefix) + name;
+}
+
+bool TServerFindForm::OpenList(const QString &statement, const QVariantMap &params)
+{
+    if (!m_list)
+        return false;
+    try {
+        m_list->Close();
+        m_list->SetStatement(statement);
+        m_list->SetParams(params);
+        m_list->Open();
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
+        return false;
+    }
+    return true;
+}
+
+void TServerFindForm::LoadListed()
+{
+    if (m_loadListed)
+        m_loadListed();
+}
+
+bool TServerFindForm::FieldChosen()
+{
+    if (ComTitle6->currentIndex() < 0 || ComTitle6->currentText().trimmed().isEmpty()) {
+        Shell::Message(this, u"请选择条件"_s, u"系统提示"_s, QMessageBox::Information);
+        return false;
+    }
+    return true;
+}
+
+void TServerFindForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in the text box only moves on to its button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (Edit1->hasFocus())
+            BtnField->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

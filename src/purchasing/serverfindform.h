@@ -1,0 +1,110 @@
+#pragma once
+// TServerFindForm: what the find dialogs of the server-path document windows
+// share (the purchase order TW_F_C, the requisition TW_F_Q, the consumables'
+// TwdjYHP..F): the window's browse list (a client dataset of the application
+// server) refilled by state, by date range ("按时间段" ... "至", the whole last
+// day counts) or by the text of one column ("查询条件", "内容", searched as it
+// stands), with the count in the caption ("查找" + title + "(共N笔)"); a click
+// on a row has the window load that document. A member of the family is its
+// descriptor (statement names, state buttons, layout) and the few rules of its
+// own; the list statements themselves live on the server, by name.
+
+#include "platform/grid/gridtypes.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVariantMap>
+#include <QVector>
+#include <functional>
+#include <span>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TClientDataSet;
+class TDBGridEh;
+
+// One state button: its caption and the mode it runs.
+struct TServerFindRadio {
+    const char *Text;   // "已审核"
+    int Mode;           // TServerFindForm::Audited
+};
+
+struct TServerFindConsts {
+    const char *StatementPrefix = "";   // before each statement name: "PO" for the purchase order
+    const char *AllStatement = "All";   // every document: "All"; the consumables' "Browse"
+    std::span<const TServerFindRadio> Radios;
+    bool StatesFirst = false;   // the state buttons above the search rows (else below them)
+    bool Reused = false;        // hidden by "选 定"/"退 出" and kept by its window; else released on close
+    bool CountFooter = true;    // the count in the footer of the first column
+    bool StretchText = false;   // the text box takes the spare width
+    int Width = 560;
+    int Height = 400;
+    bool FixedSize = false;
+};
+
+class TServerFindForm : public QDialog {
+    Q_OBJECT
+public:
+    // The modes of a search; the state modes name the server's statements.
+    enum TMode { Audited = 1, Unaudited = 2, Void = 3, All = 4, Settled = 5, DateRange = 10, FieldSearch = 11 };
+
+    QDateEdit *DateTimePicker1 = nullptr;   // "按时间段"
+    QDateEdit *DateTimePicker2 = nullptr;   // "至"
+    QPushButton *BtnDate = nullptr;         // "刷  新"
+    QComboBox *ComTitle6 = nullptr;         // "查询条件": the column titles
+    QComboBox *ComField6 = nullptr;         // hidden: their field names
+    QLineEdit *Edit1 = nullptr;             // "内容"
+    QPushButton *BtnField = nullptr;        // "刷  新 &R"
+    QPushButton *BtnSelect = nullptr;       // "选 定 &X"
+    QPushButton *BtnQuit = nullptr;         // "退 出 &Q"
+    TDBGridEh *DBGridEh1 = nullptr;
+
+    // The state button of a mode; null when the dialog has none.
+    QRadioButton *Radio(int mode) const;
+    // The grid's columns, titles into ComTitle6 and field names into ComField6.
+    void FillFieldChoices();
+    // The caption with the count, and the count footer.
+    void ShowListCount();
+    // The field chosen in ComTitle6 (empty when none).
+    QString ChosenField() const;
+    // Runs a mode (a state button, BtnDate, BtnField); false when it ran
+    // nothing (refused, or the server failed).
+    virtual bool RunMode(int mode) = 0;
+
+protected:
+    // list: the window's browse list; loadListed: has the window load the
+    // listed document; title: between "查找" and "(共".
+    TServerFindForm(const TServerFindConsts &consts, const QString &objectName, TClientDataSet *list,
+                    std::function<void()> loadListed, const QString &title, const QVector<TColumnEh> &columns,
+                    QWidget *parent);
+
+    // The statement name of a mode and its bound values (dates from the
+    // pickers, the chosen field and the typed text).
+    QString Statement(int mode, QVariantMap &params) const;
+    // Refills the list; false when the server failed (the user was told).
+    bool OpenList(const QString &statement, const QVariantMap &params);
+    // Has the window load the listed document.
+    void LoadListed();
+    // False, and the user is asked to choose, when no column is chosen.
+    bool FieldChosen();
+    TClientDataSet *List() const { return m_list; }
+
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    const TServerFindConsts &m_consts;
+    TClientDataSet *m_list = nullptr;   // the window's browse list: lives longer than the dialog
+    std::function<void()> m_loadListed;
+    QString m_title;
+    QVector<QRadioButton *> m_radios;
+};
+
+namespace ServerFind {
+// The typed text as a LIKE pattern that matches it as it stands (wildcards in
+// it match only themselves; the server's statements escape with '\').
+QString LikePattern(const QString &text);
+} // namespace ServerFind
