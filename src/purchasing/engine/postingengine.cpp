@@ -773,7 +773,8 @@ private:
                 auto ref = [&](const char *field) {
                     bool present = false;
                     fieldOf(c.values, field, &present);
-                    return present ? QStringLiteral(":%1").arg(L(field))
+                    // A bound number is cast: PostgreSQL does not guess the type of a product of parameters.
+                    return present ? QStringLiteral("CAST(:%1 AS REAL)").arg(L(field))
                                    : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
                 };
                 for (int k = 0; k < LineFieldCount; ++k) {
