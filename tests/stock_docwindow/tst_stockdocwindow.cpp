@@ -25,6 +25,7 @@
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
 #include "stock/wdanju_stock.h"
+#include "fakepick.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -46,26 +47,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QHash<QString, QStringList> &pickAnswers()
-{
-    static QHash<QString, QStringList> a;
-    return a;
-}
-
-class TFakePick : public QDialog {
-public:
-    explicit TFakePick(QString kind) : m_kind(std::move(kind)) {}
-    int exec() override
-    {
-        const QStringList v = pickAnswers().value(m_kind) + QStringList{QString(), QString(), QString()};
-        SetPickResult(v[0], v[1], v[2]);
-        return Accepted;
-    }
-
-private:
-    QString m_kind;
-};
-
 QString &pickedGoods()
 {
     static QString g = u"G1"_s;
@@ -79,7 +60,7 @@ void installFakes()
 {
     for (const char *kind : {"GetBuMen", "GetJbrUserName", "GetBBName", "GetShuiBieName", "GetCkName", "GetGYSName"}) {
         const QString k = QLatin1String(kind);
-        RegisterPickKind({k, QString(), false, [k]() -> QDialog * { return new TFakePick(k); }});
+        RegisterFakePick(k);
     }
     GoodsPick::SetPickerOpener([](QWidget *) {
         const TResultSet goods = TADOQuery::Fetch(
@@ -185,13 +166,13 @@ public:
                      "values('%1','%2','Y','Y','Y','Y','Y','Y','Y','%3','%4','Y')"_s.arg(u, k->FuncIdText(), jj, je));
         login(user, jj, je);
         installFakes();
-        pickAnswers().clear();
-        pickAnswers().insert(u"GetBuMen"_s, {u"生产部"_s, u"1"_s});
-        pickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
-        pickAnswers().insert(u"GetBBName"_s, {u"人民币"_s, u"1"_s, u"1"_s});
-        pickAnswers().insert(u"GetShuiBieName"_s, {u"增值税"_s, u"1"_s, u"17"_s});
-        pickAnswers().insert(u"GetCkName"_s, {u"原料仓"_s, u"1"_s});
-        pickAnswers().insert(u"GetGYSName"_s, {u"宏达加工"_s, u"S001"_s});
+        FakePickAnswers().clear();
+        FakePickAnswers().insert(u"GetBuMen"_s, {u"生产部"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetBBName"_s, {u"人民币"_s, u"1"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetShuiBieName"_s, {u"增值税"_s, u"1"_s, u"17"_s});
+        FakePickAnswers().insert(u"GetCkName"_s, {u"原料仓"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetGYSName"_s, {u"宏达加工"_s, u"S001"_s});
         pickedGoods() = u"G1"_s;
     }
 
@@ -805,7 +786,7 @@ private slots:
         auto w = openWindow(StockDocs::Ruku);
         w->SpeedButton1Click();
         fillRequired(*w);
-        pickAnswers().insert(u"GetJbrUserName"_s, {u"李四"_s, u"2"_s});
+        FakePickAnswers().insert(u"GetJbrUserName"_s, {u"李四"_s, u"2"_s});
         w->BitBtnJbrClick();
         w->SpeedButton13Click();
         w->SpeedButton5Click();
