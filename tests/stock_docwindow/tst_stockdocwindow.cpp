@@ -26,6 +26,7 @@
 #include "stock/stockdocsave.h"
 #include "stock/wdanju_stock.h"
 #include "fakepick.h"
+#include "mdihost.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -252,22 +253,7 @@ private slots:
     {
         TStockProgram p;
         RegisterStockForms();
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1024, 700);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1024, 700}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1024, 700));
         TMessageRecorder rec;
         QWidget *first = OpenFormGated(3009, u"Twdj_chuku"_s);
         QVERIFY(qobject_cast<Twdj_chuku *>(first));

@@ -26,6 +26,7 @@
 #include "stock/stocktakewindow.h"
 #include "purchasing/transfer/wfind.h"
 #include "fakepick.h"
+#include "mdihost.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -782,22 +783,7 @@ private slots:
         p.doc("jhd", u"J2"_s, earlier, u"G3"_s, 5);       // G3: 40 + 5 = 45
         p.doc("hairu", u"H1"_s, earlier, u"G4"_s, 2);     // G4: 10 + 2 = 12
 
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1200, 800);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1200, 800}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1200, 800));
         TMessageRecorder rec;
 
         auto *st = qobject_cast<Tw_pdzy *>(OpenFormGated(3006, u"Tw_pdzy"_s));
