@@ -24,6 +24,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
+#include "stock/stockdocstatements.h"
 #include "stock/wdanju_stock.h"
 #include "fakepick.h"
 #include "mdihost.h"
@@ -271,6 +272,58 @@ private slots:
     }
 
     // ------------------------------------------------------------ one table over the members
+
+    // The statements a kind's window reads with, built from its descriptor:
+    // each reads the document it names, on the kind's own tables.
+    void statementsReadTheirDocument_data()
+    {
+        QTest::addColumn<QString>("cls");
+        for (auto kinds : {StockDocs::All(), StockDocs::Stocktaking()})
+            for (const TStockDocConsts *k : kinds)
+                QTest::newRow(k->ClassName) << QString::fromLatin1(k->ClassName);
+    }
+
+    void statementsReadTheirDocument()
+    {
+        QFETCH(QString, cls);
+        const TStockDocConsts *kind = nullptr;
+        for (auto kinds : {StockDocs::All(), StockDocs::Stocktaking()})
+            for (const TStockDocConsts *k : kinds)
+                if (cls == QLatin1String(k->ClassName))
+                    kind = k;
+        QVERIFY(kind);
+        const TStockDocConsts &k = *kind;
+        TStockProgram p;
+        TADOConnection &db = fm_data->ADOMain;
+        const QString key = k.KeyText();
+        for (const QString &no : {u"X0001"_s, u"X0002"_s}) {
+            db.Execute(u"insert into "_s + QLatin1String(k.MasterTable) + u'(' + key
+                           + u",rq,zt,zf) values(:no,'2024-05-15','N','N')"_s,
+                       {{u"no"_s, no}});
+            for (int dno : {2, 1})
+                db.Execute(u"insert into "_s + QLatin1String(k.DetailTable) + u'(' + key
+                               + u",DNo,bm) values(:no,:dno,'G1')"_s,
+                           {{u"no"_s, no}, {u"dno"_s, dno}});
+        }
+        const QVariantMap one{{u"no"_s, u"X0001"_s}};
+        TResultSet rs = TADOQuery::Fetch(db, StockDocSql::Header(k, false), one);
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0001"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::Header(k, true), {});
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0002"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::Lines(k), one);
+        QCOMPARE(rs.rows.size(), 2);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(u"DNo"_s)).toInt(), 1);
+        for (const QString &f : StockDocs::LineFields(k.Shape))
+            QVERIFY2(rs.fields.contains(f), qPrintable(f));
+        rs = TADOQuery::Fetch(db, StockDocSql::BrowseList(k), {});
+        QCOMPARE(rs.rows.size(), 2);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0002"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::State(k), one);
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.fields, (QStringList{u"zt"_s, u"zf"_s}));
+    }
 
     void membersThroughTheirLife_data()
     {
