@@ -50,6 +50,8 @@ const ProviderRow kCoreProviders[] = {
     "select a.PO_NO, a.C_Ri, a.zt, a.zf, b.name, d.bm, e.mc from P_CGD_Top a "                                \
     "left join Wwl_yuangong b on b.ygid = a.ygid left join Wwl_bm d on d.bmid = a.bm_bh "                     \
     "left join Wwl_gys_main e on e.bm = a.QGDX_BH"
+// Lists of orders in number order, the order the original server handed them out in.
+#define PO_ORDER " order by a.PO_NO"
 #define TDP_SELECT "select bm,bm2,mcxh,gg,dw,lb,leibie,user_name_bh,bz from wwl_main"
 #define SHCH_SELECT                                                                                           \
     "select a.Top_RQ,a.Top_NO,a.Top_LuRuYuan,b.ShChDHao,b.A_ShL from M_ShChZhiZao_Top a,M_ShChZhiZao_Main b " \
@@ -75,7 +77,7 @@ const StatementRow kCoreStatements[] = {
     {"DP_caoz", "Operators", 0, TNeed::LoggedIn, "select bm,name,bumen from wwl_user where Flat='N'"},
 
     // three-tier purchase order
-    {"DP_CGD_TOP", "First", 4002, TNeed::View, PO_HEADER " limit 1"},
+    {"DP_CGD_TOP", "First", 4002, TNeed::View, PO_HEADER " order by a.PO_NO limit 1"},
     {"DP_CGD_TOP", "Doc", 4002, TNeed::View, PO_HEADER " where a.PO_NO = :no"},
     {"DP_CGD_TOP", "Empty", 4002, TNeed::View, PO_HEADER " where 1 = 0"},
     {"DP_CGD_Main", "Lines", 4002, TNeed::View,
@@ -85,14 +87,14 @@ const StatementRow kCoreStatements[] = {
      "from P_CGD_Main t left join Wwl_main s on s.bm = t.BM where t.PO_NO = :no order by t.id"},
     {"DPDJFindMtoD", "POBrowse", 4002, TNeed::View,
      "select a.PO_NO,a.C_Ri,a.zt,a.zf,b.name,e.mc from P_CGD_Top a left join Wwl_yuangong b on b.ygid = a.ygid "
-     "left join Wwl_gys_main e on e.bm = a.QGDX_BH limit 30"},
-    {"DPDJFindMtoD", "POAll", 4002, TNeed::View, PO_FIND},
-    {"DPDJFindMtoD", "POAudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'Y'"},
-    {"DPDJFindMtoD", "POUnaudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'N' and a.ZF = 'N'"},
-    {"DPDJFindMtoD", "POVoid", 4002, TNeed::View, PO_FIND " where a.ZF = 'Y'"},
-    {"DPDJFindMtoD", "POSettled", 4002, TNeed::View, PO_FIND " where a.Falt = 'T'"},
-    {"DPDJFindMtoD", "PODates", 4002, TNeed::View, PO_FIND " where a.C_Ri >= :d1 and a.C_Ri < :d2"},
-    {"DPDJFindMtoD", "POField", 4002, TNeed::View, PO_FIND " where {col} like :t escape '\\'",
+     "left join Wwl_gys_main e on e.bm = a.QGDX_BH order by a.PO_NO limit 30"},
+    {"DPDJFindMtoD", "POAll", 4002, TNeed::View, PO_FIND PO_ORDER},
+    {"DPDJFindMtoD", "POAudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'Y'" PO_ORDER},
+    {"DPDJFindMtoD", "POUnaudited", 4002, TNeed::View, PO_FIND " where a.ZT = 'N' and a.ZF = 'N'" PO_ORDER},
+    {"DPDJFindMtoD", "POVoid", 4002, TNeed::View, PO_FIND " where a.ZF = 'Y'" PO_ORDER},
+    {"DPDJFindMtoD", "POSettled", 4002, TNeed::View, PO_FIND " where a.Falt = 'T'" PO_ORDER},
+    {"DPDJFindMtoD", "PODates", 4002, TNeed::View, PO_FIND " where a.C_Ri >= :d1 and a.C_Ri < :d2" PO_ORDER},
+    {"DPDJFindMtoD", "POField", 4002, TNeed::View, PO_FIND " where {col} like :t escape '\\'" PO_ORDER,
      "col:po_no=a.PO_NO,c_ri=a.C_Ri,mc=e.mc,name=b.name,bm=d.bm"},
     {"DP_find2", "Currency", 4002, TNeed::View, "select bbcnname, bbru from wabibiehehuilv where bbid = :id"},
     {"DP_find2", "Tax", 4002, TNeed::View, "select sbmc, sblv from waShuiBie where sbid = :id"},
@@ -113,6 +115,7 @@ const StatementRow kCoreStatements[] = {
 
 #undef PO_HEADER
 #undef PO_FIND
+#undef PO_ORDER
 #undef TDP_SELECT
 #undef SHCH_SELECT
 

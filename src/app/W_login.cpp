@@ -196,7 +196,8 @@ void TWFMlogin::Button2Click()
             QVariantList args{3};
             fm_data->CallServer(QStringLiteral("AppBCRMRP2"), args);
         } catch (const TDbError &e) {
-            Shell::Message(this, e.Message(), QStringLiteral("系统提示"), QMessageBox::Critical);
+            Shell::MessageWithDetails(this, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"),
+                                      QMessageBox::Critical, e.Message());
             return;
         }
     }

@@ -392,7 +392,9 @@ bool TMainMenu::Click(const QString &itemName)
     } catch (const TFormError &e) {
         Shell::Message(m_main, e.Message(), QApplication::applicationDisplayName(), QMessageBox::Critical);
     } catch (const TDbError &e) {
-        Shell::Message(m_main, e.Message(), QApplication::applicationDisplayName(), QMessageBox::Critical);
+        // The database's own text goes under the details, never in the box itself.
+        Shell::MessageWithDetails(m_main, QStringLiteral("读取数据没有成功，窗口没有打开。"),
+                                  QApplication::applicationDisplayName(), QMessageBox::Critical, e.Message());
     } catch (const std::exception &e) {
         Shell::Message(m_main, QString::fromUtf8(e.what()), QApplication::applicationDisplayName(),
                        QMessageBox::Critical);

@@ -7,6 +7,7 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/loginstate.h"
+#include "platform/dataset/dberror.h"
 #include "platform/shell/inifile.h"
 #include "testsupport.h"
 
@@ -546,6 +547,17 @@ private slots:
         // The next click tries again.
         QVERIFY(ClickMenuItem("ZuvoH10"));
         QVERIFY(FormInstance("Twhz_kucun"));
+
+        // A database failure is said in the program's words, the database's text under the details.
+        RegisterFormClass("Tw_yjbb", TFormKind::MdiOwnSize,
+                          [](QWidget *) -> QWidget * { throw TDbError(QStringLiteral("no such column: kcsx")); });
+        w->Menu->UpdateAvailability();
+        grant(*p, 7803);
+        msgs->Clear();
+        QVERIFY(ClickMenuItem("ZuvoH11"));
+        QCOMPARE(msgs->Texts(), QStringList{"读取数据没有成功，窗口没有打开。"});
+        QCOMPARE(msgs->Messages().first().details, QString("no such column: kcsx"));
+        QVERIFY(!QApplication::overrideCursor());
 
         // The routines called directly let the error reach their caller, released all the same.
         RegisterFormClass("Twbm", TFormKind::Modal, [](QWidget *) -> QWidget * { throw std::runtime_error("x"); });

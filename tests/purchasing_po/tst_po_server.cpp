@@ -45,6 +45,7 @@ private slots:
     // the server
     void addStoresHeaderAndLines();
     void editReplacesHeaderAndLines();
+    void listsComeInNumberOrder();
     void voidThenDelete();
     void refusals_data();
     void refusals();
@@ -451,6 +452,37 @@ void TestPoServer::editReplacesHeaderAndLines()
     QCOMPARE(l.rows[0][2].toString(), QStringLiteral("SQ24050003"));
     QVERIFY(l.rows[1][2].isNull());
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 1);
+}
+
+void TestPoServer::listsComeInNumberOrder()
+{
+    // The first order, the browse list and the find lists come in number order,
+    // whatever order the database keeps the rows in.
+    auto c = client();
+    const QString first = addOrder(*c, {Line("G001", 1, 1)});
+    const QString second = addOrder(*c, {Line("G001", 1, 1)});
+    QVERIFY(!second.isEmpty());
+    const QString older = TodayHead() + QStringLiteral("0000");   // stored last, numbered first
+    m_db->Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, C_Ri, zt, zf, Falt) VALUES (:no, '2024-05-14', 'N', 'N', 'F')"),
+                  {{QStringLiteral("no"), older}});
+
+    const auto column = [](const TResultSet &set) {
+        for (int i = 0; i < set.fields.size(); ++i)
+            if (set.fields[i].compare(QStringLiteral("PO_NO"), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const TResultSet top = c->OpenProvider(HeaderProvider, FirstDocStatement);
+    QCOMPARE(top.rows.size(), 1);
+    QCOMPARE(top.rows[0][column(top)].toString(), older);
+    for (const QString &statement : {BrowseListStatement, QStringLiteral("POAll"), QStringLiteral("POUnaudited")}) {
+        const TResultSet list = c->OpenProvider(ListProvider, statement);
+        const int no = column(list);
+        QStringList got;
+        for (const TRow &r : list.rows)
+            got << r[no].toString();
+        QCOMPARE(got, (QStringList{older, first, second}));
+    }
 }
 
 void TestPoServer::voidThenDelete()
