@@ -6,6 +6,7 @@
 // picker's consumables test; the detail reports' types and refusal.
 
 #include "appserver.h"
+#include "printrecorder.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -813,24 +814,14 @@ void TestConsumables::prints()
                        : funcId == 8021 ? static_cast<TYHPDocWindow *>(open<TwdjYHPRuKu>())
                                         : static_cast<TYHPDocWindow *>(open<TwdjYHPChuKu>());
     w->LoadDocument(no);
-    QStringList texts;
-    QString path;
-    SetReportOutputHook([&](const Report::Job &job) {
-        path = job.templatePath;
-        for (const Report::Page &pg : job.document.pages)
-            for (const Report::Item &i : pg.items)
-                texts << i.text;
-        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
-            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
-        return true;
-    });
+    TPrintRecorder printed;
     if (priced)
         w->NPrAClick();
     else
         w->NPrBClick();
     SetReportOutputHook({});
-    QVERIFY(path.endsWith(u"Report/"_s + file));
-    const QString all = texts.join(u'|');
+    QVERIFY(printed.path.endsWith(u"Report/"_s + file));
+    const QString all = printed.texts.join(u'|');
     QVERIFY2(all.contains(no) && all.contains(u"手套"_s) && all.contains(u"货品编码"_s), qPrintable(all));
     QCOMPARE(all.contains(u"金额"_s), priced);
     QCOMPARE(all.contains(u"15.50"_s), priced);
