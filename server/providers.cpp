@@ -62,7 +62,8 @@ const StatementRow kCoreStatements[] = {
     // engineering goods
     {"DPWLEngGL", "Unaudited", 2000, TNeed::View, "select * from wwl_main where HPZTai = 'N' order by dtime desc"},
     {"DPWLEngGL", "Audited", 2000, TNeed::View,
-     "select * from wwl_main where HPZTai = 'Y' and HPShenHeTime >= :t1 and HPShenHeTime <= :t2"},
+     "select * from wwl_main where HPZTai = 'Y' and HPShenHeTime >= :t1 and HPShenHeTime <= :t2 "
+     "order by HPShenHeTime, dtime, bm"},
     {"DPWLEngGL", "All", 2000, TNeed::View, "select * from wwl_main order by dtime desc"},
     {"DPWLEngGL", "SubstituteOpen", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' order by dtime desc"},
     {"DPWLEngGL", "SubstituteSearch", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' and {col} like :pattern",

@@ -6,6 +6,9 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/preparedstatement.h"
+
+#include <QSqlQuery>
 
 namespace {
 // The flag column of each need.
@@ -47,10 +50,16 @@ bool TServerContext::Has(int funcId, TNeed need) const
     if (!column || funcId <= 0)
         return false;
     try {
-        const TResultSet rs = TADOQuery::Fetch(
-            conn, QStringLiteral("SELECT %1 FROM wwl_user1 WHERE bm = :bm AND F_ID = :fid").arg(QLatin1String(column)),
-            {{QStringLiteral("bm"), userCode}, {QStringLiteral("fid"), QString::number(funcId)}});
-        return !rs.rows.isEmpty() && rs.rows.first().value(0).toString().trimmed() == QLatin1String("Y");
+        // Read on every request (a right taken away counts at once), with the
+        // statement kept prepared on the session's connection.
+        QSqlQuery &q = PreparedStatement(
+            conn, QStringLiteral("SELECT %1 FROM wwl_user1 WHERE bm = ? AND F_ID = ?").arg(QLatin1String(column)));
+        q.bindValue(0, userCode);
+        q.bindValue(1, QString::number(funcId));
+        conn.Exec(q);
+        const bool yes = q.next() && q.value(0).toString().trimmed() == QLatin1String("Y");
+        q.finish();
+        return yes;
     } catch (const TDbError &) {
         return false;
     }

@@ -164,6 +164,7 @@ void TServerSession::run()
                         socket.write(frame);
                         socket.flush();
                     }));
+                    socket.flush();   // the answer leaves now, not at the next turn of the loop
                     idleTimer.start(config.IdleMs());
                     if (!brackets.AnyOpen())
                         bracketTimer.stop();
@@ -235,6 +236,8 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
 qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
 {
     // Through the connection: the statement as the database reads it, guarded as every other.
+    // Prepared anew for each open: the SQLite driver cannot take a kept "select *"
+    // statement whose table has gained a column since (its answer grows).
     QSqlQuery q = m_conn->Query(sql, values);
     auto failed = [&q] {
         const QSqlError e = q.lastError();

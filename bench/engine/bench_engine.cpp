@@ -263,7 +263,7 @@ void postingFigures()
     // One receipt of 500 lines against an order of 500 lines.
     {
         QVector<double> raw, engine;
-        for (int round = 0; round < 7; ++round) {
+        for (int round = 0; round < 15; ++round) {
             const TSaveRequest r = receiptOf(addOrder(conn, ++orders, 500), 500);
             QElapsedTimer t;
             t.start();
@@ -273,7 +273,7 @@ void postingFigures()
             post(r);
             engine << t.nsecsElapsed() / 1e6;
         }
-        std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 7)\n", median(raw),
+        std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 15)\n", median(raw),
                     median(engine));
         figure("receipt of 500 lines (ms)", median(raw), median(engine), 2.0);
     }

@@ -103,8 +103,9 @@ private:
 int gridFigures(int rows)
 {
     QVector<double> grid, bare;
-    for (int round = 0; round < 7; ++round) {
-        {
+    // Alternating which goes first, so neither pays alone for what the other leaves behind.
+    for (int round = 0; round < 13; ++round) {
+        auto loadGrid = [&] {
             TResultSet rs = makeRows(rows);
             QElapsedTimer t;
             t.start();
@@ -129,8 +130,8 @@ int gridFigures(int rows)
             if (round == 1)
                 std::printf("  grid: dataset %.1f, grid made %.1f, dataset set %.1f, columns %.1f, shown %.1f ms\n",
                             loaded, made, set, columns, t.nsecsElapsed() / 1e6);
-        }
-        {
+        };
+        auto loadBare = [&] {
             TResultSet rs = makeRows(rows);
             QElapsedTimer t;
             t.start();
@@ -142,6 +143,13 @@ int gridFigures(int rows)
             QCoreApplication::processEvents();
             if (round > 0)
                 bare << t.nsecsElapsed() / 1e6;
+        };
+        if (round % 2 == 0) {
+            loadGrid();
+            loadBare();
+        } else {
+            loadBare();
+            loadGrid();
         }
     }
     std::sort(grid.begin(), grid.end());

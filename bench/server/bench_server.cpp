@@ -162,13 +162,38 @@ int main(int argc, char *argv[])
         const QString sql = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("All"))->sql;
         auto socket = connect();
         TRemoteProvider provider(QStringLiteral("DPWLEngGL"), socket.get());
+        // The fixed cost of a request: an open that answers no rows.
+        {
+            const QString none = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("Unaudited"))->sql;
+            int n = 0;
+            QVector<double> local, remote;
+            for (int round = 0; round < 50; ++round) {
+                local << medianMs([&] { return int(TADOQuery::Fetch(conn, none, {}).rows.size()); }, &n, 1);
+                remote << medianMs(
+                    [&] {
+                        TClientDataSet cds;
+                        cds.SetProvider(&provider);
+                        cds.SetStatement(QStringLiteral("Unaudited"));
+                        cds.Open();
+                        return cds.RecordCount();
+                    },
+                    &n, 1);
+            }
+            std::sort(local.begin(), local.end());
+            std::sort(remote.begin(), remote.end());
+            out << "open answering no rows: direct " << QString::number(local[local.size() / 2], 'f', 3)
+                << " ms, through the server " << QString::number(remote[remote.size() / 2], 'f', 3) << " ms"
+                << Qt::endl;
+        }
         int have = 0;
         for (const int rows : {2000, 100000}) {
             addGoods(conn, have, rows);
             have = rows;
             int localRows = 0, remoteRows = 0;
             QVector<double> localTimes, remoteTimes;
-            for (int round = 0; round < g_rounds; ++round) {
+            // Small answers are quick and vary more: more rounds for their median.
+            const int rounds = rows <= 2000 ? 4 * g_rounds : g_rounds;
+            for (int round = 0; round < rounds; ++round) {
                 localTimes << medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows, 1);
                 remoteTimes << medianMs(
                     [&] {

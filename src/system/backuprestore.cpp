@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -201,6 +202,61 @@ void writePortableCopy(TADOConnection &conn, const QString &file)
     out.Close();
 }
 
+// PostgreSQL: the triggers and views the schema makes ("trigger:name",
+// "view:name", lower case), read from the schema's own statements.
+const QSet<QString> &pgSchemaObjects()
+{
+    static const QSet<QString> objects = [] {
+        static const QRegularExpression made(
+            QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(TRIGGER|VIEW)\s+(?:IF\s+NOT\s+EXISTS\s+)?"?(\w+))"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+        QStringList statements = Dialect::SchemaEpilogue(Dialect::Kind::Postgres);
+        for (const QString &f : Schema::Files()) {
+            QFile file(f);
+            if (file.open(QIODevice::ReadOnly))
+                statements += Schema::Statements(QString::fromUtf8(file.readAll()));
+        }
+        QSet<QString> out;
+        for (const QString &st : std::as_const(statements)) {
+            const QRegularExpressionMatch m = made.match(st);
+            if (m.hasMatch())
+                out.insert(m.captured(1).toLower() + ':' + m.captured(2).toLower());
+        }
+        return out;
+    }();
+    return objects;
+}
+
+// PostgreSQL: drops every trigger and view of the live database that the
+// schema does not make (in the restoring transaction), so nothing planted in
+// it runs while the rows come in or stays after.
+void dropForeignObjectsPostgres(TADOConnection &conn)
+{
+    const QSet<QString> &known = pgSchemaObjects();
+    QStringList drops;
+    const TResultSet triggers = TADOQuery::Fetch(
+        conn,
+        QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE NOT t.tgisinternal AND n.nspname = current_schema()"),
+        {});
+    for (const TRow &r : triggers.rows) {
+        const QString name = r.value(0).toString();
+        if (!known.contains(QStringLiteral("trigger:") + name.toLower()))
+            drops << QStringLiteral("DROP TRIGGER %1 ON %2")
+                         .arg(Dialect::Quote(conn.Kind(), name), Dialect::Quote(conn.Kind(), r.value(1).toString()));
+    }
+    const TResultSet views = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT table_name FROM information_schema.views WHERE table_schema = current_schema()"), {});
+    for (const TRow &r : views.rows) {
+        const QString name = r.value(0).toString();
+        if (!known.contains(QStringLiteral("view:") + name.toLower()))
+            drops << QStringLiteral("DROP VIEW IF EXISTS %1 CASCADE").arg(Dialect::Quote(conn.Kind(), name));
+    }
+    for (const QString &d : std::as_const(drops))
+        conn.Execute(d);
+}
+
 // PostgreSQL: restores the rows of an SQLite backup file into the live
 // database in one transaction, every table's count checked; identity keys go
 // on after the highest restored key.
@@ -214,6 +270,7 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     if (!readCatalogue(conn.Database(), live, &why))
         throw TDbError(why);
     TTransaction trans(conn);
+    dropForeignObjectsPostgres(conn);
     for (const TTable &t : std::as_const(live)) {
         const QString table = Dialect::Quote(conn.Kind(), t.name);
         conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));

@@ -194,10 +194,11 @@ QString UserListSql(const QString &column)
 {
     for (const auto &f : UserSearchFields()) {
         if (f.second == column)
-            return QStringLiteral("select * from wwl_user where %1 like '%' || :text || '%' and bm<>:supervisor")
+            return QStringLiteral("select * from wwl_user where %1 like '%' || :text || '%' and bm<>:supervisor "
+                                  "order by bm")
                 .arg(column);
     }
-    return QStringLiteral("select * from wwl_user where bm<>:supervisor");
+    return QStringLiteral("select * from wwl_user where bm<>:supervisor order by bm");
 }
 
 int InsertRightsForAllUsers(TADOConnection &conn, const QString &fid, const TRightsFlags &flags,

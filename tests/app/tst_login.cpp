@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/password.h"
 #include "platform/shell/inifile.h"
@@ -17,6 +18,28 @@
 
 #include <QTcpServer>
 #include <QtTest>
+
+namespace {
+// A PostgreSQL database without the tables: the same busy message, and
+// no table made behind the user's back.
+void unreadablePostgres(TTestProgram &p)
+{
+    p.DataModule();
+    TMessageRecorder msgs;
+    bool wasVisible = false;
+    const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
+        QCoreApplication::processEvents();
+        wasVisible = dlg->isVisible();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    QVERIFY(!ok);
+    QVERIFY(!wasVisible);
+    QCOMPARE(msgs.Texts(), QStringList{"服务器正忙！请稍候再登陆。谢谢合作！"});
+    TADOConnection c("unreadable-check", p.DatabaseFile());
+    QCOMPARE(c.Scalar("select count(*) from information_schema.tables where table_schema = current_schema()").toInt(), 0);
+}
+} // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -275,7 +298,13 @@ private slots:
     void unreadableDatabase()
     {
         QFETCH(QByteArray, content);
+        if (TestDb::Postgres() && content != "sqlite-empty")
+            QSKIP("a database file: SQLite only (on PostgreSQL the database without tables stands for it)");
         TTestProgram p(false);
+        if (TestDb::Postgres()) {
+            unreadablePostgres(p);
+            return;
+        }
         QFile f(p.DatabaseFile());
         if (!content.isEmpty()) {
             // An empty file is a valid SQLite database without any table.

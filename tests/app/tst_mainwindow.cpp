@@ -76,9 +76,12 @@ private slots:
     void firstStartCreatesDatabase()
     {
         TTestProgram p(false);
-        QVERIFY(!QFileInfo::exists(p.DatabaseFile()));
+        // SQLite: no file yet; PostgreSQL: an empty database on the server.
+        if (!TestDb::Postgres())
+            QVERIFY(!QFileInfo::exists(p.DatabaseFile()));
         QVERIFY(Schema::EnsureDatabase(p.DatabaseFile(), "first-start"));
-        QVERIFY(QFileInfo::exists(p.DatabaseFile()));
+        if (!TestDb::Postgres())
+            QVERIFY(QFileInfo::exists(p.DatabaseFile()));
         TADOConnection c("first-start-check", p.DatabaseFile());
         QVERIFY(Schema::Present(c));
         QCOMPARE(c.Scalar("select count(*) from wwl_user where bm = 'MG417'").toInt(), 1);
@@ -108,11 +111,13 @@ private slots:
         // The data module opens itself again with the next statement.
         QCOMPARE(p.DataModule()->ADOMain.Scalar("select count(*) from wwl_user where bm = 'MG417'").toInt(), 1);
 
-        // Another connection in the middle of writing: refused, file unchanged.
+        // Another connection in the middle of writing: on SQLite refused, file
+        // unchanged; PostgreSQL's VACUUM runs beside the other workstations'
+        // writes. Either way the pending write is the writer's alone.
         TADOConnection writer("compaction-writer", p.DatabaseFile());
         writer.BeginTrans();
         writer.Execute("insert into filler values ('pending')");
-        QVERIFY(!CompactAndRepairDb(p.DatabaseFile(), QString()));
+        QCOMPARE(CompactAndRepairDb(p.DatabaseFile(), QString()), TestDb::Postgres());
         writer.RollbackTrans();
         QCOMPARE(writer.Scalar("select count(*) from filler").toInt(), 0);
 
@@ -151,6 +156,8 @@ private slots:
 
     void compactionOnExit()
     {
+        if (TestDb::Postgres())
+            QSKIP("free pages of a database file: SQLite only (PostgreSQL is left to its autovacuum at exit)");
         TTestProgram p;
         p.DataModule();
         p.Exec("create table filler (n integer, t text)");

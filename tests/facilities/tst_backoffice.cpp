@@ -365,8 +365,8 @@ void TestBackOffice::entryWithGoodsFromList()
 void TestBackOffice::entryFailedSaveKeepsInput()
 {
     TMessageRecorder messages;
-    db().Execute(u"create trigger no_lines before insert on H_hqlu_main "
-                 "begin select raise(abort, 'injected failure'); end"_s);
+    db().Execute(TestDb::Sql(u"create trigger no_lines before insert on H_hqlu_main "
+                             "begin select raise(abort, 'injected failure'); end"_s));
     auto *w = new TH_dj_lr;
     m_windows << w;
     w->show();

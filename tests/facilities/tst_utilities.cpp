@@ -575,8 +575,8 @@ void TestUtilities::dormitorySaveThroughWindow()
 void TestUtilities::failedApplyReportedAsFailed()
 {
     TMessageRecorder messages;
-    db().Execute(u"create trigger no_second_line before insert on H_SShe_SDian_Main when new.F_Hao = '102' "
-                 "begin select raise(abort, 'injected failure'); end"_s);
+    db().Execute(TestDb::Sql(u"create trigger no_second_line before insert on H_SShe_SDian_Main when new.F_Hao = '102' "
+                             "begin select raise(abort, 'injected failure'); end"_s));
     auto *w = open<TW_SShe_SDian>();
     w->SpeedButton1Click();
     w->SetHeaderText(u"JBR"_s, u"王抄表"_s);
@@ -596,7 +596,7 @@ void TestUtilities::failedApplyReportedAsFailed()
     QCOMPARE(db().Scalar(u"select count(*) from H_SShe_SDian_Top"_s).toInt(), 0);
     QCOMPARE(db().Scalar(u"select count(*) from H_SShe_SDian_Main"_s).toInt(), 0);
     // mended, the same input saves under the first number
-    db().Execute(u"drop trigger no_second_line"_s);
+    db().Execute(TestDb::Sql(u"drop trigger no_second_line"_s));
     messages.Clear();
     QVERIFY(w->SaveDoc().IsDone());
     QCOMPARE(w->DocNo(), u"SS24050001"_s);

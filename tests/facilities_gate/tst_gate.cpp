@@ -279,7 +279,7 @@ void TestGate::releaseIsOneTransaction()
     const QString e = entry(*c);
     const QString no = pass(*c, e);
     db().Execute(u"update B_Fandxingtiao set zt = 'Y', shr = '王审核' where B_NO = :no"_s, {{u"no"_s, no}});
-    db().Execute(u"CREATE TRIGGER t_fail BEFORE UPDATE ON B_CheLiangJinChuGuanLi BEGIN SELECT RAISE(ABORT, 'disk'); END"_s);
+    db().Execute(TestDb::Sql(u"CREATE TRIGGER t_fail BEFORE UPDATE ON B_CheLiangJinChuGuanLi BEGIN SELECT RAISE(ABORT, 'disk'); END"_s));
     QString why;
     QVERIFY(call(*c, 8011, u"release"_s, e, {{u"B_NO"_s, no}}, &why).isEmpty());
     QVERIFY(!why.isEmpty());

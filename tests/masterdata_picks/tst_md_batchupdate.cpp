@@ -194,7 +194,8 @@ private slots:
         QCOMPARE(goodsRow(QStringLiteral("HP0002"), field), stored);
         QVERIFY(goodsRow(QStringLiteral("HP0003"), field) != stored);
         QVERIFY(msgs.Messages().isEmpty());
-        if (field == QLatin1String("inprice"))
+        // SQLite keeps a value's own type; PostgreSQL's column type decides it.
+        if (field == QLatin1String("inprice") && !TestDb::Postgres())
             QCOMPARE(Scalar(QStringLiteral("select typeof(InPrice) from wwl_main where bm='HP0001'")).toString(),
                      QStringLiteral("real"));
     }

@@ -266,6 +266,8 @@ private slots:
     void copyAndSelectAll();
     void deleteGoesThroughWindow();
     void frozenColumnsAndFooterReserve();
+    void frozenViewFollowsRowsOnlyWhileFrozen_data();
+    void frozenViewFollowsRowsOnlyWhileFrozen();
     void printPagesAndMacros();
     void datasetReloadKeepsColumns();
 
@@ -1096,6 +1098,91 @@ void TstGrid::deleteGoesThroughWindow()
     QVERIFY(!g.DeleteSelection());
     QCOMPARE(asked, QVector<int>{2});
     QCOMPARE(m_ds->RecordCount(), 5);
+}
+
+// The part of the grid holding frozen columns follows the rows only while a
+// column is frozen; freezing, thawing and freezing again keep what the user sees.
+void TstGrid::frozenViewFollowsRowsOnlyWhileFrozen_data()
+{
+    QTest::addColumn<QVector<int>>("steps");   // frozen column counts set in turn
+    QTest::addColumn<bool>("sorted");          // sorted by quantity first
+    QTest::addColumn<bool>("filtered");        // codes holding "A" only
+    QTest::newRow("never frozen") << QVector<int>{0} << false << false;
+    QTest::newRow("frozen") << QVector<int>{2} << false << false;
+    QTest::newRow("frozen then none") << QVector<int>{2, 0} << false << false;
+    QTest::newRow("frozen, none, frozen again") << QVector<int>{1, 0, 2} << false << false;
+    QTest::newRow("sorted, then frozen and thawed") << QVector<int>{2, 0} << true << false;
+    QTest::newRow("filtered, then frozen again") << QVector<int>{2, 0, 1} << false << true;
+    QTest::newRow("sorted and filtered, frozen") << QVector<int>{3} << true << true;
+}
+
+void TstGrid::frozenViewFollowsRowsOnlyWhileFrozen()
+{
+    QFETCH(QVector<int>, steps);
+    QFETCH(bool, sorted);
+    QFETCH(bool, filtered);
+    TDBGridEh &g = *m_grid;
+    const int bm = g.ColumnByField(QStringLiteral("bm"));
+    const int shl = g.ColumnByField(QStringLiteral("shl"));
+    if (sorted)
+        g.SortByColumn(shl, Qt::DescendingOrder);
+    if (filtered) {
+        g.SetFilterRowVisible(true);
+        g.SetTitleFilter(bm, QStringLiteral("A"));
+    }
+    const QStringList codes = columnValues(g, bm);
+    QCOMPARE(codes.size(), filtered ? 2 : 5);
+    g.SetCurrentSourceRow(0);   // A001, shown in every case
+    const int current = g.CurrentRow();
+
+    for (const int frozen : steps) {
+        g.SetFrozenCols(frozen);
+        QCoreApplication::processEvents();
+        TGridTableView *part = nullptr;
+        for (auto *v : g.findChildren<TGridTableView *>())
+            if (v != &g && v->model() == g.Proxy())
+                part = v;
+        QCOMPARE(part != nullptr, frozen > 0);
+        for (auto *v : g.findChildren<TGridTableView *>())
+            if (v != &g && v != part)
+                QVERIFY(!v->isVisible());
+        if (part) {
+            QVERIFY(part->isVisible());
+            QCOMPARE(part->selectionModel(), g.selectionModel());
+            QCOMPARE(part->model()->rowCount(), g.RowCount());
+            int shown = 0;
+            for (int i = 0; i < part->horizontalHeader()->count(); ++i)
+                shown += part->horizontalHeader()->isSectionHidden(i) ? 0 : 1;
+            QCOMPARE(shown, frozen);
+            QCOMPARE(part->currentIndex().row(), current);
+        }
+        // The rows, their order and the current row stay as they were.
+        QCOMPARE(columnValues(g, bm), codes);
+        QCOMPARE(g.CurrentSourceRow(), 0);
+        QCOMPARE(g.CurrentRow(), current);
+        QCOMPARE(g.SortMarker(shl), sorted ? TSortMarker::smUp : TSortMarker::smNone);
+    }
+
+    // A title click sorts, in whichever part the column is shown.
+    const int last = steps.last();
+    QHeaderView *h = g.horizontalHeader();
+    if (last > 0)
+        for (auto *v : g.findChildren<TGridTableView *>())
+            if (v != &g && v->model() == g.Proxy())
+                h = v->horizontalHeader();
+    const int logical = g.ModelColumn(bm);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, 6));
+    QCOMPARE(g.SortMarker(bm), TSortMarker::smDown);
+    QStringList ascending = codes;
+    ascending.sort();
+    QCOMPARE(columnValues(g, bm), ascending);
+    QCOMPARE(g.CurrentSourceRow(), 0);
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(bm, QStringLiteral("B"));
+    QCOMPARE(columnValues(g, bm), (QStringList{"B001", "B002"}));
+    g.ClearTitleFilters();
+    QCOMPARE(g.RowCount(), 5);
 }
 
 void TstGrid::frozenColumnsAndFooterReserve()

@@ -513,8 +513,8 @@ void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
     QFETCH(TChainOp, op);
     TChain c;
     QCOMPARE(setup(c), 0);
-    c.Conn().Execute("CREATE TRIGGER zz_injected_failure " + trigger
-                     + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    c.Conn().Execute(TestDb::Sql("CREATE TRIGGER zz_injected_failure " + trigger
+                                 + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     const QStringList before = c.Dump();
     QCOMPARE(op(c), 1);
     QCOMPARE(c.LastAnswer().kind, TSaveResult::Refused);
@@ -522,7 +522,7 @@ void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
     QCOMPARE(c.Dump(), before);
     QVERIFY(!c.Conn().InTransaction());
 
-    c.Conn().Execute("DROP TRIGGER zz_injected_failure");
+    c.Conn().Execute(TestDb::Sql("DROP TRIGGER zz_injected_failure"));
     QCOMPARE(op(c), 0);
     QVERIFY(c.Dump() != before);
 }
@@ -530,13 +530,13 @@ void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
 void TestPostingEngine::testFailedFirstSaveReportsItsNumber()
 {
     TChain c;
-    c.Conn().Execute("CREATE TRIGGER zz_injected_failure BEFORE INSERT ON wwl_xsd_main "
-                     "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    c.Conn().Execute(TestDb::Sql("CREATE TRIGGER zz_injected_failure BEFORE INSERT ON wwl_xsd_main "
+                                 "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     QString failed, saved;
     QCOMPARE(c.Add("P", K::Plan, day(1), {{"G1", 1}}, {}, {}, &failed), 1);
     QVERIFY(failed.startsWith("JH"));
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_xsd_top").toInt(), 0);
-    c.Conn().Execute("DROP TRIGGER zz_injected_failure");
+    c.Conn().Execute(TestDb::Sql("DROP TRIGGER zz_injected_failure"));
     QCOMPARE(c.Add("P", K::Plan, day(1), {{"G1", 1}}, {}, {}, &saved), 0);
     QCOMPARE(saved, failed);
 }

@@ -5,6 +5,7 @@
 
 #include "appserver.h"
 #include "potestutil.h"
+#include "testsupport.h"
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
@@ -71,6 +72,7 @@ private:
 
     QTemporaryDir m_templateDir;
     QString m_template;
+    QString m_pgLocation;   // this case's database on the PostgreSQL run
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TADOConnection> m_db;
     std::unique_ptr<TAppServer> m_server;
@@ -79,6 +81,8 @@ private:
 void TestPoServer::initTestCase()
 {
     QVERIFY(m_templateDir.isValid());
+    if (TestDb::Postgres())
+        return;   // each case gets a database of its own on the cluster, seeded in init()
     m_template = m_templateDir.filePath(QStringLiteral("template.db"));
     QFile f(m_template);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -92,9 +96,16 @@ void TestPoServer::initTestCase()
 void TestPoServer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-    QVERIFY(QFile::copy(m_template, file));
+    QString file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
     static int n = 0;
+    if (TestDb::Postgres()) {
+        file = m_pgLocation = TestDb::CreatePg(true);
+        TADOConnection conn(QStringLiteral("tst_po_seed_%1").arg(n), file);
+        Seed(conn);
+        conn.Close();
+    } else {
+        QVERIFY(QFile::copy(m_template, file));
+    }
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_po_server_%1").arg(++n), file);
     m_server = std::make_unique<TAppServer>(file);
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
@@ -107,6 +118,9 @@ void TestPoServer::cleanup()
     m_server.reset();
     m_db.reset();
     m_dir.reset();
+    if (!m_pgLocation.isEmpty())
+        TestDb::DropPg(m_pgLocation);
+    m_pgLocation.clear();
 }
 
 std::unique_ptr<TSocketConnection> TestPoServer::client(const QString &user)
@@ -691,8 +705,8 @@ void TestPoServer::busyWhileAnotherSaveRuns()
 void TestPoServer::failureInsideTheSaveLeavesNothing()
 {
     // The second line fails after the header and the first line were written.
-    m_db->Execute(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
-                                 "BEGIN SELECT RAISE(ABORT, 'line refused'); END"));
+    m_db->Execute(TestDb::Sql(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
+                                             "BEGIN SELECT RAISE(ABORT, 'line refused'); END")));
     auto c = client();
     const TSaveResult a =
         ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("BOOM", 1, 1)})));
@@ -709,8 +723,8 @@ void TestPoServer::failedEditKeepsTheOrder()
 {
     auto c = client();
     const QString no = addOrder(*c, {Line("G001", 1, 1), Line("G002", 2, 2)});
-    m_db->Execute(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
-                                 "BEGIN SELECT RAISE(ABORT, 'line refused'); END"));
+    m_db->Execute(TestDb::Sql(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
+                                             "BEGIN SELECT RAISE(ABORT, 'line refused'); END")));
     const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
     const QString main = Dump(*m_db, QStringLiteral("P_CGD_Main"));
     QHash<QString, QVariant> h = Header(no);

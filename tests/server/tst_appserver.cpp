@@ -15,6 +15,7 @@
 #include "platform/remote/protocol.h"
 #include "platform/dataset/adoquery.h"
 #include "serverconfig.h"
+#include "servercontext.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
@@ -52,6 +53,9 @@ private slots:
     void chunkedOpen();
     void statementFailingMidAnswer();
     void unknownProviderAndMethodAreErrors();
+    void rightChangedBetweenRequests_data();
+    void rightChangedBetweenRequests();
+    void openAgainAfterColumnAdded();
     void applyThroughRemoteProvider();
     void refusedSaveIsReportedAsRefused();
     void readOnlyProviderRefusesChangeSets();
@@ -462,6 +466,77 @@ void TestAppServer::providerOpenExecuteWithBoundValues()
     // An unknown statement is an error; the session goes on.
     QVERIFY_THROWS_EXCEPTION(TDbError, c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("Nope")));
     QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+}
+
+// The statements of an open and of the rights check stay prepared on the
+// session's connection; the right itself is read again at every request.
+void TestAppServer::rightChangedBetweenRequests_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("allowedAfter");
+    QTest::newRow("view right taken away") << "UPDATE wwl_user1 SET DSP = 'N' WHERE bm = 'T01' AND F_ID = '2000'" << false;
+    QTest::newRow("rights row removed") << "DELETE FROM wwl_user1 WHERE bm = 'T01' AND F_ID = '2000'" << false;
+    QTest::newRow("another user's right taken away") << "UPDATE wwl_user1 SET DSP = 'N' WHERE bm = 'T02'" << true;
+    QTest::newRow("another function's row") << "INSERT INTO wwl_user1 (bm, F_ID, DSP) VALUES ('T01', '2001', 'N')"
+                                            << true;
+}
+
+void TestAppServer::rightChangedBetweenRequests()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, allowedAfter);
+    auto c = connect();
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, HPZTai, HPShenHeTime, dtime) VALUES "
+                                 "('HP1', '样品1', 'Y', '2024-05-10 09:00:00', '2024-01-02'), "
+                                 "('HP2', '样品2', 'Y', '2024-05-12 09:00:00', '2024-01-03')"));
+    auto audited = [&](const QString &from, const QString &to) {
+        const TResultSet rs = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("Audited"),
+                                              {{QStringLiteral("t1"), from}, {QStringLiteral("t2"), to}});
+        QStringList codes;
+        for (const TRow &r : rs.rows)
+            codes << r[rs.fields.indexOf(QStringLiteral("bm"))].toString();
+        codes.sort();
+        return codes;
+    };
+    // The same statement again with other values answers for those values.
+    QCOMPARE(audited(QStringLiteral("2024-05-10 00:00:00"), QStringLiteral("2024-05-10 23:59:59")),
+             QStringList{QStringLiteral("HP1")});
+    QCOMPARE(audited(QStringLiteral("2024-05-12 00:00:00"), QStringLiteral("2024-05-12 23:59:59")),
+             QStringList{QStringLiteral("HP2")});
+    QCOMPARE(audited(QStringLiteral("2024-05-01 00:00:00"), QStringLiteral("2024-05-31 23:59:59")),
+             (QStringList{QStringLiteral("HP1"), QStringLiteral("HP2")}));
+
+    m_db->Execute(change);
+    if (allowedAfter) {
+        QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 3);
+        return;
+    }
+    try {
+        c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+        QFAIL("an open without the view right was served");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), NoRightText());
+    }
+    // Given back, the right counts at the next request on the same session.
+    m_db->Execute(QStringLiteral("DELETE FROM wwl_user1 WHERE bm = 'T01' AND F_ID = '2000'"));
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP) VALUES ('T01', '2000', 'Y')"));
+    QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 3);
+}
+
+// A statement kept prepared on the session answers with the table as it is now.
+void TestAppServer::openAgainAfterColumnAdded()
+{
+    auto c = connect();
+    const TResultSet before = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+    QVERIFY(!before.fields.contains(QStringLiteral("zz_added")));
+    m_db->Execute(QStringLiteral("ALTER TABLE wwl_main ADD COLUMN zz_added TEXT"));
+    m_db->Execute(QStringLiteral("UPDATE wwl_main SET zz_added = 'new'"));
+    const TResultSet after = c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+    QCOMPARE(after.fields.size(), before.fields.size() + 1);
+    const int at = int(after.fields.indexOf(QStringLiteral("zz_added")));
+    QVERIFY(at >= 0);
+    QCOMPARE(after.rows.size(), 1);
+    QCOMPARE(after.rows[0][at].toString(), QStringLiteral("new"));
 }
 
 void TestAppServer::unknownProviderAndMethodAreErrors()

@@ -287,15 +287,15 @@ void TestConsumables::deleteIsAtomic()
     QVERIFY(!no.isEmpty());
     // The database refuses to remove the document's last line.
     const int last = db().Scalar(u"select max(id) from waYiHaoPinRuKuD"_s).toInt();
-    db().Execute(u"create trigger no_last_line before delete on waYiHaoPinRuKuD when old.id = %1 "
-                 "begin select raise(abort, 'injected failure'); end"_s.arg(last));
+    db().Execute(TestDb::Sql(u"create trigger no_last_line before delete on waYiHaoPinRuKuD when old.id = %1 "
+                             "begin select raise(abort, 'injected failure'); end"_s.arg(last)));
     const QString before = DumpTable(db(), u"waYiHaoPinRuKuM"_s) + DumpTable(db(), u"waYiHaoPinRuKuD"_s);
     QString reason;
     QVERIFY(call(*c, 8021, YHPDocs::Delete, no, &reason).isEmpty());
     QVERIFY(!reason.isEmpty());
     QCOMPARE(DumpTable(db(), u"waYiHaoPinRuKuM"_s) + DumpTable(db(), u"waYiHaoPinRuKuD"_s), before);
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuD where Mno = :no"_s, {{u"no"_s, no}}).toInt(), 2);
-    db().Execute(u"drop trigger no_last_line"_s);
+    db().Execute(TestDb::Sql(u"drop trigger no_last_line"_s));
     QCOMPARE(call(*c, 8021, YHPDocs::Delete, no), no);
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinRuKuD"_s).toInt(), 0);
 }
@@ -428,8 +428,8 @@ void TestConsumables::failedSaveKeepsInput()
 void TestConsumables::serverFailureMidSaveStoresNothing()
 {
     TMessageRecorder messages;
-    db().Execute(u"create trigger no_second_line before insert on waYiHaoPinSQD when new.DBM = 'Y002' "
-                 "begin select raise(abort, 'injected failure'); end"_s);
+    db().Execute(TestDb::Sql(u"create trigger no_second_line before insert on waYiHaoPinSQD when new.DBM = 'Y002' "
+                             "begin select raise(abort, 'injected failure'); end"_s));
     auto *w = open<TwdjYHPSQ>();
     w->SpeedButton1Click();
     for (const auto &[f, v] : {std::pair{u"Mshr"_s, u"王经办"_s}, {u"Mshrid"_s, u"1000"_s}, {u"Mbum"_s, u"行政部"_s},
@@ -447,7 +447,7 @@ void TestConsumables::serverFailureMidSaveStoresNothing()
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 0);
     QCOMPARE(db().Scalar(u"select count(*) from waYiHaoPinSQD"_s).toInt(), 0);
     // the failure mended, the same input saves with the first number
-    db().Execute(u"drop trigger no_second_line"_s);
+    db().Execute(TestDb::Sql(u"drop trigger no_second_line"_s));
     messages.Clear();
     QVERIFY(w->SaveUnsavedInput());
     QCOMPARE(w->DocNo(), u"YY24050001"_s);

@@ -603,6 +603,42 @@ private slots:
         QCOMPARE(text(u"select yqdh from wwl_cfd_top where jhbh=:n"_s, {{u"n"_s, no}}), u"Y-1"_s);
     }
 
+    // PostgreSQL: the connection to the server is lost in the middle of the
+    // save (the server ends it while the lines go in). Nothing of the document
+    // is stored, the window keeps the input, and the same input saves once the
+    // program is connected again.
+    void connectionLostMidSaveKeepsInput()
+    {
+        if (!TestDb::Postgres())
+            QSKIP("a connection to a database server: PostgreSQL run only");
+        TStockProgram p;
+        p.Exec(u"CREATE FUNCTION lose_connection() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$"_s);
+        p.Exec(u"CREATE TRIGGER lose_connection BEFORE INSERT ON wwl_cfd_main FOR EACH ROW "
+               "EXECUTE FUNCTION lose_connection()"_s);
+        TMessageRecorder rec;
+        auto w = openWindow(StockDocs::Cfd);
+        w->SpeedButton1Click();
+        const QString no = w->DocNo();
+        fillRequired(*w);
+        w->HeaderEdit(u"yqdh"_s)->setText(u"Y-2"_s);
+        w->SpeedButton13Click();
+        QVERIFY(typeInto(*w, 0, u"shl"_s, u"7"_s));
+        w->SpeedButton5Click();
+        QCOMPARE(rec.Texts(), QStringList{u"数据保存不成功,请重新录入！"_s});
+        QVERIFY2(rec.Messages().first().details.contains(u"连接已断开"_s), qPrintable(rec.Messages().first().details));
+        QVERIFY(w->IsEditing());
+        QCOMPARE(w->DocNo(), no);
+        QCOMPARE(w->HeaderEdit(u"yqdh"_s)->text(), u"Y-2"_s);
+        QCOMPARE(w->CDM->Value(0, u"shl"_s).toString(), u"7"_s);
+        // The next statement connects again; the header of the failed save is not there.
+        QCOMPARE(text(u"select count(*) from wwl_cfd_top"_s), u"0"_s);
+        p.Exec(u"DROP TRIGGER lose_connection ON wwl_cfd_main"_s);
+        w->SpeedButton5Click();
+        QCOMPARE(text(u"select yqdh from wwl_cfd_top where jhbh=:n"_s, {{u"n"_s, no}}), u"Y-2"_s);
+        QCOMPARE(text(u"select count(*) from wwl_cfd_main where jhbh=:n"_s, {{u"n"_s, no}}), u"1"_s);
+    }
+
     void failedDeleteSaysSo()
     {
         TStockProgram p;

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QUuid>
@@ -153,6 +154,47 @@ QString CreatePg(bool withSchema)
     return withDatabase(adminLocation(), name);
 }
 
+QString Sql(const QString &sqlite)
+{
+    if (!Postgres())
+        return sqlite;
+    static const QRegularExpression create(
+        QStringLiteral(R"(^\s*CREATE\s+TRIGGER\s+(\w+)\s+(BEFORE|AFTER)\s+(INSERT|UPDATE|DELETE)\s+ON\s+(\w+)\s+)"
+                       R"((?:WHEN\s+(.*?)\s+)?BEGIN\s+(.*?);?\s*END\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression drop(QStringLiteral(R"(^\s*DROP\s+TRIGGER\s+(?:IF\s+EXISTS\s+)?(\w+)\s*;?\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression raise(
+        QStringLiteral(R"(SELECT\s+RAISE\s*\(\s*(?:ABORT|FAIL|ROLLBACK)\s*,\s*('(?:[^']|'')*')\s*\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    // SQLite drops a table that views still name; PostgreSQL only when told to drop those views too.
+    static const QRegularExpression dropTable(QStringLiteral(R"(^\s*DROP\s+TABLE\s+(?:IF\s+EXISTS\s+)?\w+\s*;?\s*$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (dropTable.match(sqlite).hasMatch())
+        return sqlite.trimmed().remove(QRegularExpression(QStringLiteral(";$"))) + QStringLiteral(" CASCADE");
+    if (const QRegularExpressionMatch m = drop.match(sqlite); m.hasMatch()) {
+        const QString name = m.captured(1).toLower();
+        return QStringLiteral("DO $zt$ DECLARE r record; BEGIN "
+                              "FOR r IN SELECT tgrelid::regclass::text AS t FROM pg_trigger "
+                              "WHERE tgname = '%1' AND NOT tgisinternal LOOP "
+                              "EXECUTE format('DROP TRIGGER %I ON %s', '%1', r.t); END LOOP; "
+                              "EXECUTE 'DROP FUNCTION IF EXISTS %1_fn()'; END $zt$")
+            .arg(name);
+    }
+    const QRegularExpressionMatch m = create.match(sqlite);
+    if (!m.hasMatch())
+        return sqlite;
+    const QString name = m.captured(1).toLower();
+    QString body = m.captured(6);
+    body.replace(raise, QStringLiteral("RAISE EXCEPTION USING MESSAGE = \\1"));
+    const QString when = m.captured(5).isEmpty() ? QString() : QStringLiteral("WHEN (%1) ").arg(m.captured(5));
+    return QStringLiteral("DO $zt$ BEGIN "
+                          "CREATE OR REPLACE FUNCTION %1_fn() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN %2; "
+                          "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $fn$; "
+                          "CREATE TRIGGER %1 %3 %4 ON %5 FOR EACH ROW %6EXECUTE FUNCTION %1_fn(); END $zt$")
+        .arg(name, body, m.captured(2), m.captured(3), m.captured(4), when);
+}
+
 void DropPg(const QString &location)
 {
     try {
@@ -238,7 +280,7 @@ Tfm_data *TTestProgram::DataModule()
 
 void TTestProgram::Exec(const QString &sql)
 {
-    DataModule()->ADOMain.Execute(sql);
+    DataModule()->ADOMain.Execute(TestDb::Sql(sql));
 }
 
 void TTestProgram::Seed(const QStringList &statements)
@@ -271,7 +313,11 @@ void CheckModels(QObject *root)
 
 TMessageRecorder::TMessageRecorder()
 {
+    // ZUVO_TEST_MESSAGES=1 prints every box (with its folded-away cause) while debugging a test.
+    static const bool show = qEnvironmentVariableIsSet("ZUVO_TEST_MESSAGES");
     Shell::SetMessageHook([this](const Shell::MessageRecord &m) {
+        if (show)
+            std::fprintf(stderr, "message box: %s | %s\n", qPrintable(m.text), qPrintable(m.details));
         m_messages << m;
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();

@@ -32,6 +32,13 @@ bool Postgres();                      // this run is on PostgreSQL
 // cluster; answers its location. Dropped by Drop() or at the end of the run.
 QString CreatePg(bool withSchema);
 void DropPg(const QString &location);
+// A test's own SQLite trigger statement as the database of this run reads it:
+// "CREATE TRIGGER n BEFORE|AFTER INSERT|UPDATE|DELETE ON t [WHEN cond] BEGIN
+// ...; END" (SELECT RAISE(ABORT, 'text') among the statements) and "DROP
+// TRIGGER n" become a trigger function and its trigger on PostgreSQL; "DROP
+// TABLE t" drops the views naming it too, as SQLite does. Any other statement
+// is answered as it is.
+QString Sql(const QString &sqlite);
 } // namespace TestDb
 
 // A temporary program folder with its database made from the schema: the file
@@ -48,7 +55,8 @@ public:
     QString DatabaseFile() const;
     // A data module on this database (also set as fm_data). Server auto-start is off.
     Tfm_data *DataModule();
-    // Runs statements on the database through the data module's connection.
+    // Runs statements on the database through the data module's connection
+    // (a test's trigger statements pass through TestDb::Sql).
     void Exec(const QString &sql);
     void Seed(const QStringList &statements);
 

@@ -46,6 +46,19 @@ QStringList column(Tfm_data *dm, const QString &sql)
     return out;
 }
 
+// The triggers and views of the live database, "trigger:name" / "view:name", sorted.
+QStringList schemaObjects(Tfm_data *dm)
+{
+    if (!TestDb::Postgres())
+        return column(dm, QStringLiteral("select type || ':' || lower(name) from sqlite_master "
+                                         "where type in ('trigger','view') order by 1"));
+    return column(dm, QStringLiteral("select 'trigger:' || t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                                     "join pg_namespace n on n.oid = c.relnamespace "
+                                     "where not t.tgisinternal and n.nspname = current_schema() "
+                                     "union all select 'view:' || table_name from information_schema.views "
+                                     "where table_schema = current_schema() order by 1"));
+}
+
 // A file that SQLite opens but that holds other tables.
 void makeForeignDatabase(const QString &file)
 {
@@ -160,35 +173,29 @@ void TstSystemData::backupThenRestoreRoundTrip()
 
 void TstSystemData::restoreLeavesNoForeignTriggerOrView()
 {
-    if (TestDb::Postgres())
-        QSKIP("SQLite's triggers and views planted in the database file: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
     const QString target = program.Dir() + QStringLiteral("chosen.db");
     QString why;
     QVERIFY(Backup::BackupDatabase(dm->ADOMain, target, false, &why));
+    const QStringList before = schemaObjects(dm);
+    QVERIFY(!before.isEmpty());   // the schema's own views
     // Planted in the live database after the backup: a trigger that would run as the rows come in, and a view.
     program.Seed({QStringLiteral("create trigger planted after insert on wwl_user begin delete from wwl_xtrj_log; end"),
                   QStringLiteral("create view peek as select bm, pass from wwl_user"),
                   QStringLiteral("insert into wwl_xtrj_log(user_bh,jl) values('MG500','保存')")});
-    const QString schemaObjects = column(dm, QStringLiteral("select type || ':' || name from sqlite_master "
-                                                            "where type in ('trigger','view') and name not in ('planted','peek') "
-                                                            "order by name")).join(',');
+    QVERIFY(schemaObjects(dm).contains(QStringLiteral("trigger:planted")));
+    QVERIFY(schemaObjects(dm).contains(QStringLiteral("view:peek")));
     QString copy;
     QVERIFY2(Backup::RestoreDatabase(dm->ADOMain, target, &copy, &why), qPrintable(why));
-    QCOMPARE(count(dm, QStringLiteral("sqlite_master"), QStringLiteral("name in ('planted','peek')")), 0);
-    QCOMPARE(column(dm, QStringLiteral("select type || ':' || name from sqlite_master where type in ('trigger','view') "
-                                       "order by name")).join(','),
-             schemaObjects);   // the schema's own stay
+    QCOMPARE(schemaObjects(dm), before);   // the planted ones gone, the schema's own stay
     QCOMPARE(count(dm, QStringLiteral("wwl_user"), QStringLiteral("bm='MG500'")), 1);
 }
 
 // A restore that does not bring every row of the backup fails whole and leaves the database as it was.
 void TstSystemData::restoreWithMissingRowsFails()
 {
-    if (TestDb::Postgres())
-        QSKIP("an SQLite temporary trigger swallows the rows: SQLite run only");
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG500','张三','x','N')"));
@@ -196,8 +203,10 @@ void TstSystemData::restoreWithMissingRowsFails()
     QString why;
     QVERIFY(Backup::BackupDatabase(dm->ADOMain, target, false, &why));
     program.Exec(QStringLiteral("insert into wwl_user(bm,name,pass,Flat) values('MG501','李四','y','N')"));
-    // Something on the connection swallows the rows of one table.
-    program.Exec(QStringLiteral("create temp trigger swallow before insert on main.wwl_user begin select raise(ignore); end"));
+    // Something on the connection (SQLite) or a rule of the table (PostgreSQL) swallows the rows of one table.
+    program.Exec(TestDb::Postgres()
+                     ? QStringLiteral("create rule swallow as on insert to wwl_user do instead nothing")
+                     : QStringLiteral("create temp trigger swallow before insert on main.wwl_user begin select raise(ignore); end"));
     QString copy;
     QVERIFY(!Backup::RestoreDatabase(dm->ADOMain, target, &copy, &why));
     QVERIFY2(why.contains(QStringLiteral("记录数")), qPrintable(why));

@@ -411,12 +411,23 @@ QStringList BeginWrite(Kind kind)
 
 QString ColumnSpelling(const QString &column, const QString &statement)
 {
+    // A name given by AS is the column's own spelling ("t.lldNo as lldNO");
+    // otherwise the first spelling of the statement.
     QString found;
+    QString alias;
+    QString previous;
     forEachWord(statement, [&](const TToken &t) {
-        if (found.isEmpty() && t.end - t.begin == column.size()
-            && QStringView(statement).mid(t.begin, t.end - t.begin).compare(column, Qt::CaseInsensitive) == 0)
-            found = wordAt(statement, t);
+        const QStringView w = QStringView(statement).mid(t.begin, t.end - t.begin);
+        if (alias.isEmpty() && w.size() == column.size() && w.compare(column, Qt::CaseInsensitive) == 0) {
+            if (previous.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0)
+                alias = w.toString();
+            else if (found.isEmpty())
+                found = w.toString();
+        }
+        previous = w.toString();
     });
+    if (!alias.isEmpty())
+        return alias;
     if (!found.isEmpty())
         return found;
     return schemaSpellings().value(column.toLower(), column);

@@ -47,10 +47,12 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
     }
     QSqlDatabase db = conn.Database();
     TableInfo info;
-    const QSqlRecord rec = db.record(table);
+    // Quoted as the database spells the name (PostgreSQL folds it to lower case).
+    const QString name = Dialect::Quote(conn.Kind(), table);
+    const QSqlRecord rec = db.record(name);
     for (int i = 0; i < rec.count(); ++i)
         info.columns << rec.fieldName(i);
-    const QSqlIndex pk = db.primaryIndex(table);
+    const QSqlIndex pk = db.primaryIndex(name);
     for (int i = 0; i < pk.count(); ++i)
         info.primaryKey << pk.fieldName(i);
     if (info.columns.isEmpty())

@@ -118,53 +118,19 @@ TDBGridEh::TDBGridEh(QWidget *parent) : TGridTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
 
-    // Frozen leading columns: a second view over the same rows laid over the left edge.
-    m_frozen = new TGridTableView(this);
-    m_frozen->SetRangeSource(this);
-    m_frozenHeader = new TGridHeader(this, m_frozen);
-    m_frozenHeader->setSectionsMovable(false);
-    m_frozen->setHorizontalHeader(m_frozenHeader);
-    disconnectColumnSelection(m_frozen, m_frozenHeader);
-    m_frozen->setModel(m_proxy);
-    m_frozen->setSelectionModel(selectionModel());
-    m_frozen->setItemDelegate(m_delegate);
-    m_frozen->verticalHeader()->hide();
-    m_frozen->verticalHeader()->setMinimumSectionSize(8);
-    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    m_frozen->setFocusPolicy(Qt::NoFocus);
-    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setFrameShape(QFrame::NoFrame);
-    m_frozen->setWordWrap(false);
-    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_frozen->setContextMenuPolicy(Qt::NoContextMenu);
-    m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(dark); }"));
-    viewport()->stackUnder(m_frozen);
-    m_frozen->hide();
-    // The frozen part follows the grid's scrolling; it never scrolls on its own.
-    m_frozen->setAutoScroll(false);
-    m_frozen->viewport()->installEventFilter(this);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
-            &QAbstractSlider::setValue);
-
+    // Frozen leading columns: a second view, made when a column is first frozen (frozenView()).
     m_footer = new TGridFooter(this);
     m_footer->hide();
 
     connect(m_header, &QHeaderView::sectionResized, this, &TDBGridEh::onSectionResized);
     connect(m_header, &QHeaderView::sectionMoved, this, &TDBGridEh::onSectionMoved);
     connect(m_header, &QHeaderView::sectionClicked, this, &TDBGridEh::onTitleClicked);
-    connect(m_frozenHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::onTitleClicked);
-    connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
-        if (!m_syncing)
-            m_header->resizeSection(logical, newSize);
-    });
     connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int logical) {
         // a double click on a column border fits the column
         const int col = GridColumn(logical);
         if (col >= 0)
             AutoFitColumn(col);
     });
-    connect(m_frozen, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit doubleClicked(i); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         emit RowDoubleClicked(m_proxy->mapToSource(i).row());
     });
@@ -177,7 +143,8 @@ TDBGridEh::TDBGridEh(QWidget *parent) : TGridTableView(parent)
     connect(m_proxy, &QAbstractItemModel::dataChanged, this, dirty);
     connect(m_proxy, &TGridProxyModel::FiltersChanged, this, [this] {
         m_header->RefreshFilterTexts();
-        m_frozenHeader->RefreshFilterTexts();
+        if (m_frozenHeader)
+            m_frozenHeader->RefreshFilterTexts();
         markFootersDirty();
         emit FiltersChanged();
     });
@@ -198,12 +165,15 @@ TDBGridEh::~TDBGridEh()
     disconnect(m_proxy, nullptr, this, nullptr);
     disconnect(selectionModel(), nullptr, this, nullptr);
     disconnect(m_header, nullptr, this, nullptr);
-    disconnect(m_frozenHeader, nullptr, this, nullptr);
-    disconnect(m_frozen, nullptr, this, nullptr);
+    if (m_frozen) {
+        disconnect(m_frozenHeader, nullptr, this, nullptr);
+        disconnect(m_frozen, nullptr, this, nullptr);
+    }
     if (m_dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_header->Detach();
-    m_frozenHeader->Detach();
+    if (m_frozenHeader)
+        m_frozenHeader->Detach();
     hide();
 }
 
@@ -359,13 +329,16 @@ void TDBGridEh::applyColumnsToViews()
 void TDBGridEh::refreshHeaders()
 {
     m_header->updateGeometry();
-    m_frozenHeader->updateGeometry();
     m_header->UpdateFilterEditors();
-    m_frozenHeader->UpdateFilterEditors();
     m_header->viewport()->update();
-    m_frozenHeader->viewport()->update();
+    if (m_frozen) {
+        m_frozenHeader->updateGeometry();
+        m_frozenHeader->UpdateFilterEditors();
+        m_frozenHeader->viewport()->update();
+    }
     updateGeometries();
-    m_frozen->RefreshGeometry();
+    if (m_frozen)
+        m_frozen->RefreshGeometry();
     placeOverlays();
 }
 
@@ -491,7 +464,8 @@ void TDBGridEh::SetColumnDisplayFormat(int col, const QString &format)
         return;
     m_cols[col].DisplayFormat = format;
     viewport()->update();
-    m_frozen->viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
     m_footer->update();
 }
 
@@ -501,7 +475,8 @@ void TDBGridEh::SetColumnAlignment(int col, Qt::Alignment alignment)
         return;
     m_cols[col].Alignment = alignment;
     viewport()->update();
-    m_frozen->viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
     m_footer->update();
 }
 
@@ -580,15 +555,21 @@ int TDBGridEh::frozenWidth() const
     return w;
 }
 
+// The frozen part follows the rows only while a column is frozen: without one it
+// is hidden and holds no model, so a large dataset is laid out by one view alone.
 void TDBGridEh::syncFrozen()
 {
-    if (!m_frozen)
-        return;
+    if (!m_footer)
+        return;   // still being built
     const QVector<int> fr = frozenColumns();
     if (fr.isEmpty()) {
-        m_frozen->hide();
+        if (m_frozen && m_frozen->model() == m_proxy) {
+            m_frozen->hide();
+            m_frozen->setModel(nullptr);
+        }
         return;
     }
+    frozenView();
     m_syncing = true;
     QHeaderView *fh = m_frozen->horizontalHeader();
     const int n = qMin(fh->count(), m_header->count());
@@ -615,9 +596,60 @@ void TDBGridEh::syncFrozen()
     placeOverlays();
 }
 
+TGridTableView *TDBGridEh::frozenView()
+{
+    if (!m_frozen) {
+        // A second view over the same rows laid over the left edge.
+        m_frozen = new TGridTableView(this);
+        m_frozen->SetRangeSource(this);
+        m_frozenHeader = new TGridHeader(this, m_frozen);
+        m_frozenHeader->setSectionsMovable(false);
+        m_frozen->setHorizontalHeader(m_frozenHeader);
+        disconnectColumnSelection(m_frozen, m_frozenHeader);
+        m_frozen->setItemDelegate(m_delegate);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->verticalHeader()->setMinimumSectionSize(8);
+        m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        m_frozen->setWordWrap(false);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setContextMenuPolicy(Qt::NoContextMenu);
+        m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(dark); }"));
+        viewport()->stackUnder(m_frozen);
+        // The frozen part follows the grid's scrolling; it never scrolls on its own.
+        m_frozen->setAutoScroll(false);
+        m_frozen->viewport()->installEventFilter(this);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        m_frozen->hide();
+        m_frozen->setFont(font());
+        connect(m_frozenHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::onTitleClicked);
+        connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+            if (!m_syncing)
+                m_header->resizeSection(logical, newSize);
+        });
+        connect(m_frozen, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex &i) { emit doubleClicked(i); });
+    }
+    if (m_frozen->model() != m_proxy) {
+        // It shares the grid's rows and selection; the selection models made on the way are its own.
+        QItemSelectionModel *before = m_frozen->selectionModel();
+        m_frozen->setModel(m_proxy);
+        QItemSelectionModel *made = m_frozen->selectionModel();
+        m_frozen->setSelectionModel(selectionModel());
+        for (QItemSelectionModel *own : {before, made})
+            if (own && own != selectionModel() && own->parent() == m_frozen)
+                own->deleteLater();
+    }
+    return m_frozen;
+}
+
 void TDBGridEh::placeOverlays()
 {
-    if (!m_footer || !m_frozen)
+    if (!m_footer)
         return;   // still being built
     const QRect vp = viewport()->geometry();
     const int fh = footerHeight();
@@ -629,7 +661,7 @@ void TDBGridEh::placeOverlays()
     } else {
         m_footer->hide();
     }
-    if (!m_frozen->isHidden()) {
+    if (m_frozen && !m_frozen->isHidden()) {
         const int headerH = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
         m_frozen->setGeometry(vp.left(), vp.top() - headerH, frozenWidth(), vp.height() + headerH);
         if (m_frozen->verticalScrollBar()->value() != verticalScrollBar()->value())
@@ -729,7 +761,8 @@ void TDBGridEh::SetFooterRowCount(int rows)
         if (c.Footers.size() < rows)
             c.Footers.resize(rows);
     SetBottomReserve(footerHeight());
-    m_frozen->SetBottomReserve(footerHeight());
+    if (m_frozen)
+        m_frozen->SetBottomReserve(footerHeight());
     markFootersDirty();
     placeOverlays();
 }
@@ -754,7 +787,8 @@ void TDBGridEh::SetOddRowColor(const QColor &color)
 {
     m_oddRowColor = color;
     viewport()->update();
-    m_frozen->viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
 }
 
 void TDBGridEh::SetRowHeight(int pixels)
@@ -762,9 +796,11 @@ void TDBGridEh::SetRowHeight(int pixels)
     if (pixels <= 0)
         return;
     verticalHeader()->setDefaultSectionSize(pixels);
-    m_frozen->verticalHeader()->setDefaultSectionSize(pixels);
+    if (m_frozen)
+        m_frozen->verticalHeader()->setDefaultSectionSize(pixels);
     SetBottomReserve(footerHeight());
-    m_frozen->SetBottomReserve(footerHeight());
+    if (m_frozen)
+        m_frozen->SetBottomReserve(footerHeight());
     placeOverlays();
 }
 
@@ -776,7 +812,8 @@ int TDBGridEh::RowHeight() const
 void TDBGridEh::SetGridFont(const QFont &font)
 {
     setFont(font);
-    m_frozen->setFont(font);
+    if (m_frozen)
+        m_frozen->setFont(font);
     const int h = QFontMetrics(font).height() + 6;
     if (RowHeight() < h)
         SetRowHeight(h);
@@ -787,7 +824,8 @@ void TDBGridEh::SetCellParamsHook(TCellParamsHook hook)
 {
     m_cellHook = std::move(hook);
     viewport()->update();
-    m_frozen->viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
 }
 
 // ---------------------------------------------------------------- options and editing
@@ -817,8 +855,10 @@ void TDBGridEh::applySelectionMode()
     }
     setSelectionMode(mode);
     setSelectionBehavior(behaviour);
-    m_frozen->setSelectionMode(mode);
-    m_frozen->setSelectionBehavior(behaviour);
+    if (m_frozen) {
+        m_frozen->setSelectionMode(mode);
+        m_frozen->setSelectionBehavior(behaviour);
+    }
 }
 
 void TDBGridEh::SetEditing(bool on)
@@ -828,7 +868,8 @@ void TDBGridEh::SetEditing(bool on)
                                 | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
                              : QAbstractItemView::NoEditTriggers;
     setEditTriggers(triggers);
-    m_frozen->setEditTriggers(triggers);
+    if (m_frozen)
+        m_frozen->setEditTriggers(triggers);
 }
 
 bool TDBGridEh::Editing() const
@@ -863,7 +904,8 @@ void TDBGridEh::SetSortMarker(int col, TSortMarker marker)
     if (marker != TSortMarker::smNone)
         m_sortOrder << col;
     m_header->viewport()->update();
-    m_frozenHeader->viewport()->update();
+    if (m_frozenHeader)
+        m_frozenHeader->viewport()->update();
 }
 
 void TDBGridEh::ClearSortMarkers()
@@ -872,7 +914,8 @@ void TDBGridEh::ClearSortMarkers()
         c.SortMarker = TSortMarker::smNone;
     m_sortOrder.clear();
     m_header->viewport()->update();
-    m_frozenHeader->viewport()->update();
+    if (m_frozenHeader)
+        m_frozenHeader->viewport()->update();
 }
 
 void TDBGridEh::ApplySortMarkers()

@@ -227,6 +227,7 @@ private:
     void resolveColumns();
     void applyColumnsToViews();
     void syncFrozen();
+    TGridTableView *frozenView();   // made and attached on first use
     void placeOverlays();
     int frozenWidth() const;
     QVector<int> frozenColumns() const;

@@ -224,7 +224,7 @@ void TGridFooter::paintEvent(QPaintEvent *)
     const QVector<int> frozen = m_grid->frozenColumns();
     const int frozenW = m_grid->frozenWidth();
     QHeaderView *mainHeader = m_grid->horizontalHeader();
-    QHeaderView *frozenHeader = m_grid->m_frozen->horizontalHeader();
+    QHeaderView *frozenHeader = m_grid->m_frozen ? m_grid->m_frozen->horizontalHeader() : mainHeader;
     const QColor line = palette().color(QPalette::Mid);
 
     auto drawCell = [&](int col, int x, int w, int r, int clipLeft) {

@@ -714,6 +714,9 @@ bool TGridProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
 {
     if (sourceParent.isValid())
         return false;
+    // No filter set or active: every row, without reading the column caches.
+    if ((!m_titleActive || m_title.isEmpty()) && (!m_customActive || m_custom.isEmpty()))
+        return true;
     return acceptsExcept(sourceRow, -1);
 }
 

@@ -12,9 +12,11 @@
 #include <QHash>
 #include <QPair>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -54,6 +56,37 @@ constexpr TFieldRule LineFields[] = {
 // Stored amounts: quantity times each price, without the discount.
 constexpr std::pair<const char *, const char *> Amounts[] = {{"je", "jj"}, {"je2", "jj2"}, {"je3", "jj3"}};
 
+// Places in LineFields, for values kept in that order.
+constexpr int lineFieldIndex(std::string_view name)
+{
+    for (int i = 0; i < int(std::size(LineFields)); ++i)
+        if (name == LineFields[i].name)
+            return i;
+    return -1;
+}
+constexpr int LineFieldCount = int(std::size(LineFields));
+constexpr int AmountCount = int(std::size(Amounts));
+constexpr int ShlField = lineFieldIndex("shl");
+constexpr int ZkField = lineFieldIndex("zk");
+constexpr int LldNoField = lineFieldIndex("lldNo");
+constexpr int AmountPriceField[] = {lineFieldIndex(Amounts[0].second), lineFieldIndex(Amounts[1].second),
+                                    lineFieldIndex(Amounts[2].second)};
+static_assert(ShlField >= 0 && ZkField >= 0 && LldNoField >= 0 && AmountCount == 3);
+static_assert(AmountPriceField[0] >= 0 && AmountPriceField[1] >= 0 && AmountPriceField[2] >= 0);
+
+// The line fields' names as texts, made once.
+const QString &LineFieldName(int field)
+{
+    static const auto names = [] {
+        std::array<QString, LineFieldCount> n;
+        for (int i = 0; i < LineFieldCount; ++i)
+            n[size_t(i)] = QString::fromLatin1(LineFields[i].name);
+        return n;
+    }();
+    return names[size_t(field)];
+}
+const QString BmName = QStringLiteral("bm");
+
 bool isEmptyValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -64,9 +97,14 @@ bool isEmptyValue(const QVariant &v)
 }
 
 // A field of a change-set row, whatever the letter case of its name.
-QVariant fieldOf(const QVariantMap &row, const char *field, bool *present = nullptr)
+QVariant fieldOf(const QVariantMap &row, const QString &name, bool *present = nullptr)
 {
-    const QLatin1String name(field);
+    // Most rows spell the field as the table does: found at once.
+    if (const auto exact = row.constFind(name); exact != row.cend()) {
+        if (present)
+            *present = true;
+        return exact.value();
+    }
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
             if (present)
@@ -79,10 +117,24 @@ QVariant fieldOf(const QVariantMap &row, const char *field, bool *present = null
     return {};
 }
 
+QVariant fieldOf(const QVariantMap &row, const char *field, bool *present = nullptr)
+{
+    return fieldOf(row, QString::fromLatin1(field), present);
+}
+
+QString textValue(const QVariant &v)
+{
+    return isEmptyValue(v) ? QString() : v.toString().trimmed();
+}
+
+QString textOf(const QVariantMap &row, const QString &field)
+{
+    return textValue(fieldOf(row, field));
+}
+
 QString textOf(const QVariantMap &row, const char *field)
 {
-    const QVariant v = fieldOf(row, field);
-    return isEmptyValue(v) ? QString() : v.toString().trimmed();
+    return textValue(fieldOf(row, field));
 }
 
 QString dateText(const QVariant &v)
@@ -156,6 +208,30 @@ public:
         return n;
     }
 
+    // Runs a statement with positional values ('?' placeholders, in order).
+    int ExecValues(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery &q = PreparedStatement(m_conn, sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        m_conn.Exec(q);
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    // Runs a query with positional values and hands every row to `row`; finished after.
+    void EachValues(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row)
+    {
+        QSqlQuery &q = PreparedStatement(m_conn, sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        m_conn.Exec(q);
+        while (q.next())
+            row(q);
+        q.finish();
+    }
+
     // Runs a query and hands every row to `row`; the statement is finished after.
     void Each(const QString &sql, const QVariantMap &params, const std::function<void(const QSqlQuery &)> &row)
     {
@@ -183,8 +259,50 @@ int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
     return st.Exec(sql, params);
 }
 
+// The three prices of goods rows as a save knows them: read once for the goods
+// of its lines, and kept up to date by its own writes.
+using TGoodsPrices = std::array<double, 3>;
+using TKnownPrices = QHash<QString, TGoodsPrices>;
+
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3);
+                      const QVariant &price3, TKnownPrices *known = nullptr);
+
+// The stored prices of the goods codes, read in groups of a few fixed sizes (a
+// group's last code repeated to fill it, so few statement texts serve every save).
+// A row whose prices are not all numbers is left out: it is always written.
+TKnownPrices readGoodsPrices(TStatements &st, const QStringList &codes)
+{
+    static const auto statement = [](int size) {
+        QStringList marks;
+        for (int i = 0; i < size; ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price FROM wwl_main WHERE bm IN (%1)")
+            .arg(marks.join(QStringLiteral(", ")));
+    };
+    static const QString small = statement(10), large = statement(100);
+    TKnownPrices known;
+    for (int from = 0; from < codes.size();) {
+        const int left = int(codes.size()) - from;
+        const int size = left > 30 ? 100 : 10;
+        QVariantList values;
+        values.reserve(size);
+        for (int i = 0; i < size; ++i)
+            values << codes[qMin(from + i, int(codes.size()) - 1)];
+        from += size;
+        st.EachValues(size == 100 ? large : small, values, [&](const QSqlQuery &q) {
+            TGoodsPrices p{};
+            for (int i = 0; i < 3; ++i) {
+                const QVariant v = q.value(i + 1);
+                bool ok = false;
+                p[size_t(i)] = v.isNull() ? 0.0 : v.toDouble(&ok);
+                if (!ok)
+                    return;
+            }
+            known.insert(q.value(0).toString(), p);
+        });
+    }
+    return known;
+}
 
 // The quantities pointing at the lines of one source document (:src), in one
 // grouped statement over every kind that tracks on the source, served by the
@@ -208,18 +326,46 @@ QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
 }
 
 // One source line after a change of `poster`'s lines: its carried quantity
-// (:carried, from every kind that tracks on it), the flag that `poster` keeps
-// (:posted against the line's quantity), and (for a line added or edited
-// against it) the number and date of the document.
+// (from every kind that tracks on it), the flag that `poster` keeps (its posted
+// quantity against the line's quantity), and (for a line added or edited against
+// it) the number and date of the document. Its values, in order: carried,
+// posted, [number, date,] source number, goods code, line number.
 QString sourceLineUpdate(const TSourceLink &link, bool stamp)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-    QString sql = QStringLiteral("UPDATE %1 SET %2 = :carried, %3 = CASE WHEN :posted >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = CASE WHEN ? >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
                       .arg(L(source.lineTable), L(TrackedQtyField), L(link.lineFlag));
     if (stamp)
-        sql += QStringLiteral(", %1 = :jono, %2 = :jdate").arg(L(TrackedDocNoField), L(TrackedDateField));
-    sql += QStringLiteral(" WHERE %1 = :src AND bm = :bm AND DNo = :dno").arg(L(source.key));
+        sql += QStringLiteral(", %1 = ?, %2 = ?").arg(L(TrackedDocNoField), L(TrackedDateField));
+    sql += QStringLiteral(" WHERE %1 = ? AND bm = ? AND DNo = ?").arg(L(source.key));
     return sql;
+}
+
+// Every line of one source document (the third value) that a line of the new
+// document `poster` (its number, the fourth value) points at, in one statement:
+// the carried quantity summed from every kind that tracks on it, the flag that
+// `poster` keeps, and the new document's number and date (the first two values).
+// The sums are those of sourceSums, taken per line on the (lldNo, bm, LDNo) indexes.
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    auto sum = [&](const TPurchaseDocDesc &k) {
+        return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+            .arg(L(k.lineTable), L(k.headerTable), L(k.key), s, L(source.key));
+    };
+    QStringList carried;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == link.source)
+                carried << sum(k);
+    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
+                          " %6 = ?, %7 = ? WHERE %8 = ? AND EXISTS (SELECT 1 FROM %9 n WHERE n.%10 = ?"
+                          " AND n.lldNo = %1.%8 AND n.bm = %1.bm AND n.LDNo = %1.DNo)")
+        .arg(s, L(TrackedQtyField), carried.join(QStringLiteral(" + ")), L(link.lineFlag), sum(poster),
+             L(TrackedDocNoField), L(TrackedDateField), L(source.key), L(poster.lineTable))
+        .arg(L(poster.key));
 }
 
 QString sourceHeaderUpdate(const TSourceLink &link)
@@ -254,8 +400,26 @@ public:
             m_docs.insert(srcNo);
     }
 
-    void Recompute(const QString &docNo, const QString &date)
+    // newDocument: every line of the document docNo was added now (and none
+    // taken away), so the source lines touched are those its lines point at.
+    void Recompute(const QString &docNo, const QString &date, bool newDocument)
     {
+        const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
+        if (newDocument) {
+            for (const auto &link : m_kind.Sources()) {
+                const QString sql = sourceLinesOfNewDocument(m_kind, link);
+                QString last;
+                for (const auto &[ref, stamp] : m_lines) {
+                    const QString &src = std::get<0>(ref);
+                    if (src == last)
+                        continue;   // the lines come ordered by source document
+                    last = src;
+                    m_st.ExecValues(sql, {docNo, dateValue, src, docNo});
+                }
+            }
+            updateHeaders();
+            return;
+        }
         for (const auto &link : m_kind.Sources()) {
             const QString sums = sourceSums(m_kind, link);
             const QString stamped = sourceLineUpdate(link, true);
@@ -271,20 +435,21 @@ public:
                 for (; it != m_lines.cend() && std::get<0>(it->first) == src; ++it) {
                     const auto &[ref, stamp] = *it;
                     const QPair<double, double> t = totals.value({std::get<1>(ref), std::get<2>(ref)});
-                    QVariantMap p{{QStringLiteral("src"), src},
-                                  {QStringLiteral("bm"), std::get<1>(ref)},
-                                  {QStringLiteral("dno"), std::get<2>(ref)},
-                                  {QStringLiteral("carried"), t.first},
-                                  {QStringLiteral("posted"), t.second}};
-                    if (stamp) {
-                        p.insert(QStringLiteral("jono"), docNo);
-                        p.insert(QStringLiteral("jdate"), date.isEmpty() ? QVariant() : QVariant(date));
-                    }
+                    QVariantList v{t.first, t.second};
+                    if (stamp)
+                        v << docNo << dateValue;
+                    v << src << std::get<1>(ref) << std::get<2>(ref);
                     // A line pointing at no line of this source kind changes nothing.
-                    exec(m_st, stamp ? stamped : plain, p);
+                    m_st.ExecValues(stamp ? stamped : plain, v);
                 }
             }
         }
+        updateHeaders();
+    }
+
+private:
+    void updateHeaders()
+    {
         for (const auto &link : m_kind.Sources()) {
             const QString sql = sourceHeaderUpdate(link);
             for (const QString &src : m_docs)
@@ -292,7 +457,6 @@ public:
         }
     }
 
-private:
     TStatements &m_st;
     const TPurchaseDocDesc &m_kind;
     std::map<TLineRef, bool> m_lines;
@@ -394,7 +558,11 @@ public:
         if (m_req.lines)
             writeLines(*m_req.lines);
         m_tracker.TouchDocument(m_source);
-        m_tracker.Recompute(m_number, dateText(m_req.docDate));
+        bool onlyAdded = m_req.action == EngineAdd;
+        if (m_req.lines)
+            for (const TChange &c : m_req.lines->changes)
+                onlyAdded = onlyAdded && c.kind == TChange::Insert;
+        m_tracker.Recompute(m_number, dateText(m_req.docDate), onlyAdded);
     }
 
 private:
@@ -467,9 +635,9 @@ private:
     }
 
     // A price of a line: empty counts as 0, or fails the save for the kinds that say so.
-    double price(const QVariantMap &row, const char *field) const
+    double price(const QVariant &value, const char *field) const
     {
-        const auto n = numberOf(fieldOf(row, field), field);
+        const auto n = numberOf(value, field);
         if (!n && m_kind.emptyPriceFails)
             throw TDbError(QStringLiteral("明细行的%1为空").arg(QLatin1String(field)));
         return n.value_or(0.0);
@@ -477,9 +645,10 @@ private:
 
     // A line field as a statement parameter: the quantity counts 0 when empty,
     // prices follow the kind's rule, texts and other numbers are stored as given.
-    QVariant lineParam(const QVariantMap &row, const TFieldRule &f) const
+    QVariant lineParam(const QVariantMap &row, int field) const
     {
-        const QVariant v = fieldOf(row, f.name);
+        const TFieldRule &f = LineFields[field];
+        const QVariant v = fieldOf(row, LineFieldName(field));
         const QLatin1String name(f.name);
         if (name == QLatin1String("shl")) {
             const double q = numberOf(v, f.name).value_or(0.0);
@@ -488,11 +657,11 @@ private:
             return q;
         }
         if (name.startsWith(QLatin1String("jj")))
-            return price(row, f.name);
+            return price(v, f.name);
         if (name == QLatin1String("DNo"))
-            return textOf(row, f.name);
+            return textValue(v);
         if (name == QLatin1String("lldNo")) {
-            const QString t = textOf(row, f.name);
+            const QString t = textValue(v);
             return t.isEmpty() ? QVariant() : QVariant(t);
         }
         return storeValue(v, f.kind, f.name);
@@ -557,6 +726,36 @@ private:
     {
         const QVector<TStoredLine> stored = resolveLines(cs);
         const QString lineTable = table(m_kind.lineTable);
+        // One statement text for every added line, prepared once on the connection.
+        QString insertSql;
+        {
+            QStringList cols{L(m_kind.key), QStringLiteral("bm"), QStringLiteral("LDNo")};
+            for (const TFieldRule &f : LineFields)
+                cols << L(f.name);
+            for (const auto &[amount, unitPrice] : Amounts)
+                cols << L(amount);
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(lineTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        // The goods the added lines name, with their prices as stored now (this
+        // transaction holds the write lock: nobody changes them meanwhile).
+        TKnownPrices prices;
+        {
+            QStringList codes;
+            QSet<QString> seen;
+            for (const TChange &c : cs.changes)
+                if (c.kind == TChange::Insert) {
+                    const QString bm = textOf(c.values, BmName);
+                    if (!seen.contains(bm)) {
+                        seen.insert(bm);
+                        codes << bm;
+                    }
+                }
+            prices = readGoodsPrices(m_st, codes);
+        }
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -574,16 +773,18 @@ private:
                 auto ref = [&](const char *field) {
                     bool present = false;
                     fieldOf(c.values, field, &present);
-                    return present ? QStringLiteral(":%1").arg(L(field))
+                    // A bound number is cast: PostgreSQL does not guess the type of a product of parameters.
+                    return present ? QStringLiteral("CAST(:%1 AS REAL)").arg(L(field))
                                    : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
                 };
-                for (const TFieldRule &f : LineFields) {
+                for (int k = 0; k < LineFieldCount; ++k) {
+                    const TFieldRule &f = LineFields[k];
                     bool present = false;
-                    fieldOf(c.values, f.name, &present);
+                    fieldOf(c.values, LineFieldName(k), &present);
                     if (!present)
                         continue;
                     sets << QStringLiteral("%1 = :%1").arg(L(f.name));
-                    p.insert(L(f.name), lineParam(c.values, f));
+                    p.insert(L(f.name), lineParam(c.values, k));
                 }
                 const QString discount =
                     m_kind.discountInAmounts
@@ -604,34 +805,26 @@ private:
                 break;
             }
             case TChange::Insert: {
-                const QString bm = textOf(c.values, "bm");
-                const QString ldno = textOf(c.values, "LDNo");
-                QVariantMap p{{QStringLiteral("no"), m_number},
-                              {QStringLiteral("bm"), bm},
-                              {QStringLiteral("LDNo"), ldno.isEmpty() ? QVariant() : QVariant(ldno)}};
-                QStringList cols{L(m_kind.key), QStringLiteral("bm"), QStringLiteral("LDNo")};
-                QStringList vals{QStringLiteral(":no"), QStringLiteral(":bm"), QStringLiteral(":LDNo")};
-                for (const TFieldRule &f : LineFields) {
-                    cols << L(f.name);
-                    vals << QStringLiteral(":%1").arg(L(f.name));
-                    p.insert(L(f.name), lineParam(c.values, f));
-                }
-                const QVariant zk = p.value(QStringLiteral("zk"));
+                const QString bm = textOf(c.values, BmName);
+                const QString ldno = textOf(c.values, QStringLiteral("LDNo"));
+                // Values in the order of insertSql's columns: key, bm, LDNo, the line fields, the amounts.
+                QVariantList v;
+                v.reserve(3 + LineFieldCount + AmountCount);
+                v << m_number << bm << (ldno.isEmpty() ? QVariant() : QVariant(ldno));
+                for (int f = 0; f < LineFieldCount; ++f)
+                    v << lineParam(c.values, f);
+                const QVariant &zk = v[3 + ZkField];
                 const double factor =
                     m_kind.discountInAmounts && !zk.isNull() && zk.toDouble() != 0 ? zk.toDouble() / 100.0 : 1.0;
-                for (const auto &[amount, unitPrice] : Amounts) {
-                    cols << L(amount);
-                    vals << QStringLiteral(":%1").arg(L(amount));
-                    p.insert(L(amount),
-                             p.value(QStringLiteral("shl")).toDouble() * p.value(L(unitPrice)).toDouble() * factor);
-                }
-                exec(m_st, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(lineTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
-                     p);
-                writeGoodsPrices(m_st, bm, p.value(QStringLiteral("jj")), p.value(QStringLiteral("jj2")),
-                                  p.value(QStringLiteral("jj3")));
-                refuseVoidSource(p.value(QStringLiteral("lldNo")).toString());
-                m_tracker.Touch(p.value(QStringLiteral("lldNo")).toString(), bm, ldno, true);
+                const double qty = v[3 + ShlField].toDouble();
+                for (int a = 0; a < AmountCount; ++a)
+                    v << qty * v[3 + AmountPriceField[a]].toDouble() * factor;
+                m_st.ExecValues(insertSql, v);
+                writeGoodsPrices(m_st, bm, v[3 + AmountPriceField[0]], v[3 + AmountPriceField[1]],
+                                 v[3 + AmountPriceField[2]], &prices);
+                const QString source = v[3 + LldNoField].toString();
+                refuseVoidSource(source);
+                m_tracker.Touch(source, bm, ldno, true);
                 break;
             }
             }
@@ -719,7 +912,7 @@ TSaveResult voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTabl
 }
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3)
+                      const QVariant &price3, TKnownPrices *known)
 {
     auto num = [](const QVariant &v, const char *field) {
         const auto n = numberOf(v, field);
@@ -727,11 +920,18 @@ void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant 
             throw TDbError(QStringLiteral("货品价格为空"));
         return *n;
     };
-    exec(st, QStringLiteral("UPDATE wwl_main SET InPrice = :p1, OutPrice = :p2, Price = :p3 WHERE bm = :bm"),
-         {{QStringLiteral("p1"), num(price1, "InPrice")},
-          {QStringLiteral("p2"), num(price2, "OutPrice")},
-          {QStringLiteral("p3"), num(price3, "Price")},
-          {QStringLiteral("bm"), goodsCode}});
+    const double p1 = num(price1, "InPrice"), p2 = num(price2, "OutPrice"), p3 = num(price3, "Price");
+    // A goods row that holds these prices already is left as it is (nothing to write).
+    const auto it = known ? known->find(goodsCode) : TKnownPrices::iterator();
+    if (known && it != known->end()) {
+        if (*it == TGoodsPrices{p1, p2, p3})
+            return;
+        *it = TGoodsPrices{p1, p2, p3};
+    }
+    st.ExecValues(QStringLiteral("UPDATE wwl_main SET InPrice = ?, OutPrice = ?, Price = ? WHERE bm = ?"
+                                 " AND (InPrice IS NULL OR OutPrice IS NULL OR Price IS NULL"
+                                 " OR InPrice <> ? OR OutPrice <> ? OR Price <> ?)"),
+                  {p1, p2, p3, goodsCode, p1, p2, p3});
 }
 
 } // namespace
@@ -753,14 +953,25 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     // The sequence has four digits until 9999 and then grows; the first number
     // of each longer width ("10000", "100000", ...) tells that the width is in use.
     int width = 4;
-    const QString existsSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :no").arg(table, key);
-    while (conn.Scalar(existsSql, {{QStringLiteral("no"), base + '1' + QString(width, '0')}}).isValid())
+    // Both statements are kept prepared on the connection: every save draws a number.
+    for (;;) {
+        QSqlQuery &exists = PreparedStatement(conn, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key));
+        exists.bindValue(0, base + '1' + QString(width, '0'));
+        conn.Exec(exists);
+        const bool taken = exists.next();
+        exists.finish();
+        if (!taken)
+            break;
         ++width;
+    }
     // The highest number of that width: numbers of one width sort as texts.
     const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
     const QString high = base + QString(width, '9');
-    QSqlQuery q = conn.Query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= :lo AND %2 <= :hi ORDER BY %2 DESC").arg(table, key),
-                             {{QStringLiteral("lo"), low}, {QStringLiteral("hi"), high}});
+    QSqlQuery &q = PreparedStatement(
+        conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2 DESC").arg(table, key));
+    q.bindValue(0, low);
+    q.bindValue(1, high);
+    conn.Exec(q);
     qlonglong last = 0;
     while (q.next()) {
         const QString no = q.value(0).toString().trimmed();
@@ -851,7 +1062,7 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
                 if (src != QLatin1String("1"))
                     tracker.TouchDocument(src);
             }
-            tracker.Recompute(number, QString());
+            tracker.Recompute(number, QString(), false);
         }
         tx.Commit();
     } catch (const TDbError &e) {
