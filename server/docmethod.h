@@ -1,11 +1,11 @@
 #pragma once
 // What every server document method shares (the consumables, the purchase
-// requisition, the facility documents): the actions by number, the rights
-// each needs, the refusal of a call made while the client's own bracket is
-// open, the state read inside the saving transaction and its refusals, the
-// maker-or-supervisor rule, the number drawn inside the transaction, the
-// maker stamped on a new document, the plain state changes (void, delete,
-// audit, un-audit) and the answer as one TSaveResult.
+// requisition, the facility documents, the purchase order): the actions by
+// number, the rights each needs, the refusal of a call made while the
+// client's own bracket is open, the state read inside the saving transaction
+// and its refusals, the maker-or-supervisor rule, the number drawn inside the
+// transaction, the maker stamped on a new document, the plain state changes
+// (void, delete, audit, un-audit) and the answer as one TSaveResult.
 //
 // A method's work runs inside Guarded: a TDocRefusal thrown anywhere in it,
 // or a database error (after the transaction guard has rolled back), comes

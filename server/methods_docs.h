@@ -1,6 +1,8 @@
 #pragma once
-// Server methods of the goods dialogs (methods_goods.cpp) and of the three-tier
-// purchase order (methods_po.cpp); listed in the method table of methods.cpp.
+// Server methods of the goods dialogs (methods_goods.cpp), of the three-tier
+// purchase order (methods_po.cpp) and of the other documents (one file each,
+// below); listed in the method table of methods.cpp. The document methods
+// share their plumbing through docmethod.h.
 
 #include "methods.h"
 

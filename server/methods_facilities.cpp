@@ -153,7 +153,7 @@ QVariant storedValue(const QVariant &v, const TField &f)
 }
 
 // A void document is deleted only by the supervisor.
-const TDocRules kRules{.voidDelete = TVoidDelete::SupervisorOnly};
+const TDocRules kRules{.voidDelete = TVoidDelete::SupervisorOnly, .closedField = {}};
 
 TDocTables tablesOf(const TKind &k)
 {

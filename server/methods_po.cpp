@@ -18,6 +18,8 @@
 
 #include "methods_docs.h"
 
+#include "docmethod.h"
+
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -30,6 +32,8 @@
 #include <QMutexLocker>
 #include <cmath>
 #include <optional>
+
+using DocMethod::TextOf;
 
 namespace {
 
@@ -145,27 +149,12 @@ constexpr THeaderValue kHeaderValues[] = {
     {aHjHSJe, "Hj_HSJe", TKind::Number, false},
 };
 
-// A save that cannot be done: the reason goes back in the 43rd value.
-struct TRefusal {
-    QString reason;
-};
-
-const char *verbOf(int action)
-{
-    switch (action) {
-    case 2: return "编辑";
-    case 3: return "作废";
-    case 4: return "删除";
-    default: return "保存";
-    }
-}
+// The order's tables for the shared plumbing; only a void order is deleted.
+const TDocTables kTables{kHeaderTable, QStringLiteral("P_CGD_Main"), kKeyField, kNumberLabel,
+                         QStringLiteral("zdr_bh")};
+const TDocRules kRules{.voidDelete = TVoidDelete::VoidOnly, .closedField = {}};
 
 // ------------------------------------------------------------ values
-
-QString textOf(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
 
 QDate dateOf(const QString &text)
 {
@@ -179,7 +168,7 @@ QDate dateOf(const QString &text)
 // "yyyy-MM-dd", moments as "yyyy-MM-dd HH:mm:ss", numbers as numbers.
 QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
 {
-    const QString text = textOf(v);
+    const QString text = TextOf(v);
     if (kind == TKind::Text)
         return v.isNull() ? QVariant() : QVariant(text);
     if (text.isEmpty())
@@ -190,19 +179,19 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
             bool ok = false;
             const qlonglong n = text.toLongLong(&ok);
             if (!ok)
-                throw TRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+                throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
             return n;
         }
         bool ok = false;
         const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
         if (!ok || !std::isfinite(d))
-            throw TRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+            throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
         return d;
     }
     case TKind::Date: {
         const QDate d = dateOf(text);
         if (!d.isValid())
-            throw TRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
         return d.toString(QStringLiteral("yyyy-MM-dd"));
     }
     case TKind::Moment: {
@@ -212,7 +201,7 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
         if (!m.isValid()) {
             const QDate d = dateOf(text);
             if (!d.isValid())
-                throw TRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+                throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
             m = QDateTime(d, QTime(0, 0));
         }
         return m.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -249,14 +238,14 @@ QVector<TLine> linesOf(const QVariantList &args)
 {
     const QVariant bm = args.at(aBM);
     if (bm.typeId() != QMetaType::QVariantList)
-        throw TRefusal{QStringLiteral("货品明细无效")};
+        throw TDocRefusal{QStringLiteral("货品明细无效")};
     const qsizetype size = bm.toList().size();
     const qsizetype count = std::max<qsizetype>(0, size - 1);
     QVector<TLine> lines(count);
     for (const TLineArray &a : kLineArrays) {
         const QVariant v = args.at(a.arg);
         if (v.typeId() != QMetaType::QVariantList || v.toList().size() != size)
-            throw TRefusal{QStringLiteral("货品明细无效：%1").arg(QLatin1String(a.column))};
+            throw TDocRefusal{QStringLiteral("货品明细无效：%1").arg(QLatin1String(a.column))};
         const QVariantList list = v.toList();
         for (qsizetype i = 0; i < count; ++i)
             lines[i].values.insert(QLatin1String(a.column), stored(list.at(i), a.kind, false, a.column));
@@ -272,44 +261,14 @@ QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
     return v.isValid() ? v : QVariant();
 }
 
-struct TOrderState {
-    bool exists = false;
-    QString zt, zf;
-};
-
-TOrderState readState(TADOConnection &conn, const QString &number)
-{
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT zt, zf FROM P_CGD_Top WHERE PO_NO = :no"),
-                                           {{QStringLiteral("no"), number}});
-    TOrderState s;
-    if (rs.rows.isEmpty())
-        return s;
-    s.exists = true;
-    s.zt = textOf(rs.rows.first().value(0));
-    s.zf = textOf(rs.rows.first().value(1));
-    return s;
-}
-
 // The refusal rules of the order, on the state read inside the transaction:
 // edit and void only of an order that is neither audited nor void, delete
 // only of a void order that is not audited.
-void checkState(TADOConnection &conn, int action, const QString &number)
+void checkState(const TServerContext &ctx, int action, const QString &number)
 {
-    const QString verb = QString::fromUtf8(verbOf(action));
     if (number.isEmpty())
-        throw TRefusal{kNumberLabel + QStringLiteral("不能为空。")};
-    const TOrderState s = readState(conn, number);
-    if (!s.exists)
-        throw TRefusal{action == 4 ? QStringLiteral("没有您要删除记录") : QStringLiteral("没有您要") + verb + QStringLiteral("的记录")};
-    const QString tail = kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral(" 不能") + verb + QStringLiteral("。");
-    if (s.zt == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此单已审核,") + tail};
-    if (action == 4) {
-        if (s.zf != QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("请先作废，后删除。谢谢！")};
-    } else if (s.zf == QLatin1String("Y")) {
-        throw TRefusal{QStringLiteral("此单已作废,") + tail};
-    }
+        throw TDocRefusal{kNumberLabel + QStringLiteral("不能为空。")};
+    DocMethod::CheckState(ctx, kTables, kRules, action, number, DocMethod::ReadState(ctx.conn, kTables, number));
 }
 
 // Header columns and their values for add and edit.
@@ -349,7 +308,7 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         QVariantMap p;
         for (auto it = line.values.cbegin(); it != line.values.cend(); ++it)
             p.insert(it.key(), it.value());
-        const QString bm = textOf(line.values.value(QStringLiteral("BM")));
+        const QString bm = TextOf(line.values.value(QStringLiteral("BM")));
         const TResultSet goods = TADOQuery::Fetch(
             conn, QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm"), {{QStringLiteral("bm"), bm}});
         const TRow g = goods.rows.value(0);
@@ -381,7 +340,7 @@ QMultiHash<QString, QVariant> requisitionsOf(TADOConnection &conn, const QString
     QMultiHash<QString, QVariant> m;
     // Inserted newest first, so that find() hands them out in the order stored.
     for (const TRow &r : rs.rows)
-        m.insert(textOf(r.value(0)), r.value(1));
+        m.insert(TextOf(r.value(0)), r.value(1));
     return m;
 }
 
@@ -405,9 +364,10 @@ QString addOrder(TADOConnection &conn, const QVariantList &args)
     return number;
 }
 
-QString editOrder(TADOConnection &conn, const QVariantList &args, const QString &number)
+QString editOrder(const TServerContext &ctx, const QVariantList &args, const QString &number)
 {
-    checkState(conn, 2, number);
+    TADOConnection &conn = ctx.conn;
+    checkState(ctx, DocAction::Edit, number);
     const QVector<TLine> lines = linesOf(args);
     QVariantMap h = headerValues(conn, args);
     h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order
@@ -422,18 +382,11 @@ QString editOrder(TADOConnection &conn, const QVariantList &args, const QString 
     return number;
 }
 
-QString voidOrder(TADOConnection &conn, const QString &number)
+// Void and delete: the plain state changes (delete: lines, then the header).
+QString changeState(const TServerContext &ctx, int action, const QString &number)
 {
-    checkState(conn, 3, number);
-    conn.Execute(QStringLiteral("UPDATE P_CGD_Top SET zf = 'Y' WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
-    return number;
-}
-
-QString deleteOrder(TADOConnection &conn, const QString &number)
-{
-    checkState(conn, 4, number);
-    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
-    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Top WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    checkState(ctx, action, number);
+    DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
     return number;
 }
 
@@ -489,43 +442,40 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         bool ok = false;
         const int action = args.at(aAction).toInt(&ok);
         if (!ok || action < 1 || action > 4)
-            throw TRefusal{QStringLiteral("操作无效：%1").arg(textOf(args.at(aAction)))};
+            throw TDocRefusal{QStringLiteral("操作无效：%1").arg(TextOf(args.at(aAction)))};
         // Only the purchase order's own tables are served.
-        if (textOf(args.at(aTable)).compare(kHeaderTable, Qt::CaseInsensitive) != 0
-            || textOf(args.at(aKey)).compare(kKeyField, Qt::CaseInsensitive) != 0
-            || textOf(args.at(aPrefix)) != kPrefix)
-            throw TRefusal{QStringLiteral("单据参数无效")};
+        if (TextOf(args.at(aTable)).compare(kHeaderTable, Qt::CaseInsensitive) != 0
+            || TextOf(args.at(aKey)).compare(kKeyField, Qt::CaseInsensitive) != 0
+            || TextOf(args.at(aPrefix)) != kPrefix)
+            throw TDocRefusal{QStringLiteral("单据参数无效")};
         // A bracket of this client still open would take the order into its
         // own transaction, and a later roll back of it would undo the save.
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
+        DocMethod::RequireNoOpenBracket(ctx);
 
         // The user's right for the action; a new order's maker is the session's user.
-        const TNeed need = action == 1 ? TNeed::Add : action == 2 ? TNeed::Edit : action == 3 ? TNeed::Void : TNeed::Delete;
-        if (!ctx.Has(4002, need))
-            throw TRefusal{NoRightText()};
+        DocMethod::RequireRight(ctx, 4002, action);
         args[aMaker] = ctx.userCode;
 
-        const QString number = textOf(args.at(aNumber));
+        const QString number = TextOf(args.at(aNumber));
         TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
         // Only the maker or the supervisor edits, voids or deletes an order.
         if (action != 1 && !ctx.IsSupervisor()) {
             const QVariant maker = ctx.conn.Scalar(QStringLiteral("SELECT zdr_bh FROM P_CGD_Top WHERE PO_NO = :no"),
                                                    {{QStringLiteral("no"), number}});
-            if (maker.isValid() && textOf(maker) != ctx.userCode)
-                throw TRefusal{QStringLiteral("您没有权限") + QString::fromUtf8(verbOf(action)) + QStringLiteral(",")
+            if (maker.isValid() && TextOf(maker) != ctx.userCode)
+                throw TDocRefusal{QStringLiteral("您没有权限") + DocMethod::VerbOf(action) + QStringLiteral(",")
                                + kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral("。")};
         }
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args); break;
-        case 2: answer = editOrder(ctx.conn, args, number); break;
-        case 3: answer = voidOrder(ctx.conn, number); break;
-        case 4: answer = deleteOrder(ctx.conn, number); break;
+        case 2: answer = editOrder(ctx, args, number); break;
+        case 3:
+        case 4: answer = changeState(ctx, action, number); break;
         }
         t.Commit();
         return TSaveResult::Ok(answer);
-    } catch (const TRefusal &r) {
+    } catch (const TDocRefusal &r) {
         return TSaveResult::Refuse(r.reason);
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. A reason's first

@@ -2,9 +2,10 @@
 // The direct-database stock documents as data: lending (3003), return-in
 // (3004), defect and scrap returns (3005), outsourcing issue (3009) and
 // outsourcing receipt (3010); the stocktake (3006) and the increase (3007) and
-// decrease (3008) adjustments made from it. The window family (stockdocwindow.h) and the
-// save (stockdocsave.h) work from these descriptors only, so every table and
-// column name they put into a statement is one of these constants.
+// decrease (3008) adjustments made from it. The window family (stockdocwindow.h),
+// its statements (stockdocstatements.h) and the save (stockdocsave.h) work from
+// these descriptors only, so every table and column name they put into a
+// statement is one of these constants.
 
 #include "purchasing/transfer/wfind.h"
 

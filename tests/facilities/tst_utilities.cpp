@@ -5,6 +5,7 @@
 // privileged deduction edit, bad input and the find dialog.
 
 #include "appserver.h"
+#include "printrecorder.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -48,17 +49,7 @@ const QStringList Seed{
 
 void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
 {
-    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
-                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
-    for (const QString &fid : {u"8002"_s, u"8003"_s, u"8005"_s, u"8006"_s, u"8007"_s, u"8008"_s}) {
-        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
-        for (int i = 0; i < names.size(); ++i)
-            p.insert(names[i], QString(flags.at(i)));
-        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
-        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
-                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
-                   p);
-    }
+    GrantRights(db, user, {u"8002"_s, u"8003"_s, u"8005"_s, u"8006"_s, u"8007"_s, u"8008"_s}, flags);
 }
 
 QVariantMap dormHeader()
@@ -838,17 +829,7 @@ void TestUtilities::prints()
                                            {u"sj_df"_s, u"150"_s}, {u"wxf"_s, u"王抄表"_s}}};
     const QString no = funcId == 8006 ? call(*c, 8006, FacilityDocs::Add, {}, nullptr, {{u"JBR"_s, u"王抄表"_s}}, factory)
                                       : call(*c, 8005, FacilityDocs::Add, {});
-    QStringList texts;
-    QString path;
-    SetReportOutputHook([&](const Report::Job &job) {
-        path = job.templatePath;
-        for (const Report::Page &pg : job.document.pages)
-            for (const Report::Item &i : pg.items)
-                texts << i.text;
-        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
-            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
-        return true;
-    });
+    TPrintRecorder printed;
     if (funcId == 8007) {
         auto *r = new TFacilityReportWindow(FacilityReports::TH_SShe_SuiDian_BB);
         m_windows << r;
@@ -867,8 +848,8 @@ void TestUtilities::prints()
             w->NPrBClick();
     }
     SetReportOutputHook({});
-    QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
-    const QString all = texts.join(u'|');
+    QVERIFY2(printed.path.endsWith(u"Report/"_s + file), qPrintable(printed.path));
+    const QString all = printed.texts.join(u'|');
     QVERIFY2(all.contains(no) && all.contains(u"华南精密机械有限公司"_s), qPrintable(all));
     QVERIFY2(all.contains(u"65.00"_s) == priced, qPrintable(all));
 }

@@ -58,18 +58,10 @@ const int GateIds[] = {8001, 8009, 8010, 8011, 8012, 8013, 8014, 8015, 8016, 801
 
 void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
 {
-    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
-                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
-    for (int id : GateIds) {
-        const QString fid = QString::number(id);
-        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
-        for (int i = 0; i < names.size(); ++i)
-            p.insert(names[i], QString(flags.at(i)));
-        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
-        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
-                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
-                   p);
-    }
+    QStringList ids;
+    for (int id : GateIds)
+        ids << QString::number(id);
+    GrantRights(db, user, ids, flags);
 }
 
 QString S(const char *s) { return QString::fromUtf8(s); }

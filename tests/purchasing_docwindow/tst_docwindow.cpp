@@ -8,6 +8,7 @@
 #include "core/gridtools.h"
 #include "core/reportbridge.h"
 #include "docwindowtest.h"
+#include "mdihost.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/grid/dbgrideh.h"
 #include "purchasing/docstatements.h"
@@ -219,22 +220,7 @@ private slots:
     {
         TDocProgram p;
         RegisterPurchaseChainForms();
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1024, 700);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1024, 700}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1024, 700));
         QWidget *first = OpenFormGated(4003, u"Twdj_jhd"_s);
         QVERIFY(qobject_cast<Twdj_jhd *>(first));
         QCOMPARE(OpenFormGated(4003, u"Twdj_jhd"_s), first);

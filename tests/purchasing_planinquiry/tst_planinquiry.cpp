@@ -8,6 +8,7 @@
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/reportbridge.h"
+#include "mdihost.h"
 #include "planinquirytest.h"
 #include "platform/grid/dbgrideh.h"
 #include "purchasing/docwindow/wdanju.h"
@@ -130,22 +131,7 @@ private slots:
     {
         TPlanProgram p;
         RegisterPurchaseChainForms();
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1024, 600);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1024, 600}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1024, 600));
         TMessageRecorder msgs;
         Grant(p, Maker, 5004, u"NYYYYYYYYY"_s);   // no view right of the inquiry
         QVERIFY(!OpenFormGated(5004, u"Twdj_xsthd"_s));

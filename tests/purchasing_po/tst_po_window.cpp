@@ -6,6 +6,7 @@
 #include "appserver.h"
 #include "core/closeguard.h"
 #include "potestutil.h"
+#include "serverfixture.h"
 #include "testsupport.h"
 
 #include "core/baobiaoconfig.h"
@@ -219,22 +220,12 @@ void TestPoWindow::cleanup()
 
 void TestPoWindow::pointAtServer(quint16 port)
 {
-    TIniFile ini(m_prog->Dir() + QStringLiteral("ServerConfig.ini"));
-    ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
-    ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(port));
-    ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("0"));
+    PointAtTestServer(*m_prog, port);
 }
 
 void TestPoWindow::login(const QString &user, const QString &name)
 {
-    TLoginState &s = LoginState();
-    s.LoginUserCode = user;
-    s.LoginUserName = name;
-    s.LoginDate = kToday;
-    s.PriceFormat = QStringLiteral("0.00");
-    s.AmountFormat = QStringLiteral("0.00");
-    s.QtyFormat = QStringLiteral("0.00");
-    s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = QStringLiteral("Y");
+    SetTestClerk(user, name, kToday);
 }
 
 // Flags in the order ADP EDP ZFP DLP SHP PRP JJ JE EXE DSP.

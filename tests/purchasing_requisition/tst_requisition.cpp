@@ -7,6 +7,7 @@
 // hand of every line from one statement.
 
 #include "appserver.h"
+#include "printrecorder.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -65,15 +66,7 @@ const QStringList Seed{
 
 void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
 {
-    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
-                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
-    QVariantMap p{{u"bm"_s, user}, {u"fid"_s, u"4001"_s}};
-    for (int i = 0; i < names.size(); ++i)
-        p.insert(names[i], QString(flags.at(i)));
-    db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, u"4001"_s}});
-    db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
-               "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
-               p);
+    GrantRights(db, user, {u"4001"_s}, flags);
 }
 
 QVariantMap header()
@@ -560,24 +553,14 @@ void TestRequisition::prints()
     const QString no = call(*c, TDocAction::Add, QString(), {line(u"G1"_s, u"100"_s, u"5"_s, u"2"_s)}).docNo;
     TW_QG *w = open();
     QCOMPARE(w->Number(), no);
-    QStringList texts;
-    QString path;
-    SetReportOutputHook([&](const Report::Job &job) {
-        path = job.templatePath;
-        for (const Report::Page &pg : job.document.pages)
-            for (const Report::Item &i : pg.items)
-                texts << i.text;
-        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
-            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
-        return true;
-    });
+    TPrintRecorder printed;
     if (priced)
         w->NPrAClick();
     else
         w->NPrBClick();
     SetReportOutputHook({});
-    QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
-    const QString all = texts.join(u'|');
+    QVERIFY2(printed.path.endsWith(u"Report/"_s + file), qPrintable(printed.path));
+    const QString all = printed.texts.join(u'|');
     QVERIFY2(all.contains(no) && all.contains(u"G1"_s) && all.contains(u"请购部门"_s), qPrintable(all));
     QVERIFY2(all.contains(u"O'Brien"_s), qPrintable(all));
     QCOMPARE(all.contains(u"含税金额"_s), priced);

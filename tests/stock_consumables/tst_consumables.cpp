@@ -6,6 +6,7 @@
 // picker's consumables test; the detail reports' types and refusal.
 
 #include "appserver.h"
+#include "printrecorder.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -57,17 +58,7 @@ const QStringList Seed{
 // Flags ADP EDP ZFP DLP SHP PRP JJ JE EXE DSP, for every consumables function ID.
 void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYYYYYYYYY"_s)
 {
-    const QStringList names{u"ADP"_s, u"EDP"_s, u"ZFP"_s, u"DLP"_s, u"SHP"_s,
-                            u"PRP"_s, u"JJ"_s,  u"JE"_s,  u"EXE"_s, u"DSP"_s};
-    for (const QString &fid : {u"8020"_s, u"8021"_s, u"8022"_s, u"802001"_s, u"802101"_s, u"802201"_s}) {
-        QVariantMap p{{u"bm"_s, user}, {u"fid"_s, fid}};
-        for (int i = 0; i < names.size(); ++i)
-            p.insert(names[i], QString(flags.at(i)));
-        db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, {{u"bm"_s, user}, {u"fid"_s, fid}});
-        db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
-                   "(:bm, :fid, :ADP, :EDP, :ZFP, :DLP, :SHP, :PRP, :JJ, :JE, :EXE, :DSP)"_s,
-                   p);
-    }
+    GrantRights(db, user, {u"8020"_s, u"8021"_s, u"8022"_s, u"802001"_s, u"802101"_s, u"802201"_s}, flags);
 }
 
 QVariantMap header(int funcId)
@@ -823,24 +814,14 @@ void TestConsumables::prints()
                        : funcId == 8021 ? static_cast<TYHPDocWindow *>(open<TwdjYHPRuKu>())
                                         : static_cast<TYHPDocWindow *>(open<TwdjYHPChuKu>());
     w->LoadDocument(no);
-    QStringList texts;
-    QString path;
-    SetReportOutputHook([&](const Report::Job &job) {
-        path = job.templatePath;
-        for (const Report::Page &pg : job.document.pages)
-            for (const Report::Item &i : pg.items)
-                texts << i.text;
-        if (const QString dir = qEnvironmentVariable("ZUVO_PRINT_DIR"); !dir.isEmpty())
-            Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).completeBaseName() + u".pdf"_s);
-        return true;
-    });
+    TPrintRecorder printed;
     if (priced)
         w->NPrAClick();
     else
         w->NPrBClick();
     SetReportOutputHook({});
-    QVERIFY(path.endsWith(u"Report/"_s + file));
-    const QString all = texts.join(u'|');
+    QVERIFY(printed.path.endsWith(u"Report/"_s + file));
+    const QString all = printed.texts.join(u'|');
     QVERIFY2(all.contains(no) && all.contains(u"手套"_s) && all.contains(u"货品编码"_s), qPrintable(all));
     QCOMPARE(all.contains(u"金额"_s), priced);
     QCOMPARE(all.contains(u"15.50"_s), priced);

@@ -24,7 +24,10 @@
 #include "platform/grid/dbgrideh.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
+#include "stock/stockdocstatements.h"
 #include "stock/wdanju_stock.h"
+#include "fakepick.h"
+#include "mdihost.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -46,26 +49,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QHash<QString, QStringList> &pickAnswers()
-{
-    static QHash<QString, QStringList> a;
-    return a;
-}
-
-class TFakePick : public QDialog {
-public:
-    explicit TFakePick(QString kind) : m_kind(std::move(kind)) {}
-    int exec() override
-    {
-        const QStringList v = pickAnswers().value(m_kind) + QStringList{QString(), QString(), QString()};
-        SetPickResult(v[0], v[1], v[2]);
-        return Accepted;
-    }
-
-private:
-    QString m_kind;
-};
-
 QString &pickedGoods()
 {
     static QString g = u"G1"_s;
@@ -79,7 +62,7 @@ void installFakes()
 {
     for (const char *kind : {"GetBuMen", "GetJbrUserName", "GetBBName", "GetShuiBieName", "GetCkName", "GetGYSName"}) {
         const QString k = QLatin1String(kind);
-        RegisterPickKind({k, QString(), false, [k]() -> QDialog * { return new TFakePick(k); }});
+        RegisterFakePick(k);
     }
     GoodsPick::SetPickerOpener([](QWidget *) {
         const TResultSet goods = TADOQuery::Fetch(
@@ -185,13 +168,13 @@ public:
                      "values('%1','%2','Y','Y','Y','Y','Y','Y','Y','%3','%4','Y')"_s.arg(u, k->FuncIdText(), jj, je));
         login(user, jj, je);
         installFakes();
-        pickAnswers().clear();
-        pickAnswers().insert(u"GetBuMen"_s, {u"生产部"_s, u"1"_s});
-        pickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
-        pickAnswers().insert(u"GetBBName"_s, {u"人民币"_s, u"1"_s, u"1"_s});
-        pickAnswers().insert(u"GetShuiBieName"_s, {u"增值税"_s, u"1"_s, u"17"_s});
-        pickAnswers().insert(u"GetCkName"_s, {u"原料仓"_s, u"1"_s});
-        pickAnswers().insert(u"GetGYSName"_s, {u"宏达加工"_s, u"S001"_s});
+        FakePickAnswers().clear();
+        FakePickAnswers().insert(u"GetBuMen"_s, {u"生产部"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetBBName"_s, {u"人民币"_s, u"1"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetShuiBieName"_s, {u"增值税"_s, u"1"_s, u"17"_s});
+        FakePickAnswers().insert(u"GetCkName"_s, {u"原料仓"_s, u"1"_s});
+        FakePickAnswers().insert(u"GetGYSName"_s, {u"宏达加工"_s, u"S001"_s});
         pickedGoods() = u"G1"_s;
     }
 
@@ -271,22 +254,7 @@ private slots:
     {
         TStockProgram p;
         RegisterStockForms();
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1024, 700);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1024, 700}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1024, 700));
         TMessageRecorder rec;
         QWidget *first = OpenFormGated(3009, u"Twdj_chuku"_s);
         QVERIFY(qobject_cast<Twdj_chuku *>(first));
@@ -304,6 +272,58 @@ private slots:
     }
 
     // ------------------------------------------------------------ one table over the members
+
+    // The statements a kind's window reads with, built from its descriptor:
+    // each reads the document it names, on the kind's own tables.
+    void statementsReadTheirDocument_data()
+    {
+        QTest::addColumn<QString>("cls");
+        for (auto kinds : {StockDocs::All(), StockDocs::Stocktaking()})
+            for (const TStockDocConsts *k : kinds)
+                QTest::newRow(k->ClassName) << QString::fromLatin1(k->ClassName);
+    }
+
+    void statementsReadTheirDocument()
+    {
+        QFETCH(QString, cls);
+        const TStockDocConsts *kind = nullptr;
+        for (auto kinds : {StockDocs::All(), StockDocs::Stocktaking()})
+            for (const TStockDocConsts *k : kinds)
+                if (cls == QLatin1String(k->ClassName))
+                    kind = k;
+        QVERIFY(kind);
+        const TStockDocConsts &k = *kind;
+        TStockProgram p;
+        TADOConnection &db = fm_data->ADOMain;
+        const QString key = k.KeyText();
+        for (const QString &no : {u"X0001"_s, u"X0002"_s}) {
+            db.Execute(u"insert into "_s + QLatin1String(k.MasterTable) + u'(' + key
+                           + u",rq,zt,zf) values(:no,'2024-05-15','N','N')"_s,
+                       {{u"no"_s, no}});
+            for (int dno : {2, 1})
+                db.Execute(u"insert into "_s + QLatin1String(k.DetailTable) + u'(' + key
+                               + u",DNo,bm) values(:no,:dno,'G1')"_s,
+                           {{u"no"_s, no}, {u"dno"_s, dno}});
+        }
+        const QVariantMap one{{u"no"_s, u"X0001"_s}};
+        TResultSet rs = TADOQuery::Fetch(db, StockDocSql::Header(k, false), one);
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0001"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::Header(k, true), {});
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0002"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::Lines(k), one);
+        QCOMPARE(rs.rows.size(), 2);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(u"DNo"_s)).toInt(), 1);
+        for (const QString &f : StockDocs::LineFields(k.Shape))
+            QVERIFY2(rs.fields.contains(f), qPrintable(f));
+        rs = TADOQuery::Fetch(db, StockDocSql::BrowseList(k), {});
+        QCOMPARE(rs.rows.size(), 2);
+        QCOMPARE(rs.rows[0].value(rs.fields.indexOf(key)).toString(), u"X0002"_s);
+        rs = TADOQuery::Fetch(db, StockDocSql::State(k), one);
+        QCOMPARE(rs.rows.size(), 1);
+        QCOMPARE(rs.fields, (QStringList{u"zt"_s, u"zf"_s}));
+    }
 
     void membersThroughTheirLife_data()
     {
@@ -841,7 +861,7 @@ private slots:
         auto w = openWindow(StockDocs::Ruku);
         w->SpeedButton1Click();
         fillRequired(*w);
-        pickAnswers().insert(u"GetJbrUserName"_s, {u"李四"_s, u"2"_s});
+        FakePickAnswers().insert(u"GetJbrUserName"_s, {u"李四"_s, u"2"_s});
         w->BitBtnJbrClick();
         w->SpeedButton13Click();
         w->SpeedButton5Click();

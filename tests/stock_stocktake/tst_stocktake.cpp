@@ -25,6 +25,8 @@
 #include "stock/stocktakeselect.h"
 #include "stock/stocktakewindow.h"
 #include "purchasing/transfer/wfind.h"
+#include "fakepick.h"
+#include "mdihost.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -46,26 +48,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QHash<QString, QStringList> &pickAnswers()
-{
-    static QHash<QString, QStringList> a;
-    return a;
-}
-
-class TFakePick : public QDialog {
-public:
-    explicit TFakePick(QString kind) : m_kind(std::move(kind)) {}
-    int exec() override
-    {
-        const QStringList v = pickAnswers().value(m_kind) + QStringList{QString(), QString(), QString()};
-        SetPickResult(v[0], v[1], v[2]);
-        return Accepted;
-    }
-
-private:
-    QString m_kind;
-};
-
 QString &pickedGoods()
 {
     static QString g = u"G1"_s;
@@ -77,7 +59,7 @@ void installFakes()
 {
     for (const char *kind : {"GetJbrUserName", "GetPanDianHuoPin"}) {
         const QString k = QLatin1String(kind);
-        RegisterPickKind({k, QString(), false, [k]() -> QDialog * { return new TFakePick(k); }});
+        RegisterFakePick(k);
     }
     GoodsPick::SetPickerOpener([](QWidget *) {
         const TResultSet goods = TADOQuery::Fetch(
@@ -152,8 +134,8 @@ public:
         s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
         s.RightJJ = s.RightJE = s.RightPRP = s.RightEXE = u"Y"_s;
         installFakes();
-        pickAnswers().clear();
-        pickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
+        FakePickAnswers().clear();
+        FakePickAnswers().insert(u"GetJbrUserName"_s, {u"张三"_s, u"1"_s});
         pickedGoods() = u"G1"_s;
     }
 
@@ -551,7 +533,7 @@ private slots:
                                                               : new Twdj_djd);
         w->show();
         w->SpeedButton1Click();
-        pickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0001"_s});
+        FakePickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0001"_s});
         w->BitBtnPDClick();
         if (refusal.isEmpty()) {
             QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u'|')));
@@ -595,7 +577,7 @@ private slots:
         auto w = open<Twdj_dzd>();
         QAbstractItemModelTester tester(w->CDM, QAbstractItemModelTester::FailureReportingMode::QtTest);
         w->SpeedButton1Click();
-        pickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0001"_s});
+        FakePickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0001"_s});
         w->BitBtnPDClick();
         QCOMPARE(w->CDM->RecordCount(), 1);
         QVERIFY(typeInto(*w, 0, u"shl"_s, u"1.5"_s));
@@ -606,7 +588,7 @@ private slots:
         QCOMPARE(w->CDM->Value(0, u"shl"_s).toDouble(), 1.5);
         QVERIFY(rec.Messages().isEmpty());
         // Another stocktake: asked; no keeps everything.
-        pickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0002"_s});
+        FakePickAnswers().insert(u"GetPanDianHuoPin"_s, {u"PD0002"_s});
         rec.Answer(QMessageBox::No);
         w->BitBtnPDClick();
         QCOMPARE(rec.Messages().size(), 1);
@@ -752,7 +734,7 @@ private slots:
         QVERIFY(!st->NPrB->isVisible());
 
         const QString pdNo = st->DocNo();
-        pickAnswers().insert(u"GetPanDianHuoPin"_s, {pdNo});
+        FakePickAnswers().insert(u"GetPanDianHuoPin"_s, {pdNo});
         for (const char *name : {"Twdj_dzd", "Twdj_djd"}) {
             std::unique_ptr<TAdjustmentWindow> w(QByteArray(name) == "Twdj_dzd"
                                                      ? static_cast<TAdjustmentWindow *>(new Twdj_dzd)
@@ -801,22 +783,7 @@ private slots:
         p.doc("jhd", u"J2"_s, earlier, u"G3"_s, 5);       // G3: 40 + 5 = 45
         p.doc("hairu", u"H1"_s, earlier, u"G4"_s, 2);     // G4: 10 + 2 = 12
 
-        QMainWindow main;
-        auto *area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1200, 800);
-        main.show();
-        struct THost : TFormHost {
-            QMainWindow *m;
-            QMdiArea *a;
-            QWidget *FormHostWindow() override { return m; }
-            QMdiArea *FormHostMdiArea() override { return a; }
-            QSize FormHostClientSize() override { return {1200, 800}; }
-            void FormHostSetHint(const QString &) override {}
-        } host;
-        host.m = &main;
-        host.a = area;
-        SetFormHost(&host);
+        TTestMdiHost host(QSize(1200, 800));
         TMessageRecorder rec;
 
         auto *st = qobject_cast<Tw_pdzy *>(OpenFormGated(3006, u"Tw_pdzy"_s));
@@ -846,7 +813,7 @@ private slots:
         QVERIFY(dj);
         QCOMPARE(OpenFormGated(3008, u"Twdj_djd"_s), static_cast<QWidget *>(dj));
 
-        pickAnswers().insert(u"GetPanDianHuoPin"_s, {pd});
+        FakePickAnswers().insert(u"GetPanDianHuoPin"_s, {pd});
         for (TAdjustmentWindow *w : {static_cast<TAdjustmentWindow *>(dz), static_cast<TAdjustmentWindow *>(dj)}) {
             w->SpeedButton1Click();
             w->BitBtnPDClick();

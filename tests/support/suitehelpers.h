@@ -4,10 +4,15 @@
 // a window as a user would.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class TADOConnection;
 
+// Gives user the rights of each function ID: flags are the ten rights in the
+// order ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP, one 'Y' or 'N' each.
+void GrantRights(TADOConnection &db, const QString &user, const QStringList &funcIds,
+                 const QString &flags = QStringLiteral("YYYYYYYYYY"));
 // Every row of a table, one line each (cells joined by '|', null as
 // "<null>"), the lines sorted.
 QString DumpTable(TADOConnection &db, const QString &table);

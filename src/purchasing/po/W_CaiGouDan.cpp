@@ -1019,7 +1019,7 @@ public:
         lines->SetValue(row, u"Y_Ri"_s, due);
         lines->SetValue(row, u"Yao_Ri"_s, due);
         try {
-            const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select Hdw from wwl_main where bm = :bm"_s,
+            const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, PurchaseOrder::GoodsFactorSql,
                                                    {{u"bm"_s, lines->Value(row, u"bm"_s)}});
             if (!rs.rows.isEmpty())
                 lines->SetValue(row, u"Jshlh"_s, rs.rows.first().value(0));

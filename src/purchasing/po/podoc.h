@@ -84,6 +84,9 @@ inline const QString EmptyHeaderStatement = QStringLiteral("Empty"); // no row, 
 inline const QString LinesStatement = QStringLiteral("Lines");
 // The browse list (ListProvider): up to 30 orders in the server's order.
 inline const QString BrowseListStatement = QStringLiteral("POBrowse");
+// A goods' purchase-unit factor (Hdw) for a line taken from a requisition,
+// read on the program's own database (`:bm`).
+inline const QString GoodsFactorSql = QStringLiteral("select Hdw from wwl_main where bm = :bm");
 
 // ------------------------------------------------------------ the save method's values
 inline constexpr int SaveArgCount = 43;
