@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <openssl/evp.h>
+
 namespace Password {
 
 namespace {
@@ -17,8 +19,16 @@ QAtomicInt g_derivations;
 QByteArray derive(const QString &plain, const QByteArray &salt, int iterations)
 {
     g_derivations.fetchAndAddRelaxed(1);
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt,
-                                              iterations, 32);
+    // OpenSSL's PBKDF2 gives the same key as QPasswordDigestor's in a fraction
+    // of the time (a login waits for it); Qt's stays as the fallback.
+    const QByteArray utf8 = plain.toUtf8();
+    QByteArray key(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char *>(key.data()))
+        == 1)
+        return key;
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
 }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
