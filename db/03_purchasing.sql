@@ -250,8 +250,10 @@ CREATE TABLE wwl_jhd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_jhd_main_jhbh_bm_dno ON wwl_jhd_main (jhbh, bm, DNo);
-CREATE INDEX ix_wwl_jhd_main_bm ON wwl_jhd_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_jhd_main_jhbh_bm_dno_shl ON wwl_jhd_main (jhbh, bm, DNo, shl);
+CREATE INDEX ix_wwl_jhd_main_bm_jhbh_shl ON wwl_jhd_main (bm, jhbh, shl);
 CREATE INDEX ix_wwl_jhd_main_lldno ON wwl_jhd_main (lldNo);
 
 -- 采购退货单 (4004, TH)
@@ -309,8 +311,10 @@ CREATE TABLE wwl_thd_main (
     JHDateTime  TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_thd_main_jhbh_bm_dno ON wwl_thd_main (jhbh, bm, DNo);
-CREATE INDEX ix_wwl_thd_main_bm ON wwl_thd_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_thd_main_jhbh_bm_dno_shl ON wwl_thd_main (jhbh, bm, DNo, shl);
+CREATE INDEX ix_wwl_thd_main_bm_jhbh_shl ON wwl_thd_main (bm, jhbh, shl);
 CREATE INDEX ix_wwl_thd_main_lldno ON wwl_thd_main (lldNo);
 
 -- 采购付款单 (3001); no window writes it, the wide stock formula counts it
@@ -422,8 +426,10 @@ CREATE TABLE wwl_jcd_main (
     bz          TEXT,
     jhd_name    TEXT
 );
-CREATE INDEX ix_wwl_jcd_main_jhbh ON wwl_jcd_main (jhbh);
-CREATE INDEX ix_wwl_jcd_main_bm ON wwl_jcd_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_jcd_main_jhbh_bm_shl ON wwl_jcd_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_jcd_main_bm_jhbh_shl ON wwl_jcd_main (bm, jhbh, shl);
 
 -- 请购单 (4001, SQ): requisition of the application server. SBFalt, PLiao and
 -- Falt are 'T'/'F' check boxes; PO_SHL, PO_NO and PODatetime of a line are kept

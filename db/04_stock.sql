@@ -54,8 +54,10 @@ CREATE TABLE wwl_jiechu_main (
     bz        TEXT,
     jhd_name  TEXT
 );
-CREATE INDEX ix_wwl_jiechu_main_jhbh ON wwl_jiechu_main (jhbh);
-CREATE INDEX ix_wwl_jiechu_main_bm ON wwl_jiechu_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_jiechu_main_jhbh_bm_shl ON wwl_jiechu_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_jiechu_main_bm_jhbh_shl ON wwl_jiechu_main (bm, jhbh, shl);
 
 -- 还入登记 (3004, HH)
 CREATE TABLE wwl_hairu_top (
@@ -104,8 +106,10 @@ CREATE TABLE wwl_hairu_main (
     bz        TEXT,
     jhd_name  TEXT
 );
-CREATE INDEX ix_wwl_hairu_main_jhbh ON wwl_hairu_main (jhbh);
-CREATE INDEX ix_wwl_hairu_main_bm ON wwl_hairu_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_hairu_main_jhbh_bm_shl ON wwl_hairu_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_hairu_main_bm_jhbh_shl ON wwl_hairu_main (bm, jhbh, shl);
 
 -- 次品(废品)登记 (3005, CF); counted by no stock formula
 CREATE TABLE wwl_cfd_top (
@@ -193,8 +197,10 @@ CREATE TABLE wwl_chuku_main (
     je     NUMERIC,
     bz     TEXT
 );
-CREATE INDEX ix_wwl_chuku_main_jhbh ON wwl_chuku_main (jhbh);
-CREATE INDEX ix_wwl_chuku_main_bm ON wwl_chuku_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_chuku_main_jhbh_bm_shl ON wwl_chuku_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_chuku_main_bm_jhbh_shl ON wwl_chuku_main (bm, jhbh, shl);
 
 -- 委外入库单 (3010, RK): goods received back; Falt 'T'/'F' completion
 CREATE TABLE wwl_ruku_top (
@@ -233,8 +239,10 @@ CREATE TABLE wwl_ruku_main (
     je     NUMERIC,
     bz     TEXT
 );
-CREATE INDEX ix_wwl_ruku_main_jhbh ON wwl_ruku_main (jhbh);
-CREATE INDEX ix_wwl_ruku_main_bm ON wwl_ruku_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_ruku_main_jhbh_bm_shl ON wwl_ruku_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_ruku_main_bm_jhbh_shl ON wwl_ruku_main (bm, jhbh, shl);
 
 -- 盘点作业 (3006, PD): stocktake. JSDate is the cut-off of the book quantities;
 -- dzd/djd hold the numbers of the audited adjustments made from it. The lines
@@ -306,8 +314,10 @@ CREATE TABLE wwl_dzd_main (
     DNo   INTEGER,
     ck    TEXT
 );
-CREATE INDEX ix_wwl_dzd_main_jhbh ON wwl_dzd_main (jhbh);
-CREATE INDEX ix_wwl_dzd_main_bm ON wwl_dzd_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_dzd_main_jhbh_bm_shl ON wwl_dzd_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_dzd_main_bm_jhbh_shl ON wwl_dzd_main (bm, jhbh, shl);
 
 -- 调减单 (3008, DJ): shortages of a stocktake (pddh)
 CREATE TABLE wwl_djd_top (
@@ -339,8 +349,10 @@ CREATE TABLE wwl_djd_main (
     DNo   INTEGER,
     ck    TEXT
 );
-CREATE INDEX ix_wwl_djd_main_jhbh ON wwl_djd_main (jhbh);
-CREATE INDEX ix_wwl_djd_main_bm ON wwl_djd_main (bm);
+-- The stock formulas read the quantities of the lines from these indexes alone
+-- (by document for every goods, by goods for one goods).
+CREATE INDEX ix_wwl_djd_main_jhbh_bm_shl ON wwl_djd_main (jhbh, bm, shl);
+CREATE INDEX ix_wwl_djd_main_bm_jhbh_shl ON wwl_djd_main (bm, jhbh, shl);
 
 -- Consumables (application server): requisition 8020 (YY), receipt 8021 (RR),
 -- issue 8022 (CC). Headers keyed by Mno; lines joined on Mno, without a line

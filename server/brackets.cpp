@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/statementsavepoints.h"
 
 namespace {
 QString savepoint(int bracket)
@@ -38,6 +39,18 @@ void TBrackets::Begin(int bracket)
         throw;
     }
     m_stack.append({bracket, false});
+    holdSavepoints(true);
+}
+
+void TBrackets::holdSavepoints(bool on)
+{
+    if (on == m_holding)
+        return;
+    m_holding = on;
+    if (on)
+        StatementSavepoints::Hold(m_conn);
+    else
+        StatementSavepoints::Release(m_conn);
 }
 
 void TBrackets::Commit(int bracket)
@@ -74,6 +87,7 @@ void TBrackets::Rollback(int bracket)
     }
     if (m_stack.isEmpty()) {
         m_conn.RollbackTrans();   // nothing is left to keep; the write lock goes
+        holdSavepoints(false);
         return;
     }
     settle();
@@ -86,8 +100,11 @@ void TBrackets::settle()
             m_conn.Execute(QStringLiteral("RELEASE ") + savepoint(m_stack.last().bracket));
             m_stack.removeLast();
         }
-        if (m_stack.isEmpty() && m_conn.InTransaction())
-            m_conn.CommitTrans();
+        if (m_stack.isEmpty()) {
+            holdSavepoints(false);
+            if (m_conn.InTransaction())
+                m_conn.CommitTrans();
+        }
     } catch (const TDbError &) {
         abandon();
         throw;
@@ -106,4 +123,5 @@ void TBrackets::abandon()
         m_conn.RollbackTrans();
     } catch (const TDbError &) {
     }
+    holdSavepoints(false);
 }

@@ -7,6 +7,10 @@
 //
 // A bracket committed while a bracket opened before it is still open becomes
 // final with that outer bracket: a later roll back of the outer one undoes it.
+//
+// While a bracket is open the client may go on after a failed request, so the
+// connection keeps every statement apart (statement savepoints, see
+// statementsavepoints.h): a failure spoils no bracket.
 
 #include <QVector>
 
@@ -17,6 +21,9 @@ public:
     static constexpr int Count = 4;
 
     explicit TBrackets(TADOConnection &conn) : m_conn(conn) {}
+    ~TBrackets() { holdSavepoints(false); }
+    TBrackets(const TBrackets &) = delete;
+    TBrackets &operator=(const TBrackets &) = delete;
 
     // Opening a bracket that is still open from an earlier, failed save rolls
     // that earlier work back first: it was never confirmed and must not be
@@ -40,7 +47,9 @@ private:
     int position(int bracket) const;
     void settle();        // releases confirmed savepoints on top; commits when none is left
     void abandon();       // the database dropped the transaction: forget every bracket
+    void holdSavepoints(bool on);
 
     TADOConnection &m_conn;
     QVector<Entry> m_stack;   // in the order the brackets were opened
+    bool m_holding = false;   // statement savepoints held on the connection
 };

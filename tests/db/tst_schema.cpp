@@ -512,6 +512,41 @@ private slots:
         }
         QVERIFY2(found, qPrintable(table + " has no index on " + column));
     }
+
+    // The lines the stock formulas count are read from indexes alone: one led
+    // by the document number and one led by the goods code, each carrying the
+    // goods code, the document number and the quantity.
+    void countedLinesCovered_data()
+    {
+        QTest::addColumn<QString>("table");
+        for (const char *t : {"wwl_jhd_main", "wwl_thd_main", "wwl_jiechu_main", "wwl_hairu_main", "wwl_jcd_main",
+                              "wwl_dzd_main", "wwl_djd_main", "wwl_chuku_main", "wwl_ruku_main"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+
+    void countedLinesCovered()
+    {
+        QFETCH(QString, table);
+        bool byDocument = false, byGoods = false;
+        QSqlQuery list(db());
+        QVERIFY(list.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table)));
+        QStringList indexes;
+        while (list.next())
+            indexes << list.value(1).toString();
+        for (const QString &index : std::as_const(indexes)) {
+            QSqlQuery info(db());
+            QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(index)));
+            QStringList columns;
+            while (info.next())
+                columns << info.value(2).toString().toLower();
+            const bool covers = columns.contains(QLatin1String("jhbh")) && columns.contains(QLatin1String("bm"))
+                && columns.contains(QLatin1String("shl"));
+            byDocument = byDocument || (covers && columns.value(0) == QLatin1String("jhbh"));
+            byGoods = byGoods || (covers && columns.value(0) == QLatin1String("bm"));
+        }
+        QVERIFY2(byDocument, qPrintable(table + " has no index on (jhbh, ..., bm, shl)"));
+        QVERIFY2(byGoods, qPrintable(table + " has no index on (bm, ..., jhbh, shl)"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSchema)

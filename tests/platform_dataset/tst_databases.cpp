@@ -7,13 +7,16 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/statementsavepoints.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QSet>
@@ -65,7 +68,10 @@ private slots:
     void namesCompareWithoutCase_data();
     void namesCompareWithoutCase();
     void identityKeysAndColumnSpelling();
+    void failedStatementIsUndoneAlone_data();
     void failedStatementIsUndoneAlone();
+    void existingDatabaseGetsMissingIndexes();
+    void sqliteMemorySettings();
     void statementTextPerDialect();
     void concurrentWorkstationsDrawDistinctNumbers();
     void twoProcessesSeeEachOthersDocuments();
@@ -146,26 +152,126 @@ void TestDatabases::identityKeysAndColumnSpelling()
     QCOMPARE(count(c, QStringLiteral("wwl_xtrj_log")), 5);
 }
 
+void TestDatabases::failedStatementIsUndoneAlone_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("statement savepoints held") << true;
+    QTest::newRow("not held") << false;
+}
+
+// Where the work goes on after a failed statement (statement savepoints held),
+// the failure is undone alone on both databases. Without the hold PostgreSQL
+// ends the transaction's work at the failure (nothing of it is committed),
+// while SQLite still undoes the statement alone.
 void TestDatabases::failedStatementIsUndoneAlone()
 {
+    QFETCH(bool, held);
     TTestProgram p;
     TADOConnection c(newName("alone"), p.DatabaseFile());
+    const bool alone = held || c.IsSqlite();
     {
         TTransaction t(c);
+        const TStatementSavepoints hold(c, held);
         c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U1', 'a')"));
         QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U1', 'b')")));
-        QVERIFY_THROWS_EXCEPTION(TDbError, c.Scalar(QStringLiteral("SELECT no_such_column FROM wwl_user")));
-        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U2', 'c')"));
-        t.Commit();
+        if (alone) {
+            QVERIFY_THROWS_EXCEPTION(TDbError, c.Scalar(QStringLiteral("SELECT no_such_column FROM wwl_user")));
+            c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U2', 'c')"));
+            t.Commit();
+        } else {
+            QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U2', 'c')")));
+            QVERIFY_THROWS_EXCEPTION(TDbError, t.Commit());
+        }
     }
-    QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm IN ('U1', 'U2')")), 2);
-    QCOMPARE(c.Scalar(QStringLiteral("SELECT name FROM wwl_user WHERE bm = 'U1'")).toString(), QStringLiteral("a"));
+    QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm IN ('U1', 'U2')")), alone ? 2 : 0);
+    if (alone)
+        QCOMPARE(c.Scalar(QStringLiteral("SELECT name FROM wwl_user WHERE bm = 'U1'")).toString(), QStringLiteral("a"));
     // A transaction that is not committed leaves nothing.
     {
         TTransaction t(c);
         c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U3', 'd')"));
     }
     QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm = 'U3'")), 0);
+    // After a hold ends, a failure rolls back to no earlier statement's savepoint.
+    if (held) {
+        TTransaction t(c);
+        {
+            const TStatementSavepoints hold(c);
+            c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U4', 'e')"));
+        }
+        c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U5', 'f')"));
+        QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name) VALUES ('U5', 'g')")));
+        if (c.IsSqlite()) {
+            t.Commit();
+            QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm IN ('U4', 'U5')")), 2);
+        }
+    }
+}
+
+// An existing database gets the indexes the schema files name and it lacks
+// (at the next start), once; its rows stay as they were.
+void TestDatabases::existingDatabaseGetsMissingIndexes()
+{
+    QTemporaryDir dir;
+    const QString location = TestDb::Postgres() ? TestDb::CreatePg(false) : dir.filePath(QStringLiteral("old.db"));
+    QVERIFY(Schema::EnsureDatabase(location, newName("first")));
+    const QString indexes = TestDb::Postgres()
+        ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname IN "
+                         "('ix_wwl_jhd_main_bm_jhbh_shl', 'ix_wwl_dzd_main_jhbh_bm_shl')")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                         "('ix_wwl_jhd_main_bm_jhbh_shl', 'ix_wwl_dzd_main_jhbh_bm_shl')");
+    {
+        TADOConnection c(newName("old"), location);
+        QCOMPARE(c.Scalar(indexes).toInt(), 2);
+        // A database made before these indexes came.
+        c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
+        c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        c.Execute(QStringLiteral("INSERT INTO wwl_dzd_main (jhbh, bm, shl) VALUES ('D1', 'HP1', 3)"));
+        QCOMPARE(c.Scalar(indexes).toInt(), 0);
+    }
+    QVERIFY(!Schema::EnsureDatabase(location, newName("second")));
+    {
+        TADOConnection c(newName("check"), location);
+        QCOMPARE(c.Scalar(indexes).toInt(), 2);
+        QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
+        QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
+    }
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
+}
+
+// SQLite reads through a memory map and a page cache of the file's size, within
+// the settings of the Database section (defaults 2048 MB and 256 MB).
+void TestDatabases::sqliteMemorySettings()
+{
+    if (TestDb::Postgres())
+        QSKIP("SQLite settings");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ServerConfig.ini"));
+    DbSettings::Location(ini, dir.path() + '/');
+    QCOMPARE(DbSettings::SqliteMapMB(), 2048);
+    QCOMPARE(DbSettings::SqliteCacheMB(), 256);
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\nSqliteMapMB=64\nSqliteCacheMB=3\n");
+    }
+    DbSettings::Location(ini, dir.path() + '/');
+    QCOMPARE(DbSettings::SqliteMapMB(), 64);
+    QCOMPARE(DbSettings::SqliteCacheMB(), 3);
+    TTestProgram p;
+    {
+        TADOConnection c(newName("memory"), p.DatabaseFile());
+        QCOMPARE(c.Scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), 64LL * 1024 * 1024);
+        // A small file: the least cache, 2 MB.
+        QCOMPARE(c.Scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(), -2048LL);
+    }
+    DbSettings::SetSqliteMemory(0, 0);
+    {
+        TADOConnection c(newName("off"), p.DatabaseFile());
+        QCOMPARE(c.Scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), 0LL);
+    }
+    DbSettings::SetSqliteMemory(2048, 256);
 }
 
 void TestDatabases::statementTextPerDialect()

@@ -1,10 +1,13 @@
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/statementsavepoints.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/preparedstatement.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QMutex>
 #include <map>
 #include <memory>
@@ -43,6 +46,48 @@ bool transactionControl(const QString &sql)
 }
 
 const QString kStmtSavepoint = QStringLiteral("zuvo_stmt");
+
+// What the connections keep beside their members: the holds of statement
+// savepoints, and whether a failure spoiled the running PostgreSQL transaction.
+struct TConnectionState {
+    int savepointHolds = 0;
+    bool spoiled = false;
+};
+
+struct TStates {
+    QMutex mutex;
+    std::unordered_map<const TADOConnection *, TConnectionState> byConnection;
+};
+
+TStates &states()
+{
+    static TStates s;
+    return s;
+}
+
+TConnectionState stateOf(const TADOConnection *conn)
+{
+    TStates &s = states();
+    QMutexLocker lock(&s.mutex);
+    const auto it = s.byConnection.find(conn);
+    return it == s.byConnection.end() ? TConnectionState{} : it->second;
+}
+
+template <typename F>
+void changeState(const TADOConnection *conn, F change)
+{
+    TStates &s = states();
+    QMutexLocker lock(&s.mutex);
+    TConnectionState &st = s.byConnection[conn];
+    change(st);
+    if (st.savepointHolds == 0 && !st.spoiled)
+        s.byConnection.erase(conn);
+}
+
+void setSpoiled(const TADOConnection *conn, bool spoiled)
+{
+    changeState(conn, [spoiled](TConnectionState &st) { st.spoiled = spoiled; });
+}
 // The statements kept prepared, per connection (each used from its own thread).
 using TPreparedMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
 struct TPreparedCache {
@@ -86,6 +131,11 @@ TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
 TADOConnection::~TADOConnection()
 {
     Close();
+    {
+        TStates &st = states();
+        QMutexLocker lock(&st.mutex);
+        st.byConnection.erase(this);
+    }
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 }
@@ -155,6 +205,14 @@ void TADOConnection::Open()
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // Reads go straight to the mapped file; the page cache holds the file, within its limits.
+    const qint64 mapMB = DbSettings::SqliteMapMB();
+    q.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(mapMB * 1024 * 1024));
+    const qint64 cacheMB = DbSettings::SqliteCacheMB();
+    if (cacheMB > 0) {
+        const qint64 fileKiB = QFileInfo(m_file).size() / 1024;
+        q.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(std::clamp<qint64>(fileKiB, 2048, cacheMB * 1024)));
+    }
     // Quick proof that this is a database at all (a text file opens but fails here).
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QString msg = errorText(q.lastError());
@@ -211,10 +269,17 @@ void TADOConnection::fail(const QSqlError &e)
             QSqlDatabase::database(m_name, false).close();
         throw TDbError(QStringLiteral("与数据库服务器的连接已断开，本次操作没有保存（%1）").arg(text), code);
     }
-    if (m_kind == Dialect::Kind::Postgres && m_inTrans && m_stmtSavepoint) {
-        QSqlQuery undo(QSqlDatabase::database(m_name, false));
-        if (!undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStmtSavepoint))
-            m_stmtSavepoint = false;
+    if (m_kind == Dialect::Kind::Postgres && m_inTrans) {
+        bool undone = false;
+        if (m_stmtSavepoint) {
+            QSqlQuery undo(QSqlDatabase::database(m_name, false));
+            undone = undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStmtSavepoint);
+            if (!undone)
+                m_stmtSavepoint = false;
+        }
+        // The server refuses everything up to a roll back now; a commit would end as one.
+        if (!undone)
+            setSpoiled(this, true);
     }
     throw TDbError(text, code);
 }
@@ -226,6 +291,16 @@ void TADOConnection::before()
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (stateOf(this).savepointHolds <= 0) {
+        // The savepoint of a statement run under a hold that has ended goes:
+        // a later failure must not roll back to it.
+        if (m_stmtSavepoint) {
+            m_stmtSavepoint = false;
+            if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + kStmtSavepoint))
+                fail(q.lastError());
+        }
+        return;
+    }
     const QString sql = m_stmtSavepoint
         ? QStringLiteral("RELEASE SAVEPOINT %1; SAVEPOINT %1").arg(kStmtSavepoint)
         : QStringLiteral("SAVEPOINT ") + kStmtSavepoint;
@@ -248,6 +323,9 @@ void TADOConnection::command(const QString &sql)
     }
     if (!q.exec(sql))
         fail(q.lastError());
+    // A roll back (to a savepoint of the caller's) undoes the failure too.
+    if (sql.trimmed().startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+        setSpoiled(this, false);
 }
 
 void TADOConnection::BeginTrans()
@@ -269,6 +347,7 @@ void TADOConnection::BeginTrans()
     }
     m_inTrans = true;
     m_stmtSavepoint = false;
+    setSpoiled(this, false);
 }
 
 void TADOConnection::CommitTrans()
@@ -276,6 +355,14 @@ void TADOConnection::CommitTrans()
     if (!m_inTrans)
         throw TDbError(QStringLiteral("没有可提交的事务"));
     QSqlQuery q(Database());
+    if (stateOf(this).spoiled) {
+        // PostgreSQL would answer the commit with a roll back: say so.
+        q.exec(QStringLiteral("ROLLBACK"));
+        m_inTrans = false;
+        m_stmtSavepoint = false;
+        setSpoiled(this, false);
+        throw TDbError(QStringLiteral("无法提交事务：事务中有语句失败，已全部撤消"));
+    }
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
         if (m_kind == Dialect::Kind::Postgres) {
@@ -380,3 +467,26 @@ QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
         throw TDbError(errorText(q->lastError()));
     return *prepared.emplace(sql, std::move(q)).first->second;
 }
+
+namespace StatementSavepoints {
+
+void Hold(TADOConnection &conn)
+{
+    changeState(&conn, [](TConnectionState &st) { ++st.savepointHolds; });
+}
+
+void Release(TADOConnection &conn)
+{
+    // The last statement's savepoint is released before the next statement runs.
+    changeState(&conn, [](TConnectionState &st) {
+        if (st.savepointHolds > 0)
+            --st.savepointHolds;
+    });
+}
+
+bool Held(const TADOConnection &conn)
+{
+    return stateOf(&conn).savepointHolds > 0;
+}
+
+} // namespace StatementSavepoints

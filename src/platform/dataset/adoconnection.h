@@ -4,9 +4,9 @@
 // PostgreSQL address ("postgresql://user@host:port/name", see dialect.h).
 // Writers take the write lock at BeginTrans and wait for other writers
 // (SQLite: BEGIN IMMEDIATE and a busy timeout; PostgreSQL: an advisory lock
-// with a lock timeout). On PostgreSQL a failed statement inside a transaction
-// is undone alone (a savepoint per statement), as on SQLite, instead of
-// spoiling the whole transaction.
+// with a lock timeout). A failed statement inside a transaction is undone
+// alone on SQLite; on PostgreSQL only under a hold of statement savepoints
+// (statementsavepoints.h), otherwise it spoils the whole transaction.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

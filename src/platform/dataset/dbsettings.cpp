@@ -3,10 +3,16 @@
 #include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace DbSettings {
 
 namespace {
 const QString kSection = QStringLiteral("Database");
+
+std::atomic<qint64> g_sqliteMapMB{2048};
+std::atomic<qint64> g_sqliteCacheMB{256};
 
 QString read(const TIniFile &ini, const QString &key, const QString &def)
 {
@@ -14,6 +20,22 @@ QString read(const TIniFile &ini, const QString &key, const QString &def)
     return v.isEmpty() ? def : v;
 }
 } // namespace
+
+void SetSqliteMemory(qint64 mapMB, qint64 cacheMB)
+{
+    g_sqliteMapMB = std::max<qint64>(0, mapMB);
+    g_sqliteCacheMB = std::max<qint64>(0, cacheMB);
+}
+
+qint64 SqliteMapMB()
+{
+    return g_sqliteMapMB.load();
+}
+
+qint64 SqliteCacheMB()
+{
+    return g_sqliteCacheMB.load();
+}
 
 bool UsesPostgres(const QString &iniFile)
 {
@@ -31,6 +53,15 @@ QString SystemPassword(const QString &iniFile)
 
 QString Location(const QString &iniFile, const QString &programDir)
 {
+    {
+        const TIniFile ini(iniFile);
+        auto megabytes = [&](const char *key, qint64 def) {
+            bool ok = false;
+            const qint64 v = read(ini, QLatin1String(key), QString::number(def)).toLongLong(&ok);
+            return ok && v >= 0 ? v : def;
+        };
+        SetSqliteMemory(megabytes("SqliteMapMB", 2048), megabytes("SqliteCacheMB", 256));
+    }
     if (!UsesPostgres(iniFile))
         return programDir + QStringLiteral("data/ZuvoMD.db");
     const TIniFile ini(iniFile);

@@ -9,11 +9,15 @@
 //   Name=zuvomd            ; the database, default zuvomd
 //   User=zuvo              ; default zuvo
 //   Password=...           ; default: the database password of the System section
+//   SqliteMapMB=2048       ; SQLite: memory-mapped reading of the file, up to this size (0: off)
+//   SqliteCacheMB=256      ; SQLite: page cache of the file's size, up to this size (least 2 MB)
 //
 // The answer is a location as TADOConnection takes it; for PostgreSQL the
-// password is handed to the connections of this process (Dialect::SetPgPassword).
+// password is handed to the connections of this process (Dialect::SetPgPassword),
+// and the SQLite memory settings too (SetSqliteMemory).
 
 #include <QString>
+#include <QtGlobal>
 
 namespace DbSettings {
 // programDir with its trailing '/'.
@@ -22,4 +26,11 @@ QString Location(const QString &iniFile, const QString &programDir);
 QString SystemPassword(const QString &iniFile);
 // Whether the section chooses PostgreSQL.
 bool UsesPostgres(const QString &iniFile);
+// SQLite reads its file through memory-mapped I/O of up to mapMB and keeps a
+// page cache of the file's size, at least 2 MB and at most cacheMB, on every
+// connection the process opens after the call (0 turns either off; the
+// defaults: 2048 and 256; SQLite caps the map at what it was built for).
+void SetSqliteMemory(qint64 mapMB, qint64 cacheMB);
+qint64 SqliteMapMB();
+qint64 SqliteCacheMB();
 } // namespace DbSettings

@@ -4,6 +4,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/statementsavepoints.h"
 
 #include <QHash>
 #include <QMutex>
@@ -279,6 +280,9 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
     // Inside a transaction the caller opened (a server bracket, a window's own
     // transaction) the change set gets a savepoint; otherwise a transaction of its own.
     const bool nested = conn.InTransaction();
+    // With errors allowed the rows after a failed one go on: each statement is
+    // undone alone when it fails. Without, the first failure undoes the set.
+    const TStatementSavepoints rowsApart(conn, maxErrors != 0);
     const QString &savepoint = kSavepoint;
     try {
         if (nested)

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace Schema {
 
@@ -89,6 +92,32 @@ QStringList starterFiles()
     return names;
 }
 
+// The names (in lower case) of the database's tables or indexes.
+QSet<QString> namesOf(TADOConnection &conn, bool indexes)
+{
+    QSet<QString> names;
+    QSqlQuery q = conn.Query(conn.IsSqlite()
+                                 ? (indexes ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
+                                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
+                                 : (indexes ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                            : QStringLiteral("SELECT table_name FROM information_schema.tables"
+                                                             " WHERE table_schema = current_schema()")));
+    while (q.next())
+        names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+// The upgrade of an existing database; every failure is kept to itself.
+void upgradeOn(TADOConnection &conn)
+{
+    try {
+        Upgrade(conn);
+    } catch (const TDbError &) {
+        // Not readable now (locked, not a database, a server that refuses):
+        // the program says so when it opens the database itself.
+    }
+}
+
 // A PostgreSQL database is made in place, in one transaction under the write
 // lock: a second program starting at the same moment finds it made, and a
 // failure leaves the database as empty as it was.
@@ -96,8 +125,10 @@ bool ensurePostgres(const QString &location, const QString &connectionName)
 {
     TADOConnection conn(connectionName, location);
     conn.Open();
-    if (Present(conn))
+    if (Present(conn)) {
+        upgradeOn(conn);
         return false;
+    }
     TTransaction trans(conn);
     if (Present(conn))
         return false;
@@ -115,7 +146,57 @@ bool ensurePostgres(const QString &location, const QString &connectionName)
     trans.Commit();
     return true;
 }
+
 } // namespace
+
+int Upgrade(TADOConnection &conn)
+{
+    static const QRegularExpression indexStatement(
+        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QSet<QString> indexes = namesOf(conn, true);
+    QSet<QString> tables;
+    bool tablesRead = false;
+    int made = 0;
+    for (const QString &file : Files()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        // Most starts find every index there: the statements are split only when one is missing.
+        static const QRegularExpression indexName(
+            QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+        bool missing = false;
+        for (auto it = indexName.globalMatch(text); it.hasNext() && !missing;)
+            missing = !indexes.contains(it.next().captured(1).toLower());
+        if (!missing)
+            continue;
+        for (const QString &s : Statements(text)) {
+            const QRegularExpressionMatch m = indexStatement.match(s);
+            if (!m.hasMatch() || indexes.contains(m.captured(1).toLower()))
+                continue;
+            if (!tablesRead) {
+                tables = namesOf(conn, false);
+                tablesRead = true;
+            }
+            if (!tables.contains(m.captured(2).toLower()))
+                continue;
+            const QString stmt = Dialect::SchemaStatement(conn.Kind(), s);
+            if (stmt.isEmpty())
+                continue;
+            try {
+                TTransaction trans(conn);
+                conn.Execute(stmt);
+                trans.Commit();
+                ++made;
+            } catch (const TDbError &) {
+                // Left out; the database works without it.
+            }
+        }
+    }
+    return made;
+}
 
 void AddStarterRows(TADOConnection &conn)
 {
@@ -159,8 +240,11 @@ bool EnsureDatabase(const QString &file, const QString &connectionName)
 {
     if (Dialect::IsPostgres(file))
         return ensurePostgres(file, connectionName);
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file)) {
+        TADOConnection conn(connectionName, file);
+        upgradeOn(conn);
         return false;
+    }
     QDir().mkpath(QFileInfo(file).absolutePath());
     const QString tmp = file + QStringLiteral(".new");
     QFile::remove(tmp);

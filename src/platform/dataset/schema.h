@@ -12,9 +12,17 @@ QStringList Files();
 QStringList Statements(const QString &text);
 // Runs every schema file on an empty database in one transaction. Throws TDbError.
 void Create(TADOConnection &conn);
+// Brings an existing database up to the schema files where that needs no
+// change of its rows: every index the files name on a table it has, and it
+// lacks, is made (each in a transaction of its own; one that cannot be made,
+// say a unique index over duplicate rows, is left out). Answers how many were
+// made. Throws TDbError when the database cannot be read.
+int Upgrade(TADOConnection &conn);
 // True when the database holds the tables a login needs.
 bool Present(TADOConnection &conn);
-// Makes the file (and its folder) when it does not exist yet. Answers whether it was created.
+// Makes the file (and its folder) when it does not exist yet, and upgrades one
+// that exists (Upgrade; a failure there leaves it as it was and is no error).
+// Answers whether it was created.
 bool EnsureDatabase(const QString &file, const QString &connectionName);
 // The rows a newly created program database starts with (units, the home
 // currency, tax types); EnsureDatabase() adds them, the test databases do not.
