@@ -100,6 +100,7 @@ private slots:
     void testNumbering();
     void testNumberTakesTheMonthOfTheSave();
     void testWrittenFields();
+    void testGoodsPricesOfANewDocument();
     void testEmptiedFieldsTakeTheirNewValue();
     void testEmptyPrices_data();
     void testEmptyPrices();
@@ -327,6 +328,34 @@ void TestPostingEngine::testWrittenFields()
     QCOMPARE(scalar(c.Conn(), "SELECT DJID FROM wwl_lld_top").toString(), QStringLiteral("L1"));
     QCOMPARE(scalar(c.Conn(), "SELECT ZRDH FROM wwl_lld_top").toString(), QString());
     QCOMPARE(scalar(c.Conn(), "SELECT COUNT(*) FROM wwl_lld_top WHERE ZRDH = ''").toInt(), 1);
+}
+
+// A new document gives every goods of its lines the prices of its last line of
+// that goods, however many goods it names (they are written together, after the
+// lines); a goods it does not name keeps its prices.
+void TestPostingEngine::testGoodsPricesOfANewDocument()
+{
+    TChain c;
+    for (int i = 4; i <= 14; ++i)
+        c.Conn().Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, InPrice, OutPrice, Price) "
+                                        "VALUES (:bm, 'x', 1, 1, 1)"),
+                         {{QStringLiteral("bm"), QStringLiteral("G%1").arg(i)}});
+    QVector<TLineSpec> lines{{"G1", 1, "", 0, 5, 6, 7}, {"G1", 1, "", 0, 8, 9, 10}};
+    for (int i = 4; i <= 14; ++i)
+        lines.append({QStringLiteral("G%1").arg(i), 1, "", 0, i, i + 0.25, 2 * i});
+    lines.append({"G4", 1, "", 0, 1, 1, 1});   // back to what it held
+    QCOMPARE(c.Add("O", K::Order, day(1), lines), 0);
+    auto prices = [&](const QString &bm) {
+        const TRow r = TADOQuery::Fetch(c.Conn(), "SELECT InPrice, OutPrice, Price FROM wwl_main WHERE bm = :bm",
+                                        {{"bm", bm}})
+                           .rows.value(0);
+        return QList<double>{r.value(0).toDouble(), r.value(1).toDouble(), r.value(2).toDouble()};
+    };
+    QCOMPARE(prices("G1"), (QList<double>{8, 9, 10}));
+    QCOMPARE(prices("G2"), (QList<double>{0, 0, 0}));
+    QCOMPARE(prices("G4"), (QList<double>{1, 1, 1}));
+    for (int i = 5; i <= 14; ++i)
+        QCOMPARE(prices(QStringLiteral("G%1").arg(i)), (QList<double>{double(i), i + 0.25, 2.0 * i}));
 }
 
 // An edit that empties a field stores it empty instead of keeping the old value.

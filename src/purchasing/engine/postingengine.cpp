@@ -259,49 +259,54 @@ int exec(TStatements &st, const QString &sql, const QVariantMap &params = {})
     return st.Exec(sql, params);
 }
 
-// The three prices of goods rows as a save knows them: read once for the goods
-// of its lines, and kept up to date by its own writes.
+// The prices a save gives the goods of its added lines: per goods code the
+// prices of its last line, in the order the codes first came. They are written
+// after the lines, in one statement for the document (see flushGoodsPrices).
 using TGoodsPrices = std::array<double, 3>;
-using TKnownPrices = QHash<QString, TGoodsPrices>;
+struct TPriceWrites {
+    QStringList codes;
+    QHash<QString, TGoodsPrices> prices;
+};
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3, TKnownPrices *known = nullptr);
+                      const QVariant &price3, TPriceWrites *writes = nullptr);
 
-// The stored prices of the goods codes, read in groups of a few fixed sizes (a
-// group's last code repeated to fill it, so few statement texts serve every save).
-// A row whose prices are not all numbers is left out: it is always written.
-TKnownPrices readGoodsPrices(TStatements &st, const QStringList &codes)
+// The goods rows of the codes take their prices, in statements of a few fixed
+// sizes (the last code repeated to fill one, so few statement texts serve every
+// save; a document of up to a thousand goods needs one), each row only where a
+// price differs: a row that holds the prices already is not written.
+void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
 {
     static const auto statement = [](int size) {
-        QStringList marks;
+        QStringList rows;
         for (int i = 0; i < size; ++i)
-            marks << QStringLiteral("?");
-        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price FROM wwl_main WHERE bm IN (%1)")
-            .arg(marks.join(QStringLiteral(", ")));
+            rows << QStringLiteral("(?, CAST(? AS REAL), CAST(? AS REAL), CAST(? AS REAL))");
+        return QStringLiteral("UPDATE wwl_main SET InPrice = v.column2, OutPrice = v.column3, Price = v.column4"
+                              " FROM (VALUES %1) AS v WHERE wwl_main.bm = v.column1"
+                              " AND (wwl_main.InPrice IS NULL OR wwl_main.OutPrice IS NULL OR wwl_main.Price IS NULL"
+                              " OR wwl_main.InPrice <> v.column2 OR wwl_main.OutPrice <> v.column3"
+                              " OR wwl_main.Price <> v.column4)")
+            .arg(rows.join(QStringLiteral(", ")));
     };
-    static const QString small = statement(10), large = statement(100);
-    TKnownPrices known;
+    static const int sizes[] = {1, 10, 100, 1000};
+    static const QString texts[] = {statement(1), statement(10), statement(100), statement(1000)};
+    const QStringList &codes = writes.codes;
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
-        const int size = left > 30 ? 100 : 10;
+        int k = 0;
+        while (k < 3 && sizes[k] < left)
+            ++k;
+        const int size = sizes[k];
         QVariantList values;
-        values.reserve(size);
-        for (int i = 0; i < size; ++i)
-            values << codes[qMin(from + i, int(codes.size()) - 1)];
+        values.reserve(size * 4);
+        for (int i = 0; i < size; ++i) {
+            const QString &code = codes[qMin(from + i, int(codes.size()) - 1)];
+            const TGoodsPrices &p = writes.prices[code];
+            values << code << p[0] << p[1] << p[2];
+        }
         from += size;
-        st.EachValues(size == 100 ? large : small, values, [&](const QSqlQuery &q) {
-            TGoodsPrices p{};
-            for (int i = 0; i < 3; ++i) {
-                const QVariant v = q.value(i + 1);
-                bool ok = false;
-                p[size_t(i)] = v.isNull() ? 0.0 : v.toDouble(&ok);
-                if (!ok)
-                    return;
-            }
-            known.insert(q.value(0).toString(), p);
-        });
+        st.ExecValues(texts[k], values);
     }
-    return known;
 }
 
 // The quantities pointing at the lines of one source document (:src), in one
@@ -341,30 +346,47 @@ QString sourceLineUpdate(const TSourceLink &link, bool stamp)
     return sql;
 }
 
-// Every line of one source document (the third value) that a line of the new
-// document `poster` (its number, the fourth value) points at, in one statement:
-// the carried quantity summed from every kind that tracks on it, the flag that
-// `poster` keeps, and the new document's number and date (the first two values).
-// The sums are those of sourceSums, taken per line on the (lldNo, bm, LDNo) indexes.
+// Every line of one source document that a line of the new document `poster`
+// points at, in one statement: the new document's quantities on the line are
+// added to its carried quantity (the lines of the document were all added now,
+// so the stored quantity plus theirs is the sum over every non-void document),
+// the flag that `poster` keeps is set from its posted quantity, and the line
+// takes the new document's number and date. The posted quantity is the carried
+// one when `poster` is the only kind that tracks on the source; otherwise (a
+// plan: inquiries and orders) it is summed over `poster`'s lines on the
+// (lldNo, bm, LDNo) index. Values, in order: the new document's number (once or
+// twice: `newDocumentPostedAlone`), its number and date, the source document's
+// number, the new document's number.
+bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    for (const auto &k : EnginePurchaseKinds())
+        if (k.kind != poster.kind)
+            for (const auto &l : k.Sources())
+                if (l.source == link.source)
+                    return false;
+    return true;
+}
+
 QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
-    auto sum = [&](const TPurchaseDocDesc &k) {
-        return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
-            .arg(L(k.lineTable), L(k.headerTable), L(k.key), s, L(source.key));
-    };
-    QStringList carried;
-    for (const auto &k : EnginePurchaseKinds())
-        for (const auto &l : k.Sources())
-            if (l.source == link.source)
-                carried << sum(k);
+    // The new document's quantity on the source line, from its own lines (led by its number).
+    const QString added = QStringLiteral("(SELECT COALESCE(SUM(n.shl), 0) FROM %1 n WHERE n.%2 = ?"
+                                         " AND n.bm = %3.bm AND n.lldNo = %3.%4 AND n.LDNo = %3.DNo)")
+                              .arg(L(poster.lineTable), L(poster.key), s, L(source.key));
+    const QString carried = QStringLiteral("COALESCE(%1, 0) + %2").arg(L(TrackedQtyField), added);
+    const QString posted =
+        newDocumentPostedAlone(poster, link)
+            ? carried
+            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
     return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
                           " %6 = ?, %7 = ? WHERE %8 = ? AND EXISTS (SELECT 1 FROM %9 n WHERE n.%10 = ?"
                           " AND n.lldNo = %1.%8 AND n.bm = %1.bm AND n.LDNo = %1.DNo)")
-        .arg(s, L(TrackedQtyField), carried.join(QStringLiteral(" + ")), L(link.lineFlag), sum(poster),
-             L(TrackedDocNoField), L(TrackedDateField), L(source.key), L(poster.lineTable))
+        .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
+             L(source.key), L(poster.lineTable))
         .arg(L(poster.key));
 }
 
@@ -408,13 +430,18 @@ public:
         if (newDocument) {
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLinesOfNewDocument(m_kind, link);
+                const bool alone = newDocumentPostedAlone(m_kind, link);
                 QString last;
                 for (const auto &[ref, stamp] : m_lines) {
                     const QString &src = std::get<0>(ref);
                     if (src == last)
                         continue;   // the lines come ordered by source document
                     last = src;
-                    m_st.ExecValues(sql, {docNo, dateValue, src, docNo});
+                    QVariantList v{docNo};
+                    if (alone)
+                        v << docNo;
+                    v << docNo << dateValue << src << docNo;
+                    m_st.ExecValues(sql, v);
                 }
             }
             updateHeaders();
@@ -740,22 +767,8 @@ private:
             insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(lineTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        // The goods the added lines name, with their prices as stored now (this
-        // transaction holds the write lock: nobody changes them meanwhile).
-        TKnownPrices prices;
-        {
-            QStringList codes;
-            QSet<QString> seen;
-            for (const TChange &c : cs.changes)
-                if (c.kind == TChange::Insert) {
-                    const QString bm = textOf(c.values, BmName);
-                    if (!seen.contains(bm)) {
-                        seen.insert(bm);
-                        codes << bm;
-                    }
-                }
-            prices = readGoodsPrices(m_st, codes);
-        }
+        // The prices the added lines give their goods, written after the lines.
+        TPriceWrites prices;
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -829,6 +842,7 @@ private:
             }
             }
         }
+        flushGoodsPrices(m_st, prices);
     }
 };
 
@@ -912,7 +926,7 @@ TSaveResult voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTabl
 }
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3, TKnownPrices *known)
+                      const QVariant &price3, TPriceWrites *writes)
 {
     auto num = [](const QVariant &v, const char *field) {
         const auto n = numberOf(v, field);
@@ -921,13 +935,15 @@ void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant 
         return *n;
     };
     const double p1 = num(price1, "InPrice"), p2 = num(price2, "OutPrice"), p3 = num(price3, "Price");
-    // A goods row that holds these prices already is left as it is (nothing to write).
-    const auto it = known ? known->find(goodsCode) : TKnownPrices::iterator();
-    if (known && it != known->end()) {
-        if (*it == TGoodsPrices{p1, p2, p3})
-            return;
-        *it = TGoodsPrices{p1, p2, p3};
+    if (writes) {
+        // Kept for the document's one statement; a later line of the same goods wins.
+        auto it = writes->prices.find(goodsCode);
+        if (it == writes->prices.end())
+            writes->codes << goodsCode;
+        writes->prices.insert(goodsCode, TGoodsPrices{p1, p2, p3});
+        return;
     }
+    // A goods row that holds these prices already is left as it is (nothing to write).
     st.ExecValues(QStringLiteral("UPDATE wwl_main SET InPrice = ?, OutPrice = ?, Price = ? WHERE bm = ?"
                                  " AND (InPrice IS NULL OR OutPrice IS NULL OR Price IS NULL"
                                  " OR InPrice <> ? OR OutPrice <> ? OR Price <> ?)"),
