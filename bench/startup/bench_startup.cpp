@@ -3,7 +3,9 @@
 // database) and then on the same folder again.
 //
 //   bench_startup [runs]      (QT_QPA_PLATFORM=offscreen is set when unset)
-//   bench_startup --figures [runs]   against a bare Qt MDI program, interleaved
+//   bench_startup --figures [runs]   the program logging in through a running
+//                                    application server against a bare Qt program
+//                                    of its own (two small executables beside this one)
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
@@ -12,13 +14,13 @@
 #include "platform/shell/shell.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -51,68 +53,18 @@ static int child(const QString &dir)
     return shownAt >= 0 ? 0 : 1;
 }
 
-// The baseline: a bare Qt MDI program (a main window with an MDI area, a menu
-// and a status bar) shown maximized; it says so on standard output and ends.
-static int bareChild()
-{
-    int argc = 1;
-    char name[] = "bench_startup";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QMainWindow w;
-    auto *area = new QMdiArea(&w);
-    w.setCentralWidget(area);
-    w.menuBar()->addMenu(QStringLiteral("系统"))->addAction(QStringLiteral("退出"));
-    w.statusBar()->showMessage(QStringLiteral("就绪"));
-    struct TShown : QObject {
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Show) {
-                std::printf("shown\n");
-                std::fflush(stdout);
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            }
-            return false;
-        }
-    } shown;
-    w.installEventFilter(&shown);
-    w.showMaximized();
-    return app.exec();
-}
-
-// The program to its main window shown, logged in by a hook; says "shown" and ends.
-static int programChild(const QString &dir)
-{
-    int argc = 1;
-    char name[] = "bench_startup";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    Shell::SetProgramDir(dir);
-    Shell::SetMessageHook([](const Shell::MessageRecord &) { return QMessageBox::Yes; });
-    TStartupHooks hooks;
-    hooks.login = [](TWFMlogin *dlg) {
-        dlg->ComboBox1->setEditText(QStringLiteral("MG417.qupel"));
-        dlg->Edit2->setText(QStringLiteral("qupel"));
-        dlg->Button1Click();
-    };
-    hooks.mainShown = [](TWFmmain *w) {
-        std::printf("shown\n");
-        std::fflush(stdout);
-        QTimer::singleShot(0, w, [w] { w->close(); });
-    };
-    return RunProgram(app, hooks);
-}
-
 // Milliseconds from starting the process to its "shown" line.
-static double timeToShown(const QStringList &args)
+static double timeToShown(const QString &exe, const QStringList &args)
 {
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(), args);
+    p.start(exe, args);
     double ms = -1;
+    QByteArray out;
     while (p.waitForReadyRead(60000)) {
-        if (p.readAllStandardOutput().contains("shown")) {
+        out += p.readAllStandardOutput();
+        if (out.contains("shown")) {
             ms = t.nsecsElapsed() / 1e6;
             break;
         }
@@ -121,23 +73,74 @@ static double timeToShown(const QStringList &args)
     return ms;
 }
 
+// Copies a folder of the built program's folder (Images/, Report/) into dir.
+static void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isDir())
+            copyFolder(fi.absoluteFilePath(), to + '/' + fi.fileName());
+        else
+            QFile::copy(fi.absoluteFilePath(), to + '/' + fi.fileName());
+    }
+}
+
+// The program (bench_startup_program, linked as ZuvoMD) logging in through a
+// running application server, against a bare Qt program of its own
+// (bench_startup_bare: Qt Widgets only, the same menus and an MDI area), both
+// started as processes, in interleaved rounds; the medians.
 static int figures(int runs)
 {
     QTemporaryDir dir;
-    const QStringList program{QStringLiteral("--program-child"), dir.path()};
-    const QStringList bare{QStringLiteral("--bare-child")};
-    timeToShown(program);   // creates the database
-    timeToShown(bare);
+    const QString benchDir = QCoreApplication::applicationDirPath();
+    const QString programDir = benchDir + QStringLiteral("/../../bin/");
+    for (const char *sub : {"Images", "Report"})
+        copyFolder(programDir + QLatin1String(sub), dir.filePath(QLatin1String(sub)));
+    const QString program = benchDir + QStringLiteral("/bench_startup_program");
+    const QString bare = benchDir + QStringLiteral("/bench_startup_bare");
+    const QString menus = dir.filePath(QStringLiteral("menus.txt"));
+    // The first start creates the database (and writes the menus down for the baseline).
+    if (timeToShown(program, {dir.path(), menus}) < 0) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    // A running application server on the program's database; the program logs in through it.
+    int port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    QProcess server;
+    server.start(programDir + QStringLiteral("ZuvoServer"),
+                 {QStringLiteral("--database"), dir.filePath(QStringLiteral("data/ZuvoMD.db")), QStringLiteral("--address"),
+                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port)});
+    if (!server.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the application server did not start\n");
+        return 1;
+    }
+    {
+        QFile ini(dir.filePath(QStringLiteral("ServerConfig.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        ini.write(QStringLiteral("[AppServer]\nAddress=127.0.0.1\nPort=%1\nAutoStart=0\n").arg(port).toUtf8());
+    }
+    timeToShown(program, {dir.path()});
+    timeToShown(bare, {menus});
     QVector<double> ours, plain;
     for (int i = 0; i < runs; ++i) {
-        ours << timeToShown(program);
-        plain << timeToShown(bare);
+        ours << timeToShown(program, {dir.path()});
+        plain << timeToShown(bare, {menus});
     }
+    server.terminate();
+    server.waitForFinished(5000);
     std::sort(ours.begin(), ours.end());
     std::sort(plain.begin(), plain.end());
     const double o = ours[ours.size() / 2], b = plain[plain.size() / 2];
-    std::printf("start to main window: program %.1f ms, bare Qt MDI program %.1f ms (medians of %d)\n", o, b, runs);
-    std::printf("FIGURE|start to main window (ms)|%.2f|%.2f|2.00\n", b, o);
+    std::printf("start to main window, login through a running application server: program %.1f ms, bare Qt "
+                "program of its own %.1f ms (medians of %d)\n",
+                o, b, runs);
+    std::printf("FIGURE|start to main window (ms)|%.2f|%.2f|1.50\n", b, o);
     return o > 0 && b > 0 ? 0 : 1;
 }
 
@@ -147,10 +150,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && QByteArray(argv[1]) == "--child")
         return child(QString::fromLocal8Bit(argv[2]));
-    if (argc >= 3 && QByteArray(argv[1]) == "--program-child")
-        return programChild(QString::fromLocal8Bit(argv[2]));
-    if (argc >= 2 && QByteArray(argv[1]) == "--bare-child")
-        return bareChild();
     if (argc >= 2 && QByteArray(argv[1]) == "--figures") {
         QCoreApplication app(argc, argv);
         return figures(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9);

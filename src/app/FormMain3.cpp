@@ -81,8 +81,16 @@ TTile::TTile(const QString &name, const QString &pictureFile, const QString &lab
     setToolTip(label);
 }
 
+void TTile::showEvent(QShowEvent *event)
+{
+    if (!m_tried)
+        LoadPicture();
+    QLabel::showEvent(event);
+}
+
 bool TTile::LoadPicture()
 {
+    m_tried = true;
     QPixmap pm;
     m_loaded = !m_picture.isEmpty() && pm.load(programFile(m_picture));
     setPixmap(m_loaded ? pm : drawnTile(m_label, width(), height()));
@@ -515,12 +523,7 @@ void TFormMain3::FormShow()
         Image3->setPixmap(pm);
     else
         Image3->setStyleSheet(QStringLiteral("background: #a9c1e8;"));
-
-    for (const char *name : {"Image13", "Image36", "Image38", "Image25", "Image71", "Image75", "Image24", "Image35",
-                             "Image37", "Image12", "Image4", "Image7", "Image6", "Image11", "Image10", "Image9",
-                             "Image8", "Image76", "Image73", "Image14", "Image15", "Image33", "Image34"})
-        if (TTile *t = Tile(QString::fromLatin1(name)))
-            t->LoadPicture();
+    // The tiles load their pictures as their panel comes to the front.
 }
 
 void TFormMain3::ClickItem(const QString &itemName)

@@ -27,19 +27,24 @@ public:
     const QString &PictureFile() const { return m_picture; }   // relative to the program's folder
     const QString &Label() const { return m_label; }
     // Loads the picture; a missing file gives a drawn tile with the label. False when missing.
+    // A tile loads it when it is first shown (the tiles of a panel never brought
+    // to the front load nothing).
     bool LoadPicture();
     bool PictureLoaded() const { return m_loaded; }
+    bool PictureTried() const { return m_tried; }
 
 signals:
     void Clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_picture;
     QString m_label;
     bool m_loaded = false;
+    bool m_tried = false;
 };
 
 class TFormMain3 : public QWidget {

@@ -5,8 +5,12 @@
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 
 namespace Settings {
 
@@ -74,11 +78,35 @@ bool AutoStartServer()
 bool MenuShows(const QString &itemName)
 {
     auto on = [](const QString &v) {
-        return v == QLatin1String("1") || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
-            || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        const QString t = v.trimmed();
+        return t == QLatin1String("1") || t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     };
-    return on(read(QStringLiteral("Menu"), QStringLiteral("ShowHidden"), QString()))
-        || on(read(QStringLiteral("Menu"), itemName, QString()));
+    // The menu asks for every hidden item as it is built: the section is read
+    // once, and again only when the file changes.
+    static QMutex mutex;
+    static QString file;
+    static QDateTime stamp;
+    static qint64 size = -2;
+    static QSet<QString> shown;   // lower case; "showhidden" shows every item
+    const QString path = Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
+    const QFileInfo fi(path);
+    const QDateTime t = fi.exists() ? fi.lastModified() : QDateTime();
+    const qint64 n = fi.exists() ? fi.size() : -1;
+    QMutexLocker lock(&mutex);
+    if (path != file || t != stamp || n != size) {
+        file = path;
+        stamp = t;
+        size = n;
+        shown.clear();
+        if (n >= 0) {
+            const TIniFile ini(path);
+            for (const QString &key : ini.ReadSection(QStringLiteral("Menu")))
+                if (on(ini.ReadString(QStringLiteral("Menu"), key)))
+                    shown.insert(key.trimmed().toLower());
+        }
+    }
+    return shown.contains(QStringLiteral("showhidden")) || shown.contains(itemName.toLower());
 }
 
 QString VehicleEntryDeleter() { return read(QStringLiteral("Gate"), QStringLiteral("VehicleEntryDeleter"), QStringLiteral("MA-539")); }

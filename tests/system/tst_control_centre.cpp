@@ -156,8 +156,16 @@ void TstControlCentre::tilePictures()
     QCOMPARE(centre->Tile(QStringLiteral("Image73"))->property("menuItem").toString(), QStringLiteral("ZuvoE04"));
     QCOMPARE(centre->Tile(QStringLiteral("Image76"))->PictureFile(), QStringLiteral("Images/xsd.bmp"));
     QCOMPARE(centre->Tile(QStringLiteral("Image76"))->property("menuItem").toString(), QStringLiteral("ZuvoE05"));
-    for (const char *name : {"Image73", "Image12", "Image13", "Image4", "Image35", "Image38"}) {
+    // A panel's pictures are loaded when it first comes to the front, not before.
+    const char *const names[] = {"Image73", "Image12", "Image13", "Image4", "Image35", "Image38"};
+    const QString front = centre->FrontPanel()->objectName();
+    for (const char *name : names) {
         TTile *t = centre->Tile(QString::fromLatin1(name));
+        QCOMPARE(t->PictureTried(), t->parentWidget()->objectName() == front);
+    }
+    for (const char *name : names) {
+        TTile *t = centre->Tile(QString::fromLatin1(name));
+        centre->BringToFront(t->parentWidget()->objectName());
         QVERIFY2(t->PictureLoaded(), name);
         QCOMPARE(t->size(), QSize(120, 25));
         QCOMPARE(t->cursor().shape(), Qt::PointingHandCursor);

@@ -6,7 +6,14 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+
+
+// The library file found at configuration (empty: the usual names only).
+#ifndef ZUVO_CRYPTO_LIBRARY
+#define ZUVO_CRYPTO_LIBRARY ""
+#endif
 
 namespace Password {
 
@@ -16,6 +23,32 @@ const QString kPrefix = QStringLiteral("pbkdf2$");
 
 QAtomicInt g_derivations;
 
+// OpenSSL's library is loaded at the first key derived, not at the program's
+// start (a login through the application server derives none here).
+struct TCrypto {
+    decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+    decltype(&::EVP_sha256) sha256 = nullptr;
+};
+
+const TCrypto &crypto()
+{
+    static const TCrypto c = [] {
+        TCrypto t;
+        void *lib = nullptr;
+        for (const char *name : {ZUVO_CRYPTO_LIBRARY, "libcrypto.so.3", "libcrypto.so"})
+            if (*name && (lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
+                break;
+        if (lib) {
+            t.pbkdf2 = reinterpret_cast<decltype(t.pbkdf2)>(dlsym(lib, "PKCS5_PBKDF2_HMAC"));
+            t.sha256 = reinterpret_cast<decltype(t.sha256)>(dlsym(lib, "EVP_sha256"));
+        }
+        if (!t.pbkdf2 || !t.sha256)
+            t = TCrypto{};
+        return t;
+    }();
+    return c;
+}
+
 QByteArray derive(const QString &plain, const QByteArray &salt, int iterations)
 {
     g_derivations.fetchAndAddRelaxed(1);
@@ -23,10 +56,12 @@ QByteArray derive(const QString &plain, const QByteArray &salt, int iterations)
     // of the time (a login waits for it); Qt's stays as the fallback.
     const QByteArray utf8 = plain.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
-                          reinterpret_cast<unsigned char *>(key.data()))
-        == 1)
+    const TCrypto &c = crypto();
+    if (c.pbkdf2
+        && c.pbkdf2(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                    int(salt.size()), iterations, c.sha256(), int(key.size()),
+                    reinterpret_cast<unsigned char *>(key.data()))
+            == 1)
         return key;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
 }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cmath>
+#include <dlfcn.h>
+#include <type_traits>
 #include <xlsxwriter.h>
 
 // The grid property that carries the user's export right ("exportRefused": true
@@ -23,7 +25,64 @@ static constexpr const char *GridExportRefusedProperty = "exportRefused";
 
 using namespace GridFormat;
 
+// The library file found at configuration (empty: the usual names only).
+#ifndef ZUVO_XLSXWRITER_LIBRARY
+#define ZUVO_XLSXWRITER_LIBRARY ""
+#endif
+
 namespace {
+
+// libxlsxwriter is loaded at the first Excel export, not at the program's
+// start: the program's start loads no library before it is needed.
+struct TXlsxApi {
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_text_wrap) format_set_text_wrap = nullptr;
+    decltype(&::format_set_align) format_set_align = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+const TXlsxApi *g_xlsx = nullptr;
+
+const TXlsxApi *loadXlsx()
+{
+    static const TXlsxApi *api = [] () -> const TXlsxApi * {
+        void *lib = nullptr;
+        for (const char *name : {ZUVO_XLSXWRITER_LIBRARY, "libxlsxwriter.so.4", "libxlsxwriter.so"})
+            if (*name && (lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
+                break;
+        if (!lib)
+            return nullptr;
+        static TXlsxApi a;
+        bool all = true;
+        auto take = [&](auto &fn, const char *symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            all = all && fn;
+        };
+        take(a.workbook_new_opt, "workbook_new_opt");
+        take(a.workbook_add_worksheet, "workbook_add_worksheet");
+        take(a.workbook_add_format, "workbook_add_format");
+        take(a.workbook_close, "workbook_close");
+        take(a.format_set_bold, "format_set_bold");
+        take(a.format_set_text_wrap, "format_set_text_wrap");
+        take(a.format_set_align, "format_set_align");
+        take(a.format_set_num_format, "format_set_num_format");
+        take(a.worksheet_set_column, "worksheet_set_column");
+        take(a.worksheet_write_string, "worksheet_write_string");
+        take(a.worksheet_write_number, "worksheet_write_number");
+        take(a.worksheet_write_datetime, "worksheet_write_datetime");
+        take(a.lxw_strerror, "lxw_strerror");
+        return all ? &a : nullptr;
+    }();
+    return api;
+}
 
 struct TExportTable {
     QVector<int> cols;
@@ -361,28 +420,28 @@ class TXlsxSheet {
 public:
     TXlsxSheet(lxw_workbook *wb, const TExportTable &t) : m_t(t)
     {
-        m_ws = workbook_add_worksheet(wb, nullptr);
-        m_bold = workbook_add_format(wb);
-        format_set_bold(m_bold);
-        m_wrap = workbook_add_format(wb);
-        format_set_text_wrap(m_wrap);
-        format_set_align(m_wrap, LXW_ALIGN_VERTICAL_TOP);
-        m_boldWrap = workbook_add_format(wb);
-        format_set_bold(m_boldWrap);
-        format_set_text_wrap(m_boldWrap);
+        m_ws = g_xlsx->workbook_add_worksheet(wb, nullptr);
+        m_bold = g_xlsx->workbook_add_format(wb);
+        g_xlsx->format_set_bold(m_bold);
+        m_wrap = g_xlsx->workbook_add_format(wb);
+        g_xlsx->format_set_text_wrap(m_wrap);
+        g_xlsx->format_set_align(m_wrap, LXW_ALIGN_VERTICAL_TOP);
+        m_boldWrap = g_xlsx->workbook_add_format(wb);
+        g_xlsx->format_set_bold(m_boldWrap);
+        g_xlsx->format_set_text_wrap(m_boldWrap);
         for (int i = 0; i < t.cols.size(); ++i) {
-            lxw_format *f = nullptr, *ff = workbook_add_format(wb);
-            format_set_bold(ff);
+            lxw_format *f = nullptr, *ff = g_xlsx->workbook_add_format(wb);
+            g_xlsx->format_set_bold(ff);
             const QByteArray nf = excelFormat(t.formats[i], t.kinds[i]);
             if (!nf.isEmpty()) {
-                f = workbook_add_format(wb);
-                format_set_num_format(f, nf.constData());
-                format_set_num_format(ff, nf.constData());
+                f = g_xlsx->workbook_add_format(wb);
+                g_xlsx->format_set_num_format(f, nf.constData());
+                g_xlsx->format_set_num_format(ff, nf.constData());
             }
             m_cellFormats << f;
             m_footFormats << ff;
             m_decimals << (t.kinds[i] == TColumnKind::Number ? FormatDecimals(t.formats[i]) : -1);
-            worksheet_set_column(m_ws, lxw_col_t(i), lxw_col_t(i), qMax(4.0, t.widths[i] / 7.0), nullptr);
+            g_xlsx->worksheet_set_column(m_ws, lxw_col_t(i), lxw_col_t(i), qMax(4.0, t.widths[i] / 7.0), nullptr);
         }
     }
 
@@ -400,7 +459,7 @@ public:
         } else {
             m_utf8 = text.toUtf8();
         }
-        worksheet_write_string(m_ws, r, lxw_col_t(i), m_utf8.constData(), f);
+        g_xlsx->worksheet_write_string(m_ws, r, lxw_col_t(i), m_utf8.constData(), f);
     }
 
     // A number as the grid shows it: rounded to the places its format shows.
@@ -408,7 +467,7 @@ public:
     {
         if (m_decimals[i] >= 0)
             d = Decimal::Round(d, m_decimals[i]);
-        worksheet_write_number(m_ws, r, lxw_col_t(i), d, footer ? m_footFormats[i] : m_cellFormats[i]);
+        g_xlsx->worksheet_write_number(m_ws, r, lxw_col_t(i), d, footer ? m_footFormats[i] : m_cellFormats[i]);
     }
 
     // A cell's value; its text as the grid shows it where it is no number or date.
@@ -436,7 +495,7 @@ public:
             x.min = int(ms / 60000 % 60);
             x.sec = double(ms % 60000) / 1000.0;
             if (x.year >= 1900)
-                worksheet_write_datetime(m_ws, r, lxw_col_t(i), &x, m_cellFormats[i]);
+                g_xlsx->worksheet_write_datetime(m_ws, r, lxw_col_t(i), &x, m_cellFormats[i]);
             else
                 Text(r, i, text());
         } else {
@@ -458,6 +517,11 @@ private:
 
 bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &fileName, QString &error)
 {
+    g_xlsx = loadXlsx();
+    if (!g_xlsx) {
+        error = writeFailure(fileName, QStringLiteral("本机没有 Excel 导出所需的程序库 libxlsxwriter"));
+        return false;
+    }
     const QFileInfo fi(fileName);
     const QDir dir = fi.absoluteDir();
     if (!dir.exists()) {
@@ -476,7 +540,7 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    lxw_workbook *wb = workbook_new_opt(tmpName.constData(), &options);
+    lxw_workbook *wb = g_xlsx->workbook_new_opt(tmpName.constData(), &options);
     if (!wb) {
         QFile::remove(tmpPath);
         error = writeFailure(fileName, QStringLiteral("无法创建工作簿"));
@@ -507,7 +571,7 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
             const QVariant v = grid.FooterValue(g, f);
             if (foot.ValueType == TFooterValueType::fvtCount) {
                 if (v.isValid())
-                    worksheet_write_number(sheet.Sheet(), row, lxw_col_t(i), v.toDouble(), sheet.Bold());
+                    g_xlsx->worksheet_write_number(sheet.Sheet(), row, lxw_col_t(i), v.toDouble(), sheet.Bold());
             } else if (foot.ValueType == TFooterValueType::fvtSum || foot.ValueType == TFooterValueType::fvtAvg) {
                 if (v.isValid())
                     sheet.Number(row, i, v.toDouble(), true);
@@ -517,10 +581,10 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
         }
         ++row;
     }
-    const lxw_error err = workbook_close(wb);
+    const lxw_error err = g_xlsx->workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         QFile::remove(tmpPath);
-        error = writeFailure(fileName, QString::fromUtf8(lxw_strerror(err)));
+        error = writeFailure(fileName, QString::fromUtf8(g_xlsx->lxw_strerror(err)));
         return false;
     }
     QFile::setPermissions(tmpPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
