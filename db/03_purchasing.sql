@@ -220,6 +220,8 @@ CREATE TABLE wwl_jhd_top (
     Falt2         TEXT DEFAULT 'F'
 );
 CREATE UNIQUE INDEX ux_wwl_jhd_top_jhbh ON wwl_jhd_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_jhd_top_jhbh_zf_rq ON wwl_jhd_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_jhd_top_rq ON wwl_jhd_top (rq);
 CREATE INDEX ix_wwl_jhd_top_gy_bh ON wwl_jhd_top (gy_bh);
 CREATE INDEX ix_wwl_jhd_top_zrdh ON wwl_jhd_top (ZRDH);
@@ -284,6 +286,8 @@ CREATE TABLE wwl_thd_top (
     Falt2         TEXT DEFAULT 'F'
 );
 CREATE UNIQUE INDEX ux_wwl_thd_top_jhbh ON wwl_thd_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_thd_top_jhbh_zf_rq ON wwl_thd_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_thd_top_rq ON wwl_thd_top (rq);
 CREATE INDEX ix_wwl_thd_top_gy_bh ON wwl_thd_top (gy_bh);
 CREATE INDEX ix_wwl_thd_top_zrdh ON wwl_thd_top (ZRDH);
@@ -404,6 +408,8 @@ CREATE TABLE wwl_jcd_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_jcd_top_jhbh ON wwl_jcd_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_jcd_top_jhbh_zf_rq ON wwl_jcd_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_jcd_top_rq ON wwl_jcd_top (rq);
 CREATE INDEX ix_wwl_jcd_top_bm_bh ON wwl_jcd_top (bm_bh);
 CREATE TABLE wwl_jcd_main (

@@ -33,6 +33,8 @@ CREATE TABLE wwl_jiechu_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_jiechu_top_jhbh ON wwl_jiechu_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_jiechu_top_jhbh_zf_rq ON wwl_jiechu_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_jiechu_top_rq ON wwl_jiechu_top (rq);
 CREATE INDEX ix_wwl_jiechu_top_bm_bh ON wwl_jiechu_top (bm_bh);
 CREATE TABLE wwl_jiechu_main (
@@ -85,6 +87,8 @@ CREATE TABLE wwl_hairu_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_hairu_top_jhbh ON wwl_hairu_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_hairu_top_jhbh_zf_rq ON wwl_hairu_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_hairu_top_rq ON wwl_hairu_top (rq);
 CREATE INDEX ix_wwl_hairu_top_bm_bh ON wwl_hairu_top (bm_bh);
 CREATE TABLE wwl_hairu_main (
@@ -181,6 +185,8 @@ CREATE TABLE wwl_chuku_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_chuku_top_jhbh ON wwl_chuku_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_chuku_top_jhbh_zf_rq ON wwl_chuku_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_chuku_top_rq ON wwl_chuku_top (rq);
 CREATE INDEX ix_wwl_chuku_top_gy_bh ON wwl_chuku_top (gy_bh);
 CREATE TABLE wwl_chuku_main (
@@ -223,6 +229,8 @@ CREATE TABLE wwl_ruku_top (
     Falt          TEXT DEFAULT 'F'
 );
 CREATE UNIQUE INDEX ux_wwl_ruku_top_jhbh ON wwl_ruku_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_ruku_top_jhbh_zf_rq ON wwl_ruku_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_ruku_top_rq ON wwl_ruku_top (rq);
 CREATE INDEX ix_wwl_ruku_top_gy_bh ON wwl_ruku_top (gy_bh);
 CREATE TABLE wwl_ruku_main (
@@ -300,6 +308,8 @@ CREATE TABLE wwl_dzd_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_dzd_top_jhbh ON wwl_dzd_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_dzd_top_jhbh_zf_rq ON wwl_dzd_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_dzd_top_rq ON wwl_dzd_top (rq);
 CREATE INDEX ix_wwl_dzd_top_pddh ON wwl_dzd_top (pddh);
 CREATE TABLE wwl_dzd_main (
@@ -335,6 +345,8 @@ CREATE TABLE wwl_djd_top (
     zf            TEXT DEFAULT 'N'
 );
 CREATE UNIQUE INDEX ux_wwl_djd_top_jhbh ON wwl_djd_top (jhbh);
+-- The stock formulas find a line's document, its void flag and date, in this index alone.
+CREATE INDEX ix_wwl_djd_top_jhbh_zf_rq ON wwl_djd_top (jhbh, zf, rq);
 CREATE INDEX ix_wwl_djd_top_rq ON wwl_djd_top (rq);
 CREATE INDEX ix_wwl_djd_top_pddh ON wwl_djd_top (pddh);
 CREATE TABLE wwl_djd_main (

@@ -275,7 +275,7 @@ void postingFigures()
         }
         std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 15)\n", median(raw),
                     median(engine));
-        figure("receipt of 500 lines (ms)", median(raw), median(engine), 2.0);
+        figure("receipt of 500 lines (ms)", median(raw), median(engine), 1.5);
     }
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
@@ -300,7 +300,7 @@ void postingFigures()
             engineSum += engine[i];
         }
         std::printf("1,000 receipts of 10 lines: raw inserts %.1f ms, posting engine %.1f ms\n", rawSum, engineSum);
-        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 2.0);
+        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 1.5);
     }
     // The exit on this database (little free room): the check of the free pages
     // against a plain open, read and close of the file.

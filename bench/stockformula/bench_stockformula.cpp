@@ -7,13 +7,25 @@
 //     with the document tables: compare the run with --large).
 //
 //   bench_stockformula [--large] [lines]     (default 1,000,000; --large 10,000,000)
+//   bench_stockformula --figures [--large]   the figures of the speed table:
+//       the stock query of every goods (SQLite: at most 5 s; both: at most 1.3x
+//       the bare statement) and the on-hand quantity of one goods (at most 2 ms),
+//       at 1,000,000 lines, or 10,000,000 with --large. The SQLite database of
+//       --large is made once and kept in the build folder (bench/data/); the
+//       PostgreSQL one is made on the database of the run, on the server.
 
 #include "core/datamodule.h"
 #include "core/stockformula.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/schema.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,7 +33,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +157,144 @@ void compare(const char *what, QSqlDatabase db, const TStockFormulaArgs &args, c
                 bareRows, ms, bareMs, ms / bareMs, goal);
 }
 
+// The same lines made by the server itself (PostgreSQL): ten lines a document,
+// dates over 2024, one document in fifty void and one with an empty void flag.
+void generateOnServer(TADOConnection &conn, int lines)
+{
+    conn.Execute(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, startnu, leibie) SELECT 'P' || lpad(i::text, 5, '0'),"
+                 " '货品' || i, '规格' || (i % 37), '个', 100, '类别' || (i % 11) FROM generate_series(0, %1) i"_s
+                     .arg(Goods - 1));
+    const auto kinds = StockKinds();
+    const int docsPerKind = lines / 10 / int(kinds.size());
+    int n = 0;
+    for (const TStockKind &k : kinds) {
+        const QString stem = QLatin1String(k.Stem);
+        ++n;
+        conn.Execute(u"INSERT INTO wwl_%1_top (jhbh, rq, zf) SELECT '%2' || d,"
+                     " to_char(date '2024-01-01' + ((d * 7919 + %3) % 366), 'YYYY-MM-DD'),"
+                     " CASE (d * 31 + %3) % 50 WHEN 0 THEN 'Y' WHEN 1 THEN NULL ELSE 'N' END"
+                     " FROM generate_series(0, %4) d"_s.arg(stem, stem.toUpper()).arg(n * 104729).arg(docsPerKind - 1));
+        conn.Execute(u"INSERT INTO wwl_%1_main (jhbh, bm, shl) SELECT '%2' || d,"
+                     " 'P' || lpad((((d * 10 + l) * 7919 + %3) % %4)::text, 5, '0'), ((d * 10 + l) * 31 % 100) + 1"
+                     " FROM generate_series(0, %5) d, generate_series(0, 9) l ORDER BY d, l"_s
+                         .arg(stem, stem.toUpper())
+                         .arg(n)
+                         .arg(Goods)
+                         .arg(docsPerKind - 1));
+    }
+    conn.Execute(u"VACUUM ANALYZE"_s);
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+void figure(const QString &name, double baseline, double measured, double goal)
+{
+    std::printf("FIGURE|%s|%.2f|%.2f|%.2f\n", qPrintable(name), baseline, measured, goal);
+}
+
+int figures(bool large)
+{
+    const int lines = large ? 10000000 : 1000000;
+    const bool pg = qgetenv("ZUVO_TEST_DATABASE") == "postgres";
+    std::unique_ptr<TTestProgram> program;
+    std::unique_ptr<TADOConnection> own;
+    QTemporaryDir temp;
+    TADOConnection *conn = nullptr;
+    QElapsedTimer made;
+    made.start();
+    if (pg) {
+        program = std::make_unique<TTestProgram>();
+        conn = &program->DataModule()->ADOMain;
+        generateOnServer(*conn, lines);
+        std::printf("PostgreSQL: made %d lines on the server in %.1f s\n", lines, made.elapsed() / 1000.0);
+    } else {
+        // --large: kept in the build folder and made only when it is not there yet.
+        const QString dir = large ? QCoreApplication::applicationDirPath() + u"/../data"_s : temp.path();
+        QDir().mkpath(dir);
+        const QString file = QDir(dir).absoluteFilePath(u"stockformula-%1.db"_s.arg(lines));
+        if (!QFileInfo::exists(file)) {
+            const QString part = file + u".part"_s;
+            QFile::remove(part);
+            Schema::EnsureDatabase(part, u"bench-make"_s);
+            {
+                TADOConnection make(u"bench-fill"_s, part);
+                // Made in one go: a large cache for the indexes, no waits for the disk.
+                make.Execute(u"PRAGMA cache_size=-2000000"_s);
+                make.Execute(u"PRAGMA synchronous=OFF"_s);
+                generate(make.Database(), lines);
+            }
+            QFile::remove(part + u"-wal"_s);
+            QFile::remove(part + u"-shm"_s);
+            if (!QFile::rename(part, file)) {
+                std::fprintf(stderr, "cannot keep %s\n", qPrintable(file));
+                return 1;
+            }
+            std::printf("SQLite: made %d lines in %.1f s (%s)\n", lines, made.elapsed() / 1000.0, qPrintable(file));
+        } else {
+            // Made by an earlier build: it gets the indexes the schema has gained since.
+            Schema::EnsureDatabase(file, u"bench-upgrade"_s);
+            std::printf("SQLite: %s (made before)\n", qPrintable(file));
+        }
+        own = std::make_unique<TADOConnection>(u"bench-stock"_s, file);
+        conn = own.get();
+    }
+    QSqlDatabase db = conn->Database();
+    const QString size = lines >= 10000000 ? u"10,000,000 lines"_s : u"1,000,000 lines"_s;
+
+    const QDate cutOff(2024, 9, 30);
+    const QVariantMap end{{u"end"_s, cutOff.addDays(1).toString(u"yyyy-MM-dd"_s)}};
+    TStockFormulaArgs all;
+    all.GoodsColumns = {u"bm"_s, u"bm2"_s, u"leibie"_s, u"mcxh"_s, u"gg"_s, u"dw"_s, u"bz"_s, u"startnu"_s};
+    all.Bound = TStockDateBound::CutOff;
+    all.CutOff = cutOff;
+    all.InAs.clear();
+    all.OutAs.clear();
+    const TStockStatement st = BuildStockStatement(all);
+    const QString bare = bareSql(QString());
+    // Interleaved rounds: the builder's statement and the bare one in turn.
+    run(db, st.Sql, st.Params);   // the file into memory
+    run(db, bare, end);
+    QVector<double> ours, plain;
+    int rows = 0;
+    for (int r = 0; r < 3; ++r) {
+        ours << best([&] { rows = run(db, st.Sql, st.Params); }, 1);
+        plain << best([&] { run(db, bare, end); }, 1);
+    }
+    std::printf("stock query of every goods (%d rows): builder %.1f ms, bare %.1f ms\n", rows, median(ours),
+                median(plain));
+    if (!pg)
+        figure(u"stock query, every goods, %1 (ms; goal 5 s)"_s.arg(size), 5000, median(ours), 1.0);
+    figure(u"stock query, every goods, %1, against bare (ms)"_s.arg(size), median(plain), median(ours), 1.3);
+
+    // One goods as the per-line callers ask for it, a different goods each time.
+    TStockFormulaArgs one = all;
+    one.GoodsColumns = {u"bm"_s, u"startnu"_s};
+    QVector<double> oneTimes, oneBare;
+    const QString oneBareSql = bareSql(u" and p1.bm = :bm"_s);
+    for (int i = 0; i < 300; ++i) {
+        const QString goods = code((i * 7919 + 4711) % Goods);
+        one.Code = goods;
+        const TStockStatement os = BuildStockStatement(one);
+        QVariantMap bp = end;
+        bp.insert(u"bm"_s, goods);
+        QElapsedTimer t;
+        t.start();
+        run(db, os.Sql, os.Params);
+        oneTimes << t.nsecsElapsed() / 1e6;
+        t.restart();
+        run(db, oneBareSql, bp);
+        oneBare << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("on hand of one goods: builder %.3f ms, bare %.3f ms (medians of 300 goods)\n", median(oneTimes),
+                median(oneBare));
+    figure(u"on hand of one goods, %1 (ms; goal 2 ms)"_s.arg(size), 2, median(oneTimes), 1.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -150,12 +302,19 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     int lines = 1000000;
+    bool large = false, wantFigures = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--large") == 0)
+        if (std::strcmp(argv[i], "--large") == 0) {
             lines = 10000000;
-        else
+            large = true;
+        } else if (std::strcmp(argv[i], "--figures") == 0) {
+            wantFigures = true;
+        } else {
             lines = std::atoi(argv[i]);
+        }
     }
+    if (wantFigures)
+        return figures(large);
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     QSqlDatabase db = dm->ADOMain.Database();
