@@ -266,15 +266,55 @@ using TGoodsPrices = std::array<double, 3>;
 struct TPriceWrites {
     QStringList codes;
     QHash<QString, TGoodsPrices> prices;
+    QHash<QString, TGoodsPrices> stored;   // as the goods rows hold them (readGoodsPrices)
 };
+
+// The stored prices of the goods codes, read in groups of a few fixed sizes (a
+// group's last code repeated to fill it, so few statement texts serve every save).
+// A row whose prices are not all numbers is left out: it is always written.
+QHash<QString, TGoodsPrices> readGoodsPrices(TStatements &st, const QStringList &codes)
+{
+    static const auto statement = [](int size) {
+        QStringList marks;
+        for (int i = 0; i < size; ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price FROM wwl_main WHERE bm IN (%1)")
+            .arg(marks.join(QStringLiteral(", ")));
+    };
+    static const QString small = statement(10), large = statement(100);
+    QHash<QString, TGoodsPrices> known;
+    for (int from = 0; from < codes.size();) {
+        const int left = int(codes.size()) - from;
+        const int size = left > 30 ? 100 : 10;
+        QVariantList values;
+        values.reserve(size);
+        for (int i = 0; i < size; ++i)
+            values << codes[qMin(from + i, int(codes.size()) - 1)];
+        from += size;
+        st.EachValues(size == 100 ? large : small, values, [&](const QSqlQuery &q) {
+            TGoodsPrices p{};
+            for (int i = 0; i < 3; ++i) {
+                const QVariant v = q.value(i + 1);
+                bool ok = false;
+                p[size_t(i)] = v.isNull() ? 0.0 : v.toDouble(&ok);
+                if (!ok)
+                    return;
+            }
+            known.insert(q.value(0).toString(), p);
+        });
+    }
+    return known;
+}
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
                       const QVariant &price3, TPriceWrites *writes = nullptr);
 
 // The goods rows of the codes take their prices, in statements of a few fixed
 // sizes (the last code repeated to fill one, so few statement texts serve every
-// save; a document of up to a thousand goods needs one), each row only where a
-// price differs: a row that holds the prices already is not written.
+// save; a document of up to a hundred goods needs one, and a statement binds at
+// most 400 values: SQLite's driver looks every bound value up by its place),
+// each row only where a price differs: a row that holds the prices already is
+// not written.
 void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
 {
     static const auto statement = [](int size) {
@@ -288,13 +328,19 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
                               " OR wwl_main.Price <> v.column4)")
             .arg(rows.join(QStringLiteral(", ")));
     };
-    static const int sizes[] = {1, 10, 100, 1000};
-    static const QString texts[] = {statement(1), statement(10), statement(100), statement(1000)};
-    const QStringList &codes = writes.codes;
+    static const int sizes[] = {1, 10, 100};
+    static const QString texts[] = {statement(1), statement(10), statement(100)};
+    // Only the goods whose prices change (as far as the stored ones were read).
+    QStringList codes;
+    for (const QString &code : writes.codes) {
+        const auto it = writes.stored.constFind(code);
+        if (it == writes.stored.cend() || *it != writes.prices.value(code))
+            codes << code;
+    }
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
         int k = 0;
-        while (k < 3 && sizes[k] < left)
+        while (k < 2 && sizes[k] < left)
             ++k;
         const int size = sizes[k];
         QVariantList values;
@@ -347,16 +393,16 @@ QString sourceLineUpdate(const TSourceLink &link, bool stamp)
 }
 
 // Every line of one source document that a line of the new document `poster`
-// points at, in one statement: the new document's quantities on the line are
-// added to its carried quantity (the lines of the document were all added now,
-// so the stored quantity plus theirs is the sum over every non-void document),
-// the flag that `poster` keeps is set from its posted quantity, and the line
-// takes the new document's number and date. The posted quantity is the carried
-// one when `poster` is the only kind that tracks on the source; otherwise (a
-// plan: inquiries and orders) it is summed over `poster`'s lines on the
-// (lldNo, bm, LDNo) index. Values, in order: the new document's number (once or
-// twice: `newDocumentPostedAlone`), its number and date, the source document's
-// number, the new document's number.
+// points at, in one statement driven by the new document's lines (summed per
+// source line): their quantities are added to the line's carried quantity (the
+// lines of the document were all added now, so the stored quantity plus theirs
+// is the sum over every non-void document), the flag that `poster` keeps is set
+// from its posted quantity, and the line takes the new document's number and
+// date. The posted quantity is the carried one when `poster` is the only kind
+// that tracks on the source; otherwise (a plan: inquiries and orders) it is
+// summed over `poster`'s lines on the (lldNo, bm, LDNo) index. Values, in order:
+// the new document's number and date, its number again, the source document's
+// number twice.
 bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     for (const auto &k : EnginePurchaseKinds())
@@ -371,23 +417,20 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
-    // The new document's quantity on the source line, from its own lines (led by its number).
-    const QString added = QStringLiteral("(SELECT COALESCE(SUM(n.shl), 0) FROM %1 n WHERE n.%2 = ?"
-                                         " AND n.bm = %3.bm AND n.lldNo = %3.%4 AND n.LDNo = %3.DNo)")
-                              .arg(L(poster.lineTable), L(poster.key), s, L(source.key));
-    const QString carried = QStringLiteral("COALESCE(%1, 0) + %2").arg(L(TrackedQtyField), added);
+    const QString carried = QStringLiteral("COALESCE(%1.%2, 0) + a.q").arg(s, L(TrackedQtyField));
     const QString posted =
         newDocumentPostedAlone(poster, link)
             ? carried
             : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
                   .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
-    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
-                          " %6 = ?, %7 = ? WHERE %8 = ? AND EXISTS (SELECT 1 FROM %9 n WHERE n.%10 = ?"
-                          " AND n.lldNo = %1.%8 AND n.bm = %1.bm AND n.LDNo = %1.DNo)")
+    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
+                          " %6 = ?, %7 = ? FROM (SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                          " FROM %8 n WHERE n.%9 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo) a"
+                          " WHERE %1.%10 = ? AND %1.%10 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
         .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
-             L(source.key), L(poster.lineTable))
-        .arg(L(poster.key));
+             L(poster.lineTable), L(poster.key))
+        .arg(L(source.key));
 }
 
 QString sourceHeaderUpdate(const TSourceLink &link)
@@ -430,18 +473,13 @@ public:
         if (newDocument) {
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLinesOfNewDocument(m_kind, link);
-                const bool alone = newDocumentPostedAlone(m_kind, link);
                 QString last;
                 for (const auto &[ref, stamp] : m_lines) {
                     const QString &src = std::get<0>(ref);
                     if (src == last)
                         continue;   // the lines come ordered by source document
                     last = src;
-                    QVariantList v{docNo};
-                    if (alone)
-                        v << docNo;
-                    v << docNo << dateValue << src << docNo;
-                    m_st.ExecValues(sql, v);
+                    m_st.ExecValues(sql, {docNo, dateValue, docNo, src, src});
                 }
             }
             updateHeaders();
@@ -767,8 +805,23 @@ private:
             insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(lineTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        // The prices the added lines give their goods, written after the lines.
+        // The prices the added lines give their goods, written after the lines;
+        // the goods' prices as stored now (this transaction holds the write
+        // lock: nobody changes them meanwhile), so that only changes are written.
         TPriceWrites prices;
+        {
+            QStringList codes;
+            QSet<QString> seen;
+            for (const TChange &c : cs.changes)
+                if (c.kind == TChange::Insert) {
+                    const QString bm = textOf(c.values, BmName);
+                    if (!seen.contains(bm)) {
+                        seen.insert(bm);
+                        codes << bm;
+                    }
+                }
+            prices.stored = readGoodsPrices(m_st, codes);
+        }
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -983,25 +1036,35 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     // The highest number of that width: numbers of one width sort as texts.
     const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
     const QString high = base + QString(width, '9');
-    QSqlQuery &q = PreparedStatement(
-        conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2 DESC").arg(table, key));
-    q.bindValue(0, low);
-    q.bindValue(1, high);
-    conn.Exec(q);
+    // The highest numbers first, a few at a time (a database server hands over
+    // every row a statement gives); all of them only when the first few are no
+    // plain numbers of the width.
     qlonglong last = 0;
-    while (q.next()) {
-        const QString no = q.value(0).toString().trimmed();
-        if (no.size() != base.size() + width)
-            continue;   // another width, or trailing text
-        bool ok = false;
-        const QString seq = no.mid(base.size());
-        const qlonglong n = seq.toLongLong(&ok);
-        if (ok && std::all_of(seq.cbegin(), seq.cend(), [](QChar ch) { return ch >= '0' && ch <= '9'; })) {
-            last = n;
-            break;
+    for (const QString &limit : {QStringLiteral(" LIMIT 16"), QString()}) {
+        QSqlQuery &q = PreparedStatement(
+            conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2 DESC").arg(table, key) + limit);
+        q.bindValue(0, low);
+        q.bindValue(1, high);
+        conn.Exec(q);
+        int rows = 0;
+        bool found = false;
+        while (!found && q.next()) {
+            ++rows;
+            const QString no = q.value(0).toString().trimmed();
+            if (no.size() != base.size() + width)
+                continue;   // another width, or trailing text
+            bool ok = false;
+            const QString seq = no.mid(base.size());
+            const qlonglong n = seq.toLongLong(&ok);
+            if (ok && std::all_of(seq.cbegin(), seq.cend(), [](QChar ch) { return ch >= '0' && ch <= '9'; })) {
+                last = n;
+                found = true;
+            }
         }
+        q.finish();
+        if (found || rows < 16)
+            break;
     }
-    q.finish();
     return base + QString::number(last + 1).rightJustified(4, '0');
 }
 
