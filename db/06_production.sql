@@ -14,7 +14,8 @@ CREATE TABLE M_ShChZhiZao_top (
     Y_ZT          TEXT DEFAULT 'N',
     Y_ZF          TEXT DEFAULT 'N',
     B_ZT          TEXT DEFAULT 'N',
-    B_ZF          TEXT DEFAULT 'N'
+    B_ZF          TEXT DEFAULT 'N',
+    zdr_bh        TEXT
 );
 CREATE UNIQUE INDEX ux_m_shchzhizao_top_top_no ON M_ShChZhiZao_top (Top_NO);
 CREATE INDEX ix_m_shchzhizao_top_top_rq ON M_ShChZhiZao_top (Top_RQ);
@@ -173,7 +174,8 @@ CREATE TABLE M_ZhShChJH_TOP (
     TOP_CC        TEXT,
     TOP_From      TEXT,
     X_RQ1         TEXT,
-    X_BZ          TEXT
+    X_BZ          TEXT,
+    zdr_bh        TEXT
 );
 CREATE UNIQUE INDEX ux_m_zhshchjh_top_top_no ON M_ZhShChJH_TOP (Top_NO);
 CREATE INDEX ix_m_zhshchjh_top_top_rq ON M_ZhShChJH_TOP (Top_RQ);

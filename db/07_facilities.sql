@@ -146,7 +146,8 @@ CREATE TABLE B_Fandxingtiao (
     shr       TEXT,
     zt        TEXT DEFAULT 'N',
     zf        TEXT DEFAULT 'N',
-    F_Tong    TEXT DEFAULT 'N'
+    F_Tong    TEXT DEFAULT 'N',
+    zdr_bh       TEXT
 );
 CREATE UNIQUE INDEX ux_b_fandxingtiao_b_no ON B_Fandxingtiao (B_NO);
 CREATE INDEX ix_b_fandxingtiao_bb_no ON B_Fandxingtiao (BB_NO);
@@ -167,7 +168,8 @@ CREATE TABLE B_CheLiangJinChuGuanLi (
     B_jbr        TEXT,
     B_LiYaiTime  TEXT,
     F_Fang       TEXT DEFAULT 'N',
-    F_B          TEXT
+    F_B          TEXT,
+    zdr_bh       TEXT
 );
 CREATE INDEX ix_b_cheliangjinchuguanli_rqtime ON B_CheLiangJinChuGuanLi (rqtime);
 CREATE INDEX ix_b_cheliangjinchuguanli_f_fang ON B_CheLiangJinChuGuanLi (F_Fang);
@@ -193,7 +195,8 @@ CREATE TABLE B_BAOAN_LURU (
     B_LiYaiTime  TEXT,
     F_Fang       TEXT DEFAULT 'N',
     F_B          TEXT,
-    zdr          TEXT
+    zdr          TEXT,
+    zdr_bh       TEXT
 );
 CREATE INDEX ix_b_baoan_luru_rqtime ON B_BAOAN_LURU (rqtime);
 
@@ -296,7 +299,8 @@ CREATE TABLE E_YangBanT (
     YB_LuRuRQ   TEXT,
     jbr         TEXT,
     zt          TEXT DEFAULT 'N',
-    zf          TEXT DEFAULT 'N'
+    zf          TEXT DEFAULT 'N',
+    zdr_bh       TEXT
 );
 CREATE UNIQUE INDEX ux_e_yangbant_yb_no ON E_YangBanT (YB_NO);
 CREATE INDEX ix_e_yangbant_yb_lururq ON E_YangBanT (YB_LuRuRQ);
@@ -318,7 +322,8 @@ CREATE TABLE E_YangBan (
     YB_LuRuRQ  TEXT,
     jbr        TEXT,
     zt         TEXT DEFAULT 'N',
-    zf         TEXT DEFAULT 'N'
+    zf         TEXT DEFAULT 'N',
+    zdr_bh       TEXT
 );
 CREATE UNIQUE INDEX ux_e_yangban_yb_no ON E_YangBan (YB_NO);
 CREATE INDEX ix_e_yangban_yb_no_t ON E_YangBan (YB_NO_T);

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -43,8 +44,12 @@ struct TAppServer::Private {
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
-        // Past the limit of connections a new client is turned away at once.
-        if (closing || int(sessions.size()) >= shared.config.maxConnections) {
+        // Past the limit of connections a new client is turned away at once; clients
+        // that have not logged in yet may not take the share kept for those that have.
+        const int waiting = int(std::count_if(sessions.cbegin(), sessions.cend(),
+                                              [](const std::unique_ptr<TServerSession> &s) { return !s->LoggedIn(); }));
+        if (closing || int(sessions.size()) >= shared.config.maxConnections
+            || waiting >= shared.config.PreLoginConnections()) {
             QTcpSocket refused;
             refused.setSocketDescriptor(descriptor);
             refused.abort();

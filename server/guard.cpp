@@ -80,6 +80,23 @@ int progress(void *data)
     return 0;
 }
 
+// Waits for another connection's write lock in short sleeps, up to the guard's
+// busy timeout; the time slept moves the statement's deadline on.
+int busy(void *data, int count)
+{
+    auto *g = static_cast<TConnectionGuard *>(data);
+    thread_local qint64 started = 0;
+    const qint64 now = TConnectionGuard::Now();
+    if (count == 0)
+        started = now;
+    if (now - started >= g->busyTimeout)
+        return 0;
+    const int ms = count < 10 ? 2 : count < 50 ? 10 : 25;
+    sqlite3_sleep(ms);
+    g->Waited(TConnectionGuard::Now() - now);
+    return 1;
+}
+
 } // namespace
 
 qint64 TConnectionGuard::Now()
@@ -129,7 +146,7 @@ void TConnectionGuard::Install(TADOConnection &conn)
         conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
         m_pg = &conn;
         m_pgStatementMs = -1;
-        SetBusyTimeout(DefaultBusyTimeout);
+        SetBusyTimeout(busyTimeout);
         return;
     }
     const QVariant v = db.driver()->handle();
@@ -141,13 +158,17 @@ void TConnectionGuard::Install(TADOConnection &conn)
     sqlite3_set_authorizer(handle, authorize, this);
     sqlite3_progress_handler(handle, 1000, progress, this);
     m_handle = handle;
+    SetBusyTimeout(busyTimeout);
 }
 
 void TConnectionGuard::SetBusyTimeout(int ms)
 {
+    busyTimeout = qMax(0, ms);
     if (auto *handle = static_cast<sqlite3 *>(m_handle))
-        sqlite3_busy_timeout(handle, ms);
+        sqlite3_busy_handler(handle, busy, this);
     if (m_pg) {
+        // The write lock in short tries, each within the statement limit.
+        m_pg->SetWriteLockWait(busyTimeout, [this](qint64 waited) { Waited(waited); });
         // 0 is "no limit" on PostgreSQL: the shortest wait stands for "do not wait".
         try {
             m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
@@ -217,10 +238,12 @@ void TConnectionGuard::Remove()
 {
     if (m_pg) {
         m_pg->SetStatementHook({});
+        m_pg->SetWriteLockWait(-1);
         m_pg->SetPreparedOnly(false);
         m_pg = nullptr;
     }
     if (auto *handle = static_cast<sqlite3 *>(m_handle)) {
+        sqlite3_busy_timeout(handle, DefaultBusyTimeout);
         sqlite3_set_authorizer(handle, nullptr, nullptr);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     }

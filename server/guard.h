@@ -37,9 +37,17 @@ public:
 
     static qint64 Now();   // the steady clock, in ms
 
-    // How long a statement waits for another connection's lock (ms).
+    // How long a statement waits for another connection's lock (ms). The
+    // time waited does not count as the request's statement time.
     void SetBusyTimeout(int ms);
     static constexpr int DefaultBusyTimeout = 15000;
+    int busyTimeout = DefaultBusyTimeout;
+    // Moves the deadline on by a wait for another connection's lock.
+    void Waited(qint64 ms)
+    {
+        if (deadline > 0)
+            deadline += ms;
+    }
 
     void SetAccountWrites(bool on);
 

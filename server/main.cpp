@@ -42,6 +42,8 @@ int main(int argc, char *argv[])
 
     QTextStream err(stderr);
     TServerConfig config = TServerConfig::FromIni(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
+    for (const QString &note : config.notes)
+        err << note << Qt::endl;
     if (parser.isSet(addressOption))
         config.address = parser.value(addressOption);
     if (parser.isSet(portOption)) {

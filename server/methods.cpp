@@ -3,6 +3,7 @@
 #include "platform/dataset/dialect.h"
 
 #include "brackets.h"
+#include "guard.h"
 #include "methods_docs.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -10,6 +11,7 @@
 #include "platform/dataset/dberror.h"
 
 #include <QHash>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <algorithm>
 
@@ -17,13 +19,39 @@ namespace {
 
 // ------------------------------------------------------------ transaction brackets
 
+// A client's first bracket holds the database's write lock until it ends, so
+// only a user who saves with a bracketed function opens one, one connection
+// per user code at a time, and not again soon after the server had to roll
+// one back (the session rolls back brackets left idle or held too long).
+void mayOpenBracket(TServerContext &ctx)
+{
+    if (ctx.brackets.AnyOpen())
+        return;   // the connection's transaction is open already
+    if (!ctx.MayHoldBracket())
+        throw TDbError(NoRightText());
+    QMutexLocker lock(&ctx.shared.mutex);
+    const auto cooled = ctx.shared.bracketCooldown.constFind(ctx.userCode);
+    if (cooled != ctx.shared.bracketCooldown.constEnd()) {
+        if (*cooled > TConnectionGuard::Now())
+            throw TDbError(QStringLiteral("上一次保存未按时完成，已由应用服务器回滚，请稍后再保存"));
+        ctx.shared.bracketCooldown.erase(cooled);
+    }
+    const QString holder = ctx.shared.bracketHolders.value(ctx.userCode);
+    if (!holder.isEmpty() && holder != ctx.sessionId)
+        throw TDbError(QStringLiteral("该用户在另一处还有未完成的保存，请稍后再试"));
+    ctx.shared.bracketHolders.insert(ctx.userCode, ctx.sessionId);
+}
+
 // 1 begins, 2 commits, 3 rolls back (accepted with nothing open).
 void bracket(TServerContext &ctx, int which, QVariantList &args)
 {
     bool ok = false;
     const int action = args.value(0).toInt(&ok);
     switch (ok ? action : 0) {
-    case 1: ctx.brackets.Begin(which); break;
+    case 1:
+        mayOpenBracket(ctx);
+        ctx.brackets.Begin(which);   // the session lets the holder go when nothing stays open
+        break;
     case 2: ctx.brackets.Commit(which); break;
     case 3: {
         // The second argument answers whether there was anything to roll back.

@@ -135,7 +135,10 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
         const double price = numberOf(l.value(QStringLiteral("DJJ")), "单价");
         p.insert(QStringLiteral("DNU"), qty);
         p.insert(QStringLiteral("DJJ"), price);
-        p.insert(QStringLiteral("DJE"), qty * price);   // the stored amount is always quantity times price
+        const double amount = qty * price;   // the stored amount is always quantity times price
+        if (!std::isfinite(amount))
+            throw TDocRefusal{QStringLiteral("金额无效：数量乘单价超出了可以保存的范围")};
+        p.insert(QStringLiteral("DJE"), amount);
         conn.Execute(sql, p);
     }
 }

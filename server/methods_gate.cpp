@@ -144,6 +144,11 @@ bool isOwner(TServerContext &ctx, const TGateKind &k, const TRowMap &row)
 {
     if (ctx.IsSupervisor() || !*k.owner)
         return ctx.IsSupervisor();
+    // The owner by user code (names are not unique); a row stored before its
+    // maker's code was recorded is known by the name alone.
+    const QString code = field(row, "zdr_bh");
+    if (!code.isEmpty())
+        return code == ctx.userCode;
     QString owner = field(row, k.owner);
     // Visits entered before their clerk was recorded name the guard only.
     if (owner.isEmpty() && k.funcId == 8010)
@@ -402,6 +407,8 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         const double litres = v.value(QStringLiteral("SHL")).toDouble();
         if (litres <= 0 || price < 0)
             throw TRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
+        if (!std::isfinite(price * litres))
+            throw TRefusal{QStringLiteral("油总金额无效：油单价乘油数量超出了可以保存的范围")};
         v.insert(QStringLiteral("JE"), general(price * litres).toDouble());
         if (textOf(v.value(QStringLiteral("LeiXing"))) == QLatin1String("F1"))
             v.insert(QStringLiteral("Flat"), QStringLiteral("Y"));
@@ -413,6 +420,8 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         updateRow(ctx.conn, k, key, v);
         return key;
     }
+    if (*k.owner)
+        v.insert(QStringLiteral("zdr_bh"), ctx.userCode);
     switch (k.funcId) {
     case 8009: case 8015: case 8014: {
         const QString no = drawNumber(ctx.conn, k);
@@ -713,6 +722,8 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
     if (checkOnly)
         return key;
     const double used = start - end;
+    if (!std::isfinite(used * perLitre))
+        throw TRefusal{QStringLiteral("耗油量无效：超出了可以保存的范围")};
     ctx.conn.Execute(QStringLiteral("UPDATE WFaDianGL SET ERQTime = :t, JBAOAN = :who, EndNU = :e, WCNU = :w, "
                                     "DuSHL = :d, Flat = 'Y' WHERE TOPID = :key AND COALESCE(Flat, 'N') <> 'Y'"),
                      {{QStringLiteral("t"), stopAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},

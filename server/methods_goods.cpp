@@ -13,6 +13,7 @@
 #include "methods_docs.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
 
@@ -20,6 +21,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -44,13 +46,37 @@ bool goodsValueExists(TServerContext &ctx, const char *column, const QString &va
     return n.toLongLong() > 0;
 }
 
+// A goods code's sequence is four to six digits: a stored code of another
+// shape (typed by hand, or damaged) never counts as the highest, so it cannot
+// make the next code longer.
+constexpr int kMaxSequenceDigits = 6;
+
+bool wellFormed(const QString &head, const QString &code)
+{
+    const qsizetype digits = code.trimmed().size() - head.size();
+    return digits >= 4 && digits <= kMaxSequenceDigits && DocNumber::SequenceOf(head, code) >= 0;
+}
+
+qint64 highestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
+{
+    const TResultSet rows = TADOQuery::Fetch(conn, QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :head").arg(field, table),
+                                             {{QStringLiteral("head"), head + QLatin1Char('%')}});
+    qint64 highest = 0;
+    for (const TRow &row : rows.rows) {
+        const QString code = row.value(0).toString();
+        if (wellFormed(head, code))
+            highest = std::max(highest, DocNumber::SequenceOf(head, code));
+    }
+    return highest;
+}
+
 // The next goods code of head: above every stored and every handed-out code.
 // Runs with the issuer's lock held.
 // Runs with the shared mutex held; the sets are the codes of every session.
 QString issueCode(TServerContext &ctx, const QString &head, QHash<QString, QSet<QString>> &bySession)
 {
     const QString table = QStringLiteral("wwl_main"), field = QStringLiteral("bm");
-    const qint64 highest = DocNumber::HighestStored(ctx.conn, table, field, head);
+    const qint64 highest = highestStored(ctx.conn, table, field, head);
     // Codes of another month, or at or below the highest stored one, are stored
     // or overtaken: they can never be issued again, so they need no keeping.
     for (QSet<QString> &handedOut : bySession) {
@@ -68,8 +94,11 @@ QString issueCode(TServerContext &ctx, const QString &head, QHash<QString, QSet<
     const QSet<QString> &mine = bySession.value(ctx.sessionId);
     if (mine.size() >= ctx.shared.config.pendingGoodsCodes)
         throw TDbError(QStringLiteral("已领取的货品编码尚未保存，请先保存已填写的货品"));
-    return DocNumber::FirstFree(ctx.conn, table, field, head, highest + 1,
-                                [&all](const QString &code) { return all.contains(code); });
+    const QString code = DocNumber::FirstFree(ctx.conn, table, field, head, highest + 1,
+                                              [&all](const QString &code) { return all.contains(code); });
+    if (!wellFormed(head, code))
+        throw TDbError(QStringLiteral("本月的货品编码已经用完，请联系管理员"));
+    return code;
 }
 
 } // namespace
@@ -95,16 +124,21 @@ void HPCheckBM(TServerContext &ctx, QVariantList &args)
 {
     ensureSize(args, 1);
     const QString head = DocNumber::Head(GoodsCodePrefix, QDate::currentDate());
-    QMutexLocker lock(&ctx.shared.mutex);
     QString code;
+    // The write lock first (it may be waited for), then the shared state: a wait
+    // for another client's save never holds up the logins and brackets of others.
     if (ctx.conn.InTransaction()) {
         // A bracket of this client is open: its transaction already holds the write lock.
+        QMutexLocker lock(&ctx.shared.mutex);
         code = issueCode(ctx, head, ctx.shared.goodsCodes);
+        ctx.shared.goodsCodes[ctx.sessionId].insert(code);
     } else {
         TTransaction t(ctx.conn);
+        QMutexLocker lock(&ctx.shared.mutex);
         code = issueCode(ctx, head, ctx.shared.goodsCodes);
+        ctx.shared.goodsCodes[ctx.sessionId].insert(code);
+        lock.unlock();
         t.Commit();
     }
-    ctx.shared.goodsCodes[ctx.sessionId].insert(code);
     args[0] = code;
 }

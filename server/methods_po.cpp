@@ -320,8 +320,12 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         const QVariant jj = line.values.value(QStringLiteral("jj"));
         const QVariant factor = line.values.value(QStringLiteral("Jshlh"));
         // Stored amounts: quantity times price, and the quantity in base units.
-        p.insert(QStringLiteral("je"), numberOr0(shl) * numberOr0(jj));
-        p.insert(QStringLiteral("Jshl"), numberOr0(shl) * numberOr0(factor));
+        const double amount = numberOr0(shl) * numberOr0(jj);
+        const double baseQty = numberOr0(shl) * numberOr0(factor);
+        if (!std::isfinite(amount) || !std::isfinite(baseQty))
+            throw TDocRefusal{QStringLiteral("金额无效：数量乘单价超出了可以保存的范围")};
+        p.insert(QStringLiteral("je"), amount);
+        p.insert(QStringLiteral("Jshl"), baseQty);
         QVariant requisition;
         if (auto it = requisitions.find(bm); it != requisitions.end()) {
             requisition = it.value();

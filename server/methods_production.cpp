@@ -82,8 +82,8 @@ bool isCheckColumn(const char *name)
 TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
 {
     const QString sql = k.isOrder
-        ? QStringLiteral("SELECT Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao FROM M_ShChZhiZao_top WHERE Top_NO = :no")
-        : QStringLiteral("SELECT ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '' FROM M_ZhShChJH_TOP WHERE Top_NO = :no");
+        ? QStringLiteral("SELECT Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao, zdr_bh FROM M_ShChZhiZao_top WHERE Top_NO = :no")
+        : QStringLiteral("SELECT ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '', zdr_bh FROM M_ZhShChJH_TOP WHERE Top_NO = :no");
     const TResultSet rs = TADOQuery::Fetch(conn, sql, {{QStringLiteral("no"), no}});
     TFlags f;
     if (rs.rows.isEmpty())
@@ -96,6 +96,7 @@ TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
     f.closedVoid = textOf(r.value(3));
     f.maker = textOf(r.value(4));
     f.prodNo = textOf(r.value(5)).trimmed();
+    f.makerCode = textOf(r.value(6)).trimmed();
     return f;
 }
 
@@ -134,7 +135,10 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
     f.hasDoc = flags.exists;
     f.auditText = flags.AuditText();
     f.closeText = flags.CloseText();
-    f.owner = !flags.maker.isEmpty() && flags.maker == ctx.userName;
+    // The maker by user code (names are not unique); a document stored before its
+    // maker's code was recorded is known by the name alone.
+    f.owner = !flags.makerCode.isEmpty() ? flags.makerCode == ctx.userCode
+                                         : !flags.maker.isEmpty() && flags.maker == ctx.userName;
     f.supervisor = ctx.IsSupervisor();
     f.privileged = privilegedFor(ctx, k, a, fromView);
     f.number = no;
@@ -253,6 +257,7 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
                       {{QStringLiteral("Top_NO"), no},
                        {QStringLiteral("Top_RQ"), nowText()},
                        {QStringLiteral("Top_LuRuYuan"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
+                       {QStringLiteral("zdr_bh"), ctx.userCode},
                        {QStringLiteral("ShChDHao"), prodNo},
                        {QStringLiteral("Y_ZT"), QStringLiteral("N")},
                        {QStringLiteral("Y_ZF"), QStringLiteral("N")},
@@ -287,6 +292,7 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
         h.insert(QStringLiteral("Top_NO"), no);
         h.insert(QStringLiteral("Top_RQ"), nowText());
         h.insert(QStringLiteral("Top_LuRuYuan"), maker);
+        h.insert(QStringLiteral("zdr_bh"), ctx.userCode);
         if (h.value(QStringLiteral("jbr")).isNull())
             h.insert(QStringLiteral("jbr"), maker);
         h.insert(QStringLiteral("ZT"), QStringLiteral("N"));

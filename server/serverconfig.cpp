@@ -16,12 +16,31 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
         if (!v.isEmpty())
             value = v;
     };
-    // A number that is missing, not a number or not above zero keeps the default.
-    auto number = [&](const char *key, int &value) {
+    // A number that is missing or not a number keeps the default; one outside
+    // its range is taken as the nearest allowed value, with a line in the log.
+    auto number = [&](const char *key, auto &value, qint64 low, qint64 high, qint64 unit = 1) {
+        const QString raw = ini.ReadString(s, QLatin1String(key)).trimmed();
+        if (raw.isEmpty())
+            return;
         bool ok = false;
-        const int v = ini.ReadString(s, QLatin1String(key)).trimmed().toInt(&ok);
-        if (ok && v > 0)
-            value = v;
+        bool whole = true;
+        qint64 v = raw.toLongLong(&ok);
+        if (!ok) {
+            // Beyond any whole number (or not whole): the nearest end of the range.
+            const double d = raw.toDouble(&ok);
+            if (!ok || d != d)
+                return;
+            v = d < double(low) ? low : d > double(high) ? high : qint64(d);
+            whole = false;
+        }
+        const qint64 kept = qBound(low, v, high);
+        if (kept != v || !whole)
+            c.notes << QStringLiteral("ServerConfig.ini [AppServer] %1=%2 超出允许范围 %3..%4，按 %5 使用")
+                           .arg(QLatin1String(key), raw)
+                           .arg(low)
+                           .arg(high)
+                           .arg(kept);
+        value = static_cast<std::remove_reference_t<decltype(value)>>(kept * unit);
     };
     text(s, "Address", c.address);
     text(QStringLiteral("System"), "SupervisorCode", c.supervisorCode);
@@ -33,21 +52,28 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     text(QStringLiteral("System"), "DeductionEditCode", c.deductionCode);
     text(QStringLiteral("Gate"), "VehicleEntryDeleter", c.vehicleEntryDeleter);
     text(QStringLiteral("Gate"), "SwitchboardUsers", c.switchboardUsers);
-    number("Port", c.port);
-    if (c.port > 65535)
-        c.port = 52110;
-    number("MaxFrameBeforeLogin", c.maxFrameBeforeLogin);
-    number("MaxFrameAfterLogin", c.maxFrameAfterLogin);
-    number("LoginWithinSeconds", c.loginWithinSeconds);
-    number("MaxConnections", c.maxConnections);
-    number("IdleSessionMinutes", c.idleSessionMinutes);
-    number("StatementSeconds", c.statementSeconds);
-    number("BracketMinutes", c.bracketMinutes);
-    number("LoginDelayMs", c.loginDelayMs);
-    number("LoginDelayMaxMs", c.loginDelayMaxMs);
-    number("LockoutFailures", c.lockoutFailures);
-    number("LockoutWindowMinutes", c.lockoutWindowMinutes);
-    number("LockoutMinutes", c.lockoutMinutes);
-    number("PendingGoodsCodes", c.pendingGoodsCodes);
+    constexpr qint64 MB = 1024 * 1024;
+    number("Port", c.port, 1, 65535);
+    number("MaxFrameBeforeLogin", c.maxFrameBeforeLogin, 1024, 1024 * 1024);
+    number("MaxFrameAfterLogin", c.maxFrameAfterLogin, 64 * 1024, 256 * MB);
+    number("MaxElements", c.maxElements, 1000, 100000000);
+    number("MaxDepth", c.maxDepth, 4, 64);
+    number("MaxBacklogMB", c.maxBacklogBytes, 1, 1024, MB);
+    number("MemoryBudgetMB", c.memoryBudgetBytes, 64, 1024 * 1024, MB);
+    number("LoginWithinSeconds", c.loginWithinSeconds, 1, 600);
+    number("MaxConnections", c.maxConnections, 1, 10000);
+    number("LoggedInReservePercent", c.reservedPercent, 0, 50);
+    number("MaxSessionsPerUser", c.maxSessionsPerUser, 1, 10000);
+    number("IdleSessionMinutes", c.idleSessionMinutes, 1, 24 * 60);
+    number("StatementSeconds", c.statementSeconds, 1, 3600);
+    number("BracketIdleSeconds", c.bracketIdleSeconds, 1, 600);
+    number("BracketSeconds", c.bracketSeconds, 1, 3600);
+    number("BracketCooldownSeconds", c.bracketCooldownSeconds, 0, 3600);
+    number("LoginDelayMs", c.loginDelayMs, 0, 10000);
+    number("LoginDelayMaxMs", c.loginDelayMaxMs, 0, 60000);
+    number("LockoutFailures", c.lockoutFailures, 1, 1000);
+    number("LockoutWindowMinutes", c.lockoutWindowMinutes, 1, 24 * 60);
+    number("LockoutMinutes", c.lockoutMinutes, 1, 24 * 60);
+    number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
     return c;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // TServerConfig: the settings of the application server, from the AppServer
 // section of ServerConfig.ini (keys as below), with the defaults given here.
-// Every limit that protects the server from a client is one of them.
+// Every limit that protects the server from a client is one of them. A number
+// outside its allowed range is taken as the nearest allowed value, and the
+// server's log says so (Notes).
 
 #include <QString>
+#include <QStringList>
 
 struct TServerConfig {
     QString address = QStringLiteral("127.0.0.1");   // Address
@@ -20,12 +23,20 @@ struct TServerConfig {
     QString switchboardUsers = QStringLiteral("话务,qupel");   // [Gate] SwitchboardUsers: user names that record call end times
 
     int maxFrameBeforeLogin = 64 * 1024;             // MaxFrameBeforeLogin (bytes)
-    int maxFrameAfterLogin = 64 * 1024 * 1024;       // MaxFrameAfterLogin (bytes)
+    int maxFrameAfterLogin = 8 * 1024 * 1024;        // MaxFrameAfterLogin (bytes)
+    int maxElements = 1000000;                       // MaxElements: values in one message, counted while parsing
+    int maxDepth = 64;                               // MaxDepth: nesting of arrays and objects in one message
+    qint64 maxBacklogBytes = 16 * 1024 * 1024;       // MaxBacklogMB: unsent answers past which a client is not read
+    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024; // MemoryBudgetMB: frames and answers buffered by the whole server
     int loginWithinSeconds = 10;                     // LoginWithinSeconds
     int maxConnections = 200;                        // MaxConnections
+    int reservedPercent = 10;                        // LoggedInReservePercent: connections only logged-in clients may use
+    int maxSessionsPerUser = 20;                     // MaxSessionsPerUser
     int idleSessionMinutes = 30;                     // IdleSessionMinutes
     int statementSeconds = 30;                       // StatementSeconds
-    int bracketMinutes = 5;                          // BracketMinutes
+    int bracketIdleSeconds = 5;                      // BracketIdleSeconds: a bracket with no request this long is rolled back
+    int bracketSeconds = 60;                         // BracketSeconds: the longest a bracket lasts
+    int bracketCooldownSeconds = 60;                 // BracketCooldownSeconds: no new bracket for that user code after a roll back
 
     int loginDelayMs = 500;                          // LoginDelayMs: the first failure's delay, doubled per failure
     int loginDelayMaxMs = 4000;                      // LoginDelayMaxMs
@@ -38,13 +49,26 @@ struct TServerConfig {
     // Test hooks in milliseconds; 0 means "use the minutes/seconds above".
     int idleSessionMs = 0;
     int bracketMs = 0;
+    int bracketIdleMs = 0;
+    int bracketCooldownMs = 0;
     int statementMs = 0;
     int loginWithinMs = 0;
 
+    // The ranges are kept small enough that none of these overflows.
     int IdleMs() const { return idleSessionMs > 0 ? idleSessionMs : idleSessionMinutes * 60 * 1000; }
-    int BracketMs() const { return bracketMs > 0 ? bracketMs : bracketMinutes * 60 * 1000; }
+    int BracketMs() const { return bracketMs > 0 ? bracketMs : bracketSeconds * 1000; }
+    int BracketIdleMs() const { return bracketIdleMs > 0 ? bracketIdleMs : bracketIdleSeconds * 1000; }
+    int BracketCooldownMs() const { return bracketCooldownMs > 0 ? bracketCooldownMs : bracketCooldownSeconds * 1000; }
     int StatementMs() const { return statementMs > 0 ? statementMs : statementSeconds * 1000; }
     int LoginWithinMs() const { return loginWithinMs > 0 ? loginWithinMs : loginWithinSeconds * 1000; }
+    // How long a save waits for the write lock another client holds: longer
+    // than any bracket may last, so nobody's save fails because of another's bracket.
+    int LockWaitMs() const { return BracketMs() + BracketIdleMs() + 5000; }
+    // Connections a client that has not logged in yet may take.
+    int PreLoginConnections() const { return qMax(1, maxConnections - (maxConnections * reservedPercent + 99) / 100); }
+
+    // The lines for the server's log about values taken as the nearest allowed one.
+    QStringList notes;
 
     // Reads the settings of an ini file; a missing file or key keeps the default.
     static TServerConfig FromIni(const QString &iniFile);

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <atomic>
 
 class TADOConnection;
 class TBrackets;
@@ -25,8 +26,14 @@ struct TServerShared {
     TServerConfig config;
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for
-    QHash<QString, TLoginFailures> failures;   // by lower-case user code
+    QHash<QString, TLoginFailures> failures;   // by lower-case user code and client address
     QHash<QString, QSet<QString>> goodsCodes;  // goods codes handed out and not stored, by session
+    QHash<QString, QString> bracketHolders;    // user code -> the session whose brackets are open
+    QHash<QString, qint64> bracketCooldown;    // user code -> no new bracket before (steady ms)
+    QHash<QString, int> sessionsByUser;        // user code -> logged-in sessions
+
+    // Bytes of frames being read and answers not yet sent, by every session.
+    std::atomic<qint64> buffered{0};
 };
 
 // What a request needs of the session's user.
@@ -41,6 +48,8 @@ struct TServerContext {
     QString sessionId;     // unique per client connection of this server
 
     bool IsSupervisor() const;
+    // Whether the user may write with some function whose save runs inside a bracket.
+    bool MayHoldBracket() const;
     // Throws TDbError (the system's refusal) when the user lacks the right of funcId.
     void Require(int funcId, TNeed need) const;
     bool Has(int funcId, TNeed need) const;

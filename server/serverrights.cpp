@@ -70,3 +70,23 @@ void TServerContext::Require(int funcId, TNeed need) const
     if (!Has(funcId, need))
         throw TDbError(NoRightText());
 }
+
+bool TServerContext::MayHoldBracket() const
+{
+    if (userCode.isEmpty())
+        return false;
+    if (IsSupervisor())
+        return true;
+    // The functions whose saves run inside a bracket: the goods batch update
+    // (AppBCR), the production order (AppBCRMRP) and the weekly plan (AppBCRMRPZhou).
+    try {
+        return conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_user1 WHERE bm = :bm AND F_ID IN ('2000', '9000', '9001') "
+                                          "AND (TRIM(ADP) = 'Y' OR TRIM(EDP) = 'Y' OR TRIM(ZFP) = 'Y' OR TRIM(DLP) = 'Y' "
+                                          "OR TRIM(SHP) = 'Y')"),
+                           {{QStringLiteral("bm"), userCode}})
+                   .toInt()
+            > 0;
+    } catch (const TDbError &) {
+        return false;
+    }
+}

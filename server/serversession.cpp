@@ -22,6 +22,7 @@
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 QAtomicInt g_sessionCounter;
@@ -30,6 +31,10 @@ const QString kTimedOut = QStringLiteral("语句执行超时，已取消并回�
 const QString kBracketExpired = QStringLiteral("事务保持时间过长，已由应用服务器回滚");
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kLocked = QStringLiteral("登录失败次数过多，该用户已被暂时锁定，请稍后再试");
+const QString kMemoryBusy = QStringLiteral("应用服务器正忙（待处理的数据已到上限），请稍后再试");
+const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
+// A request larger than this is a large one: it is read only while the server's budget has room for it.
+constexpr qint64 kLargeFrame = 1024 * 1024;
 
 QVariantMap errorReply(const QString &text)
 {
@@ -88,6 +93,86 @@ QVariantMap bindings(const QString &sql, const QVariantMap &sent, const TServerC
     return out;
 }
 
+// Finds the top-level "id" of a JSON object as its bytes pass, without
+// keeping them: the answer to a request refused unread still carries its id.
+class TIdScanner {
+public:
+    void Feed(const char *p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            step(p[i]);
+    }
+    QVariant Id() const
+    {
+        bool ok = false;
+        const qint64 id = m_id.toLongLong(&ok);
+        return ok ? QVariant(id) : QVariant();
+    }
+
+private:
+    void step(char c)
+    {
+        if (m_inString) {
+            if (m_escape)
+                m_escape = false;
+            else if (c == '\\')
+                m_escape = true;
+            else if (c == '"') {
+                m_inString = false;
+                if (m_depth == 1 && m_expectKey)
+                    m_key = m_text;
+            } else if (m_text.size() < 8)
+                m_text.append(c);
+            else
+                m_text = "........";   // longer than any key looked for
+            return;
+        }
+        switch (c) {
+        case '"':
+            m_inString = true;
+            m_text.clear();
+            m_capture = false;
+            return;
+        case '{':
+        case '[':
+            if (++m_depth == 1)
+                m_expectKey = true;
+            m_capture = false;
+            return;
+        case '}':
+        case ']':
+            --m_depth;
+            m_capture = false;
+            return;
+        case ':':
+            if (m_depth == 1) {
+                m_expectKey = false;
+                m_capture = m_key == "id";
+                if (m_capture)
+                    m_id.clear();
+            }
+            return;
+        case ',':
+            if (m_depth == 1)
+                m_expectKey = true;
+            m_capture = false;
+            return;
+        default:
+            if (m_capture && m_depth == 1 && ((c >= '0' && c <= '9') || c == '-') && m_id.size() < 20)
+                m_id.append(c);
+        }
+    }
+
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_expectKey = false;
+    bool m_capture = false;
+    QByteArray m_text;
+    QByteArray m_key;
+    QByteArray m_id;
+};
+
 QString canonical(const QString &file)
 {
     // A PostgreSQL database is named by its address (never with a password).
@@ -121,58 +206,203 @@ void TServerSession::run()
 
     QTcpSocket socket;
     bool guarded = false;
+    // Another client's bracket is waited for as long as a bracket may last.
+    m_guard.busyTimeout = config.LockWaitMs();
     try {
         m_guard.Install(conn);
         guarded = true;
     } catch (const TDbError &) {
     }
+    qint64 accounted = 0;   // bytes of this session counted in the server's budget
     if (guarded && socket.setSocketDescriptor(m_descriptor)) {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // What the socket holds unread stays small: a client that is not read waits in TCP.
+        socket.setReadBufferSize(256 * 1024);
+        m_peer = socket.peerAddress().toString();
         QByteArray buffer;
+        qint64 reserved = 0;   // the budget taken for the frame being read (and parsed)
+        qint64 skip = 0;       // bytes of a refused request still to pass unread
+        TIdScanner skipped;
+        bool paused = false;   // not read while its answers wait to be sent
+        bool processing = false;
+
+        auto account = [&] {
+            const qint64 now = qMax<qint64>(buffer.capacity(), reserved) + socket.bytesToWrite();
+            m_shared.buffered.fetch_add(now - accounted);
+            accounted = now;
+        };
+        auto overBudget = [&] { return m_shared.buffered.load() > config.memoryBudgetBytes; };
 
         // A client that does not log in in time, or stays idle, is dropped.
-        QTimer loginTimer, idleTimer, bracketTimer;
+        QTimer loginTimer, idleTimer, bracketTimer, bracketIdleTimer;
         loginTimer.setSingleShot(true);
         idleTimer.setSingleShot(true);
         bracketTimer.setSingleShot(true);
+        bracketIdleTimer.setSingleShot(true);
         connect(&loginTimer, &QTimer::timeout, &socket, [&] {
             if (!m_authenticated)
                 socket.abort();
         });
         connect(&idleTimer, &QTimer::timeout, &socket, [&] { socket.abort(); });
-        // A bracket held open too long is rolled back; the client hears it with its next answer.
-        connect(&bracketTimer, &QTimer::timeout, &socket, [&] {
+        // A bracket left without a request, or held too long, is rolled back; the
+        // client hears it with its next answer, and its user waits before the next one.
+        auto bracketExpired = [&] {
+            bracketTimer.stop();
+            bracketIdleTimer.stop();
             if (brackets.AnyOpen()) {
                 brackets.RollbackAll();
                 m_notice = kBracketExpired;
+                QMutexLocker lock(&m_shared.mutex);
+                if (config.BracketCooldownMs() > 0)
+                    m_shared.bracketCooldown.insert(m_user, TConnectionGuard::Now() + config.BracketCooldownMs());
             }
-        });
+            releaseBracket();
+        };
+        connect(&bracketTimer, &QTimer::timeout, &socket, bracketExpired);
+        connect(&bracketIdleTimer, &QTimer::timeout, &socket, bracketExpired);
         loginTimer.start(config.LoginWithinMs());
         idleTimer.start(config.IdleMs());
 
+        // An answer is written as it is made; while the client lets it pile up past
+        // its limit (or the server's budget is spent) the session waits for it to
+        // drain, and drops a client that has not taken it within the statement time.
+        const TSend send = [&](QByteArray &&frame) {
+            socket.write(frame);
+            frame = QByteArray();
+            socket.flush();
+            account();
+            const qint64 giveUp = TConnectionGuard::Now() + config.StatementMs();
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > 0
+                   && (socket.bytesToWrite() > config.maxBacklogBytes || overBudget())) {
+                if (m_stop || TConnectionGuard::Now() > giveUp) {
+                    socket.abort();
+                    break;
+                }
+                socket.waitForBytesWritten(50);
+                account();
+            }
+            account();
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                throw TDbError(QStringLiteral("客户端没有取走回答，连接已断开"));
+        };
+        auto refuse = [&](const QVariant &id, const QString &text) {
+            QVariantMap reply = errorReply(text);
+            reply.insert(QStringLiteral("id"), id);
+            socket.write(Protocol::Encode(reply));
+            socket.flush();
+        };
+
         // Requests are answered one after the other, in the order they came.
-        connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
-            buffer.append(socket.readAll());
-            QVariantMap request;
+        std::function<void()> process = [&] {
+            if (processing)
+                return;   // a wait for the client inside an answer: the next request waits its turn
+            processing = true;
             try {
-                while (!m_stop && socket.state() == QAbstractSocket::ConnectedState
-                       && Protocol::TakeFrame(buffer, &request,
-                                              quint32(m_authenticated ? config.maxFrameAfterLogin
-                                                                      : config.maxFrameBeforeLogin))) {
+                while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
+                    account();
+                    if (socket.bytesToWrite() > config.maxBacklogBytes) {
+                        paused = true;   // read again when the answers have drained
+                        break;
+                    }
+                    if (skip > 0) {
+                        const QByteArray part = socket.read(qMin<qint64>(skip, 256 * 1024));
+                        if (part.isEmpty())
+                            break;
+                        skipped.Feed(part.constData(), part.size());
+                        skip -= part.size();
+                        if (skip == 0) {
+                            refuse(skipped.Id(), kMemoryBusy);
+                            skipped = TIdScanner();
+                        }
+                        continue;
+                    }
+                    const quint32 maxFrame = quint32(m_authenticated ? config.maxFrameAfterLogin : config.maxFrameBeforeLogin);
+                    const qsizetype length = Protocol::FrameLength(buffer, maxFrame);
+                    if (length < 0) {
+                        // Only as much as the frame still needs is taken from the socket.
+                        const qint64 want = buffer.size() < 4 ? 4 - buffer.size()
+                                                              : 4 + qint64(qFromBigEndian<quint32>(buffer.constData())) - buffer.size();
+                        const QByteArray part = socket.read(qMin<qint64>(want, 256 * 1024));
+                        if (part.isEmpty())
+                            break;
+                        if (buffer.size() >= 4 && reserved == 0) {
+                            const qint64 announced = 4 + qint64(qFromBigEndian<quint32>(buffer.constData()));
+                            if (announced > kLargeFrame) {
+                                // A large request is read only while the server's budget has room for
+                                // it (and for its parse); otherwise it passes unread and is refused.
+                                const qint64 need = announced * 3;
+                                if (m_shared.buffered.load() + need > config.memoryBudgetBytes) {
+                                    skipped = TIdScanner();
+                                    skipped.Feed(buffer.constData() + 4, buffer.size() - 4);
+                                    skipped.Feed(part.constData(), part.size());
+                                    skip = announced - buffer.size() - part.size();
+                                    buffer = QByteArray();
+                                    if (skip == 0) {
+                                        refuse(skipped.Id(), kMemoryBusy);
+                                        skipped = TIdScanner();
+                                    }
+                                    continue;
+                                }
+                                reserved = need;
+                                buffer.reserve(announced);
+                            }
+                        }
+                        buffer.append(part);
+                        continue;
+                    }
+                    QVariantMap request;
+                    try {
+                        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(buffer.constData() + 4, length),
+                                                               config.maxDepth, config.maxElements);
+                        if (v.typeId() != QMetaType::QVariantMap)
+                            throw TDbError(QStringLiteral("通讯数据格式错误"));
+                        request = v.toMap();
+                    } catch (const TDbError &e) {
+                        if (e.Code() != QLatin1String("too-many-values"))
+                            throw;
+                        TIdScanner id;
+                        id.Feed(buffer.constData() + 4, length);
+                        buffer = QByteArray();
+                        reserved = 0;
+                        refuse(id.Id(), e.Message());
+                        continue;
+                    }
+                    buffer = QByteArray();   // a large frame's room is not kept for the small ones after it
+                    reserved = 0;
+                    account();
                     const bool wasOpen = brackets.AnyOpen();
-                    socket.write(handle(request, [&socket](QByteArray &&frame) {
-                        socket.write(frame);
-                        socket.flush();
-                    }));
-                    socket.flush();   // the answer leaves now, not at the next turn of the loop
+                    bracketIdleTimer.stop();
+                    const QByteArray answer = handle(request, send);
+                    request.clear();
+                    if (socket.state() == QAbstractSocket::ConnectedState) {
+                        socket.write(answer);
+                        socket.flush();   // the answer leaves now, not at the next turn of the loop
+                    }
                     idleTimer.start(config.IdleMs());
-                    if (!brackets.AnyOpen())
+                    if (!brackets.AnyOpen()) {
                         bracketTimer.stop();
-                    else if (!wasOpen || !bracketTimer.isActive())
-                        bracketTimer.start(config.BracketMs());
+                        releaseBracket();
+                    } else {
+                        if (!wasOpen || !bracketTimer.isActive())
+                            bracketTimer.start(config.BracketMs());
+                        bracketIdleTimer.start(config.BracketIdleMs());
+                    }
                 }
             } catch (const TDbError &) {
                 socket.abort();   // not our protocol, or a frame beyond the limit: drop the connection
+            }
+            account();
+            processing = false;
+        };
+        connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
+            if (!paused)
+                process();
+        });
+        connect(&socket, &QTcpSocket::bytesWritten, &socket, [&] {
+            account();
+            if (paused && !processing && socket.bytesToWrite() <= config.maxBacklogBytes / 2) {
+                paused = false;
+                process();
             }
         });
         connect(&socket, &QTcpSocket::disconnected, &socket, [this] { quit(); });
@@ -183,12 +413,18 @@ void TServerSession::run()
         if (!m_stop && socket.state() == QAbstractSocket::ConnectedState)
             exec();
         socket.abort();
+        buffer = QByteArray();
+        reserved = 0;
+        account();
     } else if (!guarded) {
         socket.setSocketDescriptor(m_descriptor);
         socket.abort();
     }
+    m_shared.buffered.fetch_sub(accounted);
     // Whatever the client left open is undone; the goods codes it held go back.
     brackets.RollbackAll();
+    releaseBracket();
+    logOut();
     {
         QMutexLocker lock(&m_shared.mutex);
         m_shared.goodsCodes.remove(m_sessionId);
@@ -197,6 +433,28 @@ void TServerSession::run()
     conn.Close();
     m_brackets = nullptr;
     m_conn = nullptr;
+}
+
+void TServerSession::releaseBracket()
+{
+    if (m_user.isEmpty())
+        return;
+    QMutexLocker lock(&m_shared.mutex);
+    const auto it = m_shared.bracketHolders.constFind(m_user);
+    if (it != m_shared.bracketHolders.constEnd() && *it == m_sessionId)
+        m_shared.bracketHolders.erase(it);
+}
+
+void TServerSession::logOut()
+{
+    if (m_authenticated && !m_user.isEmpty()) {
+        QMutexLocker lock(&m_shared.mutex);
+        auto it = m_shared.sessionsByUser.find(m_user);
+        if (it != m_shared.sessionsByUser.end() && --*it <= 0)
+            m_shared.sessionsByUser.erase(it);
+    }
+    m_authenticated = false;
+    m_loggedIn = false;
 }
 
 QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
@@ -268,7 +526,10 @@ qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values,
 QVariantMap TServerSession::hello(const QVariantMap &request)
 {
     const TServerConfig &config = m_shared.config;
-    m_authenticated = false;
+    // A new hello ends the earlier user's turn: what it left open is undone.
+    m_brackets->RollbackAll();
+    releaseBracket();
+    logOut();
     m_user.clear();
     m_userName.clear();
     auto refused = [](const QString &text) {
@@ -282,7 +543,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         return refused(QStringLiteral("应用服务器版本不符"));
     const QString user = request.value(QStringLiteral("user")).toString().trimmed();
     const QString password = request.value(QStringLiteral("password")).toString();
-    const QString key = user.toLower();
+    // Failures count per user code and client address: others cannot lock a user out.
+    const QString key = user.toLower() + QLatin1Char('|') + m_peer;
     const QDateTime now = QDateTime::currentDateTimeUtc();
 
     {
@@ -359,13 +621,22 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         } catch (const TDbError &) {
             // The login stands; the row is upgraded at a later login.
         }
-        m_guard.SetBusyTimeout(TConnectionGuard::DefaultBusyTimeout);
+        m_guard.SetBusyTimeout(config.LockWaitMs());
     }
     {
         QMutexLocker lock(&m_shared.mutex);
         m_shared.failures.remove(key);
+        // One user code cannot take every connection.
+        int &sessions = m_shared.sessionsByUser[user];
+        if (sessions >= config.maxSessionsPerUser) {
+            if (sessions == 0)
+                m_shared.sessionsByUser.remove(user);
+            return refused(kTooManySessions);
+        }
+        ++sessions;
     }
     m_authenticated = true;
+    m_loggedIn = true;
     m_user = user;
     m_userName = name;
     return QVariantMap{{QStringLiteral("ok"), true},

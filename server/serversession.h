@@ -26,6 +26,9 @@ public:
     TServerSession(qintptr socketDescriptor, TServerShared &shared);
     ~TServerSession() override;
 
+    // Whether a user has logged in on this connection (thread-safe).
+    bool LoggedIn() const { return m_loggedIn; }
+
     // Ends the session (thread-safe); a request being answered is finished first.
     void Stop()
     {
@@ -47,10 +50,14 @@ private:
     // Runs an open's statement and writes its rows straight into chunks; the row count.
     qint64 streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send);
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
+    void releaseBracket();   // the user code's bracket is no longer this session's
+    void logOut();           // the user's session no longer counts
 
     qintptr m_descriptor;
     TServerShared &m_shared;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_loggedIn{false};
+    QString m_peer;   // the client's address
     // Valid while run() works.
     TADOConnection *m_conn = nullptr;
     TBrackets *m_brackets = nullptr;

@@ -308,6 +308,7 @@ void TProductionDocWindow::RefreshDocState()
                 m_flags.closed = CDState->AsString(u"B_ZT"_s);
                 m_flags.closedVoid = CDState->AsString(u"B_ZF"_s);
                 m_flags.maker = CDState->AsString(u"Top_LuRuYuan"_s);
+                m_flags.makerCode = CDState->AsString(u"zdr_bh"_s).trimmed();
                 m_flags.prodNo = CDState->AsString(u"ShChDHao"_s).trimmed();
             }
         } catch (const TDbError &e) {
@@ -369,7 +370,9 @@ TFacts TProductionDocWindow::Facts(TAction a)
     f.hasDoc = m_flags.exists;
     f.auditText = AuditText();
     f.closeText = CloseText();
-    f.owner = !m_flags.maker.isEmpty() && m_flags.maker == m_userName;
+    // The maker by user code (names are not unique); older documents by name.
+    f.owner = !m_flags.makerCode.isEmpty() ? m_flags.makerCode == m_userCode
+                                           : !m_flags.maker.isEmpty() && m_flags.maker == m_userName;
     f.supervisor = !m_userCode.isEmpty() && m_userCode == m_supervisor;
     f.privileged = !m_userCode.isEmpty() && m_userCode == CloseOutCode();
     f.number = DocNo();

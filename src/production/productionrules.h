@@ -61,6 +61,7 @@ struct TFlags {
     bool exists = false;
     QString audit, isVoid, closed, closedVoid;   // the stored texts
     QString maker;                               // Top_LuRuYuan
+    QString makerCode;                           // zdr_bh: the maker's user code
     QString prodNo;                              // ShChDHao of the header (order)
 
     // 'Y' sets a flag; 'N', empty and missing alike leave it unset.

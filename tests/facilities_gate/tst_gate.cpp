@@ -89,6 +89,7 @@ private slots:
     void passStates();
     void refusedSaveIsNotSaved();
     void visitorOwner();
+    void sameNameIsNotTheOwner();
     void identityCardsAsTyped();
     void odometer_data();
     void odometer();
@@ -409,6 +410,31 @@ void TestGate::visitorOwner()
     QVERIFY(call(*other, 8010, u"depart"_s, id, {}, &why).isEmpty());
     QCOMPARE(why, u"此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作"_s);
     QCOMPARE(one(db(), u"select F_B from B_BAOAN_LURU"_s).toString(), u"李四"_s);
+}
+
+// The owner is known by user code: a second user of the same name neither
+// edits nor voids nor deletes the first one's records.
+void TestGate::sameNameIsNotTheOwner()
+{
+    m_prog->Seed({u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG005', '张三', 'pw', 'N')"_s});
+    grant(db(), u"MG005"_s);
+    auto c = client();
+    auto namesake = client(u"MG005"_s);
+    const QVariantMap v{{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}};
+    const QString id = call(*c, 8010, u"save"_s, {}, v);
+    QCOMPARE(one(db(), u"select zdr_bh from B_BAOAN_LURU"_s).toString(), u"MG002"_s);
+    QVariantMap changed = v;
+    changed.insert(u"F_YeWu"_s, u"面试"_s);
+    QString why;
+    QVERIFY(call(*namesake, 8010, u"save"_s, id, changed, &why).isEmpty());
+    QCOMPARE(why, u"您不能修改此条信息"_s);
+    const QString e = entry(*c);
+    const QString no = pass(*c, e);
+    QVERIFY(call(*namesake, 8009, u"save"_s, no, {{u"bumen"_s, u"生产部"_s}, {u"ChePai"_s, u"x"_s}}, &why).isEmpty());
+    QCOMPARE(why, u"您不能编辑此单: 车辆放行单编号为 "_s + no);
+    QVERIFY(call(*namesake, 8009, u"void"_s, no, {}, &why).isEmpty());
+    QCOMPARE(one(db(), u"select zf from B_Fandxingtiao where B_NO = :n"_s, {{u"n"_s, no}}).toString(), u"N"_s);
+    QCOMPARE(call(*c, 8009, u"void"_s, no), no);   // the maker still may
 }
 
 void TestGate::identityCardsAsTyped()

@@ -311,6 +311,36 @@ private slots:
         QVERIFY(lines.contains("1/1"));
     }
 
+    // Sizes past what can be drawn are taken as the largest that can: a detail
+    // font of 5000 pt, a huge band font and a paper of kilometres still render.
+    void hugeSizesAreClamped()
+    {
+        TTestProgram program(false);
+        writeFile(program.Dir() + "Report/4003.rls", R"({
+  "page": {"size": {"width": 900000, "height": 900000}},
+  "font": {"size": 5000},
+  "bands": [
+    {"band": "header", "size": 90000, "rows": [["单号 [TOP.jhbh]"]]},
+    {"band": "detail", "dataset": "Main", "size": 5000, "columns": [
+      {"caption": "货品", "text": "[bm]", "width": 1e300, "size": 5000},
+      {"caption": "数量", "field": "shl", "size": 5000}
+    ]}
+  ]
+})");
+        Report::Template tpl;
+        QString error;
+        QFile f(program.Dir() + "Report/4003.rls");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(Report::ParseTemplate(f.readAll(), tpl, &error), qPrintable(error));
+        QVERIFY(tpl.fontSize <= 144);
+        QVERIFY(tpl.customSize.width() <= 2000 && tpl.customSize.height() <= 2000);
+        DocumentPrint d(3);
+        Report::Document doc;
+        QVERIFY2(Report::RenderToPdf("4003.rls", d.input(), program.Dir() + "huge.pdf", &doc, &error), qPrintable(error));
+        QVERIFY(!doc.pages.isEmpty());
+        QVERIFY(QFileInfo(program.Dir() + "huge.pdf").size() > 0);
+    }
+
     // A template that cannot be read says so and prints nothing; the output hook never sees it.
     void brokenTemplate_data()
     {

@@ -548,6 +548,9 @@ void TestProduction::serverAppliesRuleTable_data()
     QTest::newRow("edit by other") << u"new"_s << u"MG003"_s << int(TAction::Edit) << false;
     QTest::newRow("edit by supervisor") << u"new"_s << u"MG417"_s << int(TAction::Edit) << true;
     QTest::newRow("void by owner") << u"new"_s << u"MG002"_s << int(TAction::Void) << true;
+    // MG005 bears the owner's name, 张三: the maker is known by user code.
+    QTest::newRow("edit by a namesake") << u"new"_s << u"MG005"_s << int(TAction::Edit) << false;
+    QTest::newRow("void by a namesake") << u"new"_s << u"MG005"_s << int(TAction::Void) << false;
     QTest::newRow("void closed") << u"closed"_s << u"MG417"_s << int(TAction::Void) << false;
     QTest::newRow("audit void") << u"void"_s << u"MG002"_s << int(TAction::Audit) << false;
     QTest::newRow("unaudit closed") << u"closed"_s << u"MG417"_s << int(TAction::Unaudit) << false;
@@ -564,6 +567,10 @@ void TestProduction::serverAppliesRuleTable()
     QFETCH(QString, user);
     QFETCH(int, action);
     QFETCH(bool, done);
+    if (user == u"MG005"_s) {
+        db().Execute(u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG005', '张三', 'pw', 'N')"_s);
+        grant(db(), user);
+    }
     auto owner = client();
     const QString no = addOrder(*owner);
     QVERIFY(!no.isEmpty());

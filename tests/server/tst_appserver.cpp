@@ -27,6 +27,7 @@
 #include "testsupport.h"
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString kUser = QStringLiteral("T01");
@@ -83,6 +84,10 @@ private slots:
     void beginAgainDropsUnconfirmedWork();
     void otherClientsReadWhileBracketOpen();
     void droppedClientIsRolledBack();
+
+    void noUserStallsOrExhaustsTheServer_data();
+    void noUserStallsOrExhaustsTheServer();
+    void settingsOutOfRangeAreClamped();
 
     void setPriceMoneyNumber_data();
     void setPriceMoneyNumber();
@@ -1085,6 +1090,309 @@ void TestAppServer::droppedClientIsRolledBack()
     // A new client of the same user starts clean.
     auto again = connect();
     call(*again, QStringLiteral("AppBCRMRP"), 3);
+}
+
+// ------------------------------------------------------------ one user cannot stall or exhaust the server
+
+namespace {
+// The resident memory of this process (the server runs in it), in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+QByteArray rawFrame(const QByteArray &body, quint32 announced = 0)
+{
+    QByteArray f(4, '\0');
+    qToBigEndian<quint32>(announced ? announced : quint32(body.size()), f.data());
+    return f + body;
+}
+
+// A client on a raw socket, logged in, from the given local address.
+std::unique_ptr<QTcpSocket> rawClient(quint16 port, const QString &user, const QString &password,
+                                      const QString &from = QString())
+{
+    auto s = std::make_unique<QTcpSocket>();
+    if (!from.isEmpty())
+        s->bind(QHostAddress(from), 0);
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s->waitForConnected(5000))
+        return s;
+    s->write(Protocol::Encode({{QStringLiteral("id"), 1},
+                               {QStringLiteral("op"), Protocol::Op::Hello},
+                               {QStringLiteral("version"), Protocol::Version},
+                               {QStringLiteral("user"), user},
+                               {QStringLiteral("password"), password}}));
+    QByteArray buffer;
+    QVariantMap reply;
+    while (s->waitForReadyRead(5000)) {
+        buffer += s->readAll();
+        if (Protocol::TakeFrame(buffer, &reply))
+            break;
+    }
+    return s;
+}
+
+// The next answer on a raw socket (an empty map when none came in time).
+QVariantMap rawAnswer(QTcpSocket &s, int ms = 10000)
+{
+    QByteArray buffer;
+    QVariantMap reply;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (Protocol::TakeFrame(buffer, &reply))
+            return reply;
+        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
+            break;
+        buffer += s.readAll();
+    }
+    Protocol::TakeFrame(buffer, &reply);
+    return reply;
+}
+} // namespace
+
+void TestAppServer::noUserStallsOrExhaustsTheServer_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<QString>("answer");   // a text the attacker hears (empty: nothing to check)
+    QTest::newRow("bracket held by a user without a write right") << "bracketNoRight" << NoRightText();
+    QTest::newRow("bracket left idle by a user with the right") << "bracketIdle"
+                                                               << QStringLiteral("事务保持时间过长，已由应用服务器回滚");
+    QTest::newRow("bracket kept busy past its limit, then opened again") << "bracketBusy"
+                                                                         << QStringLiteral("请稍后再保存");
+    QTest::newRow("a second bracket of the same user code") << "bracketTwice" << QStringLiteral("未完成的保存");
+    QTest::newRow("partial frame of a huge announced size") << "partialFrame" << QString();
+    QTest::newRow("frame past the server's budget") << "overBudget" << QStringLiteral("应用服务器正忙");
+    QTest::newRow("array of too many values") << "hugeArray" << QStringLiteral("请求的数据过多");
+    QTest::newRow("nesting past the limit") << "deepNesting" << QString();
+    QTest::newRow("client that never reads its answers") << "neverReads" << QString();
+    QTest::newRow("one user code opening many sessions") << "manySessions" << QStringLiteral("连接过多");
+    QTest::newRow("wrong passwords from another address") << "lockoutElsewhere" << QStringLiteral("锁定");
+}
+
+// Each attack runs while another user works: that user is served (a save
+// waits for the attacker's bracket and succeeds), the server's memory stays
+// within its budget, and the database holds nothing of the attacker's.
+void TestAppServer::noUserStallsOrExhaustsTheServer()
+{
+    QFETCH(QString, attack);
+    QFETCH(QString, answer);
+    TServerConfig config = m_server->Config();
+    config.bracketIdleMs = 400;
+    config.bracketMs = 1200;
+    config.bracketCooldownMs = 60000;
+    config.statementMs = 3000;
+    config.maxElements = 10000;
+    config.maxDepth = 16;
+    config.maxBacklogBytes = 256 * 1024;
+    config.memoryBudgetBytes = 8 * 1024 * 1024;
+    config.maxSessionsPerUser = 3;
+    config.lockoutFailures = 3;
+    restart(config);
+    // T02 saves goods; T01 (the supervisor here) is the attacker unless the attack needs few rights.
+    m_db->Execute(QStringLiteral("UPDATE wwl_user1 SET ADP = 'Y', EDP = 'Y' WHERE bm = 'T02'"));
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('T04', '赵六', :h, 'N')"),
+                  {{QStringLiteral("h"), m_hash}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
+                                 "VALUES ('T04', '2000', 'Y','N','N','N','N','N','N','N','N','N')"));
+    auto other = connect(QStringLiteral("T02"), QStringLiteral("plain"));
+    const qint64 rssBefore = residentBytes();
+    QString heard;
+    auto hear = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const TDbError &e) {
+            heard = e.Message();
+        }
+    };
+    auto save = [&](const QString &no) {
+        QElapsedTimer t;
+        t.start();
+        addRequisition(*other, no);
+        return t.elapsed();
+    };
+
+    if (attack == "bracketNoRight") {
+        auto c = connect(QStringLiteral("T04"), kPassword);
+        hear([&] { call(*c, QStringLiteral("AppBCR"), 1); });
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "bracketIdle") {
+        auto c = connect();
+        call(*c, QStringLiteral("AppBCR"), 1);
+        addRequisition(*c, QStringLiteral("SQ1"));
+        // The save waits for the bracket, which is rolled back once idle, and succeeds.
+        save(QStringLiteral("SQ9"));
+        hear([&] { call(*c, QStringLiteral("AppBCR"), 2); });
+    } else if (attack == "bracketBusy") {
+        auto c = connect();
+        call(*c, QStringLiteral("AppBCR"), 1);
+        addRequisition(*c, QStringLiteral("SQ1"));
+        // The holder keeps asking, so the bracket is never idle; it ends at its limit.
+        std::thread saver([&] {
+            auto o = std::make_unique<TSocketConnection>();
+            o->SetAddress(QStringLiteral("127.0.0.1"));
+            o->SetPort(m_server->Port());
+            o->Open();
+            o->Hello(QStringLiteral("T02"), QStringLiteral("plain"));
+            TRemoteProvider provider(QStringLiteral("DPWLEngGL"), o.get());
+            TClientDataSet cds;
+            cds.SetProvider(&provider);
+            cds.SetStatement(QStringLiteral("Unaudited"));
+            cds.Open();
+            cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("SQ9")}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}});
+            cds.ApplyUpdates(0);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2500) {
+            try {
+                c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All"));
+            } catch (const TDbError &) {
+                break;   // the server rolled the bracket back
+            }
+            QThread::msleep(100);
+        }
+        saver.join();
+        // Its user code may not open the next one at once.
+        hear([&] { call(*c, QStringLiteral("AppBCR"), 1); });
+    } else if (attack == "bracketTwice") {
+        auto a = connect();
+        auto b = connect();
+        call(*a, QStringLiteral("AppBCR"), 1);
+        hear([&] { call(*b, QStringLiteral("AppBCR"), 1); });
+        call(*a, QStringLiteral("AppBCR"), 3);
+        save(QStringLiteral("SQ9"));
+        call(*b, QStringLiteral("AppBCR"), 1);   // free again once the first has ended
+        call(*b, QStringLiteral("AppBCR"), 3);
+    } else if (attack == "partialFrame") {
+        std::vector<std::unique_ptr<QTcpSocket>> raws;
+        for (int i = 0; i < 3; ++i) {
+            raws.push_back(rawClient(m_server->Port(), kUser, kPassword));
+            raws.back()->write(rawFrame(QByteArray(), 7 * 1024 * 1024) + QByteArray(600 * 1024, ' '));
+            raws.back()->flush();
+        }
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "overBudget") {
+        auto raw = rawClient(m_server->Port(), kUser, kPassword);
+        QByteArray body = "{\"args\":[\"" + QByteArray(3 * 1024 * 1024, 'x') + "\"],\"id\":7,\"method\":\"GetCKName\",\"op\":\"call\"}";
+        raw->write(rawFrame(body));
+        const QVariantMap reply = rawAnswer(*raw);
+        heard = reply.value(QStringLiteral("error")).toString();
+        QCOMPARE(reply.value(QStringLiteral("id")).toInt(), 7);
+        // The connection goes on serving small requests.
+        raw->write(Protocol::Encode({{QStringLiteral("id"), 8}, {QStringLiteral("op"), Protocol::Op::Call},
+                                     {QStringLiteral("method"), QStringLiteral("GetCKName")},
+                                     {QStringLiteral("args"), QVariantList{QVariant()}}}));
+        QCOMPARE(rawAnswer(*raw).value(QStringLiteral("id")).toInt(), 8);
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "hugeArray") {
+        auto c = connect();
+        QVariantList big;
+        for (int i = 0; i < 50000; ++i)
+            big << i;
+        QVariantList args{big};
+        hear([&] { c->Call(QStringLiteral("GetCKName"), args); });
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "deepNesting") {
+        auto raw = rawClient(m_server->Port(), kUser, kPassword);
+        raw->write(rawFrame("{\"id\":1,\"op\":\"call\",\"args\":" + QByteArray(40, '[') + QByteArray(40, ']') + "}"));
+        raw->flush();
+        QVERIFY(raw->state() == QAbstractSocket::UnconnectedState || raw->waitForDisconnected(5000));
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "neverReads") {
+        auto raw = rawClient(m_server->Port(), kUser, kPassword);
+        raw->setReadBufferSize(1);   // takes nothing the server sends
+        for (int i = 0; i < 20; ++i)
+            raw->write(Protocol::Encode(
+                {{QStringLiteral("id"), 10 + i},
+                 {QStringLiteral("op"), Protocol::Op::Open},
+                 {QStringLiteral("provider"), QStringLiteral("DP_test")},
+                 {QStringLiteral("statement"), QStringLiteral("Typed")},
+                 {QStringLiteral("params"),
+                  QVariantMap{{QStringLiteral("sql"),
+                               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                              "SELECT i, '货品名称货品名称货品名称' || i FROM n")}}}}));
+        raw->flush();
+        QThread::msleep(300);
+        save(QStringLiteral("SQ9"));
+        QCOMPARE(other->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 2);
+    } else if (attack == "manySessions") {
+        std::vector<std::unique_ptr<TSocketConnection>> mine;
+        for (int i = 0; i < 3; ++i)
+            mine.push_back(connect());
+        auto fourth = connect(QString());
+        hear([&] { fourth->Hello(kUser, kPassword); });
+        // Another user logs in; one of the first goes and its code may log in again.
+        auto another = connect(QStringLiteral("T04"), kPassword);
+        QVERIFY(another->LoggedIn());
+        mine.front()->Close();
+        mine.erase(mine.begin());
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            try {
+                fourth->Hello(kUser, kPassword);
+                return true;
+            } catch (const TDbError &) {
+                return false;
+            }
+        }(), 5000);
+        save(QStringLiteral("SQ9"));
+    } else if (attack == "lockoutElsewhere") {
+        // Wrong passwords for the supervisor from 127.0.0.2 lock it out there only.
+        for (int i = 0; i < 4; ++i) {
+            auto raw = rawClient(m_server->Port(), kUser, QStringLiteral("wrong"), QStringLiteral("127.0.0.2"));
+            QVERIFY(raw->state() == QAbstractSocket::ConnectedState);
+        }
+        auto raw = rawClient(m_server->Port(), kUser, QStringLiteral("wrong"), QStringLiteral("127.0.0.2"));
+        raw->write(Protocol::Encode({{QStringLiteral("id"), 2},
+                                     {QStringLiteral("op"), Protocol::Op::Hello},
+                                     {QStringLiteral("version"), Protocol::Version},
+                                     {QStringLiteral("user"), kUser},
+                                     {QStringLiteral("password"), kPassword}}));
+        heard = rawAnswer(*raw).value(QStringLiteral("error")).toString();
+        auto own = connect();   // from 127.0.0.1
+        QVERIFY(own->LoggedIn());
+        save(QStringLiteral("SQ9"));
+    }
+
+    if (!answer.isEmpty())
+        QVERIFY2(heard.contains(answer), qPrintable(heard));
+    // The other user was served, the attacker's work is not in the database.
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ9'")), attack == "neverReads" ? 1 : 1);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
+    QCOMPARE(other->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 2);
+    // The server's memory stayed within its budget (and what a test process needs besides).
+    const qint64 grown = residentBytes() - rssBefore;
+    QVERIFY2(grown < config.memoryBudgetBytes + 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+// Values of ServerConfig.ini outside their range are taken as the nearest allowed one, and said in the log.
+void TestAppServer::settingsOutOfRangeAreClamped()
+{
+    const QString ini = m_dir->filePath(QStringLiteral("ServerConfig.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[AppServer]\nIdleSessionMinutes=99999999999\nBracketSeconds=4000000\nLoginWithinSeconds=-5\n"
+            "StatementSeconds=1e40\nMaxFrameAfterLogin=0\nMemoryBudgetMB=12\nBracketIdleSeconds=7\n");
+    f.close();
+    const TServerConfig c = TServerConfig::FromIni(ini);
+    QCOMPARE(c.idleSessionMinutes, 24 * 60);
+    QCOMPARE(c.bracketSeconds, 3600);
+    QCOMPARE(c.loginWithinSeconds, 1);
+    QCOMPARE(c.statementSeconds, 3600);
+    QCOMPARE(c.maxFrameAfterLogin, 64 * 1024);
+    QCOMPARE(c.memoryBudgetBytes, 64LL * 1024 * 1024);
+    QCOMPARE(c.bracketIdleSeconds, 7);
+    QCOMPARE(c.notes.size(), 6);
+    // Every limit stays a positive time in milliseconds.
+    for (int ms : {c.IdleMs(), c.BracketMs(), c.LoginWithinMs(), c.StatementMs(), c.LockWaitMs()})
+        QVERIFY(ms > 0);
 }
 
 // ------------------------------------------------------------ methods

@@ -309,6 +309,11 @@ void TestConsumables::badValues_data()
                                            << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"十"_s}}};
     QTest::newRow("price not a number") << u"MG002"_s << int(YHPDocs::Add)
                                         << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DJJ"_s, u"1'0"_s}}};
+    // Each a finite number, their product is not: the amount would be stored as infinite.
+    QTest::newRow("amount beyond any number") << u"MG002"_s << int(YHPDocs::Add)
+                                             << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, 1e200}, {u"DJJ"_s, 1e200}}};
+    QTest::newRow("quantity infinite as text") << u"MG002"_s << int(YHPDocs::Add)
+                                              << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"inf"_s}}};
     QTest::newRow("line without goods") << u"MG002"_s << int(YHPDocs::Add)
                                         << QVariantList{QVariantMap{{u"DNU"_s, u"1"_s}}};
     QTest::newRow("not the maker") << u"MG003"_s << int(YHPDocs::Edit) << lines();

@@ -6,8 +6,10 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/preparedstatement.h"
 
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <QFileInfo>
+#include <QThread>
 #include <QMutex>
 #include <map>
 #include <memory>
@@ -334,7 +336,11 @@ void TADOConnection::BeginTrans()
     if (m_inTrans)
         throw TDbError(QStringLiteral("事务已经开始"));
     QSqlQuery q(db);
-    const QStringList begin = Dialect::BeginWrite(m_kind);
+    QStringList begin = Dialect::BeginWrite(m_kind);
+    // The lock taken in tries: each try is short, so no statement limit cuts the wait.
+    const bool tries = m_kind == Dialect::Kind::Postgres && m_lockWaitMs >= 0;
+    if (tries)
+        begin = {QStringLiteral("BEGIN")};
     for (const QString &s : begin) {
         if (!q.exec(s)) {
             const QSqlError e = q.lastError();
@@ -344,6 +350,32 @@ void TADOConnection::BeginTrans()
                 fail(e);
             throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
         }
+    }
+    if (tries) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (!q.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(7719240)"))) {
+                const QSqlError e = q.lastError();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                if (Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+                    fail(e);
+                throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
+            }
+            if (q.next() && q.value(0).toBool())
+                break;
+            q.finish();
+            if (waited.elapsed() >= m_lockWaitMs) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                if (m_lockWaitHook)
+                    m_lockWaitHook(waited.elapsed());
+                throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), QStringLiteral("55P03"));
+            }
+            QThread::msleep(ulong(std::clamp<qint64>(waited.elapsed() / 10, 2, 25)));
+        }
+        q.finish();
+        if (m_lockWaitHook)
+            m_lockWaitHook(waited.elapsed());
     }
     m_inTrans = true;
     m_stmtSavepoint = false;

@@ -66,6 +66,14 @@ public:
     void ClearLastErrorCode() { m_lastErrorCode.clear(); }
     // Called before every statement; may throw TDbError to refuse it.
     void SetStatementHook(std::function<void()> hook) { m_hook = std::move(hook); }
+    // PostgreSQL: BeginTrans waits for the write lock in short tries, at most
+    // ms in all (below 0: one wait under the connection's lock timeout), and
+    // tells hook how long it waited, so the wait need not count as statement time.
+    void SetWriteLockWait(int ms, std::function<void(qint64 waitedMs)> hook = {})
+    {
+        m_lockWaitMs = ms;
+        m_lockWaitHook = std::move(hook);
+    }
 
 private:
     void before();
@@ -80,6 +88,8 @@ private:
     bool m_stmtSavepoint = false;   // PostgreSQL: the savepoint of the running statement is set
     bool m_preparedOnly = false;
     std::function<void()> m_hook;
+    int m_lockWaitMs = -1;
+    std::function<void(qint64)> m_lockWaitHook;
     QString m_lastErrorCode;
 };
 

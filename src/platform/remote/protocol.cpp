@@ -113,7 +113,10 @@ void appendDouble(QByteArray &out, double d)
 
 class Parser {
 public:
-    Parser(const char *p, const char *end) : m_p(p), m_end(end) {}
+    Parser(const char *p, const char *end, int maxDepth = MaxNesting, qint64 maxValues = -1)
+        : m_p(p), m_end(end), m_maxDepth(qBound(1, maxDepth, MaxNesting)), m_maxValues(maxValues)
+    {
+    }
 
     // Arrays and objects nested deeper than this are not a message: the
     // parser recurses once per level and must not run out of stack.
@@ -146,6 +149,11 @@ private:
 
     QVariant value()
     {
+        // Counted as they are read: a message of too many values stops here,
+        // before it has cost more than its limit.
+        if (m_maxValues >= 0 && ++m_values > m_maxValues)
+            throw TDbError(QStringLiteral("请求的数据过多（超过 %1 个值），应用服务器不予处理").arg(m_maxValues),
+                           QStringLiteral("too-many-values"));
         skipSpace();
         if (m_p >= m_end)
             badData();
@@ -162,9 +170,9 @@ private:
 
     // Counts one level of nesting while it lives.
     struct TLevel {
-        explicit TLevel(int &depth) : m_depth(depth)
+        TLevel(int &depth, int maxDepth) : m_depth(depth)
         {
-            if (++m_depth > MaxDepth)
+            if (++m_depth > maxDepth)
                 badData();
         }
         ~TLevel() { --m_depth; }
@@ -173,7 +181,7 @@ private:
 
     QVariant object()
     {
-        const TLevel level(m_depth);
+        const TLevel level(m_depth, m_maxDepth);
         ++m_p;   // {
         QVariantMap map;
         skipSpace();
@@ -216,7 +224,7 @@ private:
 
     QVariant array()
     {
-        const TLevel level(m_depth);
+        const TLevel level(m_depth, m_maxDepth);
         ++m_p;   // [
         // Elements are gathered on the stack, so a row of a result costs one allocation.
         QVarLengthArray<QVariant, 32> items;
@@ -373,13 +381,13 @@ public:
         if (m_p < m_end && *m_p == ']') {
             ++m_p;
         } else {
-            const TLevel outer(m_depth);
+            const TLevel outer(m_depth, m_maxDepth);
             for (;;) {
                 skipSpace();
                 if (m_p >= m_end || *m_p != '[')
                     badData();
                 ++m_p;
-                const TLevel inner(m_depth);
+                const TLevel inner(m_depth, m_maxDepth);
                 TRow row;
                 row.reserve(columns);
                 skipSpace();
@@ -430,6 +438,9 @@ private:
     const char *m_p;
     const char *m_end;
     int m_depth = 0;
+    int m_maxDepth = MaxNesting;
+    qint64 m_maxValues = -1;
+    qint64 m_values = 0;
 };
 
 } // namespace
@@ -521,6 +532,12 @@ void AppendJson(QByteArray &out, const QVariant &v)
 QVariant ParseJson(const QByteArray &text)
 {
     Parser p(text.constData(), text.constData() + text.size());
+    return p.document();
+}
+
+QVariant ParseJson(const QByteArray &text, int maxDepth, qint64 maxValues)
+{
+    Parser p(text.constData(), text.constData() + text.size(), maxDepth, maxValues);
     return p.document();
 }
 

@@ -44,6 +44,10 @@ void AppendJson(QByteArray &out, const QVariant &value);
 // Parses one JSON text. Throws TDbError "通讯数据格式错误" when it is not JSON
 // or nests deeper than MaxNesting. A lone half of a surrogate pair reads as U+FFFD.
 QVariant ParseJson(const QByteArray &text);
+// The same within limits: nesting at most maxDepth (never past MaxNesting) and
+// at most maxValues values in all, counted while parsing. Too many values
+// throw TDbError with the code "too-many-values".
+QVariant ParseJson(const QByteArray &text, int maxDepth, qint64 maxValues);
 
 // --- frames ---
 QByteArray Encode(const QVariantMap &message);

@@ -309,7 +309,7 @@ QFont PrintFont(const QString &family, double pointSize, bool bold)
         families << family;
     families << PrintFontFamilies();
     f.setFamilies(families);
-    f.setPointSizeF(pointSize > 0 ? pointSize : 9);
+    f.setPointSizeF(pointSize > 0 ? std::min(pointSize, 144.0) : 9);   // no larger than can be drawn
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;

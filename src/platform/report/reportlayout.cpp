@@ -171,7 +171,8 @@ private:
     double bottom() const { return m_content.bottom() - m_footerHeight; }
     double fontSize(const Band &b, double cellSize = 0) const
     {
-        return cellSize > 0 ? cellSize : b.size > 0 ? b.size : m_tpl.fontSize;
+        // No larger than can be drawn, whatever a template built in code says.
+        return std::min(cellSize > 0 ? cellSize : b.size > 0 ? b.size : m_tpl.fontSize, 144.0);
     }
     Page &page() { return m_doc.pages.last(); }
 

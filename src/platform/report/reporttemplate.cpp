@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cstring>
 
 namespace Report {
 
@@ -52,8 +54,13 @@ public:
             fail(where, QStringLiteral("“%1”应为不小于 0 的数字").arg(QLatin1String(key)));
             return def;
         }
-        return v.toDouble();
+        // Sizes are taken no larger than can be drawn: font sizes in points,
+        // lengths in millimetres (the largest paper there is).
+        const double most = std::strcmp(key, "size") == 0 ? MaxFontSize : MaxLength;
+        return std::min(v.toDouble(), most);
     }
+    static constexpr double MaxFontSize = 144;
+    static constexpr double MaxLength = 2000;
     bool boolean(const QJsonObject &o, const char *key, bool def, const QString &where)
     {
         const QJsonValue v = o.value(QLatin1String(key));
