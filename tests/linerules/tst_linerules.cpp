@@ -87,7 +87,7 @@ const TStockDocConsts *stockKind(const QString &family)
 
 const QStringList ServerSeed{
     u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N')"_s,
-    u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金'), ('GG24050001', '华盛五金')"_s,
+    u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金'), ('GG24050001', '大同塑胶')"_s,
     u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,
     u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '生产部')"_s,
     u"INSERT INTO Wwl_ck (ckid, ck) VALUES (1000, '易耗品仓')"_s,
@@ -307,6 +307,7 @@ void TestLineRules::lineRules()
         if (!stockKind(family))
             startServer();
     }
+    SetTestClerk(u"MG002"_s, u"张三"_s);
     TADOConnection &db = fm_data->ADOMain;
     const QString column = field.startsWith(u"header:"_s) ? field
                            : QString::fromLatin1(field == u"goods"_s ? k.goods : field == u"qty"_s ? k.qty : k.price);
@@ -356,6 +357,7 @@ void TestLineRules::keptLinesMayNameDeletedGoods()
         if (!stockKind(family))
             startServer();
     }
+    SetTestClerk(u"MG002"_s, u"张三"_s);
     TADOConnection &db = fm_data->ADOMain;
     QString number;
     const TSaveResult added = saveNew(family, {});

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QTimer>
