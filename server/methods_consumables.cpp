@@ -22,6 +22,7 @@
 #include "docmethod.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/linerules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -117,6 +118,25 @@ QVariantMap headerValues(const TKind &k, const QVariantMap &in)
     return m;
 }
 
+// A line's goods exist (a line the stored document held may keep goods deleted
+// since), its quantity is greater than 0 and its price a number.
+const LineRules::TRules &lineRules()
+{
+    static constexpr LineRules::TNumber numbers[] = {{"DNU", "数量", LineRules::TSign::Positive}, {"DJJ", "单价"}};
+    static const LineRules::TRules rules{"DBM", numbers};
+    return rules;
+}
+
+void checkLines(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
+{
+    const QStringList kept = storedNumber.isEmpty()
+                                 ? QStringList()
+                                 : LineRules::StoredGoods(conn, k.tables.lines, k.tables.key, u"DBM"_s, storedNumber);
+    const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lines, lineRules(), kept));
+    if (!bad.isEmpty())
+        throw TDocRefusal{bad};
+}
+
 void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QVariantList &lines)
 {
     const QString sql = QStringLiteral("INSERT INTO %1 (Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ) "
@@ -152,6 +172,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         QVariantMap h = headerValues(k, args.at(4).toMap());
         const QString drawn = DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix),
                                                     DocMethod::NumberDay(args.at(3)), t.numberLabel + u"不能为空"_s);
+        checkLines(ctx.conn, k, {}, args.at(5).toList());
         DocMethod::StampNew(ctx, t, u"Mzdr"_s, drawn, h);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
         DocMethod::InsertRow(ctx.conn, t.header, h);
@@ -162,6 +183,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     DocMethod::RequireNumber(number, t.numberLabel);
     DocMethod::CheckState(ctx, t, kRules, action, number, DocMethod::ReadState(ctx.conn, t, number));
     if (action == DocAction::Edit) {
+        checkLines(ctx.conn, k, number, args.at(5).toList());
         DocMethod::UpdateHeader(ctx.conn, t, number, headerValues(k, args.at(4).toMap()));
         DocMethod::DeleteLines(ctx.conn, t, number);
         writeLines(ctx.conn, k, number, args.at(5).toList());

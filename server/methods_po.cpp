@@ -24,6 +24,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDate>
@@ -253,6 +254,37 @@ QVector<TLine> linesOf(const QVariantList &args)
     return lines;
 }
 
+// The lines as the window sent them are checked first: a line's goods exist
+// (a line the stored order held may keep goods deleted since), its numbers are
+// numbers and its purchase quantity is greater than 0.
+void checkLines(TADOConnection &conn, const QVariantList &args, const QString &storedNumber)
+{
+    using LineRules::TSign;
+    static constexpr LineRules::TNumber numbers[] = {
+        {"shl", "采购数量", TSign::Positive}, {"jj", "单价"},         {"zk", "折扣(%)"},    {"Jshlh", "换算关系"},
+        {"HSje", "含税金额"},                 {"Qing_SHL", "请购数量"}, {"Y_SHL", "已采购量"}, {"SHL2", "数量2"},
+        {"Jiao_Shl", "已进货量"},
+    };
+    static const LineRules::TRules rules{"BM", numbers};
+    const QVariant bm = args.at(aBM);
+    if (bm.typeId() != QMetaType::QVariantList)
+        throw TDocRefusal{QStringLiteral("货品明细无效")};
+    const qsizetype count = std::max<qsizetype>(0, bm.toList().size() - 1);
+    QVector<QVariantMap> lines(count);
+    for (const TLineArray &a : kLineArrays) {
+        const QVariantList list = args.at(a.arg).toList();
+        for (qsizetype i = 0; i < count && i < list.size(); ++i)
+            lines[i].insert(QLatin1String(a.column), list.at(i));
+    }
+    const QStringList kept = storedNumber.isEmpty()
+                                 ? QStringList()
+                                 : LineRules::StoredGoods(conn, QStringLiteral("P_CGD_Main"), QStringLiteral("PO_NO"), QStringLiteral("BM"),
+                                                           storedNumber);
+    const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(lines, rules, kept));
+    if (!bad.isEmpty())
+        throw TDocRefusal{bad};
+}
+
 QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
 {
     if (key.isNull())
@@ -350,6 +382,7 @@ QMultiHash<QString, QVariant> requisitionsOf(TADOConnection &conn, const QString
 
 QString addOrder(TADOConnection &conn, const QVariantList &args)
 {
+    checkLines(conn, args, {});
     const QVector<TLine> lines = linesOf(args);
     QVariantMap h = headerValues(conn, args);
     const QString number = drawNumber(conn, QDate::currentDate());
@@ -372,6 +405,7 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
 {
     TADOConnection &conn = ctx.conn;
     checkState(ctx, DocAction::Edit, number);
+    checkLines(conn, args, number);
     const QVector<TLine> lines = linesOf(args);
     QVariantMap h = headerValues(conn, args);
     h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order

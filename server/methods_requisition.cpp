@@ -30,6 +30,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/linerules.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
 #include <QDate>
@@ -119,6 +120,26 @@ QVariantMap headerValues(const QVariantMap &in)
     if (m.value(QStringLiteral("Q_Ri")).isNull())
         m.insert(QStringLiteral("Q_Ri"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     return m;
+}
+
+// A line's goods exist (a line the stored requisition held may keep goods
+// deleted since), its usage per unit is greater than 0 and its pre-requested
+// quantity and loss rate are not negative; the other numbers are checked as
+// they are stored.
+void checkLines(TADOConnection &conn, const QString &storedNumber, const QVariantList &lines)
+{
+    using LineRules::TSign;
+    static constexpr LineRules::TNumber numbers[] = {
+        {"DJ_SHL", "单机用量", TSign::Positive}, {"sqshl_y", "预请购数量", TSign::NotNegative},
+        {"HXL", "耗损率(%)", TSign::NotNegative},
+    };
+    static const LineRules::TRules rules{"BM", numbers};
+    const QStringList kept = storedNumber.isEmpty()
+                                 ? QStringList()
+                                 : LineRules::StoredGoods(conn, kTables.lines, kTables.key, u"BM"_s, storedNumber);
+    const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(lines, rules, kept));
+    if (!bad.isEmpty())
+        throw TDocRefusal{bad};
 }
 
 // Writes the lines given: a line with the id of a stored line of this
@@ -223,6 +244,7 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
         DocMethod::StampNew(ctx, kTables, u"zdr"_s, drawn, h);
         h.insert(u"Falt"_s, u"F"_s);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        checkLines(ctx.conn, {}, args.at(4).toList());
         DocMethod::InsertRow(ctx.conn, kTables.header, h);
         writeLines(ctx.conn, drawn, args.at(4).toList(), false);
         computeLines(ctx.conn, drawn);
@@ -233,6 +255,7 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
     DocMethod::CheckState(ctx, kTables, kRules, action, number,
                           DocMethod::ReadState(ctx.conn, kTables, number, kRules.closedField));
     if (action == DocAction::Edit) {
+        checkLines(ctx.conn, number, args.at(4).toList());
         DocMethod::UpdateHeader(ctx.conn, kTables, number, headerValues(args.at(3).toMap()));
         writeLines(ctx.conn, number, args.at(4).toList(), true);
         computeLines(ctx.conn, number);

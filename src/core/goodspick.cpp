@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -47,6 +48,24 @@ void Unregister(int code, TGoodsReceiver *receiver)
 TGoodsReceiver *Receiver(int code)
 {
     return receivers().value(code, nullptr);
+}
+
+int CodeOf(const TGoodsReceiver *receiver)
+{
+    if (!receiver)
+        return 0;
+    for (auto it = receivers().cbegin(); it != receivers().cend(); ++it)
+        if (it.value() == receiver)
+            return it.key();
+    return 0;
+}
+
+TGoodsReceiver *ReceiverOf(QWidget *owner)
+{
+    for (QWidget *w = owner; w; w = w->parentWidget())
+        if (auto *r = dynamic_cast<TGoodsReceiver *>(w); r && CodeOf(r) != 0)
+            return r;
+    return nullptr;
 }
 
 void SetPickerOpener(std::function<void(QWidget *)> o)

@@ -1,9 +1,11 @@
 #pragma once
 // Windows that take goods from the goods picker. Every such window holds a
-// receiving code while it is open (set when shown, cleared when closed); the
-// picker serves the open codes in its fixed order. Reports (codes 50..54) take
-// the goods code into their goods box; documents take a new, posted line in
-// their line dataset, filled by the picker from the goods record.
+// receiving code while it is open (set when shown, cleared when closed). The
+// picker serves only the window that opened it: a report (codes 50..54) takes
+// the goods code into its goods box, a document a new, posted line in its line
+// dataset, filled by the picker from the goods record, and only while it is
+// being added or edited. Other open windows never change because of a pick,
+// and a picker opened by no receiving window delivers nowhere.
 
 #include <QString>
 #include <QVector>
@@ -22,6 +24,9 @@ public:
     virtual QString GoodsHeaderText(const QString &field) const { Q_UNUSED(field); return {}; }
     // Report receivers: the chosen goods code goes into the goods box.
     virtual void ReceiveGoodsCode(const QString &bm) { Q_UNUSED(bm); }
+    // Document receivers: why the window takes no goods line now (browse
+    // mode, an audited or void document), or empty while it takes them.
+    virtual QString GoodsRefusal() const { return {}; }
 };
 
 namespace GoodsPick {
@@ -42,6 +47,11 @@ void Register(int code, TGoodsReceiver *receiver);
 void Unregister(int code, TGoodsReceiver *receiver);
 // The window holding the code, or null.
 TGoodsReceiver *Receiver(int code);
+// The code a receiver holds now (0: none).
+int CodeOf(const TGoodsReceiver *receiver);
+// The receiving window that owner is or lies in (its nearest ancestor holding
+// a code), or null: the window a picker opened over owner delivers to.
+TGoodsReceiver *ReceiverOf(QWidget *owner);
 
 // Opens the goods picker modally over owner (the master-data library installs
 // the opener at start-up; without one nothing happens).

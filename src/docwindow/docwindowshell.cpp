@@ -351,6 +351,18 @@ void TDocWindowShell::NPrDClick()
 
 // ============================================================== lines
 
+QString TDocWindowShell::GoodsLineRefusal() const
+{
+    if (m_editing)
+        return {};
+    const QString status = EditStatus ? EditStatus->text().trimmed() : QString();
+    if (status == ShellTexts::StatusAudited)
+        return u"此单已审核，不能增加货品。"_s;
+    if (status == ShellTexts::StatusVoid)
+        return u"此单已作废，不能增加货品。"_s;
+    return u"单据不在新增或编辑状态，不能增加货品。请先按“增加”或“编辑”。"_s;
+}
+
 void TDocWindowShell::SpeedButton13Click()
 {
     GoodsPick::OpenGoodsPicker(this);

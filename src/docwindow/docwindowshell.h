@@ -108,6 +108,10 @@ public:
     // The state text as the audit menu was last set from it.
     const QString &StatusText() const { return m_statusText; }
     bool IsEditing() const { return m_editing; }
+    // Why the window takes no goods line from the goods picker now (empty
+    // while a document is being added or edited): a document in browse mode,
+    // audited or void never changes because of a pick.
+    QString GoodsLineRefusal() const;
     // The shown document's number, trimmed (empty: none shown).
     virtual QString DocNo() const = 0;
 

@@ -68,9 +68,12 @@ constexpr TBasicDataField TaxFields[] = {
     {"sblv", "税率(%)", "税率(%) 不能为空", TKeyFilter::Decimal, true},
     {"sbbz", "备注"},
 };
+// A category belongs to a warehouse (optional): the goods batch update offers
+// a warehouse's categories, and through them gives goods their warehouse.
 constexpr TBasicDataField CategoryFields[] = {
     {"leibid", "ID号"},
     {"leibie", "货品类别", "货品类别 不能为空"},
+    {"ck", "所属仓库", nullptr, TKeyFilter::None, false, "wwl_ck", "ck", "仓库 %1 不存在，请在仓库资料中选择。"},
 };
 
 // Categories and goods hold the warehouse by name; goods hold the category by name.
@@ -236,6 +239,8 @@ QVariant storedValue(const TBasicDataConsts &list, const TBasicDataField &f, con
     QString text = valueOf(save, f.field);
     if (qstrcmp(f.field, list.nameField) == 0)
         text = text.trimmed();
+    if (f.refTable)
+        return NullIfEmpty(text.trimmed());
     if (f.numeric)
         return NullIfEmpty(text.trimmed());
     return text;
@@ -272,6 +277,21 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
     for (const TBasicDataField &f : list.fields) {
         if (f.requiredMsg && valueOf(save, f.field).trimmed().isEmpty())
             return TMdResult::Refuse(QString::fromUtf8(f.requiredMsg), QLatin1String(f.field));
+        const QString ref = valueOf(save, f.field).trimmed();
+        if (f.refTable && !ref.isEmpty()) {
+            qlonglong found = 0;
+            try {
+                found = fm_data->ADOMain
+                            .Scalar(u"select count(*) from "_s + QLatin1String(f.refTable) + u" where "_s
+                                        + QLatin1String(f.refColumn) + u" = :v"_s,
+                                    {{u"v"_s, ref}})
+                            .toLongLong();
+            } catch (const TDbError &e) {
+                return TMdResult::Fail(e.Message());
+            }
+            if (found == 0)
+                return TMdResult::Refuse(QString::fromUtf8(f.refMsg).arg(ref), QLatin1String(f.field));
+        }
     }
     if (namedUnique(list, save.mode)) {
         const QString name = valueOf(save, list.nameField).trimmed();

@@ -22,6 +22,11 @@ struct TBasicDataField {
     const char *requiredMsg = nullptr;   // null: optional
     TKeyFilter filter = TKeyFilter::None;
     bool numeric = false;                // stored as a number (empty: NULL)
+    // A name of another list (the box offers that list's names): a non-empty
+    // text must be one of them, refMsg (with %1 for the text) otherwise.
+    const char *refTable = nullptr;
+    const char *refColumn = nullptr;
+    const char *refMsg = nullptr;
 };
 
 // A table that holds a list's names by value and follows its rename and delete.

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -159,7 +160,34 @@ void TBasicDataForm::FormShow()
     if (BtnSelect)
         BtnSelect->setEnabled(!m_pickContext.isEmpty());
     m_query->Close();
+    fillReferenceChoices();
     reopen({});
+}
+
+// A box that names a row of another list offers that list's names as the user types.
+void TBasicDataForm::fillReferenceChoices()
+{
+    for (const TBasicDataField &f : m_list.fields) {
+        if (!f.refTable)
+            continue;
+        QStringList names;
+        try {
+            for (const TRow &r : TADOQuery::Fetch(fm_data->ADOMain,
+                                                  u"select "_s + QLatin1String(f.refColumn) + u" from "_s
+                                                      + QLatin1String(f.refTable) + u" order by "_s
+                                                      + QLatin1String(f.refColumn),
+                                                  {})
+                                     .rows)
+                names << r.value(0).toString().trimmed();
+        } catch (const TDbError &) {
+            names.clear();   // the box still takes a typed name; the save checks it
+        }
+        auto *completer = new QCompleter(names, Box(QLatin1String(f.field)));
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        Box(QLatin1String(f.field))->setCompleter(completer);
+        Box(QLatin1String(f.field))->setPlaceholderText(u"可选：仓库名称"_s);
+    }
 }
 
 void TBasicDataForm::reopen(const QVariant &locateId)

@@ -79,6 +79,7 @@ private:
     void loadBoxes();                // the current row into the boxes
     void clearBoxes();
     void reopen(const QVariant &locateId);
+    void fillReferenceChoices();
     QString nameText() const;
     void refuseNoRight();
 

@@ -176,6 +176,16 @@ const QStringList &PriceFields()
     return f;
 }
 
+bool PricesVisible(int code)
+{
+    const int funcId = code != 0 && FuncIdOfCode(code) != 0 ? FuncIdOfCode(code) : Goods::ListFuncId;
+    try {
+        return !RightRefuses(ReadFuncRights(LoginState().LoginUserCode, funcId).JJ);
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
 bool PricesVisible()
 {
     QList<int> funcIds;
@@ -192,6 +202,18 @@ bool PricesVisible()
         return false;
     }
     return true;
+}
+
+QString WarehouseRefusal(int code, const QString &bm, const QString &goodsWarehouse,
+                         const QString &consumablesWarehouse)
+{
+    if (ServesCode(code, goodsWarehouse, consumablesWarehouse))
+        return {};
+    using namespace GoodsPick;
+    if (code == ConsumablesRequest || code == ConsumablesReceipt || code == ConsumablesIssue)
+        return u"货品 %1 不属于%2，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s.arg(
+            bm, consumablesWarehouse);
+    return u"货品 %1 属于%2，只能在易耗品单据中选取。"_s.arg(bm, consumablesWarehouse);
 }
 
 const Goods::TListQuery &PickerQuery()
@@ -211,7 +233,8 @@ namespace {
 const QString SearchingText = u"正在查找数据，请等候..."_s;
 } // namespace
 
-Twlmain1::Twlmain1(QWidget *parent) : QDialog(parent), m_query(fm_data->QueryHPSel)
+Twlmain1::Twlmain1(QWidget *parent, TGoodsReceiver *target)
+    : QDialog(parent), m_query(fm_data->QueryHPSel), m_target(target ? target : GoodsPick::ReceiverOf(parent))
 {
     setObjectName(u"Twlmain1"_s);
     setWindowTitle(Caption);
@@ -316,7 +339,7 @@ void Twlmain1::done(int result)
 void Twlmain1::FormShow()
 {
     SearchBars->EditQuick->setFocus();
-    m_prices = PricesVisible();
+    m_prices = PricesVisible(GoodsPick::CodeOf(Target()));
     applyPriceRights();
     SearchBars->FillFields(DBGridEh1);
     if (!m_prices)
@@ -414,13 +437,27 @@ void Twlmain1::BtnExitClick()
     done(QDialog::Rejected);
 }
 
-// Every window holding a receiving code gets the goods chosen when the action
-// started, in the order of the codes. A dataset that cannot take the line stops
-// the action: the windows after it get nothing.
+TGoodsReceiver *Twlmain1::Target() const
+{
+    // A window that has closed meanwhile holds no code any more.
+    return GoodsPick::CodeOf(m_target) != 0 ? m_target : nullptr;
+}
+
+// The goods of the current row go to the window that opened the picker, and
+// to no other: a report takes the code and the picker closes; a document that
+// takes goods now gets a new line and the goods leaves the list. What the
+// opener cannot take stays in the list, and the picker says why.
 void Twlmain1::BtnSelectClick()
 {
     if (!m_query || !m_query->Active() || m_query->IsEmpty() || m_query->RecNo() < 0)
         return;
+    TGoodsReceiver *receiver = Target();
+    if (!receiver) {
+        Shell::Message(this, u"没有接收货品的单据：请在单据中用“增行”打开货品资料再选取。"_s, u"提示"_s,
+                       QMessageBox::Information);
+        return;
+    }
+    const int code = GoodsPick::CodeOf(receiver);
     const int row = m_query->RecNo();
     QVariantMap goods;
     for (const QString &f : m_query->FieldNames())
@@ -428,32 +465,28 @@ void Twlmain1::BtnSelectClick()
     const QString bm = goods.value(u"bm"_s).toString();
     const QString ck = goods.value(u"ck"_s).toString();
 
-    bool reportServed = false;
-    bool lineDelivered = false;
-    for (int code : GoodsPick::DeliveryOrder()) {
-        TGoodsReceiver *receiver = GoodsPick::Receiver(code);
-        if (!receiver || !ServesCode(code, ck, m_consumables))
-            continue;
-        if (IsReportCode(code)) {
-            receiver->ReceiveGoodsCode(bm);
-            reportServed = true;
-            continue;
-        }
-        TLineKind kind;
-        TClientDataSet *lines = receiver->GoodsLineDataSet();
-        if (!LineKindOf(code, kind) || !lines)
-            continue;
-        QString error;
-        if (!deliverLine(receiver, lines, kind, goods, error)) {
-            TMdResult::FailSaying(error).Show(this);
-            break;
-        }
-        lineDelivered = true;
+    QString refusal = IsReportCode(code) ? QString() : receiver->GoodsRefusal();
+    if (refusal.isEmpty())
+        refusal = WarehouseRefusal(code, bm, ck, m_consumables);
+    if (!refusal.isEmpty()) {
+        Shell::Message(this, refusal, u"提示"_s, QMessageBox::Information);
+        return;
     }
-    if (lineDelivered)
-        removeFromList(row);
-    if (reportServed)
+    if (IsReportCode(code)) {
+        receiver->ReceiveGoodsCode(bm);
         done(QDialog::Accepted);
+        return;
+    }
+    TLineKind kind;
+    TClientDataSet *lines = receiver->GoodsLineDataSet();
+    if (!LineKindOf(code, kind) || !lines)
+        return;
+    QString error;
+    if (!deliverLine(receiver, lines, kind, goods, error)) {
+        TMdResult::FailSaying(error).Show(this);
+        return;
+    }
+    removeFromList(row);
 }
 
 bool Twlmain1::deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, TLineKind kind, const QVariantMap &goods,

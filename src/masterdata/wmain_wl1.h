@@ -1,12 +1,14 @@
 #pragma once
 // The goods picker "货品资料": a modal window over the audited goods with the
 // category tree and the two search bars of the goods list. Its select action
-// returns nothing to its opener: it delivers the chosen goods to every window
-// that holds a receiving code (core/goodspick.h). A stock report gets the goods
-// code and the picker closes when the action is done; a document gets a new
-// line in its line dataset and the goods leaves the picker's list (the list
-// only; the next query brings it back), so goods can be chosen one after the
-// other.
+// delivers the chosen goods to the one window that opened it (core/goodspick.h),
+// never to other open windows. A stock report gets the goods code and the
+// picker closes; a document being added or edited gets a new line in its line
+// dataset and the goods leaves the picker's list (the list only; the next
+// query brings it back), so goods can be chosen one after the other. A goods
+// the opener cannot take (a document in browse mode, audited or void, a goods
+// of the wrong warehouse for the window) stays in the list and the picker says
+// why. Opened by no receiving window the picker lists and searches only.
 
 #include "masterdata/goods.h"
 #include "platform/dataset/adoquery.h"
@@ -67,13 +69,21 @@ const QStringList &PriceFields();
 // no window open, the goods list's (2000). A missing rights row or a failed
 // read hides them.
 bool PricesVisible();
+// The same for the window holding code alone (0: the goods list's rule).
+bool PricesVisible(int code);
+// Why the window of code does not take goods of warehouse goodsWarehouse
+// (empty when it does).
+QString WarehouseRefusal(int code, const QString &bm, const QString &goodsWarehouse,
+                         const QString &consumablesWarehouse);
 
 } // namespace GoodsPicker
 
 class Twlmain1 : public QDialog {
     Q_OBJECT
 public:
-    explicit Twlmain1(QWidget *parent = nullptr);
+    // target: the window the picks go to; null: the receiving window that
+    // parent is or lies in (none: the picks go nowhere).
+    explicit Twlmain1(QWidget *parent = nullptr, TGoodsReceiver *target = nullptr);
     ~Twlmain1() override;
 
     inline static const QString Caption = QStringLiteral("货品资料");
@@ -98,6 +108,8 @@ public:
     const QString &ConsumablesWarehouse() const { return m_consumables; }
     // Whether the prices are shown (decided when the picker was shown).
     bool ShowsPrices() const { return m_prices; }
+    // The window the picks go to while it holds its code, or null.
+    TGoodsReceiver *Target() const;
 
 public slots:
     void FormShow();
@@ -126,6 +138,7 @@ private:
     void applyPriceRights();
 
     QPointer<TADOQuery> m_query;
+    TGoodsReceiver *m_target = nullptr;
     QString m_consumables;
     bool m_prices = false;
     bool m_shown = false;

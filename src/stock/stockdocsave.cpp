@@ -7,6 +7,7 @@
 #include "purchasing/docshared.h"
 #include "stock/stocktakerules.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -34,6 +35,16 @@ QVariant numberOrNull(const QVariant &v)
     bool ok = false;
     const double d = text.toDouble(&ok);
     return ok ? QVariant(d) : QVariant();
+}
+
+// How the window captions a numeric header field.
+QString headerCaption(const QString &field)
+{
+    static const QHash<QString, QString> captions{
+        {u"bm_bh"_s, u"部门"_s}, {u"ygid"_s, u"经办人"_s}, {u"bbid"_s, u"币别"_s}, {u"bbru"_s, u"汇率"_s},
+        {u"sbid"_s, u"税别"_s},  {u"sblv"_s, u"税率(%)"_s}, {u"ckid"_s, u"仓库"_s},
+    };
+    return captions.value(field, field);
 }
 
 QVariant textOrNull(const QVariant &v)
@@ -70,6 +81,32 @@ double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl)
     if (!pdshl.isValid() || pdshl.isNull() || pdshl.toString().trimmed().isEmpty())
         return 0;
     return clean(pdshl.toDouble() - kushl.toDouble());
+}
+
+const LineRules::TRules &StockLineRules(const TStockDocConsts &kind)
+{
+    using LineRules::TSign;
+    static constexpr LineRules::TNumber registerNumbers[] = {
+        {"shl", "数量", TSign::Positive}, {"zk", "折扣"}, {"jj", "单价1"}, {"jj2", "单价2"}, {"jj3", "单价3"},
+    };
+    static constexpr LineRules::TNumber noteNumbers[] = {
+        {"shl", "数量", TSign::Positive}, {"Jshlh", "换算关系"}, {"jj", "单价"},
+    };
+    // A count is 0 or more; the book quantity and the difference keep their sign.
+    static constexpr LineRules::TNumber stocktakeNumbers[] = {
+        {"kushl", "帐本数量"}, {"pdshl", "实盘数量", TSign::NotNegative}, {"cyshl", "差异数"},
+    };
+    // An adjustment carries a stocktake difference as a positive quantity.
+    static constexpr LineRules::TNumber adjustmentNumbers[] = {{"shl", "数量", TSign::Positive}};
+    static const LineRules::TRules reg{"bm", registerNumbers}, note{"bm", noteNumbers},
+        take{"bm", stocktakeNumbers}, adjust{"bm", adjustmentNumbers};
+    switch (kind.Shape) {
+    case TStockDocShape::Register: return reg;
+    case TStockDocShape::Outsourcing: return note;
+    case TStockDocShape::Stocktake: return take;
+    case TStockDocShape::Adjustment: return adjust;
+    }
+    return reg;
 }
 
 double StockBaseQuantity(const QVariantMap &line)
@@ -114,20 +151,22 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             return TSaveResult::Refuse(refusal);
     }
 
-    // Goods removed from the goods list since they were picked are not stored.
+    // Only sound lines are stored: goods that exist (a line the stored document
+    // already held may keep goods deleted since), numbers that are numbers,
+    // quantities of the sign the kind allows.
     {
-        QSqlQuery goods = conn.Prepare(u"select count(*) from Wwl_main where bm = :bm"_s);
-        QStringList checked;
-        for (const QVariantMap &line : input.lines) {
-            const QString bm = line.value(u"bm"_s).toString().trimmed();
-            if (checked.contains(bm))
-                continue;
-            goods.bindValue(u":bm"_s, bm);
-            conn.Exec(goods);
-            if (!goods.next() || goods.value(0).toInt() == 0)
-                return TSaveResult::Refuse(u"货品编码 "_s + bm + u" 已不存在，请删除该行后再保存。"_s);
-            checked << bm;
-        }
+        const LineRules::TRules &rules = StockLineRules(kind);
+        const QStringList kept =
+            input.action == DocAdd ? QStringList() : LineRules::StoredGoods(conn, detail, key, u"bm"_s, no);
+        const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules, kept));
+        if (!bad.isEmpty())
+            return TSaveResult::Refuse(bad);
+    }
+    // The header's numbers likewise: a typed text that is no number is refused, never stored as NULL.
+    for (const QString &f : headerFields) {
+        double unused = 0;
+        if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
+            return TSaveResult::Refuse(headerCaption(f) + u" 不是有效的数字，请重新输入。"_s);
     }
 
     QVariantMap params;

@@ -10,6 +10,7 @@
 // The lines are stored in the order given, numbered 1..n (`DNo`), with their
 // amounts `je` (and `je2`, `je3` on the registers) as the window shows them.
 
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/saveresult.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "stock/stockdockinds.h"
@@ -28,7 +29,7 @@ struct TStockDocInput {
 // Writes the document: Done with the number stored (another than the one
 // shown when that was taken meanwhile), or Refused with nothing written: the
 // reason in the system's words when the document was audited, voided or
-// removed at another workstation or a line's goods record no longer exists,
+// removed at another workstation or a line breaks the kind's line rules,
 // a Failure with the database's words when a statement failed.
 TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input);
 
@@ -39,6 +40,10 @@ QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap 
 // A stocktake line's difference: counted - book, an empty book quantity
 // counting as 0; 0 while the line is not counted.
 double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl);
+// The rules a line of the kind meets before it is stored (linerules.h):
+// quantities of the registers, notes and adjustments greater than 0, a
+// stocktake's count 0 or more; any other number column a number.
+const LineRules::TRules &StockLineRules(const TStockDocConsts &kind);
 // A note's quantity in base units: quantity x factor (`Jshljs`).
 double StockBaseQuantity(const QVariantMap &line);
 

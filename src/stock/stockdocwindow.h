@@ -73,6 +73,7 @@ public:
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }
+    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
     QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
 
     // ---- TUnsavedInput (the rest is the shell's)

@@ -104,6 +104,7 @@ public:
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override;
+    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
     // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return saveDoc(); }
     void DiscardUnsavedInput() override { SpeedButton6Click(); }

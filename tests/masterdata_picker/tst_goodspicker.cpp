@@ -1,5 +1,5 @@
-// The goods picker: what the document and report windows holding a receiving
-// code receive, which goods it lists, its searches with hostile text, and the
+// The goods picker: what the document or report window that opened it
+// receives (and no other open window), which goods it lists, its searches with hostile text, and the
 // list forgetting delivered goods only until it is queried again.
 
 #include "../masterdata/mdtestutil.h"
@@ -35,6 +35,7 @@ public:
     ~TFakeDocument() override { GoodsPick::Unregister(m_code, this); }
     TClientDataSet *GoodsLineDataSet() override { return &Lines; }
     QString GoodsHeaderText(const QString &field) const override { return m_header.value(field); }
+    QString GoodsRefusal() const override { return Refusal; }
     // A line's field as text ("<null>" for NULL).
     QString Text(int row, const QString &field) const
     {
@@ -43,6 +44,7 @@ public:
     }
 
     TClientDataSet Lines;
+    QString Refusal;   // non-empty: the window takes no goods now
     QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
 
 private:
@@ -95,9 +97,10 @@ class TestGoodsPicker : public QObject {
     Q_OBJECT
 
 private slots:
-    // Two documents open: both get the same goods, the goods leaves the list
-    // once and the next row is current; the next choice adds a second line.
-    void deliversToDocuments()
+    // Two documents open: only the one that opened the picker gets the goods,
+    // the goods leaves the list and the next row is current; the next choice
+    // adds a second line. A picker that no document opened delivers nowhere.
+    void deliversOnlyToTheOpener()
     {
         TMdProgram p;
         p.Seed({u"insert into wwl_main(bm,mcxh,gg,dw,InPrice,OutPrice,Price,HPZTai) values"
@@ -106,13 +109,23 @@ private slots:
         TMessageRecorder msgs;
         TFakeDocument receipt(GoodsPick::Receipt, PurchaseFields);
         TFakeDocument ret(GoodsPick::Return, PurchaseFields);
-        Twlmain1 w;
+        {
+            Twlmain1 nobody;   // opened from the menu: lists, delivers to no document
+            nobody.show();
+            QCOMPARE(nobody.Target(), nullptr);
+            nobody.BtnSelectClick();
+            QCOMPARE(msgs.Texts().size(), 1);
+            QCOMPARE(listedCodes(nobody).size(), 3);
+            msgs.Clear();
+        }
+        Twlmain1 w(nullptr, &receipt);
         w.show();
         QCOMPARE(w.windowTitle(), u"货品资料"_s);
         QCOMPARE(listedCodes(w), (QStringList{u"HP01"_s, u"HP02"_s, u"HP03"_s}));
 
         w.BtnSelectClick();
-        for (TFakeDocument *doc : {&receipt, &ret}) {
+        QCOMPARE(ret.Lines.RecordCount(), 0);
+        for (TFakeDocument *doc : {&receipt}) {
             QCOMPARE(doc->Lines.RecordCount(), 1);
             QCOMPARE(doc->Text(0, u"bm"_s), u"HP01"_s);
             QCOMPARE(doc->Text(0, u"jj"_s), u"2"_s);
@@ -132,7 +145,7 @@ private slots:
         w.Query()->SetRecNo(1);
         w.BtnSelectClick();
         QCOMPARE(receipt.Text(1, u"bm"_s), u"HP03"_s);
-        QCOMPARE(ret.Text(1, u"bm"_s), u"HP03"_s);
+        QCOMPARE(ret.Lines.RecordCount(), 0);
         QCOMPARE(listedCodes(w), QStringList{u"HP02"_s});
         QCOMPARE(w.Query()->AsString(u"bm"_s), u"HP02"_s);
         QVERIFY(msgs.Texts().isEmpty());
@@ -143,12 +156,40 @@ private slots:
         w.BtnSelectClick();
         w.BtnSelectClick();
         QCOMPARE(receipt.Lines.RecordCount(), 3);
+        QCOMPARE(ret.Lines.RecordCount(), 0);
         QVERIFY(w.Query()->IsEmpty());
     }
 
-    // A stock report gets the code and the picker closes once the action is
-    // done, after the documents later in the order were served too. Reopening
-    // shows the delivered goods again.
+    // The opener in browse mode (or audited, or void) takes nothing: the row
+    // stays in the list and the picker says why; a window closed meanwhile
+    // is no target any more.
+    void refusingOpenerKeepsTheRow()
+    {
+        TMdProgram p;
+        seedGoods(p);
+        TMessageRecorder msgs;
+        auto plan = std::make_unique<TFakeDocument>(GoodsPick::Plan, PurchaseFields);
+        plan->Refusal = u"此单已审核，不能增加货品。"_s;
+        Twlmain1 w(nullptr, plan.get());
+        w.show();
+        w.BtnSelectClick();
+        QCOMPARE(msgs.Texts(), QStringList{plan->Refusal});
+        QCOMPARE(plan->Lines.RecordCount(), 0);
+        QCOMPARE(listedCodes(w).size(), 3);
+        plan->Refusal.clear();
+        w.BtnSelectClick();
+        QCOMPARE(plan->Lines.RecordCount(), 1);
+        plan.reset();
+        QCOMPARE(w.Target(), nullptr);
+        msgs.Clear();
+        w.BtnSelectClick();
+        QCOMPARE(msgs.Texts().size(), 1);
+        QCOMPARE(listedCodes(w).size(), 2);
+    }
+
+    // A stock report that opened the picker gets the code and the picker
+    // closes; an open document gets nothing. Reopening shows the delivered
+    // goods again.
     void reportClosesAndReopeningListsAgain()
     {
         TMdProgram p;
@@ -157,12 +198,12 @@ private slots:
         TFakeReport query(GoodsPick::StockQuery);
         TFakeDocument receipt(GoodsPick::Receipt, PurchaseFields);
         {
-            Twlmain1 w;
+            Twlmain1 w(nullptr, &query);
             wlmain1 = &w;
             w.show();
             w.BtnSelectClick();
             QCOMPARE(query.Codes, QStringList{u"HP01"_s});
-            QCOMPARE(receipt.Lines.RecordCount(), 1);
+            QCOMPARE(receipt.Lines.RecordCount(), 0);
             QVERIFY(!w.isVisible());
             QCOMPARE(w.result(), int(QDialog::Accepted));
             QVERIFY(!w.Query()->Active());
@@ -175,8 +216,8 @@ private slots:
     }
 
     // A dataset that cannot take the line: the error box, the dataset and the
-    // list untouched, and the windows after it in the order get nothing.
-    void refusedLineStopsLaterReceivers()
+    // list untouched, and the other windows get nothing.
+    void refusedLineLeavesAllAsTheyWere()
     {
         TMdProgram p;
         seedGoods(p);
@@ -185,7 +226,7 @@ private slots:
         noJj2.removeAll(u"jj2"_s);
         TFakeDocument receipt(GoodsPick::Receipt, noJj2);
         TFakeDocument order(GoodsPick::Order, PurchaseFields);
-        Twlmain1 w;
+        Twlmain1 w(nullptr, &receipt);
         w.show();
         w.BtnSelectClick();
         QCOMPARE(msgs.Texts(), QStringList{u"数据处理不成功！\n货品行没有字段 jj2，不能增加货品 HP01。"_s});
@@ -231,7 +272,7 @@ private slots:
         TMessageRecorder msgs;
         TFakeDocument doc(code, AllLineFields,
                           {{u"jhbh"_s, u"JH2405"_s}, {u"pddh"_s, u"PD2405"_s}, {u"Top_Y_Ri"_s, u"2024-06-01"_s}});
-        Twlmain1 w;
+        Twlmain1 w(nullptr, &doc);
         w.show();
         w.BtnSelectClick();
         QVERIFY(msgs.Texts().isEmpty());
@@ -283,7 +324,7 @@ private slots:
             report = std::make_unique<TFakeReport>(code);
         else
             doc = std::make_unique<TFakeDocument>(code, AllLineFields);
-        Twlmain1 w;
+        Twlmain1 w(nullptr, report ? static_cast<TGoodsReceiver *>(report.get()) : doc.get());
         w.show();
         QCOMPARE(w.ConsumablesWarehouse(), Consumables);
         w.BtnSelectClick();
@@ -294,6 +335,10 @@ private slots:
             QCOMPARE(w.isVisible(), !served);
         else
             QCOMPARE(listedCodes(w).contains(u"HP01"_s), !served);
+        // What is not served stays listed, and the picker says why.
+        QCOMPARE(msgs.Texts().size(), served ? 0 : 1);
+        if (!served)
+            QVERIFY(msgs.Texts().first().contains(u"HP01"_s));
     }
 
     // Only audited goods: 20 at opening and in the searches, every one on the

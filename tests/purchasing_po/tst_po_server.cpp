@@ -704,7 +704,9 @@ void TestPoServer::busyWhileAnotherSaveRuns()
 
 void TestPoServer::failureInsideTheSaveLeavesNothing()
 {
-    // The second line fails after the header and the first line were written.
+    // The second line fails after the header and the first line were written
+    // (its goods exist: the line passes the line rules and fails in the database).
+    m_db->Execute(QStringLiteral("INSERT INTO Wwl_main (bm, mcxh) VALUES ('BOOM', '爆')"));
     m_db->Execute(TestDb::Sql(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
                                              "BEGIN SELECT RAISE(ABORT, 'line refused'); END")));
     auto c = client();

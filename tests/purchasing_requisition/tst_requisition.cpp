@@ -272,6 +272,8 @@ void TestRequisition::addDrawsNumberAndComputesLines()
 void TestRequisition::failureOnLastLineLeavesNothing()
 {
     // The database refuses the last line: the header and the first line go too, no number is consumed.
+    // (Its goods exist: the line passes the line rules and fails in the database.)
+    m_prog->Exec(u"INSERT INTO Wwl_main (bm, mcxh) VALUES ('BAD', '坏')"_s);
     m_prog->Exec(u"CREATE TRIGGER fail_last BEFORE INSERT ON P_QGD_Main WHEN NEW.BM = 'BAD' "
                  "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s);
     auto c = client();

@@ -215,7 +215,7 @@ void BuildRoutes()
     });
     Routes().insert(u"grid: goods picker over an open receipt"_s, [] {
         TOpenReceipt receipt;
-        Twlmain1 w;
+        Twlmain1 w(nullptr, &receipt);
         w.show();
         return Shown(w.DBGridEh1);
     });

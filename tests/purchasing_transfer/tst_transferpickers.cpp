@@ -77,7 +77,7 @@ private slots:
     void reversedDatesListNothingAndChooseDoesNothing();
     void fieldSearchTakesTextLiterally_data();
     void fieldSearchTakesTextLiterally();
-    void runWritesIntoTheOpenTargetNotTheOpener();
+    void runWritesOnlyIntoTheOpener();
 
 private:
     std::unique_ptr<TTestProgram> m_program;
@@ -383,17 +383,20 @@ void TestTransferPickers::fieldSearchTakesTextLiterally()
     QCOMPARE(list.windowTitle(), u"查找(共%1笔)"_s.arg(expected.size()));
 }
 
-void TestTransferPickers::runWritesIntoTheOpenTargetNotTheOpener()
+void TestTransferPickers::runWritesOnlyIntoTheOpener()
 {
     TFakeDocWindow receipt(u"4003"_s);
-    TFakeDocWindow opener(u"3000"_s);   // e.g. another window that offers the same picker
-    opener.show();
+    TFakeDocWindow other(u"3000"_s);   // a window of another kind that runs the same picker
+    other.show();
+    receipt.show();
 
-    // One run: choose DH2405001, take two lines, leave. Run twice before any save.
+    // One run over opener: choose DH2405001, take two lines, leave.
     // The modal dialogs are driven from timers; what they saw is checked afterwards.
-    auto oneRun = [&] {
+    bool takeEnabled = true;   // "选  取 &Y" as the last run's line dialog showed it
+    auto oneRun = [&](QWidget *opener) {
         QString listClass, lineClass;
         bool lineOwnedByHiddenList = false;
+        takeEnabled = true;
         QTimer::singleShot(0, this, [&] {
             auto *list = qobject_cast<TTransferListForm *>(QApplication::activeModalWidget());
             if (!list) {
@@ -408,6 +411,7 @@ void TestTransferPickers::runWritesIntoTheOpenTargetNotTheOpener()
                 if (auto *lines = qobject_cast<TTransferLineForm *>(modal)) {
                     lineClass = lines->objectName();
                     lineOwnedByHiddenList = lines->parent() == list && !list->isVisible();
+                    takeEnabled = lines->BitBtn1->isEnabled();
                     lines->TakeSourceLine();
                     lines->TakeSourceLine();
                     lines->BitBtn2->click();   // "退 出 &Q"
@@ -417,22 +421,37 @@ void TestTransferPickers::runWritesIntoTheOpenTargetNotTheOpener()
             });
             list->ChooseSourceDoc();
         });
-        PurchaseDocs::RunTransfer(TTransferKind::OrderToReceipt, &opener);
+        PurchaseDocs::RunTransfer(TTransferKind::OrderToReceipt, opener);
         QCOMPARE(listClass, u"TW_F_QList"_s);
         QCOMPARE(lineClass, u"TW_ZhRu"_s);
         QVERIFY(lineOwnedByHiddenList);
     };
-    oneRun();
-    QVERIFY(!fm_data->QzrdhView->Active());   // closing the line dialog closes the view
-    oneRun();
+    // Run by a window of another kind: it lists, but nothing is taken anywhere,
+    // not into the open receipt either.
+    oneRun(&other);
+    QVERIFY(!takeEnabled);
+    QCOMPARE(other.Lines.RecordCount(), 0);
+    QCOMPARE(receipt.Lines.RecordCount(), 0);
+    QVERIFY(other.Header.isEmpty() || other.Header.value(u"ZRDH"_s).isEmpty());
+    QVERIFY(receipt.Header.value(u"ZRDH"_s).isEmpty());
 
-    QCOMPARE(opener.Lines.RecordCount(), 0);
-    QVERIFY(opener.Header.isEmpty() || opener.Header.value(u"ZRDH"_s).isEmpty());
-    // each run offers the lines again with the full open quantity
+    // Run by the receipt, twice before any save: each run offers the lines again
+    // with the full open quantity.
+    oneRun(&receipt);
+    QVERIFY(takeEnabled);
+    QVERIFY(!fm_data->QzrdhView->Active());   // closing the line dialog closes the view
+    oneRun(&receipt);
+    QCOMPARE(other.Lines.RecordCount(), 0);
     QCOMPARE(column(&receipt.Lines, u"LDNo"_s), (QStringList{u"1"_s, u"2"_s, u"1"_s, u"2"_s}));
     QCOMPARE(column(&receipt.Lines, u"shl"_s), (QStringList{u"7"_s, u"4"_s, u"7"_s, u"4"_s}));
     QCOMPARE(receipt.Header.value(u"ZRDH"_s), u"DH2405001"_s);
-    QVERIFY(opener.findChildren<TTransferListForm *>().isEmpty());   // released when the run returns
+    QVERIFY(receipt.findChildren<TTransferListForm *>().isEmpty());   // released when the run returns
+
+    // A receipt in browse mode takes nothing from its own picker.
+    receipt.Editing = false;
+    oneRun(&receipt);
+    QVERIFY(!takeEnabled);
+    QCOMPARE(receipt.Lines.RecordCount(), 4);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

@@ -657,12 +657,14 @@ void TestConsumables::pickerDeliversConsumablesOnly()
     TMessageRecorder messages;
     auto *w = open<TwdjYHPRuKu>();
     w->SpeedButton1Click();
-    Twlmain1 picker;
+    Twlmain1 picker(w);   // opened over the window, as its "增行" does
     picker.show();
     QCOMPARE(picker.ConsumablesWarehouse(), u"易耗品仓"_s);
     QVERIFY(picker.Query()->Locate(u"bm"_s, u"G001"_s));
     picker.BtnSelectClick();
     QCOMPARE(w->CDD->RecordCount(), 0);
+    QVERIFY(picker.Query()->Locate(u"bm"_s, u"G001"_s));   // kept in the list, and the picker says why
+    QVERIFY(messages.Saw(u"货品 G001 不属于易耗品仓，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s));
     QVERIFY(picker.Query()->Locate(u"bm"_s, u"Y002"_s));
     picker.BtnSelectClick();
     QCOMPARE(w->CDD->RecordCount(), 1);

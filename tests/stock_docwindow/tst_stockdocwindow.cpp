@@ -525,7 +525,7 @@ private slots:
         QTest::newRow("4 x 2.4 x 12") << u"4"_s << u"2.4"_s << u"12"_s << 9.6 << 48.0;
         QTest::newRow("4 x 2.5 x 11") << u"4"_s << u"2.5"_s << u"11"_s << 10.0 << 44.0;
         QTest::newRow("empty price") << u"4"_s << u""_s << u"12"_s << 0.0 << 48.0;
-        QTest::newRow("empty quantity") << u""_s << u"2.5"_s << u"12"_s << 0.0 << 0.0;
+        QTest::newRow("empty quantity (refused at save)") << u""_s << u"2.5"_s << u"12"_s << 0.0 << 0.0;
     }
 
     void outsourcingAmounts()
@@ -549,6 +549,14 @@ private slots:
         QCOMPARE(w->CDM->Value(0, u"jejs"_s).toDouble(), amount);
         QCOMPARE(w->CDM->Value(0, u"Jshljs"_s).toDouble(), base);
         w->SpeedButton5Click();
+        if (shl.isEmpty()) {
+            // A line without a quantity is shown with its amounts but not stored.
+            QVERIFY2(rec.Texts().join(u'|').contains(u"第 1 行的 数量 必须大于 0，请重新输入。"_s),
+                     qPrintable(rec.Texts().join(u'|')));
+            QCOMPARE(fm_data->ADOMain.Scalar(u"select count(*) from wwl_chuku_main"_s).toInt(), 0);
+            QVERIFY(w->IsEditing());
+            return;
+        }
         QVERIFY(rec.Saw(u"数据保存成功！"_s));
         QCOMPARE(fm_data->ADOMain.Scalar(u"select je from wwl_chuku_main"_s).toDouble(), amount);
         QCOMPARE(fm_data->ADOMain.Scalar(u"select Jshlh from wwl_chuku_main"_s).toDouble(), factor.toDouble());

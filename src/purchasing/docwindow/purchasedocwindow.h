@@ -68,6 +68,7 @@ public:
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }
+    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
     QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
 
     // ---- header

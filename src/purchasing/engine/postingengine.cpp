@@ -5,6 +5,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/preparedstatement.h"
 
 #include <QSqlError>
@@ -1068,6 +1069,17 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     return base + QString::number(last + 1).rightJustified(4, '0');
 }
 
+static const LineRules::TRules &PurchaseLineRules()
+{
+    using LineRules::TSign;
+    static constexpr LineRules::TNumber numbers[] = {
+        {"shl", "数量", TSign::Positive}, {"jj", "单价1"},  {"jj2", "单价2"},      {"jj3", "单价3"},
+        {"zk", "折扣"},                   {"lldshl", "来源数量"},
+    };
+    static const LineRules::TRules rules{"bm", numbers, "DNo"};
+    return rules;
+}
+
 TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
 {
     if (request.action != EngineAdd && request.action != EngineEdit)
@@ -1077,6 +1089,14 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     try {
         TStatements st(conn);
         TTransaction tx(conn);
+        // The lines the save adds or changes are checked first, under the write lock.
+        const QString badLine =
+            request.lines ? LineRules::Check(conn, PurchaseLineRules(),
+                                             LineRules::ChangedLines(*request.lines, PurchaseLineRules()))
+                          : QString();
+        if (!badLine.isEmpty())
+            return {TSaveResult::Refused, badLine,
+                    request.action == EngineEdit ? request.docNo.trimmed() : QString()};
         TSaver saver(st, request);
         saver.Run(number);
         tx.Commit();

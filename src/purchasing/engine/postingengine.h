@@ -62,6 +62,9 @@ struct TVoidDeleteRequest {
 // The one implementation behind every routine below. A save answers Done with
 // the number stored; a void or delete answers Done without one. A failure is
 // Refused with its reason (the engine's or the database's words).
+// Every line the save adds or changes is checked first (platform/dataset/
+// linerules.h): its goods exist, its numbers are numbers, its quantity is
+// greater than 0; a bad line is Refused naming its row and column.
 TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request);
 TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request);
 

@@ -84,6 +84,7 @@ public:
 
     // ---------------------------------------------------------------- goods picker
     TClientDataSet *GoodsLineDataSet() override;
+    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
     QString GoodsHeaderText(const QString &field) const override;
 
 public slots:

@@ -99,6 +99,7 @@ public:
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override;
+    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
     QString GoodsHeaderText(const QString &field) const override;
 
     // The last save, void, delete or audit as the server answered it.

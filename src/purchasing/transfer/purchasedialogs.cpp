@@ -22,7 +22,12 @@ void ShowFindDialog(TPurchaseDocTarget *window)
 
 void RunTransfer(TTransferKind kind, QWidget *owner, TPurchaseDocTarget *target)
 {
-    TTransferListForm list(Transfer::Consts(kind), owner, target);
+    const TTransferConsts &consts = Transfer::Consts(kind);
+    // The lines go only to the window that opened the picker, when it is a
+    // window of the kind's target; any other opener lists but takes nothing.
+    if (!target)
+        target = OpenerTarget(consts, owner);
+    TTransferListForm list(consts, owner, target, true);
     list.exec();
 }
 

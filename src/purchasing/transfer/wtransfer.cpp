@@ -108,12 +108,21 @@ const TTransferConsts &Transfer::Consts(TTransferKind kind)
     return OrderToReceipt;
 }
 
+TPurchaseDocTarget *OpenerTarget(const TTransferConsts &consts, QWidget *owner)
+{
+    for (QWidget *w = owner; w; w = w->parentWidget())
+        if (auto *t = dynamic_cast<TPurchaseDocTarget *>(w))
+            return t->FuncId() == QLatin1String(consts.targetFuncId) ? t : nullptr;
+    return nullptr;
+}
+
 // ============================================================== list dialog
 
-TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target)
+TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target,
+                                     bool openerOnly)
     : TDocSearchForm(fm_data->Query(QLatin1String(consts.listQuery)), QLatin1String(consts.headerTable),
                      consts.OpenCondition(), text(consts.captionLabel), listColumns(consts), u"刷  新"_s, owner),
-      m_consts(consts), m_target(target)
+      m_consts(consts), m_target(target), m_openerOnly(openerOnly)
 {
     setObjectName(QLatin1String(consts.listClass));
     connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TTransferListForm::ChooseSourceDoc);
@@ -148,7 +157,7 @@ void TTransferListForm::ChooseSourceDoc()
     m_chosenSourceNo = list->AsString(u"jhbh"_s).trimmed();
     hide();   // the list's modal run ends once the lines are done with
     {
-        TTransferLineForm lines(m_consts, m_chosenSourceNo, this, m_target);
+        TTransferLineForm lines(m_consts, m_chosenSourceNo, this, m_target, m_openerOnly);
         lines.exec();
     }
     done(QDialog::Accepted);
@@ -157,9 +166,9 @@ void TTransferListForm::ChooseSourceDoc()
 // ============================================================== line dialog
 
 TTransferLineForm::TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner,
-                                     TPurchaseDocTarget *target)
+                                     TPurchaseDocTarget *target, bool openerOnly)
     : QDialog(owner), m_consts(consts), m_sourceNo(sourceNo), m_targetWindow(target ? target->Window() : nullptr),
-      m_target(target)
+      m_target(target), m_openerOnly(openerOnly)
 {
     setObjectName(QLatin1String(consts.lineClass));
     setWindowTitle(text(consts.lineCaption));
@@ -213,8 +222,9 @@ TPurchaseDocTarget *TTransferLineForm::Target() const
 {
     // A window handed over by the opener is the only target: the lines never
     // go to another window of the member's kind that happens to be open.
-    TPurchaseDocTarget *target = m_target ? (m_targetWindow ? m_target : nullptr)
-                                          : PurchaseDocs::OpenTarget(QLatin1String(m_consts.targetFuncId));
+    TPurchaseDocTarget *target = m_target       ? (m_targetWindow ? m_target : nullptr)
+                                 : m_openerOnly ? nullptr
+                                                : PurchaseDocs::OpenTarget(QLatin1String(m_consts.targetFuncId));
     return target && target->IsEditing() && target->LinesDataSet() ? target : nullptr;
 }
 

@@ -48,6 +48,10 @@ namespace Transfer {
 const TTransferConsts &Consts(PurchaseDocs::TTransferKind kind);
 }
 
+// The window of the member's target kind that owner is or lies in, or null:
+// the only window a picker opened over owner writes into.
+TPurchaseDocTarget *OpenerTarget(const TTransferConsts &consts, QWidget *owner);
+
 // The list dialog: open source documents, all of them at first, by date range
 // or by column text on demand. "选 定 &X" or a double click chooses the current
 // document and runs the line dialog; the list's modal run ends with it.
@@ -55,8 +59,10 @@ class TTransferListForm : public TDocSearchForm {
     Q_OBJECT
 public:
     // target: the window the line dialog writes into; null: the open window of
-    // the member's target kind.
-    TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target = nullptr);
+    // the member's target kind, or nothing at all when openerOnly (a picker
+    // run by a window writes only into that window).
+    TTransferListForm(const TTransferConsts &consts, QWidget *owner, TPurchaseDocTarget *target = nullptr,
+                      bool openerOnly = false);
 
     const TTransferConsts &Consts() const { return m_consts; }
     // The number of the source document chosen last (empty before a choice).
@@ -72,6 +78,7 @@ protected:
 private:
     const TTransferConsts &m_consts;
     TPurchaseDocTarget *m_target = nullptr;
+    bool m_openerOnly = false;
     QString m_chosenSourceNo;
     bool m_shown = false;
 };
@@ -87,7 +94,7 @@ class TTransferLineForm : public QDialog {
     Q_OBJECT
 public:
     TTransferLineForm(const TTransferConsts &consts, const QString &sourceNo, QWidget *owner,
-                      TPurchaseDocTarget *target = nullptr);
+                      TPurchaseDocTarget *target = nullptr, bool openerOnly = false);
     ~TTransferLineForm() override;
 
     TDBGridEh *DBGridEh1 = nullptr;
@@ -117,5 +124,6 @@ private:
     QString m_sourceNo;
     QPointer<QWidget> m_targetWindow;          // the handed-over target's window, to see it go
     TPurchaseDocTarget *m_target = nullptr;    // handed over by the opener, or null
+    bool m_openerOnly = false;                 // no target handed over: nothing to take into
     bool m_shown = false;
 };

@@ -1,0 +1,71 @@
+#pragma once
+// The rules every document line must meet before it is written, shared by the
+// program's saves and the application server's document methods: its goods
+// code names a goods record, its number columns hold numbers (never stored as
+// NULL in place of a typed text), and its quantities keep the sign their
+// document allows. A save runs the check inside its own transaction, on the
+// lines it adds or changes, and answers a refusal in the system's words
+// naming the line and the column; nothing is written then.
+//
+// Lines kept from before may name goods deleted since: they are checked only
+// when their goods code is new on the document.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+#include <span>
+
+class TADOConnection;
+struct TChangeSet;
+
+namespace LineRules {
+
+enum class TSign {
+    Any,           // any number (differences, adjustments)
+    Positive,      // greater than 0 (empty counts as 0)
+    NotNegative,   // 0 or more; empty allowed (a count not yet made)
+};
+
+struct TNumber {
+    const char *field;     // the column ("shl", "DNU")
+    const char *caption;   // as the window titles it ("数量")
+    TSign sign = TSign::Any;
+};
+
+struct TRules {
+    const char *goodsField;              // "bm", "DBM"
+    std::span<const TNumber> numbers;
+    const char *rowField = nullptr;      // a column holding the line's number as shown ("DNo"), if any
+};
+
+struct TLine {
+    int row = 0;              // 1-based as the window shows it; 0: named by its goods code
+    QVariantMap values;       // column -> value (the letter case of a column does not matter)
+    bool checkGoods = true;   // false: the goods code is one the stored document already held
+};
+
+// A typed value as a number: true with 0 for an empty value, true with the
+// number for a finite number or a number text, false otherwise.
+bool NumberOf(const QVariant &value, double &number);
+
+// The first refusal among the lines, or empty when every line is sound. The
+// goods codes are read on conn: call it inside the save's transaction.
+// Throws TDbError when the read fails.
+QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines);
+
+// The lines of a change set that a save adds (inserts) or changes (modifies);
+// a modify checks its goods only when the goods column changed. Rows are taken
+// from rules.rowField when the set holds it.
+QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules);
+
+// Lines in the order shown (rows 1..n); a line whose goods code is in
+// keptGoods (the codes the stored document holds) is not checked for its goods.
+QVector<TLine> ShownLines(const QVector<QVariantMap> &lines, const TRules &rules, const QStringList &keptGoods = {});
+QVector<TLine> ShownLines(const QVariantList &lines, const TRules &rules, const QStringList &keptGoods = {});
+
+// The goods codes the stored lines of a document hold (for ShownLines).
+QStringList StoredGoods(TADOConnection &conn, const QString &lineTable, const QString &keyField,
+                        const QString &goodsField, const QString &number);
+
+} // namespace LineRules
