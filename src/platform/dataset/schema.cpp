@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -149,6 +150,74 @@ bool ensurePostgres(const QString &location, const QString &connectionName)
 
 } // namespace
 
+namespace {
+// The columns (in lower case) of every table of the database, by table.
+QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
+{
+    QHash<QString, QSet<QString>> out;
+    QSqlQuery q = conn.Query(conn.IsSqlite()
+                                 ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
+                                                  " WHERE m.type = 'table'")
+                                 : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns"
+                                                  " WHERE table_schema = current_schema()"));
+    while (q.next())
+        out[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower());
+    return out;
+}
+
+// Columns a table of the schema files names and an older database lacks are
+// added (a plain column only: no key, no NOT NULL without a default).
+int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns)
+{
+    static const QRegularExpression createTable(
+        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\((.*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression columnLine(QStringLiteral("^\\s*(\\w+)\\s+(.+?)\\s*,?\\s*$"));
+    static const QRegularExpression constraintWord(
+        QStringLiteral("^(PRIMARY|UNIQUE|CONSTRAINT|FOREIGN|CHECK)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unsafe(QStringLiteral("\\b(PRIMARY\\s+KEY|UNIQUE|REFERENCES)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hasDefault(QStringLiteral("\\bDEFAULT\\b"), QRegularExpression::CaseInsensitiveOption);
+    int made = 0;
+    for (const QString &s : Statements(text)) {
+        const QRegularExpressionMatch m = createTable.match(s);
+        if (!m.hasMatch())
+            continue;
+        const auto have = columns.constFind(m.captured(1).toLower());
+        if (have == columns.constEnd())
+            continue;
+        for (const QString &line : m.captured(2).split('\n')) {
+            QString body = line;
+            const int comment = body.indexOf(QLatin1String("--"));
+            if (comment >= 0)
+                body.truncate(comment);
+            const QRegularExpressionMatch c = columnLine.match(body);
+            if (!c.hasMatch() || constraintWord.match(c.captured(1)).hasMatch()
+                || have->contains(c.captured(1).toLower()))
+                continue;
+            const QString def = c.captured(2);
+            if (def.contains('(') != def.contains(')') || unsafe.match(def).hasMatch()
+                || (notNull.match(def).hasMatch() && !hasDefault.match(def).hasMatch()))
+                continue;
+            const QString stmt = Dialect::SchemaStatement(
+                conn.Kind(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def));
+            if (stmt.isEmpty())
+                continue;
+            try {
+                TTransaction trans(conn);
+                conn.Execute(stmt);
+                trans.Commit();
+                ++made;
+            } catch (const TDbError &) {
+                // Left out; what needs the column says so when it runs.
+            }
+        }
+    }
+    return made;
+}
+} // namespace
+
 int Upgrade(TADOConnection &conn)
 {
     static const QRegularExpression indexStatement(
@@ -157,12 +226,19 @@ int Upgrade(TADOConnection &conn)
     const QSet<QString> indexes = namesOf(conn, true);
     QSet<QString> tables;
     bool tablesRead = false;
+    QHash<QString, QSet<QString>> columns;
+    bool columnsRead = false;
     int made = 0;
     for (const QString &file : Files()) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
+        if (!columnsRead) {
+            columns = columnsOf(conn);
+            columnsRead = true;
+        }
+        made += addMissingColumns(conn, text, columns);
         // Most starts find every index there: the statements are split only when one is missing.
         static const QRegularExpression indexName(
             QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)"),
