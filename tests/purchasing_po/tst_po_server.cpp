@@ -642,6 +642,9 @@ void TestPoServer::openBracketRefusesSave()
 {
     // A bracket left open by another window of the same client would swallow
     // the order into its transaction; the save is refused instead.
+    // Only a user who may write goods opens a bracket.
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
+                                 "VALUES ('MG002', '2000', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')"));
     auto c = client();
     QVariantList begin{1};
     c->Call(QStringLiteral("AppBCR"), begin);
