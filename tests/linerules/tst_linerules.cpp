@@ -204,21 +204,21 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
 TSaveResult TestLineRules::saveNew(const QString &family, const QVariantMap &line, QString *number)
 {
     if (isEngine(family)) {
-        TLineSpec spec{u"G1"_s, 4};
+        TLineSpec wanted{u"G1"_s, 4};
         for (auto it = line.cbegin(); it != line.cend(); ++it) {
             if (it.key() == u"bm"_s)
-                spec.bm = it.value().toString();
+                wanted.bm = it.value().toString();
             else if (it.key() == u"shl"_s)
-                spec.shl = it.value();
+                wanted.shl = it.value();
             else if (it.key() == u"jj"_s)
-                spec.jj = it.value();
+                wanted.jj = it.value();
             else if (it.key() == u"jj2"_s)
-                spec.jj2 = it.value();
+                wanted.jj2 = it.value();
             else if (it.key() == u"jj3"_s)
-                spec.jj3 = it.value();
+                wanted.jj3 = it.value();
         }
         QString no;
-        m_chain->Add(u"D"_s, engineKind(family), QDate(2024, 5, 15), {spec}, {}, {}, &no);
+        m_chain->Add(u"D"_s, engineKind(family), QDate(2024, 5, 15), {wanted}, {}, {}, &no);
         if (number)
             *number = no;
         return m_chain->LastAnswer();
