@@ -151,6 +151,24 @@ bool ensurePostgres(const QString &location, const QString &connectionName)
 } // namespace
 
 namespace {
+// One upgrade statement in a transaction of its own: 1 when it was made, 0 when
+// it could not be (left out: the database works without it, and what needs a
+// missing column says so when it runs).
+int runAlone(TADOConnection &conn, const QString &ddl)
+{
+    const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
+    if (stmt.isEmpty())
+        return 0;
+    try {
+        TTransaction trans(conn);
+        conn.Execute(stmt);
+        trans.Commit();
+        return 1;
+    } catch (const TDbError &) {
+        return 0;
+    }
+}
+
 // The columns (in lower case) of every table of the database, by table.
 QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
 {
@@ -200,18 +218,7 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
             if (def.contains('(') != def.contains(')') || unsafe.match(def).hasMatch()
                 || (notNull.match(def).hasMatch() && !hasDefault.match(def).hasMatch()))
                 continue;
-            const QString stmt = Dialect::SchemaStatement(
-                conn.Kind(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def));
-            if (stmt.isEmpty())
-                continue;
-            try {
-                TTransaction trans(conn);
-                conn.Execute(stmt);
-                trans.Commit();
-                ++made;
-            } catch (const TDbError &) {
-                // Left out; what needs the column says so when it runs.
-            }
+            made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def));
         }
     }
     return made;
@@ -258,17 +265,7 @@ int Upgrade(TADOConnection &conn)
             }
             if (!tables.contains(m.captured(2).toLower()))
                 continue;
-            const QString stmt = Dialect::SchemaStatement(conn.Kind(), s);
-            if (stmt.isEmpty())
-                continue;
-            try {
-                TTransaction trans(conn);
-                conn.Execute(stmt);
-                trans.Commit();
-                ++made;
-            } catch (const TDbError &) {
-                // Left out; the database works without it.
-            }
+            made += runAlone(conn, s);
         }
     }
     return made;
