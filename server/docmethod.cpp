@@ -49,8 +49,9 @@ TSaveResult Guarded(const std::function<QString()> &work)
     } catch (const TDocRefusal &r) {
         return TSaveResult::Refuse(r.reason);
     } catch (const TDbError &e) {
-        // The transaction guard has rolled everything back.
-        return TSaveResult::Refuse(e.Message());
+        // The transaction guard has rolled everything back. The database's
+        // words are the failure's cause, never a refusal's reason.
+        return TSaveResult::Failure(e.Message());
     }
 }
 

@@ -7,9 +7,11 @@
 // transaction, the maker stamped on a new document, the plain state changes
 // (void, delete, audit, un-audit) and the answer as one TSaveResult.
 //
-// A method's work runs inside Guarded: a TDocRefusal thrown anywhere in it,
-// or a database error (after the transaction guard has rolled back), comes
-// back as Refused with its reason, and nothing is written. Table and column
+// A method's work runs inside Guarded: a TDocRefusal thrown anywhere in it
+// comes back as Refused with its reason; a database error (after the
+// transaction guard has rolled back) as Failed with the database's words;
+// either way nothing is written. The method answers the reason as Wire()
+// gives it, so the client tells the two apart. Table and column
 // names come only from the methods' constants; every value is bound.
 
 #include "servercontext.h"
@@ -68,8 +70,8 @@ QString VerbOf(int action);
 // privileged code is checked by its method).
 TNeed NeedOf(int action);
 
-// Runs a method's work: Done with the number it answers, or Refused with the
-// reason of a TDocRefusal or the database's words.
+// Runs a method's work: Done with the number it answers, Refused with the
+// reason of a TDocRefusal, or Failed with the database's words.
 TSaveResult Guarded(const std::function<QString()> &work);
 // Refuses unless the session's user has the action's right on funcId.
 void RequireRight(const TServerContext &ctx, int funcId, int action);

@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
     const QString iniFile = Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
     const QString configured = DbSettings::Location(iniFile, Shell::ProgramDir());
     const QString database = parser.isSet(databaseOption) ? parser.value(databaseOption) : configured;
+    const QString passwordWarning = DbSettings::PasswordWarning(iniFile, Shell::ProgramDir());
+    if (!passwordWarning.isEmpty())
+        err << "警告：" << QString(passwordWarning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
 
     try {
         Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));

@@ -194,8 +194,8 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     return number;
 }
 
-// One action on one document: Done with its number, or Refused (nothing written)
-// with the reason the client shows, the database's words included.
+// One action on one document: Done with its number, or Refused or Failed
+// (nothing written) with the reason the client shows or the database's words.
 TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
 {
     return DocMethod::Guarded([&] {
@@ -223,5 +223,5 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args)
     const TSaveResult r = runAction(ctx, args);
     // The answer in values 7 and 8: the number; or none and the reason.
     args[6] = r ? r.docNo : QString();
-    args[7] = r ? QString() : r.reason;
+    args[7] = r ? QString() : r.Wire();
 }

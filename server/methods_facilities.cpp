@@ -387,7 +387,7 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
     });
     // The answer in values 7 and 8: the number; or none and the reason.
     args[6] = r ? r.docNo : QString();
-    args[7] = r ? QString() : r.reason;
+    args[7] = r ? QString() : r.Wire();
 }
 
 void HQHuoPin(TServerContext &ctx, QVariantList &args)
@@ -407,5 +407,5 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
     });
     // The answer in values 4 and 5: the code; or none and the reason.
     args[3] = r ? r.docNo : QString();
-    args[4] = r ? QString() : r.reason;
+    args[4] = r ? QString() : r.Wire();
 }

@@ -40,6 +40,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/saveresult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -805,7 +806,9 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
         args[5] = QString();
         args[6] = r.reason;
     } catch (const TDbError &e) {
+        // The database's words follow an empty first line: the client keeps
+        // them for its box's details and says its own sentence.
         args[5] = QString();
-        args[6] = e.Message();
+        args[6] = TSaveResult::Failure(e.Message()).Wire();
     }
 }

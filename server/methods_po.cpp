@@ -533,5 +533,5 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
     const TSaveResult r = flag.Take() ? saveOrder(ctx, args) : TSaveResult::BusyNow();
     // The answer in values 42 and 43: the number; or none and the reason, 'T' while busy.
     args[aAnswer] = r ? r.docNo : QString();
-    args[aReason] = r.IsBusy() ? kBusyAnswer : r ? QString() : r.reason;
+    args[aReason] = r.IsBusy() ? kBusyAnswer : r ? QString() : r.Wire();
 }

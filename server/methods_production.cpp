@@ -32,6 +32,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/saveresult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -385,7 +386,7 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         try {
             ctx.conn.Execute(QStringLiteral("SAVEPOINT ") + savepoint);
         } catch (const TDbError &e) {
-            args[7] = e.Message();
+            args[7] = TSaveResult::Failure(e.Message()).Wire();
             return;
         }
         try {
@@ -395,7 +396,7 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         } catch (const TStop &s) {
             args[7] = s.reason;
         } catch (const TDbError &e) {
-            args[7] = e.Message();
+            args[7] = TSaveResult::Failure(e.Message()).Wire();
         }
         if (args[6].toString().isEmpty()) {
             // Undo whatever part of the save was written; the bracket stays open for the client's roll back.
@@ -418,6 +419,6 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
     } catch (const TStop &s) {
         args[7] = s.reason;
     } catch (const TDbError &e) {
-        args[7] = e.Message();   // the transaction guard has rolled everything back
+        args[7] = TSaveResult::Failure(e.Message()).Wire();   // the transaction guard has rolled everything back
     }
 }

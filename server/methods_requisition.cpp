@@ -283,5 +283,5 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
     });
     // The answer in values 6 and 7: the number; or none and the reason.
     args[5] = r ? r.docNo : QString();
-    args[6] = r ? QString() : r.reason;
+    args[6] = r ? QString() : r.Wire();
 }

@@ -178,6 +178,8 @@ void TFormMain3::buildSideBar()
         const QString panel = QString::fromLatin1(s.panel);
         if (!panel.isEmpty())
             connect(b, &QToolButton::clicked, this, [this, panel] { BringToFront(panel); });
+        else
+            b->setEnabled(false);   // a button without a function is never offered
         m_sideButtons.insert(b->objectName(), b);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/loginstate.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
+#include "system/W_mima.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -84,8 +85,9 @@ TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, &TWFMlogin::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TWFMlogin::Button3Click);
     connect(Edit2, &QLineEdit::returnPressed, this, &TWFMlogin::Button1Click);
-    // Any change of the name (a pick or a typed character) moves on to the password.
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
+    // A pick from the list moves on to the password; a typed name stays in the box
+    // (every typed character moving the focus away would make the name untypeable).
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
         if (m_shown)
             Edit2->setFocus();
     });
@@ -122,6 +124,9 @@ void TWFMlogin::FormShow()
 {
     QString last;
     ReadServerConfig(last, QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+    // A name remembered before the supervisor was shown by its code alone.
+    if (LoginCodeOf(last).compare(Settings::SupervisorCode(), Qt::CaseInsensitive) == 0)
+        last = LoginCodeOf(last);
     ComboBox1->setEditText(last);
     try {
         if (!fm_data)
@@ -134,12 +139,8 @@ void TWFMlogin::FormShow()
         setWindowTitle(company + ' ' + ProductSuffix);
         LabelV->setText(version + QStringLiteral("单机版"));
         q->Open(QStringLiteral("select * from wwl_user"));
-        // The built-in supervisor is not offered: its delivered password is its
-        // own name, so listing it would give the password away.
-        const QString supervisor = Settings::SupervisorCode();
         for (q->First(); !q->Eof(); q->Next())
-            if (q->AsString(QStringLiteral("bm")).compare(supervisor, Qt::CaseInsensitive) != 0)
-                ComboBox1->addItem(q->AsString(QStringLiteral("bm")) + '.' + q->AsString(QStringLiteral("name")));
+            ComboBox1->addItem(LoginListName(q->AsString(QStringLiteral("bm")), q->AsString(QStringLiteral("name"))));
         q->Close();
         ComboBox1->setEditText(last);
     } catch (...) {
@@ -148,7 +149,10 @@ void TWFMlogin::FormShow()
         return;
     }
     m_shown = true;
-    Edit2->setFocus();
+    if (ComboBox1->currentText().trimmed().isEmpty())
+        ComboBox1->setFocus();
+    else
+        Edit2->setFocus();
 }
 
 void TWFMlogin::Button1Click()
@@ -156,9 +160,7 @@ void TWFMlogin::Button1Click()
     ++g_attempts;
     bool failed = false;
     try {
-        const QString name = ComboBox1->currentText().trimmed();
-        const int dot = name.indexOf('.');
-        const QString code = dot < 0 ? QString() : name.left(dot).trimmed();
+        const QString code = LoginCodeOf(ComboBox1->currentText());
         const QString password = Edit2->text().trimmed();
         QString userName;
         if (!fm_data)
@@ -171,11 +173,25 @@ void TWFMlogin::Button1Click()
             failed = true;
         } else {
             StartLoginState(code, userName);
-            WriteServerConfig(ComboBox1->currentText(), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+            // The delivered password is known to everyone who has the program:
+            // a new one first, or no main window.
+            if (password == DeliveredPassword() && !AskNewPassword(password)) {
+                Edit2->clear();
+                Edit2->setFocus();
+                return;
+            }
+            const bool supervisor = code.compare(Settings::SupervisorCode(), Qt::CaseInsensitive) == 0;
+            WriteServerConfig(supervisor ? code : ComboBox1->currentText(), QStringLiteral("ConfigLogin"),
+                              QStringLiteral("LoginName"));
             LoginOk = true;
             accept();
             return;
         }
+    } catch (const TDbError &e) {
+        // The database's or the server's own words only under the details.
+        Shell::MessageWithDetails(this, kBusy, QStringLiteral("提示"), QMessageBox::NoIcon, e.Message());
+        reject();
+        failed = true;
     } catch (...) {
         Shell::Message(this, kBusy, QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
         reject();
@@ -186,6 +202,28 @@ void TWFMlogin::Button1Click()
                        QMessageBox::NoIcon, QMessageBox::Ok);
         reject();
     }
+}
+
+bool TWFMlogin::AskNewPassword(const QString &password)
+{
+    Tw_mp dlg(this);
+    dlg.SetDeliveredPassword(password);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+QString TWFMlogin::LoginCodeOf(const QString &name)
+{
+    const QString t = name.trimmed();
+    const int dot = t.indexOf('.');
+    return dot < 0 ? t : t.left(dot).trimmed();
+}
+
+QString TWFMlogin::LoginListName(const QString &code, const QString &name)
+{
+    // The built-in supervisor's delivered name is its delivered password: it is offered by its code alone.
+    if (code.compare(Settings::SupervisorCode(), Qt::CaseInsensitive) == 0)
+        return code;
+    return code + '.' + name;
 }
 
 void TWFMlogin::Button2Click()

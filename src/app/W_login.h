@@ -27,6 +27,12 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // The user code of a name box text: up to its first full stop, or the whole
+    // text when it has none (the bare code logs in as "code.name" does).
+    static QString LoginCodeOf(const QString &name);
+    // A user's entry in the name list: "code.name", the built-in supervisor by its code alone.
+    static QString LoginListName(const QString &code, const QString &name);
+
     // Presses of the log-in action over the whole run.
     static int AttemptCount();
     static void ResetAttemptCount();   // tests only
@@ -40,6 +46,8 @@ private:
     void FormCreate();
     void FormShow();
     void busyAndClose();
+    // The password-change window at a login with the delivered password; true once changed.
+    bool AskNewPassword(const QString &password);
     bool m_shown = false;
 };
 

@@ -340,9 +340,9 @@ bool TMainMenu::isHidden(const TMenuItemDef &def) const
 bool TMainMenu::isDisabled(const TMenuItemDef &def) const
 {
     // An item the installation shows on purpose opens its window (the rights
-    // gate still decides); one without anything to open stays disabled.
-    if (def.disabled && m_shownBySetting.contains(text(def.name))
-        && (opensWindow(def.opens) || def.opens == Placeholder))
+    // gate still decides); one without a window to open (a placeholder marked
+    // disabled, such as 采购管理 → 询价单) stays disabled.
+    if (def.disabled && m_shownBySetting.contains(text(def.name)) && opensWindow(def.opens))
         return false;
     return def.disabled;
 }
@@ -396,8 +396,9 @@ bool TMainMenu::Click(const QString &itemName)
         Shell::MessageWithDetails(m_main, QStringLiteral("读取数据没有成功，窗口没有打开。"),
                                   QApplication::applicationDisplayName(), QMessageBox::Critical, e.Message());
     } catch (const std::exception &e) {
-        Shell::Message(m_main, QString::fromUtf8(e.what()), QApplication::applicationDisplayName(),
-                       QMessageBox::Critical);
+        Shell::MessageWithDetails(m_main, QStringLiteral("读取数据没有成功，窗口没有打开。"),
+                                  QApplication::applicationDisplayName(), QMessageBox::Critical,
+                                  QString::fromUtf8(e.what()));
     }
     return true;
 }

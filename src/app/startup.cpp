@@ -8,7 +8,9 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
@@ -20,8 +22,11 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QProcess>
+#include <QTextStream>
 #include <QTimer>
 #include <QUuid>
+
+#include <cstdio>
 
 void InstallLocalServerStarter()
 {
@@ -70,13 +75,59 @@ bool PrepareDatabase()
         // SQLite: the login dialog's busy message tells it, as it always has.
         if (!Dialect::IsPostgres(location))
             return true;
-        Shell::Message(nullptr,
-                       QStringLiteral("无法打开数据库 %1：\n%2\n\n请检查 ServerConfig.ini 的 Database 设置和数据库服务器。")
-                           .arg(Dialect::Display(location), e.Message()),
-                       QStringLiteral("系统提示"), QMessageBox::Critical, QMessageBox::Ok);
+        // The database server's own words go under the details.
+        Shell::MessageWithDetails(
+            nullptr,
+            QStringLiteral("无法打开数据库 %1。\n\n请检查 ServerConfig.ini 的 Database 设置和数据库服务器。")
+                .arg(Dialect::Display(location)),
+            QStringLiteral("系统提示"), QMessageBox::Critical, e.Message());
         return false;
     }
     return true;
+}
+
+QString PasswordFileWarning()
+{
+    return DbSettings::PasswordWarning(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
+}
+
+int CheckProgram(QApplication &app)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out << "程序目录：" << Shell::ProgramDir() << Qt::endl;
+    const QString location = Settings::DatabaseFile();
+    out << "数据库：" << Dialect::Display(location) << Qt::endl;
+    const QString warning = PasswordFileWarning();
+    if (!warning.isEmpty())
+        err << "警告：" << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+    try {
+        if (Schema::EnsureDatabase(location, QStringLiteral("check-create")))
+            out << "数据库已建立" << Qt::endl;
+        TADOConnection conn(QStringLiteral("check"), location);
+        conn.Open();
+        out << "用户：" << conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_user")).toInt() << " 个" << Qt::endl;
+    } catch (const TDbError &e) {
+        err << "无法打开数据库 " << Dialect::Display(location) << "：" << e.Message() << Qt::endl;
+        return 1;
+    }
+    if (!app.arguments().contains(QStringLiteral("--server")))
+        return 0;
+    QTextStream in(stdin);
+    const QString user = in.readLine().trimmed();
+    const QString password = in.readLine();
+    InstallLocalServerStarter();
+    Tfm_data data;
+    data.SetServerCredentials(user, password);
+    try {
+        data.EnsureServer();
+    } catch (const TDbError &e) {
+        err << "无法登录应用服务器 " << Settings::ServerAddress() << ':' << Settings::ServerPort() << "：" << e.Message()
+            << Qt::endl;
+        return 1;
+    }
+    out << "应用服务器：" << Settings::ServerAddress() << ':' << Settings::ServerPort() << " 已登录" << Qt::endl;
+    return 0;
 }
 
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
@@ -95,6 +146,11 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     app.setApplicationDisplayName(ProductTitle);
     app.setApplicationName(ProductTitle);
+
+    // The database password in a file other users can read: said, then the start goes on.
+    const QString passwordWarning = PasswordFileWarning();
+    if (!passwordWarning.isEmpty())
+        Shell::Message(nullptr, passwordWarning, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok);
 
     if (!PrepareDatabase()) {
         delete FmLoginImage;

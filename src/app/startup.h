@@ -1,6 +1,7 @@
 #pragma once
 // The program's start-up sequence and its end.
 
+#include <QString>
 #include <functional>
 
 class QApplication;
@@ -16,6 +17,19 @@ struct TStartupHooks {
 
 // Runs the whole program on an existing application object; answers the exit code.
 int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
+
+// "ZuvoMD --check [--server]": starts as far as the database without a window,
+// for an installer who wants to know that a program folder works: names the
+// program's folder and its database, makes the database at the first start as
+// the program does, reads its users and answers 0, or names the fault on
+// standard error and answers 1. With --server it also logs in to the
+// application server (started from the program's folder when none answers)
+// with the user code and the password read as two lines from standard input.
+int CheckProgram(QApplication &app);
+
+// The warning about the file that holds the database password (readable by
+// other users, or not readable at all); empty when there is nothing to say.
+QString PasswordFileWarning();
 
 // Loads Qt's own Chinese translations (standard buttons, file and print dialogs);
 // false when none is installed.

@@ -451,7 +451,8 @@ TFrmColSelect::TFrmColSelect(TDBGridEh *grid, const TGridSettingsRights &rights,
 
 void TFrmColSelect::setColorButton(const QColor &c)
 {
-    ButtonColor->setText(c.isValid() ? c.name() : QString());
+    // The colour itself on the button, not its code.
+    ButtonColor->setText(QStringLiteral("选择颜色"));
     ButtonColor->setStyleSheet(c.isValid() ? QStringLiteral("background-color: %1;").arg(c.name()) : QString());
 }
 
@@ -469,7 +470,7 @@ void TFrmColSelect::showState()
     ListBox1->clear();
     for (int i = 0; i < m_state.Items.size(); ++i) {
         const TColSelectItem &it = m_state.Items[i];
-        auto *item = new QListWidgetItem(it.Caption(), ListBox1);
+        auto *item = new QListWidgetItem(it.Title, ListBox1);   // the title alone, never the field's name
         Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
         if (!it.Locked)
             f |= Qt::ItemIsUserCheckable;
@@ -850,7 +851,7 @@ TKingFilter::TKingFilter(TKingFilterDialog *owner, QWidget *parent) : QDialog(pa
     TDBGridEh *grid = m_owner->Grid();
     if (grid)
         for (int g : grid->ColumnOrder())
-            ComboField->addItem(grid->Column(g).Caption() + u'[' + grid->Column(g).FieldName + u']', g);
+            ComboField->addItem(grid->Column(g).Caption(), g);
     m_rows = CustomFilterRows(m_owner->Key());
     showRows();
     if (ComboField->count() > 0) {
@@ -864,10 +865,17 @@ void TKingFilter::showRows()
     ListConditions->clear();
     for (int i = 0; i < m_rows.size(); ++i) {
         TFilterCondition c;
-        if (TFilterCondition::FromRowText(m_rows[i], c))
-            ListConditions->addItem(CustomFilterRowDisplay(c, i == 0));
-        else
+        if (TFilterCondition::FromRowText(m_rows[i], c)) {
+            // The condition under its column's title, as the column list names it.
+            TDBGridEh *grid = m_owner->Grid();
+            const int g = grid ? grid->ColumnByField(c.FieldName) : -1;
+            TFilterCondition shown = c;
+            if (g >= 0)
+                shown.FieldName = grid->Column(g).Caption();
+            ListConditions->addItem(CustomFilterRowDisplay(shown, i == 0));
+        } else {
             ListConditions->addItem(m_rows[i]);
+        }
     }
 }
 

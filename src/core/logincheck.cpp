@@ -40,6 +40,11 @@ TLoginCheck CheckUserPassword(TADOConnection &conn, const QString &userCode, con
     return TLoginCheck::Refused;
 }
 
+QString DeliveredPassword()
+{
+    return QStringLiteral("qupel");
+}
+
 TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName)
 {
     userName.clear();

@@ -18,6 +18,10 @@ TLoginCheck CheckUserPassword(TADOConnection &conn, const QString &userCode, con
 
 class Tfm_data;
 
+// The password the built-in supervisor is delivered with; a login with it asks
+// for a new password before the main window opens.
+QString DeliveredPassword();
+
 // The one check of the password at a login. When an application server answers,
 // its hello checks the password and that logged-in session is kept for the
 // calls that follow; only when none answers is the password checked here on

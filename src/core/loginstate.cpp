@@ -1,11 +1,63 @@
 #include "core/loginstate.h"
 
 #include "core/datamodule.h"
+#include "platform/grid/gridshow.h"
+#include "platform/report/reportlayout.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
 #include <QDate>
+#include <QHash>
+#include <algorithm>
 #include <QVariantList>
+
+namespace {
+// Every grid of the program shows quantities, unit prices and amounts with the
+// login's display formats, where its window gives a column no format of its
+// own; the field's name says which (the same rule the prints use). Keys, line
+// numbers and codes are none of them.
+enum class TNumberRole { None, Quantity, Price, Amount };
+
+TNumberRole numberRoleOf(const QString &field)
+{
+    static QHash<QString, TNumberRole> known;
+    const auto it = known.constFind(field);
+    if (it != known.constEnd())
+        return *it;
+    const QString f = field.toLower();
+    TNumberRole role = TNumberRole::None;
+    static const QStringList keys{QStringLiteral("id"), QStringLiteral("no"), QStringLiteral("bh"), QStringLiteral("dh"),
+                                  QStringLiteral("bm")};
+    if (std::none_of(keys.begin(), keys.end(), [&](const QString &k) { return f.endsWith(k); })) {
+        Report::Input formats;
+        formats.priceFormat = QStringLiteral("p");
+        formats.amountFormat = QStringLiteral("a");
+        formats.quantityFormat = QStringLiteral("q");
+        const QString kind = Report::DisplayFormatOf(field, formats);
+        role = kind == QLatin1String("p")   ? TNumberRole::Price
+               : kind == QLatin1String("a") ? TNumberRole::Amount
+               : kind == QLatin1String("q") ? TNumberRole::Quantity
+                                            : TNumberRole::None;
+    }
+    known.insert(field, role);
+    return role;
+}
+
+[[maybe_unused]] const bool gridFormatsInstalled = [] {
+    GridShow::SetFieldFormatRule([](const QString &field) {
+        GridShow::TFieldNumberFormat out;
+        const TLoginState &s = LoginState();
+        switch (numberRoleOf(field)) {
+        case TNumberRole::Quantity: out.Format = s.QtyFormat; break;
+        case TNumberRole::Price: out.Format = s.PriceFormat; out.UnitPrice = true; break;
+        case TNumberRole::Amount: out.Format = s.AmountFormat; break;
+        case TNumberRole::None: break;
+        }
+        return out;
+    });
+    return true;
+}();
+} // namespace
 
 TLoginState &LoginState()
 {

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/dataset/adoquery.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -45,5 +46,31 @@ void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const Q
              {QStringLiteral("a9"), s.LoginComputer}});
     } catch (...) {
         // The log never stands in the way of the work it records.
+    }
+}
+
+void WriteAuditLog(const QString &WindowTitle, const QString &OpenTime, bool Audited, const QString &KeyValue)
+{
+    if (!KeyValue.isEmpty())
+        WriteSystemLog(WindowTitle, OpenTime, Audited ? AuditLogAction : UnauditLogAction, KeyValue);
+}
+
+QString LastAuditorName(const QString &WindowTitle, const QString &KeyValue)
+{
+    if (!fm_data || KeyValue.isEmpty())
+        return {};
+    try {
+        TADOQuery q(&fm_data->ADOMain);
+        q.Open(QStringLiteral("select user_name, jl from wwl_xtrj_log where jhbh=:no and caidan=:w "
+                              "and jl in (:a, :u) order by id desc limit 1"),
+               {{QStringLiteral("no"), KeyValue},
+                {QStringLiteral("w"), LogWindowName(WindowTitle)},
+                {QStringLiteral("a"), AuditLogAction},
+                {QStringLiteral("u"), UnauditLogAction}});
+        if (q.RecordCount() == 0 || q.FieldByName(QStringLiteral("jl")).toString() != AuditLogAction)
+            return {};
+        return q.FieldByName(QStringLiteral("user_name")).toString().trimmed();
+    } catch (...) {
+        return {};
     }
 }

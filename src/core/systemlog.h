@@ -12,3 +12,12 @@ void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const Q
 
 // The moment format that windows use for OpenTime and the log uses for out_date.
 QString LogMoment();
+
+// Audits are logged too, under "审核" or "反审核", so that a print can name who
+// audited the shown document.
+inline const QString AuditLogAction = QStringLiteral("审核");
+inline const QString UnauditLogAction = QStringLiteral("反审核");
+void WriteAuditLog(const QString &WindowTitle, const QString &OpenTime, bool Audited, const QString &KeyValue);
+// The user name of the last audit of the window's document KeyValue, or empty
+// when it was un-audited since, was never audited here, or the log cannot be read.
+QString LastAuditorName(const QString &WindowTitle, const QString &KeyValue);

@@ -1,5 +1,6 @@
 #include "docwindow/docwindowshell.h"
 
+#include "core/answerbox.h"
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
@@ -34,8 +35,8 @@ void ShowSaveRefusal(QWidget *parent, const TSaveResult &result)
         Shell::Message(parent, ShellTexts::Busy, ShellTexts::Caption, QMessageBox::Information);
         return;
     case TSaveResult::Refused:
-        Shell::MessageWithDetails(parent, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical,
-                                  result.Said().isEmpty() ? result.Cause() : result.reason.trimmed());
+    case TSaveResult::Failed:
+        Answer::Say(parent, result, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
         return;
     }
 }
@@ -171,11 +172,29 @@ void TDocWindowShell::SpeedButton12Click()
 
 // ============================================================== browsing
 
+// The browse list's cursor on the shown document, when the list holds it:
+// browsing continues from what the window shows, also after the list was
+// reloaded by a save (which leaves it on the newest document).
+static void placeOnShownDoc(TDataSet *list, const QString &key, const QString &no)
+{
+    if (no.isEmpty() || !list->Active() || list->IsEmpty() || !list->HasField(key))
+        return;
+    if (list->RecNo() >= 0 && list->AsString(key).trimmed() == no)
+        return;
+    for (int r = 0; r < list->RecordCount(); ++r) {
+        if (list->Value(r, key).toString().trimmed() == no) {
+            list->SetRecNo(r);
+            return;
+        }
+    }
+}
+
 void TDocWindowShell::SpeedButton8Click()
 {
     TDataSet *list = BrowseDataSet();
     if (!list)
         return;
+    placeOnShownDoc(list, DocKeyField(), DocNo());
     list->Next();
     ShowListedDoc();
 }
@@ -185,6 +204,7 @@ void TDocWindowShell::SpeedButton9Click()
     TDataSet *list = BrowseDataSet();
     if (!list)
         return;
+    placeOnShownDoc(list, DocKeyField(), DocNo());
     list->Prior();
     ShowListedDoc();
 }
@@ -275,7 +295,9 @@ TSaveResult TDocWindowShell::PostDoc()
         ShowSaveAnswer(result);
         return result;
     }
+    m_afterDone = true;
     DocSaved(result);
+    m_afterDone = false;
     return result;
 }
 
@@ -283,12 +305,16 @@ TSaveResult TDocWindowShell::PostVoidOrDelete()
 {
     if (!ReadyToPost())
         return TSaveResult::Refuse();
-    const TSaveResult result = SendVoidOrDelete();
+    TSaveResult result = SendVoidOrDelete();
+    if (result.IsFailed())
+        result = FindOutLost(result);
     if (!result) {
         ShowSaveAnswer(result);
         return result;
     }
+    m_afterDone = true;
     DocVoidedOrDeleted(result);
+    m_afterDone = false;
     return result;
 }
 
@@ -302,6 +328,26 @@ TSaveResult TDocWindowShell::WriteAudit(bool audited)
     const QString no = DocNo();
     return DocShell::RunDocStep(
         [&] { UpdateField(u"zt"_s, audited ? u"Y"_s : u"N"_s, DocTable(), DocKeyField(), no); });
+}
+
+TSaveResult TDocWindowShell::AuditDocument(bool audited)
+{
+    const TSaveResult result = WriteAudit(audited);
+    if (result)
+        LogAudit(audited);
+    return result;
+}
+
+void TDocWindowShell::LogAudit(bool audited)
+{
+    WriteAuditLog(windowTitle(), m_openTime, audited, DocNo());
+}
+
+QStringList TDocWindowShell::AuditPrintVariables() const
+{
+    QString zt, zf;
+    ReadDocState(zt, zf);
+    return {u"auditor="_s + (zt.trimmed() == u"Y"_s ? LastAuditorName(windowTitle(), DocNo()) : QString())};
 }
 
 // ============================================================== menus and prints
@@ -380,12 +426,15 @@ bool TDocWindowShell::RefusedRight(const QString &flag)
 
 void TDocWindowShell::ShowFailure(const QString &cause)
 {
+    if (m_afterDone)
+        return;
     Shell::MessageWithDetails(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical, cause);
 }
 
 bool TDocWindowShell::Guarded(const std::function<void()> &step)
 {
     const TSaveResult result = DocShell::RunDocStep(step);
-    DocShell::ShowSaveRefusal(this, result);
+    if (!m_afterDone)
+        DocShell::ShowSaveRefusal(this, result);
     return bool(result);
 }

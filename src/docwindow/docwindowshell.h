@@ -57,7 +57,9 @@ inline const QString StatusVoid = QStringLiteral("已作废");
 
 namespace DocShell {
 // Tells the user why a save, void, delete or audit was not done: Busy as the
-// busy message, Refused as "数据处理不成功！" with the reason under the box's
+// busy message; Refused by the rule's text (its cause, if any, under the
+// box's details; nothing when it has no words: the window said why); Failed
+// as "数据处理不成功！" with the database's or server's words under the
 // details. Done shows nothing (each window words its own success).
 void ShowSaveRefusal(QWidget *parent, const TSaveResult &result);
 // Runs one step of a window on the database (an audit, a void, a delete):
@@ -192,8 +194,15 @@ protected:
     virtual bool ReadyToPost() { return true; }
     // A save, void or delete that was not done, as the window words it.
     virtual void ShowSaveAnswer(const TSaveResult &result);
+    // A void or delete that failed without an answer may yet have been done
+    // (the connection went after the commit): the document as the database
+    // holds it now decides. Done when it shows the action done, else failed.
+    virtual TSaveResult FindOutLost(const TSaveResult &failed) { return failed; }
     // Sets the shown document's audit flag zt (Y / N) on the database.
     virtual TSaveResult WriteAudit(bool audited);
+    // WriteAudit, and when done the audit in the operation log (the print's auditor).
+    TSaveResult AuditDocument(bool audited);
+    void LogAudit(bool audited);
     // The flows: ReadyToPost, the path, then the answer shown or the success
     // taken. The path's answer (Refused with no reason when ReadyToPost said no).
     TSaveResult PostDoc();
@@ -201,6 +210,9 @@ protected:
 
     // ---- prints: a preview (or for the supervisor the design) of a template
     virtual void RunPrint(const QString &templateName, bool design) = 0;
+    // The print variables of the shown document: [auditor], the name of who
+    // audited it (empty unless it is audited now).
+    QStringList AuditPrintVariables() const;
     // The direct print (no preview) of a template, under the wait cursor, and
     // what came of it: "打印成功！" or the printer hint, under caption.
     bool PrintDirect(const QString &templateName, const QList<QAbstractItemModel *> &sets, const QStringList &names,
@@ -211,6 +223,11 @@ protected:
     bool RefusedRight(const QString &flag);
     // "数据处理不成功！" with the database's or the connection's cause under the details.
     void ShowFailure(const QString &cause);
+    // True while a done action's own follow-up runs (DocSaved, DocVoidedOrDeleted):
+    // the action stands and has been said; a read after it that fails (the
+    // server gone just after the commit) says nothing that would contradict
+    // it, and ShowFailure and Guarded stay quiet.
+    bool AfterDone() const { return m_afterDone; }
     // Runs a step on the database; a failure is shown as ShowFailure does. True when done.
     bool Guarded(const std::function<void()> &step);
 
@@ -225,6 +242,7 @@ protected:
     bool m_editing = false;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_afterDone = false;
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
 };

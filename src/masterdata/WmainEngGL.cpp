@@ -63,12 +63,12 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     panel->addWidget(new QLabel(u"时间"_s, this));
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     panel->addWidget(DateTimePicker1);
     panel->addWidget(new QLabel(u"至"_s, this));
     DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker2->setCalendarPopup(true);
-    DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     panel->addWidget(DateTimePicker2);
     BtnShow = new QToolButton(this);
     BtnShow->setText(u"显示数据"_s);

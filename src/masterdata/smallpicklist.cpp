@@ -60,12 +60,12 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
         top->addWidget(new QLabel(u"按时间段"_s, this), row, 0);
         DateTimePicker1 = new QDateEdit(this);
         DateTimePicker1->setCalendarPopup(true);
-        DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+        DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker1, row, 1);
         top->addWidget(new QLabel(u"至"_s, this), row, 2);
         DateTimePicker2 = new QDateEdit(this);
         DateTimePicker2->setCalendarPopup(true);
-        DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
+        DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker2, row, 3);
         BtnDateRefresh = new QPushButton(u"刷  新"_s, this);
         BtnDateRefresh->setAutoDefault(false);

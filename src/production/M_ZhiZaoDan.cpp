@@ -1,5 +1,6 @@
 #include "production/M_ZhiZaoDan.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "core/tablehelpers.h"
@@ -202,7 +203,7 @@ void TM_ZhiZDan::BitBtn1Click()
         return;
     }
     if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
-        Shell::MessageWithDetails(this, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
         return;
     }
     m_storedRemark = MemoTOP_BZ->toPlainText();

@@ -1,5 +1,6 @@
 #include "production/M_ZhiZaoDanView.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/reportbridge.h"
 #include "core/rights.h"
@@ -193,7 +194,7 @@ void TM_ZhiZDanView::BitBtn1Click()
         return;
     }
     if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
-        Shell::MessageWithDetails(this, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
         return;
     }
     m_storedRemark = MemoTOP_BZ->toPlainText();

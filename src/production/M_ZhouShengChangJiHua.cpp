@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -220,7 +221,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     DBGridEh2 = new TDBGridEh(parent);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);
-    QVector<TColumnEh> cols{TColumnEh(u"TOP_BUMEN"_s, u"部门"_s, 110), TColumnEh(u"TOP_Zhou"_s, u"TOP_Zhou"_s, 70)};
+    QVector<TColumnEh> cols{TColumnEh(u"TOP_BUMEN"_s, u"部门"_s, 110), TColumnEh(u"TOP_Zhou"_s, u"周次"_s, 70)};
     for (TColumnEh &c : cols)
         c.ReadOnly = true;
     DBGridEh2->SetColumns(cols);
@@ -285,8 +286,7 @@ void TM_ZhShChJH::buildMenu()
     NInsert = add(u"NInsert"_s, u"新增行"_s, QKeySequence(Qt::Key_Insert), [this] { appendLine(); });
     PopupMenu4->addSeparator();
     ppmCopy = add(u"ppmCopy"_s, u"复制"_s, {}, [grid] { grid()->CopyToClipboard(); });
-    Patse = add(u"Patse"_s, u"粘贴"_s, {}, [] {});
-    Patse->setEnabled(false);   // the lines are typed, never pasted over
+    Patse = add(u"Patse"_s, u"粘贴"_s, {}, [this] { PatseClick(); });
     CUT1 = add(u"CUT1"_s, u"剪切"_s, QKeySequence(u"Ctrl+V"_s), [this, grid] {
         if (Mode() == TMode::Edit)
             grid()->CutToClipboard();
@@ -334,6 +334,7 @@ void TM_ZhShChJH::setGridMenuRights()
     const bool edit = Mode() == TMode::Edit;
     CUT1->setEnabled(mayExport && edit);
     DEL1->setEnabled(mayExport && edit);
+    Patse->setEnabled(edit);
     NInsert->setEnabled(edit);
 }
 
@@ -348,6 +349,46 @@ bool TM_ZhShChJH::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TProductionDocWindow::eventFilter(watched, event);
+}
+
+bool TM_ZhShChJH::PatseClick()
+{
+    if (Mode() != TMode::Edit || !CD_ZhShChJH_Main->Active())
+        return false;
+    QString text = QApplication::clipboard()->text();
+    text.replace(u"\r\n"_s, u"\n"_s);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        return false;
+    // From the current cell rightwards over the shown columns, downwards over
+    // the lines, new lines after the last; a column that takes no typing is skipped.
+    QVector<int> columns;
+    const int current = DBGridEh1->GridColumn(DBGridEh1->currentIndex().column());
+    for (int g = qMax(0, current); g < DBGridEh1->ColumnCount(); ++g)
+        if (DBGridEh1->Column(g).Visible)
+            columns << g;
+    int sourceRow = DBGridEh1->CurrentSourceRow();
+    if (sourceRow < 0) {
+        appendLine();
+        sourceRow = DBGridEh1->CurrentSourceRow();
+    }
+    QAbstractItemModel *view = DBGridEh1->model();
+    bool any = false;
+    for (const QString &line : text.split(u'\n')) {
+        if (sourceRow >= CD_ZhShChJH_Main->RecordCount())
+            appendLine();
+        const QStringList cells = line.split(u'\t');
+        for (int i = 0; i < cells.size() && i < columns.size(); ++i) {
+            const TColumnEh &c = DBGridEh1->Column(columns[i]);
+            const int viewRow = DBGridEh1->ViewRow(sourceRow);
+            if (c.ReadOnly || viewRow < 0)
+                continue;
+            any = view->setData(view->index(viewRow, DBGridEh1->ModelColumn(columns[i])), cells[i], Qt::EditRole) || any;
+        }
+        ++sourceRow;
+    }
+    return any;
 }
 
 void TM_ZhShChJH::appendLine()

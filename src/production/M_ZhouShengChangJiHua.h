@@ -60,6 +60,9 @@ public slots:
     void BitBtn2Click();   // week browser
     void N5Click();        // export
     void N8Click();        // grid print
+    // "粘贴": the clipboard's rows and tab-separated cells into the lines from
+    // the current cell on, while editing; false when nothing was written.
+    bool PatseClick();
 
 protected:
     void LoadRows(const QString &no) override;

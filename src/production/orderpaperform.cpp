@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,6 +59,20 @@ bool isCalculated(const QString &column)
     return outputs.contains(column, Qt::CaseInsensitive);
 }
 
+// A date box shows no date at its lowest value; it keeps the text it was given
+// until a date is chosen, so an older free-text value survives an edit of
+// other boxes.
+const QDate NoDate(1900, 1, 1);
+
+QDate dateOf(const QString &text)
+{
+    const QString t = text.trimmed().left(10);
+    QDate d = QDate::fromString(t, u"yyyy-MM-dd"_s);
+    if (!d.isValid())
+        d = QDate::fromString(t, u"yyyy/MM/dd"_s);
+    return d;
+}
+
 QLabel *caption(const QString &text)
 {
     auto *l = new QLabel(text);
@@ -99,6 +114,25 @@ QWidget *TOrderPaperForm::addText(const QString &column, int width)
     m_controls.insert(column.toLower(), e);
     m_columns << column;
     return e;
+}
+
+QWidget *TOrderPaperForm::addDate(const QString &column, int width)
+{
+    auto *d = new QDateEdit;
+    d->setObjectName(u"DB"_s + column);
+    d->setDisplayFormat(u"yyyy/MM/dd"_s);
+    d->setCalendarPopup(true);
+    d->setMinimumDate(NoDate);
+    d->setSpecialValueText(u" "_s);   // no date
+    d->setDate(NoDate);
+    if (width > 0)
+        d->setFixedWidth(width);
+    d->installEventFilter(this);
+    for (QLineEdit *e : d->findChildren<QLineEdit *>())
+        e->installEventFilter(this);
+    m_controls.insert(column.toLower(), d);
+    m_columns << column;
+    return d;
 }
 
 QWidget *TOrderPaperForm::addMemo(const QString &column, int height)
@@ -187,15 +221,13 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     qty->addWidget(addText(u"A_DW1"_s, 50));
     g->addLayout(qty, 0, 3);
     g->addWidget(caption(u"交货日期"_s), 0, 4);
-    g->addWidget(addText(u"A_RQ1"_s, 100), 0, 5);
+    g->addWidget(addDate(u"A_RQ1"_s, 100), 0, 5);
     g->addWidget(caption(u"客户型号"_s), 1, 0);
     g->addWidget(addText(u"A_KMH"_s), 1, 1);
     g->addWidget(caption(u"铭  牌"_s), 1, 2);
     g->addWidget(addText(u"A_MPai"_s), 1, 3);
     g->addWidget(caption(u"落单日期"_s), 1, 4);
-    g->addWidget(addText(u"A_RQ2"_s, 100), 1, 5);
-    for (const char *d : {"A_RQ1", "A_RQ2"})
-        static_cast<QLineEdit *>(Control(QLatin1String(d)))->setPlaceholderText(u"YYYY/MM/DD"_s);
+    g->addWidget(addDate(u"A_RQ2"_s, 100), 1, 5);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
@@ -385,6 +417,12 @@ QString TOrderPaperForm::Text(const QString &column) const
     QWidget *w = Control(column);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
+    if (auto *d = qobject_cast<QDateEdit *>(w)) {
+        // untouched since it was shown: the text as it came
+        if (d->date() == d->property("loadedDate").toDate())
+            return d->property("loadedText").toString();
+        return d->date() == NoDate ? QString() : d->date().toString(u"yyyy-MM-dd"_s);
+    }
     if (auto *m = qobject_cast<QPlainTextEdit *>(w))
         return m->toPlainText();
     if (auto *c = qobject_cast<QComboBox *>(w))
@@ -399,7 +437,12 @@ void TOrderPaperForm::SetText(const QString &column, const QString &text)
     QWidget *w = Control(column);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->setText(text);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+    else if (auto *d = qobject_cast<QDateEdit *>(w)) {
+        const QDate day = dateOf(text);
+        d->setDate(day.isValid() ? day : NoDate);
+        d->setProperty("loadedDate", d->date());
+        d->setProperty("loadedText", text);
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
         m->setPlainText(text);
     else if (auto *c = qobject_cast<QComboBox *>(w))
         c->setEditText(text);
@@ -451,6 +494,8 @@ void TOrderPaperForm::SetReadOnly(bool readOnly)
             continue;
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->setReadOnly(readOnly || isCalculated(it.key()));
+        else if (auto *d = qobject_cast<QDateEdit *>(w))
+            d->setReadOnly(readOnly);
         else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
             m->setReadOnly(readOnly);
         else if (auto *c = qobject_cast<QComboBox *>(w))
@@ -513,7 +558,8 @@ bool TOrderPaperForm::eventFilter(QObject *watched, QEvent *event)
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             QObject *o = watched;
-            if (auto *e = qobject_cast<QLineEdit *>(o); e && qobject_cast<QComboBox *>(e->parent()))
+            if (auto *e = qobject_cast<QLineEdit *>(o);
+                e && (qobject_cast<QComboBox *>(e->parent()) || qobject_cast<QDateEdit *>(e->parent())))
                 o = e->parent();
             const QString name = o->objectName();
             if (name.startsWith(u"DB"_s)) {

@@ -25,7 +25,8 @@ class TOrderPaperForm : public QWidget {
 public:
     explicit TOrderPaperForm(QLineEdit *closeStateBox, QWidget *parent = nullptr);
 
-    // The control of a column (QLineEdit, QPlainTextEdit, QComboBox or QCheckBox); null when none.
+    // The control of a column (QLineEdit, QDateEdit for the two dates of 1区, QPlainTextEdit,
+    // QComboBox or QCheckBox); null when none.
     QWidget *Control(const QString &column) const;
     QString Text(const QString &column) const;
     void SetText(const QString &column, const QString &text);
@@ -63,6 +64,7 @@ protected:
 private:
     void build(QLineEdit *closeStateBox);
     QWidget *addText(const QString &column, int width = 0);
+    QWidget *addDate(const QString &column, int width = 0);   // shows yyyy/MM/dd, keeps yyyy-MM-dd
     QWidget *addMemo(const QString &column, int height = 44);
     QCheckBox *addCheck(const QString &column, const QString &caption);
     QWidget *addCombo(const QString &column, const QStringList &items);

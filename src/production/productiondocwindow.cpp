@@ -1,5 +1,6 @@
 #include "production/productiondocwindow.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
@@ -394,11 +395,11 @@ TSaveResult TProductionDocWindow::CallMethod(TAction a, const QString &no, const
             throw TDbError(u"没有数据模块"_s);
         fm_data->CallServer(Method, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Refuse(e.Message());   // no confirmed answer: nothing is taken as done
+        return TSaveResult::Failure(e.Message());   // no confirmed answer: nothing is taken as done
     }
     const QString answer = args.value(6).toString().trimmed();
     if (answer.isEmpty())
-        return TSaveResult::Refuse(args.value(7).toString().trimmed());
+        return TSaveResult::FromWire(args.value(7).toString());
     return TSaveResult::Ok(answer);
 }
 
@@ -487,8 +488,8 @@ bool TProductionDocWindow::Save()
     LogDocAction(m_docAction, r ? r.docNo : DocNo());
     if (!r) {
         // Still editing, with everything the user typed.
-        Shell::MessageWithDetails(this, adding ? AddFailedText : EditFailedText, CaptionShort, QMessageBox::Warning,
-                                  r.reason);
+        const QString failed = adding ? AddFailedText : EditFailedText;
+        Answer::Say(this, r, failed, CaptionShort, QMessageBox::Warning, failed);
         return false;
     }
     const QString no = r.docNo;
@@ -512,7 +513,7 @@ TSaveResult TProductionDocWindow::SaveDocument()
         if (r)
             Bracket(2);
     } catch (const TDbError &e) {
-        r = TSaveResult::Refuse(e.Message());
+        r = TSaveResult::Failure(e.Message());
     }
     if (!r) {
         try {
@@ -551,7 +552,7 @@ void TProductionDocWindow::SpeedButton3Click()
         if (const TSaveResult r = CallMethod(TAction::Void, no))
             LogDocAction(TAction::Void, no);
         else
-            Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
+            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
     }
     m_auditMenuOverride = 0;
     RefreshDocState();
@@ -572,7 +573,7 @@ void TProductionDocWindow::SpeedButton4Click()
         != QMessageBox::Yes)
         return;
     if (const TSaveResult r = CallMethod(TAction::Delete, no); !r) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
         RefreshDocState();
         return;
     }
@@ -625,7 +626,7 @@ void TProductionDocWindow::shenhe_yesClick()
         return;
     }
     if (const TSaveResult r = CallMethod(TAction::Audit, DocNo()); !r) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
         return;
     }
     m_auditMenuOverride = 1;
@@ -641,7 +642,7 @@ void TProductionDocWindow::shenhe_noClick()
         return;
     }
     if (const TSaveResult r = CallMethod(TAction::Unaudit, DocNo()); !r) {
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
         return;
     }
     m_auditMenuOverride = 2;
@@ -672,7 +673,7 @@ void TProductionDocWindow::N1_JieAnClick()
         != QMessageBox::Yes)
         return;
     if (const TSaveResult r = CallMethod(TAction::CloseOut, DocNo()); !r)
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Warning, r.reason);
+        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
     RefreshDocState();
 }
 

@@ -84,7 +84,7 @@ TProductionFindForm::TProductionFindForm(QWidget *ownerWindow, TFindOwner *owner
         DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
         for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
             d->setCalendarPopup(true);
-            d->setDisplayFormat(u"yyyy-MM-dd"_s);
+            d->setDisplayFormat(u"yyyy/MM/dd"_s);
             d->setMinimumWidth(120);
         }
         BitBtnDates = new QPushButton(refresh);

@@ -66,7 +66,7 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
     auto date = [this] {
         auto *d = new QDateEdit(QDate::currentDate(), this);
-        d->setDisplayFormat(DateFormat);
+        d->setDisplayFormat(u"yyyy/MM/dd"_s);
         d->setCalendarPopup(true);
         d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
         return d;

@@ -40,6 +40,7 @@ struct TReportColumn {
     TColFoot Foot = TColFoot::None;
     int Width = 80;
     bool Shaded = false;   // a column drawn on the info background (the return sums beside receipts)
+    bool AlsoAmount = false;   // a price column that a refused amount right hides too (the discount)
 };
 
 // A partner kind of the filter: where its pick list and its names live.
@@ -79,7 +80,8 @@ struct TReportConsts {
     const TStockReportConsts *Stock = nullptr;
     // Server summaries (TServerSummaryWindow): the server provider whose named
     // statements give the result, the page header of the grid print and the
-    // captions of the print and close buttons ("" : the frame's).
+    // captions of the print and close buttons ("" : the frame's). Another
+    // member may give its grid print a page header other than its title too.
     const char *Provider = "";
     const char *PrintHeader = "";
     const char *PrintCaption = "";
@@ -89,6 +91,11 @@ struct TReportConsts {
     // layout like the other reports.
     bool MonthPeriod = false;
     bool SortAndStore = false;
+    // Server summaries: the window owns its result, which goes with it, so a
+    // reopened window starts with an empty grid (the requisition and order
+    // reports); otherwise the result stays in the data module and a reopened
+    // window shows it again (the department summaries).
+    bool OwnResult = false;
 
     QString FuncIdText() const { return QString::number(FuncId); }
     QString TitleText() const { return QString::fromUtf8(Title); }

@@ -29,11 +29,11 @@ using F = TColFoot;
         {"gg", "货品规格", R::Text, F::None, 110}, {"dw", "单位", R::Text, F::None, 40},                             \
         {"DNU", "数量", R::Qty, F::Sum, 70}, {"DJJ", "单价", R::Price, F::None, 70},                                 \
         {"DJE", "金额", R::Amount, F::Sum, 90}, {"yqdh", "原始单号", R::Text, F::None, 100},                         \
-        {"Mbz", "备注(Top)", R::Text, F::None, 120}
+        {"Mbz", "单据备注", R::Text, F::None, 120}
 
 #define YHP_TAIL_COLUMNS(HANDLER)                                                                                     \
     {"jbrName", HANDLER, R::Text, F::None, 70}, {"MzdrName", "制单人", R::Text, F::None, 70},                        \
-        {"JianDanRQ", "建单日期", R::Text, F::None, 130}, {"DBZ", "备注(Main)", R::Text, F::None, 120},              \
+        {"JianDanRQ", "建单日期", R::Text, F::None, 130}, {"DBZ", "明细备注", R::Text, F::None, 120},              \
         {"bm2", "特性代码", R::Text, F::None, 80}, {"tidai", "替代品", R::Text, F::None, 80},                        \
         {"ck", "货品存放仓", R::Text, F::None, 80}, {"leibie", "货品类别", R::Text, F::None, 80},                    \
         {"lb", "ABC类", R::Text, F::None, 50}, {"shchgsh", "生产厂商", R::Text, F::None, 100},                       \
@@ -247,8 +247,9 @@ void TYHPReportWindow::RunReportQuery(const TReportQuery &query)
     TClientDataSet *ds = result();
     if (!ds)
         return;
-    // The new result comes in the statement's order.
+    // The new result comes in the statement's order, whatever title was clicked before.
     ds->SetIndexName(QString());
+    DBGridEh1->ClearSort();
     QString statement;
     QVariantMap params{{u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s)},
                        {u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s)},

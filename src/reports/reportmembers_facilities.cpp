@@ -79,10 +79,12 @@ QHash<QString, QPointer<TClientDataSet>> &results()
 namespace FacilityReports {
 
 const TReportConsts TH_SShe_SuiDian_BB{.ClassName = "TH_SShe_SuiDian_BB", .FuncId = 8007, .Title = "宿舍电水管理报表",
-                                       .Variant = TReportVariant::Detail, .Columns = DormitoryColumns, .FrozenCols = 5};
+                                       .Variant = TReportVariant::Detail, .Columns = DormitoryColumns, .FrozenCols = 5,
+                                       .PrintHeader = "宿 舍 电 水 管 理 报 表"};
 const TReportConsts TH_view_hqlu{.ClassName = "TH_view_hqlu", .FuncId = 8003, .Title = "后勤单据明细表",
                                  .Variant = TReportVariant::Detail, .Columns = EntryColumns, .FrozenCols = 4,
-                                 .Party = &SupplierParty, .PartyLabel = "厂商名称", .PartyColumn = "gy_bh"};
+                                 .Party = &SupplierParty, .PartyLabel = "厂商名称", .PartyColumn = "gy_bh",
+                                 .PrintHeader = "后 勤 单 据 明 细 表"};
 
 std::span<const TReportConsts *const> Members()
 {

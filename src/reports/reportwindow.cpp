@@ -127,7 +127,7 @@ void TReportWindow::buildTopPanel()
         auto *d = new QDateEdit(panel);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
+        d->setDisplayFormat(u"yyyy/MM/dd"_s);
         d->setMinimumWidth(104);
         return d;
     };
@@ -406,7 +406,7 @@ void TReportWindow::applyRights()
             break;
         case TColRole::Price:
             DBGridEh1->SetColumnDisplayFormat(col, ls.PriceFormat);
-            DBGridEh1->SetColumnVisible(col, !RightRefuses(m_rights.JJ));
+            DBGridEh1->SetColumnVisible(col, !RightRefuses(m_rights.JJ) && !(c.AlsoAmount && RightRefuses(m_rights.JE)));
             break;
         case TColRole::Amount:
             DBGridEh1->SetColumnDisplayFormat(col, ls.AmountFormat);
@@ -463,6 +463,33 @@ void TReportWindow::RunReportQuery(const TReportQuery &query)
     q->Open(st.Sql, st.Params);
 }
 
+// Under the title: the company, the period of the shown result (of the date
+// boxes before the first run) and the moment of printing.
+TPrintDBGridEh *TReportWindow::SummaryGridPrinter() const
+{
+    TPrintDBGridEh *printer = DBGridEh1->GridPrinter();
+    printer->PageHeader.Center = *m_consts.PrintHeader ? QString::fromUtf8(m_consts.PrintHeader) : m_consts.TitleText();
+    QString company;
+    try {
+        OpenPrintComp();
+        if (fm_data->QueryPrintComp)
+            company = fm_data->QueryPrintComp->FieldByName(u"comp"_s).toString().trimmed();
+    } catch (const TDbError &e) {
+        qWarning("report %d: %s", m_consts.FuncId, qPrintable(e.Message()));
+    }
+    const TReportViewState &st = State();
+    auto shown = [](const QString &iso, const QDate &box) {
+        const QDate d = iso.isEmpty() ? box : QDate::fromString(iso, Qt::ISODate);
+        return d.toString(u"yyyy/MM/dd"_s);
+    };
+    printer->SubHeader.Left = company;
+    printer->SubHeader.Center = u"期间："_s + shown(st.ShownOnce ? st.DateFrom : QString(), DateTimePicker1->date())
+        + u" 至 "_s + shown(st.ShownOnce ? st.DateTo : QString(), DateTimePicker2->date());
+    printer->SubHeader.Right =
+        u"打印日期："_s + QDateTime::currentDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
+    return printer;
+}
+
 // The conditions of the result, for the header of a print: [period], [party], [user].
 QStringList TReportWindow::printVariables() const
 {
@@ -474,9 +501,13 @@ QStringList TReportWindow::printVariables() const
 QString TReportWindow::statusText(int rows) const
 {
     const TReportViewState &st = State();
-    const QString mark = m_consts.IsDetail() ? QString() : u"#"_s;
-    return u"从 "_s + mark + st.DateFrom + mark + u" 到 "_s + mark + st.DateTo + mark
-        + u" 这个时间内总共找到的数据："_s + QString::number(rows) + u"条"_s;
+    // The period as a clerk reads dates (the statistics once showed their SQL date literals here).
+    auto day = [](const QString &iso) {
+        const QDate d = QDate::fromString(iso, Qt::ISODate);
+        return d.isValid() ? d.toString(u"yyyy/MM/dd"_s) : iso;
+    };
+    return u"从 "_s + day(st.DateFrom) + u" 到 "_s + day(st.DateTo) + u" 这个时间内总共找到的数据："_s + QString::number(rows)
+        + u"条"_s;
 }
 
 bool TReportWindow::BitBtn1Click()
@@ -556,7 +587,9 @@ void TReportWindow::BitBtn5Click()
         Shell::Message(this, refusal, Hint, QMessageBox::Information);
         return;
     }
-    ExportGridWithDialog(DBGridEh1, this, m_consts.TitleText(), false);
+    // "导出Excel" offers the workbook first; "导出资料" names no type.
+    ExportGridWithDialog(DBGridEh1, this, m_consts.TitleText(), false,
+                         BitBtn5->text().contains(u"Excel"_s) ? TExportFormat::Xlsx : TExportFormat::Text);
 }
 
 void TReportWindow::BitBtn2Click()
@@ -565,9 +598,7 @@ void TReportWindow::BitBtn2Click()
         // Server summaries print their grid only, at once, under the designed page header.
         if (RightRefuses(m_rights.PRP))
             return;
-        TPrintDBGridEh *p = DBGridEh1->GridPrinter();
-        p->PageHeader.Center = *m_consts.PrintHeader ? QString::fromUtf8(m_consts.PrintHeader) : m_consts.TitleText();
-        p->Preview(this);
+        SummaryGridPrinter()->Preview(this);
         return;
     }
     if (!State().ShownOnce)
@@ -632,7 +663,7 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
     }
     if (route == TPrintRoute::Grid) {
         TPrintDBGridEh *p = DBGridEh1->GridPrinter();
-        p->PageHeader.Center = m_consts.TitleText();
+        p->PageHeader.Center = *m_consts.PrintHeader ? QString::fromUtf8(m_consts.PrintHeader) : m_consts.TitleText();
         p->Preview(this);
         return true;
     }
@@ -659,8 +690,9 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
         const bool ok = PrintReportFile(RouteTemplate(route), data, names, printVariables(),
                                        CheckBoxPrint->isChecked(), false, info, this);
         QApplication::restoreOverrideCursor();
-        Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, Hint,
-                       QMessageBox::Information);
+        // A plain box: the program's title, no icon.
+        Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s,
+                       QApplication::applicationDisplayName(), QMessageBox::NoIcon);
         return ok;
     }
     case TPrintRoute::Grid:

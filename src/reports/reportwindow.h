@@ -41,6 +41,7 @@ class QStatusBar;
 class TDataSet;
 class TDBGridEh;
 class TGridPopupMenu;
+class TPrintDBGridEh;
 
 // What a report class remembers between its windows, for the rest of the run.
 struct TReportViewState {
@@ -136,6 +137,9 @@ public:
     void NPrEClick() { PrintRoute(TPrintRoute::Design); }
     // Runs a route after its rights check; false when refused.
     bool PrintRoute(TPrintRoute route);
+    // A server summary's grid print as "打 印 &P" previews it: the title, and
+    // under it the company, the period of the shown result and the print moment.
+    TPrintDBGridEh *SummaryGridPrinter() const;
 
 protected:
     // Runs the query of the conditions into ResultSet(). Throws TDbError.

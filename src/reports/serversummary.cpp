@@ -65,7 +65,7 @@ const TReportColumn CGDMSColumns[] = {
     {"QGDX", "厂商名称", R::Text, F::None, 140},       {"bm", "货品编码", R::Text, F::None, 90},
     {"mcxh", "货品名称", R::Text, F::None, 140},       {"gg", "货品规格", R::Text, F::None, 110},
     {"dw", "单位", R::Text, F::None, 40},              {"shl", "下单数量", R::Qty, F::Sum, 80},
-    {"jj", "单价", R::Price, F::None, 70},             {"zk", "折扣(%)", R::Price, F::None, 60},
+    {"jj", "单价", R::Price, F::None, 70},             {"zk", "折扣(%)", R::Price, F::None, 60, false, true},
     {"je", "金额", R::Amount, F::Sum, 90},             {"Jiao_Shl", "已交数量", R::Qty, F::None, 80},
     {"WX", "未交数量", R::Qty, F::None, 80},            {"Yao_Ri", "要求交货日", R::Date, F::None, 80},
     {"JH_Datetime", "交货日期", R::Date, F::None, 80},  {"jh_NO", "转出单号", R::Text, F::None, 110},
@@ -83,7 +83,7 @@ const TReportColumn CGDDeliveryColumns[] = {
     {"PO_NO", "采购单号", R::Text, F::Count, 110},  {"bm", "货品编码", R::Text, F::None, 90},
     {"mcxh", "货品名称", R::Text, F::None, 140},    {"gg", "货品规格", R::Text, F::None, 110},
     {"dw", "单位", R::Text, F::None, 40},           {"shl", "下单数量", R::Qty, F::Sum, 80},
-    {"jj", "单价", R::Price, F::None, 70},          {"zk", "折扣(%)", R::Price, F::None, 60},
+    {"jj", "单价", R::Price, F::None, 70},          {"zk", "折扣(%)", R::Price, F::None, 60, false, true},
     {"je", "金额", R::Amount, F::Sum, 90},          {"Jiao_SHL", "已交量", R::Qty, F::None, 80},
     {"WX", "未交量", R::Text, F::None, 80},          {"C_Ri", "采购日期", R::Date, F::None, 80},
     {"jh_NO", "转出单号", R::Text, F::None, 110},   {"ZRDH", "来源单号", R::Text, F::None, 110},
@@ -105,7 +105,8 @@ const TReportColumn WQCDColumns[] = {
     {"jjbr", "进货单|收货人", R::Text, F::None, 70},
 };
 
-// The result of a class, kept by the data module so that it outlives the window.
+// The result of a class, kept by the data module so that it outlives the window
+// (members without OwnResult).
 QHash<QString, QPointer<TClientDataSet>> &results()
 {
     static QHash<QString, QPointer<TClientDataSet>> r;
@@ -131,13 +132,13 @@ const TReportConsts Tw_cfd_hzb{.ClassName = "Tw_cfd_hzb", .FuncId = 7151, .Title
                               .Variant = TReportVariant::ServerSummary, .Statement = {}, .Columns = COLUMNS, .FrozenCols = 0,       \
                               .Party = &SupplierParty, .PartyLabel = "厂商名称", .PartyColumn = "QGDX",            \
                               .Provider = PROVIDER, .PrintHeader = HEADER, .PrintCaption = "打印",                 \
-                              .CloseCaption = "退出", .MonthPeriod = true, .SortAndStore = true}
+                              .CloseCaption = "退出", .MonthPeriod = true, .SortAndStore = true, .OwnResult = true}
 
 const TReportConsts TWQGDMS{.ClassName = "TWQGDMS", .FuncId = 400101, .Title = "请购单明细表",
                             .Variant = TReportVariant::ServerSummary, .Statement = {}, .Columns = QGDMSColumns, .FrozenCols = 0,
                             .Party = &SupplierParty, .PartyLabel = "厂商名称", .PartyColumn = "QGDX",
                             .Provider = "DPQGDMS", .PrintHeader = "请 购 单 明 细 表", .MonthPeriod = true,
-                            .SortAndStore = true};
+                            .SortAndStore = true, .OwnResult = true};
 PO_REPORT(TWQGDTJ, 400102, "请购单统计表", QGDTJColumns, "DPQGDTJ", "请购单统计表");
 PO_REPORT(TWCGDMS, 400201, "采购单明细表", CGDMSColumns, "DPCGDMS", "采 购 单 明 细 表");
 PO_REPORT(TWCGDTJ, 400202, "采购单统计表", CGDTJColumns, "DPCGDTJ", "采 购 单 统 计 表");
@@ -146,7 +147,7 @@ PO_REPORT(TWCGDYJ, 400204, "采购已交反应表", CGDDeliveryColumns, "DPCGDYJ
 const TReportConsts TWQCD{.ClassName = "TWQCD", .FuncId = 400207, .Title = "请购\\采购\\进货综合表",
                           .Variant = TReportVariant::ServerSummary, .Statement = {}, .Columns = WQCDColumns, .FrozenCols = 0,
                           .Provider = "DPWQCD", .PrintHeader = "请购\\采购\\进货综合表", .PrintCaption = "打印",
-                          .CloseCaption = "退出", .MonthPeriod = true, .SortAndStore = true};
+                          .CloseCaption = "退出", .MonthPeriod = true, .SortAndStore = true, .OwnResult = true};
 #undef PO_REPORT
 
 std::span<const TReportConsts *const> Members()
@@ -171,9 +172,10 @@ TClientDataSet *TServerSummaryWindow::result() const
     if (!fm_data || !*Consts().Provider)
         return nullptr;
     const QString provider = QString::fromUtf8(Consts().Provider);
-    QPointer<TClientDataSet> &ds = results()[QLatin1String(Consts().ClassName)];
-    if (!ds || ds->parent() != fm_data) {
-        ds = new TClientDataSet(fm_data);
+    QObject *owner = Consts().OwnResult ? const_cast<TServerSummaryWindow *>(this) : static_cast<QObject *>(fm_data);
+    QPointer<TClientDataSet> &ds = Consts().OwnResult ? m_ownResult : results()[QLatin1String(Consts().ClassName)];
+    if (!ds || ds->parent() != owner) {
+        ds = new TClientDataSet(owner);
         // "DP_hz_cfd" -> "CD_hz_cfd"
         ds->setObjectName(u"CD"_s + provider.mid(2));
         ds->SetProvider(fm_data->RemoteProvider(provider));

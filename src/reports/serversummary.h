@@ -9,8 +9,10 @@
 // these differences: the buttons are enabled from the start (the rights alone
 // disable export and print), print is the grid's print preview under the
 // member's page header, export proposes "file1", there is no void box, filter
-// row, status count, title-click sorting or view state. The result is a client
-// dataset of the data module, so a reopened window shows the last result.
+// row, status count, title-click sorting or view state. The result of a
+// department summary is a client dataset of the data module, so a reopened
+// window shows the last result; the requisition and order reports own theirs
+// and reopen with an empty grid.
 //
 // 显示数据 opens the provider's statement "Summary" with :d1 (the first day)
 // and :d2 (the day after the last), or "SummaryParty" with :partyName as well
@@ -19,6 +21,7 @@
 
 #include "reports/reportwindow.h"
 
+#include <QPointer>
 #include <span>
 
 class TClientDataSet;
@@ -49,6 +52,9 @@ protected:
     // The statement to open and its values for the conditions of the window.
     virtual QString ServerStatement(const TReportQuery &query, QVariantMap &params) const;
     TClientDataSet *result() const;
+
+private:
+    mutable QPointer<TClientDataSet> m_ownResult;   // OwnResult members
 };
 
 void RegisterServerSummaryForms();

@@ -14,12 +14,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -382,6 +384,9 @@ void TStockReportWindow::buildStockPanel()
         connect(BitBtn8, &QPushButton::clicked, this, &TStockReportWindow::BitBtn8Click);
     }
 
+    if (kind == K::MonthEnd)
+        groupMonthEndConditions(row2);
+
     // Captions of the older stock reports.
     BitBtn2->setText(u"打  印 &P"_s);
     BitBtn3->setText(u"退  出 &Q"_s);
@@ -402,7 +407,11 @@ void TStockReportWindow::buildStockPanel()
     StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusPanel0->setVisible(kind == K::Query || kind == K::Summary);
     StatusPanel1->setVisible(kind == K::Query || kind == K::Summary);
+    // No title filter row here, so no item that switches it on; the card has no custom filter either.
+    if (kind == K::OnHandList || kind == K::StocktakeCard)
+        PopupMenu1->NGridDataFilter->setVisible(false);
     if (kind == K::StocktakeCard) {
+        PopupMenu1->NGridFilter->setVisible(false);
         DBGridEh1->SetOption(goSortLocal, false);
         // 删除 takes rows out of the loaded card only, like the tidy button.
         DBGridEh1->SetAllowedActions(geaCopy | geaSelectAll | geaDelete);
@@ -416,6 +425,47 @@ void TStockReportWindow::buildStockPanel()
             return true;
         });
     }
+}
+
+// The month-end's conditions in two groups: "基本条件" (period, category,
+// classes) and "汇算条件" (the cut-off and the two working buttons); the
+// buttons 显示数据 to 退出 stay outside.
+void TStockReportWindow::groupMonthEndConditions(QHBoxLayout *row2)
+{
+    QWidget *panel = BitBtn1->parentWidget();
+    auto take = [](QLayout *from, int first, int end) {
+        QList<QWidget *> widgets;
+        for (int i = first; i < end; ++i)
+            if (QWidget *w = from->itemAt(i)->widget())
+                widgets << w;
+        for (QWidget *w : std::as_const(widgets))
+            from->removeWidget(w);
+        return widgets;
+    };
+    auto *basic = new QGroupBox(u"基本条件"_s, panel);
+    basic->setObjectName(u"GroupBox1"_s);
+    auto *basicRows = new QVBoxLayout(basic);
+    basicRows->setContentsMargins(6, 2, 6, 2);
+    auto *basicTop = new QHBoxLayout;
+    auto *basicClasses = new QHBoxLayout;
+    for (QWidget *w : take(TopRow1, 0, TopRow1->indexOf(BitBtn1)))
+        basicTop->addWidget(w);
+    const int cutOffAt = row2->indexOf(DateCutOff) - 1;   // its caption
+    const QList<QWidget *> totals = take(row2, cutOffAt, row2->indexOf(BitBtn8) + 1);
+    for (QWidget *w : take(row2, 0, cutOffAt))
+        basicClasses->addWidget(w);
+    basicClasses->addStretch(1);
+    basicRows->addLayout(basicTop);
+    basicRows->addLayout(basicClasses);
+
+    auto *sums = new QGroupBox(u"汇算条件"_s, panel);
+    sums->setObjectName(u"GroupBox2"_s);
+    auto *sumRows = new QHBoxLayout(sums);
+    sumRows->setContentsMargins(6, 2, 6, 2);
+    for (QWidget *w : totals)
+        sumRows->addWidget(w);
+    TopRow1->insertWidget(0, basic);
+    TopRow1->insertWidget(1, sums);
 }
 
 void TStockReportWindow::fillCategories(const QString &warehouse, bool byWarehouse)

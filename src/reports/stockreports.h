@@ -93,6 +93,7 @@ protected:
 
 private:
     void buildStockPanel();
+    void groupMonthEndConditions(QHBoxLayout *row2);
     void fillCategories(const QString &warehouse, bool byWarehouse);
     void retitleAmounts(int priceClass);
     void recalcClosing();

@@ -43,6 +43,12 @@ void RegisterMoreReportForms()
 
 // ============================================================== stocktake
 
+TStocktakeReportWindow::TStocktakeReportWindow(const TReportConsts &consts, QWidget *parent)
+    : TReportWindow(consts, parent)
+{
+    DBGridEh1->SetOption(goSortLocal, false);
+}
+
 TStocktakeReportWindow::~TStocktakeReportWindow()
 {
     if (TDataSet *ds = ResultSet())

@@ -25,7 +25,8 @@ inline const QString NoReportTypeText = QStringLiteral("报表类型不能为空
 class TStocktakeReportWindow : public TReportWindow {
     Q_OBJECT
 public:
-    using TReportWindow::TReportWindow;
+    // A title click only moves the column's sort marker: the rows keep the statement's order.
+    explicit TStocktakeReportWindow(const TReportConsts &consts, QWidget *parent = nullptr);
     ~TStocktakeReportWindow() override;   // closes the result
 };
 

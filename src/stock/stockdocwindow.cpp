@@ -228,7 +228,7 @@ QWidget *TStockDocWindow::buildHeader()
         g->addWidget(label(u"状态"_s), r, 6);
         g->addWidget(EditStatus, r, 7);
         ++r;
-        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(label(u"单据备注"_s), r, 0);
         g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
         g->addWidget(label(u"制单人"_s), r, 4);
         g->addWidget(zdr, r, 5);
@@ -267,7 +267,7 @@ QWidget *TStockDocWindow::buildHeader()
         g->addWidget(label(u"建单日期"_s), r, 6);
         g->addWidget(jdrq, r, 7);
         ++r;
-        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(label(u"单据备注"_s), r, 0);
         g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
         for (const QString &f : {u"ygid"_s, u"user_name_bh"_s})
             addEdit(f, true, true);
@@ -307,7 +307,7 @@ QWidget *TStockDocWindow::buildHeader()
         g->addWidget(label(u"制单人"_s), r, 4);
         g->addWidget(zdr, r, 5);
         ++r;
-        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(label(u"单据备注"_s), r, 0);
         g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
         // On the form but not shown: the ids, and the warehouse with its button.
         for (const QString &f : {u"bm_bh"_s, u"ygid"_s, u"bbid"_s, u"sbid"_s, u"user_name_bh"_s, u"ck"_s, u"ckid"_s})
@@ -333,7 +333,7 @@ QWidget *TStockDocWindow::buildHeader()
         g->addWidget(label(u"经办人"_s, true), r, 6);
         g->addWidget(pair(named(u"jbr"_s), BitBtnJbr), r, 7);
         ++r;
-        g->addWidget(label(u"备注(Top)"_s), r, 0);
+        g->addWidget(label(u"单据备注"_s), r, 0);
         g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
         g->addWidget(label(u"制单人"_s), r, 4);
         g->addWidget(zdr, r, 5);
@@ -399,7 +399,7 @@ void TStockDocWindow::buildGrid()
             col(u"jejs"_s, u"合计金额"_s, 80).FooterRef() = FooterSum();
         col(u"Jshljs"_s, u"基本单位数量"_s, 90);
     }
-    col(u"bz"_s, u"备注(Main)"_s, 140);
+    col(u"bz"_s, u"明细备注"_s, 140);
     for (TColumnEh &c : cols) {
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
@@ -1053,9 +1053,10 @@ void TStockDocWindow::ShenHeNoClick()
 
 void TStockDocWindow::AuditDoc(bool audit)
 {
-    Guarded([this, audit] {
-        UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
-    });
+    if (Guarded([this, audit] {
+            UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
+        }))
+        LogAudit(audit);
 }
 
 void TStockDocWindow::NewDocDefaults()
@@ -1084,11 +1085,12 @@ void TStockDocWindow::RunPrint(const QString &templateName, bool design)
         return;
     if (!m_consts.IsPriced()) {
         RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
-                      {}, design, true, this);
+                      AuditPrintVariables(), design, true, this);
         return;
     }
     RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, design, true, this);
+                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                  AuditPrintVariables(), design, true, this);
 }
 
 void TStockDocWindow::NPrAClick()
@@ -1109,11 +1111,12 @@ void TStockDocWindow::NPrCClick()
         return;
     if (m_consts.IsPriced())
         PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, true, ProductTitle);
+                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, AuditPrintVariables(), true,
+                    ProductTitle);
     else
         PrintDirect(m_consts.IsStocktake() ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId),
-                    {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s}, {}, true,
-                    ProductTitle);
+                    {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
+                    AuditPrintVariables(), true, ProductTitle);
 }
 
 void TStockDocWindow::NPrDClick()

@@ -56,13 +56,13 @@ Tw_pdzy_zl::Tw_pdzy_zl(Tw_pdzy *stocktake, QWidget *parent)
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker1, 0, 1);
     top->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new QDateEdit(this);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
     DateTimePicker2->setCalendarPopup(true);
-    DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker2, 0, 3);
     top->addWidget(new QLabel(u"盘点仓库"_s, this), 1, 0);
     ComboBoxCK = new QComboBox(this);

@@ -125,11 +125,11 @@ void Tw_pdzy::AuditDoc(bool audit)
     const TSaveResult r = Stocktaking::AuditStocktake(DocNo(), audit);
     if (r.IsDone())
         return;
-    if (r.reason == Stocktaking::UnauditRefusalText)
+    if (r.IsRefused() && r.reason == Stocktaking::UnauditRefusalText)
         Shell::Message(this, r.reason, Hint, QMessageBox::Information);
-    else
-        Shell::Message(this, r.reason.isEmpty() ? DocTexts::Failed : r.reason, DocTexts::Caption,
-                       QMessageBox::Warning);
+    else   // a refusal by its rule; a failure as the program's sentence, its cause under the details
+        Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
+                                  QMessageBox::Warning, r.Cause());
 }
 
 int Tw_pdzy::ImportGoodsLines(const QVector<QVariantMap> &rows)
@@ -309,7 +309,7 @@ void TAdjustmentWindow::LinesFromStocktake()
 void TAdjustmentWindow::AuditDoc(bool audit)
 {
     const TSaveResult r = Stocktaking::AuditAdjustment(Consts(), DocNo(), audit);
-    if (!r.IsDone())
-        Shell::Message(this, r.reason.isEmpty() ? DocTexts::Failed : r.reason, DocTexts::Caption,
-                       QMessageBox::Information);
+    if (!r.IsDone())   // a refusal by its rule; a failure as the program's sentence, its cause under the details
+        Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
+                                  QMessageBox::Information, r.Cause());
 }

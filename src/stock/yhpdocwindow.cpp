@@ -1,5 +1,6 @@
 #include "stock/yhpdocwindow.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -102,7 +103,7 @@ TSaveResult ReadAnswer(const QVariantList &args)
     const QString number = args.value(6).toString().trimmed();
     if (!number.isEmpty())
         return TSaveResult::Ok(number);
-    return TSaveResult::Refuse(args.value(7).toString().trimmed());
+    return TSaveResult::FromWire(args.value(7).toString());
 }
 
 } // namespace YHPDocs
@@ -320,7 +321,7 @@ QWidget *TYHPDocWindow::buildHeader()
     g->addWidget(label(u"制单人"_s), r, 6);
     g->addWidget(zdr, r, 7);
     ++r;
-    g->addWidget(label(u"备注(Top)"_s), r, 0);
+    g->addWidget(label(u"单据备注"_s), r, 0);
     g->addWidget(addEdit(u"MBZ"_s, false), r, 1, 1, 5);
     g->addWidget(label(u"建单日期"_s), r, 6);
     g->addWidget(jdrq, r, 7);
@@ -355,8 +356,8 @@ void TYHPDocWindow::buildGrid()
         col(u"DJJ"_s, u"单价"_s, 70);
     if (!RightRefuses(m_rights.JE))
         col(u"DJEjs"_s, u"金额"_s, 80).FooterRef() = FooterSum();
-    col(u"DYT"_s, u"用途(Main)"_s, 120);
-    col(u"DBZ"_s, u"备注(Main)"_s, 140);
+    col(u"DYT"_s, u"明细用途"_s, 120);
+    col(u"DBZ"_s, u"明细备注"_s, 140);
     for (TColumnEh &c : cols)
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
@@ -736,10 +737,9 @@ bool TYHPDocWindow::done(const TSaveResult &result, const QString &failedText)
 {
     if (result)
         return true;
-    if (result.Said().isEmpty())   // no word of the server's: the cause goes under the details
-        Shell::MessageWithDetails(this, failedText, CaptionShort, QMessageBox::NoIcon, result.Cause());
-    else
-        Shell::Message(this, failedText + u"\n"_s + result.reason.trimmed(), CaptionShort, QMessageBox::NoIcon);
+    // A refusal: the window's sentence, then the rule. A failure: the sentence
+    // alone, the database's or server's words under the details.
+    Answer::Say(this, result, failedText, CaptionShort, QMessageBox::NoIcon, failedText);
     return false;
 }
 
@@ -928,7 +928,7 @@ void TYHPDocWindow::ShenHeYesClick()
 {
     const QString no = DocNo();
     if (!no.isEmpty())
-        done(WriteAudit(true), ActionFailedText);
+        done(AuditDocument(true), ActionFailedText);
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -937,7 +937,7 @@ void TYHPDocWindow::ShenHeNoClick()
 {
     const QString no = DocNo();
     if (!no.isEmpty())
-        done(WriteAudit(false), ActionFailedText);
+        done(AuditDocument(false), ActionFailedText);
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -977,7 +977,7 @@ void TYHPDocWindow::RunPrint(const QString &templateName, bool design)
         return;
     RunReportFile(templateName, {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
                   {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                  {u"party="_s + LabelLeiBie->text()}, design, true, this);
+                  QStringList{u"party="_s + LabelLeiBie->text()} + AuditPrintVariables(), design, true, this);
 }
 
 void TYHPDocWindow::NPrAClick()
@@ -997,7 +997,7 @@ void TYHPDocWindow::NPrCClick()
         return;
     PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
                 {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                {u"party="_s + LabelLeiBie->text()}, true, CaptionShort);
+                QStringList{u"party="_s + LabelLeiBie->text()} + AuditPrintVariables(), true, CaptionShort);
 }
 
 // ============================================================== picks

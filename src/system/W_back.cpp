@@ -4,6 +4,7 @@
 #include "syscommon.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/saveresult.h"
 #include "platform/shell/shell.h"
 
 #include <QDateTime>
@@ -114,8 +115,13 @@ void Twbeifen::BitBtn1Click()
     }
     QString why;
     if (!Backup::BackupDatabase(fm_data->ADOMain, target, overwrite, &why)) {
-        Shell::Message(this, QStringLiteral("数据库文件备份不成功！\n") + why, QStringLiteral("系统提示"),
-                       QMessageBox::Critical);
+        // The program's reason (if it gave one) is said; the database's or the
+        // file system's own words go under the details.
+        const TSaveResult r = TSaveResult::FromWire(why);
+        QString text = QStringLiteral("数据库文件备份不成功！");
+        if (!r.Said().isEmpty())
+            text += QStringLiteral("\n") + r.Said();
+        Shell::MessageWithDetails(this, text, QStringLiteral("系统提示"), QMessageBox::Critical, r.Cause());
         return;
     }
     Shell::Message(this, QStringLiteral("数据库文件备份成功"), QStringLiteral("确定"), QMessageBox::Information);

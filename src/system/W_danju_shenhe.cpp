@@ -24,7 +24,7 @@ Tw_dj_shh::Tw_dj_shh(QWidget *parent) : QWidget(parent)
     DateTimePicker2 = new QDateEdit(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
     }
     BitBtn1 = new QPushButton(QStringLiteral("显示数据"), this);

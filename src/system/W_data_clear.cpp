@@ -102,8 +102,9 @@ void Tw_data_cl::BitBtn1Click()
             chosen << i;
     try {
         ClearData(fm_data->ADOMain, chosen, SysCommon::SupervisorCode());
-    } catch (const TDbError &) {
-        Shell::Message(this, QStringLiteral("数据库连接出错"), ProductTitle, QMessageBox::NoIcon);
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, QStringLiteral("数据库连接出错"), ProductTitle, QMessageBox::NoIcon,
+                                  e.Message());
         return;
     }
     Shell::Message(this, QStringLiteral("清空完毕，请重新录入数据，谢谢！"), QStringLiteral("提示"),

@@ -76,7 +76,13 @@ Tw_mp::Tw_mp(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
 
+    LabelHint = new QLabel(QStringLiteral("您使用的是初始密码，请先修改密码再使用本系统。"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setStyleSheet(QStringLiteral("color: blue"));
+    LabelHint->hide();
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LabelHint);
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
@@ -97,13 +103,24 @@ void Tw_mp::showEvent(QShowEvent *event)
     }
 }
 
+void Tw_mp::SetDeliveredPassword(const QString &password)
+{
+    m_delivered = password;
+    EditOld->setText(password);
+    EditOld->setReadOnly(true);
+    LabelHint->show();
+}
+
 void Tw_mp::FormShow()
 {
     QString name, code, date;
     GetLoginUser(name, code, date);
     EditCode->setText(code);
     EditName->setText(name);
-    EditOld->setFocus();
+    if (m_delivered.isEmpty())
+        EditOld->setFocus();
+    else
+        EditNew->setFocus();
 }
 
 void Tw_mp::BitBtn1Click()
@@ -115,6 +132,10 @@ void Tw_mp::BitBtn1Click()
     }
     if (EditNew->text() != EditConfirm->text()) {
         Shell::Message(this, QStringLiteral("新密码和确认密码不一样"), kCaption, QMessageBox::NoIcon);
+        return;
+    }
+    if (!m_delivered.isEmpty() && EditNew->text().trimmed() == m_delivered.trimmed()) {
+        Shell::Message(this, QStringLiteral("新密码不能与初始密码相同"), kCaption, QMessageBox::NoIcon);
         return;
     }
     if (!fm_data)
@@ -132,6 +153,9 @@ void Tw_mp::BitBtn1Click()
         Shell::Message(this, QStringLiteral("旧密码错误"), kCaption, QMessageBox::NoIcon);
         return;
     }
+    // The application server's session logs in again with the new password when next needed.
+    if (fm_data->HasServerCredentials())
+        fm_data->SetServerCredentials(EditCode->text().trimmed(), EditNew->text().trimmed());
     Shell::Message(this, QStringLiteral("修改密码成功"), kCaption, QMessageBox::NoIcon);
     accept();
 }

@@ -4,6 +4,7 @@
 #include "core/closeguard.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 class QLineEdit;
@@ -17,7 +18,8 @@ public:
     // ---- TUnsavedInput: typed passwords ask before the window closes (X, Esc, "退 出").
     bool HasUnsavedInput() const override
     {
-        return !EditOld->text().isEmpty() || !EditNew->text().isEmpty() || !EditConfirm->text().isEmpty();
+        return (m_delivered.isEmpty() && !EditOld->text().isEmpty()) || !EditNew->text().isEmpty()
+               || !EditConfirm->text().isEmpty();
     }
     bool SaveUnsavedInput() override;
     void DiscardUnsavedInput() override {}
@@ -32,6 +34,11 @@ public:
     QPushButton *BitBtn2 = nullptr;     // "取 消 &C"
     QPushButton *BitBtn3 = nullptr;     // "退 出 &Q"
 
+    // At a login with the delivered password: the old password is the one just
+    // typed (filled in, not shown), and the new one must be another.
+    void SetDeliveredPassword(const QString &password);
+    QLabel *LabelHint = nullptr;        // says why the window came up at the login
+
     void FormShow();
     void BitBtn1Click();
     void BitBtn2Click();
@@ -43,4 +50,5 @@ protected:
 
 private:
     bool m_shown = false;
+    QString m_delivered;
 };

@@ -89,14 +89,16 @@ void Tw_n_zhj::BitBtn1Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     bool ok = true;
+    QString cause;
     try {
         YearEndCarryOver(fm_data->ADOMain, DateTimePicker1->date());
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
         ok = false;
+        cause = e.Message();   // under the box's details only
     }
     QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? QStringLiteral("转结完毕!") : QStringLiteral("转结不成功!"), QStringLiteral("提示"),
-                   QMessageBox::NoIcon);
+    Shell::MessageWithDetails(this, ok ? QStringLiteral("转结完毕!") : QStringLiteral("转结不成功!"),
+                              QStringLiteral("提示"), QMessageBox::NoIcon, cause);
     Animate1->setVisible(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/saveresult.h"
 #include "platform/shell/shell.h"
 
 #include <QCoreApplication>
@@ -98,8 +99,9 @@ void Tw_hf::BitBtn1Click()
                            QMessageBox::Critical);
             return;
         }
-    } catch (const TDbError &) {
-        Shell::Message(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical);
+    } catch (const TDbError &e) {
+        Shell::MessageWithDetails(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical,
+                                  e.Message());
         return;
     }
     // Every row of the current data is replaced: the user says so first.
@@ -109,7 +111,10 @@ void Tw_hf::BitBtn1Click()
         return;
     QString savedCopy, why;
     if (!Backup::RestoreDatabase(fm_data->ADOMain, file, &savedCopy, &why)) {
-        Shell::Message(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical);
+        // The program's reason (if it gave one) is said; the database's words go under the details.
+        const TSaveResult r = TSaveResult::FromWire(why);
+        Shell::MessageWithDetails(this, refused + (r.Said().isEmpty() ? FailedText : r.Said()),
+                                  QStringLiteral("系统提示"), QMessageBox::Critical, r.Cause());
         return;
     }
     Shell::Message(this, QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。"),

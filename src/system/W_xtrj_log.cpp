@@ -42,7 +42,7 @@ Tw_xtrj::Tw_xtrj(QWidget *parent) : QWidget(parent)
     DateTimePicker2 = new QDateEdit(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->setCalendarPopup(true);
     }
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("显示数据"));

@@ -94,7 +94,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     SpeedButton1->setFixedWidth(28);
     DBDateEdit1 = new QDateEdit(Panel1);
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
-    DBDateEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DBDateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DBDateEdit1->setCalendarPopup(true);
     DBDateEdit1->setMinimumDate(kNoDate);
     DBDateEdit1->setSpecialValueText(QStringLiteral(" "));

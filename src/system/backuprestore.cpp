@@ -243,7 +243,7 @@ void dropForeignObjectsPostgres(TADOConnection &conn)
     for (const TRow &r : triggers.rows) {
         const QString name = r.value(0).toString();
         if (!known.contains(QStringLiteral("trigger:") + name.toLower()))
-            drops << QStringLiteral("DROP TRIGGER %1 ON %2")
+            drops << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
                          .arg(Dialect::Quote(conn.Kind(), name), Dialect::Quote(conn.Kind(), r.value(1).toString()));
     }
     const TResultSet views = TADOQuery::Fetch(
@@ -363,15 +363,18 @@ void dropForeignObjects(TADOConnection &conn)
     const QSet<QString> &known = schemaObjects();
     QStringList drops;
     {
+        // Triggers first; a view's INSTEAD OF trigger also goes with its view,
+        // so every drop tolerates an object already gone.
         QSqlQuery q(conn.Database());
-        if (!q.exec(QStringLiteral("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger','view')")))
+        if (!q.exec(QStringLiteral("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger','view') "
+                                   "ORDER BY CASE type WHEN 'trigger' THEN 0 ELSE 1 END, name")))
             throw TDbError(sqlError(q));
         while (q.next()) {
             const QString type = q.value(0).toString();
             const QString name = q.value(1).toString();
             if (!known.contains(type + ':' + name.toLower()))
-                drops << (type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER main.%1")
-                                                           : QStringLiteral("DROP VIEW main.%1"))
+                drops << (type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS main.%1")
+                                                           : QStringLiteral("DROP VIEW IF EXISTS main.%1"))
                              .arg(quoted(name));
         }
     }
@@ -453,6 +456,8 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
             *error = why;
         return false;
     };
+    // The database's or the file system's own words: after an empty first line.
+    auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
     if (target.trimmed().isEmpty())
         return fail(QStringLiteral("没有指定备份文件"));
     const QFileInfo info(QDir::fromNativeSeparators(target.trimmed()));
@@ -483,12 +488,12 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
             writePortableCopy(conn, temp);
     } catch (const TDbError &e) {
         removeWithCompanions(temp);
-        return fail(e.Message());
+        return failed(e.Message());
     }
     QString why;
     if (!finishCopy(temp, &why)) {
         removeWithCompanions(temp);
-        return fail(why);
+        return failed(why);
     }
     // The complete copy takes the target's name in one step.
     std::error_code ec;
@@ -500,7 +505,7 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
     }
     if (ec) {
         removeWithCompanions(temp);
-        return fail(QString::fromLocal8Bit(ec.message().c_str()));
+        return failed(QString::fromLocal8Bit(ec.message().c_str()));
     }
     return true;
 }
@@ -584,6 +589,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
             *error = why;
         return false;
     };
+    // The database's own words: after an empty first line.
+    auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
     if (conn.InTransaction())
         return fail(QStringLiteral("数据库正在处理其他事务，请稍候再恢复"));
     QString detail;
@@ -591,7 +598,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         check = CheckBackupFile(conn, file, &detail);
     } catch (const TDbError &e) {
-        return fail(e.Message());
+        return failed(e.Message());
     }
     if (check != TRestoreCheck::Ok)
         return fail(RefusalMessage(check, detail));
@@ -605,7 +612,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         QDir().mkpath(QFileInfo(copy).absolutePath());
     QString why;
     if (!BackupDatabase(conn, copy, false, &why))
-        return fail(QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
+        return fail(why.startsWith(QLatin1Char('\n')) ? QStringLiteral("无法保存当前数据库的副本。") + why
+                                                        : QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
     if (savedCopy)
         *savedCopy = copy;
 
@@ -613,7 +621,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         try {
             restorePostgres(conn, file);
         } catch (const TDbError &e) {
-            return fail(e.Message());
+            return failed(e.Message());
         }
         return true;
     }
@@ -621,7 +629,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});
     } catch (const TDbError &e) {
-        return fail(e.Message());
+        return failed(e.Message());
     }
     bool ok = true;
     try {
@@ -667,7 +675,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         conn.Close();
     }
     if (!ok)
-        return fail(why);
+        return failed(why);
     return true;
 }
 

@@ -37,7 +37,10 @@ QString DefaultBackupFile(const QDateTime &when);
 // Writes a copy of the database of `conn` to `target`. An existing target is
 // replaced only when `overwrite` is set (the copy is complete before it takes
 // the name). The default folder is made when it is missing; another folder
-// must exist. On failure answers false with the reason in `error`; no file of
+// must exist. On failure answers false with the reason in `error` (a reason
+// in the program's words on its first line; the database's or the file
+// system's own words, if any, on the lines after it: an empty first line
+// when there are only those, as TSaveResult::FromWire reads it); no file of
 // the target's name is left behind that was not there before.
 bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error);
 
@@ -60,7 +63,8 @@ QString SafetyCopyName(const QString &liveFile, const QDateTime &when);
 
 // Restores `file` into the database of `conn` (see above). `savedCopy` receives the
 // name of the copy of the database as it was. On failure nothing has changed and
-// `error` says why (a refused file gives its RefusalMessage).
+// `error` says why as BackupDatabase does (a refused file gives its RefusalMessage).
+// Triggers and views the schema does not make go, inside the restore's transaction.
 bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error);
 
 } // namespace Backup

@@ -10,7 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -21,14 +23,22 @@ int main(int argc, char *argv[])
     fm_data = nullptr;
     TStartupHooks hooks;
     hooks.login = [](TWFMlogin *dlg) {
-        dlg->ComboBox1->setEditText("MG417.qupel");
+        dlg->ComboBox1->setEditText("MG417");
         dlg->Edit2->setText("qupel");
         dlg->Button1Click();
     };
     // A person answering whatever box comes up: 是 where offered, else OK.
     auto *answerer = new QTimer(&app);
     QObject::connect(answerer, &QTimer::timeout, &app, [] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QWidget *modal = QApplication::activeModalWidget();
+        // The delivered password is changed at the login, as a person must.
+        if (modal && modal->objectName() == QStringLiteral("w_mp")) {
+            modal->findChild<QLineEdit *>(QStringLiteral("EditNew"))->setText(QStringLiteral("neu-1"));
+            modal->findChild<QLineEdit *>(QStringLiteral("EditConfirm"))->setText(QStringLiteral("neu-1"));
+            modal->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
         // The test reads this line: the exit question itself was answered.

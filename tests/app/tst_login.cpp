@@ -17,6 +17,7 @@
 #include <QHostAddress>
 
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -79,7 +80,8 @@ private slots:
         QTest::newRow("code and name, right password") << "MG002.张三" << "123" << "MG002";
         QTest::newRow("blanks around both") << "  MG002.张三 " << " 123 " << "MG002";
         QTest::newRow("wrong password") << "MG002.张三" << "1234" << "";
-        QTest::newRow("name without a full stop") << "MG002" << "123" << "";
+        QTest::newRow("bare user code") << "MG002" << "123" << "MG002";
+        QTest::newRow("bare user code, wrong password") << "MG002" << "12" << "";
         QTest::newRow("code in other case") << "mg002.张三" << "123" << "";
         QTest::newRow("disabled user") << "MG003.李四" << "abc" << "";
         QTest::newRow("quotes in code and password") << "MG'1.王'五" << "a'b" << "MG'1";
@@ -201,11 +203,26 @@ private slots:
         QVERIFY(LoginState().QtyFormat.isEmpty());
     }
 
+    void namesNoAccount_data()
+    {
+        QTest::addColumn<QString>("remembered");   // the last login name in ServerConfig.ini
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new installation") << "" << "";
+        QTest::newRow("supervisor remembered with its name") << "MG417.qupel" << "MG417";
+        QTest::newRow("another user") << "MG002.张三" << "MG002.张三";
+    }
+
     void namesNoAccount()
     {
-        // Nothing the dialog shows names an account (or the default account's password).
+        // Nothing the dialog shows names the supervisor's delivered name (its
+        // password); the supervisor is offered by its code alone.
+        QFETCH(QString, remembered);
+        QFETCH(QString, shown);
         TTestProgram p;
+        seedUsers(p);
         p.DataModule();
+        if (!remembered.isEmpty())
+            TIniFile(p.Dir() + "ServerConfig.ini").WriteString("ConfigLogin", "LoginName", remembered);
         TWFMlogin dlg;
         dlg.show();
         for (QLabel *l : dlg.findChildren<QLabel *>()) {
@@ -214,9 +231,99 @@ private slots:
             QVERIFY2(!l->text().contains("qupel") && !l->text().contains("MG417"), qPrintable(l->text()));
             QVERIFY2(!l->text().startsWith("用户名为"), qPrintable(l->text()));
         }
-        QVERIFY(!dlg.ComboBox1->currentText().contains("qupel"));
+        QCOMPARE(dlg.ComboBox1->currentText(), shown);
+        QStringList items;
         for (int i = 0; i < dlg.ComboBox1->count(); ++i)
-            QVERIFY2(!dlg.ComboBox1->itemText(i).startsWith("MG417"), qPrintable(dlg.ComboBox1->itemText(i)));
+            items << dlg.ComboBox1->itemText(i);
+        QVERIFY2(items.contains("MG417"), qPrintable(items.join(',')));
+        QVERIFY(items.contains("MG002.张三"));
+        QVERIFY2(!items.join(',').contains("qupel"), qPrintable(items.join(',')));
+    }
+
+    void typedNameStays()
+    {
+        // Typed key by key where the focus is, the name stays in the name box;
+        // Enter moves on to the password.
+        TTestProgram p;
+        p.DataModule();
+        TWFMlogin dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(QApplication::focusWidget(), dlg.ComboBox1->lineEdit());   // nothing remembered yet
+        for (const QChar c : QString("MG417"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(dlg.ComboBox1->currentText(), QString("MG417"));
+        QVERIFY(dlg.Edit2->text().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg.Edit2);
+        QTest::keyClicks(dlg.Edit2, "qupel");
+        QCOMPARE(dlg.ComboBox1->currentText(), QString("MG417"));
+    }
+
+    void deliveredPasswordAsksForANewOne_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("newPassword");   // empty: the window is left without saving
+        QTest::addColumn<bool>("expectOk");
+        QTest::addColumn<QString>("expectMessage");
+        QTest::newRow("bare code, changed") << "MG417" << "neu-1" << true << "修改密码成功";
+        QTest::newRow("code and name, changed") << "MG417.qupel" << "neu-1" << true << "修改密码成功";
+        QTest::newRow("left unchanged") << "MG417" << "" << false << "";
+        QTest::newRow("the delivered one again") << "MG417" << "qupel" << false << "新密码不能与初始密码相同";
+    }
+
+    void deliveredPasswordAsksForANewOne()
+    {
+        // A login with the delivered password opens the password-change window
+        // before the login ends; only a new password lets the program go on.
+        QFETCH(QString, name);
+        QFETCH(QString, newPassword);
+        QFETCH(bool, expectOk);
+        QFETCH(QString, expectMessage);
+        TTestProgram p;
+        p.DataModule();
+        TMessageRecorder msgs;
+        QString changeWindowUser;
+        bool hintShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            QCOMPARE(w->objectName(), QString("w_mp"));
+            changeWindowUser = w->findChild<QLineEdit *>("EditCode")->text();
+            hintShown = w->findChild<QLabel *>("LabelHint")->isVisible();
+            if (!newPassword.isEmpty()) {
+                w->findChild<QLineEdit *>("EditNew")->setText(newPassword);
+                w->findChild<QLineEdit *>("EditConfirm")->setText(newPassword);
+                w->findChild<QPushButton *>("BitBtn1")->click();
+            }
+            if (w->isVisible()) {
+                w->findChild<QLineEdit *>("EditNew")->clear();
+                w->findChild<QLineEdit *>("EditConfirm")->clear();
+                w->reject();
+            }
+        });
+        bool stayedOpen = false;
+        const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
+            dlg->ComboBox1->setEditText(name);
+            dlg->Edit2->setText("qupel");
+            dlg->Button1Click();
+            stayedOpen = dlg->isVisible();
+            if (dlg->isVisible()) {
+                QVERIFY(dlg->Edit2->text().isEmpty());
+                dlg->reject();
+            }
+        });
+        QCOMPARE(changeWindowUser, QString("MG417"));
+        QVERIFY(hintShown);
+        QCOMPARE(ok, expectOk);
+        QCOMPARE(stayedOpen, !expectOk);
+        QCOMPARE(msgs.Texts(), expectMessage.isEmpty() ? QStringList() : QStringList{expectMessage});
+        const QString stored = p.DataModule()->ADOMain.Scalar("select pass from wwl_user where bm = 'MG417'").toString();
+        QCOMPARE(Password::Verify("neu-1", stored), expectOk);
+        QString lastName;
+        ReadServerConfig(lastName, "ConfigLogin", "LoginName");
+        QCOMPARE(lastName, expectOk ? QString("MG417") : QString());   // never the delivered name
     }
 
     void attemptLimit_data()

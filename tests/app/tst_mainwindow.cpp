@@ -225,12 +225,24 @@ private slots:
         fm_data = nullptr;
         QString title;
         TStartupHooks hooks;
-        hooks.login = [](TWFMlogin *dlg) {
-            dlg->ComboBox1->setEditText("MG417.qupel");
+        bool askedForNewPassword = false;
+        hooks.login = [&](TWFMlogin *dlg) {
+            // The delivered password: a new one is asked for before the main window opens.
+            QTimer::singleShot(0, [&] {
+                QWidget *w = QApplication::activeModalWidget();
+                askedForNewPassword = w && w->objectName() == "w_mp";
+                if (!askedForNewPassword)
+                    return;
+                w->findChild<QLineEdit *>("EditNew")->setText("neu-1");
+                w->findChild<QLineEdit *>("EditConfirm")->setText("neu-1");
+                w->findChild<QPushButton *>("BitBtn1")->click();
+            });
+            dlg->ComboBox1->setEditText("MG417");
             dlg->Edit2->setText("qupel");
             dlg->Button1Click();
         };
         hooks.mainShown = [&](TWFmmain *w) {
+            QVERIFY(askedForNewPassword);
             title = w->StatusPanel[1]->text();
             QTimer::singleShot(0, w, [w] { w->close(); });   // answered Yes by the recorder
         };

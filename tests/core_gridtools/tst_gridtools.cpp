@@ -5,17 +5,22 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/gridexport.h"
 #include "platform/grid/gridproxy.h"
 #include "platform/shell/shell.h"
 #include "testsupport.h"
+#include "readback.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
 #include <memory>
@@ -96,6 +101,10 @@ private slots:
     void waitBox();
     void popupRules();
     void cursorFollowsGrid();
+
+    void numbersFollowTheSettings_data();
+    void numbersFollowTheSettings();
+    void exportOffersTheItemsTypeAndSaysWhere();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -244,8 +253,8 @@ void TstGridTools::filterDialogSteps()
     TKingFilterDialog d(f.ds, &f.grid);
     QVERIFY(d.Open());
     TKingFilter w(&d);
-    // Column list: every column, "title[field]".
-    QCOMPARE(w.ComboField->itemText(0), QStringLiteral("编码[bm]"));
+    // Column list: every column by its title, never its field name.
+    QCOMPARE(w.ComboField->itemText(0), QStringLiteral("编码"));
     QCOMPARE(w.ComboField->count(), 8);
     // A number column offers six operators and its values, sorted.
     w.ComboField->setCurrentIndex(2);
@@ -419,7 +428,11 @@ void TstGridTools::settingsLocksPriceColumns()
     QVERIFY(s.Items[jjLine].Locked);
     QVERIFY(s.Items[jeLine].Locked);
     QVERIFY(!s.Items[0].Locked);
-    QCOMPARE(dlg.ListBox1->item(jjLine)->text(), QStringLiteral("单价[jj]"));
+    // Titles only, and the odd-row colour as a colour: no field name or colour code.
+    QCOMPARE(dlg.ListBox1->item(jjLine)->text(), QStringLiteral("单价"));
+    for (int i = 0; i < dlg.ListBox1->count(); ++i)
+        QVERIFY2(!dlg.ListBox1->item(i)->text().contains(u'['), qPrintable(dlg.ListBox1->item(i)->text()));
+    QVERIFY2(!dlg.ButtonColor->text().contains(u'#'), qPrintable(dlg.ButtonColor->text()));
     QVERIFY(!(dlg.ListBox1->item(jjLine)->flags() & Qt::ItemIsUserCheckable));
     // Ticking the locked line does nothing.
     dlg.ListBox1->item(jjLine)->setCheckState(Qt::Checked);
@@ -496,7 +509,7 @@ void TstGridTools::settingsApply()
     // Unticking the totals row removes it; 重置 discards the dialog's changes.
     TFrmColSelect dlg2(&f.grid, rights);
     dlg2.CheckTotals->setChecked(false);
-    QCOMPARE(dlg2.ListBox1->item(2)->text(), QStringLiteral("名称[mcxh]"));
+    QCOMPARE(dlg2.ListBox1->item(2)->text(), QStringLiteral("名称"));
     dlg2.ListBox1->item(2)->setCheckState(Qt::Unchecked);
     dlg2.ResetClick();
     QVERIFY(dlg2.CheckTotals->isChecked());
@@ -658,6 +671,163 @@ void TstGridTools::cursorFollowsGrid()
     f.ds->LoadResult(r);
     QCOMPARE(f.grid.CurrentRow(), 0);
     QCOMPARE(f.ds->RecNo(), 1);   // B2 sorts first, descending
+}
+
+
+
+
+namespace {
+// A document's lines as the program's grids get them: quantities, unit prices,
+// amounts, a void flag drawn as a check box, a date and a moment.
+struct TLinesFixture {
+    TDataSet ds;
+    TDBGridEh grid;
+
+    explicit TLinesFixture(bool withRows = true)
+    {
+        TResultSet r;
+        r.fields = {QStringLiteral("bm"), QStringLiteral("shl"), QStringLiteral("jj"), QStringLiteral("jj2"),
+                    QStringLiteral("jejs"), QStringLiteral("zf"), QStringLiteral("rq"), QStringLiteral("JianDanRQ"),
+                    QStringLiteral("DNo")};
+        if (withRows)
+            r.rows = {
+                TRow{QStringLiteral("HP1"), 2, 0.05, 0.1, 0.1, QStringLiteral("N"), QStringLiteral("2026-12-13"),
+                     QStringLiteral("2026-12-13 04:42"), 1},
+                TRow{QStringLiteral("HP2"), 1.6, 0.3, 15.0625, 24.1, QStringLiteral("Y"), QStringLiteral("2026-12-01"),
+                     QStringLiteral("2026-12-01 08:00:05"), 2},
+            };
+        ds.LoadResult(r);
+        grid.SetDataSet(&ds);
+        QVector<TColumnEh> cols{{QStringLiteral("bm"), QStringLiteral("货品编码")},
+                                {QStringLiteral("shl"), QStringLiteral("数量")},
+                                {QStringLiteral("jj"), QStringLiteral("单价1")},
+                                {QStringLiteral("jj2"), QStringLiteral("单价2")},
+                                {QStringLiteral("jejs"), QStringLiteral("金额1")},
+                                {QStringLiteral("zf"), QStringLiteral("作废否")},
+                                {QStringLiteral("rq"), QStringLiteral("日期")},
+                                {QStringLiteral("JianDanRQ"), QStringLiteral("建单日期")},
+                                {QStringLiteral("DNo"), QStringLiteral("No.")}};
+        for (int c : {1, 2, 3, 4})
+            cols[c].FooterRef() = FooterSum();
+        cols[5].CheckValues = {QStringLiteral("Y"), QStringLiteral("N")};
+        grid.SetColumns(cols);
+        grid.SetFooterRowCount(1);
+    }
+    QStringList row(int r) const
+    {
+        QStringList out;
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            out << grid.DisplayText(r, c);
+        return out;
+    }
+    QStringList footer() const
+    {
+        QStringList out;
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            out << grid.FooterText(c, 0);
+        return out;
+    }
+};
+} // namespace
+
+void TstGridTools::numbersFollowTheSettings_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QStringList>("row0");
+    QTest::addColumn<QStringList>("row1");
+    QTest::addColumn<QStringList>("foot");
+    QTest::addColumn<QStringList>("emptyFoot");
+    // Every grid of the program, whatever its window set: the settings' decimals
+    // by kind; footers sum quantities and amounts, never unit prices; dates as
+    // yyyy/MM/dd, moments with seconds; the flag as the word its check box means.
+    QTest::newRow("two decimals everywhere")
+        << "0.00" << "0.00" << "0.00"
+        << QStringList{"HP1", "2.00", "0.05", "0.10", "0.10", "否", "2026/12/13", "2026/12/13 04:42:00", "1"}
+        << QStringList{"HP2", "1.60", "0.30", "15.06", "24.10", "是", "2026/12/01", "2026/12/01 08:00:05", "2"}
+        << QStringList{"", "3.60", "", "", "24.20", "", "", "", ""}
+        << QStringList{"", "0.00", "", "", "0.00", "", "", "", ""};
+    QTest::newRow("each kind its own")
+        << "0" << "0.0000" << "0.0"
+        << QStringList{"HP1", "2", "0.0500", "0.1000", "0.1", "否", "2026/12/13", "2026/12/13 04:42:00", "1"}
+        << QStringList{"HP2", "2", "0.3000", "15.0625", "24.1", "是", "2026/12/01", "2026/12/01 08:00:05", "2"}
+        << QStringList{"", "4", "", "", "24.2", "", "", "", ""}
+        << QStringList{"", "0", "", "", "0.0", "", "", "", ""};
+}
+
+void TstGridTools::numbersFollowTheSettings()
+{
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QStringList, row0);
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, foot);
+    QFETCH(QStringList, emptyFoot);
+    LoginState().QtyFormat = qty;
+    LoginState().PriceFormat = price;
+    LoginState().AmountFormat = amount;
+    TLinesFixture f;
+    QCOMPARE(f.row(0), row0);
+    QCOMPARE(f.row(1), row1);
+    QCOMPARE(f.footer(), foot);
+    TLinesFixture empty(false);
+    QCOMPARE(empty.footer(), emptyFoot);
+    // A window's own format of a column still decides.
+    f.grid.SetColumnDisplayFormat(4, QStringLiteral("#,##0.000"));
+    QCOMPARE(f.grid.DisplayText(1, 4), QStringLiteral("24.100"));
+}
+
+void TstGridTools::exportOffersTheItemsTypeAndSaysWhere()
+{
+    LoginState().QtyFormat = QStringLiteral("0.00");
+    LoginState().PriceFormat = QStringLiteral("0.00");
+    LoginState().AmountFormat = QStringLiteral("0.00");
+    TLinesFixture f;
+    TMessageRecorder msgs;
+    QStringList offered;
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QCOMPARE(dlg->objectName(), QStringLiteral("ExportFileDialog"));
+        offered = dlg->nameFilters();
+        chosen = dlg->selectedNameFilter();
+        dlg->selectFile(m_dir->filePath(QStringLiteral("借出登记")));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    QVERIFY(ExportGridWithDialog(&f.grid, nullptr, QStringLiteral("借出登记"), false, TExportFormat::Xlsx));
+    QCOMPARE(offered.first(), QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    QCOMPARE(chosen, offered.first());
+    QCOMPARE(offered.size(), 5);
+    for (const QString &name : offered)   // Chinese names, English nowhere
+        QVERIFY2(!name.contains(QStringLiteral("files")) && !name.contains(QStringLiteral("Workbook")), qPrintable(name));
+    const QString file = m_dir->filePath(QStringLiteral("借出登记.xlsx"));
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(msgs.Texts(), QStringList{QStringLiteral("数据已导出到：") + QDir::toNativeSeparators(file)});
+
+    QJsonArray back;
+    QString missing;
+    if (!ReadXlsx(file, back, missing))
+        QSKIP(qPrintable(missing));
+    QCOMPARE(back.size(), 4);   // titles, two lines, the footer
+    auto cell = [&](int r, int c) { return back.at(r).toArray().at(c).toObject(); };
+    QCOMPARE(cell(0, 5).value(QStringLiteral("v")).toString(), QStringLiteral("作废否"));
+    QCOMPARE(cell(1, 5).value(QStringLiteral("v")).toString(), QStringLiteral("否"));
+    QCOMPARE(cell(2, 5).value(QStringLiteral("v")).toString(), QStringLiteral("是"));
+    for (int c : {1, 2, 3, 4}) {
+        QCOMPARE(cell(1, c).value(QStringLiteral("fmt")).toString(), QStringLiteral("0.00"));
+        QVERIFY(cell(1, c).value(QStringLiteral("v")).isDouble());
+    }
+    QCOMPARE(cell(2, 3).value(QStringLiteral("v")).toDouble(), 15.06);   // rounded as shown
+    QCOMPARE(cell(1, 6).value(QStringLiteral("fmt")).toString(), QStringLiteral("yyyy/mm/dd"));
+    QCOMPARE(cell(1, 7).value(QStringLiteral("fmt")).toString(), QStringLiteral("yyyy/mm/dd hh:mm:ss"));
+    // The footer: quantities and amounts summed, unit prices not.
+    QCOMPARE(cell(3, 1).value(QStringLiteral("v")).toDouble(), 3.6);
+    QVERIFY(cell(3, 2).value(QStringLiteral("v")).isNull());
+    QVERIFY(cell(3, 3).value(QStringLiteral("v")).isNull());
+    QCOMPARE(cell(3, 4).value(QStringLiteral("v")).toDouble(), 24.2);
 }
 
 QTEST_MAIN(TstGridTools)

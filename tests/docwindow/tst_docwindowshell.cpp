@@ -214,12 +214,16 @@ private slots:
         QTest::addColumn<QString>("details");
 
         QTest::newRow("done") << TSaveResult::Ok(u"QG0007"_s) << true << true << QString() << QString();
+        // A refusal says its rule as it stands; a failure says the program's
+        // sentence, its cause only under the details.
         QTest::newRow("refused, in the system's words")
-            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"数据处理不成功！"_s
-            << u"此单已审核\n约束冲突"_s;
-        QTest::newRow("lost connection: refused, its cause under the details")
+            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"此单已审核"_s << u"约束冲突"_s;
+        QTest::newRow("lost connection: failed, its cause under the details")
             << TSaveResult::Failure(u"应用服务器已断开"_s) << true << false << u"数据处理不成功！"_s
             << u"应用服务器已断开"_s;
+        QTest::newRow("the database failed: its words never in the box")
+            << TSaveResult::Failure(u"near \"x\": syntax error"_s) << true << false << u"数据处理不成功！"_s
+            << u"near \"x\": syntax error"_s;
         QTest::newRow("busy") << TSaveResult::BusyNow() << true << false
                               << u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s << QString();
         QTest::newRow("not sent (the window said why)") << TSaveResult::Ok() << false << false << QString()

@@ -585,10 +585,11 @@ void TestUtilities::failedApplyReportedAsFailed()
     w->AppendLine({{u"F_Hao"_s, u"101"_s}, {u"bd_sf"_s, u"1"_s}, {u"sj_sf"_s, u"2"_s}});
     w->AppendLine({{u"F_Hao"_s, u"102"_s}, {u"bd_sf"_s, u"1"_s}, {u"sj_sf"_s, u"3"_s}});
     const TSaveResult r = w->SaveDoc();
-    QVERIFY(r.IsRefused());
+    QVERIFY(r.IsFailed());
     QVERIFY(!messages.Saw(u"数据保存成功！"_s));
-    QVERIFY2(messages.Texts().join(u'|').startsWith(u"数据保存不成功,请重新录入！"_s),
-             qPrintable(messages.Texts().join(u'|')));
+    // The program's sentence alone; the database's words only under the details.
+    QCOMPARE(messages.Texts(), QStringList{u"数据保存不成功,请重新录入！"_s});
+    QVERIFY(messages.Messages().first().details.contains(u"injected failure"_s));
     QVERIFY(w->IsEditing());
     QCOMPARE(w->HeaderText(u"BZ"_s), u"保留我"_s);
     QCOMPARE(w->CDM->RecordCount(), 2);

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 
@@ -110,6 +111,8 @@ private slots:
     void supervisorPassSearch();
     void tripWindowReturn();
     void windowsLook();
+    void enterChains_data();
+    void enterChains();
     void reports();
     void prints();
 
@@ -883,6 +886,96 @@ void TestGate::windowsLook()
     LoginState().LoginUserName = u"话务"_s;
     auto *k = open<Tw_qtg_wai>();
     Shot(k, u"calls"_s);
+}
+
+// The Enter key through the entry fields of the four forms: after 增加 the
+// focus is at the head of the chain; each step is "from>to" (a field, or a
+// button as #save / #add); fills are "field=text" typed first. Enter on the
+// focused 保 存 &S saves, then 增 加 &A has the focus.
+void TestGate::enterChains_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QStringList>("fills");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("vehicle entry") << 0 << QStringList{}
+                                   << QStringList{u"B_Name>B_Comp"_s, u"B_Comp>F_YeWu"_s, u"F_YG>S_shenfen"_s,
+                                                  u"S_shenfen>B_Tel"_s, u"F_YeWu>"_s, u"B_Tel>"_s};
+    QTest::newRow("visitor register")
+        << 1 << QStringList{}
+        << QStringList{u"B_Name>B_Comp"_s, u"B_Comp>B_ChePai"_s, u"B_ChePai>S_shenfen"_s, u"S_shenfen>F_BM"_s,
+                       u"F_BM>F_Name"_s,   u"F_Name>F_YeWu"_s,  u"F_YeWu>"_s};
+    QTest::newRow("switchboard call")
+        << 2
+        << QStringList{u"jh=话务1"_s, u"fj=8003"_s, u"bumen=非本厂"_s, u"d=钱七"_s, u"name=赵六"_s, u"comp=某公司"_s}
+        << QStringList{u"jh>fj"_s,     u"fj>bumen"_s,    u"bumen>s_time"_s, u"s_time>"_s,   u"name>dh"_s,
+                       u"dh>comp"_s,   u"comp>addr"_s,   u"addr>yf"_s,      u"yf>bz"_s,     u"bz>#save"_s,
+                       u"d>yf"_s,      u"#save>#add"_s};
+    QTest::newRow("sample notice")
+        << 3 << QStringList{}
+        << QStringList{u"YB_DH>YB_LaiRQ"_s,   u"YB_LaiRQ>YB_YS"_s,      u"YB_YS>YB_NAME"_s,       u"YB_NAME>YB_SY"_s,
+                       u"YB_SY>YB_GG"_s,      u"YB_GG>YB_BZH"_s,        u"YB_BZH>YB_SHL"_s,       u"YB_SHL>YB_DW"_s,
+                       u"YB_DW>YB_ChuBRQ"_s,  u"YB_ChuBRQ>YB_JhRQ"_s,   u"YB_JhRQ>YB_JY"_s,       u"YB_JY>YB_QC"_s,
+                       u"YB_QC>YB_ZhiBiao"_s, u"YB_ZhiBiao>YB_ShenPi"_s, u"YB_ShenPi>YB_BZ"_s};
+}
+
+void TestGate::enterChains()
+{
+    QFETCH(int, form);
+    QFETCH(QStringList, fills);
+    QFETCH(QStringList, steps);
+    TMessageRecorder rec;
+    if (form == 2) {
+        LoginState().LoginUserCode = u"MG004"_s;
+        LoginState().LoginUserName = u"话务"_s;
+        fm_data->SetServerCredentials(u"MG004"_s, u"pw"_s);
+    }
+    TGateWindow *w = nullptr;
+    switch (form) {
+    case 0: w = open<TB_CLJC>(); break;
+    case 1: w = open<TB_CHLGL>(); break;
+    case 2: w = open<Tw_qtg_wai>(); break;
+    default: w = open<TE_YangBTong>(); break;
+    }
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto widget = [w](const QString &name) -> QWidget * {
+        if (name == u"#save"_s)
+            return w->ToolBar1->widgetForAction(w->Button(ActSave));
+        if (name == u"#add"_s)
+            return w->ToolBar1->widgetForAction(w->Button(ActAdd));
+        return w->FieldWidget(name);
+    };
+    w->Act(ActAdd);
+    QVERIFY(w->IsEditing());
+    QCOMPARE(QApplication::focusWidget(), widget(steps.first().section(u'>', 0, 0)));
+    for (const QString &f : fills)
+        w->SetFieldText(f.section(u'=', 0, 0), f.section(u'=', 1));
+    for (const QString &step : steps) {
+        QWidget *from = widget(step.section(u'>', 0, 0));
+        const QString toName = step.section(u'>', 1);
+        QVERIFY2(from, qPrintable(step));
+        from->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), from);
+        auto *box = qobject_cast<QComboBox *>(from);
+        const int items = box ? box->count() : 0;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // a step without a target: Enter leaves the focus where it is
+        QWidget *to = toName.isEmpty() ? from : widget(toName);
+        QVERIFY2(QApplication::focusWidget() == to, qPrintable(step));
+        if (box && !toName.isEmpty())
+            QCOMPARE(box->count(), items);   // the typed text is not added to the drop-down
+    }
+    if (form == 2) {
+        // the Enter on 保 存 &S saved the call
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u';')));
+        QCOMPARE(one(db(), u"select name || '/' || d from wl_wai"_s).toString(), u"赵六/钱七"_s);
+        // the start time's caption
+        QString caption;
+        for (const QLabel *l : w->Panel4->findChildren<QLabel *>())
+            if (l->buddy() == w->FieldWidget(u"s_time"_s))
+                caption = l->text();
+        QCOMPARE(caption, u"来访时间"_s);
+    }
 }
 
 // The reports: entries and visits of the period, the whole last day included.

@@ -389,8 +389,9 @@ void TstGrid::sortComparesByKind()
     QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("jj"))),
              (QStringList{"0.25", "1.00", "2.50", "7.00", "10.50"}));
     g.SortByColumn(g.ColumnByField(QStringLiteral("rq")), Qt::DescendingOrder);
-    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).first(), QStringLiteral("2024-02-01"));
-    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).last(), QStringLiteral("2023-12-31"));
+    // Dates show as yyyy/MM/dd where the column names no format.
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).first(), QStringLiteral("2024/02/01"));
+    QCOMPARE(columnValues(g, g.ColumnByField(QStringLiteral("rq"))).last(), QStringLiteral("2023/12/31"));
     // Chinese names sort by their reading: 北京 (bei) < 上海 (shang) < 天津 (tian).
     const int name = g.ColumnByField(QStringLiteral("mcxh"));
     g.SortByColumn(name, Qt::AscendingOrder);
@@ -462,13 +463,13 @@ void TstGrid::dropDownValueFiltersAtOnce()
     edit->showPopup();
     QCOMPARE(edit->count(), 5);
     QCOMPARE(edit->itemText(0), QString());
-    QCOMPARE(edit->itemText(1), QStringLiteral("2023-12-31"));
-    QCOMPARE(edit->itemText(4), QStringLiteral("2024-02-01"));
+    QCOMPARE(edit->itemText(1), QStringLiteral("2023/12/31"));
+    QCOMPARE(edit->itemText(4), QStringLiteral("2024/02/01"));
     edit->hidePopup();
-    emit edit->activated(2);   // "2024-01-03", chosen in the list: no Enter needed
+    emit edit->activated(2);   // "2024/01/03", chosen in the list: no Enter needed
     QCOMPARE(g.RowCount(), 1);
     QCOMPARE(g.DisplayText(0, g.ColumnByField(QStringLiteral("bm"))), QStringLiteral("A002"));
-    QCOMPARE(edit->currentText(), QStringLiteral("2024-01-03"));
+    QCOMPARE(edit->currentText(), QStringLiteral("2024/01/03"));
 
     // Another column's list offers only what the first filter leaves.
     TTitleFilterEdit *codeEdit = nullptr;

@@ -655,8 +655,9 @@ private slots:
         QVERIFY(!Report::MendPdfTextMap(program.Dir() + "missing.pdf"));
     }
 
-    // A template's number without a format of its own prints with the display
-    // format of its kind; a format the template gives wins; texts keep their form.
+    // A template's price, amount or quantity prints with the display format of
+    // its kind, also over a number format the template gives (the paper shows
+    // what the screen shows); texts keep their form.
     void templateNumbersUseDisplayFormats()
     {
         TTestProgram program(false);
@@ -674,8 +675,8 @@ private slots:
         Report::Document doc;
         QVERIFY(Report::RenderToPdf("7102.rls", in, program.Dir() + "g.pdf", &doc));
         const QStringList lines = doc.pages[0].Lines();
-        QVERIFY2(lines.contains("SH25010001\t7.50\t7.5"), qPrintable(lines.join('|')));
-        QVERIFY2(lines.contains("768.90\t2.000\t2.5"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("SH25010001\t7.50\t7.50"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("768.90\t2.000\t2.50"), qPrintable(lines.join('|')));
         QVERIFY2(lines.contains("合计\t6.000\t"), qPrintable(lines.join('|')));
     }
 
@@ -785,8 +786,13 @@ private slots:
         QTest::newRow("code text stays") << QVariant("HP25010001") << "0.00" << "HP25010001";
         QTest::newRow("date text") << QVariant("2025-01-05") << "yyyy年MM月dd日" << "2025年01月05日";
         QTest::newRow("moment text") << QVariant("2025-01-05 08:09:10") << "MM-dd HH:mm" << "01-05 08:09";
-        QTest::newRow("date") << QVariant(QDate(2025, 2, 3)) << "" << "2025-02-03";
-        QTest::newRow("moment") << QVariant(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6))) << "" << "2025-02-03 04:05:06";
+        QTest::newRow("date") << QVariant(QDate(2025, 2, 3)) << "" << "2025/02/03";
+        QTest::newRow("moment") << QVariant(QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6))) << "" << "2025/02/03 04:05:06";
+        QTest::newRow("date text, no format") << QVariant("2025-01-05") << "" << "2025/01/05";
+        QTest::newRow("moment text, no format") << QVariant("2025-01-05 08:09:10") << "" << "2025/01/05 08:09:10";
+        QTest::newRow("flag") << QVariant("N") << "Y=是,N=否" << "否";
+        QTest::newRow("flag set") << QVariant("Y") << "Y=是,N=否" << "是";
+        QTest::newRow("flag, other value") << QVariant("X") << "Y=是,N=否" << "X";
         QTest::newRow("text") << QVariant("张三") << "" << "张三";
     }
     void formatValue()

@@ -38,7 +38,9 @@
 #include "production/productionrules.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -707,8 +709,17 @@ void TestProduction::orderWindowSaves()
     f->SetText(u"B_Y_Hong"_s, u"True"_s);
     f->SetText(u"D_BaoZhuang"_s, u"每箱24只\n外箱加固"_s);
     f->SetText(u"CH"_s, u"CH-77"_s);
+    // the two dates of 1区 are date boxes shown as YYYY/MM/DD
+    auto *delivery = qobject_cast<QDateEdit *>(f->Control(u"A_RQ1"_s));
+    QVERIFY(delivery);
+    QCOMPARE(delivery->displayFormat(), u"yyyy/MM/dd"_s);
+    delivery->setDate(QDate(2024, 6, 30));
+    QCOMPARE(delivery->text(), u"2024/06/30"_s);
+    QCOMPARE(f->Text(u"A_RQ2"_s), QString());   // no date chosen: stored empty
     Shot(w, u"9000_edit"_s);
     QVERIFY(w->Save());
+    QCOMPARE(scalar(db(), u"select A_RQ1 || '|' || COALESCE(A_RQ2, '') from M_ShChZhiZao_Main"_s).toString(),
+             u"2024-06-30|"_s);
     QVERIFY(m_msgs->Saw(u"数据保存成功！"_s));
     QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Browse);
     const QString no = w->DocNo();
@@ -902,17 +913,31 @@ void TestProduction::planWindowWeekAndSave()
     w->Lines()->SetValue(r, u"M_SHL"_s, 500);
     w->Lines()->SetValue(r, u"M_RQ1"_s, 100);
     w->Lines()->SetValue(r, u"M_RQ7"_s, 0);
+    // 粘贴: two copied lines from the model column on; the second makes a new line
+    QVERIFY(w->findChild<QAction *>(u"Patse"_s)->isEnabled());
+    w->DBGridEh1->setCurrentIndex(
+        w->DBGridEh1->model()->index(w->DBGridEh1->ViewRow(r), w->DBGridEh1->ModelColumn(w->DBGridEh1->ColumnByField(u"M_NAME"_s))));
+    QApplication::clipboard()->setText(u"AX-1\t装配\nAX-2\t插件\n"_s);
+    QVERIFY(w->PatseClick());
+    QCOMPARE(w->Lines()->RecordCount(), 2);
+    QCOMPARE(w->Lines()->Value(r, u"M_NAME"_s).toString(), u"AX-1"_s);
+    QCOMPARE(w->Lines()->Value(r, u"M_LeiBie"_s).toString(), u"装配"_s);
+    QCOMPARE(w->Lines()->Value(r + 1, u"M_NAME"_s).toString(), u"AX-2"_s);
+    QCOMPARE(w->Lines()->Value(r, u"M_DanHao"_s).toString(), u"P-'1"_s);   // left of the cell: untouched
+    w->Lines()->SetValue(r + 1, u"M_SHL"_s, 10);
     Shot(w, u"9001_edit"_s);
     QVERIFY(w->Save());
     const QString no = w->DocNo();
     QCOMPARE(no, thisMonthHead("MZ") + u"0001"_s);
     QCOMPARE(scalar(db(), u"select TOP_Zhou from M_ZhShChJH_TOP"_s).toString(), u"15"_s);
     QCOMPARE(scalar(db(), u"select M_DanHao from M_ZhShChJH_Main where TOP_NO = :n"_s, {{u"n"_s, no}}).toString(), u"P-'1"_s);
-    QCOMPARE(scalar(db(), u"select M_SHL from M_ZhShChJH_Main"_s).toDouble(), 500.0);
-    QCOMPARE(w->Lines()->RecordCount(), 1);
-    QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"M_SHL"_s)).toDouble(), 500.0);
-    // Browse mode: the lines take no typing.
+    QCOMPARE(scalar(db(), u"select M_SHL from M_ZhShChJH_Main where M_NAME = 'AX-1'"_s).toDouble(), 500.0);
+    QCOMPARE(w->Lines()->RecordCount(), 2);
+    QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"M_SHL"_s)).toDouble(), 510.0);
+    // Browse mode: the lines take no typing, nor a paste.
     QVERIFY(w->Lines()->ReadOnly());
+    QVERIFY(!w->findChild<QAction *>(u"Patse"_s)->isEnabled());
+    QVERIFY(!w->PatseClick());
     Shot(w, u"9001_browse"_s);
     // The plan's un-audit of a closed plan is refused too.
     login(u"MA-917"_s, u"计划结案员"_s);

@@ -546,7 +546,9 @@ void TestPostingEngine::testFailureLeavesDatabaseUnchanged()
                                  + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     const QStringList before = c.Dump();
     QCOMPARE(op(c), 1);
-    QCOMPARE(c.LastAnswer().kind, TSaveResult::Refused);
+    // A failure, never a refusal: the database's words are only its cause.
+    QCOMPARE(c.LastAnswer().kind, TSaveResult::Failed);
+    QCOMPARE(c.LastAnswer().Said(), QString());
     QVERIFY2(c.LastAnswer().reason.contains("injected failure"), qPrintable(c.LastAnswer().reason));
     QCOMPARE(c.Dump(), before);
     QVERIFY(!c.Conn().InTransaction());

@@ -240,12 +240,16 @@ void TestPoServer::answers_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("reason");
     QTest::newRow("saved") << QVariant(QStringLiteral("PO24050001")) << QVariant(QString()) << int(TSaveResult::Done) << QString();
-    QTest::newRow("refused, no reason") << QVariant(QString()) << QVariant() << int(TSaveResult::Refused) << QString();
+    // No number and no reason: the server did not do it, a failure without words.
+    QTest::newRow("no number, no reason") << QVariant(QString()) << QVariant() << int(TSaveResult::Failed) << QString();
     QTest::newRow("refused") << QVariant(QString()) << QVariant(QStringLiteral("请先作废，后删除。谢谢！"))
                              << int(TSaveResult::Refused) << QStringLiteral("请先作废，后删除。谢谢！");
     QTest::newRow("busy") << QVariant(QString()) << QVariant(QStringLiteral("T")) << int(TSaveResult::Busy) << QString();
-    QTest::newRow("blank number is no number") << QVariant(QStringLiteral("  ")) << QVariant() << int(TSaveResult::Refused)
+    QTest::newRow("blank number is no number") << QVariant(QStringLiteral("  ")) << QVariant() << int(TSaveResult::Failed)
                                                << QString();
+    QTest::newRow("the database's words: a failure, its cause")
+        << QVariant(QString()) << QVariant(QStringLiteral("\nUNIQUE constraint failed")) << int(TSaveResult::Failed)
+        << QStringLiteral("UNIQUE constraint failed");
 }
 
 void TestPoServer::answers()
@@ -261,13 +265,13 @@ void TestPoServer::answers()
     QCOMPARE(int(a.kind), outcome);
     QCOMPARE(a.reason, reason);
     // A short answer (a server that sent less) is never a save.
-    QCOMPARE(int(ReadSaveAnswer({}).kind), int(TSaveResult::Refused));
+    QCOMPARE(int(ReadSaveAnswer({}).kind), int(TSaveResult::Failed));
 }
 
 // The one answer of a save sent through SendSave, for everything that can
 // happen on the way: saved, refused with the server's reason, busy, and no
-// answer at all (the connection lost), which is refused with the connection's
-// words and never taken as saved.
+// answer at all (the connection lost), which is a failure with the connection's
+// words as its cause and never taken as saved.
 void TestPoServer::saveResults_data()
 {
     QTest::addColumn<QString>("situation");
@@ -278,7 +282,7 @@ void TestPoServer::saveResults_data()
     QTest::newRow("refused, with the server's reason")
         << "refused" << int(TSaveResult::Refused) << QStringLiteral("请先作废，后删除。谢谢！") << 1;
     QTest::newRow("busy (another client's save runs)") << "busy" << int(TSaveResult::Busy) << QString() << 0;
-    QTest::newRow("lost connection") << "lost" << int(TSaveResult::Refused) << QStringLiteral("\n") << 0;
+    QTest::newRow("lost connection") << "lost" << int(TSaveResult::Failed) << QStringLiteral("*") << 0;
 }
 
 void TestPoServer::saveResults()
@@ -330,6 +334,8 @@ void TestPoServer::saveResults()
         QVERIFY(r.docNo.isEmpty());
     if (reason.isEmpty())
         QVERIFY2(r.reason.isEmpty(), qPrintable(r.reason));
+    else if (reason == u"*")   // the connection's own words, as the cause only
+        QVERIFY2(r.Said().isEmpty() && !r.Cause().isEmpty(), qPrintable(r.reason));
     else
         QVERIFY2(r.reason.startsWith(reason) && r.reason.trimmed().size() > 0, qPrintable(r.reason));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), orders);
@@ -715,8 +721,9 @@ void TestPoServer::failureInsideTheSaveLeavesNothing()
     auto c = client();
     const TSaveResult a =
         ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1), Line("BOOM", 1, 1)})));
-    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
-    QVERIFY2(a.reason.contains(QLatin1String("line refused")), qPrintable(a.reason));
+    QCOMPARE(int(a.kind), int(TSaveResult::Failed));
+    QVERIFY(a.Said().isEmpty());
+    QVERIFY2(a.Cause().contains(QLatin1String("line refused")), qPrintable(a.reason));
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
     QVERIFY(!busy(*c));
@@ -735,7 +742,7 @@ void TestPoServer::failedEditKeepsTheOrder()
     QHash<QString, QVariant> h = Header(no);
     h[QStringLiteral("bz")] = QStringLiteral("不会保存");
     const TSaveResult a = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, h, {Line("G003", 1, 1), Line("BOOM", 1, 1)})));
-    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
+    QCOMPARE(int(a.kind), int(TSaveResult::Failed));
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")), main);
 }

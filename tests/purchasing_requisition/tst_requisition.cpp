@@ -279,8 +279,9 @@ void TestRequisition::failureOnLastLineLeavesNothing()
     auto c = client();
     const TSaveResult r = call(*c, TDocAction::Add, QString(),
                                {line(u"G1"_s, u"1"_s, u"0"_s, u"1"_s), line(u"BAD"_s, u"1"_s, u"0"_s, u"1"_s)});
-    QVERIFY(r.IsRefused());
-    QVERIFY(r.reason.contains(u"line refused"_s));
+    QVERIFY(r.IsFailed());
+    QVERIFY(r.Said().isEmpty());
+    QVERIFY(r.Cause().contains(u"line refused"_s));
     QCOMPARE(dump(db(), u"select count(*) from P_QGD_TOP"_s), u"0"_s);
     QCOMPARE(dump(db(), u"select count(*) from P_QGD_Main"_s), u"0"_s);
     QCOMPARE(call(*c, TDocAction::Add, QString(), {line(u"G1"_s, u"1"_s, u"0"_s, u"1"_s)}).docNo, u"SQ24050001"_s);
@@ -291,7 +292,7 @@ void TestRequisition::failureOnLastLineLeavesNothing()
     h.insert(u"sblv"_s, u"6"_s);
     const TSaveResult e = call(*c, TDocAction::Edit, u"SQ24050001"_s,
                                {line(u"G2"_s, u"3"_s, u"0"_s, u"1"_s), line(u"BAD"_s, u"1"_s, u"0"_s, u"1"_s)}, h);
-    QVERIFY(e.IsRefused());
+    QVERIFY(e.IsFailed());
     QCOMPARE(dump(db(), u"select * from P_QGD_Main"_s) + dump(db(), u"select * from P_QGD_TOP"_s), before);
 }
 
@@ -452,7 +453,7 @@ void TestRequisition::windowKeepsInputWhenServerGone()
         fm_data->Socket->Close();
     m_server.reset();
     w->SpeedButton5Click();
-    QVERIFY(w->LastResult().IsRefused());
+    QVERIFY(w->LastResult().IsFailed());
     QVERIFY(w->IsEditing());
     QCOMPARE(w->HeaderText(u"QGDX"_s), u"华"_s);
     QCOMPARE(w->CD_QGD_main->RecordCount(), 1);

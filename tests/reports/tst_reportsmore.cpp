@@ -25,6 +25,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -218,13 +219,20 @@ private slots:
             QCOMPARE(w->focusWidget(), w->Consts().Party ? w->BitBtn4 : w->BitBtn1);
         QVERIFY(w->BitBtn1Click());
         QCOMPARE(w->ResultSet()->RecordCount(), rows);
+        // A title click marks its column; the stocktake and adjustment reports keep the rows' order.
+        const int qtyCol = w->DBGridEh1->ColumnByField(qtyField);
+        for (int i = 0; i < 2; ++i)
+            emit w->DBGridEh1->horizontalHeader()->sectionClicked(w->DBGridEh1->ModelColumn(qtyCol));
+        QCOMPARE(w->DBGridEh1->SortMarker(qtyCol), TSortMarker::smUp);
+        QCOMPARE(w->DBGridEh1->HasOption(goSortLocal), !qobject_cast<TStocktakeReportWindow *>(w.get()));
+        if (qobject_cast<TStocktakeReportWindow *>(w.get()))
+            for (int r = 0; r < rows; ++r)
+                QCOMPARE(w->DBGridEh1->SourceRow(r), r);
         QCOMPARE(footer(*w, qtyField), qty);
         if (!amountField.isEmpty())
             QCOMPARE(footer(*w, amountField), amount);
-        const QString mark = w->Consts().IsDetail() ? QString() : u"#"_s;
-        QCOMPARE(w->StatusPanel1->text(), u"从 %1 到 %2 这个时间内总共找到的数据：%3条"_s
-                                              .arg(mark + u"2024-05-01"_s + mark, mark + u"2024-05-31"_s + mark)
-                                              .arg(rows));
+        // Dates as a clerk reads them, never the statement's date literals.
+        QCOMPARE(w->StatusPanel1->text(), u"从 2024/05/01 到 2024/05/31 这个时间内总共找到的数据：%1条"_s.arg(rows));
         QVERIFY(w->BitBtn5->isEnabled() && w->BitBtn2->isEnabled());
         // The export writes the grid under its titles.
         const QString file = p->Dir() + u"export.csv"_s;

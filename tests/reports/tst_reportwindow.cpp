@@ -197,10 +197,8 @@ private slots:
         QCOMPARE(w->ResultSet()->RecordCount(), rows);
         QCOMPARE(footerSum(*w, qtyField), qty);
         QCOMPARE(footerSum(*w, amountField), amount);
-        const QString mark = w->Consts().IsDetail() ? QString() : u"#"_s;
-        QCOMPARE(w->StatusPanel1->text(), u"从 %1 到 %2 这个时间内总共找到的数据：%3条"_s
-                                              .arg(mark + u"2024-05-01"_s + mark, mark + u"2024-05-31"_s + mark)
-                                              .arg(rows));
+        // Dates as a clerk reads them, never the statement's date literals.
+        QCOMPARE(w->StatusPanel1->text(), u"从 2024/05/01 到 2024/05/31 这个时间内总共找到的数据：%1条"_s.arg(rows));
         QVERIFY(msgs->Messages().isEmpty());
         // A picture of the window at the smallest size it must hold (ZUVO_SCREENSHOT_DIR, to look at).
         if (const QString dir = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR"); !dir.isEmpty())

@@ -11,6 +11,7 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/goodspick.h"
+#include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
 #include "core/stockformula.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -427,6 +429,53 @@ private slots:
         QVERIFY(!s->BitBtn5->isEnabled() && !s->BitBtn2->isEnabled());
         QCOMPARE(s->ResultSet()->RecordCount(), 0);
         QCOMPARE(s->PriceClass(), 0);
+    }
+
+    // Neither list has a title filter row, so no 数据筛选; the card has no
+    // custom filter either, and its titles only move their marker.
+    void popupItems_data()
+    {
+        QTest::addColumn<int>("funcId");
+        QTest::addColumn<bool>("customFilter");
+        QTest::addColumn<bool>("sorts");
+        QTest::newRow("7801 stock-on-hand list") << 7801 << true << true;
+        QTest::newRow("300601 stocktake card") << 300601 << false << false;
+    }
+    void popupItems()
+    {
+        QFETCH(int, funcId);
+        QFETCH(bool, customFilter);
+        QFETCH(bool, sorts);
+        auto w = open(funcId);
+        QVERIFY(!w->PopupMenu1->NGridDataFilter->isVisible());
+        QCOMPARE(w->PopupMenu1->NGridFilter->isVisible(), customFilter);
+        QCOMPARE(w->DBGridEh1->HasOption(goSortLocal), sorts);
+        QVERIFY(w->DBGridEh1->HasOption(goAutoSortMarking));
+    }
+
+    // The month-end's conditions stand in two groups; the buttons outside them.
+    void monthEndGroups()
+    {
+        auto w = open(7803);
+        QGroupBox *basic = nullptr, *sums = nullptr;
+        for (QGroupBox *g : w->findChildren<QGroupBox *>()) {
+            if (g->title() == u"基本条件"_s)
+                basic = g;
+            else if (g->title() == u"汇算条件"_s)
+                sums = g;
+        }
+        QVERIFY(basic && sums);
+        for (QWidget *inBasic : {static_cast<QWidget *>(w->DateTimePicker1), static_cast<QWidget *>(w->DateTimePicker2),
+                                 static_cast<QWidget *>(w->ComboBox2), static_cast<QWidget *>(w->Check1)})
+            QVERIFY(basic->isAncestorOf(inBasic));
+        for (QWidget *inSums : {static_cast<QWidget *>(w->DateCutOff), static_cast<QWidget *>(w->BitBtn6),
+                                static_cast<QWidget *>(w->BitBtn8)})
+            QVERIFY(sums->isAncestorOf(inSums));
+        for (QWidget *outside : {static_cast<QWidget *>(w->BitBtn1), static_cast<QWidget *>(w->BitBtn5),
+                                 static_cast<QWidget *>(w->BitBtn2), static_cast<QWidget *>(w->BitBtn3)})
+            QVERIFY(!basic->isAncestorOf(outside) && !sums->isAncestorOf(outside));
+        QVERIFY(w->DateTimePicker1->isVisible() && w->DateCutOff->isVisible() && !w->Edit1->isVisible());
+        QCOMPARE(w->DateCutOff->displayFormat(), u"yyyy/MM/dd"_s);
     }
 
     // The card's 删除 takes rows out of the loaded card, never out of the database.

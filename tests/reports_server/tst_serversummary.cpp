@@ -85,7 +85,7 @@ const QStringList Seed{
 };
 
 void grant(TADOConnection &db, int funcId, const QString &exe = u"Y"_s, const QString &prp = u"Y"_s,
-           const QString &je = u"Y"_s)
+           const QString &je = u"Y"_s, const QString &jj = u"Y"_s)
 {
     const QVariantMap key{{u"bm"_s, u"MG002"_s}, {u"fid"_s, QString::number(funcId)}};
     db.Execute(u"delete from wwl_user1 where bm = :bm and F_ID = :fid"_s, key);
@@ -93,8 +93,9 @@ void grant(TADOConnection &db, int funcId, const QString &exe = u"Y"_s, const QS
     p.insert(u"exe"_s, exe);
     p.insert(u"prp"_s, prp);
     p.insert(u"je"_s, je);
+    p.insert(u"jj"_s, jj);
     db.Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) values "
-               "(:bm, :fid, 'Y', 'Y', 'Y', 'Y', 'Y', :prp, 'Y', :je, :exe, 'Y')"_s,
+               "(:bm, :fid, 'Y', 'Y', 'Y', 'Y', 'Y', :prp, :jj, :je, :exe, 'Y')"_s,
                p);
 }
 
@@ -205,6 +206,10 @@ void TestServerSummary::lentReturnedOncePerDepartment()
     QCOMPARE(w->DBGridEh1->FooterValue(col).toDouble(), 9.0);
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"hje"_s)).toDouble(), 48.0);
     QVERIFY(m_msgs->Texts().isEmpty());
+    // a department summary opened again shows its last result at once
+    m_windows.removeAll(w);
+    delete w;
+    QCOMPARE(open(ServerSummaries::Twhzb_churu)->ResultSet()->RecordCount(), 2);
 }
 
 void TestServerSummary::scrapOncePerRemark_data()
@@ -240,27 +245,58 @@ void TestServerSummary::scrapOncePerRemark()
     QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(u"cfdshl"_s)).toDouble(), total);
 }
 
+static const TReportConsts *member(int funcId)
+{
+    for (const TReportConsts *c : ServerSummaries::Members())
+        if (c->FuncId == funcId)
+            return c;
+    return nullptr;
+}
+
 void TestServerSummary::rights_data()
 {
+    QTest::addColumn<int>("id");
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("prp");
+    QTest::addColumn<QString>("jj");
     QTest::addColumn<QString>("je");
-    QTest::newRow("all rights") << u"Y"_s << u"Y"_s << u"Y"_s;
-    QTest::newRow("empty flags pass") << QString() << QString() << QString();
-    QTest::newRow("no export") << u"N"_s << u"Y"_s << u"Y"_s;
-    QTest::newRow("no print, no amounts") << u"Y"_s << u"N"_s << u"N"_s;
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    const QStringList sums{u"aje"_s, u"bje"_s, u"hje"_s};
+    const QStringList priced{u"jj"_s, u"zk"_s, u"je"_s};
+    QTest::newRow("all rights") << 7102 << u"Y"_s << u"Y"_s << u"Y"_s << u"Y"_s << sums << QStringList{};
+    QTest::newRow("empty flags pass") << 7102 << QString() << QString() << QString() << QString() << sums
+                                      << QStringList{};
+    QTest::newRow("no export") << 7102 << u"N"_s << u"Y"_s << u"Y"_s << u"Y"_s << sums << QStringList{};
+    QTest::newRow("no print, no amounts") << 7102 << u"Y"_s << u"N"_s << u"Y"_s << u"N"_s << QStringList{} << sums;
+    // the discount goes with the price and with the amount
+    QTest::newRow("400201 all rights") << 400201 << u"Y"_s << u"Y"_s << u"Y"_s << u"Y"_s << priced << QStringList{};
+    QTest::newRow("400201 no amounts") << 400201 << u"Y"_s << u"Y"_s << u"Y"_s << u"N"_s << QStringList{u"jj"_s}
+                                       << QStringList{u"zk"_s, u"je"_s};
+    QTest::newRow("400203 no amounts") << 400203 << u"Y"_s << u"Y"_s << u"Y"_s << u"N"_s << QStringList{u"jj"_s}
+                                       << QStringList{u"zk"_s, u"je"_s};
+    QTest::newRow("400204 no amounts") << 400204 << u"Y"_s << u"Y"_s << u"Y"_s << u"N"_s << QStringList{u"jj"_s}
+                                       << QStringList{u"zk"_s, u"je"_s};
+    QTest::newRow("400204 no prices") << 400204 << u"Y"_s << u"Y"_s << u"N"_s << u"Y"_s << QStringList{u"je"_s}
+                                      << QStringList{u"jj"_s, u"zk"_s};
 }
 
 // Export and print are enabled from the start, disabled only by the rights;
 // without the export right the grid neither copies nor exports, whichever
-// control has focus when the window shows and whichever menu asks later.
+// control has focus when the window shows and whichever menu asks later. The
+// price and amount rights hide their columns.
 void TestServerSummary::rights()
 {
+    QFETCH(int, id);
     QFETCH(QString, exe);
     QFETCH(QString, prp);
+    QFETCH(QString, jj);
     QFETCH(QString, je);
-    grant(fm_data->ADOMain, 7102, exe, prp, je);
-    auto *w = open(ServerSummaries::Twhzb_churu);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    grant(fm_data->ADOMain, id, exe, prp, je, jj);
+    auto *w = open(*member(id));
+    w->DateTimePicker1->setDate(QDate(2024, 4, 1));
     w->DateTimePicker1->setFocus();   // not the grid
     QVERIFY(w->BitBtn1->isEnabled());
     QCOMPARE(w->BitBtn5->isEnabled(), exe != u"N"_s);
@@ -284,8 +320,12 @@ void TestServerSummary::rights()
     QCOMPARE(QFile::exists(file), exe != u"N"_s);
     if (exe == u"N"_s)
         QCOMPARE(error, u"您没有这个导出权限，请联系管理员。"_s);
-    QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"aje"_s)).Visible, je != u"N"_s);
-    QVERIFY(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"借出数量"_s)).Visible);
+    for (const QString &f : shown)
+        QVERIFY2(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(f)).Visible, qPrintable(f));
+    for (const QString &f : hidden)
+        QVERIFY2(!w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(f)).Visible, qPrintable(f));
+    if (id == 7102)
+        QVERIFY(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"借出数量"_s)).Visible);
 }
 
 // No server: the user is told, the grid stays empty and the window usable.
@@ -382,6 +422,12 @@ void TestServerSummary::documentReports()
         QCOMPARE(sum, qty);
         QCOMPARE(w->DBGridEh1->FooterValue(w->DBGridEh1->ColumnByField(qtyField)).toDouble(), qty);
     }
+    // closed and opened again: an empty grid until 显示数据
+    m_windows.removeAll(w);
+    delete w;
+    auto *again = open(*members[member]);
+    QCOMPARE(again->ResultSet()->RecordCount(), 0);
+    QCOMPARE(again->DBGridEh1->RowCount(), 0);
 }
 
 // Matches worked out by hand: R1/G1 pairs with PO1's G1 line (10, 20), R1/G2

@@ -31,6 +31,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -770,6 +771,13 @@ void TestConsumables::requisitionReport()
     QCOMPARE(rs->RecordCount(), 4);   // void documents left out: two documents of two lines
     QCOMPARE(rs->Value(0, u"Mno"_s).toString(), numbers[1]);   // newest number first
     QCOMPARE(rs->Value(0, u"ztText"_s).toString(), u"未审核"_s);
+    // a title click sorts the shown rows; the next 显示数据 shows newest first again
+    const int no = w->DBGridEh1->ColumnByField(u"Mno"_s);
+    emit w->DBGridEh1->horizontalHeader()->sectionClicked(w->DBGridEh1->ModelColumn(no));
+    QCOMPARE(w->DBGridEh1->DisplayText(0, no), numbers[0]);
+    QVERIFY(w->BitBtn1Click());
+    QCOMPARE(w->DBGridEh1->DisplayText(0, no), numbers[1]);
+    QCOMPARE(w->DBGridEh1->SortMarker(no), TSortMarker::smNone);
     // the void one too, when asked
     w->CheckBoxShenHe->click();
     QVERIFY(w->BitBtn1Click());

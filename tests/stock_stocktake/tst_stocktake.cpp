@@ -646,7 +646,8 @@ private slots:
         p.Exec(u"update wwl_pdzy_top set zt='Y'"_s);
         p.Exec(u"create trigger no_audit before update on wwl_djd_top begin select raise(abort, 'locked'); end"_s);
         const TSaveResult failed = Stocktaking::AuditAdjustment(StockDocs::Djd, u"DJ0001"_s, true);
-        QVERIFY(failed.IsRefused());
+        QVERIFY(failed.IsFailed());
+        QVERIFY(failed.Cause().contains(u"locked"_s));
         QCOMPARE(text(u"select COALESCE(djd,'') from wwl_pdzy_top"_s), QString());
         QCOMPARE(text(u"select zt from wwl_djd_top"_s), u"N"_s);
     }

@@ -217,6 +217,10 @@ TTestProgram::TTestProgram(bool createDatabase)
         m_pgLocation = TestDb::CreatePg(createDatabase);
         const Dialect::TPgAddress a = Dialect::ParsePg(m_pgLocation);
         TIniFile ini(Dir() + QStringLiteral("ServerConfig.ini"));
+        // The password stands in the file: readable by its owner only, as a
+        // workstation keeps it (else the program warns at start).
+        QFile(ini.FileName()).open(QIODevice::WriteOnly);
+        QFile::setPermissions(ini.FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ini.WriteString(QStringLiteral("Database"), QStringLiteral("Type"), QStringLiteral("PostgreSQL"));
         ini.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), a.host);
         ini.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QString::number(a.port));

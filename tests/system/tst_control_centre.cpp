@@ -134,6 +134,8 @@ void TstControlCentre::sideBarBringsPanelsToFront()
     QCOMPARE(centre->FrontPanel()->objectName(), QStringLiteral("Panel4jchziliao"));
     centre->SideButton(QStringLiteral("SpeedButtonYiHaoPin"))->click();
     QCOMPARE(centre->FrontPanel()->objectName(), QStringLiteral("PanelYiHaoPin"));
+    // The caption-less button without a function is not offered.
+    QVERIFY(!centre->SideButton(QStringLiteral("SpeedButton20"))->isEnabled());
     centre->SideButton(QStringLiteral("SpeedButton20"))->click();
     QCOMPARE(centre->FrontPanel()->objectName(), QStringLiteral("PanelYiHaoPin"));
     centre->SideButton(QStringLiteral("SpeedButton5"))->click();

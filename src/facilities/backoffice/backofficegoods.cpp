@@ -1,5 +1,6 @@
 #include "facilities/backoffice/backofficegoods.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -109,11 +110,11 @@ TSaveResult Call(int action, const QString &code, const QVariantMap &values)
             return TSaveResult::Refuse();
         fm_data->CallServer(Method, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Refuse(e.Message());
+        return TSaveResult::Failure(e.Message());
     }
     const QString answer = args.value(3).toString().trimmed();
     if (answer.isEmpty())
-        return TSaveResult::Refuse(args.value(4).toString().trimmed());
+        return TSaveResult::FromWire(args.value(4).toString());
     return TSaveResult::Ok(answer);
 }
 
@@ -321,8 +322,7 @@ TSaveResult TH_M_add::Save()
     }
     const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Add, {}, v);
     if (!r) {
-        Shell::Message(this, u"保存失败！"_s + (r.reason.isEmpty() ? QString() : u"\n"_s + r.reason), Hint,
-                       QMessageBox::Warning);
+        Answer::Say(this, r, u"保存失败！"_s, Hint, QMessageBox::Warning, u"保存失败！"_s);
         return r;   // the input stays
     }
     ++m_savedCount;
@@ -367,8 +367,7 @@ TSaveResult TH_M_edi::Save()
     }
     const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Edit, v.value(u"BM"_s).toString(), v);
     if (!r) {
-        Shell::Message(this, u"保存失败！"_s + (r.reason.isEmpty() ? QString() : u"\n"_s + r.reason), Hint,
-                       QMessageBox::Warning);
+        Answer::Say(this, r, u"保存失败！"_s, Hint, QMessageBox::Warning, u"保存失败！"_s);
         return r;
     }
     m_saved = v;
@@ -499,7 +498,7 @@ bool TH_HPZL::LoadList()
         CD_H_Main->Open();
         return true;
     } catch (const TDbError &e) {
-        Shell::Message(this, e.Message(), Hint, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, Answer::FailedText, Hint, QMessageBox::Critical, e.Message());
         return false;
     }
 }
@@ -517,7 +516,7 @@ void TH_HPZL::BitBtn1Click()
         CD_H_Main->SetParams({{u"col"_s, ConditionFields[i]}, {u"t"_s, likePattern(Edit2->text().trimmed())}});
         CD_H_Main->Open();
     } catch (const TDbError &e) {
-        Shell::Message(this, e.Message(), Hint, QMessageBox::Critical);
+        Shell::MessageWithDetails(this, Answer::FailedText, Hint, QMessageBox::Critical, e.Message());
     }
 }
 
@@ -569,8 +568,7 @@ void TH_HPZL::SpeedButton6Click()
         return;
     const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Delete, code, {});
     if (!r) {
-        Shell::Message(this, u"删除失败！"_s + (r.reason.isEmpty() ? QString() : u"\n"_s + r.reason), Hint,
-                       QMessageBox::Warning);
+        Answer::Say(this, r, u"删除失败！"_s, Hint, QMessageBox::Warning, u"删除失败！"_s);
         return;
     }
     const int at = CD_H_Main->RecNo();

@@ -148,6 +148,11 @@ constexpr TGateButton VehicleButtons[] = {
     {"删除", TB_CLJC::ActDeleteEntry}, {"刷新", ActRefresh}, {"退出 &Q", ActClose},
 };
 
+// Enter: plate number, company, reason; driver, identity card, telephone.
+constexpr TGateEnter VehicleEnter[] = {
+    {"B_Name", "B_Comp"}, {"B_Comp", "F_YeWu"}, {"F_YG", "S_shenfen"}, {"S_shenfen", "B_Tel"},
+};
+
 constexpr TGateField VisitorFields[] = {
     {"B_Name", "来访贵宾 姓名", TGateFieldKind::Text},
     {"B_Comp", "单位", TGateFieldKind::Text},
@@ -175,6 +180,11 @@ constexpr TGateButton VisitorButtons[] = {
     {"退 出 &Q", ActClose},
 };
 
+constexpr TGateEnter VisitorEnter[] = {
+    {"B_Name", "B_Comp"}, {"B_Comp", "B_ChePai"}, {"B_ChePai", "S_shenfen"},
+    {"S_shenfen", "F_BM"}, {"F_BM", "F_Name"},  {"F_Name", "F_YeWu"},
+};
+
 constexpr TGateField CallFields[] = {
     {"rq", "日期", TGateFieldKind::ReadOnly, "", "@today"},
     {"jh", "打出机号", TGateFieldKind::Combo},
@@ -184,7 +194,7 @@ constexpr TGateField CallFields[] = {
      "8043|8044|8045|8046|8047|8048|8049|8050|8051|8052|8053|8054|8055|8056"},
     {"bumen", "部门", TGateFieldKind::Dept, "非本厂"},
     {"d", "打出者姓名", TGateFieldKind::Text},
-    {"s_time", "开始时间", TGateFieldKind::Text, "", "@now"},
+    {"s_time", "来访时间", TGateFieldKind::Text, "", "@now"},
     {"e_time", "结束时间", TGateFieldKind::ReadOnly, "", "@now"},
     {"name", "对方姓名", TGateFieldKind::Text},
     {"dh", "对方电话", TGateFieldKind::Text},
@@ -203,6 +213,15 @@ constexpr TGateButton CallButtons[] = {
     {"增 加 &A", ActAdd}, {"保 存 &S", ActSave, true}, {"取 消 &C", ActCancel, true},
     {"编辑结束时间 &E", Tw_qtg_wai::ActEndTime}, {"编辑", Tw_qtg_wai::ActSupervisorEdit},
     {"切底删除", Tw_qtg_wai::ActHardDelete}, {"退 出 &Q", ActClose},
+};
+
+// Enter: line, extension, department, start time; the caller's name on to the
+// remarks, then 保存 (which saves) and 增加; the name at the extension to the subject.
+constexpr TGateEnter CallEnter[] = {
+    {"jh", "fj"},     {"fj", "bumen"},     {"bumen", "s_time"},  {"name", "dh"},
+    {"dh", "comp"},   {"comp", "addr"},    {"addr", "yf"},       {"yf", "bz"},
+    {"bz", nullptr, 0, ActSave},           {nullptr, nullptr, ActSave, ActAdd},
+    {"d", "yf"},
 };
 
 constexpr TGateField TripFields[] = {
@@ -306,6 +325,13 @@ constexpr TGateButton NoticeButtons[] = {
     {"审核", ActAudit}, {"退出", ActClose},
 };
 
+constexpr TGateEnter NoticeEnter[] = {
+    {"YB_DH", "YB_LaiRQ"},      {"YB_LaiRQ", "YB_YS"},   {"YB_YS", "YB_NAME"},     {"YB_NAME", "YB_SY"},
+    {"YB_SY", "YB_GG"},         {"YB_GG", "YB_BZH"},     {"YB_BZH", "YB_SHL"},     {"YB_SHL", "YB_DW"},
+    {"YB_DW", "YB_ChuBRQ"},     {"YB_ChuBRQ", "YB_JhRQ"}, {"YB_JhRQ", "YB_JY"},    {"YB_JY", "YB_QC"},
+    {"YB_QC", "YB_ZhiBiao"},    {"YB_ZhiBiao", "YB_ShenPi"}, {"YB_ShenPi", "YB_BZ"},
+};
+
 constexpr TGateField SampleFields[] = {
     {"YB_NO", "流水号", TGateFieldKind::ReadOnly},
     {"YB_NO_T", "通知流水号", TGateFieldKind::ReadOnly},
@@ -346,11 +372,12 @@ const TGateFormConsts PassPanel{"TB_FXTiao_Panel", "车辆放行单", 8011, 8009
                                 "数据保存成功！", "提示信息"};
 const TGateFormConsts Vehicles{"TB_CLJC", "车辆进出登记", 8011, 8011, "DS_CheLiangJinChu", "Inside", "All", "BB_NO",
                                false, "", NoRightA, VehicleFields, VehicleColumns, VehicleButtons, 2, "",
-                               "存档成功！", "提示"};
+                               "存档成功！", "提示", VehicleEnter};
 const TGateFormConsts Visitors{"TB_CHLGL", "客人来访登记管理", 8010, 8010, "DP_Bao_G", "Inside", "All", "B_ID", false, "",
-                               NoRightB, VisitorFields, VisitorColumns, VisitorButtons, 4, "", "存档成功！", "提示"};
+                               NoRightB, VisitorFields, VisitorColumns, VisitorButtons, 4, "", "存档成功！", "提示",
+                               VisitorEnter};
 const TGateFormConsts Calls{"Tw_qtg_wai", "转外线到内线登记", 8001, 8001, "DP_wl_wai", "All", "", "id", false, "",
-                            NoRightA, CallFields, CallColumns, CallButtons, 4, "", "", ""};
+                            NoRightA, CallFields, CallColumns, CallButtons, 4, "", "", "", CallEnter};
 const TGateFormConsts Trips{"TCCJC", "厂车进出管理", 8016, 8016, "DPChuCheGL", "All", "", "id", false, "", NoRightA,
                             TripFields, TripColumns, TripButtons, 4, "", "", ""};
 const TGateFormConsts Runs{"TFDDJ", "发电机使用登记", 8017, 8017, "DP_DianGongFaDian", "All", "", "TOPID", false, "",
@@ -359,7 +386,7 @@ const TGateFormConsts Refuels{"TFDDJA", "油罐加油", 801701, 801701, "DP_FaDi
                               NoRightA, RefuelFields, RefuelColumns, RefuelButtons, 4, "", "", ""};
 const TGateFormConsts Notices{"TE_YangBTong", "样板通知单", 8015, 8015, "DP_E_YangBanT", "Open", "", "YB_NO", true,
                               " 样板通知单编号", NoRightA, NoticeFields, NoticeColumns, NoticeButtons, 4, "",
-                              "数据保存成功！", "提示信息"};
+                              "数据保存成功！", "提示信息", NoticeEnter};
 const TGateFormConsts Samples{"TE_YBJCHDJ", "样板出板登记", 8014, 8014, "DP_E_YangBan", "Open", "", "YB_NO", true,
                               " 样板单编号", NoRightA, SampleFields, SampleColumns, SampleButtons, 4, "",
                               "数据保存成功！", "提示信息"};
@@ -618,7 +645,7 @@ void TB_CLJC::Release()
     QString reason;
     const QVariantMap values{{u"B_NO"_s, pass}};
     if (!CallGate(u"release"_s, entry, values, true, reason)) {
-        Shell::Message(this, reason, Caption, QMessageBox::Information);
+        SayReason(this, reason, Caption, QMessageBox::Information);
         return;
     }
     const QString ask = u"车牌号:"_s + PassPanel->FieldText(u"ChePai"_s).trimmed() + u" 确定要放行吗？"_s;
@@ -627,7 +654,7 @@ void TB_CLJC::Release()
         != QMessageBox::Yes)
         return;
     if (!CallGate(u"release"_s, entry, values, false, reason)) {
-        Shell::Message(this, reason, Caption, QMessageBox::Information);
+        SayReason(this, reason, Caption, QMessageBox::Information);
         return;
     }
     Shell::Message(this, u"信息处理完毕！"_s, CaptionShort, QMessageBox::Information);
@@ -641,7 +668,10 @@ void TB_CLJC::DeleteEntry()
     QString key = CurrentKey();
     QString reason, note;
     if (key.isEmpty() || !CallGate(u"delete"_s, key, {}, true, reason, &note)) {
-        Shell::Message(this, key.isEmpty() ? u"没有您要删除记录"_s : reason, Caption, QMessageBox::Information);
+        if (key.isEmpty())
+            Shell::Message(this, u"没有您要删除记录"_s, Caption, QMessageBox::Information);
+        else
+            SayReason(this, reason, Caption, QMessageBox::Information);
         return;
     }
     QString ask = u"确认要删除这条信息吗？一旦删除将无法恢复。"_s;
@@ -749,7 +779,7 @@ void TB_CHLGL::Depart()
     }
     QString reason;
     if (!CallGate(u"depart"_s, key, {}, true, reason)) {
-        Shell::Message(this, reason, Caption, QMessageBox::Warning);
+        SayReason(this, reason, Caption, QMessageBox::Warning);
         return;
     }
     if (Shell::Message(this, u"确认要处理这条信息吗?"_s, CaptionShort, QMessageBox::Question,
@@ -951,7 +981,7 @@ void TCCJCE::BitBtn1Click()
                             {{u"JGLS"_s, reading},
                              {u"HRQTime"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)}},
                             false, reason)) {
-        Shell::Message(this, reason, Caption, QMessageBox::Critical);
+        m_window->SayReason(this, reason, Caption, QMessageBox::Critical);
         return;
     }
     m_window->LoadList();
@@ -1035,7 +1065,7 @@ void TFDDJE::BitBtn1Click()
     if (!m_window->CallGate(u"stop"_s, key,
                             {{u"ERQTime"_s, DBEdit1->text().trimmed()}, {u"EndNU"_s, DBEdit3->text().trimmed()}},
                             false, reason)) {
-        Shell::Message(this, reason, Caption, QMessageBox::Critical);
+        m_window->SayReason(this, reason, Caption, QMessageBox::Critical);
         return;
     }
     m_window->LoadList();
@@ -1155,7 +1185,7 @@ TE_F_YBT::TE_F_YBT(TGateWindow *window, bool select, QWidget *parent) : QDialog(
     DateTimePicker1 = new QDateEdit(QDate(today.year(), today.month(), 1), this);
     DateTimePicker2 = new QDateEdit(QDate(today.year(), today.month(), today.daysInMonth()), this);
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
+        d->setDisplayFormat(u"yyyy/MM/dd"_s);
         d->setCalendarPopup(true);
     }
     auto *dates = new QPushButton(u"刷  新"_s, this);

@@ -9,6 +9,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/saveresult.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -223,6 +224,19 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
     shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
     shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
 
+    // The Enter key's way through the fields; a button on the way takes the focus too.
+    for (const TGateEnter &e : consts.EnterChain) {
+        QWidget *from = enterTarget(e.From, e.FromAct);
+        if (!from)
+            continue;
+        if (e.FromAct)
+            from->setFocusPolicy(Qt::StrongFocus);
+        if (QWidget *to = e.ToAct ? enterTarget(nullptr, e.ToAct) : nullptr)
+            to->setFocusPolicy(Qt::StrongFocus);
+        from->installEventFilter(this);
+        m_enterSteps.insert(from, &e);
+    }
+
     m_editing = true;
     ToggleMode();   // browse
 }
@@ -241,6 +255,12 @@ void TGateWindow::showEvent(QShowEvent *event)
 
 bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && m_enterSteps.contains(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            return enterPressed(watched);
+    }
     if (watched == window() && watched != this) {
         const bool esc = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
         if ((event->type() == QEvent::Close || esc) && !MayCloseWindow(this)) {
@@ -249,6 +269,29 @@ bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *TGateWindow::enterTarget(const char *field, int act) const
+{
+    if (act)
+        return ToolBar1->widgetForAction(m_buttons.value(act));
+    return field ? FieldWidget(L(field)) : nullptr;
+}
+
+bool TGateWindow::enterPressed(QObject *watched)
+{
+    const TGateEnter *step = m_enterSteps.value(watched);
+    if (step->FromAct) {
+        // A focused button answers Enter as a click, then hands the focus on.
+        QAction *a = m_buttons.value(step->FromAct);
+        if (!a || !a->isEnabled())
+            return true;
+        a->trigger();
+    }
+    QWidget *to = enterTarget(step->To, step->ToAct);
+    if (to && to->isEnabled() && to->isVisibleTo(this))
+        to->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 bool TGateWindow::Supervisor() const
@@ -359,9 +402,10 @@ void TGateWindow::ShowState()
 {
     if (!m_consts.Document || !DBEdit10)
         return;
-    QString state = u"未审核"_s;
-    QColor colour(Qt::magenta);
+    // Without a document there is no state to show (and nothing to audit).
     const QString key = CurrentKey();
+    QString state = key.isEmpty() ? QString() : u"未审核"_s;
+    QColor colour(Qt::magenta);
     if (!key.isEmpty()) {
         TClientDataSet s;
         s.SetProvider(List->Provider());
@@ -482,20 +526,25 @@ bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMa
                            QString &reason, QString *note)
 {
     QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
+    m_lastCause.clear();
     try {
         if (!fm_data)
             throw TDbError(FailedText);
         fm_data->CallServer(Method, args);
     } catch (const TDbError &e) {
+        // No answer: the server went away or could not be reached.
         reason = FailedText;
-        Q_UNUSED(e);
+        m_lastCause = e.Message();
         return false;
     }
     const QString answer = args.value(5).toString().trimmed();
-    reason = args.value(6).toString().trimmed();
+    const TSaveResult said = TSaveResult::FromWire(args.value(6).toString());
+    reason = said.Said();
     if (note)
         *note = args.value(7).toString();
     if (answer.isEmpty()) {
+        if (said.IsFailed())
+            m_lastCause = said.Cause();
         if (reason.isEmpty())
             reason = FailedText;
         return false;
@@ -509,8 +558,14 @@ bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMa
     QString reason;
     if (CallGate(action, key, values, checkOnly, reason))
         return true;
-    Shell::Message(this, reason, Caption, QMessageBox::Warning);
+    SayReason(this, reason, Caption, QMessageBox::Warning);
     return false;
+}
+
+void TGateWindow::SayReason(QWidget *parent, const QString &reason, const QString &caption,
+                            QMessageBox::Icon icon) const
+{
+    Shell::MessageWithDetails(parent, reason, caption, icon, m_lastCause);
 }
 
 void TGateWindow::Act(int act)
@@ -551,6 +606,10 @@ void TGateWindow::Add()
         DBEdit10->clear();
     ToggleMode();
     m_adding = true;
+    // The clerk starts typing at the head of the Enter chain.
+    if (!m_consts.EnterChain.empty())
+        if (QWidget *first = enterTarget(m_consts.EnterChain.front().From, m_consts.EnterChain.front().FromAct))
+            first->setFocus(Qt::TabFocusReason);
 }
 
 void TGateWindow::Edit()
@@ -575,8 +634,8 @@ bool TGateWindow::Save()
     QString key = m_adding ? QString() : CurrentKey();
     QString reason;
     if (!CallGate(u"save"_s, key, values, false, reason)) {
-        Shell::Message(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
-                       QMessageBox::Information);
+        SayReason(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
+                  QMessageBox::Information);
         return false;   // still editing, the input kept
     }
     if (*m_consts.SavedMsg)

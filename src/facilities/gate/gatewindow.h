@@ -15,6 +15,7 @@
 #include "core/closeguard.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -73,6 +74,16 @@ struct TGateButton {
     bool EditMode = false;      // enabled only while editing (save, cancel)
 };
 
+// One step of the Enter key in the field panel: Enter in From (a field, or the
+// button of FromAct) moves the focus to To (a field) or to the button of ToAct.
+// Enter on a button presses it first, as a focused button does.
+struct TGateEnter {
+    const char *From;
+    const char *To;
+    int FromAct = 0;
+    int ToAct = 0;
+};
+
 struct TGateFormConsts {
     const char *ClassName;
     const char *Title;
@@ -92,6 +103,7 @@ struct TGateFormConsts {
     const char *PrintTitle = "";
     const char *SavedMsg = "";       // said after a save ("" none)
     const char *SavedCaption = "";
+    std::span<const TGateEnter> EnterChain = {};   // the Enter key's way through the fields
 
     QString TitleText() const { return QString::fromUtf8(Title); }
 };
@@ -130,11 +142,17 @@ public:
     QString UserCode() const { return m_userCode; }
     bool Supervisor() const;
 
-    // One call of GateRecord. Done: key := the key worked on. Refused or failed:
-    // the reason (the server's words, or the failure text). note: the server's note.
+    // One call of GateRecord. Done: key := the key worked on. Refused: the
+    // reason in the server's words. Failed (the database or the server could
+    // not do it): FailedText, and the database's or server's own words in
+    // LastCause() for the box's details. note: the server's note.
     bool CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly, QString &reason,
                   QString *note = nullptr);
     bool CallGate(const QString &action, QString &key, const QVariantMap &values = {}, bool checkOnly = false);
+    // The cause of the last call's failure (empty after a refusal or a done call).
+    QString LastCause() const { return m_lastCause; }
+    // Says a CallGate reason, its cause (if any) under the details.
+    void SayReason(QWidget *parent, const QString &reason, const QString &caption, QMessageBox::Icon icon) const;
 
 public slots:
     virtual void FormShow();
@@ -165,6 +183,9 @@ protected:
     virtual void ToggleMode();
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter in a widget of the chain: the next one takes the focus.
+    bool enterPressed(QObject *watched);
+    QWidget *enterTarget(const char *field, int act) const;
     bool refused(int right);          // the action's right of the rights row, read now
     bool refusedFor(int funcId, int right);
     QVariantMap formValues() const;
@@ -178,8 +199,10 @@ protected:
     QGridLayout *m_fieldGrid = nullptr;
     QHash<QString, QWidget *> m_fields;
     QHash<int, QAction *> m_buttons;
+    QHash<QObject *, const TGateEnter *> m_enterSteps;
     QString m_userName, m_userCode;
     QString m_state;
+    QString m_lastCause;   // the last CallGate failure's cause
     QString m_listStatement;
     QVariantMap m_listParams;
     int m_lastAudit = 0;              // 1 audited, 2 un-audited in this window
@@ -195,7 +218,7 @@ inline const QString CaptionShort = QStringLiteral("提示");
 inline const QString SavedText = QStringLiteral("数据保存成功！");
 inline const QString SavedCaption = QStringLiteral("提示信息");
 inline const QString SaveFailedText = QStringLiteral("数据保存不成功,请重新录入！");
-inline const QString FailedText = QStringLiteral("数据处理不成功，请稍候再试。");
+inline const QString FailedText = QStringLiteral("数据处理不成功！");
 inline const QString Method = QStringLiteral("GateRecord");
 // The firm's name from the company profile (empty when there is none).
 QString CompanyName();

@@ -1,5 +1,6 @@
 #include "facilities/utilities/facilitydoc.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -244,10 +245,10 @@ QWidget *TFacilityDocWindow::buildHeader()
             auto *d = new QDateTimeEdit(Panel1);
             d->setObjectName(u"DBDateTime"_s + field);
             d->setCalendarPopup(true);
-            d->setDisplayFormat(u"yyyy-MM-dd HH:mm"_s);
+            d->setDisplayFormat(u"yyyy/MM/dd HH:mm:ss"_s);
             d->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
             d->setSpecialValueText(u" "_s);
-            d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31 23:59"_s) + 40);
+            d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026/12/31 23:59:59"_s) + 40);
             control = d;
             break;
         }
@@ -778,11 +779,11 @@ TSaveResult TFacilityDocWindow::callServer(int action, const QString &number, co
             return TSaveResult::Refuse();
         fm_data->CallServer(FacilityDocs::Method, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Refuse(e.Message());   // no confirmed answer: nothing is taken as done
+        return TSaveResult::Failure(e.Message());   // no confirmed answer: nothing is taken as done
     }
     const QString answer = args.value(6).toString().trimmed();
     if (answer.isEmpty())
-        return TSaveResult::Refuse(args.value(7).toString().trimmed());
+        return TSaveResult::FromWire(args.value(7).toString());
     return TSaveResult::Ok(answer);
 }
 
@@ -892,12 +893,13 @@ void TFacilityDocWindow::ShowSaveAnswer(const TSaveResult &result)
 {
     if (m_action == FacilityDocs::Add || m_action == FacilityDocs::Edit) {
         // Still editing, everything the user typed kept.
+        // A refusal: the sentence, then the rule; a failure: the sentence alone,
+        // the database's or server's words under the details.
         const QString failed = m_action == FacilityDocs::Add ? AddFailedText : EditFailedText;
-        Shell::Message(this, result.reason.isEmpty() ? failed : failed + u"\n"_s + result.reason, CaptionShort,
-                       QMessageBox::NoIcon);
+        Answer::Say(this, result, failed, CaptionShort, QMessageBox::NoIcon, failed);
         return;
     }
-    Shell::Message(this, result.reason.isEmpty() ? ActionFailedText : result.reason, Caption, QMessageBox::Warning);
+    Answer::Say(this, result, ActionFailedText, Caption, QMessageBox::Warning);
 }
 
 void TFacilityDocWindow::DocSaved(const TSaveResult &result)
@@ -991,7 +993,7 @@ void TFacilityDocWindow::ShenHeYesClick()
     const QString no = DocNo();
     if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
         if (const TSaveResult r = WriteAudit(true); !r)
-            Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
+            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning);
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1001,7 +1003,7 @@ void TFacilityDocWindow::ShenHeNoClick()
     const QString no = DocNo();
     if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
         if (const TSaveResult r = WriteAudit(false); !r)
-            Shell::Message(this, r.reason.isEmpty() ? ActionFailedText : r.reason, Caption, QMessageBox::Warning);
+            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning);
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1087,13 +1089,13 @@ TFacilityFindForm::TFacilityFindForm(TFacilityDocWindow *window) : QDialog(windo
     rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
-    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateTimePicker1->setCalendarPopup(true);
     rows->addWidget(DateTimePicker1, 0, 1);
     rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
-    DateTimePicker2->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateTimePicker2->setCalendarPopup(true);
     rows->addWidget(DateTimePicker2, 0, 3);
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2})

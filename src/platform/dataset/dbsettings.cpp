@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace DbSettings {
 
@@ -18,6 +21,20 @@ QString read(const TIniFile &ini, const QString &key, const QString &def)
 {
     const QString v = ini.ReadString(kSection, key).trimmed();
     return v.isEmpty() ? def : v;
+}
+
+// The first line of the password file; false when the file cannot be read.
+bool readPasswordFile(const QString &file, QString *password)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (password)
+        *password = QString::fromUtf8(line);
+    return true;
 }
 } // namespace
 
@@ -35,6 +52,44 @@ qint64 SqliteMapMB()
 qint64 SqliteCacheMB()
 {
     return g_sqliteCacheMB.load();
+}
+
+QString PasswordFile(const QString &iniFile, const QString &programDir)
+{
+    const QString name = read(TIniFile(iniFile), QStringLiteral("PasswordFile"), QString());
+    if (name.isEmpty())
+        return QString();
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + name.mid(1));
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
+    return QDir::cleanPath(programDir + name);
+}
+
+bool ReadableByOthers(const QString &file)
+{
+    const QFileDevice::Permissions p = QFileInfo(file).permissions();
+    return p & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+QString PasswordWarning(const QString &iniFile, const QString &programDir)
+{
+    if (!UsesPostgres(iniFile))
+        return QString();
+    QString holder = PasswordFile(iniFile, programDir);
+    if (!holder.isEmpty()) {
+        if (!readPasswordFile(holder, nullptr))
+            return QStringLiteral("无法读取数据库密码文件 %1。\n请检查 ServerConfig.ini 中 Database 节的 PasswordFile 设置。")
+                .arg(QDir::toNativeSeparators(holder));
+    } else if (!read(TIniFile(iniFile), QStringLiteral("Password"), QString()).isEmpty()) {
+        holder = iniFile;
+    } else {
+        return QString();
+    }
+    if (!ReadableByOthers(holder))
+        return QString();
+    return QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取。\n请执行 chmod 600 %1，只让本机的这个用户读取。")
+        .arg(QDir::toNativeSeparators(holder));
 }
 
 bool UsesPostgres(const QString &iniFile)
@@ -72,7 +127,13 @@ QString Location(const QString &iniFile, const QString &programDir)
     a.port = ok && port > 0 && port < 65536 ? port : 5432;
     a.database = read(ini, QStringLiteral("Name"), QStringLiteral("zuvomd"));
     a.user = read(ini, QStringLiteral("User"), QStringLiteral("zuvo"));
-    Dialect::SetPgPassword(read(ini, QStringLiteral("Password"), SystemPassword(iniFile)));
+    const QString passwordFile = PasswordFile(iniFile, programDir);
+    QString password;
+    if (passwordFile.isEmpty())
+        password = read(ini, QStringLiteral("Password"), SystemPassword(iniFile));
+    else
+        readPasswordFile(passwordFile, &password);   // unreadable: no password (PasswordWarning says why)
+    Dialect::SetPgPassword(password);
     return Dialect::PgLocation(a);
 }
 

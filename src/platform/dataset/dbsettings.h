@@ -11,10 +11,17 @@
 //   Password=...           ; default: the database password of the System section
 //   SqliteMapMB=2048       ; SQLite: memory-mapped reading of the file, up to this size (0: off)
 //   SqliteCacheMB=256      ; SQLite: page cache of the file's size, up to this size (least 2 MB)
+//   PasswordFile=~/.zuvomd-dbpassword
+//                          ; the password on the first line of a file of its own
+//                          ; (it wins over Password); "~/" is the user's home folder,
+//                          ; a relative name is taken in the program's folder
 //
 // The answer is a location as TADOConnection takes it; for PostgreSQL the
 // password is handed to the connections of this process (Dialect::SetPgPassword),
 // and the SQLite memory settings too (SetSqliteMemory).
+// A password file kept outside a shared program folder, readable by its user
+// only (chmod 600), keeps the password away from the other users of the folder;
+// PasswordWarning() says at start when it is not.
 
 #include <QString>
 #include <QtGlobal>
@@ -33,4 +40,13 @@ bool UsesPostgres(const QString &iniFile);
 void SetSqliteMemory(qint64 mapMB, qint64 cacheMB);
 qint64 SqliteMapMB();
 qint64 SqliteCacheMB();
+// The PasswordFile setting as a full path; empty when unset.
+QString PasswordFile(const QString &iniFile, const QString &programDir);
+// Whether users other than the file's owner may read it (group or others).
+bool ReadableByOthers(const QString &file);
+// What to tell the user at start about the file that holds the PostgreSQL
+// password in plain text (the password file, else the INI file when its
+// Database section holds Password): that others can read it, or that the
+// password file cannot be read. Empty when all is well, and on SQLite.
+QString PasswordWarning(const QString &iniFile, const QString &programDir);
 } // namespace DbSettings

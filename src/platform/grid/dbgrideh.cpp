@@ -1,4 +1,5 @@
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridshow.h"
 
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridformat.h"
@@ -751,12 +752,23 @@ int TDBGridEh::footerHeight() const
     return m_footerRows * RowHeight();
 }
 
+QSize TDBGridEh::minimumSizeHint() const
+{
+    QSize least = TGridTableView::minimumSizeHint();
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const int scroll = horizontalScrollBar()->sizeHint().height();
+    least.setHeight(qMax(least.height(),
+                         2 * frameWidth() + titles + (LeastShownRows + m_footerRows) * RowHeight() + scroll));
+    return least;
+}
+
 void TDBGridEh::SetFooterRowCount(int rows)
 {
     rows = qMax(0, rows);
     if (m_footerRows == rows)
         return;
     m_footerRows = rows;
+    updateGeometry();
     for (TColumnEh &c : m_cols)
         if (c.Footers.size() < rows)
             c.Footers.resize(rows);
@@ -801,6 +813,7 @@ void TDBGridEh::SetRowHeight(int pixels)
     SetBottomReserve(footerHeight());
     if (m_frozen)
         m_frozen->SetBottomReserve(footerHeight());
+    updateGeometry();
     placeOverlays();
 }
 
@@ -1069,9 +1082,10 @@ QString TDBGridEh::DisplayText(int row, int col) const
     const TColumnEh &c = Column(col);
     const QVariant v = Value(row, col);
     if (!c.CheckValues.isEmpty())
-        return PlainText(v);
-    return GridFormat::DisplayText(v, ColumnKind(col), c.DisplayFormat);
+        return GridShow::CheckWord(v, c.CheckValues);
+    return GridFormat::DisplayText(v, ColumnKind(col), GridShow::EffectiveDisplayFormat(*this, col));
 }
+
 
 QVariant TDBGridEh::CurrentValue(const QString &field) const
 {
@@ -1142,6 +1156,9 @@ QVariant TDBGridEh::FooterValue(int col, int footerRow) const
         return CurrentValue(f.FieldName.isEmpty() ? m_cols[col].FieldName : f.FieldName);
     case TFooterValueType::fvtSum:
     case TFooterValueType::fvtAvg:
+        // A sum of unit prices means nothing: their footers stay empty.
+        if (GridShow::FieldNumberFormat(f.FieldName.isEmpty() ? m_cols[col].FieldName : f.FieldName).UnitPrice)
+            return {};
         if (m_footerDirty || m_footerValues.size() != m_footerRows)
             computeFooters();
         return m_footerValues[footerRow].value(col);
@@ -1155,7 +1172,10 @@ QString TDBGridEh::FooterText(int col, int footerRow) const
     if (!v.isValid())
         return QString();
     const TColumnFooter f = m_cols[col].Footer(footerRow);
-    const QString fmt = f.DisplayFormat.isEmpty() ? m_cols[col].DisplayFormat : f.DisplayFormat;
+    const QString fmt = !f.DisplayFormat.isEmpty() ? f.DisplayFormat
+                        : !f.FieldName.isEmpty() && m_cols[col].DisplayFormat.isEmpty()
+                            ? GridShow::FieldNumberFormat(f.FieldName).Format
+                            : GridShow::EffectiveDisplayFormat(*this, col);
     switch (f.ValueType) {
     case TFooterValueType::fvtStaticText:
         return v.toString();

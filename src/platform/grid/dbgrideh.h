@@ -53,6 +53,11 @@ public:
     explicit TDBGridEh(QWidget *parent = nullptr);
     ~TDBGridEh() override;
 
+    // A grid never lays out smaller than its titles, footer rows and five
+    // rows (a window too low for that scrolls or is cut elsewhere, never the grid).
+    static constexpr int LeastShownRows = 5;
+    QSize minimumSizeHint() const override;
+
     // ---------------------------------------------------------------- data
     void SetDataSet(QAbstractItemModel *dataSet);
     QAbstractItemModel *DataSet() const;

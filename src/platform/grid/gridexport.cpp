@@ -3,6 +3,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/grid/gridshow.h"
 #include "platform/shell/decimal.h"
 #include "platform/shell/shell.h"
 
@@ -91,7 +92,8 @@ struct TExportTable {
     QVector<TColumnKind> kinds;
     QStringList formats;
     QVector<Qt::Alignment> aligns;
-    QVector<bool> checkBoxes;   // drawn as check boxes: their values as they are
+    QVector<bool> checkBoxes;   // drawn as check boxes: written as the words they mean
+    QVector<QStringList> checkValues;
     QVector<int> rows;
     int footerRows = 0;
 };
@@ -110,8 +112,9 @@ TExportTable collect(const TDBGridEh &grid, bool selectionOnly)
         t.widths << grid.ColumnWidth(g);
         const TColumnKind kind = grid.ColumnKind(g);
         t.kinds << kind;
-        t.formats << c.DisplayFormat;
+        t.formats << GridShow::EffectiveDisplayFormat(grid, g);
         t.checkBoxes << !c.CheckValues.isEmpty();
+        t.checkValues << c.CheckValues;
         Qt::Alignment a = c.Alignment & Qt::AlignHorizontal_Mask;
         if (!a)
             a = kind == TColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
@@ -403,7 +406,7 @@ QByteArray excelFormat(const QString &format, TColumnKind kind)
 {
     if (kind == TColumnKind::Date || kind == TColumnKind::DateTime) {
         if (format.isEmpty())
-            return kind == TColumnKind::Date ? "yyyy-mm-dd" : "yyyy-mm-dd hh:mm:ss";
+            return kind == TColumnKind::Date ? "yyyy/mm/dd" : "yyyy/mm/dd hh:mm:ss";
         QString f = format;
         f.replace(u'n', u'm').replace(u'N', u'm');
         return f.toUtf8();
@@ -475,7 +478,7 @@ public:
     {
         const TColumnKind kind = m_t.kinds[i];
         auto text = [&] {
-            return m_t.checkBoxes[i] ? PlainText(v) : DisplayText(v, kind, m_t.formats[i]);
+            return m_t.checkBoxes[i] ? GridShow::CheckWord(v, m_t.checkValues[i]) : DisplayText(v, kind, m_t.formats[i]);
         };
         double d;
         qint64 key;
@@ -624,9 +627,8 @@ bool ExportGrid(const TDBGridEh &grid, const QString &fileName, TExportFormat fo
 
 QStringList ExportFilterNames()
 {
-    return {QStringLiteral("Text files (*.txt)"), QStringLiteral("Comma separated values (*.csv)"),
-            QStringLiteral("HTML file (*.htm)"), QStringLiteral("Rich Text Format (*.rtf)"),
-            QStringLiteral("Microsoft Excel Workbook (*.xlsx)")};
+    return {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("逗号分隔文件 (*.csv)"), QStringLiteral("网页文件 (*.htm)"),
+            QStringLiteral("RTF 文档 (*.rtf)"), QStringLiteral("Excel 工作簿 (*.xlsx)")};
 }
 
 QString ExportExtension(TExportFormat format)
@@ -649,6 +651,8 @@ QString ExportFileName(const QString &chosen, TExportFormat format)
     return chosen + u'.' + ext;
 }
 
+// The dialog ("ExportFileDialog", modal) offers and chooses `format` first, under
+// Chinese filter names; a written file is named in a message box.
 bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defaultName, bool selectionOnly,
                           TExportFormat format)
 {
@@ -659,20 +663,44 @@ bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defau
                        QMessageBox::Information);
         return false;
     }
+    // The type the item names comes first (and is chosen); the others follow in their order.
     const QStringList filters = ExportFilterNames();
-    QString selected = filters.value(static_cast<int>(format), filters.first());
-    const QString chosen = QFileDialog::getSaveFileName(parent, QString(), defaultName, filters.join(QLatin1String(";;")),
-                                                        &selected);
+    const QString first = filters.value(static_cast<int>(format), filters.first());
+    QStringList offered{first};
+    for (const QString &f : filters)
+        if (f != first)
+            offered << f;
+    QFileDialog dlg(parent, QStringLiteral("导出"));
+    dlg.setObjectName(QStringLiteral("ExportFileDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(offered);
+    dlg.selectNameFilter(first);
+    dlg.selectFile(ExportFileName(defaultName, format));
+    // The proposed name follows the type the user picks.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString &filter) {
+        const int i = filters.indexOf(filter);
+        const QStringList picked = dlg.selectedFiles();
+        if (i < 0 || picked.isEmpty())
+            return;
+        const QString base = QFileInfo(picked.first()).completeBaseName();
+        if (!base.isEmpty())
+            dlg.selectFile(ExportFileName(base, static_cast<TExportFormat>(i)));
+    });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dlg.selectedFiles().first();
     if (chosen.isEmpty())
         return false;
-    const int index = filters.indexOf(selected);
-    if (index < 0)
-        return false;
-    const auto chosenFormat = static_cast<TExportFormat>(index);
+    const int index = filters.indexOf(dlg.selectedNameFilter());
+    const auto chosenFormat = index < 0 ? format : static_cast<TExportFormat>(index);
+    const QString fileName = QFileInfo(ExportFileName(chosen, chosenFormat)).absoluteFilePath();
     QString error;
-    if (!ExportGrid(*grid, ExportFileName(chosen, chosenFormat), chosenFormat, selectionOnly, error)) {
+    if (!ExportGrid(*grid, fileName, chosenFormat, selectionOnly, error)) {
         Shell::Message(parent, error, QStringLiteral("提示"), QMessageBox::Warning);
         return false;
     }
+    Shell::Message(parent, QStringLiteral("数据已导出到：%1").arg(QDir::toNativeSeparators(fileName)),
+                   QStringLiteral("提示"), QMessageBox::Information);
     return true;
 }

@@ -287,8 +287,16 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    if (format.isEmpty())
+    if (format.isEmpty()) {
+        qint64 key;
+        bool hasTime = false;
+        if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(value, key, &hasTime))
+            // A date or moment without a format of its own: as a clerk reads it.
+            return DateTimeFromKey(key).toString(kind == TColumnKind::DateTime || hasTime
+                                                     ? QStringLiteral("yyyy/MM/dd HH:mm:ss")
+                                                     : QStringLiteral("yyyy/MM/dd"));
         return PlainText(value);
+    }
     switch (kind) {
     case TColumnKind::Number: {
         double d;

@@ -1,4 +1,5 @@
 #include "platform/grid/gridheader.h"
+#include "platform/grid/gridshow.h"
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
@@ -50,7 +51,7 @@ void TTitleFilterEdit::showPopup()
         items.reserve(m_values.size() + 1);
         items << QString();
         const TColumnKind kind = m_grid->Proxy()->ColumnKind(m_column);
-        const QString fmt = gridCol >= 0 ? m_grid->Column(gridCol).DisplayFormat : QString();
+        const QString fmt = gridCol >= 0 ? GridShow::EffectiveDisplayFormat(*m_grid, gridCol) : QString();
         for (const QVariant &v : m_values)
             items << GridFormat::DisplayText(v, kind, fmt);
         addItems(items);

@@ -1,4 +1,5 @@
 #include "platform/grid/gridparts.h"
+#include "platform/grid/gridshow.h"
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
@@ -46,7 +47,7 @@ void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
         option->text.clear();
         option->features &= ~QStyleOptionViewItem::HasDisplay;
     } else {
-        option->text = DisplayText(raw, kind, c.DisplayFormat);
+        option->text = DisplayText(raw, kind, GridShow::EffectiveDisplayFormat(*m_grid, col));
     }
     option->displayAlignment = effectiveAlignment(c, kind);
 
@@ -134,13 +135,13 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     if (kind == TColumnKind::Date) {
         auto *e = new QDateEdit(parent);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         return e;
     }
     if (kind == TColumnKind::DateTime) {
         auto *e = new QDateTimeEdit(parent);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         return e;
     }
     auto *e = new QLineEdit(parent);

@@ -2,6 +2,9 @@
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/report/printtext.h"
+#include "platform/report/report.h"
+
+#include <QDir>
 
 #include <QDate>
 #include <QLocale>
@@ -15,6 +18,7 @@ TPrintDBGridEh::TPrintDBGridEh(TDBGridEh *grid) : QObject(grid), m_grid(grid)
 {
     PageHeader.Font = grid->font();
     PageHeader.Font.setPixelSize(16);
+    SubHeader.Font = grid->font();
     PageFooter.Font = grid->font();
     PageFooter.Center = QStringLiteral("第 &[Page] 页, 共 &[Pages] 页");
 }
@@ -117,11 +121,15 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
     headFont.setPixelSize(PageHeader.Font.pixelSize() > 0 ? PageHeader.Font.pixelSize() : 16);
     const bool hasHeader = !(PageHeader.Left.isEmpty() && PageHeader.Center.isEmpty() && PageHeader.Right.isEmpty());
     const double headH = hasHeader ? QFontMetricsF(headFont, printer).height() + 8 : 0;
+    QFont subFont = Report::PrintFont(QString(), 9, SubHeader.Font.bold());
+    subFont.setPixelSize(qMax(8, QFontInfo(SubHeader.Font).pixelSize()));
+    const bool hasSub = !(SubHeader.Left.isEmpty() && SubHeader.Center.isEmpty() && SubHeader.Right.isEmpty());
+    const double subH = hasSub ? QFontMetricsF(subFont, printer).height() + 6 : 0;
     QFont footFont = Report::PrintFont(QString(), 9, PageFooter.Font.bold());
     footFont.setPixelSize(qMax(8, QFontInfo(PageFooter.Font).pixelSize()));
     const bool hasFooter = !(PageFooter.Left.isEmpty() && PageFooter.Center.isEmpty() && PageFooter.Right.isEmpty());
     const double footH = hasFooter ? QFontMetricsF(footFont, printer).height() + 8 : 0;
-    const double room = qMax(rowH, pageH - headH - titleH - footH);
+    const double room = qMax(rowH, pageH - headH - subH - titleH - footH);
 
     // Each line as high as its tallest cell: texts wrap in their column and
     // keep their own line breaks.
@@ -185,6 +193,10 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
                 p.drawLine(QPointF(0, headH - 3), QPointF(qMin<double>(pageW, gridWidth), headH - 3));
             }
             y = headH;
+        }
+        if (hasSub) {
+            drawPageText(SubHeader, subFont, y, subH - 4, pageNo);
+            y += subH;
         }
         // titles
         p.setFont(cellFont);
@@ -254,8 +266,29 @@ void TPrintDBGridEh::Preview(QWidget *parent)
     ApplyTo(&printer);
     QPrintPreviewDialog dlg(&printer, parent);
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *pr) { PaintTo(pr); });
+    const QString title = !PageHeader.Center.isEmpty() ? PageHeader.Center
+                          : !PageHeader.Left.isEmpty() ? PageHeader.Left
+                                                       : m_grid->window()->windowTitle();
+    Report::AddPdfExport(&dlg, Expand(title, 1, 1), [this, &printer](const QString &file, QString *error) {
+        TakeFrom(&printer);
+        return WritePdf(file, error);
+    });
+    Report::FitPreviewToScreen(&dlg);
     dlg.exec();
     TakeFrom(&printer);
+}
+
+bool TPrintDBGridEh::WritePdf(const QString &file, QString *error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    ApplyTo(&printer);
+    if (PaintTo(&printer) > 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(file));
+    return false;
 }
 
 bool TPrintDBGridEh::Print(QWidget *parent)

@@ -28,6 +28,8 @@ public:
         QFont Font;
     };
     TPageText PageHeader;
+    // A smaller line under the page header (company, period, print date).
+    TPageText SubHeader;
     TPageText PageFooter;
     bool HeaderLine = true;     // a single line under the page header
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
@@ -43,7 +45,10 @@ public:
     int PaintTo(QPrinter *printer);
     // The number of pages the grid takes on a printer with the current page settings.
     int PageCount(QPrinter *printer);
+    // Qt's print preview, sized to the screen, with "导出PDF".
     void Preview(QWidget *parent = nullptr);
+    // Writes the pages as a PDF file with the current page settings.
+    bool WritePdf(const QString &file, QString *error = nullptr);
     bool Print(QWidget *parent = nullptr);
     void ApplyTo(QPrinter *printer) const;
     void TakeFrom(const QPrinter *printer);

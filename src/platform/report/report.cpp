@@ -12,6 +12,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QToolBar>
 
 namespace Report {
@@ -79,6 +82,60 @@ void preparePrinter(QPrinter &printer, const Job &job)
 
 } // namespace
 
+QString PdfFileName(const QString &title)
+{
+    QString name = title.trimmed();
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    name.replace(unfit, QStringLiteral("_"));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("打印");
+    return name + QStringLiteral(".pdf");
+}
+
+void FitPreviewToScreen(QWidget *preview)
+{
+    const QWidget *anchor = preview->parentWidget() ? preview->parentWidget()->window() : nullptr;
+    QScreen *screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    const QSize usual(1000, 760);
+    if (!screen) {
+        preview->resize(usual);
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    // The frame the window manager adds around the dialog.
+    const QSize frame(16, 40);
+    const QSize room = (free.size() - frame).expandedTo(QSize(320, 240));
+    const QSize size = usual.boundedTo(room);
+    preview->setMinimumSize(preview->minimumSize().boundedTo(size));
+    preview->resize(size);
+    const QRect want(free.topLeft() + QPoint((free.width() - size.width() - frame.width()) / 2,
+                                             qMax(0, (free.height() - size.height() - frame.height()) / 2)),
+                     size);
+    preview->move(want.topLeft());
+}
+
+void AddPdfExport(QWidget *preview, const QString &title,
+                  std::function<bool(const QString &file, QString *error)> write)
+{
+    QToolBar *bar = preview->findChild<QToolBar *>();
+    if (!bar)
+        return;
+    bar->addSeparator();
+    QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
+    pdf->setObjectName(QStringLiteral("actionExportPdf"));
+    QObject::connect(pdf, &QAction::triggered, preview, [preview, title, write] {
+        const QString file = QFileDialog::getSaveFileName(preview, QStringLiteral("导出PDF"), PdfFileName(title),
+                                                          QStringLiteral("PDF 文件 (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        QString err;
+        if (!write(file, &err))
+            Shell::Message(preview, err, kCaption, QMessageBox::Warning);
+    });
+}
+
 void SetOutputHook(OutputHook hook) { outputHook() = std::move(hook); }
 bool HasOutputHook() { return static_cast<bool>(outputHook()); }
 
@@ -119,24 +176,13 @@ bool Preview(QWidget *parent, const QString &fileName, const Input &input)
     dlg.setWindowTitle(QStringLiteral("打印预览 - %1").arg(printer.docName()));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&](QPrinter *p) { paintOnPrinter(job, input, p); });
-    if (QToolBar *bar = dlg.findChild<QToolBar *>()) {
-        bar->addSeparator();
-        QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
-        QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
-            const QString file = QFileDialog::getSaveFileName(&dlg, QStringLiteral("导出PDF"),
-                                                              printer.docName() + QStringLiteral(".pdf"),
-                                                              QStringLiteral("PDF 文件 (*.pdf)"));
-            if (file.isEmpty())
-                return;
-            Document doc = job.document;
-            if (!samePaper(printer.pageLayout(), doc.layout))
-                doc = Layout(job.tpl, input, printer.pageLayout());
-            QString err;
-            if (!WritePdf(doc, file, &err))
-                Shell::Message(&dlg, err, kCaption, QMessageBox::Warning);
-        });
-    }
-    dlg.resize(1000, 760);
+    AddPdfExport(&dlg, printer.docName(), [&](const QString &file, QString *err) {
+        Document doc = job.document;
+        if (!samePaper(printer.pageLayout(), doc.layout))
+            doc = Layout(job.tpl, input, printer.pageLayout());
+        return WritePdf(doc, file, err);
+    });
+    FitPreviewToScreen(&dlg);
     dlg.exec();
     return true;
 }

@@ -58,6 +58,18 @@ bool Print(QWidget *parent, const QString &fileName, const Input &input, bool sh
 // A broken file opens with its text and the fault shown.
 bool Design(QWidget *parent, const QString &fileName, const Input &input);
 
+// A file name made from a print's title: characters a file name cannot hold
+// (a "/" in "客户/厂商资料" is not a folder) become "_"; ".pdf" is added.
+QString PdfFileName(const QString &title);
+// Sizes a print preview to the screen it shows on: the usual size where the
+// screen has room, else the screen's free area (the page foot stays in reach).
+void FitPreviewToScreen(QWidget *preview);
+// Adds "导出PDF" to a print preview's tool bar: asks for a file (proposing
+// PdfFileName(title)) and calls write with it; write answers false with the
+// fault, which is shown.
+void AddPdfExport(QWidget *preview, const QString &title,
+                  std::function<bool(const QString &file, QString *error)> write);
+
 // Without any window: lays out and writes a PDF file (no message boxes, the
 // fault in error). doc receives what was placed on each page.
 bool RenderToPdf(const QString &fileName, const Input &input, const QString &pdfFile, Document *doc = nullptr,

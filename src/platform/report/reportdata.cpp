@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QLocale>
 #include <cmath>
 
@@ -220,6 +221,16 @@ QString FormatValue(const QVariant &value, const QString &format)
 {
     if (!value.isValid() || value.isNull())
         return QString();
+    if (format.contains(QLatin1Char('='))) {
+        // A flag's words: "Y=是,N=否" prints 是 for Y; an unlisted value prints as it is.
+        const QString v = value.toString().trimmed();
+        for (const QString &pair : format.split(QLatin1Char(','))) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            if (eq > 0 && pair.left(eq).trimmed().compare(v, Qt::CaseInsensitive) == 0)
+                return pair.mid(eq + 1).trimmed();
+        }
+        return value.toString();
+    }
     if (!format.isEmpty()) {
         const bool numeric = format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
         if (numeric) {
@@ -241,11 +252,23 @@ QString FormatValue(const QVariant &value, const QString &format)
     case QMetaType::Float:
         return plainNumber(value.toDouble());
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QString: {
+        // Dates kept as ISO texts print as the screen shows them.
+        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}(:\\d{2})?)?$"));
+        const QString s = value.toString();
+        if (iso.match(s.trimmed()).hasMatch()) {
+            bool hasTime = false;
+            const QDateTime dt = toMoment(value, &hasTime);
+            if (dt.isValid())
+                return dt.toString(hasTime ? QStringLiteral("yyyy/MM/dd HH:mm:ss") : QStringLiteral("yyyy/MM/dd"));
+        }
+        return s;
+    }
     default:
         return value.toString();
     }

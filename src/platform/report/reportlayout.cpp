@@ -186,7 +186,7 @@ private:
     void placePageHeader()
     {
         for (const Band &b : m_tpl.bands) {
-            if (b.kind != BandKind::PageHeader)
+            if (b.kind != BandKind::PageHeader || (!b.firstPage && m_doc.pages.size() == 1))
                 continue;
             for (const Row &r : b.rows) {
                 const QStringList texts = evalRow(r, {});
@@ -498,13 +498,18 @@ private:
         return FormatValue(v, numberFormat(field, format, v));
     }
 
-    // A number without a format of its own: a price, amount or quantity prints
-    // with the login's display format; texts (codes) keep their form.
+    // A price, amount or quantity prints with the login's display format, as
+    // the screen shows it, also where the template gives a number format of its
+    // own; texts (codes) keep their form, dates their format.
     QString numberFormat(const QString &field, const QString &format, const QVariant &value) const
     {
-        if (!format.isEmpty() || !IsNumber(value))
-            return format;
-        return DisplayFormatOf(field, m_input);
+        const QString settings = DisplayFormatOf(field, m_input);
+        if (settings.isEmpty())
+            return format.isEmpty() ? FlagFormatOf(field) : format;
+        if (format.isEmpty())
+            return IsNumber(value) ? settings : format;
+        const bool numeric = format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
+        return numeric ? settings : format;
     }
 
     const Table *table(const QString &alias) const
@@ -726,8 +731,7 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
-        if (numeric)
-            col.format = DisplayFormatOf(f, input);
+        col.format = numeric ? DisplayFormatOf(f, input) : FlagFormatOf(f);
         double w = m.TextWidth(col.caption, QString(), size, true);
         double least = 0;
         bool filled = false;
@@ -846,6 +850,11 @@ bool isUnitPrice(const QString &lower)
 }
 } // namespace
 
+bool IsUnitPriceField(const QString &field)
+{
+    return isUnitPrice(field.toLower());
+}
+
 bool IsPriceField(const QString &field)
 {
     const QString f = field.toLower();
@@ -867,6 +876,18 @@ bool IsSummableField(const QString &field)
     if (f == QLatin1String("zk") || f.contains(QLatin1String("lv")) || f == QLatin1String("bbru"))
         return false;
     return true;
+}
+
+QString FlagFormatOf(const QString &field)
+{
+    const QString f = field.toLower();
+    if (f == QLatin1String("zf") || f == QLatin1String("zt") || f == QLatin1String("hpztai"))
+        return QStringLiteral("Y=是,N=否");
+    if (f == QLatin1String("falt") || f == QLatin1String("falt2"))
+        return QStringLiteral("Y=是,T=是,N=否,F=否");
+    if (f == QLatin1String("llfalt") || f == QLatin1String("llfalt2"))
+        return QStringLiteral("1=是,0=否");
+    return QString();
 }
 
 QString DisplayFormatOf(const QString &field, const Input &input)
@@ -987,7 +1008,7 @@ Template DefaultTemplate(const Input &input)
     Band footer;
     footer.kind = BandKind::PageFooter;
     footer.size = 8;
-    footer.rows << Row{{Cell{QStringLiteral("打印日期：[date]")},
+    footer.rows << Row{{Cell{QStringLiteral("打印日期：[now|yyyy/MM/dd HH:mm:ss]")},
                         Cell{QStringLiteral("第 [page] 页，共 [pages] 页"), 0, Align::Right}},
                        0};
     tpl.bands << footer;

@@ -30,11 +30,16 @@ Template DefaultTemplate(const Input &input);
 QString FieldCaption(const QString &field);
 // Unit prices and amounts: left out of prints without prices.
 bool IsPriceField(const QString &field);
+// Unit prices alone (jj, jj2, DJJ, InPrice, 单价 ...): never summed.
+bool IsUnitPriceField(const QString &field);
 // Numeric fields the default layout sums (not keys, line numbers, prices, rates).
 bool IsSummableField(const QString &field);
 // The display format the default layout prints a field with: the input's
 // price, amount or quantity format by the field's name; empty for others.
 QString DisplayFormatOf(const QString &field, const Input &input);
+// The words a flag field prints with ("Y=是,N=否", a FormatValue format): void,
+// audited, settled, received; empty for other fields.
+QString FlagFormatOf(const QString &field);
 // A template name of a print without prices: the function ID followed by "01".
 bool IsUnpricedTemplateName(const QString &fileName);
 

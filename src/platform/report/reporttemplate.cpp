@@ -187,6 +187,8 @@ public:
         }
         b.size = number(o, "size", 0, where);
         b.bold = boolean(o, "bold", false, where);
+        if (b.kind == BandKind::PageHeader)
+            b.firstPage = boolean(o, "firstPage", true, where);
         if (b.kind == BandKind::Detail) {
             b.dataset = text(o, "dataset", QString(), where);
             if (b.dataset.isEmpty())
@@ -475,6 +477,8 @@ QByteArray TemplateToText(const Template &tpl)
             lines << QStringLiteral("\"size\": ") + numberText(b.size);
         if (b.bold)
             lines << QStringLiteral("\"bold\": true");
+        if (b.kind == BandKind::PageHeader && !b.firstPage)
+            lines << QStringLiteral("\"firstPage\": false");
         if (b.kind == BandKind::Detail) {
             lines << QStringLiteral("\"dataset\": ") + jsonScalar(b.dataset);
             if (b.sumCaption != QStringLiteral("合计"))

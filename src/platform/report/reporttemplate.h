@@ -49,6 +49,9 @@ struct Band {
     QList<Row> rows;         // every band but Detail
     double size = 0;         // font size of the band; 0 takes the report's
     bool bold = false;
+    // PageHeader only: false leaves the first page to the title and header
+    // bands (a number the header already prints is not printed twice).
+    bool firstPage = true;
     // Detail only:
     QString dataset;         // alias of the dataset printed one line per row
     QList<Column> columns;

@@ -61,23 +61,87 @@ QVector<TIniFile::Section> TIniFile::load() const
     return sections;
 }
 
-void TIniFile::save(const QVector<Section> &sections) const
+QStringList TIniFile::lines() const
+{
+    QFile f(m_fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList out = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString &line : out)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();   // the final line break
+    return out;
+}
+
+void TIniFile::saveLines(const QStringList &lines) const
 {
     const QFileInfo info(m_fileName);
     QDir().mkpath(info.absolutePath());
-    QSaveFile f(m_fileName);
+    QSaveFile f(m_fileName);   // keeps an existing file's permissions
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
     QByteArray out;
-    for (const Section &s : sections) {
-        out += '[' + s.name.toUtf8() + "]\n";
-        for (const auto &kv : s.values)
-            out += kv.first.toUtf8() + '=' + QString(kv.second).replace('\n', ' ').toUtf8() + '\n';
-        out += '\n';
-    }
+    for (const QString &line : lines)
+        out += line.toUtf8() + '\n';
     if (f.write(out) != out.size() || !f.commit())
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
 }
+
+static bool isHeader(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith('[') && t.endsWith(']');
+}
+
+int TIniFile::headerLine(const QStringList &lines, const QString &section)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (isHeader(lines[i])) {
+            const QString t = lines[i].trimmed();
+            if (t.mid(1, t.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+    return -1;
+}
+
+int TIniFile::sectionEnd(const QStringList &lines, int header)
+{
+    int i = header + 1;
+    while (i < lines.size() && !isHeader(lines[i]))
+        ++i;
+    return i;
+}
+
+QString TIniFile::keyOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(';') || isHeader(line))
+        return QString();
+    const int eq = line.indexOf('=');
+    return eq < 0 ? QString() : line.left(eq).trimmed();
+}
+
+namespace {
+QString iniLine(const QString &key, const QString &value)
+{
+    return key + '=' + QString(value).replace('\n', ' ');
+}
+
+// After the section's last key line (or its header): comments and blank lines
+// that follow the keys stay in front of the next section.
+int insertPoint(const QStringList &lines, int header, int end)
+{
+    int at = header + 1;
+    for (int i = header + 1; i < end; ++i) {
+        const QString t = lines[i].trimmed();
+        if (!t.isEmpty() && !t.startsWith(';'))
+            at = i + 1;
+    }
+    return at;
+}
+} // namespace
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
@@ -137,21 +201,25 @@ QStringList TIniFile::ReadSections() const
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    auto sections = load();
-    int idx = findSection(sections, section);
-    if (idx < 0) {
-        sections.append(Section{section, {}});
-        idx = sections.size() - 1;
+    QStringList l = lines();
+    const int header = headerLine(l, section);
+    if (header < 0) {
+        if (!l.isEmpty() && !l.last().trimmed().isEmpty())
+            l << QString();
+        l << '[' + section + ']' << iniLine(key, value);
+        saveLines(l);
+        return;
     }
+    const int end = sectionEnd(l, header);
     bool found = false;
-    for (auto &kv : sections[idx].values)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.second = value;
+    for (int i = header + 1; i < end; ++i)
+        if (keyOf(l[i]).compare(key, Qt::CaseInsensitive) == 0) {
+            l[i] = iniLine(keyOf(l[i]), value);
             found = true;
         }
     if (!found)
-        sections[idx].values.append({key, value});
-    save(sections);
+        l.insert(insertPoint(l, header, end), iniLine(key, value));
+    saveLines(l);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -166,34 +234,43 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 void TIniFile::EraseSection(const QString &section)
 {
-    auto sections = load();
-    const int idx = findSection(sections, section);
-    if (idx < 0)
+    QStringList l = lines();
+    const int header = headerLine(l, section);
+    if (header < 0)
         return;
-    sections.removeAt(idx);
-    save(sections);
+    const int end = sectionEnd(l, header);
+    l.erase(l.begin() + header, l.begin() + end);
+    saveLines(l);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    auto sections = load();
-    const int idx = findSection(sections, section);
-    if (idx < 0)
+    QStringList l = lines();
+    const int header = headerLine(l, section);
+    if (header < 0)
         return;
-    auto &values = sections[idx].values;
-    for (int i = values.size() - 1; i >= 0; --i)
-        if (values[i].first.compare(key, Qt::CaseInsensitive) == 0)
-            values.removeAt(i);
-    save(sections);
+    for (int i = sectionEnd(l, header) - 1; i > header; --i)
+        if (keyOf(l[i]).compare(key, Qt::CaseInsensitive) == 0)
+            l.removeAt(i);
+    saveLines(l);
 }
 
 void TIniFile::WriteSectionValues(const QString &section, const QVector<QPair<QString, QString>> &values)
 {
-    auto sections = load();
-    const int idx = findSection(sections, section);
-    if (idx < 0)
-        sections.append(Section{section, values});
-    else
-        sections[idx].values = values;
-    save(sections);
+    QStringList l = lines();
+    int header = headerLine(l, section);
+    if (header < 0) {
+        if (!l.isEmpty() && !l.last().trimmed().isEmpty())
+            l << QString();
+        l << '[' + section + ']';
+        header = l.size() - 1;
+    } else {
+        for (int i = sectionEnd(l, header) - 1; i > header; --i)
+            if (!keyOf(l[i]).isEmpty())
+                l.removeAt(i);
+    }
+    int at = insertPoint(l, header, sectionEnd(l, header));
+    for (const auto &kv : values)
+        l.insert(at++, iniLine(kv.first, kv.second));
+    saveLines(l);
 }

@@ -2,7 +2,9 @@
 // A profile file of sections and "key=value" lines (UTF-8), as the program keeps
 // next to its executable: ServerConfig.ini, BaoBiaoConfig.Ini, config.Ini.
 // Every value is text; a missing file, section or key reads as the default.
-// Writes go to disk at once and atomically (a failed write leaves the old file).
+// Writes go to disk at once and atomically (a failed write leaves the old file)
+// and change only the lines they concern: comments (";" lines), blank lines and
+// the order of the other lines stay as they were, and so do the file's permissions.
 
 #include <QString>
 #include <QStringList>
@@ -38,8 +40,17 @@ private:
         QVector<QPair<QString, QString>> values;
     };
     QVector<Section> load() const;
-    void save(const QVector<Section> &sections) const;
     static int findSection(const QVector<Section> &s, const QString &name);
+
+    // The file's lines as they stand, and the file written back from them.
+    QStringList lines() const;
+    void saveLines(const QStringList &lines) const;
+    // Where a section's header is (-1 when missing) and where its lines end
+    // (the next header, or the end of the file).
+    static int headerLine(const QStringList &lines, const QString &section);
+    static int sectionEnd(const QStringList &lines, int header);
+    // The key of a "key=value" line; empty for headers, comments and other lines.
+    static QString keyOf(const QString &line);
 
     QString m_fileName;
 };

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
+#include <QMutex>
 #include <QNetworkInterface>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace Shell {
@@ -20,13 +23,44 @@ MessageHook &messageHook()
     static MessageHook hook;
     return hook;
 }
+
+// The folder of the path the program was started by. A program started
+// through a symbolic link (a workstation's folder holding links to shared
+// executables) works in the link's folder, not in the folder of the file the
+// link points at. argv[0] names that path: with a '/' relative to the working
+// folder at start, without one found on PATH. Anything else (argv[0] that is
+// not this program at all) keeps the executable's own folder.
+QString startedFromDir()
+{
+    static QMutex lock;
+    static QString dir;
+    const QMutexLocker locker(&lock);
+    if (!dir.isEmpty())
+        return dir;
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (!QCoreApplication::instance())
+        return exeDir;
+    const QStringList args = QCoreApplication::arguments();
+    const QString started = args.isEmpty() ? QString() : args.first();
+    QString path;
+    if (started.contains(QLatin1Char('/')))
+        path = QDir::cleanPath(QFileInfo(started).absoluteFilePath());
+    else if (!started.isEmpty())
+        path = QStandardPaths::findExecutable(started);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (!path.isEmpty() && QFileInfo(path).canonicalFilePath() == self)
+        dir = QFileInfo(path).absolutePath();
+    else
+        dir = exeDir;
+    return dir;
+}
 } // namespace
 
 QString ProgramDir()
 {
     QString dir = programDirOverride();
     if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
+        dir = startedFromDir();
     if (!dir.endsWith('/'))
         dir += '/';
     return dir;

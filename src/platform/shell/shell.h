@@ -10,9 +10,9 @@ class QWidget;
 
 namespace Shell {
 
-// The program's folder (the executable's folder unless a test moved it),
-// always with a trailing '/'. Data, reports, pictures, backups and the INI
-// files all live under it.
+// The program's folder: the folder of the path the program was started by (a
+// symbolic link's own folder) unless a test moved it, always with a trailing
+// '/'. Data, reports, pictures, backups and the INI files all live under it.
 QString ProgramDir();
 void SetProgramDir(const QString &dir);
 

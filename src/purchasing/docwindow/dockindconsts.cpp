@@ -88,6 +88,7 @@ const TDocKindConsts InquiryDocConsts{.ClassName = "Twdj_xsthd",
                                       .CopyPartnerTerms = false,
                                       .TintGrid = true,
                                       .DateOnly = true,
+                                      .DefaultsFallback = "5003",
                                       .CheckLines = true};
 
 TDocChanges DocChanges(const TClientDataSet *dataSet)

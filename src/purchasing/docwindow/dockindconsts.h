@@ -66,7 +66,11 @@ struct TDocKindConsts {
     bool ShowBottomPanel = true;             // deposit, payment and shipping
     bool CopyPartnerTerms = true;            // a picked supplier brings its payment and shipping too
     bool TintGrid = false;                   // quantity title in yellow, source and tracking columns tinted
-    bool DateOnly = false;                   // a new document's `rq` is today without the time of day
+    bool DateOnly = false;                   // a new document's `rq` is today without the time of day;
+                                             // the date editor shows it as yyyy/MM/dd
+    // Where a new document finds no remembered currency, tax or handler of its
+    // own kind yet, it takes those of this kind (the inquiry: the plan's).
+    const char *DefaultsFallback = nullptr;
     // The lines are checked before they go to the engine: a goods code, and a
     // quantity that is a number and not negative.
     bool CheckLines = false;

@@ -234,7 +234,7 @@ QWidget *TPurchaseDocWindow::buildHeader()
     DBDateTimeEditEh1 = new QDateEdit(Panel2);
     DBDateTimeEditEh1->setObjectName(u"DBDateTimeEditEh1"_s);
     DBDateTimeEditEh1->setCalendarPopup(true);
-    DBDateTimeEditEh1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DBDateTimeEditEh1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DBDateTimeEditEh1->setMinimumDate(QDate(1900, 1, 1));
     DBDateTimeEditEh1->setSpecialValueText(u" "_s);   // no date
     connect(DBDateTimeEditEh1, &QDateEdit::dateChanged, this, [this](const QDate &d) {
@@ -313,7 +313,7 @@ QWidget *TPurchaseDocWindow::buildHeader()
         source->hide();
     }
     ++r;
-    g->addWidget(label(u"备注(Top)"_s), r, 0);
+    g->addWidget(label(u"单据备注"_s), r, 0);
     g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 5);
     if (DBCheckBoxEh2) {
         auto *boxes = new QWidget(Panel2);
@@ -378,9 +378,9 @@ void TPurchaseDocWindow::buildGrid()
     if (m_consts.SourceNoTitle) {
         col(u"lldNO"_s, QString::fromUtf8(m_consts.SourceNoTitle), 100);
         col(u"lldshl"_s, QString::fromUtf8(m_consts.SourceQtyTitle), 70);
-        col(u"LDNo"_s, u"来源ID"_s, 50);
+        col(u"LDNo"_s, u"来源行号"_s, 50);
     }
-    col(u"bz"_s, u"备注(Main)"_s, 120, true);
+    col(u"bz"_s, u"明细备注"_s, 120, true);
     if (m_consts.TrackedQtyTitle) {
         col(u"JHSHL"_s, QString::fromUtf8(m_consts.TrackedQtyTitle), 70);
         col(u"JONO"_s, u"最近转出单号"_s, 100);
@@ -793,6 +793,9 @@ void TPurchaseDocWindow::SpeedButton1Click()
     SetHeaderValue(u"JianDanRQ"_s, now);
     QString bbid, sbid, ygid;
     ReadBaoBiaoConfig(bbid, sbid, ygid, FuncId());
+    if (m_consts.DefaultsFallback && bbid.trimmed().isEmpty() && sbid.trimmed().isEmpty()
+        && ygid.trimmed().isEmpty())
+        ReadBaoBiaoConfig(bbid, sbid, ygid, QLatin1String(m_consts.DefaultsFallback));
     SetHeaderValue(u"bbid"_s, bbid);
     SetHeaderValue(u"sbid"_s, sbid);
     SetHeaderValue(u"ygid"_s, ygid);
@@ -1054,7 +1057,7 @@ void TPurchaseDocWindow::ShenHeYesClick()
         ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
         return;
     }
-    DocShell::ShowSaveRefusal(this, WriteAudit(true));
+    DocShell::ShowSaveRefusal(this, AuditDocument(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1073,7 +1076,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
         Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
         return;
     }
-    DocShell::ShowSaveRefusal(this, WriteAudit(false));
+    DocShell::ShowSaveRefusal(this, AuditDocument(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -1093,7 +1096,8 @@ void TPurchaseDocWindow::RunPrint(const QString &templateName, bool design)
     if (!openPrintData())
         return;
     RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, design, true, this);
+                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
+                  AuditPrintVariables(), design, true, this);
 }
 
 void TPurchaseDocWindow::NPrAClick()
@@ -1109,8 +1113,8 @@ void TPurchaseDocWindow::NPrCClick()
     if (!openPrintData())
         return;
     PrintDirect(UnpricedTemplateName(m_consts.FuncId()), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, {}, CheckBoxPrint->isChecked(),
-                ProductTitle);
+                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, AuditPrintVariables(),
+                CheckBoxPrint->isChecked(), ProductTitle);
 }
 
 // ============================================================== lines

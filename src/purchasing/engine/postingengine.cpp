@@ -22,6 +22,14 @@
 
 namespace {
 
+// A rule of the engine said no: its text is what the window shows. (Derived
+// from TDbError so that every guard on the way out rolls back as for a
+// failure; the engine's answer tells the two apart.)
+class TPostRefusal : public TDbError {
+public:
+    using TDbError::TDbError;
+};
+
 // ---------------------------------------------------------------- values
 
 enum class TValueKind {
@@ -161,7 +169,7 @@ std::optional<double> numberOf(const QVariant &v, const char *field)
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok)
-        throw TDbError(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
+        throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
     return d;
 }
 
@@ -602,20 +610,20 @@ public:
             const QString prefix = m_req.prefix.isEmpty() ? L(m_kind.prefix) : m_req.prefix.trimmed();
             number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
             if (number.isEmpty())
-                throw TDbError(QStringLiteral("无法生成单据编号"));
+                throw TPostRefusal(QStringLiteral("无法生成单据编号"));
         } else {
             number = m_req.docNo.trimmed();
             const TDocState s = readState(m_conn, m_kind, number);
             if (!s.exists)
-                throw TDbError(QStringLiteral("没有您要编辑的记录：%1").arg(number));
+                throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(number));
             if (s.audited)
-                throw TDbError(refusal("此单已审核", number, QStringLiteral("编辑")));
+                throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("编辑")));
             if (s.isVoid)
-                throw TDbError(refusal("此单已作废", number, QStringLiteral("编辑")));
+                throw TPostRefusal(refusal("此单已作废", number, QStringLiteral("编辑")));
             if (m_kind.guardTakenOver) {
                 const QList<TPurchaseDocKind> by = takenOverBy(m_conn, m_kind, number);
                 if (!by.isEmpty())
-                    throw TDbError(takenOverRefusal(m_kind, number, QStringLiteral("编辑"), by));
+                    throw TPostRefusal(takenOverRefusal(m_kind, number, QStringLiteral("编辑"), by));
             }
         }
         m_number = number;
@@ -678,7 +686,7 @@ private:
                                             L(m_kind.key)),
                                    p);
                 if (n == 0)
-                    throw TDbError(QStringLiteral("没有您要编辑的记录：%1").arg(m_number));
+                    throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(m_number));
             } else {
                 QStringList names{L(m_kind.key), QStringLiteral("ZRDH"), QStringLiteral("djlx"),
                                   QStringLiteral("JianDanRq")};
@@ -705,7 +713,7 @@ private:
     {
         const auto n = numberOf(value, field);
         if (!n && m_kind.emptyPriceFails)
-            throw TDbError(QStringLiteral("明细行的%1为空").arg(QLatin1String(field)));
+            throw TPostRefusal(QStringLiteral("明细行的%1为空").arg(QLatin1String(field)));
         return n.value_or(0.0);
     }
 
@@ -719,7 +727,7 @@ private:
         if (name == QLatin1String("shl")) {
             const double q = numberOf(v, f.name).value_or(0.0);
             if (q < 0 && m_kind.negativeQtyFails)
-                throw TDbError(QStringLiteral("明细行的数量不能为负数"));
+                throw TPostRefusal(QStringLiteral("明细行的数量不能为负数"));
             return q;
         }
         if (name.startsWith(QLatin1String("jj")))
@@ -746,7 +754,7 @@ private:
                 continue;
             const TDocState s = readState(m_conn, source, sourceNo);
             if (s.exists && s.isVoid)
-                throw TDbError(refusal("来源单据已作废", sourceNo, QStringLiteral("转入")));
+                throw TPostRefusal(refusal("来源单据已作废", sourceNo, QStringLiteral("转入")));
         }
     }
 
@@ -783,7 +791,7 @@ private:
                 }
             }
             if (!found[i].id.isValid())
-                throw TDbError(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(bm, textOf(c.original, "DNo")));
+                throw TPostRefusal(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(bm, textOf(c.original, "DNo")));
         }
         return found;
     }
@@ -985,7 +993,7 @@ void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant 
     auto num = [](const QVariant &v, const char *field) {
         const auto n = numberOf(v, field);
         if (!n)
-            throw TDbError(QStringLiteral("货品价格为空"));
+            throw TPostRefusal(QStringLiteral("货品价格为空"));
         return *n;
     };
     const double p1 = num(price1, "InPrice"), p2 = num(price2, "OutPrice"), p3 = num(price3, "Price");
@@ -1085,7 +1093,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     if (request.action != EngineAdd && request.action != EngineEdit)
         return TSaveResult::Refuse(QStringLiteral("保存只能是新增或编辑"));
     QString number;
-    std::optional<QString> failure;
+    std::optional<QString> refusal, failure;
     try {
         TStatements st(conn);
         TTransaction tx(conn);
@@ -1100,6 +1108,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         TSaver saver(st, request);
         saver.Run(number);
         tx.Commit();
+    } catch (const TPostRefusal &e) {
+        refusal = e.Message();
     } catch (const TDbError &e) {
         failure = e.Message();
     } catch (const std::exception &e) {
@@ -1107,8 +1117,10 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     }
     // A refused first save names the number it drew (not used up: the next save draws it again).
     const QString docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
+    if (refusal)
+        return {TSaveResult::Refused, *refusal, docNo};
     if (failure)
-        return {TSaveResult::Refused, *failure, docNo};
+        return {TSaveResult::Failed, failure->trimmed(), docNo};
     return TSaveResult::Ok(docNo);
 }
 
@@ -1124,7 +1136,7 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
             // Only a void document is deleted: its lines count nowhere any more.
             const TDocState s = readState(conn, d, number);
             if (s.exists && !s.isVoid)
-                throw TDbError(QStringLiteral("请先作废，后删除。谢谢！"));
+                throw TPostRefusal(QStringLiteral("请先作废，后删除。谢谢！"));
             exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.lineTable), L(d.key)), byNumber);
             exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)), byNumber);
             if (request.deleteExtra)
@@ -1134,15 +1146,15 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
         } else if (request.action == EngineVoid) {
             const TDocState s = readState(conn, d, number);
             if (!s.exists)
-                throw TDbError(QStringLiteral("没有您要作废的记录：%1").arg(number));
+                throw TPostRefusal(QStringLiteral("没有您要作废的记录：%1").arg(number));
             if (s.audited)
-                throw TDbError(refusal("此单已审核", number, QStringLiteral("作废")));
+                throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("作废")));
             if (s.isVoid)
-                throw TDbError(refusal("此单已作废", number, QStringLiteral("作废")));
+                throw TPostRefusal(refusal("此单已作废", number, QStringLiteral("作废")));
             if (d.guardTakenOver) {
                 const QList<TPurchaseDocKind> by = takenOverBy(conn, d, number);
                 if (!by.isEmpty())
-                    throw TDbError(takenOverRefusal(d, number, QStringLiteral("作废"), by));
+                    throw TPostRefusal(takenOverRefusal(d, number, QStringLiteral("作废"), by));
             }
             exec(st, QStringLiteral("UPDATE %1 SET zf = 'Y' WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
                  byNumber);
@@ -1164,10 +1176,12 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
             tracker.Recompute(number, QString(), false);
         }
         tx.Commit();
-    } catch (const TDbError &e) {
+    } catch (const TPostRefusal &e) {
         return TSaveResult::Refuse(e.Message());
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
     } catch (const std::exception &e) {
-        return TSaveResult::Refuse(QString::fromLocal8Bit(e.what()));
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
     return TSaveResult::Ok();
 }

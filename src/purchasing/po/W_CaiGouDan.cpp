@@ -76,7 +76,7 @@ QDateEdit *newDateBox(QWidget *parent, const QString &name)
 {
     auto *box = new QDateEdit(parent);
     box->setObjectName(name);
-    box->setDisplayFormat(u"yyyy-MM-dd"_s);
+    box->setDisplayFormat(u"yyyy/MM/dd"_s);
     box->setCalendarPopup(true);
     box->setMinimumDate(kNoDate);
     box->setSpecialValueText(u" "_s);
@@ -261,7 +261,7 @@ void TW_PO::buildUi()
     grid->addWidget(fieldLabel(u"其它单号"_s, false, Panel2), 3, 6);
     grid->addWidget(lineEdit(u"HKPONO"_s, Panel2, false), 3, 7);
 
-    grid->addWidget(fieldLabel(u"备注(Top)"_s, false, Panel2), 4, 0);
+    grid->addWidget(fieldLabel(u"单据备注"_s, false, Panel2), 4, 0);
     grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 5);
     grid->addWidget(fieldLabel(u"建单日期"_s, false, Panel2), 4, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
@@ -484,6 +484,8 @@ void TW_PO::openHeader(const QString &statement, const QVariantMap &params)
     try {
         CD_CGD_top->Open();
     } catch (const TDbError &e) {
+        if (AfterDone())
+            return;   // the controls keep showing the saved order
         showHeader();
         ShowFailure(e.Message());
         return;
@@ -789,13 +791,16 @@ void TW_PO::ShowSaveAnswer(const TSaveResult &answer)
         return;
     case TSaveResult::Refused: {
         // Nothing is taken as saved and the window keeps what was typed. The
-        // reason's first line is the server's own word; what follows it is the
-        // database's or the connection's cause, which goes under the details only.
+        // server's rule is said after the window's sentence.
         const QString said = answer.Said();
         Shell::MessageWithDetails(this, said.isEmpty() ? RefusedText : RefusedText + u"\n"_s + said, kHintCaption,
                                   QMessageBox::NoIcon, answer.Cause());
         return;
     }
+    case TSaveResult::Failed:
+        // The database's or the connection's words go under the details only.
+        Shell::MessageWithDetails(this, RefusedText, kHintCaption, QMessageBox::NoIcon, answer.Cause());
+        return;
     case TSaveResult::Done:
         return;
     }
@@ -816,6 +821,9 @@ void TW_PO::DocSaved(const TSaveResult &answer)
     }
     Shell::Message(this, DoneText(action), kHintCaption, QMessageBox::NoIcon);
     WriteSystemLog(Title, m_openTime, ActionCaption(action), answer.docNo);
+    // The order is stored: one action, one answer. A reload that cannot reach
+    // the server (it went away just after the commit) says nothing more, and
+    // the window keeps showing the saved order under its number.
     ReloadDoc();
     LoadBrowseList();
 }
@@ -835,7 +843,7 @@ void TW_PO::ShenHeYesClick()
 {
     if (number().isEmpty())
         return;
-    if (const TSaveResult done = WriteAudit(true); !done) {
+    if (const TSaveResult done = AuditDocument(true); !done) {
         DocShell::ShowSaveRefusal(this, done);
         return;
     }
@@ -857,7 +865,7 @@ void TW_PO::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    if (const TSaveResult done = WriteAudit(false); !done) {
+    if (const TSaveResult done = AuditDocument(false); !done) {
         DocShell::ShowSaveRefusal(this, done);
         return;
     }
@@ -887,7 +895,7 @@ void TW_PO::RunPrint(const QString &templateName, bool design)
     QList<QAbstractItemModel *> sets;
     QStringList names;
     if (printPrepare(sets, names))
-        RunReportFile(templateName, sets, names, {}, design, true, this);
+        RunReportFile(templateName, sets, names, AuditPrintVariables(), design, true, this);
 }
 
 void TW_PO::NPrAClick()
@@ -909,7 +917,7 @@ void TW_PO::NPrCClick()
     // Prices and amounts go to paper only for a user who may see both.
     const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
-    PrintDirect(templateName, sets, names, {}, CheckPrint->isChecked(), ProductTitle);
+    PrintDirect(templateName, sets, names, AuditPrintVariables(), CheckPrint->isChecked(), ProductTitle);
 }
 
 void TW_PO::SpeedButton14Click()

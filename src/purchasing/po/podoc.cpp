@@ -149,7 +149,7 @@ TSaveResult ReadSaveAnswer(const QVariantList &args)
         return TSaveResult::Ok(number);
     if (note == QLatin1String("T"))
         return TSaveResult::BusyNow();
-    return TSaveResult::Refuse(raw.startsWith(QLatin1Char('\n')) ? raw : note);
+    return TSaveResult::FromWire(raw);
 }
 
 TSaveResult SendSave(QVariantList args, const TServerCall &call)

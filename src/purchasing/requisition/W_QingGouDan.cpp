@@ -136,7 +136,7 @@ TSaveResult Requisition::ReadSaveAnswer(const QVariantList &args)
     const QString no = args.value(5).toString().trimmed();
     if (!no.isEmpty())
         return TSaveResult::Ok(no);
-    return TSaveResult::Refuse(args.value(6).toString());
+    return TSaveResult::FromWire(args.value(6).toString());
 }
 
 // ====================================================================== building
@@ -278,7 +278,7 @@ void TW_QG::buildUi()
         h->addWidget(SpeedButton15);
         grid->addWidget(flags, 3, 4, 1, 2);
     }
-    grid->addWidget(fieldLabel(u"备注(Top)"_s, false, Panel2), 4, 0);
+    grid->addWidget(fieldLabel(u"单据备注"_s, false, Panel2), 4, 0);
     grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 3);
     grid->addWidget(fieldLabel(u"制单人"_s, false, Panel2), 4, 4);
     QLineEdit *maker = lineEdit(u"zdr"_s, Panel2, true);
@@ -299,27 +299,22 @@ void TW_QG::buildUi()
     CheckPrint->setChecked(true);
     CheckPrint->setVisible(false);
 
-    // The state, the closed flag and the creation time stay readable in both states.
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(Panel2, 1);
-    auto *side = new QGridLayout;
-    side->addWidget(new QLabel(u"状态"_s, this), 0, 0);
-    EditStatus->setMaximumWidth(90);
-    side->addWidget(EditStatus, 0, 1);
-    CheckFalt = new QCheckBox(u"已结清"_s, this);
+    // The state, the closed flag and the creation time: a last column of the
+    // header grid, the creation moment wide enough for its date and time.
+    grid->addWidget(fieldLabel(u"状态"_s, false, Panel2), 0, 6);
+    EditStatus->setParent(Panel2);
+    grid->addWidget(EditStatus, 0, 7);
+    CheckFalt = new QCheckBox(u"已结清"_s, Panel2);
     CheckFalt->setObjectName(u"CheckFalt"_s);
     CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckFalt->setFocusPolicy(Qt::NoFocus);
-    side->addWidget(CheckFalt, 1, 1);
-    side->addWidget(new QLabel(u"建单日期"_s, this), 2, 0);
-    QLineEdit *created = lineEdit(u"JianDanRQ"_s, this, true);
+    grid->addWidget(CheckFalt, 1, 7);
+    grid->addWidget(fieldLabel(u"建单日期"_s, false, Panel2), 2, 6);
+    QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
     created->setEnabled(false);
-    created->setMaximumWidth(150);
-    side->addWidget(created, 2, 1);
-    side->setRowStretch(3, 1);
-    top->addLayout(side);
-    layout->addLayout(top);
+    created->setMinimumWidth(created->fontMetrics().horizontalAdvance(u"2026/12/13 04:22:16"_s) + 16);
+    grid->addWidget(created, 2, 7);
+    layout->addWidget(Panel2);
 
     // ---- lines
     DBGridEh1 = new TDBGridEh(this);
@@ -497,6 +492,12 @@ void TW_QG::openDoc(const QString &number)
     try {
         CD_QGD_top->Open();
     } catch (const TDbError &e) {
+        if (AfterDone()) {
+            // The requisition is stored: the controls keep showing it, under its number.
+            if (QLineEdit *e = m_edits.value(KeyField.toLower()))
+                e->setText(number);
+            return;
+        }
         showHeader();
         ShowFailure(e.Message());
         return;
@@ -754,7 +755,7 @@ TSaveResult TW_QG::callServer(QgAction action)
         m_last = ReadSaveAnswer(args);
     } catch (const TDbError &e) {
         // No answer (the server went away, or failed): nothing is taken as done.
-        m_last = TSaveResult::Refuse(e.Message());
+        m_last = TSaveResult::Failure(e.Message());
     }
     if (m_last && (saving || action == QgAction::Void || action == QgAction::Delete))
         WriteSystemLog(Title, m_openTime, actionCaption(action), m_last.docNo);
@@ -769,6 +770,26 @@ TSaveResult TW_QG::SendSave()
 TSaveResult TW_QG::SendVoidOrDelete()
 {
     return callServer(m_action);
+}
+
+// A void or delete without an answer: the requisition as stored now tells
+// whether it was done (GetDocState reads "N", "N" when it cannot read, which
+// is neither void nor gone).
+TSaveResult TW_QG::FindOutLost(const TSaveResult &failed)
+{
+    const QString no = Number();
+    if (no.isEmpty() || no == Placeholder)
+        return failed;
+    QString zt, zf;
+    GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
+    const bool done = m_sent == QgAction::Void     ? zf.trimmed() == u"Y"_s
+                    : m_sent == QgAction::Delete ? zt.isEmpty() && zf.isEmpty()
+                                                 : false;
+    if (!done)
+        return failed;
+    m_last = TSaveResult::Ok(no);
+    WriteSystemLog(Title, m_openTime, actionCaption(m_sent), no);
+    return m_last;
 }
 
 TSaveResult TW_QG::WriteAudit(bool audited)
@@ -789,8 +810,11 @@ void TW_QG::ShowSaveAnswer(const TSaveResult &result)
         text = u"数据保存不成功,请重新编辑！"_s;
     else
         text = DocTexts::Failed;
-    Shell::MessageWithDetails(this, result.reason.isEmpty() ? text : text + u"\n"_s + result.reason.section(u'\n', 0, 0),
-                              kHintCaption, QMessageBox::NoIcon, result.reason.section(u'\n', 1));
+    // A refusal: the sentence, then the rule. A failure: the sentence alone,
+    // the database's or server's words under the details.
+    const QString said = result.Said();
+    Shell::MessageWithDetails(this, said.isEmpty() ? text : text + u"\n"_s + said, kHintCaption, QMessageBox::NoIcon,
+                              result.Cause());
 }
 
 void TW_QG::SpeedButton5Click()
@@ -847,7 +871,7 @@ void TW_QG::ShenHeYesClick()
 {
     if (Number().isEmpty())
         return;
-    ShowSaveAnswer(WriteAudit(true));
+    ShowSaveAnswer(AuditDocument(true));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -862,7 +886,7 @@ void TW_QG::ShenHeNoClick()
         Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
         return;
     }
-    ShowSaveAnswer(WriteAudit(false));
+    ShowSaveAnswer(AuditDocument(false));
     ShowDocStatus();
     UpdateAuditMenu();
 }
@@ -888,7 +912,7 @@ void TW_QG::RunPrint(const QString &templateName, bool design)
     QList<QAbstractItemModel *> sets;
     QStringList names;
     if (printPrepare(sets, names))
-        RunReportFile(templateName, sets, names, {}, design, true, this);
+        RunReportFile(templateName, sets, names, AuditPrintVariables(), design, true, this);
 }
 
 void TW_QG::NPrAClick()
@@ -910,7 +934,7 @@ void TW_QG::NPrCClick()
     // Prices and amounts go to paper only for a user who may see both.
     const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
                                                                           : PricedTemplateName(FuncId);
-    PrintDirect(templateName, sets, names, {}, CheckPrint->isChecked(), kHintCaption);
+    PrintDirect(templateName, sets, names, AuditPrintVariables(), CheckPrint->isChecked(), kHintCaption);
 }
 
 void TW_QG::SpeedButton13Click()

@@ -154,6 +154,7 @@ protected:
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
     void ShowSaveAnswer(const TSaveResult &result) override;
+    TSaveResult FindOutLost(const TSaveResult &failed) override;
     void RunPrint(const QString &templateName, bool design) override;
     void FormClose() override;
 

@@ -37,13 +37,13 @@ TDocSearchForm::TDocSearchForm(TADOQuery *query, QString headerTable, QString op
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(DateFormat);
+    DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     search->addWidget(DateTimePicker1, 0, 1);
     search->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new QDateEdit(this);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
     DateTimePicker2->setCalendarPopup(true);
-    DateTimePicker2->setDisplayFormat(DateFormat);
+    DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     search->addWidget(DateTimePicker2, 0, 3);
     BtnDateRefresh = new QPushButton(dateButton, this);
     search->addWidget(BtnDateRefresh, 0, 4);

@@ -255,7 +255,14 @@ void TTransferLineForm::FormShow()
     for (const char *f : {"JJ", "jj2", "jj3"})
         DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), prices);
     LoadSourceLines();
-    BitBtn1->setEnabled(Target() != nullptr);
+    updateTakeButton();
+}
+
+void TTransferLineForm::updateTakeButton()
+{
+    // Nothing to take from an empty list (or when every line has been taken).
+    const TADOQuery *view = View();
+    BitBtn1->setEnabled(Target() != nullptr && view && view->Active() && !view->IsEmpty());
 }
 
 void TTransferLineForm::LoadSourceLines()
@@ -319,4 +326,5 @@ void TTransferLineForm::dropCurrentViewRow()
     rest.rows.remove(current);
     view->LoadResult(rest);
     view->SetRecNo(current);   // the next row, or the last when the taken one was last
+    updateTakeButton();
 }

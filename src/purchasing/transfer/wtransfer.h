@@ -119,6 +119,7 @@ protected:
 
 private:
     void dropCurrentViewRow();
+    void updateTakeButton();
 
     const TTransferConsts &m_consts;
     QString m_sourceNo;

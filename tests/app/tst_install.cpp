@@ -1,0 +1,666 @@
+// A program folder laid out by scripts/install, as an installer meets it: what
+// it holds (and that it holds no database), its ServerConfig.ini with every
+// setting at its default, a start on SQLite, through a symbolic link, and, on
+// the PostgreSQL run, the README's commands for several workstations tried on
+// the test cluster and two workstations started on the database they made.
+// Also the warning about a database password that others can read.
+
+#include "app/menuregistry.h"
+#include "core/settings.h"
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
+#include "platform/shell/inifile.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString sourceDir() { return qEnvironmentVariable("ZUVO_SOURCE_DIR"); }
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct TRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program (or "bash -c" a command line) to its end, with input on stdin.
+TRun run(const QString &program, const QStringList &args, const QByteArray &input = {},
+         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QString &workDir = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    TRun r;
+    if (!p.waitForStarted(10000)) {
+        r.err = p.errorString();
+        return r;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A command line of the README as bash runs it, without a terminal (setsid):
+// a password prompt reads standard input.
+TRun shell(const QString &command, const QByteArray &input, const QProcessEnvironment &env)
+{
+    return run(QStringLiteral("setsid"), {QStringLiteral("-w"), QStringLiteral("bash"), QStringLiteral("-c"), command},
+               input, env);
+}
+
+QString failure(const TRun &r)
+{
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(r.exitCode).arg(r.out, r.err);
+}
+
+QProcessEnvironment programEnv(const QString &home = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!home.isEmpty())
+        env.insert(QStringLiteral("HOME"), home);
+    return env;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    return run(QStringLiteral("cp"), {QStringLiteral("-a"), from + QStringLiteral("/."), to}).exitCode == 0;
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QString readText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString &file, const QByteArray &text, QFileDevice::Permissions permissions)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    QVERIFY(QFile::setPermissions(file, permissions));
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kWorldReadable = kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// The README's section on several workstations: its indented lines.
+QStringList readmeSection()
+{
+    const QStringList lines = readText(sourceDir() + QStringLiteral("/README.md")).split(QLatin1Char('\n'));
+    QStringList out;
+    bool in = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("## ")))
+            in = line.startsWith(QLatin1String("## Several workstations"));
+        else if (in && line.startsWith(QLatin1String("    ")))
+            out << line.trimmed();
+    }
+    return out;
+}
+
+QStringList readmeLines(const QString &start)
+{
+    QStringList out;
+    for (const QString &line : readmeSection())
+        if (line.startsWith(start))
+            out << line;
+    return out;
+}
+} // namespace
+
+class TestInstall : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void folderHoldsTheProgramAndNoDatabase();
+    void templateHoldsEverySettingAtItsDefault();
+    void programKeepsTheTemplatesComments();
+    void startsOnSqlite();
+    void startsThroughALink();
+    void passwordWarning_data();
+    void passwordWarning();
+
+    void readmeCommandsOnPostgres();
+
+private:
+    // A fresh copy of the installed folder.
+    QString workstation();
+
+    QTemporaryDir m_tmp;
+    QString m_installed;
+    int m_copies = 0;
+    // PostgreSQL run: what the README's commands made, dropped at the end.
+    QString m_pgAccount;
+    QString m_pgDatabase;
+    QProcessEnvironment m_pgAdminEnv;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    m_installed = m_tmp.filePath(QStringLiteral("installed"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUVO_BUILD_DIR"), QStringLiteral(ZUVO_BUILD_DIR));
+    const TRun r = run(QStringLiteral("bash"),
+                       {sourceDir() + QStringLiteral("/scripts/install"), QStringLiteral("--no-build"), m_installed}, {},
+                       env);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+}
+
+void TestInstall::cleanupTestCase()
+{
+    if (!m_pgDatabase.isEmpty())
+        run(QStringLiteral("dropdb"), {QStringLiteral("--force"), QStringLiteral("--if-exists"), m_pgDatabase}, {}, m_pgAdminEnv);
+    if (!m_pgAccount.isEmpty())
+        run(QStringLiteral("dropuser"), {QStringLiteral("--if-exists"), m_pgAccount}, {}, m_pgAdminEnv);
+}
+
+QString TestInstall::workstation()
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("ws%1").arg(++m_copies));
+    QDir().mkpath(dir);
+    if (!copyTree(m_installed, dir))
+        return QString();
+    return dir;
+}
+
+void TestInstall::folderHoldsTheProgramAndNoDatabase()
+{
+    if (TestDb::Postgres())
+        QSKIP("the layout is the same on every run");
+    const QStringList files = filesUnder(m_installed);
+    for (const QString &exe : {QStringLiteral("ZuvoMD"), QStringLiteral("ZuvoServer")})
+        QVERIFY2(QFileInfo(m_installed + '/' + exe).isExecutable(), qPrintable(exe));
+    QVERIFY(files.contains(QStringLiteral("ServerConfig.ini")));
+    QVERIFY(files.filter(QRegularExpression(QStringLiteral("^Report/"))).size() > 0);
+    QVERIFY(files.filter(QRegularExpression(QStringLiteral("^Images/"))).size() > 0);
+    QCOMPARE(readText(m_installed + QStringLiteral("/ServerConfig.ini")),
+             readText(sourceDir() + QStringLiteral("/deploy/ServerConfig.ini")));
+    // No database, no test programs, nothing the build left in its own bin folder.
+    QVERIFY2(files.filter(QRegularExpression(QStringLiteral("\\.db|-wal$|-shm$|^data/|^tst_|^BACKUP/"))).isEmpty(),
+             qPrintable(files.join(' ')));
+    for (const QString &f : files)
+        QVERIFY2(QStringList({QStringLiteral("ZuvoMD"), QStringLiteral("ZuvoServer"), QStringLiteral("ServerConfig.ini")})
+                         .contains(f)
+                     || f.startsWith(QLatin1String("Report/")) || f.startsWith(QLatin1String("Images/")),
+                 qPrintable(f));
+
+    // Installing again over a folder in use keeps its settings.
+    TIniFile(m_installed + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QStringLiteral("52999"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUVO_BUILD_DIR"), QStringLiteral(ZUVO_BUILD_DIR));
+    const TRun r = run(QStringLiteral("bash"),
+                       {sourceDir() + QStringLiteral("/scripts/install"), QStringLiteral("--no-build"), m_installed}, {},
+                       env);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QCOMPARE(TIniFile(m_installed + QStringLiteral("/ServerConfig.ini")).ReadString(QStringLiteral("AppServer"), QStringLiteral("Port")),
+             QStringLiteral("52999"));
+    TIniFile(m_installed + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QStringLiteral("52110"));
+}
+
+void TestInstall::templateHoldsEverySettingAtItsDefault()
+{
+    if (TestDb::Postgres())
+        QSKIP("the template is the same on every run");
+    const QString templ = sourceDir() + QStringLiteral("/deploy/ServerConfig.ini");
+    const TIniFile ini(templ);
+
+    // Every key the program and the server read from ServerConfig.ini stands in it.
+    static const QRegularExpression pair(QStringLiteral(
+        R"re(QStringLiteral\("(Database|AppServer|System|Production|Gate|Menu|Programs|ConfigLogin|FindPublic)"\),\s*(?:QStringLiteral\(|QLatin1String\()?"(\w+)")re"));
+    static const QRegularExpression serverNumber(QStringLiteral(R"re(\bnumber\("(\w+)")re"));
+    static const QRegularExpression serverText(QStringLiteral(R"re(\btext\((?:s|QStringLiteral\("(\w+)"\)),\s*"(\w+)")re"));
+    static const QRegularExpression dbKey(QStringLiteral(R"re(read\((?:ini|TIniFile\(iniFile\)), QStringLiteral\("(\w+)"\))re"));
+    int keys = 0;
+    QDirIterator it(sourceDir(), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString rel = QDir(sourceDir()).relativeFilePath(file);
+        if (!rel.startsWith(QLatin1String("src/")) && !rel.startsWith(QLatin1String("server/")))
+            continue;
+        const QString text = readText(file);
+        auto expect = [&](const QString &section, const QString &key) {
+            ++keys;
+            QVERIFY2(ini.ValueExists(section, key), qPrintable(QStringLiteral("[%1] %2 (%3)").arg(section, key, rel)));
+        };
+        for (auto m = pair.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            expect(match.captured(1), match.captured(2));
+        }
+        if (rel == QLatin1String("server/serverconfig.cpp")) {
+            for (auto m = serverNumber.globalMatch(text); m.hasNext();)
+                expect(QStringLiteral("AppServer"), m.next().captured(1));
+            for (auto m = serverText.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                expect(match.captured(1).isEmpty() ? QStringLiteral("AppServer") : match.captured(1), match.captured(2));
+            }
+        }
+        if (rel == QLatin1String("src/platform/dataset/dbsettings.cpp"))
+            for (auto m = dbKey.globalMatch(text); m.hasNext();)
+                expect(QStringLiteral("Database"), m.next().captured(1));
+        if (rel == QLatin1String("src/core/settings.cpp"))
+            for (const QString &key : {QStringLiteral("OrderCloseOutCode"), QStringLiteral("PlanCloseOutCode"),
+                                      QStringLiteral("OrderRemarkCode"), QStringLiteral("ViewCloseOutCode"),
+                                      QStringLiteral("ViewRemarkCode")})
+                if (text.contains(key))
+                    expect(QStringLiteral("System"), key);
+    }
+    QVERIFY2(keys > 40, qPrintable(QString::number(keys)));   // the patterns still find the keys
+    for (const QString &program : {QStringLiteral("Word"), QStringLiteral("Excel"), QStringLiteral("Calculator")})
+        QVERIFY(ini.ValueExists(QStringLiteral("Programs"), program));
+
+    // Its values are the defaults: the server's settings from it equal those
+    // without any file, and so do the program's.
+    const TServerConfig fromTemplate = TServerConfig::FromIni(templ);
+    const TServerConfig defaults;
+    QCOMPARE(fromTemplate.address, defaults.address);
+    QCOMPARE(fromTemplate.port, defaults.port);
+    QCOMPARE(fromTemplate.supervisorCode, defaults.supervisorCode);
+    QCOMPARE(fromTemplate.orderCloseOutCode, defaults.orderCloseOutCode);
+    QCOMPARE(fromTemplate.planCloseOutCode, defaults.planCloseOutCode);
+    QCOMPARE(fromTemplate.orderRemarkCode, defaults.orderRemarkCode);
+    QCOMPARE(fromTemplate.viewCloseOutCode, defaults.viewCloseOutCode);
+    QCOMPARE(fromTemplate.viewRemarkCode, defaults.viewRemarkCode);
+    QCOMPARE(fromTemplate.deductionCode, defaults.deductionCode);
+    QCOMPARE(fromTemplate.vehicleEntryDeleter, defaults.vehicleEntryDeleter);
+    QCOMPARE(fromTemplate.switchboardUsers, defaults.switchboardUsers);
+    QCOMPARE(fromTemplate.maxFrameBeforeLogin, defaults.maxFrameBeforeLogin);
+    QCOMPARE(fromTemplate.maxFrameAfterLogin, defaults.maxFrameAfterLogin);
+    QCOMPARE(fromTemplate.loginWithinSeconds, defaults.loginWithinSeconds);
+    QCOMPARE(fromTemplate.maxConnections, defaults.maxConnections);
+    QCOMPARE(fromTemplate.idleSessionMinutes, defaults.idleSessionMinutes);
+    QCOMPARE(fromTemplate.statementSeconds, defaults.statementSeconds);
+    QCOMPARE(fromTemplate.maxElements, defaults.maxElements);
+    QCOMPARE(fromTemplate.maxDepth, defaults.maxDepth);
+    QCOMPARE(fromTemplate.maxBacklogBytes, defaults.maxBacklogBytes);
+    QCOMPARE(fromTemplate.memoryBudgetBytes, defaults.memoryBudgetBytes);
+    QCOMPARE(fromTemplate.reservedPercent, defaults.reservedPercent);
+    QCOMPARE(fromTemplate.maxSessionsPerUser, defaults.maxSessionsPerUser);
+    QCOMPARE(fromTemplate.bracketIdleSeconds, defaults.bracketIdleSeconds);
+    QCOMPARE(fromTemplate.bracketSeconds, defaults.bracketSeconds);
+    QCOMPARE(fromTemplate.bracketCooldownSeconds, defaults.bracketCooldownSeconds);
+    QCOMPARE(fromTemplate.loginDelayMs, defaults.loginDelayMs);
+    QCOMPARE(fromTemplate.loginDelayMaxMs, defaults.loginDelayMaxMs);
+    QCOMPARE(fromTemplate.lockoutFailures, defaults.lockoutFailures);
+    QCOMPARE(fromTemplate.lockoutWindowMinutes, defaults.lockoutWindowMinutes);
+    QCOMPARE(fromTemplate.lockoutMinutes, defaults.lockoutMinutes);
+    QCOMPARE(fromTemplate.pendingGoodsCodes, defaults.pendingGoodsCodes);
+
+    auto programSettings = [] {
+        QStringList s{Settings::SupervisorCode(), Settings::DeductionEditCode(), Settings::DatabasePassword(),
+                      Settings::PhotoServerAddress(), Settings::ServerAddress(), QString::number(Settings::ServerPort()),
+                      QString::number(Settings::AutoStartServer()), QString::number(Settings::MenuShows(QStringLiteral("ZuvoD00"))),
+                      Settings::VehicleEntryDeleter(), Settings::SwitchboardDeskUser(), Settings::SwitchboardUsers().join(','),
+                      QDir(Shell::ProgramDir()).relativeFilePath(Settings::DatabaseFile()),
+                      DesktopProgramCommand(QStringLiteral("Word")), DesktopProgramCommand(QStringLiteral("Excel")),
+                      DesktopProgramCommand(QStringLiteral("Calculator"))};
+        for (const QString &key : {QStringLiteral("OrderCloseOutCode"), QStringLiteral("PlanCloseOutCode"),
+                                  QStringLiteral("OrderRemarkCode"), QStringLiteral("ViewCloseOutCode"),
+                                  QStringLiteral("ViewRemarkCode")})
+            s << Settings::ProductionCode(key);
+        return s;
+    };
+    QTemporaryDir empty;
+    Shell::SetProgramDir(empty.path());
+    const QStringList withoutFile = programSettings();
+    Shell::SetProgramDir(sourceDir() + QStringLiteral("/deploy"));
+    const QStringList withTemplate = programSettings();
+    Shell::SetProgramDir(QString());
+    QCOMPARE(withTemplate, withoutFile);
+    QVERIFY(!DbSettings::UsesPostgres(templ));
+}
+
+void TestInstall::programKeepsTheTemplatesComments()
+{
+    if (TestDb::Postgres())
+        QSKIP("the same on every run");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ServerConfig.ini"));
+    QVERIFY(QFile::copy(sourceDir() + QStringLiteral("/deploy/ServerConfig.ini"), file));
+    QVERIFY(QFile::setPermissions(file, kOwnerOnly));
+    const QStringList before = readText(file).split('\n');
+    TIniFile ini(file);
+    // What the program writes itself: the last login name (a key that stands
+    // in the file), a new key of a section, a new section.
+    ini.WriteString(QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"), QStringLiteral("qupel"));
+    ini.WriteString(QStringLiteral("Menu"), QStringLiteral("ZuvoD00"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("Extra"), QStringLiteral("Key"), QStringLiteral("v"));
+    const QStringList after = readText(file).split('\n');
+    for (const QString &line : before)
+        if (line.startsWith(';'))
+            QVERIFY2(after.contains(line), qPrintable(line));
+    QCOMPARE(ini.ReadString(QStringLiteral("ConfigLogin"), QStringLiteral("LoginName")), QStringLiteral("qupel"));
+    QVERIFY(after.contains(QStringLiteral("LoginName=qupel")));
+    QVERIFY(!after.contains(QStringLiteral("LoginName=")));
+    QCOMPARE(ini.ReadString(QStringLiteral("Menu"), QStringLiteral("ZuvoD00")), QStringLiteral("1"));
+    QCOMPARE(ini.ReadString(QStringLiteral("Menu"), QStringLiteral("ShowHidden")), QStringLiteral("0"));
+    QCOMPARE(ini.ReadString(QStringLiteral("Extra"), QStringLiteral("Key")), QStringLiteral("v"));
+    QCOMPARE(after.size(), before.size() + 4);   // the new key, a blank line, the new section and its key
+    // A file that holds a password stays readable by its owner only.
+    QCOMPARE(QFileInfo(file).permissions() & kWorldReadable, kOwnerOnly);
+    ini.DeleteKey(QStringLiteral("Menu"), QStringLiteral("ZuvoD00"));
+    ini.EraseSection(QStringLiteral("Extra"));
+    QCOMPARE(readText(file).split('\n').mid(0, before.size() - 1), before.mid(0, before.size() - 1));
+}
+
+void TestInstall::startsOnSqlite()
+{
+    if (TestDb::Postgres())
+        QSKIP("the SQLite start runs on the plain run");
+    const QString ws = workstation();
+    QVERIFY(!ws.isEmpty());
+    const quint16 port = freePort();
+    TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(port));
+    TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("程序目录：") + ws + '/'), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库已建立")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("用户：1 个")), qPrintable(r.out));
+    QVERIFY2(!r.err.contains(QStringLiteral("警告")), qPrintable(r.err));
+    QVERIFY(QFileInfo::exists(ws + QStringLiteral("/data/ZuvoMD.db")));
+    // The second start finds it made; the application server it starts from its folder serves it.
+    r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check"), QStringLiteral("--server")}, "MG417\nqupel\n",
+            programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY(!r.out.contains(QStringLiteral("数据库已建立")));
+    QVERIFY2(r.out.contains(QStringLiteral("应用服务器：127.0.0.1:%1 已登录").arg(port)), qPrintable(r.out));
+}
+
+void TestInstall::startsThroughALink()
+{
+    if (TestDb::Postgres())
+        QSKIP("the SQLite start runs on the plain run");
+    // A workstation's own folder with links to the shared executables.
+    const QString ws = m_tmp.filePath(QStringLiteral("linked"));
+    QVERIFY(QDir().mkpath(ws));
+    for (const QString &exe : {QStringLiteral("ZuvoMD"), QStringLiteral("ZuvoServer")})
+        QVERIFY(QFile::link(m_installed + '/' + exe, ws + '/' + exe));
+    const quint16 port = freePort();
+    TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(port));
+    TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check"), QStringLiteral("--server")},
+                 "MG417\nqupel\n", programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("程序目录：") + ws + '/'), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("已登录")), qPrintable(r.out));
+    QVERIFY(QFileInfo::exists(ws + QStringLiteral("/data/ZuvoMD.db")));
+    QVERIFY(!QFileInfo::exists(m_installed + QStringLiteral("/data")));
+    // Started by name from PATH, and by a path relative to the working folder.
+    QProcessEnvironment env = programEnv();
+    env.insert(QStringLiteral("PATH"), ws + ':' + env.value(QStringLiteral("PATH")));
+    r = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec ZuvoMD --check")}, {}, env);
+    QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("程序目录：") + ws + '/'), qPrintable(failure(r)));
+    r = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec ./linked/ZuvoMD --check")}, {}, programEnv(),
+            m_tmp.path());
+    QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("程序目录：") + ws + '/'), qPrintable(failure(r)));
+}
+
+void TestInstall::passwordWarning_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("inLine");            // [Database] Password
+    QTest::addColumn<QString>("file");              // [Database] PasswordFile
+    QTest::addColumn<int>("iniMode");               // 0: owner only, 1: readable by others
+    QTest::addColumn<int>("fileMode");              // 0: owner only, 1: readable by others, 2: missing
+    QTest::addColumn<QString>("warnsAbout");        // "ini", "file", "unreadable" or empty
+    QTest::addColumn<QString>("password");          // what the connections get
+
+    QTest::newRow("password in a shared ini") << u"PostgreSQL"_s << u"pw1"_s << u""_s << 1 << 2 << u"ini"_s << u"pw1"_s;
+    QTest::newRow("password in an owner's ini") << u"PostgreSQL"_s << u"pw1"_s << u""_s << 0 << 2 << u""_s << u"pw1"_s;
+    QTest::newRow("password file readable by others") << u"PostgreSQL"_s << u""_s << u"~/pw"_s << 1 << 1 << u"file"_s << u"pw2"_s;
+    QTest::newRow("password file of its owner") << u"PostgreSQL"_s << u""_s << u"~/pw"_s << 1 << 0 << u""_s << u"pw2"_s;
+    QTest::newRow("password file wins over the ini") << u"PostgreSQL"_s << u"pw1"_s << u"~/pw"_s << 1 << 0 << u""_s << u"pw2"_s;
+    QTest::newRow("relative password file") << u"PostgreSQL"_s << u""_s << u"secret/pw"_s << 1 << 1 << u"file"_s << u"pw2"_s;
+    QTest::newRow("password file missing") << u"PostgreSQL"_s << u""_s << u"~/pw"_s << 1 << 2 << u"unreadable"_s << u""_s;
+    QTest::newRow("sqlite needs none") << u"SQLite"_s << u"pw1"_s << u""_s << 1 << 2 << u""_s << u""_s;
+}
+
+void TestInstall::passwordWarning()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, inLine);
+    QFETCH(QString, file);
+    QFETCH(int, iniMode);
+    QFETCH(int, fileMode);
+    QFETCH(QString, warnsAbout);
+    QFETCH(QString, password);
+
+    QTemporaryDir home;
+    QTemporaryDir programDir;
+    const QString savedHome = qEnvironmentVariable("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const QString dir = programDir.path() + '/';
+    const QString ini = dir + QStringLiteral("ServerConfig.ini");
+    writeText(ini, QStringLiteral("[Database]\nType=%1\nPassword=%2\nPasswordFile=%3\n").arg(type, inLine, file).toUtf8(),
+              iniMode ? kWorldReadable : kOwnerOnly);
+    const QString passwordFile = file.startsWith('~') ? home.path() + file.mid(1) : dir + file;
+    if (!file.isEmpty() && fileMode != 2) {
+        QDir().mkpath(QFileInfo(passwordFile).absolutePath());
+        writeText(passwordFile, "pw2\n", fileMode ? kWorldReadable : kOwnerOnly);
+    }
+
+    const QString warning = DbSettings::PasswordWarning(ini, dir);
+    const QString savedPassword = Dialect::PgPassword();
+    const QString location = DbSettings::Location(ini, dir);
+    const QString got = Dialect::IsPostgres(location) ? Dialect::PgPassword() : QString();
+    Dialect::SetPgPassword(savedPassword);
+    qputenv("HOME", savedHome.toUtf8());
+
+    if (warnsAbout.isEmpty())
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    else if (warnsAbout == QLatin1String("unreadable"))
+        QCOMPARE(warning, QStringLiteral("无法读取数据库密码文件 %1。\n请检查 ServerConfig.ini 中 Database 节的 PasswordFile 设置。")
+                              .arg(passwordFile));
+    else {
+        const QString holder = warnsAbout == QLatin1String("ini") ? ini : passwordFile;
+        QCOMPARE(warning, QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取。\n请执行 chmod 600 %1，只让本机的这个用户读取。")
+                              .arg(holder));
+    }
+    QCOMPARE(got, password);
+}
+
+void TestInstall::readmeCommandsOnPostgres()
+{
+    if (!TestDb::Postgres())
+        QSKIP("runs on the PostgreSQL run (the test cluster)");
+    const QStringList section = readmeSection();
+    QVERIFY2(!section.isEmpty(), "README: no section on several workstations");
+
+    // The test cluster's superuser plays the postgres user of the README.
+    const Dialect::TPgAddress admin = Dialect::ParsePg(qEnvironmentVariable("ZUVO_PG_URL"));
+    m_pgAdminEnv = QProcessEnvironment::systemEnvironment();
+    m_pgAdminEnv.insert(QStringLiteral("PGUSER"), admin.user);
+    m_pgAdminEnv.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("ZUVO_PG_PASSWORD"));
+    m_pgAdminEnv.insert(QStringLiteral("PGHOST"), admin.host);
+    m_pgAdminEnv.insert(QStringLiteral("PGPORT"), QString::number(admin.port));
+    m_pgAdminEnv.insert(QStringLiteral("PGDATABASE"), admin.database);
+    auto sql = [this](const QString &statement, const QString &database = QString()) {
+        QStringList args{QStringLiteral("-X"), QStringLiteral("-tA"), QStringLiteral("-c"), statement};
+        if (!database.isEmpty())
+            args << QStringLiteral("-d") << database;
+        const TRun r = run(QStringLiteral("psql"), args, {}, m_pgAdminEnv);
+        return r.exitCode == 0 ? r.out.trimmed() : QStringLiteral("ERROR ") + r.err;
+    };
+    const QString socketDir = sql(QStringLiteral("SHOW unix_socket_directories")).section(',', 0, 0).trimmed();
+    QVERIFY2(QFileInfo(socketDir).isDir(), qPrintable(socketDir));
+
+    const QString suffix = QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_")
+        + QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
+    m_pgAccount = QStringLiteral("zuvo_ws") + suffix;
+    m_pgDatabase = QStringLiteral("zuvomd_ws") + suffix;
+    const QByteArray accountPassword = "Ws-" + suffix.toLatin1();
+    // The README's names and server, as the test cluster has them.
+    auto ours = [&](QString line) {
+        static const QRegularExpression account(QStringLiteral(R"(\bzuvo\b)"));
+        line.replace(QStringLiteral("zuvomd"), QStringLiteral("\x01"));
+        line.replace(account, m_pgAccount);
+        line.replace(QStringLiteral("\x01"), m_pgDatabase);
+        line.replace(QStringLiteral("/var/run/postgresql"), socketDir);
+        line.replace(QStringLiteral("5432"), QString::number(admin.port));
+        line.replace(QStringLiteral("192.168.1.0/24"), QStringLiteral("127.0.0.1/32"));
+        line.replace(QStringLiteral("192.168.1.10"), admin.host);
+        return line;
+    };
+
+    // The account and the database, with host and port named.
+    const QStringList createuser = readmeLines(QStringLiteral("createuser "));
+    const QStringList createdb = readmeLines(QStringLiteral("createdb "));
+    QCOMPARE(createuser.size(), 1);
+    QCOMPARE(createdb.size(), 1);
+    for (const QString &line : createuser + createdb) {
+        QVERIFY2(line.contains(QLatin1String("--host ")) && line.contains(QLatin1String("--port ")), qPrintable(line));
+    }
+    TRun r = shell(ours(createuser.first()), accountPassword + '\n' + accountPassword + '\n', m_pgAdminEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(ours(createuser.first()) + '\n' + failure(r)));
+    r = shell(ours(createdb.first()), {}, m_pgAdminEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(ours(createdb.first()) + '\n' + failure(r)));
+    // The rights the README gives it: log in and own the database, nothing more.
+    QCOMPARE(sql(QStringLiteral("SELECT rolcanlogin::text || rolsuper::text || rolcreatedb::text || rolcreaterole::text "
+                                "FROM pg_roles WHERE rolname = '%1'").arg(m_pgAccount)),
+             QStringLiteral("truefalsefalsefalse"));
+    QCOMPARE(sql(QStringLiteral("SELECT pg_get_userbyid(datdba) || ' ' || pg_encoding_to_char(encoding) FROM pg_database "
+                                "WHERE datname = '%1'").arg(m_pgDatabase)),
+             m_pgAccount + QStringLiteral(" UTF8"));
+
+    // pg_hba.conf's line, then the reload as the README says it.
+    const QStringList hba = readmeLines(QStringLiteral("host "));
+    QCOMPARE(hba.size(), 1);
+    const QString hbaFile = sql(QStringLiteral("SHOW hba_file"));
+    {
+        QFile f(hbaFile);
+        QVERIFY2(f.open(QIODevice::Append), qPrintable(hbaFile));
+        f.write('\n' + ours(hba.first()).toUtf8() + '\n');
+    }
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT NULL")), QStringLiteral("0"));
+    QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE '%1' = ANY(database) AND '%2' = ANY(user_name)")
+                     .arg(m_pgDatabase, m_pgAccount)),
+             QStringLiteral("1"));
+    const QStringList reload = readmeLines(QStringLiteral("psql "));
+    QCOMPARE(reload.size(), 1);
+    QVERIFY(reload.first().contains(QLatin1String("pg_reload_conf()")));
+    r = shell(ours(reload.first()), {}, m_pgAdminEnv);
+    QVERIFY2(r.exitCode == 0 && r.out.contains(QLatin1Char('t')), qPrintable(failure(r)));
+
+    // The password file in the workstation user's home, readable by that user only.
+    QTemporaryDir home;
+    const QStringList passwordFile = readmeLines(QStringLiteral("(umask 077"));
+    QCOMPARE(passwordFile.size(), 1);
+    QProcessEnvironment userEnv = programEnv(home.path());
+    r = shell(ours(passwordFile.first()), accountPassword + '\n', userEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+
+    // The README's [Database] section in two workstations' folders, each with a port of its own.
+    QStringList settings;
+    bool inBlock = false;
+    for (const QString &line : section) {
+        if (line == QLatin1String("[Database]"))
+            inBlock = true;
+        else if (inBlock && line.contains('='))
+            settings << ours(line);
+        else if (inBlock)
+            break;
+    }
+    QVERIFY2(settings.size() >= 5, qPrintable(settings.join('\n')));
+    QString passwordFileSetting;
+    QList<QString> folders;
+    for (int i = 0; i < 2; ++i) {
+        const QString ws = workstation();
+        QVERIFY(!ws.isEmpty());
+        TIniFile ini(ws + QStringLiteral("/ServerConfig.ini"));
+        for (const QString &kv : settings)
+            ini.WriteString(QStringLiteral("Database"), kv.section('=', 0, 0), kv.section('=', 1));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort()));
+        passwordFileSetting = ini.ReadString(QStringLiteral("Database"), QStringLiteral("PasswordFile"));
+        folders << ws;
+    }
+    QVERIFY2(passwordFileSetting.startsWith(QLatin1String("~/")), qPrintable(passwordFileSetting));
+    const QString passwordPath = home.path() + passwordFileSetting.mid(1);
+    QCOMPARE(QFileInfo(passwordPath).permissions() & kWorldReadable, kOwnerOnly);
+
+    // The first start makes the database: the extension, the tables, the default account and the starter rows.
+    r = run(folders[0] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库已建立")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库：postgresql://%1@").arg(m_pgAccount)), qPrintable(r.out));
+    QVERIFY2(!r.err.contains(QStringLiteral("警告")), qPrintable(r.err));
+    QCOMPARE(sql(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'"), m_pgDatabase),
+             QStringLiteral("citext"));
+    QCOMPARE(sql(QStringLiteral("SELECT name FROM wwl_user"), m_pgDatabase), QStringLiteral("qupel"));
+    QCOMPARE(sql(QStringLiteral("SELECT bm FROM wwl_user"), m_pgDatabase), QStringLiteral("MG417"));
+    QCOMPARE(sql(QStringLiteral("SELECT bbcnname || ' ' || bbys FROM wabibiehehuilv"), m_pgDatabase),
+             QStringLiteral("人民币 1"));
+    QCOMPARE(sql(QStringLiteral("SELECT string_agg(sbmc || ' ' || sblv, ',' ORDER BY sbid) FROM waShuiBie"), m_pgDatabase),
+             QStringLiteral("增值税 13,免税 0"));
+    QVERIFY(sql(QStringLiteral("SELECT count(*) FROM wwl_dw"), m_pgDatabase).toInt() > 0);
+    QCOMPARE(sql(QStringLiteral("SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'public'"), m_pgDatabase),
+             m_pgAccount);
+
+    // Both workstations of one machine log in, each to the application server
+    // it started from its own folder on its own port, on the one database.
+    for (const QString &ws : folders) {
+        r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check"), QStringLiteral("--server")}, "MG417\nqupel\n",
+                userEnv);
+        QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+        QVERIFY(!r.out.contains(QStringLiteral("数据库已建立")));
+        QVERIFY2(r.out.contains(QStringLiteral("已登录")), qPrintable(r.out));
+    }
+
+    // A password file that others can read: said at start, and the start goes on.
+    QVERIFY(QFile::setPermissions(passwordPath, kWorldReadable));
+    r = run(folders[1] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.err.contains(QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取").arg(passwordPath)), qPrintable(r.err));
+    // A wrong password is named at start; nothing else happens.
+    QVERIFY(QFile::setPermissions(passwordPath, kOwnerOnly));
+    TIniFile(folders[1] + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("Database"), QStringLiteral("PasswordFile"), QStringLiteral("~/none"));
+    r = run(folders[1] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("无法读取数据库密码文件")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("无法打开数据库")), qPrintable(r.err));
+}
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"
