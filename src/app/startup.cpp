@@ -76,11 +76,13 @@ bool PrepareDatabase()
         if (!Dialect::IsPostgres(location))
             return true;
         // The database server's own words go under the details.
-        Shell::MessageWithDetails(
-            nullptr,
-            QStringLiteral("无法打开数据库 %1。\n\n请检查 ServerConfig.ini 的 Database 设置和数据库服务器。")
-                .arg(Dialect::Display(location)),
-            QStringLiteral("系统提示"), QMessageBox::Critical, e.Message());
+        // The program's own words on what went wrong (no server, no such
+        // database, login refused) stay in the box.
+        const QString what = e.Said().isEmpty()
+                                 ? QStringLiteral("无法打开数据库 %1。").arg(Dialect::Display(location))
+                                 : e.Said() + QStringLiteral("。");
+        Shell::MessageWithDetails(nullptr, what + QStringLiteral("\n\n请检查 ServerConfig.ini 的 Database 设置和数据库服务器。"),
+                                  QStringLiteral("系统提示"), QMessageBox::Critical, e.Message());
         return false;
     }
     return true;

@@ -225,7 +225,6 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     for (TColumnEh &c : cols)
         c.ReadOnly = true;
     DBGridEh2->SetColumns(cols);
-    DBGridEh2->setMinimumHeight(90);
     connect(DBGridEh2, &QAbstractItemView::clicked, this, [this](const QModelIndex &) {
         ShowListRow(DBGridEh2->CurrentSourceRow());
     });

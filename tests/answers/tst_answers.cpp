@@ -55,7 +55,7 @@ const QStringList Seed{
     u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N'), ('MG003', '李四', 'pw', 'N')"_s,
     u"INSERT INTO Wwl_main (bm, mcxh, gg, dw, ck, leibie, startnu, InPrice, OutPrice, Price, Hdw, HPZTai) VALUES "
     "('G1', '螺丝', 'M3', '个', '原料仓', '五金', 100, 1.5, 2.5, 3.5, 1, 'Y'), "
-    "('Y001', '手套', '布', '双', '易耗品仓', '劳保', NULL, 1, 1, 1, 1, 'Y')"_s,
+    "('Y001', '手套', '布', '双', '易耗品仓', '劳保', 0, 1, 1, 1, 1, 'Y')"_s,
     u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金')"_s,
     u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,
     u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '采购部')"_s,

@@ -35,7 +35,9 @@ int main(int argc, char *argv[])
         if (modal && modal->objectName() == QStringLiteral("w_mp")) {
             modal->findChild<QLineEdit *>(QStringLiteral("EditNew"))->setText(QStringLiteral("neu-1"));
             modal->findChild<QLineEdit *>(QStringLiteral("EditConfirm"))->setText(QStringLiteral("neu-1"));
-            modal->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            // Clicked from the event loop, not from this timer's slot: the
+            // success box it opens must be answered by this timer again.
+            QTimer::singleShot(0, modal->findChild<QPushButton *>(QStringLiteral("BitBtn1")), &QPushButton::click);
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(modal);
@@ -48,7 +50,7 @@ int main(int argc, char *argv[])
         if (!b)
             b = box->button(QMessageBox::Ok);
         if (b)
-            b->click();
+            QTimer::singleShot(0, b, &QAbstractButton::click);
     });
     answerer->start(50);
     hooks.mainShown = [](TWFmmain *w) {

@@ -384,7 +384,10 @@ void TestInstall::programKeepsTheTemplatesComments()
     QCOMPARE(QFileInfo(file).permissions() & kWorldReadable, kOwnerOnly);
     ini.DeleteKey(QStringLiteral("Menu"), QStringLiteral("ZuvoD00"));
     ini.EraseSection(QStringLiteral("Extra"));
-    QCOMPARE(readText(file).split('\n').mid(0, before.size() - 1), before.mid(0, before.size() - 1));
+    // What stays is the template as it was, but for the login name written.
+    QStringList expected = before;
+    expected.replaceInStrings(QRegularExpression(QStringLiteral("^LoginName=$")), QStringLiteral("LoginName=qupel"));
+    QCOMPARE(readText(file).split('\n').mid(0, before.size() - 1), expected.mid(0, before.size() - 1));
 }
 
 void TestInstall::startsOnSqlite()

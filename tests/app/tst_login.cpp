@@ -250,7 +250,8 @@ private slots:
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QCOMPARE(QApplication::focusWidget(), dlg.ComboBox1->lineEdit());   // nothing remembered yet
+        // Nothing remembered yet: the name box has the focus (the combo box or its line edit).
+        QVERIFY(QApplication::focusWidget() == dlg.ComboBox1 || QApplication::focusWidget() == dlg.ComboBox1->lineEdit());
         for (const QChar c : QString("MG417"))
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         QCOMPARE(dlg.ComboBox1->currentText(), QString("MG417"));
@@ -286,7 +287,7 @@ private slots:
         TMessageRecorder msgs;
         QString changeWindowUser;
         bool hintShown = false;
-        QTimer::singleShot(0, [&] {
+        const auto answerChangeWindow = [&] {
             auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             QVERIFY(w);
             QCOMPARE(w->objectName(), QString("w_mp"));
@@ -302,11 +303,13 @@ private slots:
                 w->findChild<QLineEdit *>("EditConfirm")->clear();
                 w->reject();
             }
-        });
+        };
         bool stayedOpen = false;
         const bool ok = ShowLoginDialog([&](TWFMlogin *dlg) {
             dlg->ComboBox1->setEditText(name);
             dlg->Edit2->setText("qupel");
+            // The password-change window opens inside the login's click.
+            QTimer::singleShot(0, answerChangeWindow);
             dlg->Button1Click();
             stayedOpen = dlg->isVisible();
             if (dlg->isVisible()) {

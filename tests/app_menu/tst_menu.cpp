@@ -541,7 +541,9 @@ private slots:
         QVERIFY(w->updatesEnabled());
         QVERIFY(!FormInstance("Twhz_kucun"));
         QVERIFY(w->MdiArea->subWindowList().isEmpty());
-        QCOMPARE(msgs->Texts(), QStringList{"无法读取数据"});
+        // The program's sentence in the box, the window's own words under its details.
+        QCOMPARE(msgs->Texts(), QStringList{"读取数据没有成功，窗口没有打开。"});
+        QCOMPARE(msgs->Messages().first().details, QStringLiteral("无法读取数据"));
         QCOMPARE(msgs->Messages().first().icon, QMessageBox::Critical);
 
         // The next click tries again.

@@ -36,6 +36,7 @@
 #include "platform/remote/socketconnection.h"
 #include "platform/report/report.h"
 #include "platform/shell/inifile.h"
+#include "platform/shell/shell.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/requisition/W_QingGouDan.h"
@@ -51,6 +52,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
 #include <QRegularExpression>
@@ -193,20 +196,16 @@ QStringList layoutFaults(QWidget *root)
 // with unzip from the file as written.
 bool workbookTexts(const QString &file, QString &texts, QString &missing)
 {
-    const QString unzip = QStandardPaths::findExecutable(u"unzip"_s);
-    if (unzip.isEmpty()) {
-        missing = u"unzip is not installed"_s;
+    QJsonArray rows;
+    if (!ReadXlsx(file, rows, missing))
         return false;
-    }
-    QProcess p;
-    p.start(unzip, {u"-p"_s, file, u"xl/sharedStrings.xml"_s, u"xl/worksheets/sheet1.xml"_s});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        missing.clear();
-        return false;
-    }
-    QString xml = QString::fromUtf8(p.readAllStandardOutput());
-    xml.replace(QRegularExpression(u"<[^>]*>"_s), u" "_s);
-    texts = xml.simplified();
+    QStringList cells;
+    for (const QJsonValue &row : std::as_const(rows))
+        for (const QJsonValue &cell : row.toArray()) {
+            const QJsonValue v = cell.toObject().value(u"v"_s);
+            cells << (v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toVariant().toString());
+        }
+    texts = cells.join(u' ');
     return true;
 }
 
@@ -285,6 +284,12 @@ void TestClerkDay::initTestCase()
     FakePickAnswers().insert(u"GetBuMen"_s, {u"生产部"_s, u"1001"_s});
     RegisterGoodsPicker();   // the real picker
     QVERIFY(m_out.isValid());
+    // The print templates delivered with the program, as a workstation has them.
+    const QDir delivered(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report"_s);
+    QVERIFY2(delivered.exists(), qPrintable(delivered.path()));
+    QVERIFY(QDir().mkpath(Shell::ProgramDir() + u"Report"_s));
+    for (const QString &f : delivered.entryList({u"*.rls"_s}, QDir::Files))
+        QVERIFY(QFile::copy(delivered.filePath(f), Shell::ProgramDir() + u"Report/"_s + f));
 }
 
 void TestClerkDay::cleanupTestCase()
@@ -348,11 +353,12 @@ void TestClerkDay::typedLogin()
         if (dlg->isVisible())
             dlg->reject();
     });
-    QEXPECT_FAIL("", "the typed login is the other half of this work (branch w36)", Continue);
-    QCOMPARE(typed, Clerk);
-    QEXPECT_FAIL("", "the bare user code logs in on branch w36", Continue);
+    // The typed code stays in the name box, Enter moves on to the password, and
+    // the bare code logs in.
+    // (the list may complete it to its "code.name")
+    QVERIFY2(typed == Clerk || typed == Clerk + u"."_s + ClerkName, qPrintable(typed));
+    QVERIFY(passwordFocused);
     QVERIFY(ok);
-    Q_UNUSED(passwordFocused);
     // The day goes on as that clerk.
     SetTestClerk(Clerk, ClerkName, QDate::currentDate().toString(Qt::ISODate));
 }
@@ -576,8 +582,7 @@ void TestClerkDay::exportReadBack()
     for (const QString &caption : {u"货品编码"_s, u"货品名称"_s})
         QVERIFY2(texts.contains(caption), qPrintable(texts));
     QVERIFY2(texts.contains(u"G1"_s) && texts.contains(u"24.1"_s), qPrintable(texts));
-    QCOMPARE(internalNamesIn(texts.remove(QRegularExpression(u"\\b(r|s|t|v|c|si|sst|row|sheetData|worksheet)\\b"_s))),
-             QStringList());
+    QCOMPARE(internalNamesIn(texts), QStringList());
     w.close();
 }
 

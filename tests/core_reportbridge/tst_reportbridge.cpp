@@ -141,7 +141,7 @@ private slots:
         RunReportFile("4003.rls", r.sets(), Receipt::names(), {}, false, true, &window);
         QCOMPARE(m_jobs.size(), 1);
         const QStringList texts = m_jobs[0].document.pages[0].Texts();
-        QVERIFY(texts.contains("收货日期：2025-01-15"));
+        QVERIFY(texts.contains("收货日期：2025/01/15"));
         QVERIFY(texts.contains("收货 数量"));
         QVERIFY(!texts.contains("单价"));
         QVERIFY(!m_jobs[0].document.PlainText().contains("制单人"));

@@ -275,7 +275,15 @@ private slots:
         w.SpeedButton3Click();
         QCOMPARE(w.Sent, 1);
         QCOMPARE(w.VoidedOrDeleted, 0);
+        // A rule's refusal is said as the rule says it ...
+        QCOMPARE(msgs.Texts(), QStringList{u"此单已作废"_s});
+        msgs.Clear();
+        // ... a failure with the program's sentence, its cause under the details.
+        w.Answer = TSaveResult::Failure(u"disk I/O error"_s);
+        w.SpeedButton4Click();
+        QCOMPARE(w.VoidedOrDeleted, 0);
         QCOMPARE(msgs.Texts(), QStringList{u"数据处理不成功！"_s});
+        QCOMPARE(msgs.Messages().first().details, u"disk I/O error"_s);
         msgs.Clear();
         w.Answer = TSaveResult::Ok();
         w.SpeedButton4Click();

@@ -720,7 +720,7 @@ void TestGate::passWindow()
     auto *w = open<TB_FXTiao>();
     QCOMPARE(w->Label9->text(), u"华星电子厂车辆放行单"_s);
     QCOMPARE(w->windowTitle(), u"车辆放行单编号(ID.8009)"_s);
-    QCOMPARE(w->StateText(), u"未审核"_s);
+    QCOMPARE(w->StateText(), QString());   // no pass shown, no state
     auto c = client();
     const QString e = entry(*c);
     w->Act(ActAdd);

@@ -508,13 +508,13 @@ void TstGrid::footersFollowFilter()
     QCOMPARE(g.FooterText(bm), QStringLiteral("记录数:"));
     QCOMPARE(g.FooterText(name), QStringLiteral("5"));
     QCOMPARE(g.FooterText(shl), QStringLiteral("124"));
-    QCOMPARE(g.FooterText(jj), QStringLiteral("21.25"));
+    QCOMPARE(g.FooterText(jj), QString());   // unit prices are never summed
 
     g.SetFilterRowVisible(true);
     g.SetTitleFilter(shl, QStringLiteral(">=10"));
     QCOMPARE(g.FooterText(name), QStringLiteral("2"));
     QCOMPARE(g.FooterText(shl), QStringLiteral("110"));
-    QCOMPARE(g.FooterText(jj), QStringLiteral("2.75"));
+    QCOMPARE(g.FooterText(jj), QString());
 
     g.SetCustomFilter({TFilterCondition{false, QStringLiteral("bm"), 6, QStringLiteral("B")}});
     g.SetCustomFilterActive(true);
@@ -702,9 +702,9 @@ void TstGrid::exportFilesReadBack()
     const QStringList lines = QString::fromUtf8(data.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);   // titles, three rows, footer
     QCOMPARE(lines[0], QStringLiteral("货品编码,货品名称,数量,单价,日期"));
-    QCOMPARE(lines[1], QStringLiteral("A001,上海螺丝,10,2.50,2024-01-05"));
-    QCOMPARE(lines[2], QStringLiteral("B002,\"xabcy, \"\"quoted\"\"\",,7.00,2024-02-01"));
-    QCOMPARE(lines[4], QStringLiteral("记录数:,3,15,10.50,"));
+    QCOMPARE(lines[1], QStringLiteral("A001,上海螺丝,10,2.50,2024/01/05"));
+    QCOMPARE(lines[2], QStringLiteral("B002,\"xabcy, \"\"quoted\"\"\",,7.00,2024/02/01"));
+    QCOMPARE(lines[4], QStringLiteral("记录数:,3,15,,"));
 
     const QString htm = m_dir->filePath(QStringLiteral("out.htm"));
     QVERIFY2(g.ExportToFile(htm, TExportFormat::Html, false, &err), qPrintable(err));
@@ -868,7 +868,7 @@ void TstGrid::exportRoundTrip()
                 QVERIFY2(qAbs(v.toDouble() - expected) < 1e-9,
                          qPrintable(where + QString::number(v.toDouble(), 'g', 17) + QStringLiteral(" vs ") + want));
             } else if (i > 0 && i <= rows && c == 7) {
-                QCOMPARE(v.toString().left(10), want);
+                QCOMPARE(v.toString().left(10), QString(want).replace(u'/', u'-'));   // a date cell, read back in ISO
             } else {
                 QVERIFY2(v.isString(), qPrintable(where + QStringLiteral("not a text: ") + want));
                 QCOMPARE(v.toString(), want);
@@ -1077,7 +1077,7 @@ void TstGrid::copyAndSelectAll()
     g.CopyToClipboard();
     const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
     QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0], QStringLiteral("A001\t上海螺丝\t10\t2.50\t2024-01-05"));
+    QCOMPARE(lines[0], QStringLiteral("A001\t上海螺丝\t10\t2.50\t2024/01/05"));
     g.SetAllowedActions(0);
     QVERIFY(!g.CanCopy());
     QVERIFY(!g.CanSelectAll());

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(texts.first(), QString("测试实业有限公司"));
         QVERIFY(texts.contains("采购收货单"));
         QVERIFY(texts.contains("单号：SH25010001"));
-        QVERIFY(texts.contains("日期：2025-01-15"));
+        QVERIFY(texts.contains("日期：2025/01/15"));
         QVERIFY(texts.contains("制单人：张三"));
         QVERIFY(texts.contains("名称：甲供应商"));                 // the extra row
         QVERIFY(allText(doc).contains("地址：深圳市宝安区一路1号"));
@@ -712,7 +712,7 @@ private slots:
         QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "b.pdf", &doc));
         const QStringList texts = doc.pages[0].Texts();
         text = allText(doc);
-        QVERIFY(texts.contains("收货日期：2025-01-15"));
+        QVERIFY(texts.contains("收货日期：2025/01/15"));
         QVERIFY(texts.contains("单据编号：SH25010001"));
         QVERIFY(!text.contains("制单人"));   // the window does not show it
         QStringList captions;

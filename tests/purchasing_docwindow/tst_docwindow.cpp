@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(Text(u"select zf from wwl_jhd_top where jhbh=:no"_s, {{u"no"_s, no}}), u"Y"_s);
         QCOMPARE(Scalar(u"select JHSHL from wwl_lld_main where jhbh='DH24050001' and bm='G1'"_s).toDouble(), 0.0);
         QCOMPARE(w.EditStatus->text(), u"已作废"_s);
-        QCOMPARE(Text(u"select jl from wwl_xtrj_log where jhbh=:no"_s, {{u"no"_s, no}}), u"作废 &Z"_s);
-        QCOMPARE(Text(u"select caidan from wwl_xtrj_log where jhbh=:no"_s, {{u"no"_s, no}}), u"采购收货单"_s);
+        QCOMPARE(Text(u"select jl from wwl_xtrj_log where jhbh=:no order by id desc limit 1"_s, {{u"no"_s, no}}), u"作废 &Z"_s);
+        QCOMPARE(Text(u"select caidan from wwl_xtrj_log where jhbh=:no order by id desc limit 1"_s, {{u"no"_s, no}}), u"采购收货单"_s);
 
         // Delete.
         w.SpeedButton4Click();
@@ -498,8 +498,8 @@ private slots:
         elsewhere(p, u"update wwl_jhd_top set zt='Y'"_s);   // audited meanwhile
         const QString before = Dump();
         w.SpeedButton5Click();
-        QCOMPARE(msgs.Texts(), QStringList{u"数据处理不成功！"_s});
-        QCOMPARE(msgs.Messages().first().icon, QMessageBox::Critical);
+        // The rule's own words, not a failure.
+        QCOMPARE(msgs.Texts(), QStringList{u"此单已审核, 单据编号为 %1 不能编辑。"_s.arg(Shown)});
         QCOMPARE(Dump(), before);
         QVERIFY(w.IsEditing());
         QCOMPARE(w.DocNo(), Shown);
@@ -783,9 +783,12 @@ private slots:
         // After a delete the list stands on its newest row again.
         w.SpeedButton9Click();
         w.SpeedButton8Click();
+        // A reloaded list is walked from the document shown (the oldest here).
         fm_data->QDJFindMtoD3->Close();
         w.LoadBrowseList();
         w.SpeedButton8Click();
+        QCOMPARE(w.DocNo(), u"SH24050001"_s);
+        w.SpeedButton9Click();
         QCOMPARE(w.DocNo(), u"SH24050002"_s);
         w.SpeedButton3Click();
         w.SpeedButton4Click();

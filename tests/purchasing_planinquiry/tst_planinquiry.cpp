@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(state(u"wwl_xsd_top"_s, no), u"zt=N zf=Y"_s);
         QCOMPARE(w.EditStatus->text(), u"已作废"_s);
         QVERIFY(!w.ShenHeNo->isEnabled() && !w.ShenHeYes->isEnabled());
-        QCOMPARE(Text(u"select jl from wwl_xtrj_log where jhbh=:no"_s, {{u"no"_s, no}}), u"作废 &Z"_s);
+        QCOMPARE(Text(u"select jl from wwl_xtrj_log where jhbh=:no order by id desc limit 1"_s, {{u"no"_s, no}}), u"作废 &Z"_s);
         w.SpeedButton4Click();
         QCOMPARE(state(u"wwl_xsd_top"_s, no), u"gone"_s);
         QCOMPARE(Scalar(u"select count(*) from wwl_xsd_main"_s).toInt(), 0);

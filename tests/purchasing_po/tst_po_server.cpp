@@ -735,6 +735,7 @@ void TestPoServer::failedEditKeepsTheOrder()
 {
     auto c = client();
     const QString no = addOrder(*c, {Line("G001", 1, 1), Line("G002", 2, 2)});
+    m_db->Execute(QStringLiteral("INSERT INTO Wwl_main (bm, mcxh) VALUES ('BOOM', '爆')"));
     m_db->Execute(TestDb::Sql(QStringLiteral("CREATE TRIGGER po_line_fails BEFORE INSERT ON P_CGD_Main WHEN NEW.BM = 'BOOM' "
                                              "BEGIN SELECT RAISE(ABORT, 'line refused'); END")));
     const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));

@@ -170,7 +170,7 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
             msg = QStringLiteral("数据库服务器上没有数据库 %1").arg(a.database);
         else
             msg = QStringLiteral("无法连接数据库服务器 %1:%2，请检查服务器是否已启动").arg(a.host).arg(a.port);
-        throw TDbError(QStringLiteral("%1（%2）").arg(msg, t));
+        throw TDbError::Explained(msg, t);
     }
     // Writers wait for each other as long as SQLite's busy timeout; dates as ISO texts.
     QSqlQuery q(db);

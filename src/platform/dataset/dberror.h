@@ -14,8 +14,18 @@ public:
     }
     const QString &Message() const { return m_message; }
     const QString &Code() const { return m_code; }
+    // An error the program words itself (said) with the database's own text as
+    // its cause; Message() holds both, Said() the program's words alone.
+    static TDbError Explained(const QString &said, const QString &cause)
+    {
+        TDbError e(cause.isEmpty() ? said : QStringLiteral("%1（%2）").arg(said, cause));
+        e.m_said = said;
+        return e;
+    }
+    const QString &Said() const { return m_said; }
 
 private:
     QString m_message;
     QString m_code;
+    QString m_said;
 };

@@ -650,7 +650,12 @@ QList<ShownField> printedFields(const Source &s, const Table &t, const Input &in
             out << ShownField{f, caption(f)};
         }
     }
-    out.removeIf([](const ShownField &f) { return f.caption.isEmpty(); });
+    // A document print names its auditor (the window's [auditor]) where the
+    // paper form signs it, in place of the bare audit flag.
+    const bool auditorPrinted = input.variables.contains(QStringLiteral("auditor"));
+    out.removeIf([auditorPrinted](const ShownField &f) {
+        return f.caption.isEmpty() || (auditorPrinted && f.field.compare(QLatin1String("zt"), Qt::CaseInsensitive) == 0);
+    });
     return out;
 }
 
@@ -1000,6 +1005,12 @@ Template DefaultTemplate(const Input &input)
         }
         for (const Source *s : extras)
             addPairs(head, *s, input, perRow, extraCaption, &printed);
+        if (header && input.variables.contains(QStringLiteral("auditor"))) {
+            Row sign{{Cell{QStringLiteral("审核：[auditor]")}}, 0};
+            while (sign.cells.size() < perRow)
+                sign.cells << Cell{};
+            head.rows << sign;
+        }
         if (!head.rows.isEmpty())
             tpl.bands << head;
     }

@@ -712,8 +712,10 @@ private:
     double price(const QVariant &value, const char *field) const
     {
         const auto n = numberOf(value, field);
+        // Not a rule the clerk is told but a line the database cannot take:
+        // the save fails, the field named under the box's details.
         if (!n && m_kind.emptyPriceFails)
-            throw TPostRefusal(QStringLiteral("明细行的%1为空").arg(QLatin1String(field)));
+            throw TDbError(QStringLiteral("明细行的单价 %1 为空").arg(QLatin1String(field)));
         return n.value_or(0.0);
     }
 
