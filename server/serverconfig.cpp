@@ -2,6 +2,8 @@
 
 #include "platform/shell/inifile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TServerConfig TServerConfig::FromIni(const QString &iniFile)
@@ -75,5 +77,22 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("LockoutWindowMinutes", c.lockoutWindowMinutes, 1, 24 * 60);
     number("LockoutMinutes", c.lockoutMinutes, 1, 24 * 60);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
+    const QString db = QStringLiteral("Database");
+    text(db, "ConsoleUser", c.consoleUser);
+    c.consolePassword = ini.ReadString(db, QStringLiteral("ConsolePassword"));
+    QString file;
+    text(db, "ConsolePasswordFile", file);
+    if (!file.isEmpty()) {
+        // As PasswordFile: "~/" is the home folder, a relative name the program's folder.
+        if (file.startsWith(QLatin1String("~/")))
+            file = QDir::homePath() + file.mid(1);
+        else if (QFileInfo(file).isRelative())
+            file = QFileInfo(iniFile).absolutePath() + QLatin1Char('/') + file;
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            c.consolePassword = QString::fromUtf8(f.readLine()).trimmed();
+        else
+            c.notes << QStringLiteral("无法读取 ServerConfig.ini [Database] ConsolePasswordFile 所指的文件 %1").arg(file);
+    }
     return c;
 }

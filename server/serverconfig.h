@@ -46,6 +46,14 @@ struct TServerConfig {
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
 
+    // [Database] ConsoleUser, ConsolePassword, ConsolePasswordFile: on PostgreSQL
+    // the supervisor's console runs its typed statements as this database
+    // account, one the installer grants no writes on the users and rights
+    // tables (README), so that the database's rights refuse them whatever the
+    // text. Unset: the console only queries, in read-only transactions.
+    QString consoleUser;
+    QString consolePassword;
+
     // Test hooks in milliseconds; 0 means "use the minutes/seconds above".
     int idleSessionMs = 0;
     int bracketMs = 0;

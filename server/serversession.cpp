@@ -22,6 +22,7 @@
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 
 namespace {
@@ -429,6 +430,11 @@ void TServerSession::run()
         QMutexLocker lock(&m_shared.mutex);
         m_shared.goodsCodes.remove(m_sessionId);
     }
+    if (m_console) {
+        m_consoleGuard.Remove();
+        m_console->Close();
+        m_console.reset();
+    }
     m_guard.Remove();
     conn.Close();
     m_brackets = nullptr;
@@ -480,10 +486,11 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
         reply = errorReply(QString::fromLocal8Bit(e.what()));
     }
     m_guard.EndStatement();
-    if (m_guard.timedOut) {
+    if (m_guard.timedOut || m_consoleGuard.timedOut) {
         // Interrupted: what the statement's transaction held is undone too,
         // and rows already sent of an open do not count.
         m_guard.timedOut = false;
+        m_consoleGuard.timedOut = false;
         m_brackets->RollbackAll();
         reply = errorReply(kTimedOut);
     }
@@ -491,19 +498,78 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     return Protocol::Encode(reply);
 }
 
-qint64 TServerSession::streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send)
+QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql, const QVariantMap &values,
+                                           const QVariant &id, const TSend &send)
+{
+    const bool open = op == Protocol::Op::Open;
+    if (m_conn->IsSqlite()) {
+        // SQLite's authorizer refuses what the console may not do, whatever the text.
+        if (open)
+            return QVariantMap{{QStringLiteral("end"), m_guard.ReadOnly([&] { return streamRows(*m_conn, sql, values, id, send); })}};
+        return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};
+    }
+    // PostgreSQL: a typed statement can reach its session's settings (through
+    // functions that run a query given as text), so it never runs on the
+    // connection of the server's own statements. With the console's account
+    // it runs as that account, and the database's rights decide what it may
+    // write; without one, only as a query in a read-only transaction.
+    const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
+    if (!open && !ownAccount)
+        throw TDbError(QStringLiteral("在 PostgreSQL 上，控制台只能查询：修改数据需要在 ServerConfig.ini 的 [Database] 节"
+                                      "设置控制台的数据库账户 ConsoleUser（见 README）。"));
+    TADOConnection &console = consoleConnection();
+    m_consoleGuard.StartStatement(m_shared.config.StatementMs());
+    struct TEnd {
+        TConnectionGuard &g;
+        ~TEnd() { g.EndStatement(); }
+    } end{m_consoleGuard};
+    if (!open)
+        return QVariantMap{{QStringLiteral("rowsAffected"), console.Execute(sql, values)}};
+    if (ownAccount)
+        return QVariantMap{{QStringLiteral("end"), streamRows(console, sql, values, id, send)}};
+    return QVariantMap{
+        {QStringLiteral("end"), m_consoleGuard.ReadOnly([&] { return streamRows(console, sql, values, id, send); })}};
+}
+
+TADOConnection &TServerSession::consoleConnection()
+{
+    if (!m_console) {
+        const TServerConfig &config = m_shared.config;
+        QString location = m_shared.databaseFile;
+        if (!config.consoleUser.isEmpty()) {
+            QUrl url(Dialect::PgLocation(Dialect::ParsePg(location)));
+            url.setUserName(config.consoleUser);
+            if (!config.consolePassword.isEmpty())   // else the database password
+                url.setPassword(config.consolePassword);
+            location = url.toString();
+        }
+        auto console = std::make_unique<TADOConnection>(QStringLiteral("AppServerConsole-%1").arg(m_sessionId), location);
+        try {
+            m_consoleGuard.busyTimeout = config.LockWaitMs();
+            m_consoleGuard.Install(*console);
+        } catch (const TDbError &e) {
+            console->Close();
+            throw TDbError::Explained(QStringLiteral("控制台无法连接数据库"), e.Message());
+        }
+        m_console = std::move(console);
+    }
+    return *m_console;
+}
+
+qint64 TServerSession::streamRows(TADOConnection &conn, const QString &sql, const QVariantMap &values,
+                                  const QVariant &id, const TSend &send)
 {
     // Through the connection: the statement as the database reads it, guarded as every other.
     // Prepared anew for each open: the SQLite driver cannot take a kept "select *"
     // statement whose table has gained a column since (its answer grows).
-    QSqlQuery q = m_conn->Query(sql, values);
+    QSqlQuery q = conn.Query(sql, values);
     auto failed = [&q] {
         const QSqlError e = q.lastError();
         return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
     };
     const QSqlRecord record = q.record();
     const int columns = record.count();
-    const bool respell = !m_conn->IsSqlite();   // PostgreSQL answers names in lower case
+    const bool respell = !conn.IsSqlite();   // PostgreSQL answers names in lower case
     QStringList fields;
     fields.reserve(columns);
     for (int i = 0; i < columns; ++i)
@@ -668,15 +734,12 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
                 throw TDbError(refusal);
             QVariantMap values = params;
             values.remove(QStringLiteral("sql"));
-            if (op == Protocol::Op::Open)
-                return QVariantMap{{QStringLiteral("end"), m_guard.ReadOnly([&] {
-                                        return streamRows(sql, values, request.value(QStringLiteral("id")), send);
-                                    })}};
-            return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};
+            return typedStatement(op, sql, values, request.value(QStringLiteral("id")), send);
         }
         const QVariantMap bound = bindings(sql, params, ctx);
         if (op == Protocol::Op::Open)
-            return QVariantMap{{QStringLiteral("end"), streamRows(sql, bound, request.value(QStringLiteral("id")), send)}};
+            return QVariantMap{
+                {QStringLiteral("end"), streamRows(*m_conn, sql, bound, request.value(QStringLiteral("id")), send)}};
         return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, bound)}};
     }
     if (op == Protocol::Op::Apply) {

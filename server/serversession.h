@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <memory>
 #include <QVariantMap>
 #include <atomic>
 
@@ -48,7 +49,14 @@ private:
     // The answer's fields; an open sends its head and rows through send and answers its row count.
     QVariantMap dispatch(const QString &op, const QVariantMap &request, const TSend &send);
     // Runs an open's statement and writes its rows straight into chunks; the row count.
-    qint64 streamRows(const QString &sql, const QVariantMap &values, const QVariant &id, const TSend &send);
+    qint64 streamRows(TADOConnection &conn, const QString &sql, const QVariantMap &values, const QVariant &id,
+                      const TSend &send);
+    // The console's typed statement, open or execute, on the connection its database allows.
+    QVariantMap typedStatement(const QString &op, const QString &sql, const QVariantMap &values, const QVariant &id,
+                               const TSend &send);
+    // PostgreSQL: the console's own connection, opened at its first use: as the
+    // console's account ([Database] ConsoleUser) when one is set.
+    TADOConnection &consoleConnection();
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
     void releaseBracket();   // the user code's bracket is no longer this session's
     void logOut();           // the user's session no longer counts
@@ -62,6 +70,8 @@ private:
     TADOConnection *m_conn = nullptr;
     TBrackets *m_brackets = nullptr;
     TConnectionGuard m_guard;
+    std::unique_ptr<TADOConnection> m_console;
+    TConnectionGuard m_consoleGuard;
     QString m_user;
     QString m_userName;
     QString m_sessionId;

@@ -195,8 +195,11 @@ void TestInstall::cleanupTestCase()
 {
     if (!m_pgDatabase.isEmpty())
         run(QStringLiteral("dropdb"), {QStringLiteral("--force"), QStringLiteral("--if-exists"), m_pgDatabase}, {}, m_pgAdminEnv);
-    if (!m_pgAccount.isEmpty())
+    if (!m_pgAccount.isEmpty()) {
+        run(QStringLiteral("dropuser"), {QStringLiteral("--if-exists"), m_pgAccount + QStringLiteral("_console")}, {},
+            m_pgAdminEnv);
         run(QStringLiteral("dropuser"), {QStringLiteral("--if-exists"), m_pgAccount}, {}, m_pgAdminEnv);
+    }
 }
 
 QString TestInstall::workstation()
@@ -581,7 +584,7 @@ void TestInstall::readmeCommandsOnPostgres()
     QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE '%1' = ANY(database) AND '%2' = ANY(user_name)")
                      .arg(m_pgDatabase, m_pgAccount)),
              QStringLiteral("1"));
-    const QStringList reload = readmeLines(QStringLiteral("psql "));
+    const QStringList reload = readmeLines(QStringLiteral("psql ")).filter(QStringLiteral("pg_reload_conf"));
     QCOMPARE(reload.size(), 1);
     QVERIFY(reload.first().contains(QLatin1String("pg_reload_conf()")));
     r = shell(ours(reload.first()), {}, m_pgAdminEnv);
@@ -640,6 +643,26 @@ void TestInstall::readmeCommandsOnPostgres()
     QVERIFY(sql(QStringLiteral("SELECT count(*) FROM wwl_dw"), m_pgDatabase).toInt() > 0);
     QCOMPARE(sql(QStringLiteral("SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'public'"), m_pgDatabase),
              m_pgAccount);
+
+    // The console's account, made as the README says after the first start:
+    // it may change rows, but not those of the users and rights tables.
+    {
+        const QStringList section = readmeSection();
+        const qsizetype from = section.indexOf(QRegularExpression(QStringLiteral("^psql .*<<'SQL'$")));
+        QVERIFY(from >= 0);
+        const qsizetype to = section.indexOf(QStringLiteral("SQL"), from + 1);
+        QVERIFY(to > from);
+        const QString console = m_pgAccount + QStringLiteral("_console");
+        const QString script = ours(section.mid(from, to - from + 1).join('\n')).replace(QStringLiteral("zuvo_console"), console);
+        r = shell(script, {}, m_pgAdminEnv);
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(script + '\n' + failure(r)));
+        QCOMPARE(sql(QStringLiteral("SELECT has_table_privilege('%1', 'wwl_user', 'UPDATE')::text || "
+                                    "has_table_privilege('%1', 'wwl_user1', 'INSERT')::text || "
+                                    "has_table_privilege('%1', 'wwl_main', 'UPDATE')::text")
+                         .arg(console),
+                     m_pgDatabase),
+                 QStringLiteral("falsefalsetrue"));
+    }
 
     // Both workstations of one machine log in, each to the application server
     // it started from its own folder on its own port, on the one database.

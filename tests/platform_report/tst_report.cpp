@@ -425,7 +425,9 @@ private slots:
         QString error;
         QVERIFY2(Report::ParseTemplate(jobs[0].templateText, again, &error), qPrintable(error));
         const Report::Document redone = Report::Layout(again, d.input());
-        QCOMPARE(redone.PlainText(), jobs[0].document.PlainText());
+        // The same print but for the moment of printing (its seconds may have turned).
+        static const QRegularExpression moment(QStringLiteral("\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+        QCOMPARE(redone.PlainText().replace(moment, "<now>"), jobs[0].document.PlainText().replace(moment, "<now>"));
     }
 
     // The print answers what the output stage says.

@@ -24,6 +24,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "suitehelpers.h"
 #include "testsupport.h"
 #include <QtTest>
 #include <memory>
@@ -64,6 +65,7 @@ private slots:
 
     void hostileRequests_data();
     void hostileRequests();
+    void consoleOnPostgresRestsOnRights();
     void nestingAndFrameLimits_data();
     void nestingAndFrameLimits();
     void loginDelayAndLockout();
@@ -732,9 +734,88 @@ void TestAppServer::hostileRequests_data()
                                       << denied;
     QTest::newRow("console: drop") << "T01" << "execute" << typed("DROP TABLE P_CGD_Top") << denied;
     QTest::newRow("console: writable schema") << "T01" << "execute" << typed("PRAGMA writable_schema = 1") << denied;
-    QTest::newRow("console: users table") << "T01" << "execute" << typed("UPDATE wwl_user SET pass = 'x'") << denied;
-    QTest::newRow("console: rights table") << "T01" << "execute" << typed("DELETE FROM wwl_user1") << denied;
+    // PostgreSQL without the console's own account: the console only queries.
+    const QString consoleWrite = TestDb::Postgres() ? QStringLiteral("控制台只能查询") : denied;
+    QTest::newRow("console: users table") << "T01" << "execute" << typed("UPDATE wwl_user SET pass = 'x'") << consoleWrite;
+    QTest::newRow("console: rights table") << "T01" << "execute" << typed("DELETE FROM wwl_user1") << consoleWrite;
     QTest::newRow("console: file function") << "T01" << "open" << typed("SELECT load_extension('x')") << denied;
+}
+
+// On PostgreSQL a typed statement can reach its session's settings through a
+// function that runs a query given as text (spelt so that no word of it is
+// recognised), so what keeps the console off the users and rights tables is
+// the database's rights: typed statements run on a connection of their own,
+// as the console's account when one is set, else only as read-only queries.
+void TestAppServer::consoleOnPostgresRestsOnRights()
+{
+    if (!TestDb::Postgres())
+        QSKIP("SQLite's authorizer guards the console (hostileRequests)");
+    auto accounts = [this] {
+        return DumpTable(*m_db, QStringLiteral("wwl_user")) + DumpTable(*m_db, QStringLiteral("wwl_user1"));
+    };
+    const QString kept = accounts();
+    // The session's own settings, turned from inside a query given as text.
+    const QString turn = QStringLiteral(
+        "SELECT query_to_xml('select set_con'||'fig(''z'||'uvo.account_writes'', ''on'', false), "
+        "set_con'||'fig(''z'||'uvo.guarded'', ''off'', false)', true, false, '')");
+    const QString write = QStringLiteral("UPDATE wwl_user SET pass = 'x' WHERE (") + turn + QStringLiteral(") IS NOT NULL");
+    auto typed = [](TSocketConnection &c, const QString &sql, bool open) {
+        const QVariantMap p{{QStringLiteral("sql"), sql}};
+        if (open)
+            c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+        else
+            c.ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+    };
+    auto refused = [&](TSocketConnection &c, const QString &sql, bool open) -> QString {
+        try {
+            typed(c, sql, open);
+        } catch (const TDbError &e) {
+            return e.Message();
+        }
+        return {};
+    };
+
+    // Without the console's account: queries only, in read-only transactions.
+    {
+        auto c = connect();
+        refused(*c, turn, true);
+        QVERIFY(refused(*c, write, false).contains(QStringLiteral("控制台只能查询")));
+        QVERIFY(!refused(*c, QStringLiteral("WITH x AS (UPDATE wwl_user SET pass = 'x' RETURNING 1) SELECT * FROM x"), true)
+                     .isEmpty());
+        // The server's own statements go on as before.
+        QCOMPARE(c->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size(), 1);
+        QCOMPARE(accounts(), kept);
+    }
+
+    // With it: what the account may write, and nothing of the accounts.
+    const QString role = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
+    const QString database = Dialect::ParsePg(m_file).database;
+    for (const QString &sql :
+         {QStringLiteral("DROP ROLE IF EXISTS %1"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'console-pw'"),
+          QStringLiteral("GRANT CONNECT ON DATABASE ") + database + QStringLiteral(" TO %1"),
+          QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+          QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+          QStringLiteral("REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"),
+          QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1")})
+        m_db->Execute(sql.arg(role));
+    TServerConfig config = m_server->Config();
+    config.consoleUser = role;
+    config.consolePassword = QStringLiteral("console-pw");
+    restart(config);
+    {
+        auto c = connect();
+        typed(*c, QStringLiteral("UPDATE wwl_main SET mcxh = '改' WHERE bm = 'HP0'"), false);
+        QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("改"));
+        const QString answer = refused(*c, write, false);
+        QVERIFY2(answer.contains(QStringLiteral("permission denied"), Qt::CaseInsensitive)
+                     || answer.contains(QStringLiteral("权限")),
+                 qPrintable(answer));
+        QVERIFY(!refused(*c, QStringLiteral("DELETE FROM wwl_user1"), false).isEmpty());
+        QCOMPARE(accounts(), kept);
+    }
+    m_server.reset();
+    m_db->Execute(QStringLiteral("DROP OWNED BY %1").arg(role));
+    m_db->Execute(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 void TestAppServer::hostileRequests()
