@@ -110,6 +110,10 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
     const QString price = linePriceColumn(s.PriceClass);
     const bool split = !b.split.isEmpty();
 
+    // Each kind's lines are summed per goods in their own branch: a branch
+    // walks its (bm, jhbh, shl) index in goods order and needs no sort, and
+    // the union the outer sum reads holds a row per goods and kind, not one
+    // per line.
     QStringList branches;
     int n = 0;
     for (const TStockKind &k : Kinds) {
@@ -118,12 +122,28 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
             continue;
         ++n;
         const QString stem = QLatin1String(k.Stem);
-        QString br = u"select p1.bm as bm,p1.shl as shl"_s;
-        if (!price.isEmpty())
-            br += k.LinePrices ? u",p1."_s + price + u" as pr"_s : u",0 as pr"_s;
-        if (split)
-            br += u",p2.rq as rq"_s;
-        br += u","_s + QString::number(sign) + u" as sgn from wwl_"_s + stem + u"_main p1 join wwl_"_s + stem
+        const QString amount = k.LinePrices ? u"p1.shl*p1."_s + price : u"0"_s;
+        QString br = u"select p1.bm as bm,"_s + QString::number(sign) + u" as sgn"_s;
+        if (split) {
+            // In the period (on or after the split day) and before it (the opening).
+            const QString in = u"split"_s + QString::number(n), before = u"before"_s + QString::number(n);
+            st.Params.insert(in, b.split);
+            st.Params.insert(before, b.split);
+            br += u",sum(case when p2.rq >= :"_s + in + u" then p1.shl else 0 end) as q"_s
+                + u",sum(case when p2.rq < :"_s + before + u" then p1.shl else 0 end) as pq"_s;
+            if (!price.isEmpty()) {
+                const QString inJe = u"splitje"_s + QString::number(n), beforeJe = u"beforeje"_s + QString::number(n);
+                st.Params.insert(inJe, b.split);
+                st.Params.insert(beforeJe, b.split);
+                br += u",sum(case when p2.rq >= :"_s + inJe + u" then "_s + amount + u" else 0 end) as qje"_s
+                    + u",sum(case when p2.rq < :"_s + beforeJe + u" then "_s + amount + u" else 0 end) as pqje"_s;
+            }
+        } else {
+            br += u",sum(p1.shl) as q"_s;
+            if (!price.isEmpty())
+                br += u",sum("_s + amount + u") as qje"_s;
+        }
+        br += u" from wwl_"_s + stem + u"_main p1 join wwl_"_s + stem
             + u"_top p2 on p2.jhbh=p1.jhbh where COALESCE(p2.zf,'') <> 'Y'"_s;
         if (!b.lower.isEmpty()) {
             const QString p = u"from"_s + QString::number(n);
@@ -149,27 +169,21 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
             }
             br += names.isEmpty() ? u" and 1 = 0"_s : u" and p1.bm in ("_s + names.join(u',') + u')';
         }
+        br += u" group by p1.bm"_s;
         branches << br;
     }
 
-    // Within the bound (after the split when there is one): in and out.
-    QString inPeriod;
-    if (split) {
-        inPeriod = u" and u.rq >= :split"_s;
-        st.Params.insert(u"split"_s, b.split);
-    }
-    QString sql = u"select u.bm,sum(case when u.sgn>0"_s + inPeriod + u" then u.shl else 0 end) as inq,"
-                  "sum(case when u.sgn<0"_s + inPeriod + u" then u.shl else 0 end) as outq"_s;
+    // In and out within the bound (after the split when there is one), and
+    // what came before the split.
+    QString sql = u"select u.bm,sum(case when u.sgn>0 then u.q else 0 end) as inq,"
+                  "sum(case when u.sgn<0 then u.q else 0 end) as outq"_s;
     if (!price.isEmpty())
-        sql += u",sum(case when u.sgn>0"_s + inPeriod + u" then u.shl*u.pr else 0 end) as inje,"
-               "sum(case when u.sgn<0"_s + inPeriod + u" then u.shl*u.pr else 0 end) as outje"_s;
+        sql += u",sum(case when u.sgn>0 then u.qje else 0 end) as inje,"
+               "sum(case when u.sgn<0 then u.qje else 0 end) as outje"_s;
     if (split) {
-        st.Params.insert(u"split2"_s, b.split);
-        sql += u",sum(case when u.rq < :split2 then u.sgn*u.shl else 0 end) as preq"_s;
-        if (!price.isEmpty()) {
-            st.Params.insert(u"split3"_s, b.split);
-            sql += u",sum(case when u.rq < :split3 then u.sgn*u.shl*u.pr else 0 end) as preje"_s;
-        }
+        sql += u",sum(u.sgn*u.pq) as preq"_s;
+        if (!price.isEmpty())
+            sql += u",sum(u.sgn*u.pqje) as preje"_s;
     }
     sql += u" from ("_s + branches.join(u" union all "_s) + u") u group by u.bm"_s;
     st.Sql = sql;

@@ -278,7 +278,9 @@ private slots:
             const TStockStatement st = BuildStockStatement(StockReportArgs(kind, c));
             QVERIFY(!st.Sql.contains(u"2024"_s));
             QVERIFY(!st.Sql.contains(u"Neil"_s));
-            QCOMPARE(st.Sql.count(u"group by"_s, Qt::CaseInsensitive), 1);
+            // One statement, grouped by goods at the end.
+            QVERIFY(!st.Sql.contains(u';'));
+            QVERIFY(st.Sql.contains(u") u group by u.bm"_s));
             QVERIFY(st.Sql.contains(u"COALESCE(p2.zf,'') <> 'Y'"_s));
             QVERIFY(!st.Sql.contains(u"wwl_xsd_"_s) && !st.Sql.contains(u"wwl_lld_"_s)
                     && !st.Sql.contains(u"wwl_tld_"_s) && !st.Sql.contains(u"wwl_xsthd_"_s));

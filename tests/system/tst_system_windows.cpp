@@ -2,6 +2,8 @@
 // their message boxes answered by the recorder.
 
 #include "appserver.h"
+#include "serverconfig.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include <QHostAddress>
 #include "testsupport.h"
@@ -73,8 +75,14 @@ QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &text)
 // The application server in-process on the test database; the data module
 // reaches it as the supervisor.
 struct TLocalServerProviders {
-    explicit TLocalServerProviders(Tfm_data *dm) : server(dm->ADOMain.DatabaseFile())
+    // consoleUser: on PostgreSQL the database account of the console's typed statements.
+    explicit TLocalServerProviders(Tfm_data *dm, const QString &consoleUser = {}, const QString &consolePassword = {})
+        : server(dm->ADOMain.DatabaseFile())
     {
+        TServerConfig config = server.Config();
+        config.consoleUser = consoleUser;
+        config.consolePassword = consolePassword;
+        server.SetConfig(config);
         if (!server.Listen(QHostAddress::LocalHost, 0))
             qFatal("the application server does not listen");
         TIniFile ini(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
@@ -627,7 +635,36 @@ void TstSystemWindows::maintenanceConsole()
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     const QString user = plainUser(dm);
-    TLocalServerProviders server(dm);
+    // PostgreSQL: the console writes as an account of its own, as the README makes it.
+    QString console;
+    if (TestDb::Postgres()) {
+        console = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
+        const QString database = Dialect::ParsePg(dm->ADOMain.DatabaseFile()).database;
+        for (const QString &sql :
+             {QStringLiteral("DROP ROLE IF EXISTS %1"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'console-pw'"),
+              QStringLiteral("GRANT CONNECT ON DATABASE ") + database + QStringLiteral(" TO %1"),
+              QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+              QStringLiteral("REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"),
+              QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1")})
+            dm->ADOMain.Execute(sql.arg(console));
+    }
+    struct TDropConsole {
+        Tfm_data *dm;
+        QString role;
+        ~TDropConsole()
+        {
+            if (role.isEmpty())
+                return;
+            dm->ADOMain.Execute(QStringLiteral("DROP OWNED BY %1").arg(role));
+            dm->ADOMain.Execute(QStringLiteral("DROP ROLE %1").arg(role));
+        }
+    } dropConsole{dm, console};
+    auto server = std::make_unique<TLocalServerProviders>(dm, console, QStringLiteral("console-pw"));
+    struct TStopFirst {   // the server's sessions end before the role goes
+        std::unique_ptr<TLocalServerProviders> &s;
+        ~TStopFirst() { s.reset(); }
+    } stopFirst{server};
     TMessageRecorder boxes;
     {
         // Anybody but the supervisor is turned away.

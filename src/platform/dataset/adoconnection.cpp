@@ -19,6 +19,12 @@
 #include <QSqlRecord>
 
 namespace {
+// How long a write waits for another connection's lock: longer than an
+// application-server bracket may hold it (BracketSeconds 60 and
+// BracketIdleSeconds 5 by default), so that a clerk's save waits for another
+// user's bracket instead of failing because of it.
+constexpr int kLockWaitMs = 70000;
+
 QString errorText(const QSqlError &e)
 {
     QString t = e.databaseText();
@@ -174,7 +180,8 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     }
     // Writers wait for each other as long as SQLite's busy timeout; dates as ISO texts.
     QSqlQuery q(db);
-    for (const char *s : {"SET lock_timeout = '15s'", "SET client_min_messages = warning", "SET DateStyle = 'ISO, YMD'"})
+    const QByteArray lockTimeout = QByteArrayLiteral("SET lock_timeout = '") + QByteArray::number(kLockWaitMs) + "ms'";
+    for (const char *s : {lockTimeout.constData(), "SET client_min_messages = warning", "SET DateStyle = 'ISO, YMD'"})
         if (!q.exec(QLatin1String(s))) {
             const QString msg = errorText(q.lastError());
             db.close();
@@ -202,7 +209,7 @@ void TADOConnection::Open()
     if (!QFileInfo::exists(m_file))
         throw TDbError(QStringLiteral("数据库文件不存在：%1").arg(m_file));
     db.setDatabaseName(m_file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     if (!db.open())
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
     QSqlQuery q(db);
