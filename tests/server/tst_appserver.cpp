@@ -789,15 +789,7 @@ void TestAppServer::consoleOnPostgresRestsOnRights()
 
     // With it: what the account may write, and nothing of the accounts.
     const QString role = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
-    const QString database = Dialect::ParsePg(m_file).database;
-    for (const QString &sql :
-         {QStringLiteral("DROP ROLE IF EXISTS %1"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'console-pw'"),
-          QStringLiteral("GRANT CONNECT ON DATABASE ") + database + QStringLiteral(" TO %1"),
-          QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
-          QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
-          QStringLiteral("REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"),
-          QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1")})
-        m_db->Execute(sql.arg(role));
+    CreateConsoleRole(*m_db, role, QStringLiteral("console-pw"));
     TServerConfig config = m_server->Config();
     config.consoleUser = role;
     config.consolePassword = QStringLiteral("console-pw");
@@ -814,8 +806,7 @@ void TestAppServer::consoleOnPostgresRestsOnRights()
         QCOMPARE(accounts(), kept);
     }
     m_server.reset();
-    m_db->Execute(QStringLiteral("DROP OWNED BY %1").arg(role));
-    m_db->Execute(QStringLiteral("DROP ROLE %1").arg(role));
+    DropConsoleRole(*m_db, role);
 }
 
 void TestAppServer::hostileRequests()

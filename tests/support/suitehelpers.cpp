@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/dialect.h"
 
 #include <QWidget>
 
@@ -40,4 +41,26 @@ void Shot(QWidget *w, const QString &name)
 {
     if (const QString dir = qEnvironmentVariable("ZUVO_SHOT_DIR"); !dir.isEmpty())
         w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &pw)
+{
+    const QString database = Dialect::ParsePg(db.DatabaseFile()).database;
+    const QString grants[] = {
+        u"DROP ROLE IF EXISTS %1"_s,
+        u"CREATE ROLE %1 LOGIN PASSWORD '"_s + pw + u"'"_s,
+        u"GRANT CONNECT ON DATABASE "_s + database + u" TO %1"_s,
+        u"GRANT USAGE ON SCHEMA public TO %1"_s,
+        u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"_s,
+        u"REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"_s,
+        u"GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"_s,
+    };
+    for (const QString &sql : grants)
+        db.Execute(sql.arg(role));
+}
+
+void DropConsoleRole(TADOConnection &db, const QString &role)
+{
+    db.Execute(u"DROP OWNED BY %1"_s.arg(role));
+    db.Execute(u"DROP ROLE %1"_s.arg(role));
 }

@@ -16,6 +16,11 @@ void GrantRights(TADOConnection &db, const QString &user, const QStringList &fun
 // Every row of a table, one line each (cells joined by '|', null as
 // "<null>"), the lines sorted.
 QString DumpTable(TADOConnection &db, const QString &table);
+// PostgreSQL: makes the console's database account role (password pw) on the
+// database db is connected to, with the README's rights: every table's rows
+// but those of the users and rights tables. DropConsoleRole removes it again.
+void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &pw);
+void DropConsoleRole(TADOConnection &db, const QString &role);
 // Saves a picture of the widget as <name>.png under ZUVO_SHOT_DIR; nothing
 // when that is not set.
 void Shot(QWidget *w, const QString &name);

@@ -3,9 +3,9 @@
 
 #include "appserver.h"
 #include "serverconfig.h"
-#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include <QHostAddress>
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "W_back.h"
@@ -639,25 +639,15 @@ void TstSystemWindows::maintenanceConsole()
     QString console;
     if (TestDb::Postgres()) {
         console = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
-        const QString database = Dialect::ParsePg(dm->ADOMain.DatabaseFile()).database;
-        for (const QString &sql :
-             {QStringLiteral("DROP ROLE IF EXISTS %1"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'console-pw'"),
-              QStringLiteral("GRANT CONNECT ON DATABASE ") + database + QStringLiteral(" TO %1"),
-              QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
-              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
-              QStringLiteral("REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"),
-              QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1")})
-            dm->ADOMain.Execute(sql.arg(console));
+        CreateConsoleRole(dm->ADOMain, console, QStringLiteral("console-pw"));
     }
     struct TDropConsole {
         Tfm_data *dm;
         QString role;
         ~TDropConsole()
         {
-            if (role.isEmpty())
-                return;
-            dm->ADOMain.Execute(QStringLiteral("DROP OWNED BY %1").arg(role));
-            dm->ADOMain.Execute(QStringLiteral("DROP ROLE %1").arg(role));
+            if (!role.isEmpty())
+                DropConsoleRole(dm->ADOMain, role);
         }
     } dropConsole{dm, console};
     auto server = std::make_unique<TLocalServerProviders>(dm, console, QStringLiteral("console-pw"));
