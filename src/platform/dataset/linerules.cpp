@@ -59,10 +59,42 @@ bool NumberOf(const QVariant &value, double &number)
     return ok && std::isfinite(number);
 }
 
+namespace {
+// Which of the codes stand in the goods list: one query for up to 200 codes.
+QSet<QString> existingGoods(TADOConnection &conn, const QStringList &codes)
+{
+    QSet<QString> found;
+    constexpr qsizetype Chunk = 200;
+    for (qsizetype from = 0; from < codes.size(); from += Chunk) {
+        const QStringList part = codes.mid(from, Chunk);
+        QStringList marks;
+        QVariantMap params;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QString name = u"g"_s + QString::number(i);
+            marks << u':' + name;
+            params.insert(name, part[i]);
+        }
+        QSqlQuery q = conn.Query(u"select bm from wwl_main where bm in ("_s + marks.join(u',') + u')', params);
+        while (q.next())
+            found.insert(q.value(0).toString());
+    }
+    return found;
+}
+} // namespace
+
 QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines)
 {
-    QSet<QString> known;
-    std::optional<QSqlQuery> goodsQuery;
+    // The goods the lines name, looked up together before the lines are read in turn.
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const TLine &line : lines) {
+        const QString goods = textOf(valueOf(line.values, rules.goodsField));
+        if (line.checkGoods && !goods.isEmpty() && !seen.contains(goods)) {
+            seen.insert(goods);
+            wanted << goods;
+        }
+    }
+    const QSet<QString> existing = wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, wanted);
     for (const TLine &line : lines) {
         const QString goods = textOf(valueOf(line.values, rules.goodsField));
         if (goods.isEmpty())
@@ -81,18 +113,9 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
             if (n.sign == TSign::NotNegative && d < 0)
                 return lineName(line, goods) + caption + u" 不能小于 0，请重新输入。"_s;
         }
-        if (!line.checkGoods || known.contains(goods))
-            continue;
-        if (!goodsQuery)
-            goodsQuery = conn.Prepare(u"select count(*) from wwl_main where bm = ?"_s);
-        goodsQuery->bindValue(0, goods);
-        conn.Exec(*goodsQuery);
-        const bool exists = goodsQuery->next() && goodsQuery->value(0).toLongLong() > 0;
-        goodsQuery->finish();
-        if (!exists)
+        if (line.checkGoods && !existing.contains(goods))
             return lineName(line, goods) + u"货品编码 "_s + goods
                 + u" 在货品资料中不存在（可能已被删除），请删除该行后再保存。"_s;
-        known.insert(goods);
     }
     return {};
 }
