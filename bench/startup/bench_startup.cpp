@@ -9,6 +9,7 @@
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
+#include "benchlogin.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "platform/shell/shell.h"
@@ -39,11 +40,7 @@ static int child(const QString &dir)
     Shell::SetMessageHook([](const Shell::MessageRecord &) { return QMessageBox::Yes; });
     qint64 shownAt = -1;
     TStartupHooks hooks;
-    hooks.login = [](TWFMlogin *dlg) {
-        dlg->ComboBox1->setEditText(QStringLiteral("MG417.qupel"));
-        dlg->Edit2->setText(QStringLiteral("qupel"));
-        dlg->Button1Click();
-    };
+    hooks.login = BenchLogin;
     hooks.mainShown = [&](TWFmmain *w) {
         shownAt = t.elapsed();
         QTimer::singleShot(0, w, [w] { w->close(); });

@@ -8,6 +8,7 @@
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
+#include "benchlogin.h"
 #include "app/startup.h"
 #include "platform/shell/shell.h"
 
@@ -27,11 +28,7 @@ int main(int argc, char *argv[])
     const QString menus = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     Shell::SetMessageHook([](const Shell::MessageRecord &) { return QMessageBox::Yes; });
     TStartupHooks hooks;
-    hooks.login = [](TWFMlogin *dlg) {
-        dlg->ComboBox1->setEditText(QStringLiteral("MG417.qupel"));
-        dlg->Edit2->setText(QStringLiteral("qupel"));
-        dlg->Button1Click();
-    };
+    hooks.login = BenchLogin;
     hooks.mainShown = [menus](TWFmmain *w) {
         std::printf("shown\n");
         std::fflush(stdout);
