@@ -171,11 +171,11 @@ void generateOnServer(TADOConnection &conn, int lines)
         const QString stem = QLatin1String(k.Stem);
         ++n;
         conn.Execute(u"INSERT INTO wwl_%1_top (jhbh, rq, zf) SELECT '%2' || d,"
-                     " to_char(date '2024-01-01' + ((d * 7919 + %3) % 366), 'YYYY-MM-DD'),"
+                     " to_char(date '2024-01-01' + ((d::bigint * 7919 + %3) % 366)::int, 'YYYY-MM-DD'),"
                      " CASE (d * 31 + %3) % 50 WHEN 0 THEN 'Y' WHEN 1 THEN NULL ELSE 'N' END"
                      " FROM generate_series(0, %4) d"_s.arg(stem, stem.toUpper()).arg(n * 104729).arg(docsPerKind - 1));
         conn.Execute(u"INSERT INTO wwl_%1_main (jhbh, bm, shl) SELECT '%2' || d,"
-                     " 'P' || lpad((((d * 10 + l) * 7919 + %3) % %4)::text, 5, '0'), ((d * 10 + l) * 31 % 100) + 1"
+                     " 'P' || lpad((((d::bigint * 10 + l) * 7919 + %3) % %4)::text, 5, '0'), ((d::bigint * 10 + l) * 31 % 100) + 1"
                      " FROM generate_series(0, %5) d, generate_series(0, 9) l ORDER BY d, l"_s
                          .arg(stem, stem.toUpper())
                          .arg(n)
