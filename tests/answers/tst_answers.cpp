@@ -401,32 +401,45 @@ void TestAnswers::failure_data()
         QTest::newRow(Cases()[i].name) << i;
 }
 
-// The database fails inside the action: the program's sentence, never the
-// database's words, which are under the details; nothing written; a save keeps the input.
-void TestAnswers::failure()
+// Prepares the case's window, makes the database answer as setup says, runs
+// the action and has told() check what the clerk was told; then nothing is
+// written and a save keeps the input.
+static void runCase(const TCase &c, const QString &setup, const std::function<void(const TMessageRecorder &)> &told)
 {
-    QFETCH(int, index);
-    const TCase &c = Cases()[index];
     TMessageRecorder rec;
     TFixture f;
     QWidget *w = c.prepare(f);
     QVERIFY(w);
     if (QTest::currentTestFailed())
         return;
-    f.Exec(u"CREATE TRIGGER zz_injected "_s + c.trigger + u" BEGIN SELECT RAISE(ABORT, '"_s + Injected
-           + u"'); END"_s);
+    f.Exec(setup);
     const QString before = f.Dump(c.tables);
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
     c.act(w);
-    const QStringList texts = rec.Texts();
-    QVERIFY2(texts.contains(c.sentence), qPrintable(texts.join(u" | ")));
-    QVERIFY2(!anyContains(texts, Injected), qPrintable(texts.join(u" | ")));
-    QVERIFY2(!anyContains(texts, u"RAISE"_s) && !anyContains(texts, u"trigger"_s), qPrintable(texts.join(u" | ")));
-    QVERIFY2(anyContains(detailsOf(rec), Injected), qPrintable(detailsOf(rec).join(u" | ")));
+    told(rec);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(f.Dump(c.tables), before);
     if (c.kept)
         QVERIFY(c.kept(w));
+}
+
+// The database fails inside the action: the program's sentence, never the
+// database's words, which are under the details.
+void TestAnswers::failure()
+{
+    QFETCH(int, index);
+    const TCase &c = Cases()[index];
+    runCase(c, u"CREATE TRIGGER zz_injected "_s + c.trigger + u" BEGIN SELECT RAISE(ABORT, '"_s + Injected + u"'); END"_s,
+            [&c](const TMessageRecorder &rec) {
+                const QStringList texts = rec.Texts();
+                QVERIFY2(texts.contains(c.sentence), qPrintable(texts.join(u" | ")));
+                QVERIFY2(!anyContains(texts, Injected), qPrintable(texts.join(u" | ")));
+                QVERIFY2(!anyContains(texts, u"RAISE"_s) && !anyContains(texts, u"trigger"_s),
+                         qPrintable(texts.join(u" | ")));
+                QVERIFY2(anyContains(detailsOf(rec), Injected), qPrintable(detailsOf(rec).join(u" | ")));
+            });
 }
 
 void TestAnswers::refusal_data()
@@ -437,27 +450,15 @@ void TestAnswers::refusal_data()
             QTest::newRow(Cases()[i].name) << i;
 }
 
-// A rule refuses the action: its text comes through as it stands, nothing is written.
+// A rule refuses the action: its text comes through as it stands.
 void TestAnswers::refusal()
 {
     QFETCH(int, index);
     const TCase &c = Cases()[index];
-    TMessageRecorder rec;
-    TFixture f;
-    QWidget *w = c.prepare(f);
-    QVERIFY(w);
-    if (QTest::currentTestFailed())
-        return;
-    f.Exec(c.refuse);
-    const QString before = f.Dump(c.tables);
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    c.act(w);
-    const QStringList texts = rec.Texts();
-    QVERIFY2(anyContains(texts, c.rule), qPrintable(texts.join(u" | ")));
-    QCOMPARE(f.Dump(c.tables), before);
-    if (c.kept)
-        QVERIFY(c.kept(w));
+    runCase(c, c.refuse, [&c](const TMessageRecorder &rec) {
+        const QStringList texts = rec.Texts();
+        QVERIFY2(anyContains(texts, c.rule), qPrintable(texts.join(u" | ")));
+    });
 }
 
 // The server goes away just after the requisition's save has committed: the

@@ -117,6 +117,9 @@ private:
     TSaveResult saveNew(const QString &family, const QVariantMap &line, QString *number = nullptr);
     TSaveResult callServer(const QString &family, int action, const QString &number, const QVariantMap &line);
     void startServer();
+    // The family's database (the purchase chain's, or a program with one goods G1 and,
+    // but for the stock documents, an application server) with the clerk logged in.
+    void start(const QString &family);
 
     std::unique_ptr<TChain> m_chain;   // the engine families' database
     std::unique_ptr<TTestProgram> m_prog;
@@ -147,6 +150,21 @@ void TestLineRules::numberOf()
     QCOMPARE(LineRules::NumberOf(value, d), ok);
     if (ok)
         QCOMPARE(d, number);
+}
+
+void TestLineRules::start(const QString &family)
+{
+    if (isEngine(family)) {
+        m_chain = std::make_unique<TChain>();
+    } else {
+        m_prog = std::make_unique<TTestProgram>();
+        m_prog->DataModule();
+        m_prog->Exec(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', "
+                     "'原料仓', 'Y')"_s);
+        if (!stockKind(family))
+            startServer();
+    }
+    SetTestClerk(u"MG002"_s, u"张三"_s);
 }
 
 void TestLineRules::startServer()
@@ -296,18 +314,7 @@ void TestLineRules::lineRules()
     QFETCH(QVariant, value);
     QFETCH(QString, refusal);
     const TFamily &k = Families().value(family);
-    const bool engine = isEngine(family);
-    if (engine) {
-        m_chain = std::make_unique<TChain>();
-    } else {
-        m_prog = std::make_unique<TTestProgram>();
-        m_prog->DataModule();
-        m_prog->Exec(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', "
-                     "'原料仓', 'Y')"_s);
-        if (!stockKind(family))
-            startServer();
-    }
-    SetTestClerk(u"MG002"_s, u"张三"_s);
+    start(family);
     TADOConnection &db = fm_data->ADOMain;
     const QString column = field.startsWith(u"header:"_s) ? field
                            : QString::fromLatin1(field == u"goods"_s ? k.goods : field == u"qty"_s ? k.qty : k.price);
@@ -347,17 +354,7 @@ void TestLineRules::keptLinesMayNameDeletedGoods()
     QFETCH(QString, family);
     const TFamily &k = Families().value(family);
     const bool engine = isEngine(family);
-    if (engine) {
-        m_chain = std::make_unique<TChain>();
-    } else {
-        m_prog = std::make_unique<TTestProgram>();
-        m_prog->DataModule();
-        m_prog->Exec(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', "
-                     "'原料仓', 'Y')"_s);
-        if (!stockKind(family))
-            startServer();
-    }
-    SetTestClerk(u"MG002"_s, u"张三"_s);
+    start(family);
     TADOConnection &db = fm_data->ADOMain;
     QString number;
     const TSaveResult added = saveNew(family, {});
