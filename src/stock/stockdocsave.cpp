@@ -4,7 +4,7 @@
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
-#include "purchasing/docshared.h"
+#include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
 #include <QHash>

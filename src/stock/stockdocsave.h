@@ -12,7 +12,7 @@
 
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/saveresult.h"
-#include "purchasing/docwindow/dockindconsts.h"
+#include "core/docrules.h"
 #include "stock/stockdockinds.h"
 
 #include <QVariantMap>

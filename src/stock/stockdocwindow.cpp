@@ -16,7 +16,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
-#include "purchasing/docshared.h"
+#include "core/docrules.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
 #include "stock/stockdocstatements.h"

@@ -33,7 +33,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/docwindowshell.h"
-#include "purchasing/docwindow/dockindconsts.h"
+#include "core/docrules.h"
 #include "purchasing/doctarget.h"
 #include "stock/stockdockinds.h"
 

@@ -14,7 +14,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
-#include "purchasing/docwindow/dockindconsts.h"
+#include "core/docrules.h"
 #include "docwindow/doctoolbar.h"
 #include "stock/stockdocstatements.h"
 #include "stock/stocktakerules.h"

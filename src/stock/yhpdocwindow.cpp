@@ -14,7 +14,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
-#include "purchasing/docshared.h"
+#include "core/docrules.h"
 #include "stock/stockdocsave.h"
 
 #include <QAbstractItemDelegate>

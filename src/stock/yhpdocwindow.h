@@ -21,7 +21,7 @@
 #include "core/goodspick.h"
 #include "docwindow/docwindowshell.h"
 #include "platform/dataset/saveresult.h"
-#include "purchasing/docwindow/dockindconsts.h"
+#include "core/docrules.h"
 #include "stock/yhpfindform.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 // document. One per window: "选 定" and "退 出" hide it, the window shows it
 // again; the first showing lists every document of the kind.
 
-#include "purchasing/serverfindform.h"
+#include "docwindow/serverfindform.h"
 
 class TYHPDocWindow;
 

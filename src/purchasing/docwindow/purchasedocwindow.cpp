@@ -17,7 +17,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
-#include "purchasing/docshared.h"
+#include "core/docrules.h"
 #include "purchasing/docstatements.h"
 
 #include <QAbstractItemDelegate>

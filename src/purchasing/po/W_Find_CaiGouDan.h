@@ -10,7 +10,7 @@
 // waiting, on top, released when it closes. Each click on "查找 &F" makes
 // another one.
 
-#include "purchasing/serverfindform.h"
+#include "docwindow/serverfindform.h"
 
 class TW_PO;
 

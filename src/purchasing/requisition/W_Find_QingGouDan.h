@@ -7,7 +7,7 @@
 // requisition window, shown without waiting and on top, released when it
 // closes. Each click on "查找 &F" makes another one.
 
-#include "purchasing/serverfindform.h"
+#include "docwindow/serverfindform.h"
 
 class TW_QG;
 

@@ -1,4 +1,4 @@
-#include "purchasing/serverfindform.h"
+#include "docwindow/serverfindform.h"
 
 #include "core/gridtools.h"
 #include "platform/dataset/clientdataset.h"

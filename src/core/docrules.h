@@ -1,0 +1,110 @@
+#pragma once
+// The rules and texts that every document family shares, whatever its window
+// and wherever it saves: the texts of the toolbar's answers, the refusal
+// messages of edit, void, delete and audit, the state refusals on a document's
+// state, the priced-print rule, the browse-list copy between a window and its
+// find dialog, and the amount of a line.
+
+#include <QMessageBox>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class QWidget;
+class TDataSet;
+
+// The pending action of a document window (`TDocAction`).
+enum TDocAction { DocAdd = 1, DocEdit = 2, DocVoid = 3, DocDelete = 4 };
+
+// ---------------------------------------------------------------- texts the document families share
+
+namespace DocTexts {
+inline const QString NoPlaceholder = QStringLiteral("自动编号");
+inline const QString NoRightMsg = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
+inline const QString NumberLabel = QStringLiteral(" 单据编号");
+inline const QString OrderByKey = QStringLiteral(" order by jhbh DESC");
+
+inline const QString Caption = QStringLiteral("系统提示");
+inline const QString CaptionShort = QStringLiteral("提示");
+inline const QString Done = QStringLiteral("数据处理成功！");
+inline const QString Failed = QStringLiteral("数据处理不成功！");
+inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
+inline const QString VoidFirst = QStringLiteral("请先作废，后删除。谢谢！");
+inline const QString Settled = QStringLiteral("此单已结清，不能反审核，谢谢！");
+inline const QString OrderedNoUnaudit =
+    QStringLiteral("此单已做采购订货，不能反审核。(提示：如果要反审核请把采购订货单作废。)");
+inline const QString InquiredNoUnaudit =
+    QStringLiteral("此单已做采购询价，不能反审核。(提示：如果要反审核请把采购询价单作废。)");
+inline const QString NoLineToDelete = QStringLiteral("没有记录可删除");
+inline const QString ConfirmLineDelete = QStringLiteral("请确认是否要删除？");
+inline const QString NoPriceRight = QStringLiteral("您没有查看单价或金额的权限,");
+inline const QString Printed = QStringLiteral("打印成功！");
+inline const QString PrintFailed = QStringLiteral("打印失败！请检查是否安装打印机或把打印机设为默认。");
+inline const QString GridHint = QStringLiteral("  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)");
+
+inline const QString StatusAudited = QStringLiteral("已审核");
+inline const QString StatusUnaudited = QStringLiteral("未审核");
+inline const QString StatusVoid = QStringLiteral("已作废");
+} // namespace DocTexts
+
+// ---------------------------------------------------------------- refusal messages
+
+// The action a refusal names.
+enum class TDocVerb { Edit, Void, Delete, Audit };
+QString DocVerbText(TDocVerb verb);
+
+// A message box as the window shows it.
+struct TDocMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+namespace DocMessages {
+TDocMessage NoRight();
+// "没有您要编辑的记录"; for delete "没有您要删除记录" (without "的").
+TDocMessage NoRecord(TDocVerb verb);
+// numberLabel: how the kind names its number (" 单据编号", " 出库单编号", ...).
+TDocMessage AuditedRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage VoidRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage OwnerRefusal(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+TDocMessage Confirm(TDocVerb verb, const QString &no, const QString &numberLabel = DocTexts::NumberLabel);
+// Save checks: " 单据编号 不能为空", "供应厂商 不能为空", ...
+TDocMessage Required(const QString &label);
+// A line cell that is not a number: "第 2 行的 数量 不是有效的数字，请重新输入。"
+TDocMessage NotANumber(int line, const QString &label);
+// "此单已转入采购询价单, 单据编号为 JH..0001 不能编辑。": later documents hold its lines.
+TDocMessage TakenOverRefusal(TDocVerb verb, const QString &no, const QString &takenBy);
+// A line quantity that is no number, or a negative one: "计划数量 必须是数字" ...
+TDocMessage BadQuantity(const QString &qtyTitle, bool negative);
+} // namespace DocMessages
+
+// ---------------------------------------------------------------- prints
+
+// The priced preview: false (and the user told) when neither prices nor
+// amounts may be seen. Priced is set true only when both may be seen; a user
+// who may see only one of them gets the print without prices.
+bool DocPricedPrintAllowed(QWidget *parent, const QString &JJ, const QString &JE, bool &Priced);
+
+// ---------------------------------------------------------------- browse list
+
+// A browse list's rows and current row, copied into another dataset (the
+// window's own list into the find dialog's, and the dialog's result back).
+void CopyDocList(const TDataSet *from, TDataSet *to);
+
+// ---------------------------------------------------------------- refusals
+
+// The state refusals of edit, void and delete, on the state text the window
+// has just read from the database ("已审核", "未审核", "已作废"; empty: the
+// document is gone). Audited documents are never edited, voided or deleted;
+// void ones are never edited or voided again; deleteNeedsVoid: a document
+// must be void before it is deleted (the purchase chain), otherwise unaudited
+// and void ones are deleted alike (the stock documents).
+std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status, const QString &no,
+                                           bool deleteNeedsVoid, const QString &numberLabel = DocTexts::NumberLabel);
+
+// ---------------------------------------------------------------- amounts
+
+// The amount of a line: quantity times price, times zk / 100 when a discount
+// is given (90 means 90 % of the price is paid). Empty values count as 0.
+double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price);
