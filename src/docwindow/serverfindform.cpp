@@ -49,12 +49,25 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     setWindowTitle(u"查找"_s + m_title);
 
     auto *layout = new QVBoxLayout(this);
+    const QString refresh = QString::fromUtf8(m_consts.Refresh);
 
-    auto *states = new QGroupBox(this);
-    auto *stateRow = new QHBoxLayout(states);
+    // The state buttons: in a frame of their own, or in the row of "选 定"/"退 出".
+    QWidget *states = nullptr;
+    QHBoxLayout *stateRow = nullptr;
+    if (!m_consts.TextOnly) {
+        if (m_consts.StatesBesideButtons) {
+            stateRow = new QHBoxLayout;
+        } else {
+            states = new QGroupBox(this);
+            stateRow = new QHBoxLayout(states);
+        }
+    }
     auto *group = new QButtonGroup(this);
     for (const TServerFindRadio &r : m_consts.Radios) {
-        auto *b = new QRadioButton(QString::fromUtf8(r.Text), states);
+        if (!stateRow)
+            break;
+        auto *b = new QRadioButton(QString::fromUtf8(r.Text), states ? states : this);
+        b->setObjectName(u"RadioButton"_s + QString::number(m_radios.size() + 1));
         b->setProperty("mode", r.Mode);
         stateRow->addWidget(b);
         group->addButton(b, r.Mode);
@@ -63,40 +76,60 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
 
     auto *rows = new QGridLayout;
-    rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
-    auto date = [this] {
-        auto *d = new QDateEdit(QDate::currentDate(), this);
-        d->setDisplayFormat(u"yyyy/MM/dd"_s);
-        d->setCalendarPopup(true);
-        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
-        return d;
-    };
-    DateTimePicker1 = date();
-    rows->addWidget(DateTimePicker1, 0, 1);
-    rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
-    DateTimePicker2 = date();
-    rows->addWidget(DateTimePicker2, 0, 3);
-    BtnDate = new QPushButton(u"刷  新"_s, this);
-    rows->addWidget(BtnDate, 0, 4);
-    rows->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);
     ComTitle6 = new QComboBox(this);
-    rows->addWidget(ComTitle6, 1, 1);
+    ComTitle6->setObjectName(u"ComTitle"_s);
     ComField6 = new QComboBox(this);   // never shown: the field names behind the titles
+    ComField6->setObjectName(u"ComField"_s);
     ComField6->setVisible(false);
-    rows->addWidget(new QLabel(u"内容"_s, this), 1, 2);
     Edit1 = new QLineEdit(this);
-    rows->addWidget(Edit1, 1, 3);
-    BtnField = new QPushButton(u"刷  新 &R"_s, this);
-    rows->addWidget(BtnField, 1, 4);
-    if (m_consts.StretchText)
+    Edit1->setObjectName(u"Edit1"_s);
+    BtnField = new QPushButton(refresh + u" &R"_s, this);
+    BtnField->setObjectName(u"BitBtnContent"_s);
+    BtnQuit = new QPushButton(u"退 出 &Q"_s, this);
+    BtnQuit->setObjectName(u"BitBtnExit"_s);
+    int fieldRow = 1;
+    if (m_consts.TextOnly) {
+        fieldRow = 0;
+        rows->addWidget(BtnQuit, 0, 5);
+    } else {
+        auto date = [this](const QString &name) {
+            auto *d = new QDateEdit(QDate::currentDate(), this);
+            d->setObjectName(name);
+            d->setDisplayFormat(u"yyyy/MM/dd"_s);
+            d->setCalendarPopup(true);
+            d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
+            return d;
+        };
+        rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
+        DateTimePicker1 = date(u"DateTimePicker1"_s);
+        rows->addWidget(DateTimePicker1, 0, 1);
+        rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
+        DateTimePicker2 = date(u"DateTimePicker2"_s);
+        rows->addWidget(DateTimePicker2, 0, 3);
+        BtnDate = new QPushButton(refresh, this);
+        BtnDate->setObjectName(u"BitBtnDates"_s);
+        rows->addWidget(BtnDate, 0, 4);
+        BtnSelect = new QPushButton(u"选 定 &X"_s, this);
+        BtnSelect->setObjectName(u"BitBtnSelect"_s);
+    }
+    rows->addWidget(new QLabel(u"查询条件"_s, this), fieldRow, 0);
+    rows->addWidget(ComTitle6, fieldRow, 1);
+    rows->addWidget(new QLabel(u"内容"_s, this), fieldRow, 2);
+    rows->addWidget(Edit1, fieldRow, 3);
+    rows->addWidget(BtnField, fieldRow, 4);
+    if (m_consts.StretchText || m_consts.TextOnly || m_consts.StatesBesideButtons)
         rows->setColumnStretch(3, 1);
 
-    if (m_consts.StatesFirst) {
+    if (states && m_consts.StatesFirst)
         layout->addWidget(states);
-        layout->addLayout(rows);
-    } else {
-        layout->addLayout(rows);
+    layout->addLayout(rows);
+    if (states && !m_consts.StatesFirst)
         layout->addWidget(states);
+
+    QHBoxLayout *buttons = nullptr;
+    if (stateRow && m_consts.StatesBesideButtons) {
+        buttons = stateRow;
+        layout->addLayout(buttons);
     }
 
     DBGridEh1 = new TDBGridEh(this);
@@ -105,31 +138,40 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     DBGridEh1->SetEditing(false);
     if (m_list) {
         DBGridEh1->SetDataSet(m_list);
-        BindGridCursor(DBGridEh1, m_list);
+        if (m_consts.GridMovesList)
+            BindGridCursor(DBGridEh1, m_list);
     }
     layout->addWidget(DBGridEh1, 1);
     connect(DBGridEh1, &QAbstractItemView::clicked, this, &TServerFindForm::LoadListed);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnSelect = new QPushButton(u"选 定 &X"_s, this);
-    BtnQuit = new QPushButton(u"退 出 &Q"_s, this);
-    buttons->addWidget(BtnSelect);
-    buttons->addWidget(BtnQuit);
-    layout->addLayout(buttons);
+    if (BtnSelect) {
+        if (!buttons) {
+            buttons = new QHBoxLayout;
+            layout->addLayout(buttons);
+        }
+        buttons->addStretch();
+        buttons->addWidget(BtnSelect);
+        buttons->addWidget(BtnQuit);
+    }
     for (QPushButton *b : {BtnDate, BtnField, BtnSelect, BtnQuit}) {
+        if (!b)
+            continue;
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(BtnDate, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
+    if (BtnDate)
+        connect(BtnDate, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
     connect(BtnField, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
     if (m_consts.Reused) {
-        connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::hide);
-        connect(BtnSelect, &QPushButton::clicked, this, &QDialog::hide);
+        if (BtnSelect) {
+            connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::hide);
+            connect(BtnSelect, &QPushButton::clicked, this, &QDialog::hide);
+        }
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::hide);
     } else {
         connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::accept);
-        connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
+        if (BtnSelect)
+            connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::reject);
     }
 
@@ -177,6 +219,9 @@ QString TServerFindForm::ChosenField() const
 QString TServerFindForm::Statement(int mode, QVariantMap &params) const
 {
     QString name = QString::fromUtf8(m_consts.AllStatement);
+    for (const TServerFindRadio &r : m_consts.Radios)
+        if (r.Mode == mode && r.Statement)
+            return QString::fromUtf8(m_consts.StatementPrefix) + QString::fromUtf8(r.Statement);
     switch (mode) {
     case Audited: name = u"Audited"_s; break;
     case Unaudited: name = u"Unaudited"_s; break;
@@ -189,7 +234,7 @@ QString TServerFindForm::Statement(int mode, QVariantMap &params) const
         params.insert(u"d2"_s, DateTimePicker2->date().addDays(1).toString(DateFormat));
         break;
     case FieldSearch:
-        name = u"Field"_s;
+        name = QString::fromUtf8(m_consts.FieldStatement);
         params.insert(u"col"_s, ChosenField());
         params.insert(u"t"_s, ServerFind::LikePattern(Edit1->text().trimmed()));
         break;

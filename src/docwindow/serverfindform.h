@@ -29,8 +29,9 @@ class TDBGridEh;
 
 // One state button: its caption and the mode it runs.
 struct TServerFindRadio {
-    const char *Text;   // "已审核"
-    int Mode;           // TServerFindForm::Audited
+    const char *Text;                // "已审核"
+    int Mode;                        // TServerFindForm::Audited
+    const char *Statement = nullptr; // the statement it runs, when not the mode's own name
 };
 
 struct TServerFindConsts {
@@ -44,6 +45,11 @@ struct TServerFindConsts {
     int Width = 560;
     int Height = 400;
     bool FixedSize = false;
+    const char *Refresh = "刷  新";      // the caption of both refresh buttons (without " &R")
+    const char *FieldStatement = "Field";   // the statement of a search by one column
+    bool StatesBesideButtons = false;   // the state buttons in the row of "选 定"/"退 出", no frame
+    bool TextOnly = false;              // one row: the column, the text, refresh and "退 出"
+    bool GridMovesList = true;          // the grid's current row is the list's; else only a click loads
 };
 
 class TServerFindForm : public QDialog {

@@ -8,16 +8,11 @@
 // or clicked. It stays on top, is shown without waiting, and "选 定 &X" and
 // "退 出 &Q" only hide it.
 
-#include <QDialog>
+#include "docwindow/serverfindform.h"
+
 #include <QPointer>
 
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class TClientDataSet;
-class TDBGridEh;
 
 // What a find dialog needs of its window.
 class TFindOwner {
@@ -33,16 +28,17 @@ public:
 struct TFindConsts {
     const char *ClassName;     // "TM_ZhiZaoDan_F"
     const char *Subject;       // "生产制造单", "周计划单"; "" for the quick find
+    const TServerFindConsts &Family;   // layout, state buttons and statements
     bool ProdNoColumn;         // the grid shows 生产单号
-    bool OneBlank;             // "刷 新" instead of "刷  新"
-    bool Quick;                // the quick find of the view
 };
 
 namespace ProductionFinds {
 extern const TFindConsts Order, Plan, View, Quick;
 }
 
-class TProductionFindForm : public QDialog {
+// A member of the server-path find family whose list is its window's header
+// list: the window reopens it (and refuses while a document is being edited).
+class TProductionFindForm : public TServerFindForm {
     Q_OBJECT
 public:
     TProductionFindForm(QWidget *ownerWindow, TFindOwner *owner, const TFindConsts &consts);
@@ -52,26 +48,22 @@ public:
     const TFindConsts &Consts() const { return m_consts; }
     int DocQueryMode() const { return m_mode; }
 
-    QDateEdit *DateTimePicker1 = nullptr;
-    QDateEdit *DateTimePicker2 = nullptr;
+    // The family's widgets under the names the production windows know.
     QComboBox *ComTitle = nullptr;            // the condition (titles)
     QComboBox *ComField = nullptr;            // hidden: the field names
-    QLineEdit *Edit1 = nullptr;               // 内容
     QPushButton *BitBtnDates = nullptr;       // "刷  新"
     QPushButton *BitBtnContent = nullptr;     // "刷  新 &R"
     QPushButton *BitBtnSelect = nullptr;      // "选 定 &X"
     QPushButton *BitBtnExit = nullptr;        // "退 出 &Q"
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
                  *RadioButton4 = nullptr, *RadioButton5 = nullptr;
-    TDBGridEh *DBGridEh1 = nullptr;
 
     // Runs a mode; false when it ran nothing (refused, or the server failed).
-    bool RunMode(int mode);
+    bool RunMode(int mode) override;
     void ShowFindCount();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_ownerWindow;

@@ -232,13 +232,7 @@ const TReportColumn Cols7080[] = {
     {"jhbh", "交仓单号", R::Text, F::Caption, 110},
     {"rq", "交仓日期", R::Date, F::Count, 80},
     {"bmName", "部门名称", R::Text, F::None, 100},
-    {"bm", "货品编码", R::Text, F::None, 90},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"gg", "货品规格", R::Text, F::None, 110},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"shl", "数量", R::Qty, F::Sum, 70},
-    {"jj", "单价", R::Price, F::None, 70},
-    {"jejs", "金额", R::Amount, F::Sum, 90},
+    RP_STOCK_LINE_COLUMNS,
     {"yqdh", "原始单号", R::Text, F::None, 100},
     {"shchdanhao", "生产单号", R::Text, F::None, 100},
     {"TopCk", "仓库", R::Text, F::None, 80},
@@ -246,24 +240,11 @@ const TReportColumn Cols7080[] = {
     {"MzdrName", "制单人", R::Text, F::None, 60},
     {"Topbz", "单据备注", R::Text, F::None, 120},
     {"Mainbz", "明细备注", R::Text, F::None, 120},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"tidai", "替代品", R::Text, F::None, 80},
-    {"ck", "货品存放仓", R::Text, F::None, 80},
-    {"leibie", "货品类别", R::Text, F::None, 80},
-    {"lb", "ABC类", R::Text, F::None, 50},
-    {"shchgsh", "生产厂商", R::Text, F::None, 100},
-    {"user_name_bh", "创建人代码", R::Text, F::None, 80},
-    {"dtime", "创建时间", R::Text, F::None, 130},
-    {"bz", "货品备注", R::Text, F::None, 120},
+    RP_GOODS_CARD_COLUMNS,
 };
 
 const TReportColumn Cols7002[] = {
-    {"MName", "供应商名称", R::Text, F::Caption, 140},
-    {"bm", "货品编码", R::Text, F::Count, 90},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"gg", "货品规格", R::Text, F::None, 110},
+    RP_PARTY_GOODS_COLUMNS("供应商名称"),
     {"JNShl", "收货数量", R::Qty, F::Sum, 80},
     {"JNje", "收货金额1", R::Amount, F::Sum, 90},
     {"JNje2", "收货金额2", R::Amount, F::Sum, 90},
@@ -276,12 +257,7 @@ const TReportColumn Cols7002[] = {
 };
 
 const TReportColumn Cols7061[] = {
-    {"MName", "客户名称", R::Text, F::Caption, 140},
-    {"bm", "货品编码", R::Text, F::Count, 90},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"gg", "货品规格", R::Text, F::None, 110},
+    RP_PARTY_GOODS_COLUMNS("客户名称"),
     {"JNShl", "退货数量", R::Qty, F::Sum, 80},
     {"JNje", "金额1", R::Amount, F::Sum, 90},
     {"JNje2", "金额2", R::Amount, F::Sum, 90},
@@ -290,21 +266,14 @@ const TReportColumn Cols7061[] = {
 };
 
 const TReportColumn Cols7032[] = {
-    {"MName", "客户名称", R::Text, F::Caption, 140},
-    {"bm", "货品编码", R::Text, F::Count, 90},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"gg", "货品规格", R::Text, F::None, 110},
+    RP_PARTY_GOODS_COLUMNS("客户名称"),
     {"JNShl", "销售数量", R::Qty, F::Sum, 80},
     {"JNje", "销售金额", R::Amount, F::Sum, 90},
     {"TNShl", "退回数量", R::Qty, F::Sum, 80},
     {"TNje", "退回金额", R::Amount, F::Sum, 90},
     {"HJShl", "合计数量", R::Qty, F::Sum, 80},
     {"HJJe", "合计金额", R::Amount, F::Sum, 90},
-    {"hpck", "货品存放仓", R::Text, F::None, 80},
-    {"hplb", "货品类别", R::Text, F::None, 80},
-    {"hpabc", "ABC类", R::Text, F::None, 50},
+    RP_GOODS_CLASS_COLUMNS,
 };
 
 const TReportColumn Cols7062[] = {

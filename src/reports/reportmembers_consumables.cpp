@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "reports/reportpieces.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,11 +35,7 @@ using F = TColFoot;
 #define YHP_TAIL_COLUMNS(HANDLER)                                                                                     \
     {"jbrName", HANDLER, R::Text, F::None, 70}, {"MzdrName", "制单人", R::Text, F::None, 70},                        \
         {"JianDanRQ", "建单日期", R::Text, F::None, 130}, {"DBZ", "明细备注", R::Text, F::None, 120},              \
-        {"bm2", "特性代码", R::Text, F::None, 80}, {"tidai", "替代品", R::Text, F::None, 80},                        \
-        {"ck", "货品存放仓", R::Text, F::None, 80}, {"leibie", "货品类别", R::Text, F::None, 80},                    \
-        {"lb", "ABC类", R::Text, F::None, 50}, {"shchgsh", "生产厂商", R::Text, F::None, 100},                       \
-        {"user_name_bh", "创建人代码", R::Text, F::None, 80}, {"dtime", "创建时间", R::Text, F::None, 130},          \
-        {"bz", "货品备注", R::Text, F::None, 120}, {"ztText", "状态", R::Text, F::None, 60}
+        RP_GOODS_CARD_COLUMNS, {"ztText", "状态", R::Text, F::None, 60}
 
 // Unit prices are never summed: the footers sum quantities and amounts only.
 const TReportColumn RequisitionColumns[] = {

@@ -117,13 +117,7 @@ const TReportColumn Cols7050[] = {
     {"jhbh", "单号", R::Text, F::Caption, 110},
     {"rq", "日期", R::Date, F::Count, 80},
     {"GysName", "供应厂商", R::Text, F::None, 140},
-    {"bm", "货品编码", R::Text, F::None, 90},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"gg", "货品规格", R::Text, F::None, 110},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"shl", "数量", R::Qty, F::Sum, 70},
-    {"jj", "单价", R::Price, F::None, 70},
-    {"jejs", "金额", R::Amount, F::Sum, 90},
+    RP_STOCK_LINE_COLUMNS,
     {"yqdh", "原始单号", R::Text, F::None, 100},
     {"TopCk", "仓库", R::Text, F::None, 80},
     {"jbrName", "经办人", R::Text, F::None, 60},
@@ -131,15 +125,7 @@ const TReportColumn Cols7050[] = {
     {"JianDanRQ", "建单日期", R::Text, F::None, 130},
     {"Topbz", "单据备注", R::Text, F::None, 120},
     {"Mainbz", "明细备注", R::Text, F::None, 120},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"tidai", "替代品", R::Text, F::None, 80},
-    {"ck", "货品存放仓", R::Text, F::None, 80},
-    {"leibie", "货品类别", R::Text, F::None, 80},
-    {"lb", "ABC类", R::Text, F::None, 50},
-    {"shchgsh", "生产厂商", R::Text, F::None, 100},
-    {"user_name_bh", "创建人代码", R::Text, F::None, 80},
-    {"dtime", "创建时间", R::Text, F::None, 130},
-    {"bz", "货品备注", R::Text, F::None, 120},
+    RP_GOODS_CARD_COLUMNS,
 };
 
 std::vector<TReportColumn> WithStateColumn()
@@ -151,21 +137,14 @@ std::vector<TReportColumn> WithStateColumn()
 const std::vector<TReportColumn> Cols7051 = WithStateColumn();
 
 const TReportColumn Cols7052[] = {
-    {"MName", "供应商名称", R::Text, F::Caption, 140},
-    {"bm", "货品编码", R::Text, F::Count, 90},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"dw", "单位", R::Text, F::None, 40},
-    {"gg", "货品规格", R::Text, F::None, 110},
+    RP_PARTY_GOODS_COLUMNS("供应商名称"),
     {"JNShl", "出库数量", R::Qty, F::Sum, 80},
     {"JNje", "出库金额", R::Amount, F::Sum, 90},
     {"TNShl", "入库数量", R::Qty, F::Sum, 80},
     {"TNje", "入库金额", R::Amount, F::Sum, 90},
     {"HJShl", "合计数量", R::Qty, F::Sum, 80},
     {"HJJe", "合计金额", R::Amount, F::Sum, 90},
-    {"hpck", "货品存放仓", R::Text, F::None, 80},
-    {"hplb", "货品类别", R::Text, F::None, 80},
-    {"hpabc", "ABC类", R::Text, F::None, 50},
+    RP_GOODS_CLASS_COLUMNS,
 };
 
 // Per goods with three amounts: ordered (7034), returned (7063), received (7005).
@@ -311,15 +290,7 @@ const TReportColumn Cols300602[] = {
     {"zdrName", "制单人", R::Text, F::None, 60},
     {"Topbz", "单据备注", R::Text, F::None, 120},
     {"Mainbz", "明细备注", R::Text, F::None, 120},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"tidai", "替代品", R::Text, F::None, 80},
-    {"ck", "货品存放仓", R::Text, F::None, 80},
-    {"leibie", "货品类别", R::Text, F::None, 80},
-    {"lb", "ABC类", R::Text, F::None, 50},
-    {"shchgsh", "生产厂商", R::Text, F::None, 100},
-    {"user_name_bh", "创建人代码", R::Text, F::None, 80},
-    {"dtime", "创建时间", R::Text, F::None, 130},
-    {"bz", "货品备注", R::Text, F::None, 120},
+    RP_GOODS_CARD_COLUMNS,
 };
 
 const TReportColumn Cols300701[] = {
@@ -339,15 +310,7 @@ const TReportColumn Cols300701[] = {
     {"zdrName", "制单人", R::Text, F::None, 60},
     {"Topbz", "单据备注", R::Text, F::None, 120},
     {"Mainbz", "明细备注", R::Text, F::None, 120},
-    {"bm2", "特性代码", R::Text, F::None, 80},
-    {"tidai", "替代品", R::Text, F::None, 80},
-    {"ck", "货品存放仓", R::Text, F::None, 80},
-    {"leibie", "货品类别", R::Text, F::None, 80},
-    {"lb", "ABC类", R::Text, F::None, 50},
-    {"shchgsh", "生产厂商", R::Text, F::None, 100},
-    {"user_name_bh", "创建人代码", R::Text, F::None, 80},
-    {"dtime", "创建时间", R::Text, F::None, 130},
-    {"bz", "货品备注", R::Text, F::None, 120},
+    RP_GOODS_CARD_COLUMNS,
 };
 
 // ------------------------------------------------------------------ members

@@ -36,3 +36,29 @@ std::vector<TReportColumn> PartnerDetailColumns(const char *noTitle, const char 
                                                 std::initializer_list<const char *> without);
 
 } // namespace ReportPieces
+
+// Column runs that many tables share, spelled once (macros, so that the
+// tables stay constant arrays).
+// The goods card after a line's own columns: the feature code to the goods note.
+#define RP_GOODS_CARD_COLUMNS                                                                                          \
+    {"bm2", "特性代码", TColRole::Text, TColFoot::None, 80}, {"tidai", "替代品", TColRole::Text, TColFoot::None, 80},  \
+        {"ck", "货品存放仓", TColRole::Text, TColFoot::None, 80},                                                       \
+        {"leibie", "货品类别", TColRole::Text, TColFoot::None, 80}, {"lb", "ABC类", TColRole::Text, TColFoot::None, 50}, \
+        {"shchgsh", "生产厂商", TColRole::Text, TColFoot::None, 100},                                                   \
+        {"user_name_bh", "创建人代码", TColRole::Text, TColFoot::None, 80},                                             \
+        {"dtime", "创建时间", TColRole::Text, TColFoot::None, 130}, {"bz", "货品备注", TColRole::Text, TColFoot::None, 120}
+// A stock document line: the goods, quantity, price and amount.
+#define RP_STOCK_LINE_COLUMNS                                                                                          \
+    {"bm", "货品编码", TColRole::Text, TColFoot::None, 90}, {"mcxh", "货品名称", TColRole::Text, TColFoot::None, 140}, \
+        {"gg", "货品规格", TColRole::Text, TColFoot::None, 110}, {"dw", "单位", TColRole::Text, TColFoot::None, 40},    \
+        {"shl", "数量", TColRole::Qty, TColFoot::Sum, 70}, {"jj", "单价", TColRole::Price, TColFoot::None, 70},         \
+        {"jejs", "金额", TColRole::Amount, TColFoot::Sum, 90}
+// The head of a statistics row per partner and goods.
+#define RP_PARTY_GOODS_COLUMNS(PARTY)                                                                                  \
+    {"MName", PARTY, TColRole::Text, TColFoot::Caption, 140}, {"bm", "货品编码", TColRole::Text, TColFoot::Count, 90}, \
+        {"bm2", "特性代码", TColRole::Text, TColFoot::None, 80}, {"mcxh", "货品名称", TColRole::Text, TColFoot::None, 140}, \
+        {"dw", "单位", TColRole::Text, TColFoot::None, 40}, {"gg", "货品规格", TColRole::Text, TColFoot::None, 110}
+// The goods' store, class and ABC class that end a statistics row.
+#define RP_GOODS_CLASS_COLUMNS                                                                                         \
+    {"hpck", "货品存放仓", TColRole::Text, TColFoot::None, 80}, {"hplb", "货品类别", TColRole::Text, TColFoot::None, 80}, \
+        {"hpabc", "ABC类", TColRole::Text, TColFoot::None, 50}
