@@ -124,6 +124,16 @@ TRowMap readRow(TADOConnection &conn, const TGateKind &k, const QString &key)
     return m;
 }
 
+// The stored row, or the refusal when there is none.
+TRowMap requireRow(TADOConnection &conn, const TGateKind &k, const QString &key,
+                   const QString &refusal = QStringLiteral("没有您要的记录"))
+{
+    TRowMap row = readRow(conn, k, key);
+    if (row.isEmpty())
+        throw TDocRefusal{refusal};
+    return row;
+}
+
 QString field(const TRowMap &row, const char *name) { return TextOf(row.value(L(name).toLower())); }
 
 QVariant keyValue(const TGateKind &k, const QString &key)
@@ -335,9 +345,7 @@ double stockLeft(TADOConnection &conn)
 // in a state that may be edited. Throws the refusal.
 TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &key)
 {
-    const TRowMap row = readRow(ctx.conn, k, key);
-    if (row.isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, k, key);
     switch (k.funcId) {
     case 8009: case 8015: case 8014:
         if (!isOwner(ctx, k, row))
@@ -561,9 +569,7 @@ QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QSt
 {
     if (ctx.userCode != ctx.shared.config.vehicleEntryDeleter)
         throw TDocRefusal{QStringLiteral("您没删除权限。")};
-    const TRowMap entry = readRow(ctx.conn, kKinds[1], key);
-    if (entry.isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要删除记录")};
+    requireRow(ctx.conn, kKinds[1], key, QStringLiteral("没有您要删除记录"));
     const QVariantMap p{{QStringLiteral("key"), key.toLongLong()}};
     const TResultSet kept = TADOQuery::Fetch(
         ctx.conn,
@@ -586,8 +592,7 @@ QString simpleDelete(TServerContext &ctx, const TGateKind &k, const QString &key
 {
     if (!ctx.IsSupervisor())
         throw TDocRefusal{QStringLiteral("您没删除权限。")};
-    if (readRow(ctx.conn, k, key).isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要删除记录")};
+    requireRow(ctx.conn, k, key, QStringLiteral("没有您要删除记录"));
     if (k.funcId == 801701 || k.funcId == 8017) {
         // A delivery taken by a run, or a run, is part of the tank's figures.
         const TRowMap row = readRow(ctx.conn, k, key);
@@ -604,9 +609,7 @@ QString simpleDelete(TServerContext &ctx, const TGateKind &k, const QString &key
 QString depart(TServerContext &ctx, const QString &key, bool checkOnly)
 {
     require(ctx, 8010, TNeed::Void);
-    const TRowMap row = readRow(ctx.conn, kKinds[2], key);
-    if (row.isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[2], key);
     if (!field(row, "B_LiYaiTime").isEmpty() || field(row, "F_Fang") == QLatin1String("Y"))
         throw TDocRefusal{QStringLiteral("此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作")};
     if (checkOnly)
@@ -622,8 +625,7 @@ QString endTime(TServerContext &ctx, const QString &key, const QVariantMap &in, 
 {
     if (!ctx.shared.config.switchboardUsers.split(QLatin1Char(',')).contains(ctx.userName))
         throw TDocRefusal{NoRightText()};
-    if (readRow(ctx.conn, kKinds[3], key).isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要的记录")};
+    requireRow(ctx.conn, kKinds[3], key);
     const QString t = TextOf(in.value(QStringLiteral("e_time")));
     if (t.isEmpty())
         throw TDocRefusal{QStringLiteral("结束时间不能为空")};
@@ -639,9 +641,7 @@ QString endTime(TServerContext &ctx, const QString &key, const QVariantMap &in, 
 QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     require(ctx, 8016, TNeed::Edit);
-    const TRowMap row = readRow(ctx.conn, kKinds[4], key);
-    if (row.isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[4], key);
     if (field(row, "Falt") == QLatin1String("Y"))
         throw TDocRefusal{QStringLiteral("此单已结案。不能修改。")};
     const QString text = TextOf(in.value(QStringLiteral("JGLS")));
@@ -673,9 +673,7 @@ QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &i
 QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     require(ctx, 8017, TNeed::Edit);
-    const TRowMap row = readRow(ctx.conn, kKinds[5], key);
-    if (row.isEmpty())
-        throw TDocRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[5], key);
     if (field(row, "Flat") == QLatin1String("Y"))
         throw TDocRefusal{QStringLiteral("此单已结案,不能修改。")};
     QString stop = TextOf(in.value(QStringLiteral("ERQTime")));
