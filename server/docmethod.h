@@ -33,7 +33,9 @@ struct TDocRefusal {
 // The actions of a document method, as the clients number them. Action 7 is
 // the facilities' audited edit and production's close-out; 8 production's remark.
 namespace DocAction {
-enum : int { Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6, EditAudited = 7, CloseOut = 7, Remark = 8 };
+enum : int {
+    Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6, EditAudited = 7, CloseOut = 7, Remark = 8
+};
 }
 
 // A document's tables, as its method names them.

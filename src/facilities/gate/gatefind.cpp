@@ -199,7 +199,8 @@ TE_F_YBT::TE_F_YBT(TGateWindow *window, bool select, QWidget *parent)
     } else {
         List = window->List;
     }
-    buildGrid(v, List, select ? std::span<const TGateFindColumn>(NoticeStateColumns) : std::span<const TGateFindColumn>());
+    buildGrid(v, List, select ? std::span<const TGateFindColumn>(NoticeStateColumns)
+                              : std::span<const TGateFindColumn>());
     QHBoxLayout *buttons = buildButtons(BitBtn1, BitBtn2);
     if (select) {
         BitBtn5 = new QPushButton(u"编  辑 &E"_s, this);

@@ -102,7 +102,7 @@ constexpr TGateColumn VisitorColumns[] = {
 };
 constexpr TGateButton VisitorButtons[] = {
     {"贵宾进入", ActAdd}, {"修 改 &E", ActEdit}, {"存 档 &S", ActSave, true}, {"取 消 &C", ActCancel, true},
-    {"贵宾离开", TB_CHLGL::ActDepart}, {"总经理查看", TB_CHLGL::ActReport}, {"删除", ActSupervisorDelete},
+    {"贵宾离开", TB_CHLGL::ActDepart}, {"总经理查看", TB_CHLGL::ActReport}, {"删除", TB_CHLGL::ActDeleteRow},
     {"退 出 &Q", ActClose},
 };
 
@@ -137,7 +137,7 @@ constexpr TGateColumn CallColumns[] = {
 };
 constexpr TGateButton CallButtons[] = {
     {"增 加 &A", ActAdd}, {"保 存 &S", ActSave, true}, {"取 消 &C", ActCancel, true},
-    {"编辑结束时间 &E", Tw_qtg_wai::ActEndTime}, {"编辑", ActSupervisorEdit},
+    {"编辑结束时间 &E", Tw_qtg_wai::ActEndTime}, {"编辑", Tw_qtg_wai::ActSupervisorEdit},
     {"切底删除", Tw_qtg_wai::ActHardDelete}, {"退 出 &Q", ActClose},
 };
 
@@ -168,7 +168,7 @@ constexpr TGateColumn TripColumns[] = {
 };
 constexpr TGateButton TripButtons[] = {
     {"出车 &A", ActAdd}, {"保存 &S", ActSave, true}, {"取消 &C", ActCancel, true}, {"回车 &J", TCCJC::ActReturn},
-    {"刷新 &R", ActRefresh}, {"编辑", ActSupervisorEdit}, {"删除", ActSupervisorDelete}, {"退出 &Q", ActClose},
+    {"刷新 &R", ActRefresh}, {"编辑", TCCJC::ActSupervisorEdit}, {"删除", TCCJC::ActDeleteRow}, {"退出 &Q", ActClose},
 };
 
 constexpr TGateField RunFields[] = {

@@ -71,7 +71,7 @@ class TB_CHLGL : public TGateWindow {
     Q_OBJECT
 public:
     explicit TB_CHLGL(QWidget *parent = nullptr);
-    enum { ActDepart = Own + 1, ActReport };
+    enum { ActDepart = Own + 1, ActReport, ActDeleteRow };
     void Depart();
     void Act(int act) override;
 };
@@ -80,7 +80,7 @@ class Tw_qtg_wai : public TGateWindow {
     Q_OBJECT
 public:
     explicit Tw_qtg_wai(QWidget *parent = nullptr);
-    enum { ActEndTime = Own + 1, ActHardDelete };
+    enum { ActEndTime = Own + 1, ActSupervisorEdit, ActHardDelete };
     void FormShow() override;
     void EndTime();
     void Act(int act) override;
@@ -90,7 +90,7 @@ class TCCJC : public TGateWindow {
     Q_OBJECT
 public:
     explicit TCCJC(QWidget *parent = nullptr);
-    enum { ActReturn = Own + 1 };
+    enum { ActReturn = Own + 1, ActSupervisorEdit, ActDeleteRow };
     void Return();
     void FormShow() override;
     void Act(int act) override;

@@ -19,7 +19,7 @@ using namespace GateForms;
 
 TB_CHLGL::TB_CHLGL(QWidget *parent) : TGateWindow(GateForms::Visitors, parent)
 {
-    Button(ActSupervisorDelete)->setVisible(Supervisor());
+    Button(ActDeleteRow)->setVisible(Supervisor());
 }
 
 void TB_CHLGL::Act(int act)
@@ -27,6 +27,7 @@ void TB_CHLGL::Act(int act)
     switch (act) {
     case ActDepart: Depart(); break;
     case ActReport: OpenGated(this, 8012, u"TB_laiF"_s); break;
+    case ActDeleteRow: supervisorDelete(); break;
     default: TGateWindow::Act(act); break;
     }
 }
@@ -75,6 +76,7 @@ void Tw_qtg_wai::Act(int act)
 {
     switch (act) {
     case ActEndTime: EndTime(); break;
+    case ActSupervisorEdit: supervisorEdit(); break;
     case ActHardDelete: {
         QString key = CurrentKey();
         if (Supervisor() && !key.isEmpty() && CallGate(u"delete"_s, key))
@@ -105,7 +107,7 @@ void TCCJC::FormShow()
 {
     TGateWindow::FormShow();
     Button(ActSupervisorEdit)->setVisible(Supervisor());
-    Button(ActSupervisorDelete)->setVisible(Supervisor());
+    Button(ActDeleteRow)->setVisible(Supervisor());
 }
 
 void TCCJC::ToggleMode()
@@ -126,10 +128,12 @@ void TCCJC::ToggleMode()
 
 void TCCJC::Act(int act)
 {
-    if (act == ActReturn)
-        Return();
-    else
-        TGateWindow::Act(act);
+    switch (act) {
+    case ActReturn: Return(); break;
+    case ActSupervisorEdit: supervisorEdit(); break;
+    case ActDeleteRow: supervisorDelete(); break;
+    default: TGateWindow::Act(act); break;
+    }
 }
 
 void TCCJC::Return()

@@ -617,11 +617,6 @@ void TGateWindow::Act(int act)
     case ActPrev: Prev(); break;
     case ActNext: Next(); break;
     case ActRefresh: FormShow(); break;
-    case ActSupervisorEdit:
-        if (Supervisor())
-            Edit();
-        break;
-    case ActSupervisorDelete: supervisorDelete(); break;
     case ActClose:
         if (auto *box = qobject_cast<QDialog *>(window()); box && box != static_cast<QWidget *>(this)) {
             if (MayCloseWindow(this))
@@ -632,6 +627,12 @@ void TGateWindow::Act(int act)
         break;
     default: break;
     }
+}
+
+void TGateWindow::supervisorEdit()
+{
+    if (Supervisor())
+        Edit();
 }
 
 void TGateWindow::supervisorDelete()

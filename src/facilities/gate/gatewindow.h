@@ -62,11 +62,11 @@ struct TGateColumn {
     bool Check = false;         // "True"/"False" drawn as a check box
 };
 
-// The actions a button runs. The first ones are the family's (the registers'
-// supervisor edit and delete among them); a window's own start at Own.
+// The actions a button runs. The first ones are the family's; a window's own
+// start at Own.
 enum TGateAct {
     ActAdd = 1, ActEdit, ActSave, ActCancel, ActVoid, ActDelete, ActAudit, ActPrev, ActNext, ActRefresh, ActFind,
-    ActClose, ActSupervisorEdit, ActSupervisorDelete, Own = 100
+    ActClose, Own = 100
 };
 
 struct TGateButton {
@@ -195,7 +195,8 @@ protected:
     void fillDrop(QComboBox *box, const char *statement);
     // Reads the list again and shows the row of key (or its neighbour when it left the list).
     void reloadKeeping(const QString &key);
-    // The supervisor's deletion of the row shown, once confirmed.
+    // The registers' supervisor edit of the row shown, and deletion once confirmed.
+    void supervisorEdit();
     void supervisorDelete();
     // The row a step dialog works on; empty while editing, without the right
     // (of the rights row), or when closedField holds 'Y' (closedMsg said).
