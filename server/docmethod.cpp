@@ -17,6 +17,28 @@ QString TextOf(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+QString PlainTextOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString UserLabel(const TServerContext &ctx)
+{
+    return ctx.userName.isEmpty() ? ctx.userCode : ctx.userName;
+}
+
+bool IsMaker(const TServerContext &ctx, const QString &makerCode, const QString &makerName)
+{
+    if (!makerCode.isEmpty())
+        return makerCode == ctx.userCode;
+    return !makerName.isEmpty() && makerName == ctx.userName;
+}
+
 QString VerbOf(int action)
 {
     switch (action) {
@@ -37,7 +59,8 @@ TNeed NeedOf(int action)
     case DocAction::Edit: return TNeed::Edit;
     case DocAction::Void: return TNeed::Void;
     case DocAction::Delete: return TNeed::Delete;
-    case DocAction::EditAudited: return TNeed::View;
+    case DocAction::EditAudited:
+    case DocAction::Remark: return TNeed::View;
     default: return TNeed::Audit;
     }
 }
@@ -55,16 +78,27 @@ TSaveResult Guarded(const std::function<QString()> &work)
     }
 }
 
-void RequireRight(const TServerContext &ctx, int funcId, int action)
+void Answer(QVariantList &args, int noAt, int reasonAt, const TSaveResult &r)
 {
-    if (!ctx.Has(funcId, NeedOf(action)))
-        throw TDocRefusal{NoRightText()};
+    args[noAt] = r ? r.docNo : QString();
+    args[reasonAt] = r ? QString() : r.Wire();
 }
 
-void RequireNoOpenBracket(const TServerContext &ctx)
+void RequireRight(const TServerContext &ctx, int funcId, int action)
+{
+    RequireNeed(ctx, funcId, NeedOf(action));
+}
+
+void RequireNeed(const TServerContext &ctx, int funcId, TNeed need, const QString &refusal)
+{
+    if (!ctx.Has(funcId, need))
+        throw TDocRefusal{refusal.isEmpty() ? NoRightText() : refusal};
+}
+
+void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal)
 {
     if (ctx.conn.InTransaction())
-        throw TDocRefusal{u"上一次的事务尚未结束，请稍候再保存"_s};
+        throw TDocRefusal{refusal.isEmpty() ? u"上一次的事务尚未结束，请稍候再保存"_s : refusal};
 }
 
 void RequireNumber(const QString &number, const QString &label)
@@ -89,13 +123,15 @@ QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &pre
 }
 
 void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &makerName, const QString &number,
-              QVariantMap &header)
+              QVariantMap &header, const TStateColumns &cols)
 {
     header.insert(t.key, number);
     header.insert(t.makerCode, ctx.userCode);
-    header.insert(makerName, ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
-    header.insert(u"zt"_s, u"N"_s);
-    header.insert(u"zf"_s, u"N"_s);
+    header.insert(makerName, UserLabel(ctx));
+    header.insert(cols.audit, u"N"_s);
+    header.insert(cols.isVoid, u"N"_s);
+    if (!cols.voidAlso.isEmpty())
+        header.insert(cols.voidAlso, u"N"_s);
 }
 
 TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number, const QString &closedField)
@@ -180,15 +216,34 @@ void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &va
                  values);
 }
 
-void UpdateHeader(TADOConnection &conn, const TDocTables &t, const QString &number, const QVariantMap &values)
+void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+               QVariantMap values, const QString &keyParam)
 {
     QStringList sets;
     for (const QString &c : values.keys())
         sets << c + u" = :"_s + c;
-    QVariantMap p = values;
-    p.insert(u"key_no"_s, number);
-    conn.Execute(u"UPDATE "_s + t.header + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + t.key + u" = :key_no"_s,
-                 p);
+    values.insert(keyParam, key);
+    conn.Execute(u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + keyColumn + u" = :"_s
+                     + keyParam,
+                 values);
+}
+
+void UpdateHeader(TADOConnection &conn, const TDocTables &t, const QString &number, const QVariantMap &values)
+{
+    UpdateRow(conn, t.header, t.key, number, values);
+}
+
+void PutRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &number,
+            QVariantMap values)
+{
+    const TResultSet rs = TADOQuery::Fetch(
+        conn, u"SELECT count(*) FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no"_s, {{u"no"_s, number}});
+    if (rs.rows.value(0).value(0).toInt() == 0) {
+        values.insert(keyColumn, number);
+        InsertRow(conn, table, values);
+        return;
+    }
+    UpdateRow(conn, table, keyColumn, number, values);
 }
 
 void DeleteLines(TADOConnection &conn, const TDocTables &t, const QString &number)
@@ -198,25 +253,41 @@ void DeleteLines(TADOConnection &conn, const TDocTables &t, const QString &numbe
 
 void ApplyStateChange(TADOConnection &conn, const TDocTables &t, int action, const QString &number)
 {
-    const QVariantMap no{{u"no"_s, number}};
-    const QString where = u" WHERE "_s + t.key + u" = :no"_s;
+    if (action == DocAction::Delete) {
+        DeleteLines(conn, t, number);
+        conn.Execute(u"DELETE FROM "_s + t.header + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
+        return;
+    }
+    SetState(conn, t.header, t.key, number, TStateColumns{}, action);
+}
+
+void SetState(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const TStateColumns &cols, int action, const QVariant &who)
+{
+    QVariantMap p{{cols.param, key}};
+    QString sets;
     switch (action) {
     case DocAction::Void:
-        conn.Execute(u"UPDATE "_s + t.header + u" SET zf = 'Y'"_s + where, no);
-        break;
-    case DocAction::Delete:
-        DeleteLines(conn, t, number);
-        conn.Execute(u"DELETE FROM "_s + t.header + where, no);
+        sets = cols.isVoid + u" = 'Y'"_s;
+        if (!cols.voidAlso.isEmpty())
+            sets += u", "_s + cols.voidAlso + u" = 'Y'"_s;
         break;
     case DocAction::Audit:
-        conn.Execute(u"UPDATE "_s + t.header + u" SET zt = 'Y'"_s + where, no);
+        sets = cols.audit + u" = 'Y'"_s;
+        if (!cols.auditor.isEmpty())
+            sets += u", "_s + cols.auditor + u" = :who"_s;
+        if (who.isValid())
+            p.insert(u"who"_s, who);
         break;
     case DocAction::Unaudit:
-        conn.Execute(u"UPDATE "_s + t.header + u" SET zt = 'N'"_s + where, no);
+        sets = cols.audit + u" = 'N'"_s;
+        if (!cols.auditor.isEmpty())
+            sets += u", "_s + cols.auditor + u" = ' '"_s;
         break;
     default:
-        break;
+        return;
     }
+    conn.Execute(u"UPDATE "_s + table + u" SET "_s + sets + u" WHERE "_s + keyColumn + u" = :"_s + cols.param, p);
 }
 
 } // namespace DocMethod

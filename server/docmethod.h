@@ -1,6 +1,7 @@
 #pragma once
 // What every server document method shares (the consumables, the purchase
-// requisition, the facility documents, the purchase order): the actions by
+// requisition, the facility documents, the purchase order, the production
+// documents, the gate and engineering records): the actions by
 // number, the rights each needs, the refusal of a call made while the
 // client's own bracket is open, the state read inside the saving transaction
 // and its refusals, the maker-or-supervisor rule, the number drawn inside the
@@ -19,6 +20,7 @@
 #include "platform/dataset/saveresult.h"
 
 #include <QVariantMap>
+#include <cstddef>
 #include <functional>
 
 class TADOConnection;
@@ -28,9 +30,12 @@ struct TDocRefusal {
     QString reason;
 };
 
-// The actions of a document method, as the clients number them.
+// The actions of a document method, as the clients number them. Action 7 is
+// the facilities' audited edit and production's close-out; 8 production's remark.
 namespace DocAction {
-enum : int { Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6, EditAudited = 7 };
+enum : int {
+    Add = 1, Edit = 2, Void = 3, Delete = 4, Audit = 5, Unaudit = 6, EditAudited = 7, CloseOut = 7, Remark = 8
+};
 }
 
 // A document's tables, as its method names them.
@@ -55,6 +60,15 @@ struct TDocRules {
     QString closedField;   // non-empty: an audited document is un-audited only while it reads 'F'
 };
 
+// The columns a plain state change writes, where a kind names them its own way.
+struct TStateColumns {
+    QString audit = QStringLiteral("zt");   // the audit flag
+    QString isVoid = QStringLiteral("zf");  // the void flag
+    QString voidAlso;   // a second flag set with the void one ("B_ZF"); empty: none
+    QString auditor;    // the auditor's name, stamped on audit and blanked on un-audit; empty: none
+    QString param = QStringLiteral("no");   // the key's parameter name
+};
+
 // A document's state as the database holds it inside the transaction.
 struct TDocState {
     bool exists = false;
@@ -64,20 +78,47 @@ struct TDocState {
 namespace DocMethod {
 // A value as text, trimmed; null is empty.
 QString TextOf(const QVariant &v);
+// A value as text as it stands; null is empty.
+QString PlainTextOf(const QVariant &v);
+// The moment as the registers store it: "yyyy-MM-dd HH:mm:ss".
+QString NowText();
+// The session's user as a register names it: the user name, else the code.
+QString UserLabel(const TServerContext &ctx);
+// Whether the session's user made a row: by user code (names are not unique);
+// a row stored before its maker's code was recorded is known by the name alone.
+bool IsMaker(const TServerContext &ctx, const QString &makerCode, const QString &makerName);
+// The row of a method's kind table whose funcId is the value given (the
+// function ID as text); null when none.
+template <class TKindRow, std::size_t N>
+const TKindRow *KindOf(const TKindRow (&kinds)[N], const QVariant &funcId)
+{
+    const int id = TextOf(funcId).toInt();
+    for (const TKindRow &k : kinds)
+        if (k.funcId == id)
+            return &k;
+    return nullptr;
+}
 // The verb of an action in the refusals: "编辑", "作废", ...
 QString VerbOf(int action);
-// The right an action needs (the audited edit needs the view right: its
-// privileged code is checked by its method).
+// The right an action needs (actions 7 and 8, the audited edit, the close-out
+// and the remark, need the view right: their privileged code is checked by
+// their method).
 TNeed NeedOf(int action);
 
 // Runs a method's work: Done with the number it answers, Refused with the
 // reason of a TDocRefusal, or Failed with the database's words.
 TSaveResult Guarded(const std::function<QString()> &work);
+// Puts an answer into the method's out values: the number at noAt; or none and
+// the reason (as Wire gives it) at reasonAt.
+void Answer(QVariantList &args, int noAt, int reasonAt, const TSaveResult &r);
 // Refuses unless the session's user has the action's right on funcId.
 void RequireRight(const TServerContext &ctx, int funcId, int action);
+// Refuses (with refusal, else NoRightText) unless the user has need on funcId.
+void RequireNeed(const TServerContext &ctx, int funcId, TNeed need, const QString &refusal = {});
 // Refuses while a bracket of this client is open: the work would run inside
-// the client's transaction, and a later roll back of it would undo it.
-void RequireNoOpenBracket(const TServerContext &ctx);
+// the client's transaction, and a later roll back of it would undo it. The
+// refusal's words are the kind's own when given.
+void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal = {});
 // Refuses an empty number with "<label>不能为空".
 void RequireNumber(const QString &number, const QString &label);
 
@@ -89,9 +130,9 @@ QDate NumberDay(const QVariant &v);
 QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &prefix, const QDate &day,
                    const QString &emptyRefusal);
 // Stamps a new header: number, maker code and name from the session,
-// unaudited and not void.
+// unaudited and not void (in the kind's own flag columns).
 void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &makerName, const QString &number,
-              QVariantMap &header);
+              QVariantMap &header, const TStateColumns &cols = {});
 
 // The document's state; closedField (if any) read beside it.
 TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number,
@@ -104,10 +145,20 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
 
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);
+// "UPDATE table SET c = :c, ... WHERE keyColumn = :<keyParam>" of the values given.
+void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+               QVariantMap values, const QString &keyParam = QStringLiteral("key_no"));
 // Updates the header's columns given on the document's row.
 void UpdateHeader(TADOConnection &conn, const TDocTables &t, const QString &number, const QVariantMap &values);
+// One row per document in table: updated when present, else inserted with its key.
+void PutRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &number,
+            QVariantMap values);
 // Removes the document's lines.
 void DeleteLines(TADOConnection &conn, const TDocTables &t, const QString &number);
 // Void, delete (lines, then header), audit or un-audit: the plain state changes.
 void ApplyStateChange(TADOConnection &conn, const TDocTables &t, int action, const QString &number);
+// Void, audit or un-audit of one row of table by its key, in the kind's own
+// columns; who (when given) is bound as the auditor's name on audit.
+void SetState(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const TStateColumns &cols, int action, const QVariant &who = {});
 } // namespace DocMethod

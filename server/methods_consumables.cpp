@@ -199,16 +199,12 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
 TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
 {
     return DocMethod::Guarded([&] {
-        const int funcId = TextOf(args.at(0)).toInt();
-        const TKind *kind = nullptr;
-        for (const TKind &k : kKinds)
-            if (k.funcId == funcId)
-                kind = &k;
+        const TKind *kind = DocMethod::KindOf(kKinds, args.at(0));
         bool ok = false;
         const int action = args.at(1).toInt(&ok);
         if (!kind || !ok || action < DocAction::Add || action > DocAction::Unaudit)
             throw TDocRefusal{u"单据参数无效"_s};
-        DocMethod::RequireRight(ctx, funcId, action);
+        DocMethod::RequireRight(ctx, kind->funcId, action);
         DocMethod::RequireNoOpenBracket(ctx);
         return work(ctx, *kind, action, args);
     });
@@ -222,6 +218,5 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args)
         args.append(QVariant());
     const TSaveResult r = runAction(ctx, args);
     // The answer in values 7 and 8: the number; or none and the reason.
-    args[6] = r ? r.docNo : QString();
-    args[7] = r ? QString() : r.Wire();
+    DocMethod::Answer(args, 6, 7, r);
 }

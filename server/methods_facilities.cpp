@@ -367,17 +367,13 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
     while (args.size() < 8)
         args.append(QVariant());
     const TSaveResult r = DocMethod::Guarded([&] {
-        const int funcId = TextOf(args.at(0)).toInt();
-        const TKind *kind = nullptr;
-        for (const TKind &k : kKinds)
-            if (k.funcId == funcId)
-                kind = &k;
+        const TKind *kind = DocMethod::KindOf(kKinds, args.at(0));
         bool ok = false;
         const int action = args.at(1).toInt(&ok);
         if (!kind || !ok || action < DocAction::Add || action > DocAction::EditAudited
             || (action == DocAction::EditAudited && kind->calc != TCalc::Dormitory))
             throw TDocRefusal{QStringLiteral("单据参数无效")};
-        DocMethod::RequireRight(ctx, funcId, action);
+        DocMethod::RequireRight(ctx, kind->funcId, action);
         // The deduction edit is the privileged code's alone.
         if (action == DocAction::EditAudited
             && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
@@ -386,8 +382,7 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
         return work(ctx, *kind, action, args);
     });
     // The answer in values 7 and 8: the number; or none and the reason.
-    args[6] = r ? r.docNo : QString();
-    args[7] = r ? QString() : r.Wire();
+    DocMethod::Answer(args, 6, 7, r);
 }
 
 void HQHuoPin(TServerContext &ctx, QVariantList &args)
@@ -406,6 +401,5 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
         return goodsWork(ctx, action, TextOf(args.at(1)), args.at(2).toMap());
     });
     // The answer in values 4 and 5: the code; or none and the reason.
-    args[3] = r ? r.docNo : QString();
-    args[4] = r ? QString() : r.Wire();
+    DocMethod::Answer(args, 3, 4, r);
 }

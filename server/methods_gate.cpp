@@ -36,6 +36,8 @@
 
 #include "methods_docs.h"
 
+#include "docmethod.h"
+
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -82,17 +84,13 @@ constexpr TGateKind kKinds[] = {
      "YB_NO_T,YB_SHL,YB_JhRQ,YB_ChuBRQ,YB_FZ,YB_BZ", ""},
 };
 
-struct TRefusal {
-    QString reason;
-};
+using DocMethod::NowText;
+using DocMethod::TextOf;
+using DocMethod::UserLabel;
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
-QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
-
 QStringList listOf(const char *s) { return L(s).split(QLatin1Char(','), Qt::SkipEmptyParts); }
-
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // A number as typed: empty gives an invalid variant; anything else must be finite.
 bool parseNumber(const QString &text, double &out)
@@ -126,7 +124,17 @@ TRowMap readRow(TADOConnection &conn, const TGateKind &k, const QString &key)
     return m;
 }
 
-QString field(const TRowMap &row, const char *name) { return textOf(row.value(L(name).toLower())); }
+// The stored row, or the refusal when there is none.
+TRowMap requireRow(TADOConnection &conn, const TGateKind &k, const QString &key,
+                   const QString &refusal = QStringLiteral("没有您要的记录"))
+{
+    TRowMap row = readRow(conn, k, key);
+    if (row.isEmpty())
+        throw TDocRefusal{refusal};
+    return row;
+}
+
+QString field(const TRowMap &row, const char *name) { return TextOf(row.value(L(name).toLower())); }
 
 QVariant keyValue(const TGateKind &k, const QString &key)
 {
@@ -145,22 +153,16 @@ bool isOwner(TServerContext &ctx, const TGateKind &k, const TRowMap &row)
 {
     if (ctx.IsSupervisor() || !*k.owner)
         return ctx.IsSupervisor();
-    // The owner by user code (names are not unique); a row stored before its
-    // maker's code was recorded is known by the name alone.
-    const QString code = field(row, "zdr_bh");
-    if (!code.isEmpty())
-        return code == ctx.userCode;
     QString owner = field(row, k.owner);
     // Visits entered before their clerk was recorded name the guard only.
     if (owner.isEmpty() && k.funcId == 8010)
         owner = field(row, "B_jbr");
-    return !owner.isEmpty() && owner == ctx.userName;
+    return DocMethod::IsMaker(ctx, field(row, "zdr_bh"), owner);
 }
 
 void require(TServerContext &ctx, int funcId, TNeed need)
 {
-    if (!ctx.Has(funcId, need))
-        throw TRefusal{NoRightText()};
+    DocMethod::RequireNeed(ctx, funcId, need);
 }
 
 // What the windows call a number column.
@@ -185,7 +187,7 @@ QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
         for (auto it = in.cbegin(); it != in.cend(); ++it)
             if (it.key().compare(c, Qt::CaseInsensitive) == 0)
                 v = it.value();
-        const QString text = textOf(v);
+        const QString text = TextOf(v);
         if (text.isEmpty()) {
             m.insert(c, QVariant());
             continue;
@@ -193,7 +195,7 @@ QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
         if (numbers.contains(c, Qt::CaseInsensitive)) {
             double d = 0;
             if (!parseNumber(text, d))
-                throw TRefusal{captionOf(c) + QStringLiteral("必须是数字。")};
+                throw TDocRefusal{captionOf(c) + QStringLiteral("必须是数字。")};
             m.insert(c, d);
         } else {
             m.insert(c, text);
@@ -202,16 +204,9 @@ QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
     return m;
 }
 
-QString insertRow(TADOConnection &conn, const TGateKind &k, QVariantMap values)
+QString insertRow(TADOConnection &conn, const TGateKind &k, const QVariantMap &values)
 {
-    QStringList cols, params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << it.key();
-        params << QLatin1Char(':') + it.key();
-    }
-    conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(L(k.table), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                 values);
+    DocMethod::InsertRow(conn, L(k.table), values);
     if (!k.autoKey)
         return values.value(L(k.key)).toString();
     // The row just written: the highest key (the write lock is held until the commit).
@@ -220,17 +215,10 @@ QString insertRow(TADOConnection &conn, const TGateKind &k, QVariantMap values)
     return rs.rows.isEmpty() ? QString() : rs.rows.first().value(0).toString();
 }
 
-void updateRow(TADOConnection &conn, const TGateKind &k, const QString &key, QVariantMap values)
+void updateRow(TADOConnection &conn, const TGateKind &k, const QString &key, const QVariantMap &values)
 {
-    if (values.isEmpty())
-        return;
-    QStringList sets;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        sets << it.key() + QStringLiteral(" = :") + it.key();
-    values.insert(QStringLiteral("gate_key"), keyValue(k, key));
-    conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :gate_key")
-                     .arg(L(k.table), sets.join(QStringLiteral(", ")), L(k.key)),
-                 values);
+    if (!values.isEmpty())
+        DocMethod::UpdateRow(conn, L(k.table), L(k.key), keyValue(k, key), values, QStringLiteral("gate_key"));
 }
 
 QString tail(const TGateKind &k, const QString &key) { return L(k.numberLabel) + QStringLiteral("为 ") + key; }
@@ -240,24 +228,24 @@ QString tail(const TGateKind &k, const QString &key) { return L(k.numberLabel) +
 // The notice a register entry names must be audited, not void and passed.
 void takeNotice(TADOConnection &conn, QVariantMap &values)
 {
-    const QString no = textOf(values.value(QStringLiteral("YB_NO_T")));
+    const QString no = TextOf(values.value(QStringLiteral("YB_NO_T")));
     const TResultSet rs = TADOQuery::Fetch(
         conn,
         QStringLiteral("SELECT YB_DH, YB_NAME, YB_GG, YB_DW, YB_LaiRQ, YB_ZhiBiao, zt, zf, YB_JY FROM E_YangBanT "
                        "WHERE YB_NO = :no"),
         {{QStringLiteral("no"), no}});
     if (no.isEmpty() || rs.rows.isEmpty())
-        throw TRefusal{QStringLiteral("档案号码不能为空。")};
+        throw TDocRefusal{QStringLiteral("档案号码不能为空。")};
     const TRow &r = rs.rows.first();
-    if (textOf(r.value(6)) != QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此单未审核不能选取。")};
-    if (textOf(r.value(7)) == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此单已作废不能选取。")};
-    if (textOf(r.value(8)) != QStringLiteral("合格"))
-        throw TRefusal{QStringLiteral("此单检验结果不合格，不能出板。")};
+    if (TextOf(r.value(6)) != QLatin1String("Y"))
+        throw TDocRefusal{QStringLiteral("此单未审核不能选取。")};
+    if (TextOf(r.value(7)) == QLatin1String("Y"))
+        throw TDocRefusal{QStringLiteral("此单已作废不能选取。")};
+    if (TextOf(r.value(8)) != QStringLiteral("合格"))
+        throw TDocRefusal{QStringLiteral("此单检验结果不合格，不能出板。")};
     const char *cols[] = {"YB_DH", "YB_NAME", "YB_GG", "YB_DW", "YB_LaiRQ", "YB_YeWu"};
     for (int i = 0; i < 6; ++i) {
-        const QString v = textOf(r.value(i));
+        const QString v = TextOf(r.value(i));
         values.insert(L(cols[i]), v.isEmpty() ? QVariant() : QVariant(v));
     }
 }
@@ -265,59 +253,59 @@ void takeNotice(TADOConnection &conn, QVariantMap &values)
 // Required fields of a save, in the order the windows ask for them.
 void checkRequired(TServerContext &ctx, const TGateKind &k, const QVariantMap &v, bool adding)
 {
-    auto empty = [&](const char *c) { return textOf(v.value(L(c))).isEmpty(); };
+    auto empty = [&](const char *c) { return TextOf(v.value(L(c))).isEmpty(); };
     switch (k.funcId) {
     case 8009:
         if (empty("bumen"))
-            throw TRefusal{QStringLiteral("部门不能为空,请选择相关部门")};
+            throw TDocRefusal{QStringLiteral("部门不能为空,请选择相关部门")};
         if (empty("ChePai"))
-            throw TRefusal{QStringLiteral("车牌号不能为空")};
+            throw TDocRefusal{QStringLiteral("车牌号不能为空")};
         break;
     case 8011:
         if (empty("B_Name") || empty("B_ChePaiHao"))
-            throw TRefusal{QStringLiteral("车牌号不能为空！")};
+            throw TDocRefusal{QStringLiteral("车牌号不能为空！")};
         if (empty("F_YeWu"))
-            throw TRefusal{QStringLiteral("事由不能为空！")};
+            throw TDocRefusal{QStringLiteral("事由不能为空！")};
         break;
     case 8010:
         if (empty("B_Comp"))
-            throw TRefusal{QStringLiteral("来访单位不能为空！")};
+            throw TDocRefusal{QStringLiteral("来访单位不能为空！")};
         if (empty("F_BM"))
-            throw TRefusal{QStringLiteral("部门不能为空！")};
+            throw TDocRefusal{QStringLiteral("部门不能为空！")};
         break;
     case 8001:
         if (empty("jh"))
-            throw TRefusal{QStringLiteral("请选择打出分机号")};
+            throw TDocRefusal{QStringLiteral("请选择打出分机号")};
         if (empty("fj"))
-            throw TRefusal{QStringLiteral("请选择转入分机号")};
+            throw TDocRefusal{QStringLiteral("请选择转入分机号")};
         if (empty("bumen"))
-            throw TRefusal{QStringLiteral("请选择部门")};
+            throw TDocRefusal{QStringLiteral("请选择部门")};
         if (empty("name"))
-            throw TRefusal{QStringLiteral("请填写对方姓名")};
+            throw TDocRefusal{QStringLiteral("请填写对方姓名")};
         if (empty("comp"))
-            throw TRefusal{QStringLiteral("请填写对方公司名称")};
+            throw TDocRefusal{QStringLiteral("请填写对方公司名称")};
         if (empty("d"))
-            throw TRefusal{QStringLiteral("请填写打出者姓名")};
+            throw TDocRefusal{QStringLiteral("请填写打出者姓名")};
         if (adding && !ctx.IsSupervisor()
             && !ctx.shared.config.switchboardUsers.split(QLatin1Char(',')).contains(ctx.userName))
-            throw TRefusal{NoRightText()};
+            throw TDocRefusal{NoRightText()};
         break;
     case 801701: {
-        const QString tank = textOf(v.value(QStringLiteral("LeiXing")));
+        const QString tank = TextOf(v.value(QStringLiteral("LeiXing")));
         if (tank != QLatin1String("F1") && tank != QLatin1String("D1"))
-            throw TRefusal{QStringLiteral("加入对象不能为空！说明：F1表示饭堂油罐；D1表示电工房发电机油罐")};
+            throw TDocRefusal{QStringLiteral("加入对象不能为空！说明：F1表示饭堂油罐；D1表示电工房发电机油罐")};
         if (empty("DJ") || empty("SHL"))
-            throw TRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
+            throw TDocRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
         break;
     }
     case 8015:
     case 8014:
         if (empty("YB_DH"))
-            throw TRefusal{QStringLiteral("档案号码不能为空。")};
+            throw TDocRefusal{QStringLiteral("档案号码不能为空。")};
         if (empty("YB_NAME"))
-            throw TRefusal{QStringLiteral("样板型号不能为空")};
+            throw TDocRefusal{QStringLiteral("样板型号不能为空")};
         if (empty("YB_SHL"))
-            throw TRefusal{QStringLiteral("数量不能为空")};
+            throw TDocRefusal{QStringLiteral("数量不能为空")};
         break;
     default: break;
     }
@@ -348,7 +336,7 @@ double stockLeft(TADOConnection &conn)
     const TResultSet rs = TADOQuery::Fetch(
         conn, QStringLiteral("SELECT EndNU FROM WFaDianGL WHERE Flat = 'Y' ORDER BY TOPID DESC LIMIT 1"), {});
     double d = 0;
-    if (!rs.rows.isEmpty() && parseNumber(textOf(rs.rows.first().value(0)), d))
+    if (!rs.rows.isEmpty() && parseNumber(TextOf(rs.rows.first().value(0)), d))
         return d;
     return 0.0;
 }
@@ -357,33 +345,31 @@ double stockLeft(TADOConnection &conn)
 // in a state that may be edited. Throws the refusal.
 TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &key)
 {
-    const TRowMap row = readRow(ctx.conn, k, key);
-    if (row.isEmpty())
-        throw TRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, k, key);
     switch (k.funcId) {
     case 8009: case 8015: case 8014:
         if (!isOwner(ctx, k, row))
-            throw TRefusal{QStringLiteral("您不能编辑此单:") + tail(k, key)};
+            throw TDocRefusal{QStringLiteral("您不能编辑此单:") + tail(k, key)};
         if (stateText(row) == QStringLiteral("已审核"))
-            throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能编辑")};
+            throw TDocRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能编辑")};
         if (stateText(row) == QStringLiteral("已作废"))
-            throw TRefusal{QStringLiteral("此单已作废")};
+            throw TDocRefusal{QStringLiteral("此单已作废")};
         break;
     case 8011: case 8010:
         if (!isOwner(ctx, k, row))
-            throw TRefusal{QStringLiteral("您不能修改此条信息")};
+            throw TDocRefusal{QStringLiteral("您不能修改此条信息")};
         break;
     case 8001: case 8016:
         if (!ctx.IsSupervisor())
-            throw TRefusal{NoRightText()};
+            throw TDocRefusal{NoRightText()};
         break;
     case 8017:
         if (field(row, "Flat") == QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("此单已结案,不能修改。")};
+            throw TDocRefusal{QStringLiteral("此单已结案,不能修改。")};
         break;
     case 801701:
         if (field(row, "Flat") == QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("次单已结案，不能修改。")};
+            throw TDocRefusal{QStringLiteral("次单已结案，不能修改。")};
         break;
     }
     return row;
@@ -401,22 +387,22 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         takeNotice(ctx.conn, v);
     if (k.funcId == 8016 && !adding && !field(row, "JGLS").isEmpty() && !v.value(QStringLiteral("CGLS")).isNull()
         && v.value(QStringLiteral("CGLS")).toDouble() > field(row, "JGLS").toDouble())
-        throw TRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
+        throw TDocRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
     checkRequired(ctx, k, v, adding);
     if (k.funcId == 801701) {
         const double price = v.value(QStringLiteral("DJ")).toDouble();
         const double litres = v.value(QStringLiteral("SHL")).toDouble();
         if (litres <= 0 || price < 0)
-            throw TRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
+            throw TDocRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
         if (!std::isfinite(price * litres))
-            throw TRefusal{QStringLiteral("油总金额无效：油单价乘油数量超出了可以保存的范围")};
+            throw TDocRefusal{QStringLiteral("油总金额无效：油单价乘油数量超出了可以保存的范围")};
         v.insert(QStringLiteral("JE"), general(price * litres).toDouble());
-        if (textOf(v.value(QStringLiteral("LeiXing"))) == QLatin1String("F1"))
+        if (TextOf(v.value(QStringLiteral("LeiXing"))) == QLatin1String("F1"))
             v.insert(QStringLiteral("Flat"), QStringLiteral("Y"));
     }
     if (checkOnly)
         return adding ? QStringLiteral("*") : key;
-    const QString who = ctx.userName.isEmpty() ? ctx.userCode : ctx.userName;
+    const QString who = UserLabel(ctx);
     if (!adding) {
         updateRow(ctx.conn, k, key, v);
         return key;
@@ -442,14 +428,14 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         v.insert(QStringLiteral("B_jbr"), who);
         v.insert(QStringLiteral("F_Fang"), QStringLiteral("N"));
         if (v.value(QStringLiteral("rqtime")).isNull())
-            v.insert(QStringLiteral("rqtime"), nowText());
+            v.insert(QStringLiteral("rqtime"), NowText());
         break;
     case 8010:
         v.insert(QStringLiteral("B_jbr"), who);
         v.insert(QStringLiteral("zdr"), who);
         v.insert(QStringLiteral("F_Fang"), QStringLiteral("N"));
         if (v.value(QStringLiteral("rqtime")).isNull())
-            v.insert(QStringLiteral("rqtime"), nowText());
+            v.insert(QStringLiteral("rqtime"), NowText());
         break;
     case 8016:
         v.insert(QStringLiteral("BAOAN"), who);
@@ -464,7 +450,7 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         const TResultSet running = TADOQuery::Fetch(
             ctx.conn, QStringLiteral("SELECT COUNT(*) FROM WFaDianGL WHERE COALESCE(Flat, 'N') <> 'Y'"), {});
         if (!running.rows.isEmpty() && running.rows.first().value(0).toInt() > 0)
-            throw TRefusal{QStringLiteral("上一次发电还没有停止，请先停止发电。")};
+            throw TDocRefusal{QStringLiteral("上一次发电还没有停止，请先停止发电。")};
         double stock = stockLeft(ctx.conn);
         double taken = 0;
         const TResultSet open = TADOQuery::Fetch(
@@ -485,7 +471,7 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         if (v.value(QStringLiteral("Du")).isNull())
             v.insert(QStringLiteral("Du"), 3.0);
         if (v.value(QStringLiteral("SRQTime")).isNull())
-            v.insert(QStringLiteral("SRQTime"), nowText());
+            v.insert(QStringLiteral("SRQTime"), NowText());
         break;
     }
     default: break;
@@ -501,48 +487,46 @@ QString stateAction(TServerContext &ctx, const TGateKind &k, const QString &acti
     require(ctx, k.funcId, isVoid ? TNeed::Void : isDelete ? TNeed::Delete : TNeed::Audit);
     const TRowMap row = readRow(ctx.conn, k, key);
     if (row.isEmpty())
-        throw TRefusal{isDelete ? QStringLiteral("没有您要删除记录") : isVoid ? QStringLiteral("没有您要作废的记录")
+        throw TDocRefusal{isDelete ? QStringLiteral("没有您要删除记录") : isVoid ? QStringLiteral("没有您要作废的记录")
                                                                        : QStringLiteral("没有您要的记录")};
     const QString state = stateText(row);
     if (isVoid) {
         if (state == QStringLiteral("已审核"))
-            throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能作废")};
+            throw TDocRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能作废")};
         if (!isOwner(ctx, k, row))
-            throw TRefusal{QStringLiteral("您不能作废此单:") + tail(k, key)};
+            throw TDocRefusal{QStringLiteral("您不能作废此单:") + tail(k, key)};
         if (state == QStringLiteral("已作废"))
-            throw TRefusal{QStringLiteral("此单已作废")};
+            throw TDocRefusal{QStringLiteral("此单已作废")};
     } else if (isDelete) {
         if (state == QStringLiteral("已审核"))
-            throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能删除")};
+            throw TDocRefusal{QStringLiteral("此单已审核:") + tail(k, key) + QStringLiteral(", 不能删除")};
         if (!isOwner(ctx, k, row))
-            throw TRefusal{QStringLiteral("没权力删除:") + tail(k, key) + QStringLiteral(", 这条信息")};
+            throw TDocRefusal{QStringLiteral("没权力删除:") + tail(k, key) + QStringLiteral(", 这条信息")};
         if (k.funcId == 8009 && field(row, "F_Tong") == QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("此条放行单已放行。")};
+            throw TDocRefusal{QStringLiteral("此条放行单已放行。")};
     } else {
         if (state == QStringLiteral("已作废"))
-            throw TRefusal{QStringLiteral("此单已作废")};
+            throw TDocRefusal{QStringLiteral("此单已作废")};
         if (isAudit && state == QStringLiteral("已审核"))
-            throw TRefusal{QStringLiteral("此单已审核:") + tail(k, key)};
+            throw TDocRefusal{QStringLiteral("此单已审核:") + tail(k, key)};
         if (!isAudit && state != QStringLiteral("已审核"))
-            throw TRefusal{QStringLiteral("此单未审核:") + tail(k, key)};
+            throw TDocRefusal{QStringLiteral("此单未审核:") + tail(k, key)};
         if (!isAudit && k.funcId == 8009 && field(row, "F_Tong") == QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("此条放行单已放行。")};
+            throw TDocRefusal{QStringLiteral("此条放行单已放行。")};
     }
     if (checkOnly)
         return key;
-    const QVariantMap p{{QStringLiteral("key"), keyValue(k, key)}};
-    const QString where = QStringLiteral(" WHERE %1 = :key").arg(L(k.key));
-    if (isVoid) {
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zf = 'Y'").arg(L(k.table)) + where, p);
-    } else if (isDelete) {
-        ctx.conn.Execute(QStringLiteral("DELETE FROM %1").arg(L(k.table)) + where, p);
-    } else if (isAudit) {
-        QVariantMap q = p;
-        q.insert(QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName);
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'Y'%2").arg(L(k.table), k.funcId == 8009 ? QStringLiteral(", shr = :who") : QString()) + where, q);
-    } else {
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET zt = 'N'%2").arg(L(k.table), k.funcId == 8009 ? QStringLiteral(", shr = ' '") : QString()) + where, p);
+    if (isDelete) {
+        ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :key").arg(L(k.table), L(k.key)),
+                         {{QStringLiteral("key"), keyValue(k, key)}});
+        return key;
     }
+    // The pass names its auditor beside the flag.
+    TStateColumns cols;
+    cols.auditor = k.funcId == 8009 ? QStringLiteral("shr") : QString();
+    cols.param = QStringLiteral("key");
+    DocMethod::SetState(ctx.conn, L(k.table), L(k.key), keyValue(k, key), cols,
+                        isVoid ? DocAction::Void : isAudit ? DocAction::Audit : DocAction::Unaudit, UserLabel(ctx));
     return key;
 }
 
@@ -551,30 +535,30 @@ QString stateAction(TServerContext &ctx, const TGateKind &k, const QString &acti
 QString release(TServerContext &ctx, const QString &entryKey, const QVariantMap &in, bool checkOnly)
 {
     require(ctx, 8011, TNeed::Void);
-    const QString passNo = textOf(in.value(QStringLiteral("B_NO")));
+    const QString passNo = TextOf(in.value(QStringLiteral("B_NO")));
     const TGateKind &passKind = kKinds[0];
     const TGateKind &entryKind = kKinds[1];
     const TRowMap pass = passNo.isEmpty() ? TRowMap() : readRow(ctx.conn, passKind, passNo);
     if (!pass.isEmpty() && field(pass, "zf") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此条放行单已作废。")};
+        throw TDocRefusal{QStringLiteral("此条放行单已作废。")};
     if (pass.isEmpty() || field(pass, "jbr").isEmpty() || field(pass, "shr").isEmpty()
         || field(pass, "zt") != QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("请注意！此条放行单还没有审批。")};
+        throw TDocRefusal{QStringLiteral("请注意！此条放行单还没有审批。")};
     if (field(pass, "F_Tong") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此条放行单已放行。")};
+        throw TDocRefusal{QStringLiteral("此条放行单已放行。")};
     const TRowMap entry = entryKey.isEmpty() ? TRowMap() : readRow(ctx.conn, entryKind, entryKey);
     if (entry.isEmpty() || field(pass, "BB_NO") != field(entry, "BB_NO"))
-        throw TRefusal{QStringLiteral("此条放行单不是所选车辆的放行单。")};
+        throw TDocRefusal{QStringLiteral("此条放行单不是所选车辆的放行单。")};
     if (field(entry, "F_Fang") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此车辆已放行。")};
+        throw TDocRefusal{QStringLiteral("此车辆已放行。")};
     if (checkOnly)
         return entryKey;
     ctx.conn.Execute(QStringLiteral("UPDATE B_Fandxingtiao SET F_Tong = 'Y' WHERE B_NO = :no AND F_Tong = 'N'"),
                      {{QStringLiteral("no"), passNo}});
     ctx.conn.Execute(QStringLiteral("UPDATE B_CheLiangJinChuGuanLi SET B_LiYaiTime = :t, F_Fang = 'Y', F_B = :who "
                                     "WHERE BB_NO = :key"),
-                     {{QStringLiteral("t"), nowText()},
-                      {QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
+                     {{QStringLiteral("t"), NowText()},
+                      {QStringLiteral("who"), UserLabel(ctx)},
                       {QStringLiteral("key"), entryKey.toLongLong()}});
     return entryKey;
 }
@@ -584,10 +568,8 @@ QString release(TServerContext &ctx, const QString &entryKey, const QVariantMap 
 QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QString &note)
 {
     if (ctx.userCode != ctx.shared.config.vehicleEntryDeleter)
-        throw TRefusal{QStringLiteral("您没删除权限。")};
-    const TRowMap entry = readRow(ctx.conn, kKinds[1], key);
-    if (entry.isEmpty())
-        throw TRefusal{QStringLiteral("没有您要删除记录")};
+        throw TDocRefusal{QStringLiteral("您没删除权限。")};
+    requireRow(ctx.conn, kKinds[1], key, QStringLiteral("没有您要删除记录"));
     const QVariantMap p{{QStringLiteral("key"), key.toLongLong()}};
     const TResultSet kept = TADOQuery::Fetch(
         ctx.conn,
@@ -595,7 +577,7 @@ QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QSt
                        "AND (zt = 'Y' OR F_Tong = 'Y')"),
         p);
     if (!kept.rows.isEmpty() && kept.rows.first().value(0).toInt() > 0)
-        throw TRefusal{QStringLiteral("此车辆有已审核或已放行的放行单，不能删除。")};
+        throw TDocRefusal{QStringLiteral("此车辆有已审核或已放行的放行单，不能删除。")};
     const TResultSet going =
         TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT COUNT(*) FROM B_Fandxingtiao WHERE BB_NO = :key"), p);
     note = going.rows.isEmpty() ? QStringLiteral("0") : going.rows.first().value(0).toString();
@@ -609,14 +591,13 @@ QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QSt
 QString simpleDelete(TServerContext &ctx, const TGateKind &k, const QString &key, bool checkOnly)
 {
     if (!ctx.IsSupervisor())
-        throw TRefusal{QStringLiteral("您没删除权限。")};
-    if (readRow(ctx.conn, k, key).isEmpty())
-        throw TRefusal{QStringLiteral("没有您要删除记录")};
+        throw TDocRefusal{QStringLiteral("您没删除权限。")};
+    requireRow(ctx.conn, k, key, QStringLiteral("没有您要删除记录"));
     if (k.funcId == 801701 || k.funcId == 8017) {
         // A delivery taken by a run, or a run, is part of the tank's figures.
         const TRowMap row = readRow(ctx.conn, k, key);
         if (k.funcId == 801701 && field(row, "LeiXing") == QLatin1String("D1") && field(row, "Flat") == QLatin1String("Y"))
-            throw TRefusal{QStringLiteral("次单已结案，不能修改。")};
+            throw TDocRefusal{QStringLiteral("次单已结案，不能修改。")};
     }
     if (checkOnly)
         return key;
@@ -628,16 +609,14 @@ QString simpleDelete(TServerContext &ctx, const TGateKind &k, const QString &key
 QString depart(TServerContext &ctx, const QString &key, bool checkOnly)
 {
     require(ctx, 8010, TNeed::Void);
-    const TRowMap row = readRow(ctx.conn, kKinds[2], key);
-    if (row.isEmpty())
-        throw TRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[2], key);
     if (!field(row, "B_LiYaiTime").isEmpty() || field(row, "F_Fang") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作")};
+        throw TDocRefusal{QStringLiteral("此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作")};
     if (checkOnly)
         return key;
     ctx.conn.Execute(QStringLiteral("UPDATE B_BAOAN_LURU SET B_LiYaiTime = :t, F_Fang = 'Y', F_B = :who WHERE B_ID = :key"),
-                     {{QStringLiteral("t"), nowText()},
-                      {QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
+                     {{QStringLiteral("t"), NowText()},
+                      {QStringLiteral("who"), UserLabel(ctx)},
                       {QStringLiteral("key"), key.toLongLong()}});
     return key;
 }
@@ -645,12 +624,11 @@ QString depart(TServerContext &ctx, const QString &key, bool checkOnly)
 QString endTime(TServerContext &ctx, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     if (!ctx.shared.config.switchboardUsers.split(QLatin1Char(',')).contains(ctx.userName))
-        throw TRefusal{NoRightText()};
-    if (readRow(ctx.conn, kKinds[3], key).isEmpty())
-        throw TRefusal{QStringLiteral("没有您要的记录")};
-    const QString t = textOf(in.value(QStringLiteral("e_time")));
+        throw TDocRefusal{NoRightText()};
+    requireRow(ctx.conn, kKinds[3], key);
+    const QString t = TextOf(in.value(QStringLiteral("e_time")));
     if (t.isEmpty())
-        throw TRefusal{QStringLiteral("结束时间不能为空")};
+        throw TDocRefusal{QStringLiteral("结束时间不能为空")};
     if (checkOnly)
         return key;
     ctx.conn.Execute(QStringLiteral("UPDATE wl_wai SET e_time = :t WHERE id = :key"),
@@ -663,33 +641,31 @@ QString endTime(TServerContext &ctx, const QString &key, const QVariantMap &in, 
 QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     require(ctx, 8016, TNeed::Edit);
-    const TRowMap row = readRow(ctx.conn, kKinds[4], key);
-    if (row.isEmpty())
-        throw TRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[4], key);
     if (field(row, "Falt") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此单已结案。不能修改。")};
-    const QString text = textOf(in.value(QStringLiteral("JGLS")));
+        throw TDocRefusal{QStringLiteral("此单已结案。不能修改。")};
+    const QString text = TextOf(in.value(QStringLiteral("JGLS")));
     if (text.isEmpty())
-        throw TRefusal{QStringLiteral("回车公里数不能为空。")};
+        throw TDocRefusal{QStringLiteral("回车公里数不能为空。")};
     double back = 0;
     if (!parseNumber(text, back))
-        throw TRefusal{QStringLiteral("回车公里数必须是数字。")};
+        throw TDocRefusal{QStringLiteral("回车公里数必须是数字。")};
     QVariant distance;
     double out = 0;
     if (parseNumber(field(row, "CGLS"), out)) {
         if (back - out < 0)
-            throw TRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
+            throw TDocRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
         distance = general(back - out).toDouble();
     }
     if (checkOnly)
         return key;
-    QString when = textOf(in.value(QStringLiteral("HRQTime")));
+    QString when = TextOf(in.value(QStringLiteral("HRQTime")));
     if (when.isEmpty())
-        when = nowText();
+        when = NowText();
     ctx.conn.Execute(QStringLiteral("UPDATE WChuCheGL SET HRQTime = :t, JGLS = :j, GLS = :g, JBAOAN = :who, Falt = 'Y' "
                                     "WHERE id = :key AND COALESCE(Falt, 'N') <> 'Y'"),
                      {{QStringLiteral("t"), when}, {QStringLiteral("j"), back}, {QStringLiteral("g"), distance},
-                      {QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
+                      {QStringLiteral("who"), UserLabel(ctx)},
                       {QStringLiteral("key"), key.toLongLong()}});
     return key;
 }
@@ -697,38 +673,36 @@ QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &i
 QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     require(ctx, 8017, TNeed::Edit);
-    const TRowMap row = readRow(ctx.conn, kKinds[5], key);
-    if (row.isEmpty())
-        throw TRefusal{QStringLiteral("没有您要的记录")};
+    const TRowMap row = requireRow(ctx.conn, kKinds[5], key);
     if (field(row, "Flat") == QLatin1String("Y"))
-        throw TRefusal{QStringLiteral("此单已结案,不能修改。")};
-    QString stop = textOf(in.value(QStringLiteral("ERQTime")));
+        throw TDocRefusal{QStringLiteral("此单已结案,不能修改。")};
+    QString stop = TextOf(in.value(QStringLiteral("ERQTime")));
     if (stop.isEmpty())
-        stop = nowText();
+        stop = NowText();
     const QDateTime stopAt = QDateTime::fromString(stop.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QDateTime startAt = QDateTime::fromString(field(row, "SRQTime").left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!stopAt.isValid())
-        throw TRefusal{QStringLiteral("停止发电日期无效：%1").arg(stop)};
+        throw TDocRefusal{QStringLiteral("停止发电日期无效：%1").arg(stop)};
     if (startAt.isValid() && stopAt < startAt)
-        throw TRefusal{QStringLiteral("停止发电日期不能早于开始发电日期。")};
+        throw TDocRefusal{QStringLiteral("停止发电日期不能早于开始发电日期。")};
     double start = 0, end = 0, perLitre = 3;
     parseNumber(field(row, "StrNU"), start);
     if (!parseNumber(field(row, "Du"), perLitre))
         perLitre = 3;
-    const QString endText = textOf(in.value(QStringLiteral("EndNU")));
+    const QString endText = TextOf(in.value(QStringLiteral("EndNU")));
     if (!endText.isEmpty() && !parseNumber(endText, end))
-        throw TRefusal{QStringLiteral("停止后存油量必须是数字。")};
+        throw TDocRefusal{QStringLiteral("停止后存油量必须是数字。")};
     if (end < 0 || end > start)
-        throw TRefusal{QStringLiteral("停止后存油量不能小于0，也不能大于发电前存油量%1升。").arg(general(start))};
+        throw TDocRefusal{QStringLiteral("停止后存油量不能小于0，也不能大于发电前存油量%1升。").arg(general(start))};
     if (checkOnly)
         return key;
     const double used = start - end;
     if (!std::isfinite(used * perLitre))
-        throw TRefusal{QStringLiteral("耗油量无效：超出了可以保存的范围")};
+        throw TDocRefusal{QStringLiteral("耗油量无效：超出了可以保存的范围")};
     ctx.conn.Execute(QStringLiteral("UPDATE WFaDianGL SET ERQTime = :t, JBAOAN = :who, EndNU = :e, WCNU = :w, "
                                     "DuSHL = :d, Flat = 'Y' WHERE TOPID = :key AND COALESCE(Flat, 'N') <> 'Y'"),
                      {{QStringLiteral("t"), stopAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                      {QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
+                      {QStringLiteral("who"), UserLabel(ctx)},
                       {QStringLiteral("e"), general(end).toDouble()},
                       {QStringLiteral("w"), general(used).toDouble()},
                       {QStringLiteral("d"), general(used * perLitre).toDouble()},
@@ -738,7 +712,7 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
 
 QString work(TServerContext &ctx, const TGateKind &k, const QString &action, const QVariantList &args, QString &note)
 {
-    const QString key = textOf(args.at(2));
+    const QString key = TextOf(args.at(2));
     const QVariantMap values = args.at(3).toMap();
     const bool checkOnly = args.at(4).toBool();
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
@@ -752,7 +726,7 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
         answer = key;
     } else {
         if (key.isEmpty())
-            throw TRefusal{action == QLatin1String("delete") ? QStringLiteral("没有您要删除记录")
+            throw TDocRefusal{action == QLatin1String("delete") ? QStringLiteral("没有您要删除记录")
                                                              : QStringLiteral("没有您要的记录")};
         if (k.stateful && (action == QLatin1String("void") || action == QLatin1String("delete")
                            || action == QLatin1String("audit") || action == QLatin1String("unaudit")))
@@ -772,7 +746,7 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
         else if (action == QLatin1String("delete"))
             answer = simpleDelete(ctx, k, key, checkOnly);
         else
-            throw TRefusal{QStringLiteral("操作参数无效")};
+            throw TDocRefusal{QStringLiteral("操作参数无效")};
     }
     if (!checkOnly)
         t.Commit();
@@ -788,27 +762,17 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
     args[5] = QString();
     args[6] = QString();
     args[7] = QString();
-    try {
-        const int funcId = textOf(args.at(0)).toInt();
-        const TGateKind *kind = nullptr;
-        for (const TGateKind &k : kKinds)
-            if (k.funcId == funcId)
-                kind = &k;
-        const QString action = textOf(args.at(1)).toLower();
+    QString note;
+    const TSaveResult r = DocMethod::Guarded([&] {
+        const TGateKind *kind = DocMethod::KindOf(kKinds, args.at(0));
+        const QString action = TextOf(args.at(1)).toLower();
         if (!kind || action.isEmpty())
-            throw TRefusal{QStringLiteral("操作参数无效")};
-        if (ctx.conn.InTransaction())
-            throw TRefusal{QStringLiteral("上一次的事务尚未结束，请稍候再保存")};
-        QString note;
-        args[5] = work(ctx, *kind, action, args, note);
-        args[7] = note;
-    } catch (const TRefusal &r) {
-        args[5] = QString();
-        args[6] = r.reason;
-    } catch (const TDbError &e) {
-        // The database's words follow an empty first line: the client keeps
-        // them for its box's details and says its own sentence.
-        args[5] = QString();
-        args[6] = TSaveResult::Failure(e.Message()).Wire();
-    }
+            throw TDocRefusal{QStringLiteral("操作参数无效")};
+        DocMethod::RequireNoOpenBracket(ctx);
+        return work(ctx, *kind, action, args, note);
+    });
+    // The key, or none and the reason: the database's words follow an empty
+    // first line, which the client keeps for its box's details.
+    DocMethod::Answer(args, 5, 6, r);
+    args[7] = r ? note : QString();
 }

@@ -25,36 +25,23 @@
 #include "methods_docs.h"
 
 #include "brackets.h"
+#include "docmethod.h"
 #include "production/productionfields.h"
 #include "production/productionrules.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
-#include "platform/dataset/docnumber.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <cmath>
 
 namespace {
 
 using namespace Production;
-
-struct TStop {
-    QString reason;
-};
-
-QString textOf(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+using DocMethod::PlainTextOf;
+using DocMethod::TextOf;
 
 // The field of a map, its name compared without regard to case.
 QVariant field(const QVariantMap &m, const char *name)
@@ -66,9 +53,10 @@ QVariant field(const QVariantMap &m, const char *name)
     return {};
 }
 
+// A text value as typed; blank is NULL.
 QVariant stored(const QVariant &v)
 {
-    const QString t = textOf(v);
+    const QString t = PlainTextOf(v);
     return t.trimmed().isEmpty() ? QVariant() : QVariant(t);
 }
 
@@ -78,6 +66,19 @@ bool isCheckColumn(const char *name)
         if (qstrcmp(c, name) == 0)
             return true;
     return false;
+}
+
+TDocTables tablesOf(const TKind &k)
+{
+    return {QLatin1String(k.header), {}, QStringLiteral("Top_NO"), NumberLabel, QStringLiteral("zdr_bh")};
+}
+
+// The kind's own audit and void flags; a void also voids the close-out, and
+// the auditor's name goes with the audit.
+TStateColumns stateColumnsOf(const TKind &k)
+{
+    return {QLatin1String(k.auditFlag), QLatin1String(k.voidFlag), QStringLiteral("B_ZF"),
+            QStringLiteral("ShenHeRen"), QStringLiteral("no")};
 }
 
 TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
@@ -91,29 +92,14 @@ TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
         return f;
     const TRow &r = rs.rows.first();
     f.exists = true;
-    f.audit = textOf(r.value(0));
-    f.isVoid = textOf(r.value(1));
-    f.closed = textOf(r.value(2));
-    f.closedVoid = textOf(r.value(3));
-    f.maker = textOf(r.value(4));
-    f.prodNo = textOf(r.value(5)).trimmed();
-    f.makerCode = textOf(r.value(6)).trimmed();
+    f.audit = PlainTextOf(r.value(0));
+    f.isVoid = PlainTextOf(r.value(1));
+    f.closed = PlainTextOf(r.value(2));
+    f.closedVoid = PlainTextOf(r.value(3));
+    f.maker = PlainTextOf(r.value(4));
+    f.prodNo = TextOf(r.value(5));
+    f.makerCode = TextOf(r.value(6));
     return f;
-}
-
-TNeed needOf(TAction a)
-{
-    switch (a) {
-    case TAction::Add: return TNeed::Add;
-    case TAction::Edit: return TNeed::Edit;
-    case TAction::Void: return TNeed::Void;
-    case TAction::Delete: return TNeed::Delete;
-    case TAction::Audit:
-    case TAction::Unaudit: return TNeed::Audit;
-    case TAction::CloseOut:
-    case TAction::Remark: return TNeed::View;
-    }
-    return TNeed::Supervisor;
 }
 
 bool privilegedFor(const TServerContext &ctx, const TKind &k, TAction a, bool fromView)
@@ -132,50 +118,17 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
 {
     const TFlags flags = readFlags(ctx.conn, k, no);
     TFacts f;
-    f.right = ctx.Has(k.funcId, needOf(a)) ? QStringLiteral("Y") : QStringLiteral("N");
+    f.right = ctx.Has(k.funcId, DocMethod::NeedOf(int(a))) ? QStringLiteral("Y") : QStringLiteral("N");
     f.hasDoc = flags.exists;
     f.auditText = flags.AuditText();
     f.closeText = flags.CloseText();
-    // The maker by user code (names are not unique); a document stored before its
-    // maker's code was recorded is known by the name alone.
-    f.owner = !flags.makerCode.isEmpty() ? flags.makerCode == ctx.userCode
-                                         : !flags.maker.isEmpty() && flags.maker == ctx.userName;
+    f.owner = DocMethod::IsMaker(ctx, flags.makerCode, flags.maker);
     f.supervisor = ctx.IsSupervisor();
     f.privileged = privilegedFor(ctx, k, a, fromView);
     f.number = no;
     f.prodNo = flags.prodNo;
     if (const auto r = Refusal(k, a, f))
-        throw TStop{r->text};
-}
-
-void insertRow(TADOConnection &conn, const QString &table, const QVariantMap &values)
-{
-    QStringList cols, params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << it.key();
-        params << QLatin1Char(':') + it.key();
-    }
-    conn.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                 values);
-}
-
-// One row per order in table: updated when present, else inserted.
-void putRow(TADOConnection &conn, const QString &table, const QString &keyField, const QString &no, QVariantMap values)
-{
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :no").arg(table, keyField),
-                                           {{QStringLiteral("no"), no}});
-    if (rs.rows.value(0).value(0).toInt() == 0) {
-        values.insert(keyField, no);
-        insertRow(conn, table, values);
-        return;
-    }
-    QStringList sets;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        sets << it.key() + QStringLiteral(" = :") + it.key();
-    values.insert(QStringLiteral("key_no"), no);
-    conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :key_no").arg(table, sets.join(QStringLiteral(", ")), keyField),
-                 values);
+        throw TDocRefusal{r->text};
 }
 
 QVariantMap bodyValues(const QVariantMap &in)
@@ -184,7 +137,7 @@ QVariantMap bodyValues(const QVariantMap &in)
     for (const char *c : BodyColumns) {
         const QVariant v = field(in, c);
         if (isCheckColumn(c))
-            m.insert(QLatin1String(c), textOf(v).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+            m.insert(QLatin1String(c), TextOf(v).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
                                            ? QStringLiteral("True")
                                            : QStringLiteral("False"));
         else
@@ -204,13 +157,13 @@ QVariantMap packingValues(const QVariantMap &in)
 // A number of a plan line: empty is none; anything else must be a finite number.
 QVariant lineNumber(const QVariant &v, const char *name)
 {
-    const QString t = textOf(v).trimmed();
+    const QString t = TextOf(v);
     if (t.isEmpty())
         return {};
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? t.toDouble(&ok) : v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
-        throw TStop{QStringLiteral("%1 不是有效的数字：%2").arg(QLatin1String(name), t)};
+        throw TDocRefusal{QStringLiteral("%1 不是有效的数字：%2").arg(QLatin1String(name), t)};
     return d;
 }
 
@@ -219,7 +172,7 @@ void writePlanLines(TADOConnection &conn, const QString &no, const QVariantList 
     conn.Execute(QStringLiteral("DELETE FROM M_ZhShChJH_Main WHERE TOP_NO = :no"), {{QStringLiteral("no"), no}});
     for (const QVariant &lv : lines) {
         if (lv.typeId() != QMetaType::QVariantMap)
-            throw TStop{QStringLiteral("计划明细无效")};
+            throw TDocRefusal{QStringLiteral("计划明细无效")};
         const QVariantMap l = lv.toMap();
         QVariantMap row{{QStringLiteral("TOP_NO"), no}};
         bool any = false;
@@ -232,78 +185,74 @@ void writePlanLines(TADOConnection &conn, const QString &no, const QVariantList 
             row.insert(QLatin1String(c), v);
         }
         if (any)   // a line left wholly empty is not stored
-            insertRow(conn, QStringLiteral("M_ZhShChJH_Main"), row);
+            DocMethod::InsertRow(conn, QStringLiteral("M_ZhShChJH_Main"), row);
     }
+}
+
+// A new header of the kind: its number drawn inside the transaction, the
+// maker, the moment, unaudited, not void and not closed out.
+QString stampNew(TServerContext &ctx, const TKind &k, QVariantMap &h)
+{
+    const TDocTables t = tablesOf(k);
+    const QString no = DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix), QDate::currentDate(),
+                                             NumberLabel + QStringLiteral("不能为空"));
+    const TStateColumns cols = stateColumnsOf(k);
+    DocMethod::StampNew(ctx, t, QStringLiteral("Top_LuRuYuan"), no, h, cols);
+    h.insert(QStringLiteral("Top_RQ"), DocMethod::NowText());
+    h.insert(QStringLiteral("B_ZT"), QStringLiteral("N"));
+    return no;
 }
 
 // The save of an order or plan, inside the client's bracket.
 QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList &args)
 {
     const QString header = QLatin1String(k.header);
-    QString no = textOf(args.value(2)).trimmed();
+    QString no = TextOf(args.value(2));
     const QVariantMap head = args.value(3).toMap();
     if (a == TAction::Edit)
         check(ctx, k, a, no, false);
-    else if (!ctx.Has(k.funcId, TNeed::Add))
-        throw TStop{NoRightMsg};
+    else
+        DocMethod::RequireNeed(ctx, k.funcId, TNeed::Add, NoRightMsg);
     if (k.isOrder) {
         const QVariantMap body = bodyValues(args.value(4).toMap());
-        const QString prodNo = textOf(body.value(QStringLiteral("ShChDHao"))).trimmed();
+        const QString prodNo = TextOf(body.value(QStringLiteral("ShChDHao")));
         if (prodNo.isEmpty())
-            throw TStop{QStringLiteral("生产单号不能为空")};
+            throw TDocRefusal{QStringLiteral("生产单号不能为空")};
         if (a == TAction::Add) {
-            no = DocNumber::Draw(ctx.conn, header, QStringLiteral("Top_NO"),
-                                 DocNumber::Head(QLatin1String(k.prefix), QDate::currentDate()));
-            insertRow(ctx.conn, header,
-                      {{QStringLiteral("Top_NO"), no},
-                       {QStringLiteral("Top_RQ"), nowText()},
-                       {QStringLiteral("Top_LuRuYuan"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName},
-                       {QStringLiteral("zdr_bh"), ctx.userCode},
-                       {QStringLiteral("ShChDHao"), prodNo},
-                       {QStringLiteral("Y_ZT"), QStringLiteral("N")},
-                       {QStringLiteral("Y_ZF"), QStringLiteral("N")},
-                       {QStringLiteral("B_ZT"), QStringLiteral("N")},
-                       {QStringLiteral("B_ZF"), QStringLiteral("N")}});
+            QVariantMap h{{QStringLiteral("ShChDHao"), prodNo}};
+            no = stampNew(ctx, k, h);
+            DocMethod::InsertRow(ctx.conn, header, h);
             QVariantMap b = body;
             b.insert(QStringLiteral("Top_NO"), no);
-            insertRow(ctx.conn, QStringLiteral("M_ShChZhiZao_Main"), b);
+            DocMethod::InsertRow(ctx.conn, QStringLiteral("M_ShChZhiZao_Main"), b);
         } else {
             ctx.conn.Execute(QStringLiteral("UPDATE M_ShChZhiZao_top SET ShChDHao = :p, X_RQ1 = :t WHERE Top_NO = :no"),
-                             {{QStringLiteral("p"), prodNo}, {QStringLiteral("t"), nowText()}, {QStringLiteral("no"), no}});
-            putRow(ctx.conn, QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("Top_NO"), no, body);
+                             {{QStringLiteral("p"), prodNo}, {QStringLiteral("t"), DocMethod::NowText()},
+                              {QStringLiteral("no"), no}});
+            DocMethod::PutRow(ctx.conn, QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("Top_NO"), no, body);
         }
-        putRow(ctx.conn, QStringLiteral("M_ShChZhiZao_BaoZH"), QStringLiteral("Top_NO"), no,
-               packingValues(args.value(5).toMap()));
+        DocMethod::PutRow(ctx.conn, QStringLiteral("M_ShChZhiZao_BaoZH"), QStringLiteral("Top_NO"), no,
+                          packingValues(args.value(5).toMap()));
         return no;
     }
     QVariantMap h;
     for (const char *c : PlanHeaderColumns)
         h.insert(QLatin1String(c), stored(field(head, c)));
-    if (textOf(h.value(QStringLiteral("TOP_TO"))).trimmed().isEmpty())
-        throw TStop{QStringLiteral("《呈送(TO)》不能为空,请按右边《刷新》按扭！")};
+    if (TextOf(h.value(QStringLiteral("TOP_TO"))).isEmpty())
+        throw TDocRefusal{QStringLiteral("《呈送(TO)》不能为空,请按右边《刷新》按扭！")};
     // The week number always follows the plan's date.
-    const QDate day = QDate::fromString(textOf(h.value(QStringLiteral("Top_RQ1"))).left(10), Qt::ISODate);
+    const QDate day = QDate::fromString(PlainTextOf(h.value(QStringLiteral("Top_RQ1"))).left(10), Qt::ISODate);
     if (!day.isValid())
-        throw TStop{QStringLiteral("周(日期)无效")};
+        throw TDocRefusal{QStringLiteral("周(日期)无效")};
     h.insert(QStringLiteral("TOP_Zhou"), QString::number(day.weekNumber()));
     if (a == TAction::Add) {
-        no = DocNumber::Draw(ctx.conn, header, QStringLiteral("Top_NO"),
-                             DocNumber::Head(QLatin1String(k.prefix), QDate::currentDate()));
-        const QString maker = ctx.userName.isEmpty() ? ctx.userCode : ctx.userName;
-        h.insert(QStringLiteral("Top_NO"), no);
-        h.insert(QStringLiteral("Top_RQ"), nowText());
-        h.insert(QStringLiteral("Top_LuRuYuan"), maker);
-        h.insert(QStringLiteral("zdr_bh"), ctx.userCode);
         if (h.value(QStringLiteral("jbr")).isNull())
-            h.insert(QStringLiteral("jbr"), maker);
-        h.insert(QStringLiteral("ZT"), QStringLiteral("N"));
-        h.insert(QStringLiteral("ZF"), QStringLiteral("N"));
-        h.insert(QStringLiteral("B_ZT"), QStringLiteral("N"));
-        h.insert(QStringLiteral("B_ZF"), QStringLiteral("N"));
-        insertRow(ctx.conn, header, h);
+            h.insert(QStringLiteral("jbr"), DocMethod::UserLabel(ctx));
+        no = stampNew(ctx, k, h);
+        DocMethod::InsertRow(ctx.conn, header, h);
     } else {
-        h.insert(QStringLiteral("X_RQ1"), nowText());
-        putRow(ctx.conn, header, QStringLiteral("Top_NO"), no, h);
+        h.insert(QStringLiteral("X_RQ1"), DocMethod::NowText());
+        DocMethod::PutRow(ctx.conn, header, QStringLiteral("Top_NO"), no, h);
     }
     writePlanLines(ctx.conn, no, args.value(4).toList());
     return no;
@@ -318,7 +267,10 @@ void otherAction(TServerContext &ctx, const TKind &k, TAction a, const QString &
     const QVariantMap p{{QStringLiteral("no"), no}};
     switch (a) {
     case TAction::Void:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 = 'Y', B_ZF = 'Y' WHERE Top_NO = :no").arg(header, QLatin1String(k.voidFlag)), p);
+    case TAction::Audit:
+    case TAction::Unaudit:
+        DocMethod::SetState(ctx.conn, header, QStringLiteral("Top_NO"), no, stateColumnsOf(k), int(a),
+                            DocMethod::UserLabel(ctx));
         break;
     case TAction::Delete:
         if (k.isOrder) {
@@ -330,28 +282,44 @@ void otherAction(TServerContext &ctx, const TKind &k, TAction a, const QString &
         }
         ctx.conn.Execute(QStringLiteral("DELETE FROM %1 WHERE Top_NO = :no").arg(header), p);
         break;
-    case TAction::Audit:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 = 'Y', ShenHeRen = :who WHERE Top_NO = :no")
-                             .arg(header, QLatin1String(k.auditFlag)),
-                         {{QStringLiteral("no"), no}, {QStringLiteral("who"), ctx.userName.isEmpty() ? ctx.userCode : ctx.userName}});
-        break;
-    case TAction::Unaudit:
-        ctx.conn.Execute(QStringLiteral("UPDATE %1 SET %2 = 'N', ShenHeRen = ' ' WHERE Top_NO = :no")
-                             .arg(header, QLatin1String(k.auditFlag)), p);
-        break;
     case TAction::CloseOut:
         ctx.conn.Execute(QStringLiteral("UPDATE %1 SET B_ZT = 'Y' WHERE Top_NO = :no").arg(header), p);
         break;
     case TAction::Remark:
         if (!k.isOrder)
-            throw TStop{QStringLiteral("单据参数无效")};
-        putRow(ctx.conn, QStringLiteral("M_ShChZhiZao_BZ"), QStringLiteral("TOP_NO"), no,
-               {{QStringLiteral("TOP_BZ"), textOf(args.value(5))}});
+            throw TDocRefusal{QStringLiteral("单据参数无效")};
+        DocMethod::PutRow(ctx.conn, QStringLiteral("M_ShChZhiZao_BZ"), QStringLiteral("TOP_NO"), no,
+                          {{QStringLiteral("TOP_BZ"), PlainTextOf(args.value(5))}});
         break;
     default:
-        throw TStop{QStringLiteral("单据参数无效")};
+        throw TDocRefusal{QStringLiteral("单据参数无效")};
     }
     t.Commit();
+}
+
+// The save inside the kind's bracket, its own writes in a savepoint that is
+// undone when any of them fails; the bracket stays open for the client's roll back.
+TSaveResult saveInBracket(TServerContext &ctx, const TKind &k, TAction a, const QVariantList &args)
+{
+    const QString savepoint = QStringLiteral("mrp_save");
+    try {
+        ctx.conn.Execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    }
+    const TSaveResult r = DocMethod::Guarded([&] {
+        const QString done = save(ctx, k, a, args);
+        ctx.conn.Execute(QStringLiteral("RELEASE ") + savepoint);
+        return done;
+    });
+    if (!r || r.docNo.isEmpty()) {
+        try {
+            ctx.conn.Execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+            ctx.conn.Execute(QStringLiteral("RELEASE ") + savepoint);
+        } catch (const TDbError &) {
+        }
+    }
+    return r;
 }
 
 } // namespace
@@ -362,7 +330,7 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         args.append(QVariant());
     args[6] = QString();
     args[7] = QString();
-    const TKind *kind = KindOf(textOf(args.at(0)).trimmed().toInt());
+    const TKind *kind = KindOf(TextOf(args.at(0)).toInt());
     bool ok = false;
     const int action = args.at(1).toInt(&ok);
     if (!kind || !ok || action < 1 || action > 8) {
@@ -370,7 +338,7 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         return;
     }
     const TAction a = TAction(action);
-    const QString no = textOf(args.at(2)).trimmed();
+    const QString no = TextOf(args.at(2));
     if (a != TAction::Add && no.isEmpty()) {
         args[7] = NumberLabel + QStringLiteral("不能为空");
         return;
@@ -382,43 +350,13 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
             args[7] = QStringLiteral("保存没有在事务中进行");
             return;
         }
-        const QString savepoint = QStringLiteral("mrp_save");
-        try {
-            ctx.conn.Execute(QStringLiteral("SAVEPOINT ") + savepoint);
-        } catch (const TDbError &e) {
-            args[7] = TSaveResult::Failure(e.Message()).Wire();
-            return;
-        }
-        try {
-            const QString done = save(ctx, *kind, a, args);
-            ctx.conn.Execute(QStringLiteral("RELEASE ") + savepoint);
-            args[6] = done;
-        } catch (const TStop &s) {
-            args[7] = s.reason;
-        } catch (const TDbError &e) {
-            args[7] = TSaveResult::Failure(e.Message()).Wire();
-        }
-        if (args[6].toString().isEmpty()) {
-            // Undo whatever part of the save was written; the bracket stays open for the client's roll back.
-            try {
-                ctx.conn.Execute(QStringLiteral("ROLLBACK TO ") + savepoint);
-                ctx.conn.Execute(QStringLiteral("RELEASE ") + savepoint);
-            } catch (const TDbError &) {
-            }
-        }
+        DocMethod::Answer(args, 6, 7, saveInBracket(ctx, *kind, a, args));
         return;
     }
-    // A bracket still open would take the work into its own transaction.
-    if (ctx.conn.InTransaction()) {
-        args[7] = QStringLiteral("上一次的事务尚未结束，请按“效正”后再试");
-        return;
-    }
-    try {
+    DocMethod::Answer(args, 6, 7, DocMethod::Guarded([&] {
+        // A bracket still open would take the work into its own transaction.
+        DocMethod::RequireNoOpenBracket(ctx, QStringLiteral("上一次的事务尚未结束，请按“效正”后再试"));
         otherAction(ctx, *kind, a, no, args);
-        args[6] = no;
-    } catch (const TStop &s) {
-        args[7] = s.reason;
-    } catch (const TDbError &e) {
-        args[7] = TSaveResult::Failure(e.Message()).Wire();   // the transaction guard has rolled everything back
-    }
+        return no;
+    }));
 }

@@ -282,6 +282,5 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
         return work(ctx, action, args);
     });
     // The answer in values 6 and 7: the number; or none and the reason.
-    args[5] = r ? r.docNo : QString();
-    args[6] = r ? QString() : r.Wire();
+    DocMethod::Answer(args, 5, 6, r);
 }

@@ -1,6 +1,7 @@
 #include "facilities/gate/gatewindow.h"
 
 #include "core/datamodule.h"
+#include "core/formregistry.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -82,6 +83,45 @@ QString Contains(const QString &text)
     QString t = text.trimmed();
     t.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
     return u'%' + t + u'%';
+}
+
+TProvider *Provider(const QString &name)
+{
+    return fm_data ? fm_data->RemoteProvider(name) : nullptr;
+}
+
+void OpenStatement(TClientDataSet &d, const QString &statement, const QVariantMap &params)
+{
+    d.SetStatement(statement);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        d.BindValue(it.key(), it.value());
+    d.Open();
+}
+
+QString TextOf(const QVariant &v)
+{
+    return valueText(v).trimmed();
+}
+
+void OpenGated(QWidget *from, int funcId, const QString &className)
+{
+    QString message;
+    if (!CheckViewRight(funcId, message)) {
+        Shell::Message(from, message, Caption, QMessageBox::Critical);
+        return;
+    }
+    try {
+        if (QMdiSubWindow *frame = FormInstanceFrame(className)) {
+            frame->showNormal();
+            frame->setFocus();
+        } else if (FormClassKind(className) == TFormKind::Modal) {
+            ShowModalForm(className);
+        } else {
+            ShowMDIChildMax(className);
+        }
+    } catch (const std::exception &) {
+        Shell::Message(from, FailedText, Caption, QMessageBox::Critical);
+    }
 }
 
 } // namespace GateForms
@@ -183,7 +223,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
 
     List = new TClientDataSet(this);
     List->setObjectName(u"CD"_s + L(consts.Provider).mid(2));
-    List->SetProvider(fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr);
+    List->SetProvider(Provider(L(consts.Provider)));
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->SetDataSet(List);
@@ -360,10 +400,7 @@ bool TGateWindow::LoadList(const QString &statement, const QVariantMap &params)
     }
     try {
         List->Close();
-        List->SetStatement(m_listStatement);
-        for (auto it = m_listParams.cbegin(); it != m_listParams.cend(); ++it)
-            List->BindValue(it.key(), it.value());
-        List->Open();
+        OpenStatement(*List, m_listStatement, m_listParams);
     } catch (const TDbError &e) {
         Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
         ShowCurrentRow();
@@ -479,10 +516,9 @@ bool TGateWindow::refused(int right) { return refusedFor(m_consts.KindId, right)
 void TGateWindow::fillDrop(QComboBox *box, const char *statement)
 {
     TClientDataSet d;
-    d.SetProvider(fm_data ? fm_data->RemoteProvider(u"DP_Gate_bm"_s) : nullptr);
+    d.SetProvider(Provider(u"DP_Gate_bm"_s));
     try {
-        d.SetStatement(L(statement));
-        d.Open();
+        OpenStatement(d, L(statement));
     } catch (const TDbError &) {
         return;
     }
@@ -591,6 +627,60 @@ void TGateWindow::Act(int act)
         break;
     default: break;
     }
+}
+
+void TGateWindow::supervisorEdit()
+{
+    if (Supervisor())
+        Edit();
+}
+
+void TGateWindow::supervisorDelete()
+{
+    QString key = CurrentKey();
+    if (!Supervisor()) {
+        Shell::Message(this, u"您没删除权限。"_s, Caption, QMessageBox::Information);
+        return;
+    }
+    if (!key.isEmpty()
+        && Shell::Message(this, u"确认要删除这条信息吗？一旦删除将无法恢复。"_s, CaptionShort, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes
+        && CallGate(u"delete"_s, key))
+        LoadList();
+}
+
+QString TGateWindow::stepKey(int right, const QString &closedField, const QString &closedMsg)
+{
+    if (IsEditing() || refused(right))
+        return {};
+    const QString key = CurrentKey();
+    if (key.isEmpty())
+        return {};
+    if (TextOf(List->FieldByName(closedField)) == u"Y"_s) {
+        Shell::Message(this, closedMsg, Caption, QMessageBox::Critical);
+        return {};
+    }
+    return key;
+}
+
+bool TGateWindow::checkAskDo(const QString &action, QString &key, const QVariantMap &values, const QString &ask,
+                             QMessageBox::Icon icon)
+{
+    QString reason;
+    if (!CallGate(action, key, values, true, reason)) {
+        SayReason(this, reason, Caption, icon);
+        return false;
+    }
+    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        != QMessageBox::Yes)
+        return false;
+    if (!CallGate(action, key, values, false, reason)) {
+        SayReason(this, reason, Caption, icon);
+        return false;
+    }
+    return true;
 }
 
 void TGateWindow::Add()

@@ -30,6 +30,7 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class TClientDataSet;
+class TProvider;
 class TDBGridEh;
 class TGridPopupMenu;
 
@@ -194,6 +195,16 @@ protected:
     void fillDrop(QComboBox *box, const char *statement);
     // Reads the list again and shows the row of key (or its neighbour when it left the list).
     void reloadKeeping(const QString &key);
+    // The registers' supervisor edit of the row shown, and deletion once confirmed.
+    void supervisorEdit();
+    void supervisorDelete();
+    // The row a step dialog works on; empty while editing, without the right
+    // (of the rights row), or when closedField holds 'Y' (closedMsg said).
+    QString stepKey(int right, const QString &closedField, const QString &closedMsg);
+    // An action the server checks first, the user confirms (ask), then the
+    // server does; a refusal is said with icon. True when done.
+    bool checkAskDo(const QString &action, QString &key, const QVariantMap &values, const QString &ask,
+                    QMessageBox::Icon icon);
 
     const TGateFormConsts &m_consts;
     QGridLayout *m_fieldGrid = nullptr;
@@ -224,4 +235,12 @@ inline const QString Method = QStringLiteral("GateRecord");
 QString CompanyName();
 // A LIKE pattern that finds text anywhere, its own % and _ taken literally.
 QString Contains(const QString &text);
+// A value as the windows show it, trimmed; numbers in the general format.
+QString TextOf(const QVariant &v);
+// The application server's provider of that name (none while not connected).
+TProvider *Provider(const QString &name);
+// Opens statement on d, params bound; throws TDbError.
+void OpenStatement(TClientDataSet &d, const QString &statement, const QVariantMap &params = {});
+// Opens a related window through the rights gate.
+void OpenGated(QWidget *from, int funcId, const QString &className);
 } // namespace GateForms
