@@ -100,10 +100,7 @@ QStringList LineFields()
 
 TSaveResult ReadAnswer(const QVariantList &args)
 {
-    const QString number = args.value(6).toString().trimmed();
-    if (!number.isEmpty())
-        return TSaveResult::Ok(number);
-    return TSaveResult::FromWire(args.value(7).toString());
+    return TServerDocWindow::ReadServerAnswer(args, 6);
 }
 
 } // namespace YHPDocs
@@ -147,24 +144,20 @@ double numberOr0(const QVariant &v)
 // ============================================================== construction
 
 TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
-    : TDocWindowShell(parent), m_consts(consts)
+    : TServerDocWindow(parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     TProvider *provider = fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr;
-    CDM = new TClientDataSet(this);
-    CDM->setObjectName(u"CD"_s + L(consts.Provider).mid(2));
-    CDM->SetProvider(provider);
-    CDD = new TClientDataSet(this);
-    CDD->setObjectName(u"CD"_s + L(consts.Provider).mid(2).chopped(1) + u'D');
-    CDD->SetProvider(provider);
-    BrowseList = new TClientDataSet(this);
-    BrowseList->setObjectName(u"CDDJFindMtoD"_s);
-    BrowseList->SetProvider(provider);
+    CDM = NewServerDataSet(provider, u"CD"_s + L(consts.Provider).mid(2));
+    CDD = NewServerDataSet(provider, u"CD"_s + L(consts.Provider).mid(2).chopped(1) + u'D');
+    BrowseList = NewServerDataSet(provider, u"CDDJFindMtoD"_s);
     QString prp, exe;
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     buildUi();
+    m_rules = {.priced = TPricedPrint::DocRule, .direct = TDirectPrint::Unpriced, .directCaption = CaptionShort,
+               .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state
 }
@@ -362,12 +355,7 @@ void TYHPDocWindow::buildGrid()
         for (TColumnFooter &f : c.Footers)
             f.Alignment = {};
     DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetOptions(0);
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CDD);
-    BindGridCursor(DBGridEh1, CDD);
+    ShowLinesIn(DBGridEh1, CDD);
     // Quantity and price take numbers only: a typed text that is not one is not taken.
     DBGridEh1->SetEditCheck([this](int, int c, const QVariant &value) {
         if (c < 0)
@@ -377,16 +365,7 @@ void TYHPDocWindow::buildGrid()
     });
     DBGridEh1->SetLayoutStorage(objectName(),
                                 spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
-    connect(CDD, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
-        if (m_computing)
-            return;
-        for (int r = from.row(); r <= to.row(); ++r)
-            computeRow(r);
-    });
-    connect(CDD, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        for (int r = first; r <= last; ++r)
-            computeRow(r);
-    });
+    ComputeLinesOnChange(CDD, &m_computing, [this](int r) { computeRow(r); });
     PDPo = new QMenu(this);
     N1 = PDPo->addAction(u"增加物料 &A"_s, this, &TYHPDocWindow::SpeedButton13Click);
     N2 = PDPo->addAction(u"删除物料 &D"_s, this, &TYHPDocWindow::SpeedButton14Click);
@@ -412,16 +391,6 @@ bool TYHPDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== show and close
 
-void TYHPDocWindow::closeEvent(QCloseEvent *event)
-{
-    // Closed from anywhere, an edit in progress asks first.
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        return;
-    }
-    TDocWindowShell::closeEvent(event);
-}
-
 void TYHPDocWindow::FormClose()
 {
     GoodsPick::Unregister(m_consts.FuncId, this);
@@ -433,7 +402,7 @@ void TYHPDocWindow::FormShow()
 {
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     GoodsPick::Register(m_consts.FuncId, this);
-    TDocWindowShell::FormShow();
+    TServerDocWindow::FormShow();
     auto format = [this](const QString &field, const QString &fmt) {
         const int c = DBGridEh1->ColumnByField(field);
         if (c >= 0 && !fmt.isEmpty())
@@ -563,26 +532,10 @@ void TYHPDocWindow::emptyLines()
 void TYHPDocWindow::LoadDocument(const QString &no)
 {
     clearHeader();
-    bool ok = true;
-    if (!no.isEmpty()) {
-        try {
-            CDM->Close();
-            CDM->SetStatement(u"Doc"_s);
-            CDM->BindValue(u"no"_s, no);
-            CDM->Open();
-            CDD->Close();
-            CDD->SetStatement(u"Lines"_s);
-            CDD->BindValue(u"no"_s, no);
-            m_computing = true;
-            CDD->Open();
-            m_computing = false;
-        } catch (const TDbError &) {
-            m_computing = false;
-            ok = false;
-            Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        }
-    }
-    if (no.isEmpty() || !ok) {
+    m_computing = true;
+    const bool ok = ReadDocRows(CDM, CDD, no);
+    m_computing = false;
+    if (!ok) {
         CDM->Close();
         emptyLines();
     } else {
@@ -603,15 +556,7 @@ void TYHPDocWindow::LoadDocument(const QString &no)
 
 bool TYHPDocWindow::LoadBrowseList()
 {
-    try {
-        BrowseList->Close();
-        BrowseList->SetStatement(u"Browse"_s);
-        BrowseList->Open();
-        return true;
-    } catch (const TDbError &) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        return false;
-    }
+    return ReadDocList(BrowseList, u"Browse"_s);
 }
 
 void TYHPDocWindow::LoadListedDoc()
@@ -633,7 +578,7 @@ TDataSet *TYHPDocWindow::BrowseDataSet() const
 
 void TYHPDocWindow::ApplyEditState()
 {
-    TDocWindowShell::ApplyEditState();
+    TServerDocWindow::ApplyEditState();
     N1->setEnabled(m_editing);
     N2->setEnabled(m_editing);
     for (const QString &f : {u"DNU"_s, u"DJJ"_s, u"DYT"_s, u"DBZ"_s}) {
@@ -664,14 +609,7 @@ void TYHPDocWindow::computeRow(int row)
 
 void TYHPDocWindow::SpeedButton14Click()
 {
-    if (CDD->RecordCount() == 0) {
-        Shell::Message(this, DocTexts::NoLineToDelete, Caption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, DocTexts::ConfirmLineDelete, Caption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes)
-        CDD->Delete();   // only in the window until the save
+    DeleteCurrentLine(CDD, true);
 }
 
 // ============================================================== rights and checks
@@ -679,10 +617,7 @@ void TYHPDocWindow::SpeedButton14Click()
 // The right, a loaded document, the state the database holds now, and the maker.
 bool TYHPDocWindow::checkDocAction(TDocVerb verb)
 {
-    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
-                           : verb == TDocVerb::Void ? m_rights.Void
-                                                    : m_rights.Delete;
-    if (RefusedRight(right))
+    if (RefusedActionRight(verb == TDocVerb::Edit, verb == TDocVerb::Void))
         return false;
     m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
     const QString no = DocNo();
@@ -720,35 +655,7 @@ TSaveResult TYHPDocWindow::callServer(int action, const QString &number)
             lines << line;
         }
     }
-    const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
-    QVariantList args{m_consts.FuncIdText(), action, number,
-                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), header, lines,
-                      QString(), QString()};
-    try {
-        fm_data->CallServer(YHPDocs::Method, args);
-    } catch (const TDbError &e) {
-        // No confirmed answer: nothing is taken as done.
-        return TSaveResult::Failure(e.Message());
-    }
-    return YHPDocs::ReadAnswer(args);
-}
-
-bool TYHPDocWindow::done(const TSaveResult &result, const QString &failedText)
-{
-    if (result)
-        return true;
-    // A refusal: the window's sentence, then the rule. A failure: the sentence
-    // alone, the database's or server's words under the details.
-    Answer::Say(this, result, failedText, CaptionShort, QMessageBox::NoIcon, failedText);
-    return false;
-}
-
-void TYHPDocWindow::logAction(const QString &caption, const QString &no)
-{
-    try {
-        WriteSystemLog(m_consts.TitleText(), m_openTime, caption, no);
-    } catch (const std::exception &) {
-    }
+    return CallDocMethod(YHPDocs::Method, action, number, header, lines);
 }
 
 // ============================================================== add, edit, save, cancel
@@ -793,11 +700,7 @@ bool TYHPDocWindow::saveDoc()
     if (!m_editing || (m_action != DocAdd && m_action != DocEdit))
         return false;
     // What is being typed in a cell counts.
-    if (QWidget *editor = QApplication::focusWidget();
-        editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
-        if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
-            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-    }
+    CommitTypedCell(DBGridEh1);
     auto missing = [this](const char *a, const char *b) {
         return HeaderText(L(a)).trimmed().isEmpty() || HeaderText(L(b)).trimmed().isEmpty();
     };
@@ -848,7 +751,7 @@ void TYHPDocWindow::DocSaved(const TSaveResult &saved)
     const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
     const QString no = saved.docNo;
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
-    logAction(caption, no);
+    LogDocAction(m_consts.TitleText(), caption, no);
     ToggleEditMode();
     setHeaderValue(u"Mno"_s, no);
     LoadDocument(no);
@@ -862,7 +765,7 @@ TSaveResult TYHPDocWindow::SendVoidOrDelete()
 void TYHPDocWindow::DocVoidedOrDeleted(const TSaveResult &)
 {
     // Only a void or delete that was done is logged.
-    logAction(m_action == DocVoid ? SpeedButton3->text() : SpeedButton4->text(), DocNo());
+    LogDocAction(m_consts.TitleText(), m_action == DocVoid ? SpeedButton3->text() : SpeedButton4->text(), DocNo());
     if (m_action == DocDelete) {
         LoadDocument(QString());
         LoadBrowseList();
@@ -874,10 +777,13 @@ TSaveResult TYHPDocWindow::WriteAudit(bool audited)
     return callServer(audited ? YHPDocs::Audit : YHPDocs::Unaudit, DocNo());
 }
 
-// A save that was not done names the save; a void, delete or audit says the action failed.
-void TYHPDocWindow::ShowSaveAnswer(const TSaveResult &result)
+// A save that was not done names the save; a void, delete or audit says the
+// action failed. A refusal: the window's sentence, then the rule. A failure:
+// the sentence alone, the database's or server's words under the details.
+TAnswerWords TYHPDocWindow::AnswerWords(const TSaveResult &, bool audit) const
 {
-    done(result, m_action == DocAdd || m_action == DocEdit ? SaveFailedText : ActionFailedText);
+    const QString text = !audit && (m_action == DocAdd || m_action == DocEdit) ? SaveFailedText : ActionFailedText;
+    return {text, CaptionShort, QMessageBox::NoIcon, true, false};
 }
 
 void TYHPDocWindow::SpeedButton6Click()
@@ -891,55 +797,13 @@ void TYHPDocWindow::SpeedButton6Click()
 
 // ============================================================== void and delete
 
-void TYHPDocWindow::SpeedButton3Click()
+bool TYHPDocWindow::ConfirmVoidOrDelete(bool voiding)
 {
-    if (!checkDocAction(TDocVerb::Void))
-        return;
-    const QString no = DocNo();
-    const TDocMessage ask = DocMessages::Confirm(TDocVerb::Void, no, m_consts.NumberLabelText());
-    if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        == QMessageBox::Yes)
-        PostVoidOrDelete();
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TYHPDocWindow::SpeedButton4Click()
-{
-    if (!checkDocAction(TDocVerb::Delete))
-        return;
-    const QString no = DocNo();
-    const TDocMessage ask = DocMessages::Confirm(TDocVerb::Delete, no, m_consts.NumberLabelText());
-    if (Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        != QMessageBox::Yes) {
-        ShowDocStatus();
-        UpdateAuditMenu();
-        return;
-    }
-    if (!PostVoidOrDelete())
-        LoadDocument(DocNo());   // shown as the database holds it
-}
-
-// ============================================================== audit
-
-void TYHPDocWindow::ShenHeYesClick()
-{
-    const QString no = DocNo();
-    if (!no.isEmpty())
-        done(AuditDocument(true), ActionFailedText);
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TYHPDocWindow::ShenHeNoClick()
-{
-    const QString no = DocNo();
-    if (!no.isEmpty())
-        done(AuditDocument(false), ActionFailedText);
-    ShowDocStatus();
-    UpdateAuditMenu();
+    const TDocMessage ask =
+        DocMessages::Confirm(voiding ? TDocVerb::Void : TDocVerb::Delete, DocNo(), m_consts.NumberLabelText());
+    return Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 // ============================================================== browse and find
@@ -955,77 +819,37 @@ void TYHPDocWindow::SpeedButton7Click()
 
 // ============================================================== print
 
-bool TYHPDocWindow::openPrintData()
+// The party's and the company's rows, and the datasets as the report library names them.
+bool TYHPDocWindow::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    try {
-        const TYHPParty &party = m_consts.Parties[std::max(DocType(), 1) - 1];
-        if (party.Supplier)
-            OpenPrintOther(HeaderText(u"Mbumid"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        else
-            OpenPrintOther(HeaderText(u"Mbumid"_s).trimmed(), u"bmid"_s, u"wwl_bm"_s);
-        OpenPrintComp();
-        return true;
-    } catch (const std::exception &) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        return false;
-    }
+    const TYHPParty &party = m_consts.Parties[std::max(DocType(), 1) - 1];
+    return PreparePartnerPrint(CDM, CDD, HeaderText(u"Mbumid"_s).trimmed(), party.Supplier ? u"bm"_s : u"bmid"_s,
+                               party.Supplier ? u"wwl_gys_main"_s : u"wwl_bm"_s, false, sets, names);
 }
 
-void TYHPDocWindow::RunPrint(const QString &templateName, bool design)
+QStringList TYHPDocWindow::PrintVariables() const
 {
-    if (!openPrintData())
-        return;
-    RunReportFile(templateName, {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                  QStringList{u"party="_s + LabelLeiBie->text()} + AuditPrintVariables(), design, true, this);
-}
-
-void TYHPDocWindow::NPrAClick()
-{
-    if (RightRefuses(m_rights.JJ) && RightRefuses(m_rights.JE)) {
-        Shell::Message(this, DocTexts::NoPriceRight, Caption, QMessageBox::Information);
-        return;
-    }
-    // Prices and amounts both shown only to who may see both.
-    const bool priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
-    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
-}
-
-void TYHPDocWindow::NPrCClick()
-{
-    if (!openPrintData())
-        return;
-    PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDM, CDD, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                QStringList{u"party="_s + LabelLeiBie->text()} + AuditPrintVariables(), true, CaptionShort);
+    return QStringList{u"party="_s + LabelLeiBie->text()} + AuditPrintVariables();
 }
 
 // ============================================================== picks
 
-void TYHPDocWindow::pick(const QString &kind, const QString &nameField, const QString &idField)
-{
-    QString r1, r2, r3;
-    PickBasicData(m_consts.FuncIdText(), kind, r1, r2, r3);
-    setHeaderValue(nameField, r1);
-    setHeaderValue(idField, r2);
-}
-
 void TYHPDocWindow::BitBtnCkNameClick()
 {
     if (m_consts.Typed)
-        pick(u"GetCkName"_s, u"Mck"_s, u"Mckid"_s);
+        PickInto(u"GetCkName"_s, {u"Mck"_s, u"Mckid"_s});
     else
-        pick(u"GetJbrUserName"_s, u"Mshr"_s, u"Mshrid"_s);
+        PickInto(u"GetJbrUserName"_s, {u"Mshr"_s, u"Mshrid"_s});
 }
 
 void TYHPDocWindow::BitBtn1Click()
 {
     const int type = DocType();
     const TYHPParty &party = m_consts.Parties[type == 1 || type == 0 ? 0 : 1];
-    pick(L(party.PickKind), u"Mbum"_s, u"Mbumid"_s);
+    PickInto(L(party.PickKind), {u"Mbum"_s, u"Mbumid"_s});
 }
 
 void TYHPDocWindow::BitBtn2Click()
 {
-    pick(u"GetJbrUserName"_s, u"Mjbr"_s, u"Mjbrid"_s);
+    PickInto(u"GetJbrUserName"_s, {u"Mjbr"_s, u"Mjbrid"_s});
 }

@@ -16,10 +16,12 @@
 // party label and pick follow the ticked type.
 //
 // The toolbar, the menus, the states, browsing and the rights are the document
-// window shell's (docwindow/docwindowshell.h); the save path is the server call.
+// window shell's (docwindow/docwindowshell.h); the prints, the picks, void,
+// delete, the audit menu, the server call and its answers are the server
+// path's (docwindow/serverdocwindow.h).
 
 #include "core/goodspick.h"
-#include "docwindow/docwindowshell.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 #include "core/docrules.h"
 #include "stock/yhpfindform.h"
@@ -94,7 +96,7 @@ QStringList LineFields();
 TSaveResult ReadAnswer(const QVariantList &args);
 } // namespace YHPDocs
 
-class TYHPDocWindow : public TDocWindowShell, public TGoodsReceiver {
+class TYHPDocWindow : public TServerDocWindow, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent = nullptr);
@@ -142,15 +144,9 @@ public slots:
     void FormShow() override;
     void SpeedButton1Click() override;    // add
     void SpeedButton2Click() override;    // edit
-    void SpeedButton3Click() override;    // void
-    void SpeedButton4Click() override;    // delete
     void SpeedButton5Click() override;    // save
     void SpeedButton6Click() override;    // cancel
     void SpeedButton7Click() override;    // find
-    void ShenHeYesClick() override;
-    void ShenHeNoClick() override;
-    void NPrAClick() override;
-    void NPrCClick() override;
     void SpeedButton14Click() override;   // remove a line
     void BitBtnCkNameClick();
     void BitBtn1Click();
@@ -175,12 +171,17 @@ protected:
     TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
-    void ShowSaveAnswer(const TSaveResult &result) override;
-    void RunPrint(const QString &templateName, bool design) override;
+    TAnswerWords AnswerWords(const TSaveResult &result, bool audit) const override;
     void FormClose() override;
+    // ---- the server path's hooks
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    QStringList PrintVariables() const override;
+    void SetPickedValue(const QString &field, const QString &value) override { setHeaderValue(field, value); }
+    bool VoidOrDeleteAllowed(bool voiding) override { return checkDocAction(voiding ? TDocVerb::Void : TDocVerb::Delete); }
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    void DeleteNotDone() override { LoadDocument(DocNo()); }   // shown as the database holds it
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildUi();
@@ -195,13 +196,8 @@ private:
     // One call of the server method: Done with the document's number, or
     // Refused (the server's reason, or a Failure when no answer came).
     TSaveResult callServer(int action, const QString &number);
-    // True when done; otherwise the refusal is told the user under failedText.
-    bool done(const TSaveResult &result, const QString &failedText);
-    void logAction(const QString &caption, const QString &no);
     void emptyLines();
     void computeRow(int row);
-    void pick(const QString &kind, const QString &nameField, const QString &idField);
-    bool openPrintData();
 
     const TYHPDocConsts &m_consts;
     QHash<QString, QLineEdit *> m_edits;

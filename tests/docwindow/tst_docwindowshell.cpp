@@ -2,12 +2,17 @@
 // scripted answer: the toolbar each window lays out, the browse and edit
 // states, previous and next over the window's own list, and what every
 // answer of a save or void does (done, refused with the system's words,
-// refused for a cause only, busy, not sent at all).
+// refused for a cause only, busy, not sent at all). The server path's layer
+// (docwindow/serverdocwindow.h) answers the same saves in the window's words,
+// and routes the prints by the rights.
 
+#include "core/reportbridge.h"
 #include "docwindow/docwindowshell.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,16 +26,17 @@ Q_DECLARE_METATYPE(TSaveResult)
 
 namespace {
 
-// A window on the shell whose paths answer what the test scripted, and which
-// counts what the shell asked of it.
-class TScriptedWindow : public TDocWindowShell {
+// A window on the shell (or on the server path's layer) whose paths answer
+// what the test scripted, and which counts what the shell asked of it.
+template <class TBase>
+class TScripted : public TBase {
 public:
-    explicit TScriptedWindow(const char *order = StandardToolbar)
+    explicit TScripted(const char *order = TDocWindowShell::StandardToolbar)
     {
-        m_bar = BuildShell(order);
+        m_bar = this->BuildShell(order);
         List = new TClientDataSet(this);
-        ToggleEditMode();   // into the edit state and out again: the browse state
-        ToggleEditMode();
+        this->ToggleEditMode();   // into the edit state and out again: the browse state
+        this->ToggleEditMode();
     }
 
     QToolBar *Bar() const { return m_bar; }
@@ -46,22 +52,16 @@ public:
     int Sent = 0, Saved = 0, VoidedOrDeleted = 0, Cancelled = 0, Listed = 0;
     QString SavedNo;
 
-    void SpeedButton1Click() override { ToggleEditMode(); }
-    void SpeedButton2Click() override { ToggleEditMode(); }
-    void SpeedButton3Click() override { PostVoidOrDelete(); }
-    void SpeedButton4Click() override { PostVoidOrDelete(); }
-    void SpeedButton5Click() override { PostDoc(); }
+    void SpeedButton1Click() override { this->ToggleEditMode(); }
+    void SpeedButton2Click() override { this->ToggleEditMode(); }
+    void SpeedButton5Click() override { this->PostDoc(); }
     void SpeedButton6Click() override
     {
         ++Cancelled;
-        SetEditing(false);
+        this->SetEditing(false);
     }
     void SpeedButton7Click() override {}
     void SpeedButton14Click() override {}
-    void ShenHeYesClick() override {}
-    void ShenHeNoClick() override {}
-    void NPrAClick() override {}
-    void NPrCClick() override {}
 
 protected:
     int FunctionId() const override { return 4001; }
@@ -88,7 +88,7 @@ protected:
     {
         ++Saved;
         SavedNo = result.docNo;
-        SetEditing(false);
+        this->SetEditing(false);
     }
     TSaveResult SendVoidOrDelete() override
     {
@@ -96,10 +96,57 @@ protected:
         return Answer;
     }
     void DocVoidedOrDeleted(const TSaveResult &) override { ++VoidedOrDeleted; }
-    void RunPrint(const QString &, bool) override {}
 
 private:
     QToolBar *m_bar = nullptr;
+};
+
+// The shell alone: void and delete go straight to the save path.
+class TScriptedWindow : public TScripted<TDocWindowShell> {
+public:
+    using TScripted::TScripted;
+    void SpeedButton3Click() override { PostVoidOrDelete(); }
+    void SpeedButton4Click() override { PostVoidOrDelete(); }
+    void ShenHeYesClick() override {}
+    void ShenHeNoClick() override {}
+    void NPrAClick() override {}
+    void NPrCClick() override {}
+
+protected:
+    void RunPrint(const QString &, bool) override {}
+};
+
+// On the server path's layer: the window's words for an action not done, and
+// the print routes by the rights the test gives.
+class TServerWindow : public TScripted<TServerDocWindow> {
+public:
+    explicit TServerWindow(const QString &words = u"server"_s)
+    {
+        // "server": the sentence for a failure, the rule's own words for a
+        // refusal; "server, always": the sentence first, whatever came.
+        Words = {u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Warning, false, words.endsWith(u"always"_s)};
+    }
+    TAnswerWords Words;
+    TServerDocRules &Rules() { return m_rules; }
+    void SetRights(const QString &jj, const QString &je, bool supervisor)
+    {
+        m_rights.JJ = jj;
+        m_rights.JE = je;
+        m_rights.UserCode = u"U1"_s;
+        m_rights.Supervisor = supervisor ? u"U1"_s : u"ADMIN"_s;
+    }
+
+protected:
+    TAnswerWords AnswerWords(const TSaveResult &, bool) const override { return Words; }
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override
+    {
+        sets = {List};
+        names = {u"TOP"_s};
+        return true;
+    }
+    void SetPickedValue(const QString &, const QString &) override {}
+    bool VoidOrDeleteAllowed(bool) override { return true; }
+    bool ConfirmVoidOrDelete(bool) override { return true; }
 };
 
 // The toolbar as the user reads it: object names, "|" for a separator.
@@ -212,25 +259,157 @@ private slots:
         QTest::addColumn<bool>("done");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("window");   // "shell", or the server path's layer
 
-        QTest::newRow("done") << TSaveResult::Ok(u"QG0007"_s) << true << true << QString() << QString();
+        QTest::newRow("done") << TSaveResult::Ok(u"QG0007"_s) << true << true << QString() << QString() << u"shell"_s;
         // A refusal says its rule as it stands; a failure says the program's
         // sentence, its cause only under the details.
         QTest::newRow("refused, in the system's words")
-            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"此单已审核"_s << u"约束冲突"_s;
+            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"此单已审核"_s << u"约束冲突"_s
+            << u"shell"_s;
         QTest::newRow("lost connection: failed, its cause under the details")
             << TSaveResult::Failure(u"应用服务器已断开"_s) << true << false << u"数据处理不成功！"_s
-            << u"应用服务器已断开"_s;
+            << u"应用服务器已断开"_s << u"shell"_s;
         QTest::newRow("the database failed: its words never in the box")
             << TSaveResult::Failure(u"near \"x\": syntax error"_s) << true << false << u"数据处理不成功！"_s
-            << u"near \"x\": syntax error"_s;
+            << u"near \"x\": syntax error"_s << u"shell"_s;
         QTest::newRow("busy") << TSaveResult::BusyNow() << true << false
-                              << u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s << QString();
+                              << u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s << QString() << u"shell"_s;
         QTest::newRow("not sent (the window said why)") << TSaveResult::Ok() << false << false << QString()
-                                                        << QString();
+                                                        << QString() << u"shell"_s;
+        // The same answers through the server path's layer, in the window's words.
+        QTest::newRow("server: done") << TSaveResult::Ok(u"QG0008"_s) << true << true << QString() << QString()
+                                      << u"server"_s;
+        QTest::newRow("server: refused, the rule's words")
+            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"此单已审核"_s << u"约束冲突"_s
+            << u"server"_s;
+        QTest::newRow("server: failed, the window's sentence")
+            << TSaveResult::Failure(u"应用服务器已断开"_s) << true << false << u"数据处理不成功！"_s
+            << u"应用服务器已断开"_s << u"server"_s;
+        QTest::newRow("server: busy, the server's words")
+            << TSaveResult::BusyNow(u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s) << true << false
+            << u"服务器正忙，暂时不能为您服务，请稍候再执行！"_s << QString() << u"server"_s;
+        QTest::newRow("server: refused, the sentence first")
+            << TSaveResult::Refuse(u"此单已审核\n约束冲突"_s) << true << false << u"数据处理不成功！\n此单已审核"_s
+            << u"约束冲突"_s << u"server, always"_s;
+        QTest::newRow("server: refused without words, the sentence alone")
+            << TSaveResult::Refuse() << true << false << u"数据处理不成功！"_s << QString() << u"server, always"_s;
+        QTest::newRow("server: failed, the sentence first") << TSaveResult::Failure(u"disk I/O error"_s) << true
+                                                           << false << u"数据处理不成功！"_s << u"disk I/O error"_s
+                                                           << u"server, always"_s;
+        QTest::newRow("server: busy, the sentence first")
+            << TSaveResult::BusyNow(u"服务器正忙"_s) << true << false << u"数据处理不成功！\n服务器正忙"_s << QString()
+            << u"server, always"_s;
     }
 
     void saveAnswers()
+    {
+        QFETCH(QString, window);
+        if (window == u"shell"_s) {
+            TScriptedWindow w;
+            saveAnswer(w);
+        } else {
+            TServerWindow w(window);
+            saveAnswer(w);
+        }
+    }
+
+    // The print menu through the server path's layer: which template each
+    // route prints, by the rights to see prices and amounts, and what the user
+    // is told instead.
+    void printRoutes_data()
+    {
+        QTest::addColumn<QString>("route");     // A, B, C, D: NPrA .. NPrD
+        QTest::addColumn<int>("priced");        // TPricedPrint
+        QTest::addColumn<int>("direct");        // TDirectPrint
+        QTest::addColumn<QString>("jj");
+        QTest::addColumn<QString>("je");
+        QTest::addColumn<bool>("supervisor");
+        QTest::addColumn<QString>("printed");   // "priced", "unpriced", or "" (nothing printed)
+        QTest::addColumn<QString>("text");      // the box shown ("" none)
+        QTest::addColumn<QString>("caption");
+
+        const int rule = int(TPricedPrint::DocRule), both = int(TPricedPrint::BothOrRefused),
+                  open = int(TPricedPrint::Open);
+        const int byRights = int(TDirectPrint::ByRights), unpriced = int(TDirectPrint::Unpriced),
+                  priced = int(TDirectPrint::Priced);
+        const QString noPrice = u"您没有查看单价或金额的权限,"_s;
+        const QString noPrintRight = u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s;
+        const QString noRight = u"对不起！您没有这个权限,请联系管理员。"_s;
+        QTest::newRow("A: both rights, with prices") << u"A"_s << rule << unpriced << u"Y"_s << u"Y"_s << false
+                                                     << u"priced"_s << QString() << QString();
+        QTest::newRow("A: neither right, refused") << u"A"_s << rule << unpriced << u"N"_s << u"N"_s << false
+                                                   << QString() << noPrice << u"系统提示"_s;
+        QTest::newRow("A: prices only, without prices") << u"A"_s << rule << unpriced << u"Y"_s << u"N"_s << false
+                                                        << u"unpriced"_s << QString() << QString();
+        QTest::newRow("A: amounts only, without prices") << u"A"_s << rule << unpriced << u"N"_s << u"Y"_s << false
+                                                         << u"unpriced"_s << QString() << QString();
+        QTest::newRow("A: both or none, one refused") << u"A"_s << both << byRights << u"Y"_s << u"N"_s << false
+                                                      << QString() << noPrintRight << u"提示"_s;
+        QTest::newRow("A: both or none, both") << u"A"_s << both << byRights << u"Y"_s << u"Y"_s << false
+                                               << u"priced"_s << QString() << QString();
+        QTest::newRow("A: open, whatever the rights") << u"A"_s << open << priced << u"N"_s << u"N"_s << false
+                                                      << u"priced"_s << QString() << QString();
+        QTest::newRow("B: without prices for anyone") << u"B"_s << rule << unpriced << u"N"_s << u"N"_s << false
+                                                      << u"unpriced"_s << QString() << QString();
+        QTest::newRow("C: by the rights, one refused") << u"C"_s << both << byRights << u"N"_s << u"Y"_s << false
+                                                       << u"unpriced"_s << u"打印成功！"_s << u"提示"_s;
+        QTest::newRow("C: by the rights, both") << u"C"_s << both << byRights << u"Y"_s << u"Y"_s << false
+                                                << u"priced"_s << u"打印成功！"_s << u"提示"_s;
+        QTest::newRow("C: always without prices") << u"C"_s << rule << unpriced << u"Y"_s << u"Y"_s << false
+                                                  << u"unpriced"_s << u"打印成功！"_s << u"提示"_s;
+        QTest::newRow("C: always with prices") << u"C"_s << open << priced << u"N"_s << u"N"_s << false
+                                               << u"priced"_s << u"打印成功！"_s << u"提示"_s;
+        QTest::newRow("D: not the supervisor, refused") << u"D"_s << rule << unpriced << u"Y"_s << u"Y"_s << false
+                                                        << QString() << noRight << u"系统提示"_s;
+        QTest::newRow("D: the supervisor designs the priced one") << u"D"_s << rule << unpriced << u"N"_s << u"N"_s
+                                                                  << true << u"priced"_s << QString() << QString();
+    }
+
+    void printRoutes()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, priced);
+        QFETCH(int, direct);
+        QFETCH(QString, jj);
+        QFETCH(QString, je);
+        QFETCH(bool, supervisor);
+        QFETCH(QString, printed);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        TMessageRecorder msgs;
+        TServerWindow w;
+        w.No = u"QG0001"_s;
+        w.SetRights(jj, je, supervisor);
+        w.Rules().priced = TPricedPrint(priced);
+        w.Rules().direct = TDirectPrint(direct);
+        w.Rules().pricedRefusal = u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s;
+        w.Rules().directCaption = u"提示"_s;
+        QList<Report::Job> jobs;
+        SetReportOutputHook([&jobs](const Report::Job &job) {
+            jobs << job;
+            return true;
+        });
+        QAction *menu[] = {w.NPrA, w.NPrB, w.NPrC, w.NPrD};
+        menu[route.at(0).unicode() - u'A']->trigger();
+        SetReportOutputHook({});
+
+        QCOMPARE(jobs.size(), printed.isEmpty() ? 0 : 1);
+        if (!printed.isEmpty()) {
+            const QString name = printed == u"priced"_s ? PricedTemplateName(4001) : UnpricedTemplateName(4001);
+            QCOMPARE(QFileInfo(jobs[0].templatePath).fileName(), QFileInfo(name).fileName());
+        }
+        if (text.isEmpty()) {
+            QVERIFY(msgs.Messages().isEmpty());
+        } else {
+            QCOMPARE(msgs.Texts(), QStringList{text});
+            QCOMPARE(msgs.Messages().first().caption, caption);
+        }
+    }
+
+private:
+    template <class TWindow>
+    void saveAnswer(TWindow &w)
     {
         QFETCH(TSaveResult, answer);
         QFETCH(bool, ready);
@@ -238,7 +417,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, details);
         TMessageRecorder msgs;
-        TScriptedWindow w;
         w.Answer = answer;
         w.Ready = ready;
         w.SpeedButton1Click();
@@ -266,6 +444,7 @@ private slots:
         }
     }
 
+private slots:
     // Void and delete take the same answers; only a done one reaches the window.
     void voidAnswers()
     {

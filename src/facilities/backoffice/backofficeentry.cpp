@@ -116,15 +116,8 @@ void TH_dj_lr::SpeedButton13Click()
 
 bool TH_dj_lr::openPrintData()
 {
-    try {
-        // the supplier's row, from the list it was picked from
-        OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        OpenPrintComp();
-        return true;
-    } catch (const std::exception &) {
-        Shell::Message(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical);
-        return false;
-    }
+    // the supplier's row, from the list it was picked from
+    return OpenPrintRows(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s, false);
 }
 
 QList<QAbstractItemModel *> TH_dj_lr::printDataSets() const

@@ -24,6 +24,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The picked supplier's row as the extra dataset.
     bool openPrintData() override;
     QList<QAbstractItemModel *> printDataSets() const override;
     QStringList printAliases() const override;

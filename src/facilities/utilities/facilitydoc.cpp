@@ -149,22 +149,19 @@ QVariantMap CalculateLine(const TFacilityDocConsts &consts, const QVariantMap &l
 // ============================================================== construction
 
 TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget *parent)
-    : TDocWindowShell(parent), m_consts(consts)
+    : TServerDocWindow(parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     TProvider *provider = fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr;
-    CDT = new TClientDataSet(this);
-    CDT->setObjectName(u"CD_"_s + L(consts.Provider).mid(3) + u"_Top"_s);
-    CDT->SetProvider(provider);
-    CDM = new TClientDataSet(this);
-    CDM->setObjectName(u"CD_"_s + L(consts.Provider).mid(3) + u"_Main"_s);
-    CDM->SetProvider(provider);
-    HeaderList = new TClientDataSet(this);
-    HeaderList->setObjectName(u"HeaderList"_s);
-    HeaderList->SetProvider(provider);
+    CDT = NewServerDataSet(provider, u"CD_"_s + L(consts.Provider).mid(3) + u"_Top"_s);
+    CDM = NewServerDataSet(provider, u"CD_"_s + L(consts.Provider).mid(3) + u"_Main"_s);
+    HeaderList = NewServerDataSet(provider, u"HeaderList"_s);
     HeaderList->SetReadOnly(true);
     buildUi();
+    // Printed with prices for anyone; an audit is not logged.
+    m_rules = {.priced = TPricedPrint::Open, .direct = TDirectPrint::Priced, .directCaption = CaptionShort,
+               .printDialog = CheckBoxPrint, .auditLogged = false, .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state
 }
@@ -327,12 +324,7 @@ void TFacilityDocWindow::buildGrid()
     if (cols.size() > 1 && cols[1].Footer().ValueType == TFooterValueType::fvtNon)
         cols[1].FooterRef() = FooterCount();
     DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetOptions(0);
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CDM);
-    BindGridCursor(DBGridEh1, CDM);
+    ShowLinesIn(DBGridEh1, CDM);
     // A reading, count or price takes numbers only: typed text that is not one is not taken.
     DBGridEh1->SetEditCheck([this](int, int c, const QVariant &value) {
         if (c < 0)
@@ -351,16 +343,7 @@ void TFacilityDocWindow::buildGrid()
     });
     DBGridEh1->SetLayoutStorage(objectName(),
                                 spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
-    connect(CDM, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
-        if (m_computing)
-            return;
-        for (int r = from.row(); r <= to.row(); ++r)
-            computeRow(r);
-    });
-    connect(CDM, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int f, int l) {
-        for (int r = f; r <= l; ++r)
-            computeRow(r);
-    });
+    ComputeLinesOnChange(CDM, &m_computing, [this](int r) { computeRow(r); });
     PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
     PopupMenu1->SetPrintTitle(L(m_consts.GridPrintTitle));
     PopupMenu1->SetExportName(m_consts.TitleText());
@@ -389,19 +372,9 @@ bool TFacilityDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ============================================================== show and close
 
-void TFacilityDocWindow::closeEvent(QCloseEvent *event)
-{
-    // Closed from anywhere, an edit in progress asks first.
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        return;
-    }
-    TDocWindowShell::closeEvent(event);
-}
-
 void TFacilityDocWindow::FormShow()
 {
-    TDocWindowShell::FormShow();
+    TServerDocWindow::FormShow();
     PopupMenu1->SetRights(m_rights.PRP, m_rights.EXE);
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     if (RightRefuses(m_rights.PRP) && m_consts.Calc != TFacilityCalc::Entry)
@@ -495,11 +468,7 @@ void TFacilityDocWindow::PickClick(const QString &field)
     const THeaderField *h = m_fields.value(field.toLower(), nullptr);
     if (!h || (h->Kind != THeaderKind::Pick && h->Kind != THeaderKind::TypedPick) || !m_editing || m_deductionEdit)
         return;
-    QString r[3];
-    PickBasicData(m_consts.FuncIdText(), L(h->Items), r[0], r[1], r[2]);
-    const QStringList targets = split(h->Targets);
-    for (int i = 0; i < targets.size() && i < 3; ++i)
-        setHeaderValue(targets[i], r[i]);   // an empty result is written too
+    PickInto(L(h->Items), split(h->Targets));
 }
 
 // ============================================================== loading
@@ -518,16 +487,10 @@ void TFacilityDocWindow::emptyLines()
 
 bool TFacilityDocWindow::LoadHeaderList()
 {
-    try {
-        HeaderList->Close();
-        HeaderList->SetStatement(u"List"_s);
-        HeaderList->Open();
-        HeaderList->First();
-        return true;
-    } catch (const TDbError &) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
+    if (!ReadDocList(HeaderList, u"List"_s))
         return false;
-    }
+    HeaderList->First();
+    return true;
 }
 
 void TFacilityDocWindow::LoadListedDoc()
@@ -543,26 +506,10 @@ void TFacilityDocWindow::LoadListedDoc()
 void TFacilityDocWindow::LoadDocument(const QString &no)
 {
     clearHeader();
-    bool ok = true;
-    if (!no.isEmpty()) {
-        try {
-            CDT->Close();
-            CDT->SetStatement(u"Doc"_s);
-            CDT->BindValue(u"no"_s, no);
-            CDT->Open();
-            CDM->Close();
-            CDM->SetStatement(u"Lines"_s);
-            CDM->BindValue(u"no"_s, no);
-            m_computing = true;
-            CDM->Open();
-            m_computing = false;
-        } catch (const TDbError &) {
-            m_computing = false;
-            ok = false;
-            Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        }
-    }
-    if (no.isEmpty() || !ok) {
+    m_computing = true;
+    const bool ok = ReadDocRows(CDT, CDM, no);
+    m_computing = false;
+    if (!ok) {
         CDT->Close();
         emptyLines();
     } else {
@@ -610,7 +557,7 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
 
 void TFacilityDocWindow::ApplyEditState()
 {
-    TDocWindowShell::ApplyEditState();
+    TServerDocWindow::ApplyEditState();
     if (!m_editing)
         m_deductionEdit = false;
     for (QAction *a : {N1, N2})
@@ -700,24 +647,14 @@ void TFacilityDocWindow::SpeedButton14Click()
 {
     if (!m_editing || m_deductionEdit)
         return;
-    if (CDM->RecordCount() == 0) {
-        Shell::Message(this, u"没有记录可删除"_s, Caption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, u"请确认是否要删除？"_s, Caption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes)
-        CDM->Delete();   // only in the window until the save
+    DeleteCurrentLine(CDM, true);
 }
 
 // ============================================================== rights and checks
 
 bool TFacilityDocWindow::checkDocAction(int action)
 {
-    const QString &right = action == FacilityDocs::Edit ? m_rights.Edit
-                           : action == FacilityDocs::Void ? m_rights.Void
-                                                          : m_rights.Delete;
-    if (RefusedRight(right))
+    if (RefusedActionRight(action == FacilityDocs::Edit, action == FacilityDocs::Void))
         return false;
     m_action = action;
     const QString word = L(verbText(action));
@@ -767,34 +704,6 @@ bool TFacilityDocWindow::checkDocAction(int action)
     return true;
 }
 
-TSaveResult TFacilityDocWindow::callServer(int action, const QString &number, const QVariantMap &header,
-                                           const QVariantList &lines)
-{
-    const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
-    QVariantList args{m_consts.FuncIdText(), action, number,
-                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), header, lines,
-                      QString(), QString()};
-    try {
-        if (!fm_data)
-            return TSaveResult::Refuse();
-        fm_data->CallServer(FacilityDocs::Method, args);
-    } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());   // no confirmed answer: nothing is taken as done
-    }
-    const QString answer = args.value(6).toString().trimmed();
-    if (answer.isEmpty())
-        return TSaveResult::FromWire(args.value(7).toString());
-    return TSaveResult::Ok(answer);
-}
-
-void TFacilityDocWindow::logAction(const QString &caption, const QString &no)
-{
-    try {
-        WriteSystemLog(m_consts.TitleText(), m_openTime, caption, no);
-    } catch (const std::exception &) {
-    }
-}
-
 // ============================================================== add, edit, save, cancel
 
 void TFacilityDocWindow::SpeedButton1Click()
@@ -841,11 +750,7 @@ TSaveResult TFacilityDocWindow::SaveDoc()
     if (!m_editing || (m_action != FacilityDocs::Add && m_action != FacilityDocs::Edit))
         return TSaveResult::Refuse();
     // What is being typed in a cell counts.
-    if (QWidget *editor = QApplication::focusWidget();
-        editor && editor != DBGridEh1 && DBGridEh1->isAncestorOf(editor)) {
-        if (QAbstractItemDelegate *d = DBGridEh1->itemDelegate())
-            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-    }
+    CommitTypedCell(DBGridEh1);
     QString refusal;
     if (DocNo().isEmpty())
         refusal = m_consts.NumberLabelText() + u"不能为空"_s;
@@ -886,27 +791,26 @@ TSaveResult TFacilityDocWindow::SendSave()
         lines << line;
     }
     const int action = adding ? FacilityDocs::Add : m_deductionEdit ? FacilityDocs::Deductions : FacilityDocs::Edit;
-    return callServer(action, adding ? QString() : DocNo(), headerMap(), lines);
+    return CallDocMethod(FacilityDocs::Method, action, adding ? QString() : DocNo(), headerMap(), lines);
 }
 
-void TFacilityDocWindow::ShowSaveAnswer(const TSaveResult &result)
+TAnswerWords TFacilityDocWindow::AnswerWords(const TSaveResult &, bool audit) const
 {
-    if (m_action == FacilityDocs::Add || m_action == FacilityDocs::Edit) {
+    if (!audit && (m_action == FacilityDocs::Add || m_action == FacilityDocs::Edit)) {
         // Still editing, everything the user typed kept.
         // A refusal: the sentence, then the rule; a failure: the sentence alone,
         // the database's or server's words under the details.
         const QString failed = m_action == FacilityDocs::Add ? AddFailedText : EditFailedText;
-        Answer::Say(this, result, failed, CaptionShort, QMessageBox::NoIcon, failed);
-        return;
+        return {failed, CaptionShort, QMessageBox::NoIcon, true, false};
     }
-    Answer::Say(this, result, ActionFailedText, Caption, QMessageBox::Warning);
+    return {ActionFailedText, Caption, QMessageBox::Warning, false, false};
 }
 
 void TFacilityDocWindow::DocSaved(const TSaveResult &result)
 {
     const QString caption = m_action == FacilityDocs::Add ? SpeedButton1->text() : SpeedButton2->text();
     Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
-    logAction(caption, result.docNo);
+    LogDocAction(m_consts.TitleText(), caption, result.docNo);
     ToggleEditMode();
     if (LoadHeaderList())
         HeaderList->Locate(m_consts.Key(), result.docNo);
@@ -915,13 +819,15 @@ void TFacilityDocWindow::DocSaved(const TSaveResult &result)
 
 TSaveResult TFacilityDocWindow::SendVoidOrDelete()
 {
-    return callServer(m_action == FacilityDocs::Void ? FacilityDocs::Void : FacilityDocs::Delete, DocNo(), {}, {});
+    return CallDocMethod(FacilityDocs::Method, m_action == FacilityDocs::Void ? FacilityDocs::Void : FacilityDocs::Delete,
+                         DocNo());
 }
 
 void TFacilityDocWindow::DocVoidedOrDeleted(const TSaveResult &)
 {
     // Only a void or delete that was done is logged.
-    logAction(m_action == FacilityDocs::Void ? SpeedButton3->text() : SpeedButton4->text(), DocNo());
+    LogDocAction(m_consts.TitleText(), m_action == FacilityDocs::Void ? SpeedButton3->text() : SpeedButton4->text(),
+                 DocNo());
     if (m_action != FacilityDocs::Delete)
         return;
     const int at = HeaderList->RecNo();
@@ -933,7 +839,7 @@ void TFacilityDocWindow::DocVoidedOrDeleted(const TSaveResult &)
 
 TSaveResult TFacilityDocWindow::WriteAudit(bool audited)
 {
-    return callServer(audited ? FacilityDocs::Audit : FacilityDocs::Unaudit, DocNo(), {}, {});
+    return CallDocMethod(FacilityDocs::Method, audited ? FacilityDocs::Audit : FacilityDocs::Unaudit, DocNo());
 }
 
 void TFacilityDocWindow::SpeedButton6Click()
@@ -947,65 +853,22 @@ void TFacilityDocWindow::SpeedButton6Click()
 
 // ============================================================== void and delete
 
-void TFacilityDocWindow::SpeedButton3Click()
+bool TFacilityDocWindow::VoidOrDeleteAllowed(bool voiding)
 {
-    if (m_editing || !checkDocAction(FacilityDocs::Void))
-        return;
-    const QString no = DocNo();
-    // The maker voids at once; the supervisor is asked first.
-    if (m_rights.UserCode == m_rights.Supervisor
-        && Shell::Message(this,
-                          u"确定要作废,"_s + m_consts.NumberLabelText() + u"为 "_s + no
-                              + u" 这条记录吗？一旦作废将无法恢复。"_s,
+    return !m_editing && checkDocAction(voiding ? FacilityDocs::Void : FacilityDocs::Delete);
+}
+
+// A delete is asked; a void only when the supervisor voids (the maker voids at once).
+bool TFacilityDocWindow::ConfirmVoidOrDelete(bool voiding)
+{
+    if (voiding && m_rights.UserCode != m_rights.Supervisor)
+        return true;
+    const QString word = voiding ? u"作废"_s : u"删除"_s;
+    return Shell::Message(this,
+                          u"确定要"_s + word + u","_s + m_consts.NumberLabelText() + u"为 "_s + DocNo()
+                              + u" 这条记录吗？一旦"_s + word + u"将无法恢复。"_s,
                           CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes) {
-        ShowDocStatus();
-        UpdateAuditMenu();
-        return;
-    }
-    PostVoidOrDelete();
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TFacilityDocWindow::SpeedButton4Click()
-{
-    if (m_editing || !checkDocAction(FacilityDocs::Delete))
-        return;
-    const QString no = DocNo();
-    if (Shell::Message(this,
-                       u"确定要删除,"_s + m_consts.NumberLabelText() + u"为 "_s + no
-                           + u" 这条记录吗？一旦删除将无法恢复。"_s,
-                       CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes) {
-        ShowDocStatus();
-        UpdateAuditMenu();
-        return;
-    }
-    if (!PostVoidOrDelete())
-        LoadDocument(no);   // shown as the database holds it
-}
-
-// ============================================================== audit
-
-void TFacilityDocWindow::ShenHeYesClick()
-{
-    const QString no = DocNo();
-    if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
-        if (const TSaveResult r = WriteAudit(true); !r)
-            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning);
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TFacilityDocWindow::ShenHeNoClick()
-{
-    const QString no = DocNo();
-    if (!no.isEmpty() && !m_editing && !RefusedRight(m_rights.Audit))
-        if (const TSaveResult r = WriteAudit(false); !r)
-            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning);
-    ShowDocStatus();
-    UpdateAuditMenu();
+        == QMessageBox::Yes;
 }
 
 // ============================================================== browse and find
@@ -1021,15 +884,27 @@ void TFacilityDocWindow::SpeedButton7Click()
 
 // ============================================================== print
 
+bool TFacilityDocWindow::PrintableDoc(bool tell)
+{
+    if (!DocNo().isEmpty() && CDT->Active())
+        return true;
+    if (tell)
+        Shell::Message(this, u"没有您要打印的记录"_s, Caption, QMessageBox::Information);
+    return false;
+}
+
+bool TFacilityDocWindow::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    if (!openPrintData())
+        return false;
+    sets = printDataSets();
+    names = printAliases();
+    return true;
+}
+
 bool TFacilityDocWindow::openPrintData()
 {
-    try {
-        OpenPrintComp();
-        return true;
-    } catch (const std::exception &) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        return false;
-    }
+    return OpenPrintRows({}, {}, {}, false);
 }
 
 QList<QAbstractItemModel *> TFacilityDocWindow::printDataSets() const
@@ -1042,198 +917,7 @@ QStringList TFacilityDocWindow::printAliases() const
     return {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s};
 }
 
-void TFacilityDocWindow::RunPrint(const QString &templateName, bool design)
+QStringList TFacilityDocWindow::PrintVariables() const
 {
-    if (DocNo().isEmpty() || !CDT->Active()) {
-        Shell::Message(this, u"没有您要打印的记录"_s, Caption, QMessageBox::Information);
-        return;
-    }
-    if (!openPrintData())
-        return;
-    RunReportFile(templateName, printDataSets(), printAliases(), {u"state="_s + DBEdit10->text()}, design, true, this);
-}
-
-void TFacilityDocWindow::NPrAClick()
-{
-    RunPrint(PricedTemplateName(m_consts.FuncId), false);
-}
-
-void TFacilityDocWindow::NPrCClick()
-{
-    if (DocNo().isEmpty() || !CDT->Active() || !openPrintData())
-        return;
-    PrintDirect(PricedTemplateName(m_consts.FuncId), printDataSets(), printAliases(), {u"state="_s + DBEdit10->text()},
-                CheckBoxPrint->isChecked(), CaptionShort);
-}
-
-// ============================================================== the find dialog
-
-namespace {
-// The typed text is searched as it stands: wildcards and quotes in it match only themselves.
-QString likePattern(const QString &text)
-{
-    QString t = text;
-    t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
-    return u"%"_s + t + u"%"_s;
-}
-} // namespace
-
-TFacilityFindForm::TFacilityFindForm(TFacilityDocWindow *window) : QDialog(window), m_window(window)
-{
-    const TFacilityDocConsts &c = window->Consts();
-    setObjectName(L(c.FindClassName));
-    setWindowTitle(L(c.FindCaption));
-    auto *layout = new QVBoxLayout(this);
-
-    auto *rows = new QGridLayout;
-    rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
-    DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
-    DateTimePicker1->setCalendarPopup(true);
-    rows->addWidget(DateTimePicker1, 0, 1);
-    rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
-    DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
-    DateTimePicker2->setCalendarPopup(true);
-    rows->addWidget(DateTimePicker2, 0, 3);
-    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2})
-        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
-    BitBtn3 = new QPushButton(u"刷  新"_s, this);
-    rows->addWidget(BitBtn3, 0, 4);
-    rows->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(u"ComboBox1"_s);
-    ComboBox1->addItems(split(c.SearchTitles));
-    m_searchFields = split(c.SearchFields);
-    rows->addWidget(ComboBox1, 1, 1);
-    rows->addWidget(new QLabel(u"内容"_s, this), 1, 2);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(u"Edit1"_s);
-    rows->addWidget(Edit1, 1, 3);
-    BitBtn4 = new QPushButton(u"刷  新 &R"_s, this);
-    rows->addWidget(BitBtn4, 1, 4);
-    rows->setColumnStretch(3, 1);
-    layout->addLayout(rows);
-
-    auto *states = new QGroupBox(this);
-    auto *stateRow = new QHBoxLayout(states);
-    auto *group = new QButtonGroup(this);
-    auto radio = [&](const QString &name, const QString &text, int mode) {
-        auto *r = new QRadioButton(text, states);
-        r->setObjectName(name);
-        stateRow->addWidget(r);
-        group->addButton(r, mode);
-        return r;
-    };
-    RadioButton1 = radio(u"RadioButton1"_s, u"已审核"_s, Audited);
-    RadioButton2 = radio(u"RadioButton2"_s, u"未审核"_s, Unaudited);
-    RadioButton3 = radio(u"RadioButton3"_s, u"已作废"_s, Void);
-    RadioButton4 = radio(u"RadioButton4"_s, u"全部"_s, All);
-    stateRow->addStretch();
-    connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
-    layout->addWidget(states);
-
-    DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
-    const QStringList fields = split(c.FindFields);
-    const QStringList titles = split(c.FindTitles);
-    QVector<TColumnEh> cols;
-    for (int i = 0; i < fields.size(); ++i) {
-        TColumnEh col(fields[i], titles.value(i, fields[i]), i == 0 ? 110 : 120);
-        col.ReadOnly = true;
-        cols << col;
-    }
-    DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetDataSet(window->HeaderList);
-    BindGridCursor(DBGridEh1, window->HeaderList);
-    layout->addWidget(DBGridEh1, 1);
-    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] {
-        if (m_window)
-            m_window->LoadListedDoc();
-    });
-    connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, [this] {
-        if (m_window)
-            m_window->LoadListedDoc();
-        accept();
-    });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BitBtn1 = new QPushButton(u"选 定 &X"_s, this);
-    BitBtn2 = new QPushButton(u"退 出 &Q"_s, this);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
-    for (QPushButton *b : {BitBtn3, BitBtn4, BitBtn1, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        if (m_window)
-            m_window->LoadListedDoc();
-        accept();
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    Edit1->setFocus();
-    resize(560, 440);
-}
-
-void TFacilityFindForm::keyPressEvent(QKeyEvent *event)
-{
-    // Enter in the text box only moves on to its button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (Edit1->hasFocus())
-            BitBtn4->setFocus();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool TFacilityFindForm::RunMode(int mode)
-{
-    if (!m_window)
-        return false;
-    QString statement = u"List"_s;
-    QVariantMap params;
-    switch (mode) {
-    case Audited: statement = u"Audited"_s; break;
-    case Unaudited: statement = u"Unaudited"_s; break;
-    case Void: statement = u"Void"_s; break;
-    case DateRange:
-        // The whole of the last day counts.
-        statement = u"Dates"_s;
-        params.insert(u"d1"_s, DateTimePicker1->date().toString(u"yyyy-MM-dd"_s));
-        params.insert(u"d2"_s, DateTimePicker2->date().addDays(1).toString(u"yyyy-MM-dd"_s));
-        break;
-    case FieldSearch: {
-        const int i = ComboBox1->currentIndex();
-        if (ComboBox1->currentText().trimmed().isEmpty() || i < 0 || i >= m_searchFields.size()) {
-            Shell::Message(this, u"请选择条件"_s, Caption, QMessageBox::Information);
-            return false;
-        }
-        statement = u"Field"_s;
-        params.insert(u"col"_s, m_searchFields[i]);
-        params.insert(u"t"_s, likePattern(Edit1->text().trimmed()));
-        break;
-    }
-    default: break;
-    }
-    TClientDataSet *list = m_window->HeaderList;
-    try {
-        list->Close();
-        list->SetStatement(statement);
-        list->SetParams(params);
-        list->Open();
-        list->First();
-    } catch (const TDbError &) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Critical);
-        return false;
-    }
-    m_window->LoadListedDoc();
-    return true;
+    return {u"state="_s + DBEdit10->text()};
 }

@@ -18,8 +18,10 @@
 //
 // The header list is the window's own: every document of its kind until the
 // find dialog (TFacilityFindForm) refills it; previous and next move in it.
+// The prints, the picks, void, delete, the audit menu, the server call and its
+// answers are the server path's (docwindow/serverdocwindow.h).
 
-#include "docwindow/docwindowshell.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDialog>
@@ -174,7 +176,7 @@ private:
     QStringList m_searchFields;
 };
 
-class TFacilityDocWindow : public TDocWindowShell {
+class TFacilityDocWindow : public TServerDocWindow {
     Q_OBJECT
 public:
     explicit TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget *parent = nullptr);
@@ -215,15 +217,9 @@ public slots:
     void FormShow() override;
     void SpeedButton1Click() override;    // add
     void SpeedButton2Click() override;    // edit
-    void SpeedButton3Click() override;    // void
-    void SpeedButton4Click() override;    // delete
     void SpeedButton5Click() override;    // save
     void SpeedButton6Click() override;    // cancel
     void SpeedButton7Click() override;    // find
-    void ShenHeYesClick() override;
-    void ShenHeNoClick() override;
-    void NPrAClick() override;
-    void NPrCClick() override;
     void SpeedButton13Click() override;   // add a line
     void SpeedButton14Click() override;   // remove a line
     void PickClick(const QString &field);
@@ -249,18 +245,25 @@ protected:
     TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
-    void ShowSaveAnswer(const TSaveResult &result) override;
-    void RunPrint(const QString &templateName, bool design) override;
+    TAnswerWords AnswerWords(const TSaveResult &result, bool audit) const override;
+    // ---- the server path's hooks
+    // The print: a document shown; the company's row, the header and the lines.
+    bool PrintableDoc(bool tell) override;
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    QStringList PrintVariables() const override;
+    void SetPickedValue(const QString &field, const QString &value) override { setHeaderValue(field, value); }
+    bool VoidOrDeleteAllowed(bool voiding) override;
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    void DeleteNotDone() override { LoadDocument(DocNo()); }   // shown as the database holds it
+    bool AuditAllowed(bool) override { return !m_editing && !RefusedRight(m_rights.Audit); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
     // ---- for the members
     // The right, a loaded document, its state now and the maker; false when refused (and told).
     bool checkDocAction(int action);
-    TSaveResult callServer(int action, const QString &number, const QVariantMap &header, const QVariantList &lines);
     void setDeductionEdit(bool on);
-    void logAction(const QString &caption, const QString &no);
+    // The print's rows, datasets and their names (PreparePrint).
     virtual bool openPrintData();
     virtual QList<QAbstractItemModel *> printDataSets() const;
     virtual QStringList printAliases() const;

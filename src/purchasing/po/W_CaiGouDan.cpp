@@ -100,14 +100,8 @@ bool isNumberText(const QString &text)
     return ok || text.trimmed().isEmpty();
 }
 
-// The line columns: field, title, footer ("" none, "text", "count", "sum"), width.
-struct TLineColumn {
-    const char *field;
-    const char *title;
-    const char *footer;
-    int width;
-};
-constexpr TLineColumn kLineColumns[] = {
+// The line columns.
+constexpr TLinesGridColumn kLineColumns[] = {
     {"BM", "货品编码", "text", 90},     {"MCXH", "货品名称", "count", 140}, {"GG", "货品规格", "", 110},
     {"DW", "单位", "", 45},             {"shl", "采购数量", "sum", 75},     {"Jshljs", "基本单位数量", "sum", 85},
     {"jj", "单价", "sum", 70},          {"zk", "折扣(%)", "", 55},          {"jejs", "未含金额", "sum", 80},
@@ -123,7 +117,7 @@ const QStringList kEditableColumns{u"shl"_s, u"jj"_s, u"zk"_s, u"Yao_Ri"_s, u"BZ
 
 // ====================================================================== building
 
-TW_PO::TW_PO(QWidget *parent) : TDocWindowShell(parent)
+TW_PO::TW_PO(QWidget *parent) : TServerDocWindow(parent)
 {
     setObjectName(u"TW_PO"_s);
     setWindowTitle(FuncIdCaption(Title, FuncId));
@@ -139,6 +133,8 @@ TW_PO::TW_PO(QWidget *parent) : TDocWindowShell(parent)
     CD_find2_2->SetProvider(fm_data->RemoteProvider(LookupProvider));
 
     buildUi();
+    m_rules = TServerDocRules::BothPricesOrNone(ProductTitle, CheckPrint);
+    m_rules.stateAfterRefusal = false;
     CD_CGD_Main->SetRateSource([this] { return edit(u"sblv"_s)->text(); },
                                [this](const QString &t) { edit(u"sblv"_s)->setText(t); });
     connect(edit(u"sblv"_s), &QLineEdit::textChanged, CD_CGD_Main, &TPoLineDataSet::Recalculate);
@@ -304,30 +300,11 @@ void TW_PO::buildUi()
     layout->addLayout(top);
 
     // ---- lines
-    DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
-    QVector<TColumnEh> cols;
-    for (const TLineColumn &c : kLineColumns) {
-        TColumnEh col(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
-        const QString footer = QLatin1String(c.footer);
-        if (footer == u"text"_s)
-            col.FooterRef() = FooterText(u"记录数："_s);
-        else if (footer == u"count"_s)
-            col.FooterRef() = FooterCount();
-        else if (footer == u"sum"_s)
-            col.FooterRef() = FooterSum();
-        col.ReadOnly = true;
+    DBGridEh1 = NewLinesGrid(kLineColumns, CD_CGD_Main, [](TColumnEh &col) {
         // The typed numbers: the cell editor takes nothing else.
-        if (QLatin1String(c.field) == "shl"_L1 || QLatin1String(c.field) == "jj"_L1 || QLatin1String(c.field) == "zk"_L1)
+        if (col.FieldName == "shl"_L1 || col.FieldName == "jj"_L1 || col.FieldName == "zk"_L1)
             col.Kind = TColumnKind::Number;
-        cols << col;
-    }
-    DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CD_CGD_Main);
-    DBGridEh1->SetLayoutStorage(objectName());
+    });
     // Typed values keep their kind: numbers in the number columns, dates in the date column.
     DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
         if (col < 0)
@@ -458,19 +435,14 @@ void TW_PO::FormShow()
 {
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::PurchaseOrder, this);
-    TDocWindowShell::FormShow();
+    TServerDocWindow::FormShow();
 
     for (const char *f : {"Qing_SHL", "Jshljs", "shl", "Y_SHL", "Jiao_Shl"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
     DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
     for (const char *f : {"jejs", "HSjejs"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
-    if (RightRefuses(m_rights.JJ))
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_rights.JE)) {
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jejs"_s), false);
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"HSjejs"_s), false);
-    }
+    HidePriceColumns(DBGridEh1, {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
 
     LoadFirstDoc();
     LoadBrowseList();
@@ -561,12 +533,9 @@ TDataSet *TW_PO::BrowseDataSet() const
 
 void TW_PO::ApplyEditState()
 {
-    TDocWindowShell::ApplyEditState();
+    TServerDocWindow::ApplyEditState();
+    ApplyLinesEditState(DBGridEh1, CD_CGD_Main, kEditableColumns);
     const bool e = m_editing;
-    for (const QString &f : kEditableColumns)
-        DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
-    CD_CGD_Main->SetReadOnly(!e);
-    DBGridEh1->SetEditing(e);
     Panel2->setEnabled(e);
     PaneDiBu->setEnabled(e);
     N1->setEnabled(e);
@@ -687,26 +656,18 @@ void TW_PO::SpeedButton2Click()
     ToggleEditMode();
 }
 
-void TW_PO::SpeedButton3Click()
+bool TW_PO::VoidOrDeleteAllowed(bool voiding)
 {
-    if (RefusedRight(m_rights.Void) || !actionAllowed(TDocAction::Void))
-        return;
-    if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Void), number()), kHintCaption,
-                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        PostVoidOrDelete();
-    ShowDocStatus();
-    UpdateAuditMenu();
+    return !RefusedRight(voiding ? m_rights.Void : m_rights.Delete)
+        && actionAllowed(voiding ? TDocAction::Void : TDocAction::Delete);
 }
 
-void TW_PO::SpeedButton4Click()
+bool TW_PO::ConfirmVoidOrDelete(bool voiding)
 {
-    if (RefusedRight(m_rights.Delete) || !actionAllowed(TDocAction::Delete))
-        return;
-    if (Shell::Message(this, ConfirmText(ActionVerb(TDocAction::Delete), number()), kHintCaption,
-                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        PostVoidOrDelete();
+    const TDocAction action = voiding ? TDocAction::Void : TDocAction::Delete;
+    return Shell::Message(this, ConfirmText(ActionVerb(action), number()), kHintCaption, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void TW_PO::SpeedButton5Click()
@@ -783,27 +744,15 @@ TSaveResult TW_PO::SendSave()
                                    [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
 }
 
-void TW_PO::ShowSaveAnswer(const TSaveResult &answer)
+// Nothing is taken as saved and the window keeps what was typed. The
+// server's rule is said after the window's sentence; the database's or the
+// connection's words go under the details only. An audit is answered as the
+// shell answers it.
+TAnswerWords TW_PO::AnswerWords(const TSaveResult &answer, bool audit) const
 {
-    switch (answer.kind) {
-    case TSaveResult::Busy:
-        Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
-        return;
-    case TSaveResult::Refused: {
-        // Nothing is taken as saved and the window keeps what was typed. The
-        // server's rule is said after the window's sentence.
-        const QString said = answer.Said();
-        Shell::MessageWithDetails(this, said.isEmpty() ? RefusedText : RefusedText + u"\n"_s + said, kHintCaption,
-                                  QMessageBox::NoIcon, answer.Cause());
-        return;
-    }
-    case TSaveResult::Failed:
-        // The database's or the connection's words go under the details only.
-        Shell::MessageWithDetails(this, RefusedText, kHintCaption, QMessageBox::NoIcon, answer.Cause());
-        return;
-    case TSaveResult::Done:
-        return;
-    }
+    if (audit)
+        return {};
+    return {answer.IsBusy() ? BusyText : RefusedText, kHintCaption, QMessageBox::NoIcon, false, true};
 }
 
 void TW_PO::DocSaved(const TSaveResult &answer)
@@ -839,97 +788,24 @@ void TW_PO::SpeedButton7Click()
     dlg->show();
 }
 
-void TW_PO::ShenHeYesClick()
+bool TW_PO::AuditAllowed(bool audited)
 {
-    if (number().isEmpty())
-        return;
-    if (const TSaveResult done = AuditDocument(true); !done) {
-        DocShell::ShowSaveRefusal(this, done);
-        return;
-    }
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TW_PO::ShenHeNoClick()
-{
-    if (number().isEmpty())
-        return;
     // CanUnaudit: only an order that is not settled, as the database holds it
     // now (receipts made at another workstation since the order was shown count).
-    QString falt, zt;
-    GetDocState(u"Falt"_s, u"zt"_s, MasterTable, KeyField, number(), falt, zt);
-    if (!zt.isEmpty())
-        CheckFalt->setChecked(falt.trimmed() == u"T"_s);
-    if (falt.trimmed() != u"F"_s) {
-        Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
-        return;
-    }
-    if (const TSaveResult done = AuditDocument(false); !done) {
-        DocShell::ShowSaveRefusal(this, done);
-        return;
-    }
-    ShowDocStatus();
-    UpdateAuditMenu();
+    return audited || NotSettled(MasterTable, KeyField, CheckFalt);
 }
 
 // The supplier's and the company's rows, and the datasets as the report library
 // names them. False, the error shown, when they cannot be read.
-bool TW_PO::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
+bool TW_PO::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    try {
-        OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        OpenPrintComp();
-    } catch (const TDbError &e) {
-        ShowFailure(e.Message());
-        return false;
-    }
-    sets = {CD_CGD_top, CD_CGD_Main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
-    names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
-    return true;
-}
-
-// The preview (or, for the supervisor, the design) of a template with the print datasets.
-void TW_PO::RunPrint(const QString &templateName, bool design)
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    if (printPrepare(sets, names))
-        RunReportFile(templateName, sets, names, AuditPrintVariables(), design, true, this);
-}
-
-void TW_PO::NPrAClick()
-{
-    if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {
-        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
-                       QMessageBox::Information);
-        return;
-    }
-    RunPrint(PricedTemplateName(FuncId), false);
-}
-
-void TW_PO::NPrCClick()
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    if (!printPrepare(sets, names))
-        return;
-    // Prices and amounts go to paper only for a user who may see both.
-    const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
-                                                                          : PricedTemplateName(FuncId);
-    PrintDirect(templateName, sets, names, AuditPrintVariables(), CheckPrint->isChecked(), ProductTitle);
+    return PreparePartnerPrint(CD_CGD_top, CD_CGD_Main, HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s,
+                               u"wwl_gys_main"_s, true, sets, names);
 }
 
 void TW_PO::SpeedButton14Click()
 {
-    if (!CD_CGD_Main->Active() || CD_CGD_Main->IsEmpty()) {
-        Shell::Message(this, u"没有记录可删除"_s, kSystemCaption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, u"请确认是否要删除？"_s, kSystemCaption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        CD_CGD_Main->Delete();
+    DeleteCurrentLine(CD_CGD_Main, false);
 }
 
 void TW_PO::SpeedButton15Click()
@@ -942,64 +818,50 @@ void TW_PO::N4Click()
     ShowGridSettingsLite(DBGridEh1);
     // Whatever the dialog let the user tick, prices and amounts stay hidden
     // from a user without the right to see them.
-    if (RightRefuses(m_rights.JJ))
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_rights.JE))
-        for (const char *f : {"jejs", "HSjejs"})
-            DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
+    HidePriceColumns(DBGridEh1, {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
 }
 
 // ====================================================================== picks
 
-void TW_PO::pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField)
-{
-    QString name, id, third;
-    PickBasicData(FuncIdText, kind, name, id, third);
-    SetHeaderText(nameField, name);
-    SetHeaderText(idField, id);
-    if (!thirdField.isEmpty())
-        SetHeaderText(thirdField, third);
-}
-
 void TW_PO::BitBtnGysClick()
 {
-    pick(u"GetGYSName"_s, u"mc"_s, u"QGDX_BH"_s);
+    PickInto(u"GetGYSName"_s, {u"mc"_s, u"QGDX_BH"_s});
 }
 
 void TW_PO::BitBtnBuMenClick()
 {
-    pick(u"GetBuMen"_s, u"bumen"_s, u"bm_bh"_s);
+    PickInto(u"GetBuMen"_s, {u"bumen"_s, u"bm_bh"_s});
 }
 
 void TW_PO::BitBtnSYBMClick()
 {
-    pick(u"GetBuMen"_s, u"SYBM"_s, u"SYBMID"_s);
+    PickInto(u"GetBuMen"_s, {u"SYBM"_s, u"SYBMID"_s});
 }
 
 void TW_PO::BitBtnJbrClick()
 {
-    pick(u"GetJbrUserName"_s, u"name"_s, u"ygid"_s);
+    PickInto(u"GetJbrUserName"_s, {u"name"_s, u"ygid"_s});
 }
 
 void TW_PO::BitBtnBBClick()
 {
-    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
+    PickInto(u"GetBBName"_s, {u"bbcnname"_s, u"bbid"_s, u"bbru"_s});
 }
 
 void TW_PO::BitBtnSBClick()
 {
     // The rate box's change makes the line amounts follow the new rate.
-    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
+    PickInto(u"GetShuiBieName"_s, {u"sbmc"_s, u"sbid"_s, u"sblv"_s});
 }
 
 void TW_PO::BitBtnfkidClick()
 {
-    pick(u"GetfukuanName"_s, u"fkbz"_s, u"fkid"_s);
+    PickInto(u"GetfukuanName"_s, {u"fkbz"_s, u"fkid"_s});
 }
 
 void TW_PO::BitBtnshidClick()
 {
-    pick(u"GetSongHuoName"_s, u"shbz"_s, u"shid"_s);
+    PickInto(u"GetSongHuoName"_s, {u"shbz"_s, u"shid"_s});
 }
 
 namespace {

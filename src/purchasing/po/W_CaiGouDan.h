@@ -12,11 +12,12 @@
 //
 // The toolbar, the menus, the states, browsing, closing and the rights are
 // the document window shell's (docwindow/docwindowshell.h), which the purchase
-// chain's window shares; this class adds the order's header and lines and
-// saves through the application server.
+// chain's window shares; the prints, the picks, void, delete, the audit menu
+// and the answers are the server path's (docwindow/serverdocwindow.h); this
+// class adds the order's header and lines.
 
 #include "core/goodspick.h"
-#include "docwindow/docwindowshell.h"
+#include "docwindow/serverdocwindow.h"
 #include "purchasing/po/podoc.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TPoLineDataSet;
 
-class TW_PO : public TDocWindowShell, public TGoodsReceiver {
+class TW_PO : public TServerDocWindow, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TW_PO(QWidget *parent = nullptr);
@@ -98,17 +99,11 @@ public slots:
 
     void SpeedButton1Click() override;    // add
     void SpeedButton2Click() override;    // edit
-    void SpeedButton3Click() override;    // void
-    void SpeedButton4Click() override;    // delete
     void SpeedButton5Click() override;    // save
     void SpeedButton6Click() override;    // cancel
     void SpeedButton7Click() override;    // find
     void SpeedButton14Click() override;   // delete a line
     void SpeedButton15Click() override;   // refresh
-    void ShenHeYesClick() override;
-    void ShenHeNoClick() override;
-    void NPrAClick() override;
-    void NPrCClick() override;
     void N4Click();
 
     void BitBtnGysClick();
@@ -137,9 +132,15 @@ protected:
     void DocSaved(const TSaveResult &result) override;
     TSaveResult SendVoidOrDelete() override { return SendSave(); }
     void DocVoidedOrDeleted(const TSaveResult &result) override { DocSaved(result); }
-    void ShowSaveAnswer(const TSaveResult &result) override;
-    void RunPrint(const QString &templateName, bool design) override;
+    TAnswerWords AnswerWords(const TSaveResult &result, bool audit) const override;
     void FormClose() override;
+    // ---- the server path's hooks
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    void SetPickedValue(const QString &field, const QString &value) override { SetHeaderText(field, value); }
+    bool VoidOrDeleteAllowed(bool voiding) override;
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    // Unaudit: only an order that is not settled.
+    bool AuditAllowed(bool audited) override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,12 +150,10 @@ private:
     void showHeader();
     void openHeader(const QString &statement, const QVariantMap &params);
     void loadDefaultNames();
-    void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool checkDocOwner() const;
     bool actionAllowed(PurchaseOrder::TDocAction action);
     QHash<QString, QVariant> headerValues() const;
     QString number() const;
-    bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
 
     QPointer<TClientDataSet> m_headerGuard;
     QHash<QString, QLineEdit *> m_edits;   // by field name in lower case

@@ -76,13 +76,7 @@ QLabel *fieldLabel(const QString &text, bool required, QWidget *parent)
     return l;
 }
 
-struct TLineColumn {
-    const char *field;
-    const char *title;
-    const char *footer;   // "" none, "text", "count", "sum"
-    int width;
-};
-constexpr TLineColumn kLineColumns[] = {
+constexpr TLinesGridColumn kLineColumns[] = {
     {"BM", "货品编码", "text", 90},        {"MCXH", "货品名称", "count", 140},   {"GG", "货品规格", "", 110},
     {"DW", "单位", "", 45},               {"DJ_SHL", "单机用量", "", 70},       {"SJSHLJS", "实际用量", "", 75},
     {"KU_SHL", "库存量", "", 70},          {"sqshl_y", "预请购数量", "sum", 85}, {"HXL", "耗损率(%)", "", 70},
@@ -133,15 +127,12 @@ QVariantList Requisition::PackSaveArgs(QgAction action, const QString &number, c
 
 TSaveResult Requisition::ReadSaveAnswer(const QVariantList &args)
 {
-    const QString no = args.value(5).toString().trimmed();
-    if (!no.isEmpty())
-        return TSaveResult::Ok(no);
-    return TSaveResult::FromWire(args.value(6).toString());
+    return TServerDocWindow::ReadServerAnswer(args, 5);
 }
 
 // ====================================================================== building
 
-TW_QG::TW_QG(QWidget *parent) : TDocWindowShell(parent)
+TW_QG::TW_QG(QWidget *parent) : TServerDocWindow(parent)
 {
     setObjectName(u"TW_QG"_s);
     setWindowTitle(FuncIdCaption(Title, FuncId));
@@ -160,6 +151,7 @@ TW_QG::TW_QG(QWidget *parent) : TDocWindowShell(parent)
     CD_find2_2->SetProvider(fm_data->RemoteProvider(u"DP_QGD_find"_s));
 
     buildUi();
+    m_rules = TServerDocRules::BothPricesOrNone(kHintCaption, CheckPrint);
     CD_QGD_main->SetHeaderSource([this] { return HeaderText(u"SHCH_SHL"_s); },
                                  [this] { return HeaderText(u"sblv"_s); });
     // A new rate or production quantity: the lines shown follow at once.
@@ -317,34 +309,14 @@ void TW_QG::buildUi()
     layout->addWidget(Panel2);
 
     // ---- lines
-    DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
-    QVector<TColumnEh> cols;
-    for (const TLineColumn &c : kLineColumns) {
-        TColumnEh col(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
-        const QString footer = QLatin1String(c.footer);
-        if (footer == u"text"_s)
-            col.FooterRef() = FooterText(u"记录数："_s);
-        else if (footer == u"count"_s)
-            col.FooterRef() = FooterCount();
-        else if (footer == u"sum"_s)
-            col.FooterRef() = FooterSum();
-        col.ReadOnly = true;
-        const QString f = QLatin1String(c.field);
-        if (f == u"KU_SHL"_s) {
+    DBGridEh1 = NewLinesGrid(kLineColumns, CD_QGD_main, [](TColumnEh &col) {
+        if (col.FieldName == u"KU_SHL"_s) {
             col.Color = QColor(Qt::yellow);
             col.TitleColor = QColor(Qt::yellow);
         }
-        if (f == u"sqshl_y"_s)
+        if (col.FieldName == u"sqshl_y"_s)
             col.TitleColor = QColor(Qt::red);
-        cols << col;
-    }
-    DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CD_QGD_main);
-    DBGridEh1->SetLayoutStorage(objectName());
+    });
     // Typed values keep their kind: numbers in the number columns, dates in the date column.
     DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
         if (col < 0)
@@ -445,18 +417,14 @@ void TW_QG::FormClose()
 
 void TW_QG::hidePriceColumns()
 {
-    if (RightRefuses(m_rights.JJ))
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(u"jj"_s), false);
-    if (RightRefuses(m_rights.JE))
-        for (const char *f : {"jejs", "HSjejs"})
-            DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), false);
+    HidePriceColumns(DBGridEh1, {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
 }
 
 void TW_QG::FormShow()
 {
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::Requisition, this);
-    TDocWindowShell::FormShow();
+    TServerDocWindow::FormShow();
     for (const char *f : {"sqshl_y", "sqshljs", "PO_SHL"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
     DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
@@ -558,12 +526,9 @@ void TW_QG::ReadDocState(QString &zt, QString &zf) const
 
 void TW_QG::ApplyEditState()
 {
-    TDocWindowShell::ApplyEditState();
+    TServerDocWindow::ApplyEditState();
+    ApplyLinesEditState(DBGridEh1, CD_QGD_main, kEditableColumns);
     const bool e = m_editing;
-    for (const QString &f : kEditableColumns)
-        DBGridEh1->SetColumnReadOnly(DBGridEh1->ColumnByField(f), !e);
-    CD_QGD_main->SetReadOnly(!e);
-    DBGridEh1->SetEditing(e);
     Panel2->setEnabled(e);
     N1->setEnabled(e);
     N2->setEnabled(e);
@@ -673,26 +638,17 @@ void TW_QG::SpeedButton2Click()
     SetEditing(true);
 }
 
-void TW_QG::SpeedButton3Click()
+bool TW_QG::VoidOrDeleteAllowed(bool voiding)
 {
-    if (RefusedRight(m_rights.Void) || !actionAllowed(QgAction::Void))
-        return;
-    const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Void, Number(), NumberLabel);
-    if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        PostVoidOrDelete();
-    ShowDocStatus();
-    UpdateAuditMenu();
+    return !RefusedRight(voiding ? m_rights.Void : m_rights.Delete)
+        && actionAllowed(voiding ? QgAction::Void : QgAction::Delete);
 }
 
-void TW_QG::SpeedButton4Click()
+bool TW_QG::ConfirmVoidOrDelete(bool voiding)
 {
-    if (RefusedRight(m_rights.Delete) || !actionAllowed(QgAction::Delete))
-        return;
-    const TDocMessage confirm = DocMessages::Confirm(TDocVerb::Delete, Number(), NumberLabel);
-    if (Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        PostVoidOrDelete();
+    const TDocMessage confirm = DocMessages::Confirm(voiding ? TDocVerb::Void : TDocVerb::Delete, Number(), NumberLabel);
+    return Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 QVariantMap TW_QG::headerValues() const
@@ -750,13 +706,8 @@ TSaveResult TW_QG::callServer(QgAction action)
     const QString number = action == QgAction::Add ? QString() : Number();
     QVariantList args = PackSaveArgs(action, number, m_rights.LoginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_rights.LoginDate,
                                      saving ? headerValues() : QVariantMap(), saving ? lineValues() : QVariantList());
-    try {
-        fm_data->CallServer(SaveMethod, args);
-        m_last = ReadSaveAnswer(args);
-    } catch (const TDbError &e) {
-        // No answer (the server went away, or failed): nothing is taken as done.
-        m_last = TSaveResult::Failure(e.Message());
-    }
+    // No answer (the server went away, or failed): nothing is taken as done.
+    m_last = CallServerMethod(SaveMethod, args, 5);
     if (m_last && (saving || action == QgAction::Void || action == QgAction::Delete))
         WriteSystemLog(Title, m_openTime, actionCaption(action), m_last.docNo);
     return m_last;
@@ -798,11 +749,11 @@ TSaveResult TW_QG::WriteAudit(bool audited)
 }
 
 // A refusal as the requisition words it, by the action that was sent; the
-// window is as it was (still editing on a save).
-void TW_QG::ShowSaveAnswer(const TSaveResult &result)
+// window is as it was (still editing on a save). A refusal: the sentence,
+// then the rule. A failure: the sentence alone, the database's or server's
+// words under the details.
+TAnswerWords TW_QG::AnswerWords(const TSaveResult &, bool) const
 {
-    if (result)
-        return;
     QString text;
     if (m_sent == QgAction::Add)
         text = u"数据保存不成功,请重新录入！"_s;
@@ -810,11 +761,7 @@ void TW_QG::ShowSaveAnswer(const TSaveResult &result)
         text = u"数据保存不成功,请重新编辑！"_s;
     else
         text = DocTexts::Failed;
-    // A refusal: the sentence, then the rule. A failure: the sentence alone,
-    // the database's or server's words under the details.
-    const QString said = result.Said();
-    Shell::MessageWithDetails(this, said.isEmpty() ? text : text + u"\n"_s + said, kHintCaption, QMessageBox::NoIcon,
-                              result.Cause());
+    return {text, kHintCaption, QMessageBox::NoIcon, false, true};
 }
 
 void TW_QG::SpeedButton5Click()
@@ -867,74 +814,19 @@ void TW_QG::SpeedButton7Click()
     dlg->show();
 }
 
-void TW_QG::ShenHeYesClick()
+bool TW_QG::AuditAllowed(bool audited)
 {
-    if (Number().isEmpty())
-        return;
-    ShowSaveAnswer(AuditDocument(true));
-    ShowDocStatus();
-    UpdateAuditMenu();
-}
-
-void TW_QG::ShenHeNoClick()
-{
-    if (Number().isEmpty())
-        return;
-    QString falt, zt;
-    GetDocState(u"Falt"_s, u"zt"_s, MasterTable, KeyField, Number(), falt, zt);
-    if (falt.trimmed() != u"F"_s) {
-        Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
-        return;
-    }
-    ShowSaveAnswer(AuditDocument(false));
-    ShowDocStatus();
-    UpdateAuditMenu();
+    return audited || NotSettled(MasterTable, KeyField);
 }
 
 // ====================================================================== print
 
-bool TW_QG::printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names)
+// The requisition object's and the company's rows, and the datasets as the
+// report library names them.
+bool TW_QG::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    try {
-        OpenPrintOther(HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        OpenPrintComp();
-    } catch (const TDbError &e) {
-        ShowFailure(e.Message());
-        return false;
-    }
-    sets = {CD_QGD_top, CD_QGD_main, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
-    names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
-    return true;
-}
-
-void TW_QG::RunPrint(const QString &templateName, bool design)
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    if (printPrepare(sets, names))
-        RunReportFile(templateName, sets, names, AuditPrintVariables(), design, true, this);
-}
-
-void TW_QG::NPrAClick()
-{
-    if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {
-        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, kHintCaption,
-                       QMessageBox::Information);
-        return;
-    }
-    RunPrint(PricedTemplateName(FuncId), false);
-}
-
-void TW_QG::NPrCClick()
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    if (!printPrepare(sets, names))
-        return;
-    // Prices and amounts go to paper only for a user who may see both.
-    const QString templateName = RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE) ? UnpricedTemplateName(FuncId)
-                                                                          : PricedTemplateName(FuncId);
-    PrintDirect(templateName, sets, names, AuditPrintVariables(), CheckPrint->isChecked(), kHintCaption);
+    return PreparePartnerPrint(CD_QGD_top, CD_QGD_main, HeaderText(u"QGDX_BH"_s).trimmed(), u"bm"_s,
+                               u"wwl_gys_main"_s, true, sets, names);
 }
 
 void TW_QG::SpeedButton13Click()
@@ -943,19 +835,12 @@ void TW_QG::SpeedButton13Click()
         Shell::Message(this, u"生产数量不能为空。"_s, kHintCaption, QMessageBox::Information);
         return;
     }
-    TDocWindowShell::SpeedButton13Click();
+    TServerDocWindow::SpeedButton13Click();
 }
 
 void TW_QG::SpeedButton14Click()
 {
-    if (!CD_QGD_main->Active() || CD_QGD_main->IsEmpty()) {
-        Shell::Message(this, DocTexts::NoLineToDelete, kSystemCaption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, DocTexts::ConfirmLineDelete, kSystemCaption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes)
-        CD_QGD_main->Delete();
+    DeleteCurrentLine(CD_QGD_main, false);
 }
 
 void TW_QG::SpeedButton15Click()
@@ -1016,21 +901,11 @@ void TW_QG::CheckPLiaoClick()
 
 // ====================================================================== picks
 
-void TW_QG::pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField)
-{
-    QString name, id, third;
-    PickBasicData(FuncIdText, kind, name, id, third);
-    SetHeaderText(nameField, name);
-    SetHeaderText(idField, id);
-    if (!thirdField.isEmpty())
-        SetHeaderText(thirdField, third);
-}
-
-void TW_QG::BitBtnQGBMClick() { pick(u"GetBuMen"_s, u"QGBM"_s, u"QGBMID"_s); }
-void TW_QG::BitBtnCGBMClick() { pick(u"GetBuMen"_s, u"CGBM"_s, u"bm_bh"_s); }
-void TW_QG::BitBtnQGDXClick() { pick(u"GetGYSName"_s, u"QGDX"_s, u"QGDX_BH"_s); }
-void TW_QG::BitBtnJBRClick() { pick(u"GetJbrUserName"_s, u"JBR"_s, u"ygid"_s); }
-void TW_QG::BitBtnSHCHClick() { pick(u"GetShengChanDanHaoList"_s, u"SHCH_DanHao"_s, u"SHCH_SHL"_s); }
-void TW_QG::BitBtnBBClick() { pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s); }
+void TW_QG::BitBtnQGBMClick() { PickInto(u"GetBuMen"_s, {u"QGBM"_s, u"QGBMID"_s}); }
+void TW_QG::BitBtnCGBMClick() { PickInto(u"GetBuMen"_s, {u"CGBM"_s, u"bm_bh"_s}); }
+void TW_QG::BitBtnQGDXClick() { PickInto(u"GetGYSName"_s, {u"QGDX"_s, u"QGDX_BH"_s}); }
+void TW_QG::BitBtnJBRClick() { PickInto(u"GetJbrUserName"_s, {u"JBR"_s, u"ygid"_s}); }
+void TW_QG::BitBtnSHCHClick() { PickInto(u"GetShengChanDanHaoList"_s, {u"SHCH_DanHao"_s, u"SHCH_SHL"_s}); }
+void TW_QG::BitBtnBBClick() { PickInto(u"GetBBName"_s, {u"bbcnname"_s, u"bbid"_s, u"bbru"_s}); }
 // The rate box's change makes the line amounts follow the new rate.
-void TW_QG::BitBtnSBClick() { pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s); }
+void TW_QG::BitBtnSBClick() { PickInto(u"GetShuiBieName"_s, {u"sbmc"_s, u"sbid"_s, u"sblv"_s}); }

@@ -18,11 +18,13 @@
 // (core/stockformula.h, the wide formula with loans, up to the requisition date).
 //
 // The toolbar, the menus, the states, browsing, closing and the rights are the
-// document window shell's (docwindow/docwindowshell.h); SpeedButton15 is the
-// header's "计算库存量" here, not a toolbar button.
+// document window shell's (docwindow/docwindowshell.h); the prints, the picks,
+// void, delete, the audit menu and the answers are the server path's
+// (docwindow/serverdocwindow.h). SpeedButton15 is the header's "计算库存量"
+// here, not a toolbar button.
 
 #include "core/goodspick.h"
-#include "docwindow/docwindowshell.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QHash>
@@ -61,7 +63,7 @@ QVariantList PackSaveArgs(TDocAction action, const QString &number, const QStrin
 TSaveResult ReadSaveAnswer(const QVariantList &args);
 } // namespace Requisition
 
-class TW_QG : public TDocWindowShell, public TGoodsReceiver {
+class TW_QG : public TServerDocWindow, public TGoodsReceiver {
     Q_OBJECT
 public:
     explicit TW_QG(QWidget *parent = nullptr);
@@ -113,18 +115,12 @@ public slots:
 
     void SpeedButton1Click() override;      // add
     void SpeedButton2Click() override;      // edit
-    void SpeedButton3Click() override;      // void
-    void SpeedButton4Click() override;      // delete
     void SpeedButton5Click() override;      // save
     void SpeedButton6Click() override;      // cancel
     void SpeedButton7Click() override;      // find
     void SpeedButton13Click() override;     // add lines
     void SpeedButton14Click() override;     // delete a line
     void SpeedButton15Click() override;     // stock on hand
-    void ShenHeYesClick() override;
-    void ShenHeNoClick() override;
-    void NPrAClick() override;
-    void NPrCClick() override;
     void N4Click();
     void CheckPLiaoClick();
 
@@ -153,10 +149,16 @@ protected:
     TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     TSaveResult WriteAudit(bool audited) override;
-    void ShowSaveAnswer(const TSaveResult &result) override;
+    TAnswerWords AnswerWords(const TSaveResult &result, bool audit) const override;
     TSaveResult FindOutLost(const TSaveResult &failed) override;
-    void RunPrint(const QString &templateName, bool design) override;
     void FormClose() override;
+    // ---- the server path's hooks
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    void SetPickedValue(const QString &field, const QString &value) override { SetHeaderText(field, value); }
+    bool VoidOrDeleteAllowed(bool voiding) override;
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    // Unaudit: only a requisition that is not settled.
+    bool AuditAllowed(bool audited) override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -165,13 +167,11 @@ private:
     void showHeader();
     void openDoc(const QString &number);
     void loadDefaults();
-    void pick(const QString &kind, const QString &nameField, const QString &idField, const QString &thirdField = {});
     bool actionAllowed(Requisition::TDocAction action);
     QVariantMap headerValues() const;
     QVariantList lineValues() const;
     QString checkInput() const;
     TSaveResult callServer(Requisition::TDocAction action);
-    bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
     void hidePriceColumns();
 
     QHash<QString, QLineEdit *> m_edits;   // by field name in lower case

@@ -1,0 +1,417 @@
+#include "docwindow/serverdocwindow.h"
+
+#include "core/answerbox.h"
+#include "core/closeguard.h"
+#include "core/docrules.h"
+#include "core/gridtools.h"
+#include "core/datamodule.h"
+#include "core/pickdispatch.h"
+#include "core/reportbridge.h"
+#include "core/rights.h"
+#include "core/systemlog.h"
+#include "core/tablehelpers.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+TServerDocRules TServerDocRules::BothPricesOrNone(const QString &directCaption, QCheckBox *printDialog)
+{
+    TServerDocRules r;
+    r.priced = TPricedPrint::BothOrRefused;
+    r.pricedRefusal = u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s;
+    r.direct = TDirectPrint::ByRights;
+    r.directCaption = directCaption;
+    r.printDialog = printDialog;
+    r.stateWhenNotSent = false;
+    return r;
+}
+
+TServerDocWindow::TServerDocWindow(QWidget *parent) : TDocWindowShell(parent) {}
+
+TServerDocWindow::~TServerDocWindow() = default;
+
+void TServerDocWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_rules.askOnClose && !MayCloseWindow(this)) {
+        event->ignore();
+        return;
+    }
+    TDocWindowShell::closeEvent(event);
+}
+
+// ============================================================== prints
+
+bool TServerDocWindow::OpenPrintRows(const QString &partnerId, const QString &keyField, const QString &partnerTable,
+                                     bool withCause)
+{
+    try {
+        if (!partnerTable.isEmpty())
+            OpenPrintOther(partnerId, keyField, partnerTable);
+        OpenPrintComp();
+        return true;
+    } catch (const TDbError &e) {
+        if (withCause)
+            ShowFailure(e.Message());
+        else
+            Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+    } catch (const std::exception &) {
+        if (withCause)
+            throw;
+        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+    }
+    return false;
+}
+
+bool TServerDocWindow::PreparePartnerPrint(QAbstractItemModel *header, QAbstractItemModel *lines,
+                                           const QString &partnerId, const QString &keyField,
+                                           const QString &partnerTable, bool withCause,
+                                           QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    if (!OpenPrintRows(partnerId, keyField, partnerTable, withCause))
+        return false;
+    sets = {header, lines, fm_data->QueryPrintOther, fm_data->QueryPrintComp};
+    names = {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s};
+    return true;
+}
+
+void TServerDocWindow::HidePriceColumns(TDBGridEh *grid, const QStringList &priceFields,
+                                        const QStringList &amountFields)
+{
+    if (RightRefuses(m_rights.JJ))
+        for (const QString &f : priceFields)
+            grid->SetColumnVisible(grid->ColumnByField(f), false);
+    if (RightRefuses(m_rights.JE))
+        for (const QString &f : amountFields)
+            grid->SetColumnVisible(grid->ColumnByField(f), false);
+}
+
+void TServerDocWindow::RunPrint(const QString &templateName, bool design)
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    if (PrintableDoc(true) && PreparePrint(sets, names))
+        RunReportFile(templateName, sets, names, PrintVariables(), design, true, this);
+}
+
+void TServerDocWindow::NPrAClick()
+{
+    bool priced = true;
+    switch (m_rules.priced) {
+    case TPricedPrint::Open:
+        break;
+    case TPricedPrint::DocRule:
+        if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
+            return;
+        break;
+    case TPricedPrint::BothOrRefused:
+        if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {
+            Shell::Message(this, m_rules.pricedRefusal, ShellTexts::CaptionShort, QMessageBox::Information);
+            return;
+        }
+        break;
+    }
+    RunPrint(priced ? PricedTemplateName(FunctionId()) : UnpricedTemplateName(FunctionId()), false);
+}
+
+void TServerDocWindow::NPrCClick()
+{
+    QList<QAbstractItemModel *> sets;
+    QStringList names;
+    if (!PrintableDoc(false) || !PreparePrint(sets, names))
+        return;
+    bool priced = m_rules.direct == TDirectPrint::Priced;
+    // Prices and amounts go to paper only for a user who may see both.
+    if (m_rules.direct == TDirectPrint::ByRights)
+        priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
+    PrintDirect(priced ? PricedTemplateName(FunctionId()) : UnpricedTemplateName(FunctionId()), sets, names,
+                PrintVariables(), !m_rules.printDialog || m_rules.printDialog->isChecked(), m_rules.directCaption);
+}
+
+// ============================================================== picks
+
+void TServerDocWindow::PickInto(const QString &kind, const QStringList &fields)
+{
+    QString r[3];
+    PickBasicData(QString::number(FunctionId()), kind, r[0], r[1], r[2]);
+    for (int i = 0; i < fields.size() && i < 3; ++i)
+        if (!fields[i].isEmpty())
+            SetPickedValue(fields[i], r[i]);
+}
+
+// ============================================================== the server
+
+TSaveResult TServerDocWindow::ReadServerAnswer(const QVariantList &args, int at)
+{
+    const QString no = args.value(at).toString().trimmed();
+    if (!no.isEmpty())
+        return TSaveResult::Ok(no);
+    return TSaveResult::FromWire(args.value(at + 1).toString());
+}
+
+TSaveResult TServerDocWindow::CallServerMethod(const QString &method, QVariantList &args, int at)
+{
+    try {
+        if (!fm_data)
+            return TSaveResult::Refuse();
+        fm_data->CallServer(method, args);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    }
+    return ReadServerAnswer(args, at);
+}
+
+TSaveResult TServerDocWindow::CallDocMethod(const QString &method, int action, const QString &number,
+                                            const QVariantMap &header, const QVariantList &lines)
+{
+    const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
+    QVariantList args{QString::number(FunctionId()), action, number,
+                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), header, lines,
+                      QString(), QString()};
+    return CallServerMethod(method, args, 6);
+}
+
+TAnswerWords TServerDocWindow::AnswerWords(const TSaveResult &, bool) const
+{
+    return {};
+}
+
+void TServerDocWindow::ShowAnswer(const TSaveResult &result, bool audit)
+{
+    if (result)
+        return;
+    const TAnswerWords w = AnswerWords(result, audit);
+    if (w.text.isEmpty()) {
+        TDocWindowShell::ShowSaveAnswer(result);
+        return;
+    }
+    if (w.always) {
+        const QString said = result.Said();
+        Shell::MessageWithDetails(this, said.isEmpty() ? w.text : w.text + u"\n"_s + said, w.caption, w.icon,
+                                  result.Cause());
+        return;
+    }
+    Answer::Say(this, result, w.text, w.caption, w.icon, w.lead ? w.text : QString());
+}
+
+void TServerDocWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    ShowAnswer(result, false);
+}
+
+void TServerDocWindow::LogDocAction(const QString &title, const QString &caption, const QString &no)
+{
+    try {
+        WriteSystemLog(title, m_openTime, caption, no);
+    } catch (const std::exception &) {
+    }
+}
+
+// ============================================================== void, delete, audit
+
+void TServerDocWindow::SpeedButton3Click()
+{
+    if (!VoidOrDeleteAllowed(true))
+        return;
+    if (ConfirmVoidOrDelete(true))
+        PostVoidOrDelete();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TServerDocWindow::SpeedButton4Click()
+{
+    if (!VoidOrDeleteAllowed(false))
+        return;
+    if (!ConfirmVoidOrDelete(false)) {
+        if (m_rules.stateWhenNotSent) {
+            ShowDocStatus();
+            UpdateAuditMenu();
+        }
+        return;
+    }
+    if (!PostVoidOrDelete())
+        DeleteNotDone();
+}
+
+void TServerDocWindow::ShenHeYesClick()
+{
+    RunAudit(true);
+}
+
+void TServerDocWindow::ShenHeNoClick()
+{
+    RunAudit(false);
+}
+
+void TServerDocWindow::RunAudit(bool audited)
+{
+    if (!DocNo().isEmpty() && AuditAllowed(audited)) {
+        const TSaveResult result = m_rules.auditLogged ? AuditDocument(audited) : WriteAudit(audited);
+        if (!result) {
+            ShowAnswer(result, true);
+            if (!m_rules.stateAfterRefusal)
+                return;
+        }
+    } else if (!m_rules.stateWhenNotSent) {
+        return;
+    }
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+bool TServerDocWindow::NotSettled(const QString &table, const QString &keyField, QCheckBox *settledBox)
+{
+    QString falt, zt;
+    GetDocState(u"Falt"_s, u"zt"_s, table, keyField, DocNo(), falt, zt);
+    if (settledBox && !zt.isEmpty())
+        settledBox->setChecked(falt.trimmed() == u"T"_s);
+    if (falt.trimmed() != u"F"_s) {
+        Shell::Message(this, u"次单已结清，不能反审核，谢谢！"_s, ShellTexts::CaptionShort, QMessageBox::NoIcon);
+        return false;
+    }
+    return true;
+}
+
+// ============================================================== lines
+
+TDBGridEh *TServerDocWindow::NewLinesGrid(std::span<const TLinesGridColumn> columns, TClientDataSet *lines,
+                                          const std::function<void(TColumnEh &)> &adjust)
+{
+    auto *grid = new TDBGridEh(this);
+    grid->setObjectName(u"DBGridEh1"_s);
+    QVector<TColumnEh> cols;
+    for (const TLinesGridColumn &c : columns) {
+        TColumnEh col(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
+        const QString footer = QLatin1String(c.footer);
+        if (footer == u"text"_s)
+            col.FooterRef() = FooterText(u"记录数："_s);
+        else if (footer == u"count"_s)
+            col.FooterRef() = FooterCount();
+        else if (footer == u"sum"_s)
+            col.FooterRef() = FooterSum();
+        col.ReadOnly = true;
+        if (adjust)
+            adjust(col);
+        cols << col;
+    }
+    grid->SetColumns(cols);
+    grid->SetFooterRowCount(1);
+    grid->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
+    grid->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    grid->SetDataSet(lines);
+    grid->SetLayoutStorage(objectName());
+    return grid;
+}
+
+void TServerDocWindow::ShowLinesIn(TDBGridEh *grid, TClientDataSet *lines)
+{
+    grid->SetOptions(0);
+    grid->SetFooterRowCount(1);
+    grid->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
+    grid->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
+    grid->SetDataSet(lines);
+    BindGridCursor(grid, lines);
+}
+
+void TServerDocWindow::ComputeLinesOnChange(TClientDataSet *lines, const bool *quiet,
+                                            const std::function<void(int)> &compute)
+{
+    connect(lines, &QAbstractItemModel::dataChanged, this, [quiet, compute](const QModelIndex &from, const QModelIndex &to) {
+        if (*quiet)
+            return;
+        for (int r = from.row(); r <= to.row(); ++r)
+            compute(r);
+    });
+    connect(lines, &QAbstractItemModel::rowsInserted, this, [compute](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            compute(r);
+    });
+}
+
+void TServerDocWindow::ApplyLinesEditState(TDBGridEh *grid, TClientDataSet *lines, const QStringList &typedColumns)
+{
+    const bool e = m_editing;
+    for (const QString &f : typedColumns)
+        grid->SetColumnReadOnly(grid->ColumnByField(f), !e);
+    lines->SetReadOnly(!e);
+    grid->SetEditing(e);
+}
+
+// ============================================================== reading
+
+TClientDataSet *TServerDocWindow::NewServerDataSet(TProvider *provider, const QString &name)
+{
+    auto *set = new TClientDataSet(this);
+    set->setObjectName(name);
+    set->SetProvider(provider);
+    return set;
+}
+
+bool TServerDocWindow::RefusedActionRight(bool editing, bool voiding)
+{
+    return RefusedRight(editing ? m_rights.Edit : voiding ? m_rights.Void : m_rights.Delete);
+}
+
+bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no)
+{
+    if (no.isEmpty())
+        return false;
+    try {
+        header->Close();
+        header->SetStatement(u"Doc"_s);
+        header->BindValue(u"no"_s, no);
+        header->Open();
+        lines->Close();
+        lines->SetStatement(u"Lines"_s);
+        lines->BindValue(u"no"_s, no);
+        lines->Open();
+        return true;
+    } catch (const TDbError &) {
+        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+        return false;
+    }
+}
+
+bool TServerDocWindow::ReadDocList(TClientDataSet *list, const QString &statement)
+{
+    try {
+        list->Close();
+        list->SetStatement(statement);
+        list->Open();
+        return true;
+    } catch (const TDbError &) {
+        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+        return false;
+    }
+}
+
+void TServerDocWindow::CommitTypedCell(QAbstractItemView *grid)
+{
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid && grid->isAncestorOf(editor)) {
+        if (QAbstractItemDelegate *d = grid->itemDelegate())
+            QMetaObject::invokeMethod(d, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    }
+}
+
+void TServerDocWindow::DeleteCurrentLine(TClientDataSet *lines, bool noDefault)
+{
+    if (!lines->Active() || lines->IsEmpty()) {
+        Shell::Message(this, DocTexts::NoLineToDelete, ShellTexts::Caption, QMessageBox::Information);
+        return;
+    }
+    if (Shell::Message(this, DocTexts::ConfirmLineDelete, ShellTexts::Caption, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, noDefault ? QMessageBox::No : QMessageBox::NoButton)
+        == QMessageBox::Yes)
+        lines->Delete();   // only in the window until the save
+}
