@@ -110,9 +110,13 @@ void TServerDocWindow::NPrAClick()
     switch (m_rules.priced) {
     case TPricedPrint::Open:
         break;
-    case TPricedPrint::DocRule:
-        if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
+    case TPricedPrint::OneOrRefused:
+        // A flag refuses only when it reads exactly 'N' here (an empty one lets the print through).
+        if (RightRefuses(m_rights.JJ) && RightRefuses(m_rights.JE)) {
+            Shell::Message(this, DocTexts::NoPriceRight, DocTexts::Caption, QMessageBox::Information);
             return;
+        }
+        priced = !RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE);
         break;
     case TPricedPrint::BothOrRefused:
         if (RightRefuses(m_rights.JJ) || RightRefuses(m_rights.JE)) {

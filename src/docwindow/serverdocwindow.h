@@ -49,7 +49,7 @@ struct TAnswerWords {
 // The priced preview (NPrA) by the rights to see prices and amounts.
 enum class TPricedPrint {
     Open,            // printed with prices whatever the rights
-    DocRule,         // DocPricedPrintAllowed: refused when neither may be seen, unpriced when one may
+    OneOrRefused,    // refused when both are refused, unpriced unless neither is refused
     BothOrRefused,   // refused unless both may be seen
 };
 
@@ -58,7 +58,7 @@ enum class TDirectPrint { Priced, Unpriced, ByRights };
 
 struct TServerDocRules {
     // ---- prints
-    TPricedPrint priced = TPricedPrint::DocRule;
+    TPricedPrint priced = TPricedPrint::OneOrRefused;
     QString pricedRefusal = {};           // BothOrRefused: what the user is told (under "提示")
     TDirectPrint direct = TDirectPrint::Unpriced;
     QString directCaption = {};           // the caption over "打印成功！"

@@ -156,7 +156,7 @@ TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     buildUi();
-    m_rules = {.priced = TPricedPrint::DocRule, .direct = TDirectPrint::Unpriced, .directCaption = CaptionShort,
+    m_rules = {.priced = TPricedPrint::OneOrRefused, .direct = TDirectPrint::Unpriced, .directCaption = CaptionShort,
                .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state

@@ -329,7 +329,7 @@ private slots:
         QTest::addColumn<QString>("text");      // the box shown ("" none)
         QTest::addColumn<QString>("caption");
 
-        const int rule = int(TPricedPrint::DocRule), both = int(TPricedPrint::BothOrRefused),
+        const int rule = int(TPricedPrint::OneOrRefused), both = int(TPricedPrint::BothOrRefused),
                   open = int(TPricedPrint::Open);
         const int byRights = int(TDirectPrint::ByRights), unpriced = int(TDirectPrint::Unpriced),
                   priced = int(TDirectPrint::Priced);
@@ -342,6 +342,8 @@ private slots:
                                                    << QString() << noPrice << u"系统提示"_s;
         QTest::newRow("A: prices only, without prices") << u"A"_s << rule << unpriced << u"Y"_s << u"N"_s << false
                                                         << u"unpriced"_s << QString() << QString();
+        QTest::newRow("A: flags never set, with prices") << u"A"_s << rule << unpriced << QString() << QString()
+                                                         << false << u"priced"_s << QString() << QString();
         QTest::newRow("A: amounts only, without prices") << u"A"_s << rule << unpriced << u"N"_s << u"Y"_s << false
                                                          << u"unpriced"_s << QString() << QString();
         QTest::newRow("A: both or none, one refused") << u"A"_s << both << byRights << u"Y"_s << u"N"_s << false
