@@ -20,6 +20,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/docwindowshell.h"
+#include "docwindow/headerform.h"
 #include "platform/dataset/saveresult.h"
 #include "core/docrules.h"
 #include "stock/yhpfindform.h"
@@ -186,7 +187,6 @@ private:
     void buildUi();
     QWidget *buildHeader();
     void buildGrid();
-    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
     void clearHeader();
     void setHeaderValue(const QString &field, const QVariant &value);
     void setPartyLabel();
@@ -204,7 +204,7 @@ private:
     bool openPrintData();
 
     const TYHPDocConsts &m_consts;
-    QHash<QString, QLineEdit *> m_edits;
+    THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
     QWidget *m_hiddenFields = nullptr;
     QPointer<TYHPFindForm> m_find;
     QString m_shownBeforeAdd;

@@ -20,6 +20,7 @@
 // find dialog (TFacilityFindForm) refills it; previous and next move in it.
 
 #include "docwindow/docwindowshell.h"
+#include "docwindow/headerform.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDialog>
@@ -281,7 +282,7 @@ private:
     QVariantMap headerMap() const;
 
     const TFacilityDocConsts &m_consts;
-    QHash<QString, QWidget *> m_controls;          // by lower-case field
+    THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
     QHash<QString, const THeaderField *> m_fields; // by lower-case field
     QHash<QString, QToolButton *> m_pickButtons;
     QWidget *m_hiddenFields = nullptr;

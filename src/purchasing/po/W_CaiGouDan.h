@@ -17,6 +17,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/docwindowshell.h"
+#include "purchasing/docwindow/serverheaderstyle.h"
 #include "purchasing/po/podoc.h"
 
 #include <QPointer>
@@ -157,6 +158,6 @@ private:
     bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
 
     QPointer<TClientDataSet> m_headerGuard;
-    QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
+    THeaderForm m_header{PurchaseHeaders::ServerStyle()};   // the header controls by field
     PurchaseOrder::TDocAction m_action = PurchaseOrder::TDocAction::None;
 };

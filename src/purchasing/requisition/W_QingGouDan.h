@@ -23,6 +23,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/docwindowshell.h"
+#include "purchasing/docwindow/serverheaderstyle.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QHash>
@@ -174,7 +175,7 @@ private:
     bool printPrepare(QList<QAbstractItemModel *> &sets, QStringList &names);
     void hidePriceColumns();
 
-    QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
+    THeaderForm m_header{PurchaseHeaders::ServerStyle()};   // the header controls by field
     Requisition::TDocAction m_action = Requisition::TDocAction::None;
     Requisition::TDocAction m_sent = Requisition::TDocAction::None;   // the action last sent
     TSaveResult m_last;
