@@ -1,6 +1,8 @@
 #include "docwindow/headerform.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -13,7 +15,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString MomentFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-}
+
+// A double click on a pick field's name box clicks the "..." button kept in
+// its "pickButton", while the button is enabled and would show with the owner.
+class TPickClicks : public QObject {
+public:
+    explicit TPickClicks(QWidget *owner) : QObject(owner), m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
+                if (b->isEnabled() && b->isVisibleTo(m_owner))
+                    b->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_owner;
+};
+} // namespace
 
 QGridLayout *THeaderForm::Build(QWidget *panel, int stretchPairs)
 {
@@ -66,7 +91,7 @@ QWidget *THeaderForm::Pair(QWidget *a, QWidget *b, QWidget *c, int aStretch, int
     return w;
 }
 
-QWidget *THeaderForm::pickBox(const QString &field, const QString &buttonName, QObject *filter, QWidget *parent,
+QWidget *THeaderForm::pickBox(const QString &field, const QString &buttonName, QWidget *owner, QWidget *parent,
                               QToolButton **button)
 {
     auto *box = new QWidget(parent ? parent : m_panel);
@@ -77,7 +102,9 @@ QWidget *THeaderForm::pickBox(const QString &field, const QString &buttonName, Q
     h->addWidget(e, 1);
     QToolButton *b = Dots(buttonName, box);
     h->addWidget(b);
-    e->installEventFilter(filter);
+    if (!m_pickClicks)
+        m_pickClicks = new TPickClicks(owner);
+    e->installEventFilter(m_pickClicks);
     e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
     *button = b;
     return box;
@@ -174,6 +201,8 @@ std::optional<QString> THeaderForm::Text(const QString &field) const
         return e->text();
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
+    if (auto *b = qobject_cast<QCheckBox *>(w))
+        return b->isChecked() ? u"T"_s : u"F"_s;
     if (auto *d = qobject_cast<QDateEdit *>(w))
         return d->date() == d->minimumDate() ? QString() : DateText(d->date());
     if (auto *t = qobject_cast<QDateTimeEdit *>(w))
@@ -193,6 +222,8 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         e->setText(ValueText(value));
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         c->setCurrentText(ValueText(value));
+    } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+        b->setChecked(ValueText(value).trimmed() == u"T"_s);
     } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
         const QDate day = DateOf(value);
         d->setDate(day.isValid() ? day : d->minimumDate());

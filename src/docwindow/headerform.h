@@ -3,8 +3,9 @@
 // fields in a grid (a required field's label carries a red "*"), makes the
 // "..." pick buttons and the pairs of a name box with its button, and keeps
 // the header controls by field name: line edits, date boxes, date-and-time
-// boxes and combo boxes, read, written and cleared by name. It owns nothing
-// but the names; the controls belong to the panel as usual.
+// boxes, combo boxes and flag boxes ("T" when ticked, "F" when not), read,
+// written and cleared by name. It owns nothing but the names; the controls
+// belong to the panel as usual.
 //
 // Values become text as the windows show them: numbers with up to 15
 // significant digits, everything else as the value's own text (with Moments,
@@ -89,13 +90,13 @@ public:
     QWidget *Pair(QWidget *a, QWidget *b, QWidget *c = nullptr, int aStretch = 1, int bStretch = 0,
                   QWidget *parent = nullptr) const;
     // A read-only name box and its "..." button in one cell; a double click on
-    // the box is for filter, which finds the button in the box's "pickButton".
+    // the box clicks the button while it is enabled and would show with owner.
     template <class R, class Slot>
-    QWidget *PickField(const QString &field, const QString &buttonName, QObject *filter, R *receiver, Slot slot,
+    QWidget *PickField(const QString &field, const QString &buttonName, QWidget *owner, R *receiver, Slot slot,
                        QWidget *parent = nullptr, QToolButton **button = nullptr)
     {
         QToolButton *b = nullptr;
-        QWidget *box = pickBox(field, buttonName, filter, parent, &b);
+        QWidget *box = pickBox(field, buttonName, owner, parent, &b);
         QObject::connect(b, &QToolButton::clicked, receiver, slot);
         if (button)
             *button = b;
@@ -148,12 +149,13 @@ private:
         QWidget *control = nullptr;
         bool written = true;
     };
-    QWidget *pickBox(const QString &field, const QString &buttonName, QObject *filter, QWidget *parent,
+    QWidget *pickBox(const QString &field, const QString &buttonName, QWidget *owner, QWidget *parent,
                      QToolButton **button);
 
     TStyle m_style;
     QWidget *m_panel = nullptr;
     QGridLayout *m_grid = nullptr;
     QWidget *m_hidden = nullptr;
+    QObject *m_pickClicks = nullptr;   // the pick fields' double clicks
     QHash<QString, TEntry> m_fields;   // lower-case field -> control
 };

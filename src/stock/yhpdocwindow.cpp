@@ -235,6 +235,7 @@ QWidget *TYHPDocWindow::buildHeader()
         for (int i = 0; i < 3; ++i) {
             auto *b = new QCheckBox(L(m_consts.TypeTitles[i]), types);
             b->setObjectName(u"DBCheck"_s + QString::number(i + 1));
+            f.Register(u"DJType"_s + QString::number(i + 1), b);   // "T" when ticked
             h->addWidget(b);
             // clicked comes from the mouse and from the keyboard alike
             connect(b, &QCheckBox::clicked, this, [this, i] { TypeBoxClick(i + 1); });
@@ -417,15 +418,7 @@ int TYHPDocWindow::DocType() const
 
 QString TYHPDocWindow::HeaderText(const QString &field) const
 {
-    if (const std::optional<QString> text = m_header.Text(field))
-        return *text;
-    if (m_consts.Typed) {
-        const QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
-        for (int i = 0; i < 3; ++i)
-            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
-                return boxes[i]->isChecked() ? u"T"_s : u"F"_s;
-    }
-    return {};
+    return m_header.Text(field).value_or(QString());
 }
 
 void TYHPDocWindow::SetHeaderText(const QString &field, const QString &text)
@@ -435,22 +428,12 @@ void TYHPDocWindow::SetHeaderText(const QString &field, const QString &text)
 
 void TYHPDocWindow::setHeaderValue(const QString &field, const QVariant &value)
 {
-    if (m_header.SetValue(field, value))
-        return;
-    if (m_consts.Typed) {
-        QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
-        for (int i = 0; i < 3; ++i)
-            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
-                boxes[i]->setChecked(valueText(value).trimmed() == u"T"_s);
-    }
+    m_header.SetValue(field, value);
 }
 
 void TYHPDocWindow::clearHeader()
 {
     m_header.Clear();
-    if (m_consts.Typed)
-        for (QCheckBox *b : {DBCheck1, DBCheck2, DBCheck3})
-            b->setChecked(false);
 }
 
 void TYHPDocWindow::setPartyLabel()

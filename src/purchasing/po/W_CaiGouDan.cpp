@@ -190,6 +190,7 @@ void TW_PO::buildUi()
     CheckSBFalt = new QCheckBox(u"单价含税"_s, Panel2);
     CheckSBFalt->setObjectName(u"CheckSBFalt"_s);
     connect(CheckSBFalt, &QCheckBox::clicked, this, &TW_PO::CopyTaxInclusiveFlag);
+    f.Register(u"SBFalt"_s, CheckSBFalt);
     grid->addWidget(CheckSBFalt, 3, 4);
     f.Place(3, 6, u"其它单号"_s, false, lineEdit(u"HKPONO"_s, Panel2, false));
 
@@ -228,6 +229,7 @@ void TW_PO::buildUi()
     CheckFalt->setObjectName(u"CheckFalt"_s);
     CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckFalt->setFocusPolicy(Qt::NoFocus);
+    f.Register(u"Falt"_s, CheckFalt);
     side->addWidget(CheckFalt);
     side->addStretch();
     top->addLayout(side);
@@ -309,19 +311,6 @@ void TW_PO::buildUi()
     layout->addWidget(hint);
 }
 
-bool TW_PO::eventFilter(QObject *watched, QEvent *event)
-{
-    // A double click on a name box clicks its "..." button.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
-            if (b->isEnabled() && b->isVisibleTo(this))
-                b->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QLineEdit *TW_PO::edit(const QString &field) const
 {
     QLineEdit *e = m_header.Edit(field);
@@ -331,22 +320,14 @@ QLineEdit *TW_PO::edit(const QString &field) const
 
 QString TW_PO::HeaderText(const QString &field) const
 {
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
     return m_header.Text(field).value_or(QString());
 }
 
 void TW_PO::SetHeaderText(const QString &field, const QString &text)
 {
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0) {
-        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
+    m_header.SetValue(field, text);
+    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
         CopyTaxInclusiveFlag();
-    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        CheckFalt->setChecked(text.trimmed() == u"T"_s);
-    else
-        m_header.SetValue(field, text);
 }
 
 QString TW_PO::number() const
@@ -463,11 +444,9 @@ void TW_PO::showHeader()
     // The lines that belong to this header are loaded next, with its rate.
     const QSignalBlocker quietRate(edit(u"sblv"_s));
     auto value = [&](const QString &field) { return has ? CD_CGD_top->AsString(field) : QString(); };
-    for (const QString &field : m_header.Fields())   // the line edits and the date boxes
+    for (const QString &field : m_header.Fields())   // the line edits, the date and the flag boxes
         m_header.SetValue(field, value(field));
-    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
     CopyTaxInclusiveFlag();
-    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
 }
 
 TDataSet *TW_PO::BrowseDataSet() const

@@ -142,7 +142,6 @@ protected:
     void RunPrint(const QString &templateName, bool design) override;
     void FormClose() override;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *edit(const QString &field) const;

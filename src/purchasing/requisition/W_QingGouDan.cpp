@@ -208,6 +208,8 @@ void TW_QG::buildUi()
         CheckPLiao = new QCheckBox(u"辅助料"_s, flags);
         CheckPLiao->setObjectName(u"CheckPLiao"_s);
         connect(CheckPLiao, &QCheckBox::toggled, this, &TW_QG::CheckPLiaoClick);
+        f.Register(u"SBFalt"_s, CheckSBFalt);
+        f.Register(u"PLiao"_s, CheckPLiao);
         SpeedButton15 = new QToolButton(flags);
         SpeedButton15->setObjectName(u"SpeedButton15"_s);
         SpeedButton15->setText(u"计算库存量"_s);
@@ -246,6 +248,7 @@ void TW_QG::buildUi()
     CheckFalt->setObjectName(u"CheckFalt"_s);
     CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckFalt->setFocusPolicy(Qt::NoFocus);
+    f.Register(u"Falt"_s, CheckFalt);
     grid->addWidget(CheckFalt, 1, 7);
     grid->addWidget(f.Label(u"建单日期"_s), 2, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
@@ -311,40 +314,14 @@ void TW_QG::buildUi()
     layout->addWidget(new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, this));
 }
 
-bool TW_QG::eventFilter(QObject *watched, QEvent *event)
-{
-    // A double click on a name box clicks its "..." button.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
-            if (b->isEnabled() && b->isVisibleTo(this))
-                b->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QString TW_QG::HeaderText(const QString &field) const
 {
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
-        return CheckPLiao->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
     return m_header.Text(field).value_or(QString());
 }
 
 void TW_QG::SetHeaderText(const QString &field, const QString &text)
 {
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
-    else if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
-        CheckPLiao->setChecked(text.trimmed() == u"T"_s);
-    else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        CheckFalt->setChecked(text.trimmed() == u"T"_s);
-    else
-        m_header.SetValue(field, text);
+    m_header.SetValue(field, text);
 }
 
 QString TW_QG::Number() const
@@ -461,11 +438,8 @@ void TW_QG::showHeader()
     const QSignalBlocker quietRate(m_header.Edit(u"sblv"_s));
     const QSignalBlocker quietQty(m_header.Edit(u"shch_shl"_s));
     auto value = [&](const QString &field) { return has ? CD_QGD_top->AsString(field) : QString(); };
-    for (const QString &field : m_header.Fields())   // the line edits and the date boxes
+    for (const QString &field : m_header.Fields())   // the line edits, the date and the flag boxes
         m_header.SetValue(field, value(field));
-    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
-    CheckPLiao->setChecked(value(u"PLiao"_s).trimmed() == u"T"_s);
-    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
 }
 
 TDataSet *TW_QG::BrowseDataSet() const
