@@ -420,26 +420,6 @@ QString TStockDocWindow::DocTable() const
     return L(m_consts.MasterTable);
 }
 
-QString TStockDocWindow::HeaderText(const QString &field) const
-{
-    return m_header.Text(field).value_or(QString());
-}
-
-void TStockDocWindow::SetHeaderText(const QString &field, const QString &text)
-{
-    setHeaderValue(field, text);
-}
-
-void TStockDocWindow::setHeaderValue(const QString &field, const QVariant &value)
-{
-    m_header.SetValue(field, value);
-}
-
-void TStockDocWindow::clearHeader()
-{
-    m_header.Clear();
-}
-
 void TStockDocWindow::showHeaderRow()
 {
     clearHeader();

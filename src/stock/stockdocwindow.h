@@ -48,8 +48,8 @@ public:
 
     // ---- TPurchaseDocTarget (the rest is TLocalDocWindow's)
     QString FuncId() const override { return m_consts.FuncIdText(); }
-    QString HeaderText(const QString &field) const override;
-    void SetHeaderText(const QString &field, const QString &text) override;
+    QString HeaderText(const QString &field) const override { return m_header.Text(field).value_or(QString()); }
+    void SetHeaderText(const QString &field, const QString &text) override { m_header.SetValue(field, text); }
 
     // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return saveDoc(); }
@@ -123,7 +123,7 @@ protected:
     void ApplyEditState() override;
     QGridLayout *HeaderGrid() const;
     QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
-    void setHeaderValue(const QString &field, const QVariant &value);
+    void setHeaderValue(const QString &field, const QVariant &value) { m_header.SetValue(field, value); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -132,7 +132,7 @@ private:
     void buildUi();
     QWidget *buildHeader();
     void buildGrid();
-    void clearHeader();
+    void clearHeader() { m_header.Clear(); }
     void showHeaderRow();
     void loadHeader(const QString &no, bool newest);
     bool checkDocAction(TDocVerb verb);

@@ -409,34 +409,9 @@ void TFacilityDocWindow::FormShow()
 
 // ============================================================== header
 
-QWidget *TFacilityDocWindow::HeaderControl(const QString &field) const
-{
-    return m_header.Control(field);
-}
-
 QString TFacilityDocWindow::DocNo() const
 {
     return HeaderText(m_consts.Key()).trimmed();
-}
-
-QString TFacilityDocWindow::HeaderText(const QString &field) const
-{
-    return m_header.Text(field).value_or(QString());
-}
-
-void TFacilityDocWindow::SetHeaderText(const QString &field, const QString &text)
-{
-    setHeaderValue(field, text);
-}
-
-void TFacilityDocWindow::setHeaderValue(const QString &field, const QVariant &value)
-{
-    m_header.SetValue(field, value);
-}
-
-void TFacilityDocWindow::clearHeader()
-{
-    m_header.Clear();
 }
 
 QVariantMap TFacilityDocWindow::headerMap() const
