@@ -64,12 +64,8 @@ TM_ZhiZDan::TM_ZhiZDan(QWidget *parent) : TProductionDocWindow(Order, parent)
     layout->addWidget(BuildToolBar());
     layout->addWidget(BuildStatusPanel(true));
 
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(u"ScrollBox1"_s);
-    ScrollBox1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_form = new TOrderPaperForm(EditCloseState);
-    m_form->adjustSize();
-    ScrollBox1->setWidget(m_form);
+    ScrollBox1 = BuildPaperBox(m_form);
     ScrollBox1->setWidgetResizable(false);
     SetWheelStep(ScrollBox1);
     layout->addWidget(ScrollBox1, 1);
@@ -85,11 +81,8 @@ TM_ZhiZDan::TM_ZhiZDan(QWidget *parent) : TProductionDocWindow(Order, parent)
     EditXiuGai->setReadOnly(true);
     EditJianLi->setMinimumWidth(140);
     EditXiuGai->setMinimumWidth(140);
-    MemoTOP_BZ = new QPlainTextEdit;
-    MemoTOP_BZ->setObjectName(u"DBMemoTOP_BZ"_s);
-    MemoTOP_BZ->setFixedHeight(48);
-    BitBtn1 = new QPushButton(u"保存 &S"_s);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
+    MemoTOP_BZ = NewRemarkMemo();
+    BitBtn1 = NewRemarkSave();
     connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhiZDan::BitBtn1Click);
     g->addWidget(new QLabel(u"建立时间"_s), 0, 0);
     g->addWidget(EditJianLi, 0, 1);
@@ -176,38 +169,13 @@ void TM_ZhiZDan::FillSaveArgs(QVariantList &args) const
     args[5] = m_form->PackingValues();
 }
 
-// ------------------------------------------------------------ find, remark, print
-
-void TM_ZhiZDan::SpeedButton7Click()
-{
-    m_auditMenuOverride = 0;
-    EditState->clear();
-    auto *f = new TProductionFindForm(this, this, ProductionFinds::Order);
-    m_find = f;
-    f->show();
-}
+// ------------------------------------------------------------ remark, print
 
 void TM_ZhiZDan::BitBtn1Click()
 {
     if (Mode() != TMode::Browse)
         return;
-    const QString no = DocNo();
-    TFacts f;
-    f.hasDoc = !no.isEmpty();
-    f.supervisor = !UserCode().isEmpty() && UserCode() == SupervisorCode();
-    f.privileged = !UserCode().isEmpty() && UserCode() == Settings::ProductionCode(u"OrderRemarkCode"_s);
-    f.number = no;
-    if (const auto r = Refusal(Kind(), TAction::Remark, f)) {
-        // The typed remark stays in the box; the user sees it was not stored.
-        ShowRefusal(this, *r);
-        return;
-    }
-    if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
-        Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
-        return;
-    }
-    m_storedRemark = MemoTOP_BZ->toPlainText();
-    Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
+    SaveRemark(u"OrderRemarkCode"_s, MemoTOP_BZ->toPlainText(), m_storedRemark);
 }
 
 void TM_ZhiZDan::PrintData(QList<QAbstractItemModel *> &sets, QStringList &names, QHash<QString, QString> &vars)
@@ -235,16 +203,9 @@ void TM_ZhiZDan::PrintData(QList<QAbstractItemModel *> &sets, QStringList &names
     rs.rows << row;
     CDPrint->LoadResult(rs);
     CDPrint->First();
-    try {
-        OpenPrintComp();
-    } catch (const TDbError &) {
-    }
     sets = {CDTop, CDPrint};
     names = {u"frxDBDataset1"_s, u"frxDBDataset2"_s};
-    if (fm_data && fm_data->QueryPrintComp) {
-        sets << fm_data->QueryPrintComp;
-        names << u"OtherDanJuNameComp"_s;
-    }
+    AddCompanyPrintSet(sets, names);
     vars.insert(u"AuditState"_s, AuditText());
     vars.insert(u"CloseState"_s, CloseText());
 }

@@ -27,7 +27,6 @@ public:
     explicit TM_ZhiZDan(QWidget *parent = nullptr);
 
     TOrderPaperForm *PaperForm() const { return m_form; }
-    TProductionFindForm *FindForm() const { return m_find; }
 
     QScrollArea *ScrollBox1 = nullptr;
     QFrame *Panel53 = nullptr;                // remark panel
@@ -40,7 +39,6 @@ public:
     QString StoredRemark() const { return m_storedRemark; }
 
 public slots:
-    void SpeedButton7Click() override;
     void BitBtn1Click();
 
 protected:
@@ -56,6 +54,5 @@ private:
     TOrderPaperForm *m_form = nullptr;
     TClientDataSet *CDMain = nullptr, *CDBaoZH = nullptr, *CDIMG = nullptr, *CDBZ = nullptr;
     TClientDataSet *CDPrint = nullptr;        // the body as shown, for the print
-    QPointer<TProductionFindForm> m_find;
     QString m_storedRemark;
 };

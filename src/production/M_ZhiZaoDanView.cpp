@@ -79,12 +79,8 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     for (QLineEdit *e : Panel52->findChildren<QLineEdit *>())
         e->setEnabled(false);
 
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(u"ScrollBox1"_s);
-    ScrollBox1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_form = new TOrderPaperForm(EditCloseState);
-    m_form->adjustSize();
-    ScrollBox1->setWidget(m_form);
+    ScrollBox1 = BuildPaperBox(m_form);
     ScrollBox1->verticalScrollBar()->setSingleStep(25);
     SetWheelStep(ScrollBox1);
     layout->addWidget(ScrollBox1, 1);
@@ -93,11 +89,8 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     Panel53->setObjectName(u"Panel53"_s);
     auto *g = new QGridLayout(Panel53);
     g->setContentsMargins(4, 2, 4, 2);
-    MemoTOP_BZ = new QPlainTextEdit;
-    MemoTOP_BZ->setObjectName(u"DBMemoTOP_BZ"_s);
-    MemoTOP_BZ->setFixedHeight(48);
-    BitBtn1 = new QPushButton(u"保存 &S"_s);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
+    MemoTOP_BZ = NewRemarkMemo();
+    BitBtn1 = NewRemarkSave();
     connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhiZDanView::BitBtn1Click);
     g->addWidget(new QLabel(u"特别说明"_s), 0, 0);
     g->addWidget(MemoTOP_BZ, 0, 1);
@@ -165,40 +158,17 @@ void TM_ZhiZDanView::SpeedButton7Click()
 
 void TM_ZhiZDanView::MenuItem1Click()
 {
-    m_auditMenuOverride = 0;
-    EditState->clear();
-    auto *f = new TProductionFindForm(this, this, ProductionFinds::Quick);
-    m_quick = f;
-    f->show();
+    OpenFind(m_quick, ProductionFinds::Quick);
 }
 
 void TM_ZhiZDanView::MenuItem2Click()
 {
-    m_auditMenuOverride = 0;
-    EditState->clear();
-    auto *f = new TProductionFindForm(this, this, ProductionFinds::View);
-    m_find = f;
-    f->show();
+    OpenFind(m_find, ProductionFinds::View);
 }
 
 void TM_ZhiZDanView::BitBtn1Click()
 {
-    const QString no = DocNo();
-    TFacts f;
-    f.hasDoc = !no.isEmpty();
-    f.supervisor = !UserCode().isEmpty() && UserCode() == SupervisorCode();
-    f.privileged = !UserCode().isEmpty() && UserCode() == Settings::ProductionCode(u"ViewRemarkCode"_s);
-    f.number = no;
-    if (const auto r = Refusal(Kind(), TAction::Remark, f)) {
-        ShowRefusal(this, *r);
-        return;
-    }
-    if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), MemoTOP_BZ->toPlainText()}); !r) {
-        Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
-        return;
-    }
-    m_storedRemark = MemoTOP_BZ->toPlainText();
-    Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
+    SaveRemark(u"ViewRemarkCode"_s, MemoTOP_BZ->toPlainText(), m_storedRemark);
 }
 
 // ------------------------------------------------------------ print
@@ -220,16 +190,9 @@ void TM_ZhiZDanView::SpeedButton11Click()
 
 bool TM_ZhiZDanView::printSets(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    try {
-        OpenPrintComp();
-    } catch (const TDbError &) {
-    }
     sets = {CDTop, CDMainView};
     names = {u"TOP"_s, u"Main"_s};
-    if (fm_data && fm_data->QueryPrintComp) {
-        sets << fm_data->QueryPrintComp;
-        names << u"OtherDanJuNameComp"_s;
-    }
+    AddCompanyPrintSet(sets, names);
     return true;
 }
 

@@ -23,7 +23,6 @@ public:
     explicit TM_ZhiZDanView(QWidget *parent = nullptr);
 
     TOrderPaperForm *PaperForm() const { return m_form; }
-    TProductionFindForm *FindForm() const { return m_find; }
     TProductionFindForm *QuickFindForm() const { return m_quick; }
 
     QCheckBox *CheckBoxPrint = nullptr;      // 显示打印窗口
@@ -64,6 +63,6 @@ private:
 
     TOrderPaperForm *m_form = nullptr;
     TClientDataSet *CDMainView = nullptr, *CDBZView = nullptr;
-    QPointer<TProductionFindForm> m_find, m_quick;
+    QPointer<TProductionFindForm> m_quick;
     QString m_storedRemark;
 };

@@ -82,13 +82,7 @@ TM_ZhShChJH::TM_ZhShChJH(QWidget *parent) : TProductionDocWindow(Plan, parent)
     panel3->setObjectName(u"Panel3"_s);
     auto *h3 = new QHBoxLayout(panel3);
     h3->setContentsMargins(4, 0, 4, 0);
-    auto edit = [this](const QString &column, bool readOnly) {
-        auto *e = new QLineEdit;
-        e->setObjectName(u"DB"_s + column);
-        e->setReadOnly(readOnly);
-        m_edits.insert(column.toLower(), e);
-        return e;
-    };
+    auto edit = [this](const QString &column, bool readOnly) { return m_header.AddEdit(column, readOnly); };
     h3->addWidget(new QLabel(u"制定："_s));
     h3->addWidget(edit(u"jbr"_s, false));
     h3->addWidget(new QLabel(u"审核："_s));
@@ -127,20 +121,16 @@ QString TM_ZhShChJH::CloseOutCode() const
 
 QLineEdit *TM_ZhShChJH::HeaderEdit(const QString &column) const
 {
-    return m_edits.value(column.toLower(), nullptr);
+    return m_header.Edit(column);
 }
 
 void TM_ZhShChJH::buildHeader(QWidget *parent)
 {
     auto *g = new QGridLayout;
     static_cast<QVBoxLayout *>(parent->layout())->addLayout(g);
-    auto edit = [this](const QString &column, bool readOnly) {
-        auto *e = new QLineEdit;
-        e->setObjectName(u"DB"_s + column);
-        e->setReadOnly(readOnly);
-        m_edits.insert(column.toLower(), e);
-        return e;
-    };
+    THeaderForm &f = m_header;
+    f.Adopt(nullptr, g);   // the labels join the panel as they are placed
+    auto edit = [this](const QString &column, bool readOnly) { return m_header.AddEdit(column, readOnly); };
     ComBuMen = new QComboBox;
     ComBuMen->setObjectName(u"DBTOP_BUMEN"_s);
     ComBuMen->setEditable(true);
@@ -158,21 +148,14 @@ void TM_ZhShChJH::buildHeader(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhShChJH::BitBtn1Click);
     connect(DateRQ1, &QDateEdit::dateChanged, this, [this] { ComputePlanWeek(); });
 
-    g->addWidget(new QLabel(u"呈送(TO)："_s), 0, 0);
-    g->addWidget(edit(u"TOP_TO"_s, true), 0, 1);
-    g->addWidget(new QLabel(u"部门："_s), 0, 2);
-    g->addWidget(ComBuMen, 0, 3);
-    g->addWidget(new QLabel(u"主管："_s), 0, 4);
-    g->addWidget(ComZhuGuan, 0, 5);
-    g->addWidget(new QLabel(u"周(日期)："_s), 0, 6);
-    g->addWidget(DateRQ1, 0, 7);
+    f.Place(0, 0, u"呈送(TO)："_s, false, edit(u"TOP_TO"_s, true));
+    f.Place(0, 2, u"部门："_s, false, ComBuMen);
+    f.Place(0, 4, u"主管："_s, false, ComZhuGuan);
+    f.Place(0, 6, u"周(日期)："_s, false, DateRQ1);
     g->addWidget(BitBtn1, 0, 8);
-    g->addWidget(new QLabel(u"抄送(CC)："_s), 1, 0);
-    g->addWidget(edit(u"TOP_CC"_s, false), 1, 1, 1, 5);
-    g->addWidget(new QLabel(u"结案状态"_s), 1, 6);
-    g->addWidget(EditCloseState, 1, 7, 1, 2);
-    g->addWidget(new QLabel(u"来自(From)："_s), 2, 0);
-    g->addWidget(edit(u"TOP_From"_s, false), 2, 1, 1, 5);
+    f.Place(1, 0, u"抄送(CC)："_s, false, edit(u"TOP_CC"_s, false), 5);
+    f.Place(1, 6, u"结案状态"_s, false, EditCloseState, 2);
+    f.Place(2, 0, u"来自(From)："_s, false, edit(u"TOP_From"_s, false), 5);
     auto *summary = new QHBoxLayout;
     summary->addWidget(edit(u"TOP_BUMEN_2"_s, true));
     summary->addWidget(new QLabel(u"上线人数："_s));
@@ -555,15 +538,6 @@ void TM_ZhShChJH::FillSaveArgs(QVariantList &args) const
 }
 
 // ------------------------------------------------------------ find, export, print
-
-void TM_ZhShChJH::SpeedButton7Click()
-{
-    m_auditMenuOverride = 0;
-    EditState->clear();
-    auto *f = new TProductionFindForm(this, this, ProductionFinds::Plan);
-    m_find = f;
-    f->show();
-}
 
 void TM_ZhShChJH::N5Click()
 {

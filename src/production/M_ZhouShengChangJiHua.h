@@ -27,7 +27,6 @@ class TM_ZhShChJH : public TProductionDocWindow {
 public:
     explicit TM_ZhShChJH(QWidget *parent = nullptr);
 
-    TProductionFindForm *FindForm() const { return m_find; }
     TClientDataSet *Lines() const { return CD_ZhShChJH_Main; }
     const Production::TWeek &Week() const { return m_week; }
     QLineEdit *HeaderEdit(const QString &column) const;
@@ -55,7 +54,6 @@ public:
     void LoadPlanLines();
 
 public slots:
-    void SpeedButton7Click() override;
     void BitBtn1Click();   // addressee defaults
     void BitBtn2Click();   // week browser
     void N5Click();        // export
@@ -83,7 +81,6 @@ private:
     void appendLine();
 
     TClientDataSet *CD_ZhShChJH_Main = nullptr;
-    QHash<QString, QLineEdit *> m_edits;      // lower-case column -> box
+    THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DB"))};   // the boxes by column
     Production::TWeek m_week;
-    QPointer<TProductionFindForm> m_find;
 };

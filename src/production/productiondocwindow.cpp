@@ -7,6 +7,7 @@
 #include "core/rights.h"
 #include "core/settings.h"
 #include "core/systemlog.h"
+#include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -18,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -58,13 +62,6 @@ const QString EditFailedText = u"数据保存不成功,请重新编辑！"_s;
 const QString ActionFailedText = u"操作没有成功，数据没有改变。"_s;
 const QString NoPlaceholder = u"自动编号"_s;
 
-QLineEdit *statusEdit(const QString &name)
-{
-    auto *e = new QLineEdit;
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    return e;
-}
 } // namespace
 
 TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent) : QWidget(parent), m_kind(kind)
@@ -146,23 +143,33 @@ QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
     Panel52->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *g = new QGridLayout(Panel52);
     g->setContentsMargins(4, 2, 4, 2);
-    EditTopRQ = statusEdit(u"DBEditTop_RQ"_s);
-    EditTopNO = statusEdit(u"DBEditTop_NO"_s);
-    EditLuRuYuan = statusEdit(u"DBEditTop_LuRuYuan"_s);
+    m_status.Adopt(Panel52, g);
+    // The boxes of the header list's fields; the state boxes show what RefreshDocState read.
+    auto statusEdit = [this](const QString &name, const QString &field = {}) {
+        auto *e = new QLineEdit;
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        if (!field.isEmpty())
+            m_status.Register(field, e);
+        return e;
+    };
+    EditTopRQ = statusEdit(u"DBEditTop_RQ"_s, u"Top_RQ"_s);
+    EditTopNO = statusEdit(u"DBEditTop_NO"_s, u"Top_NO"_s);
+    EditLuRuYuan = statusEdit(u"DBEditTop_LuRuYuan"_s, u"Top_LuRuYuan"_s);
     EditState = statusEdit(u"EditState"_s);
-    EditShenHeRen = statusEdit(u"DBEditShenHeRen"_s);
+    EditShenHeRen = statusEdit(u"DBEditShenHeRen"_s, u"ShenHeRen"_s);
     EditCloseState = statusEdit(u"EditCloseState"_s);
     EditTopRQ->setMinimumWidth(140);
     QList<QPair<QString, QLineEdit *>> cells{{u"录入日期"_s, EditTopRQ},   {u"流水单号"_s, EditTopNO},
                                              {u"录入员"_s, EditLuRuYuan}, {u"状态"_s, EditState},
                                              {u"审核员"_s, EditShenHeRen}};
     if (withProdNo) {
-        EditHeadProdNo = statusEdit(u"DBEditShChDHao_top"_s);
+        EditHeadProdNo = statusEdit(u"DBEditShChDHao_top"_s, u"ShChDHao"_s);
         cells.append({u"生产单号"_s, EditHeadProdNo});
     }
     int c = 0;
     for (const auto &[caption, edit] : cells) {
-        g->addWidget(new QLabel(caption), 0, c++);
+        g->addWidget(m_status.Label(caption), 0, c++);
         g->addWidget(edit, 0, c);
         g->setColumnStretch(c++, 1);
     }
@@ -243,13 +250,10 @@ void TProductionDocWindow::ShowListRow(int row)
 void TProductionDocWindow::setHeaderFields()
 {
     const bool row = CDTop->Active() && CDTop->RecordCount() > 0;
-    auto text = [&](const char *f) { return row ? CDTop->AsString(QLatin1String(f)) : QString(); };
-    EditTopNO->setText(text("Top_NO").trimmed());
-    EditTopRQ->setText(text("Top_RQ"));
-    EditLuRuYuan->setText(text("Top_LuRuYuan"));
-    EditShenHeRen->setText(text("ShenHeRen"));
-    if (EditHeadProdNo)
-        EditHeadProdNo->setText(text("ShChDHao"));
+    for (const QString &field : m_status.Fields()) {
+        const QString text = row ? CDTop->AsString(field) : QString();
+        m_status.SetValue(field, field == u"Top_NO"_s ? text.trimmed() : text);
+    }
 }
 
 void TProductionDocWindow::ShowCurrentRow()
@@ -735,4 +739,79 @@ void TProductionDocWindow::SpeedButton15Click()
 void TProductionDocWindow::SpeedButton12Click()
 {
     CloseFormWindow(this);
+}
+
+// ------------------------------------------------------------ parts the windows share
+
+void TProductionDocWindow::SpeedButton7Click()
+{
+    OpenFind(m_find, m_kind.isOrder ? ProductionFinds::Order : ProductionFinds::Plan);
+}
+
+void TProductionDocWindow::OpenFind(QPointer<TProductionFindForm> &slot, const TFindConsts &consts)
+{
+    m_auditMenuOverride = 0;
+    EditState->clear();
+    auto *f = new TProductionFindForm(this, this, consts);
+    slot = f;
+    f->show();
+}
+
+QScrollArea *TProductionDocWindow::BuildPaperBox(QWidget *form)
+{
+    auto *box = new QScrollArea(this);
+    box->setObjectName(u"ScrollBox1"_s);
+    box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    form->adjustSize();
+    box->setWidget(form);
+    return box;
+}
+
+QPlainTextEdit *TProductionDocWindow::NewRemarkMemo()
+{
+    auto *memo = new QPlainTextEdit;
+    memo->setObjectName(u"DBMemoTOP_BZ"_s);
+    memo->setFixedHeight(48);
+    return memo;
+}
+
+QPushButton *TProductionDocWindow::NewRemarkSave()
+{
+    auto *save = new QPushButton(u"保存 &S"_s);
+    save->setObjectName(u"BitBtn1"_s);
+    return save;
+}
+
+bool TProductionDocWindow::SaveRemark(const QString &privilegedSetting, const QString &text, QString &stored)
+{
+    const QString no = DocNo();
+    TFacts f;
+    f.hasDoc = !no.isEmpty();
+    f.supervisor = !m_userCode.isEmpty() && m_userCode == m_supervisor;
+    f.privileged = !m_userCode.isEmpty() && m_userCode == Settings::ProductionCode(privilegedSetting);
+    f.number = no;
+    if (const auto r = Refusal(m_kind, TAction::Remark, f)) {
+        // The typed remark stays in the box; the user sees it was not stored.
+        ShowRefusal(this, *r);
+        return false;
+    }
+    if (const TSaveResult r = CallMethod(TAction::Remark, no, {QVariant(), QVariant(), text}); !r) {
+        Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
+        return false;
+    }
+    stored = text;
+    Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
+    return true;
+}
+
+void TProductionDocWindow::AddCompanyPrintSet(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    try {
+        OpenPrintComp();
+    } catch (const TDbError &) {
+    }
+    if (fm_data && fm_data->QueryPrintComp) {
+        sets << fm_data->QueryPrintComp;
+        names << u"OtherDanJuNameComp"_s;
+    }
 }

@@ -20,6 +20,7 @@
 // and says whether there was one.
 
 #include "core/closeguard.h"
+#include "docwindow/headerform.h"
 #include "platform/dataset/saveresult.h"
 #include "production/productionfind.h"
 #include "production/productionrules.h"
@@ -35,6 +36,9 @@ class QAction;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
 class QToolBar;
 class QToolButton;
 class TClientDataSet;
@@ -63,6 +67,8 @@ public:
     QString AuditText() const;                   // the state box
     QString CloseText() const;                   // the close-state box
     TClientDataSet *HeaderList() const { return CDTop; }
+    // The find dialog last opened (null when closed).
+    TProductionFindForm *FindForm() const { return m_find; }
 
     // ---- TUnsavedInput
     bool HasUnsavedInput() const override { return m_mode == TMode::Edit; }
@@ -113,7 +119,7 @@ public slots:
     void SpeedButton4Click();    // delete
     void SpeedButton5Click();    // save
     void SpeedButton6Click();    // cancel
-    virtual void SpeedButton7Click() = 0;   // find
+    virtual void SpeedButton7Click();   // find: the kind's find dialog
     void SpeedButton8Click();    // previous
     void SpeedButton9Click();    // next
     void SpeedButton10Click();   // audit menu
@@ -177,9 +183,26 @@ protected:
     QVariant Bracket(int op);
     void LogDocAction(Production::TAction a, const QString &no);
 
+    // ---- parts the windows share
+    // A find dialog of consts over this window, kept in slot; the state box is
+    // emptied and the audit menu follows the shown document again.
+    void OpenFind(QPointer<TProductionFindForm> &slot, const TFindConsts &consts);
+    // The scroll box (ScrollBox1) of a paper form, the form at its own size.
+    QScrollArea *BuildPaperBox(QWidget *form);
+    // The remark box (DBMemoTOP_BZ) and its button "保存 &S" (BitBtn1).
+    QPlainTextEdit *NewRemarkMemo();
+    QPushButton *NewRemarkSave();
+    // Stores the shown document's remark text: the supervisor or the user of
+    // the setting privilegedSetting only. True when stored (stored then holds
+    // it); a refusal or a failure is told and the typed text stays.
+    bool SaveRemark(const QString &privilegedSetting, const QString &text, QString &stored);
+    // The company's print set (OtherDanJuNameComp) after the window's own.
+    void AddCompanyPrintSet(QList<QAbstractItemModel *> &sets, QStringList &names);
+
     TClientDataSet *CDTop = nullptr;            // the header list
     TClientDataSet *CDState = nullptr;          // the stored flags of one document
     int m_auditMenuOverride = 0;
+    QPointer<TProductionFindForm> m_find;
 
 private:
     void buildMenus();
@@ -187,6 +210,7 @@ private:
     void stateColours();
 
     const Production::TKind &m_kind;
+    THeaderForm m_status;                      // the status panel's boxes by field
     TMode m_mode = TMode::Browse;
     Production::TAction m_docAction = Production::TAction::Add;
     Production::TFlags m_flags;

@@ -1,5 +1,6 @@
 #include "stock/stockdocwindow.h"
 
+#include "docwindow/doclines.h"
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
@@ -48,27 +49,6 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
-}
-
-QDate dateOf(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
-}
-
-
 const QString SavedText = u"数据保存成功！"_s;
 const QString SavedCaption = u"提示信息"_s;
 const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
@@ -84,7 +64,7 @@ bool isTypedNumberField(const QString &field)
 // ============================================================== construction
 
 TStockDocWindow::TStockDocWindow(const TStockDocConsts &consts, QWidget *parent)
-    : TDocWindowShell(parent), m_consts(consts)
+    : TLocalDocWindow(THeaderForm::TStyle{}, parent), m_consts(consts)
 {
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
@@ -112,11 +92,7 @@ TStockDocWindow::~TStockDocWindow()
 
 QLineEdit *TStockDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
 {
-    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
-    e->setObjectName(u"DBEdit_"_s + field);
-    e->setReadOnly(readOnly);
-    m_edits.insert(field.toLower(), e);
-    return e;
+    return m_header.AddEdit(field, readOnly, hidden ? m_hiddenFields : nullptr);
 }
 
 void TStockDocWindow::buildUi()
@@ -154,36 +130,10 @@ void TStockDocWindow::buildUi()
 
 QWidget *TStockDocWindow::buildHeader()
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    auto *g = new QGridLayout(Panel2);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(2);
-    for (int c : {1, 3, 5, 7})
-        g->setColumnStretch(c, 1);
-
-    auto label = [this](const QString &text, bool required = false) {
-        return new QLabel(required ? text + u" <font color=red>*</font>"_s : text, Panel2);
-    };
-    auto dots = [this](const QString &name, void (TStockDocWindow::*slot)()) {
-        auto *b = new QToolButton(Panel2);
-        b->setObjectName(name);
-        b->setText(u"..."_s);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) {
-        auto *w = new QWidget(Panel2);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(a, 3);
-        h->addWidget(b, c ? 1 : 0);
-        if (c)
-            h->addWidget(c);
-        return w;
-    };
+    THeaderForm &f = m_header;
+    Panel2 = f.NewPanel(this, u"Panel2"_s, 4);
+    auto dots = [this](const QString &name, void (TStockDocWindow::*slot)()) { return m_header.Dots(name, this, slot); };
+    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) { return m_header.Pair(a, b, c, 3, c ? 1 : 0); };
     auto named = [this](const QString &field) {
         QLineEdit *e = addEdit(field, true);
         e->installEventFilter(this);   // a double click opens its list
@@ -200,16 +150,9 @@ QWidget *TStockDocWindow::buildHeader()
     DBEdit1 = addEdit(key(), true);
     DBEdit1->setObjectName(u"DBEdit1"_s);
     DBEdit1->setEnabled(false);
-    EditStatus->setFocusPolicy(Qt::NoFocus);
-    {
-        QPalette p = EditStatus->palette();
-        p.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
-        EditStatus->setPalette(p);
-    }
-    QLineEdit *zdr = addEdit(u"zdr"_s, true);
-    zdr->setEnabled(false);
-    QLineEdit *jdrq = addEdit(u"JianDanRQ"_s, true);
-    jdrq->setEnabled(false);
+    THeaderForm::MarkStateBox(EditStatus);
+    QLineEdit *zdr = f.AddShownEdit(u"zdr"_s);
+    QLineEdit *jdrq = f.AddShownEdit(u"JianDanRQ"_s);
     BitBtnJbr = dots(u"BitBtnJbr"_s, &TStockDocWindow::BitBtnJbrClick);
     BitBtnCK = dots(u"BitBtnCK"_s, &TStockDocWindow::BitBtnCKClick);
 
@@ -219,23 +162,16 @@ QWidget *TStockDocWindow::buildHeader()
     if (m_consts.IsStocktake()) {
         // The cut-off, the loans box and the line buttons are the stocktake's own
         // panel (stocktakewindow.h), put below these rows.
-        g->addWidget(label(dateLabel, true), r, 0);
-        g->addWidget(DBDateTimeEditEh1, r, 1);
-        g->addWidget(label(u"盘点单号"_s), r, 2);
-        g->addWidget(DBEdit1, r, 3);
-        g->addWidget(label(partyLabel, true), r, 4);
-        g->addWidget(pair(named(u"pdr"_s), BitBtnJbr), r, 5);
-        g->addWidget(label(u"状态"_s), r, 6);
-        g->addWidget(EditStatus, r, 7);
+        f.Place(r, 0, dateLabel, true, DBDateTimeEditEh1);
+        f.Place(r, 2, u"盘点单号"_s, false, DBEdit1);
+        f.Place(r, 4, partyLabel, true, pair(named(u"pdr"_s), BitBtnJbr));
+        f.Place(r, 6, u"状态"_s, false, EditStatus);
         ++r;
-        g->addWidget(label(u"单据备注"_s), r, 0);
-        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
-        g->addWidget(label(u"制单人"_s), r, 4);
-        g->addWidget(zdr, r, 5);
-        g->addWidget(label(u"建单日期"_s), r, 6);
-        g->addWidget(jdrq, r, 7);
-        for (const QString &f : {u"ygid"_s, u"user_name_bh"_s})
-            addEdit(f, true, true);
+        f.Place(r, 0, u"单据备注"_s, false, addEdit(u"bz"_s, false), 3);
+        f.Place(r, 4, u"制单人"_s, false, zdr);
+        f.Place(r, 6, u"建单日期"_s, false, jdrq);
+        for (const QString &field : {u"ygid"_s, u"user_name_bh"_s})
+            addEdit(field, true, true);
         BitBtnCK->setParent(m_hiddenFields);
     } else if (m_consts.IsAdjustment()) {
         BitBtnPD = dots(u"BitBtnPD"_s, &TStockDocWindow::BitBtnPDClick);
@@ -247,30 +183,21 @@ QWidget *TStockDocWindow::buildHeader()
         connect(ComboReason, &QComboBox::activated, this,
                 [this](int index) { ComboReason->setEditText(ComboReason->itemText(index)); });
         ComboReason->lineEdit()->setObjectName(u"DBEdit_dzyy"_s);
-        m_edits.insert(u"dzyy"_s, ComboReason->lineEdit());
+        f.Register(u"dzyy"_s, ComboReason->lineEdit());
         QLineEdit *pddh = named(u"pddh"_s);
-        g->addWidget(label(dateLabel, true), r, 0);
-        g->addWidget(DBDateTimeEditEh1, r, 1);
-        g->addWidget(label(u"调整单号"_s), r, 2);
-        g->addWidget(DBEdit1, r, 3);
-        g->addWidget(label(u"调整原因"_s, true), r, 4);
-        g->addWidget(ComboReason, r, 5);
-        g->addWidget(label(u"状态"_s), r, 6);
-        g->addWidget(EditStatus, r, 7);
+        f.Place(r, 0, dateLabel, true, DBDateTimeEditEh1);
+        f.Place(r, 2, u"调整单号"_s, false, DBEdit1);
+        f.Place(r, 4, u"调整原因"_s, true, ComboReason);
+        f.Place(r, 6, u"状态"_s, false, EditStatus);
         ++r;
-        g->addWidget(label(u"盘点单号"_s, true), r, 0);
-        g->addWidget(pair(pddh, BitBtnPD), r, 1);
-        g->addWidget(label(partyLabel, true), r, 2);
-        g->addWidget(pair(named(u"pdr"_s), BitBtnJbr), r, 3);
-        g->addWidget(label(u"制单人"_s), r, 4);
-        g->addWidget(zdr, r, 5);
-        g->addWidget(label(u"建单日期"_s), r, 6);
-        g->addWidget(jdrq, r, 7);
+        f.Place(r, 0, u"盘点单号"_s, true, pair(pddh, BitBtnPD));
+        f.Place(r, 2, partyLabel, true, pair(named(u"pdr"_s), BitBtnJbr));
+        f.Place(r, 4, u"制单人"_s, false, zdr);
+        f.Place(r, 6, u"建单日期"_s, false, jdrq);
         ++r;
-        g->addWidget(label(u"单据备注"_s), r, 0);
-        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
-        for (const QString &f : {u"ygid"_s, u"user_name_bh"_s})
-            addEdit(f, true, true);
+        f.Place(r, 0, u"单据备注"_s, false, addEdit(u"bz"_s, false), 7);
+        for (const QString &field : {u"ygid"_s, u"user_name_bh"_s})
+            addEdit(field, true, true);
         BitBtnCK->setParent(m_hiddenFields);
     } else if (m_consts.IsRegister()) {
         BitBtnBM = dots(u"BitBtnBM"_s, &TStockDocWindow::BitBtnBMClick);
@@ -282,65 +209,42 @@ QWidget *TStockDocWindow::buildHeader()
         sblv->setPalette(info);
         // The tax rate is typed: a number or nothing.
         sblv->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*([.][0-9]*)?"_s), sblv));
-        g->addWidget(label(dateLabel, true), r, 0);
-        g->addWidget(DBDateTimeEditEh1, r, 1);
-        g->addWidget(label(u"单据编号"_s), r, 2);
-        g->addWidget(DBEdit1, r, 3);
-        g->addWidget(label(u"原始单号"_s), r, 4);
-        g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
-        g->addWidget(label(u"状态"_s), r, 6);
-        g->addWidget(EditStatus, r, 7);
+        f.Place(r, 0, dateLabel, true, DBDateTimeEditEh1);
+        f.Place(r, 2, u"单据编号"_s, false, DBEdit1);
+        f.Place(r, 4, u"原始单号"_s, false, addEdit(u"yqdh"_s, false));
+        f.Place(r, 6, u"状态"_s, false, EditStatus);
         ++r;
-        g->addWidget(label(partyLabel, true), r, 0);
-        g->addWidget(pair(named(u"bm_name"_s), BitBtnBM), r, 1);
-        g->addWidget(label(u"其它单号"_s), r, 2);
-        g->addWidget(addEdit(u"HKPONO"_s, false), r, 3);
-        g->addWidget(label(u"经办人"_s, true), r, 4);
-        g->addWidget(pair(named(u"jbr"_s), BitBtnJbr), r, 5);
-        g->addWidget(label(u"建单日期"_s), r, 6);
-        g->addWidget(jdrq, r, 7);
+        f.Place(r, 0, partyLabel, true, pair(named(u"bm_name"_s), BitBtnBM));
+        f.Place(r, 2, u"其它单号"_s, false, addEdit(u"HKPONO"_s, false));
+        f.Place(r, 4, u"经办人"_s, true, pair(named(u"jbr"_s), BitBtnJbr));
+        f.Place(r, 6, u"建单日期"_s, false, jdrq);
         ++r;
-        g->addWidget(label(u"币别"_s, true), r, 0);
-        g->addWidget(pair(named(u"bbcnname"_s), bbru, BitBtnBB), r, 1);
-        g->addWidget(label(u"税别"_s), r, 2);
-        g->addWidget(pair(named(u"sbmc"_s), sblv, BitBtnSB), r, 3);
-        g->addWidget(label(u"制单人"_s), r, 4);
-        g->addWidget(zdr, r, 5);
+        f.Place(r, 0, u"币别"_s, true, pair(named(u"bbcnname"_s), bbru, BitBtnBB));
+        f.Place(r, 2, u"税别"_s, false, pair(named(u"sbmc"_s), sblv, BitBtnSB));
+        f.Place(r, 4, u"制单人"_s, false, zdr);
         ++r;
-        g->addWidget(label(u"单据备注"_s), r, 0);
-        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 7);
+        f.Place(r, 0, u"单据备注"_s, false, addEdit(u"bz"_s, false), 7);
         // On the form but not shown: the ids, and the warehouse with its button.
-        for (const QString &f : {u"bm_bh"_s, u"ygid"_s, u"bbid"_s, u"sbid"_s, u"user_name_bh"_s, u"ck"_s, u"ckid"_s})
-            addEdit(f, true, true);
+        for (const QString &field : {u"bm_bh"_s, u"ygid"_s, u"bbid"_s, u"sbid"_s, u"user_name_bh"_s, u"ck"_s, u"ckid"_s})
+            addEdit(field, true, true);
         BitBtnCK->setParent(m_hiddenFields);
     } else {
         BitBtnGYS = dots(u"BitBtnGYS"_s, &TStockDocWindow::BitBtnGYSClick);
-        g->addWidget(label(dateLabel, true), r, 0);
-        g->addWidget(DBDateTimeEditEh1, r, 1);
-        g->addWidget(label(u"单据编号"_s), r, 2);
-        g->addWidget(DBEdit1, r, 3);
-        g->addWidget(label(u"仓库名称"_s, true), r, 4);
-        g->addWidget(pair(named(u"ck"_s), BitBtnCK), r, 5);
-        g->addWidget(label(u"状态"_s), r, 6);
-        g->addWidget(EditStatus, r, 7);
+        f.Place(r, 0, dateLabel, true, DBDateTimeEditEh1);
+        f.Place(r, 2, u"单据编号"_s, false, DBEdit1);
+        f.Place(r, 4, u"仓库名称"_s, true, pair(named(u"ck"_s), BitBtnCK));
+        f.Place(r, 6, u"状态"_s, false, EditStatus);
         ++r;
-        g->addWidget(label(partyLabel, true), r, 0);
-        g->addWidget(pair(named(u"gy_name"_s), BitBtnGYS), r, 1);
-        g->addWidget(label(u"厂商单号"_s), r, 2);
-        g->addWidget(addEdit(u"cshang_dh"_s, false), r, 3);
-        g->addWidget(label(u"原始单号"_s), r, 4);
-        g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
-        g->addWidget(label(u"经办人"_s, true), r, 6);
-        g->addWidget(pair(named(u"jbr"_s), BitBtnJbr), r, 7);
+        f.Place(r, 0, partyLabel, true, pair(named(u"gy_name"_s), BitBtnGYS));
+        f.Place(r, 2, u"厂商单号"_s, false, addEdit(u"cshang_dh"_s, false));
+        f.Place(r, 4, u"原始单号"_s, false, addEdit(u"yqdh"_s, false));
+        f.Place(r, 6, u"经办人"_s, true, pair(named(u"jbr"_s), BitBtnJbr));
         ++r;
-        g->addWidget(label(u"单据备注"_s), r, 0);
-        g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 3);
-        g->addWidget(label(u"制单人"_s), r, 4);
-        g->addWidget(zdr, r, 5);
-        g->addWidget(label(u"建单日期"_s), r, 6);
-        g->addWidget(jdrq, r, 7);
-        for (const QString &f : {u"ckid"_s, u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s})
-            addEdit(f, true, true);
+        f.Place(r, 0, u"单据备注"_s, false, addEdit(u"bz"_s, false), 3);
+        f.Place(r, 4, u"制单人"_s, false, zdr);
+        f.Place(r, 6, u"建单日期"_s, false, jdrq);
+        for (const QString &field : {u"ckid"_s, u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s})
+            addEdit(field, true, true);
     }
     return Panel2;
 }
@@ -409,13 +313,7 @@ void TStockDocWindow::buildGrid()
         if (numbers.contains(c.FieldName, Qt::CaseInsensitive))
             c.Kind = TColumnKind::Number;
     }
-    DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CDM);
-    BindGridCursor(DBGridEh1, CDM);
+    SetUpLineGrid(cols);
     // Numbers only in the number columns: a typed text that is not one is not taken.
     DBGridEh1->SetEditCheck([this](int, int c, const QVariant &value) {
         if (c < 0)
@@ -446,9 +344,7 @@ void TStockDocWindow::buildGrid()
     N2 = PopupMenu1->addAction(u"删除物料"_s, this, &TStockDocWindow::SpeedButton14Click);
     PopupMenu1->addSeparator();
     N4 = PopupMenu1->addAction(u"编辑网格"_s, this, &TStockDocWindow::N4Click);
-    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+    DocLines::PopupOnRightClick(DBGridEh1, PopupMenu1);
 }
 
 bool TStockDocWindow::eventFilter(QObject *watched, QEvent *event)
@@ -511,59 +407,17 @@ void TStockDocWindow::FormClose()
 
 QGridLayout *TStockDocWindow::HeaderGrid() const
 {
-    return qobject_cast<QGridLayout *>(Panel2->layout());
+    return m_header.Grid();
 }
 
 QLineEdit *TStockDocWindow::HeaderEdit(const QString &field) const
 {
-    return m_edits.value(field.toLower(), nullptr);
-}
-
-QString TStockDocWindow::DocNo() const
-{
-    return DBEdit1->text().trimmed();
+    return m_header.Edit(field);
 }
 
 QString TStockDocWindow::DocTable() const
 {
     return L(m_consts.MasterTable);
-}
-
-TDataSet *TStockDocWindow::BrowseDataSet() const
-{
-    return BrowseList;
-}
-
-QString TStockDocWindow::HeaderText(const QString &field) const
-{
-    if (QLineEdit *e = HeaderEdit(field))
-        return e->text();
-    if (QDateEdit *d = m_dates.value(field.toLower(), nullptr))
-        return d->date() == d->minimumDate() ? QString() : d->date().toString(Qt::ISODate);
-    return {};
-}
-
-void TStockDocWindow::SetHeaderText(const QString &field, const QString &text)
-{
-    setHeaderValue(field, text);
-}
-
-void TStockDocWindow::setHeaderValue(const QString &field, const QVariant &value)
-{
-    if (QLineEdit *e = HeaderEdit(field)) {
-        e->setText(valueText(value));
-    } else if (QDateEdit *e = m_dates.value(field.toLower(), nullptr)) {
-        const QDate d = dateOf(value);
-        e->setDate(d.isValid() ? d : e->minimumDate());
-    }
-}
-
-void TStockDocWindow::clearHeader()
-{
-    for (QLineEdit *e : std::as_const(m_edits))
-        e->clear();
-    for (QDateEdit *d : std::as_const(m_dates))
-        d->setDate(d->minimumDate());
 }
 
 void TStockDocWindow::showHeaderRow()
@@ -573,11 +427,6 @@ void TStockDocWindow::showHeaderRow()
         return;
     for (const QString &f : CDT->FieldNames())
         setHeaderValue(f, CDT->FieldByName(f));
-}
-
-void TStockDocWindow::message(const TDocMessage &m)
-{
-    Shell::Message(this, m.text, m.caption, m.icon);
 }
 
 // ============================================================== loading
@@ -645,14 +494,6 @@ void TStockDocWindow::loadListed()
     LoadDocument(no);
 }
 
-void TStockDocWindow::LoadListedDoc()
-{
-    if (m_editing)
-        return;   // a document being added or edited is never replaced from outside
-    CopyDocList(fm_data->QDJFindMtoD3, BrowseList);
-    loadListed();
-}
-
 // ============================================================== state
 
 void TStockDocWindow::readFreshState(QString &zt, QString &zf) const
@@ -685,19 +526,10 @@ void TStockDocWindow::ApplyEditState()
 
 void TStockDocWindow::linesChanged(const QModelIndex &from, const QModelIndex &to)
 {
-    if (m_computing)
-        return;
     static const QStringList inputs = {u"shl"_s, u"zk"_s, u"jj"_s, u"jj2"_s, u"jj3"_s, u"Jshlh"_s, u"kushl"_s, u"pdshl"_s};
-    bool input = false;
-    for (const QString &f : inputs) {
-        const int c = CDM->FieldIndex(f);
-        if (c >= 0 && c >= from.column() && c <= to.column())
-            input = true;
-    }
-    if (!input)
-        return;
-    for (int r = from.row(); r <= to.row(); ++r)
-        computeRow(r);
+    if (InputChanged(from, to, inputs))
+        for (int r = from.row(); r <= to.row(); ++r)
+            computeRow(r);
 }
 
 void TStockDocWindow::computeRow(int row)
@@ -735,18 +567,6 @@ void TStockDocWindow::renumberFrom(int row)
     m_computing = false;
 }
 
-void TStockDocWindow::SpeedButton14Click()
-{
-    if (CDM->RecordCount() == 0) {
-        Shell::Message(this, DocTexts::NoLineToDelete, DocTexts::Caption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, DocTexts::ConfirmLineDelete, DocTexts::Caption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes)
-        CDM->Delete();
-}
-
 void TStockDocWindow::N4Click()
 {
     ShowGridSettingsLite(DBGridEh1);
@@ -757,7 +577,7 @@ void TStockDocWindow::N4Click()
 void TStockDocWindow::SpeedButton1Click()
 {
     if (RightRefuses(m_rights.Add)) {
-        message(DocMessages::NoRight());
+        ShowMessage(DocMessages::NoRight());
         return;
     }
     m_action = DocAdd;
@@ -827,28 +647,18 @@ void TStockDocWindow::SpeedButton2Click()
 // The rights, the state the database holds now, and the maker.
 bool TStockDocWindow::checkDocAction(TDocVerb verb)
 {
-    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
-                           : verb == TDocVerb::Void ? m_rights.Void
-                                                    : m_rights.Delete;
-    if (RightRefuses(right)) {
-        message(DocMessages::NoRight());
+    if (!BeginDocAction(verb))
         return false;
-    }
-    m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
-    if (!CDT->Active() || CDT->RecordCount() == 0 || DocNo().isEmpty()) {
-        message(DocMessages::NoRecord(verb));
-        return false;
-    }
     ShowDocStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
-        message(*refusal);
+        ShowMessage(*refusal);
         return false;
     }
     if (m_rights.UserCode != m_rights.Supervisor
         && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, key(), no)) {
-        message(DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText()));
+        ShowMessage(DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText()));
         return false;
     }
     return true;
@@ -873,7 +683,7 @@ bool TStockDocWindow::saveDoc()
         const bool missing = HeaderText(L(r.field1)).trimmed().isEmpty()
                              || (r.field2 && HeaderText(L(r.field2)).trimmed().isEmpty());
         if (missing) {
-            message({QString::fromUtf8(r.message), DocTexts::Caption, QMessageBox::Information});
+            ShowMessage({QString::fromUtf8(r.message), DocTexts::Caption, QMessageBox::Information});
             return false;
         }
     }
@@ -907,7 +717,7 @@ void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
     if (result.Said().isEmpty())
         Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon, result.Cause());
     else
-        message({result.Said(), DocTexts::Caption, QMessageBox::Warning});
+        ShowMessage({result.Said(), DocTexts::Caption, QMessageBox::Warning});
 }
 
 void TStockDocWindow::DocSaved(const TSaveResult &result)
@@ -1032,7 +842,7 @@ void TStockDocWindow::ShenHeYesClick()
     ShowDocStatus();
     UpdateAuditMenu();
     if (m_statusText == DocTexts::StatusVoid) {
-        message(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo(), m_consts.NumberLabelText()));
+        ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo(), m_consts.NumberLabelText()));
         return;
     }
     if (m_statusText == DocTexts::StatusUnaudited)
@@ -1063,93 +873,16 @@ void TStockDocWindow::NewDocDefaults()
 {
 }
 
-// ============================================================== print
-
-bool TStockDocWindow::openPrintData()
-{
-    return Guarded([this] {
-        if (!m_consts.IsPriced())
-            OpenPrintComp();
-        else if (m_consts.IsRegister())
-            OpenPrintOther(HeaderText(u"bm_bh"_s).trimmed(), u"bmid"_s, u"wwl_bm"_s);
-        else
-            OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        if (m_consts.IsPriced())
-            OpenPrintComp();
-    });
-}
-
-void TStockDocWindow::RunPrint(const QString &templateName, bool design)
-{
-    if (!openPrintData())
-        return;
-    if (!m_consts.IsPriced()) {
-        RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
-                      AuditPrintVariables(), design, true, this);
-        return;
-    }
-    RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                  AuditPrintVariables(), design, true, this);
-}
-
-void TStockDocWindow::NPrAClick()
-{
-    if (m_consts.IsStocktake()) {
-        RunPrint(PricedTemplateName(m_consts.FuncId), false);
-        return;
-    }
-    bool priced = false;
-    if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
-        return;
-    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), false);
-}
-
-void TStockDocWindow::NPrCClick()
-{
-    if (!openPrintData())
-        return;
-    if (m_consts.IsPriced())
-        PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                    {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, AuditPrintVariables(), true,
-                    ProductTitle);
-    else
-        PrintDirect(m_consts.IsStocktake() ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId),
-                    {CDT, CDM, fm_data->QueryPrintComp}, {u"TOP"_s, u"Main"_s, u"OtherDanJuNameComp"_s},
-                    AuditPrintVariables(), true, ProductTitle);
-}
-
-void TStockDocWindow::NPrDClick()
-{
-    if (m_rights.UserCode != m_rights.Supervisor) {
-        message(DocMessages::NoRight());
-        return;
-    }
-    // Whoever may not see prices designs the template without them.
-    const bool priced = m_consts.IsStocktake() || (!RightRefuses(m_rights.JJ) && !RightRefuses(m_rights.JE));
-    RunPrint(priced ? PricedTemplateName(m_consts.FuncId) : UnpricedTemplateName(m_consts.FuncId), true);
-}
-
 // ============================================================== picks
-
-void TStockDocWindow::pick(const QString &kind, const QString &f1, const QString &f2, const QString &f3)
-{
-    QString r1, r2, r3;
-    PickBasicData(FuncId(), kind, r1, r2, r3);
-    setHeaderValue(f1, r1);
-    setHeaderValue(f2, r2);
-    if (!f3.isEmpty())
-        setHeaderValue(f3, r3);
-}
 
 void TStockDocWindow::BitBtnBMClick()
 {
-    pick(u"GetBuMen"_s, u"bm_name"_s, u"bm_bh"_s);
+    pick(u"GetBuMen"_s, {u"bm_name"_s, u"bm_bh"_s});
 }
 
 void TStockDocWindow::BitBtnJbrClick()
 {
-    pick(u"GetJbrUserName"_s, m_consts.IsPriced() ? u"jbr"_s : u"pdr"_s, u"ygid"_s);
+    pick(u"GetJbrUserName"_s, {m_consts.IsPriced() ? u"jbr"_s : u"pdr"_s, u"ygid"_s});
 }
 
 void TStockDocWindow::BitBtnPDClick()
@@ -1158,14 +891,7 @@ void TStockDocWindow::BitBtnPDClick()
 
 QDateEdit *TStockDocWindow::AddDateEdit(const QString &field, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(u"DBDate_"_s + field);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(u"yyyy/MM/dd"_s);
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setSpecialValueText(u" "_s);
-    m_dates.insert(field.toLower(), d);
-    return d;
+    return m_header.AddDateEdit(field, u"DBDate_"_s + field, parent);
 }
 
 void TStockDocWindow::AddToolButton(QToolButton *button, bool browse)
@@ -1190,22 +916,12 @@ QAction *TStockDocWindow::toolAction(QWidget *button) const
     return nullptr;
 }
 
-void TStockDocWindow::BitBtnBBClick()
-{
-    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
-}
-
-void TStockDocWindow::BitBtnSBClick()
-{
-    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
-}
-
 void TStockDocWindow::BitBtnCKClick()
 {
-    pick(u"GetCkName"_s, u"ck"_s, u"ckid"_s);
+    pick(u"GetCkName"_s, {u"ck"_s, u"ckid"_s});
 }
 
 void TStockDocWindow::BitBtnGYSClick()
 {
-    pick(u"GetGYSName"_s, u"gy_name"_s, u"gy_bh"_s);
+    pick(u"GetGYSName"_s, {u"gy_name"_s, u"gy_bh"_s});
 }

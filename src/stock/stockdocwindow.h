@@ -31,30 +31,14 @@
 // window shell's (docwindow/docwindowshell.h); this class adds the stock
 // kinds' headers and lines and saves by itself on the local connection.
 
-#include "core/goodspick.h"
-#include "docwindow/docwindowshell.h"
-#include "core/docrules.h"
-#include "purchasing/doctarget.h"
+#include "purchasing/docwindow/localdocwindow.h"
 #include "stock/stockdockinds.h"
 
-#include <QHash>
-#include <QWidget>
-
-class QAction;
 class QComboBox;
-class QDateEdit;
 class QGridLayout;
 class QToolBar;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QToolButton;
-class TADOQuery;
-class TClientDataSet;
-class TDBGridEh;
 
-class TStockDocWindow : public TDocWindowShell, public TPurchaseDocTarget, public TGoodsReceiver {
+class TStockDocWindow : public TLocalDocWindow {
     Q_OBJECT
 public:
     TStockDocWindow(const TStockDocConsts &consts, QWidget *parent = nullptr);
@@ -62,52 +46,24 @@ public:
 
     const TStockDocConsts &Consts() const { return m_consts; }
 
-    // ---- TPurchaseDocTarget (what the find dialog needs)
-    QWidget *Window() override { return this; }
+    // ---- TPurchaseDocTarget (the rest is TLocalDocWindow's)
     QString FuncId() const override { return m_consts.FuncIdText(); }
-    void LoadListedDoc() override;
-    bool IsEditing() const override { return m_editing; }
-    TClientDataSet *LinesDataSet() override { return CDM; }
-    QString HeaderText(const QString &field) const override;
-    void SetHeaderText(const QString &field, const QString &text) override;
-
-    // ---- TGoodsReceiver
-    TClientDataSet *GoodsLineDataSet() override { return CDM; }
-    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
-    QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
+    QString HeaderText(const QString &field) const override { return m_header.Text(field).value_or(QString()); }
+    void SetHeaderText(const QString &field, const QString &text) override { m_header.SetValue(field, text); }
 
     // ---- TUnsavedInput (the rest is the shell's)
     bool SaveUnsavedInput() override { return saveDoc(); }
     void DiscardUnsavedInput() override { SpeedButton6Click(); }
 
-    // ---- header
-    QFrame *Panel2 = nullptr;
-    QDateEdit *DBDateTimeEditEh1 = nullptr; // rq
-    QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
+    // ---- header (the date, the number, currency and tax are TLocalDocWindow's)
     QToolButton *BitBtnBM = nullptr;        // department ... (registers)
     QToolButton *BitBtnJbr = nullptr;       // handler ...
-    QToolButton *BitBtnBB = nullptr;        // currency ... (registers)
-    QToolButton *BitBtnSB = nullptr;        // tax ... (registers)
     QToolButton *BitBtnCK = nullptr;        // warehouse ... (shown on the notes)
     QToolButton *BitBtnGYS = nullptr;       // processor ... (notes)
     QToolButton *BitBtnPD = nullptr;        // stocktake ... (adjustments)
     QComboBox *ComboReason = nullptr;       // 调整原因 (adjustments)
-    QLabel *StatusBar1 = nullptr;
 
-    // ---- lines and menus
-    TDBGridEh *DBGridEh1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;            // grid menu
-    QAction *N1 = nullptr;                  // 增加物料
-    QAction *N2 = nullptr;                  // 删除物料
-    QAction *N4 = nullptr;                  // 编辑网格
-
-    // ---- datasets
-    TClientDataSet *CDT = nullptr;          // the shown header row (QDJ<ID>T)
-    TClientDataSet *CDM = nullptr;          // its lines (QDJ<ID>M)
-    TADOQuery *BrowseList = nullptr;        // the window's own browse list
-
-    int PendingAction() const { return m_action; }
-    QString DocNo() const override;
+    // CDT holds the shown header row (QDJ<ID>T), CDM its lines (QDJ<ID>M).
     QLineEdit *HeaderEdit(const QString &field) const;
 
 public slots:
@@ -125,12 +81,9 @@ public slots:
     void NPrAClick() override;            // preview with prices
     void NPrCClick() override;            // direct print
     void NPrDClick() override;            // report design
-    void SpeedButton14Click() override;   // remove a line
     void N4Click();              // grid settings
     void BitBtnBMClick();
     void BitBtnJbrClick();
-    void BitBtnBBClick();
-    void BitBtnSBClick();
     void BitBtnCKClick();
     void BitBtnGYSClick();
     virtual void BitBtnPDClick();
@@ -145,7 +98,6 @@ protected:
     int FunctionId() const override { return m_consts.FuncId; }
     QString DocTable() const override;
     QString DocKeyField() const override { return key(); }
-    TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override { loadListed(); }
     // The save writes the document itself (stockdocsave.h); void and delete
     // write on the local connection.
@@ -171,9 +123,7 @@ protected:
     void ApplyEditState() override;
     QGridLayout *HeaderGrid() const;
     QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
-    void setHeaderValue(const QString &field, const QVariant &value);
-    void message(const TDocMessage &m);
-    bool m_computing = false;
+    void setHeaderValue(const QString &field, const QVariant &value) { m_header.SetValue(field, value); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -182,13 +132,12 @@ private:
     void buildUi();
     QWidget *buildHeader();
     void buildGrid();
-    void clearHeader();
+    void clearHeader() { m_header.Clear(); }
     void showHeaderRow();
     void loadHeader(const QString &no, bool newest);
     bool checkDocAction(TDocVerb verb);
     bool saveDoc();
     void fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid, const QString &ckid);
-    void pick(const QString &kind, const QString &f1, const QString &f2, const QString &f3 = {});
     void logDocAction();
     void loadListed();
     void readFreshState(QString &zt, QString &zf) const;
@@ -199,11 +148,7 @@ private:
     QAction *toolAction(QWidget *button) const;
 
     const TStockDocConsts &m_consts;
-    QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
-    QHash<QString, QDateEdit *> m_dates;   // lower-case field -> date control
     QToolBar *m_toolBar = nullptr;
-    QWidget *m_hiddenFields = nullptr;
     QString m_shownBeforeAdd;
     QString m_savingNo;   // the number shown when the save was sent
-    int m_action = 0;
 };

@@ -281,7 +281,7 @@ void TAdjustmentWindow::LinesFromStocktake()
         refusal = e.Message();
     }
     if (!refusal.isEmpty()) {
-        message({refusal, DocTexts::Caption, QMessageBox::Information});
+        ShowMessage({refusal, DocTexts::Caption, QMessageBox::Information});
         setHeaderValue(u"pddh"_s, m_linesFrom);
         return;
     }

@@ -167,15 +167,6 @@ TYHPDocWindow::~TYHPDocWindow()
     GoodsPick::Unregister(m_consts.FuncId, this);
 }
 
-QLineEdit *TYHPDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
-{
-    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
-    e->setObjectName(u"DBEdit"_s + field);
-    e->setReadOnly(readOnly);
-    m_edits.insert(field.toLower(), e);
-    return e;
-}
-
 void TYHPDocWindow::buildUi()
 {
     auto *layout = new QVBoxLayout(this);
@@ -200,59 +191,25 @@ void TYHPDocWindow::buildUi()
 
 QWidget *TYHPDocWindow::buildHeader()
 {
-    PanelM = new QFrame(this);
-    PanelM->setObjectName(u"PanelM"_s);
-    auto *g = new QGridLayout(PanelM);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(2);
-    for (int c : {1, 3, 5, 7})
-        g->setColumnStretch(c, 1);
-    auto label = [this](const QString &text, bool required = false) {
-        return new QLabel(required ? text + u" <font color=red>*</font>"_s : text, PanelM);
-    };
-    auto dots = [this](const QString &name, void (TYHPDocWindow::*slot)()) {
-        auto *b = new QToolButton(PanelM);
-        b->setObjectName(name);
-        b->setText(u"..."_s);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    auto pair = [this](QWidget *a, QWidget *b) {
-        auto *w = new QWidget(PanelM);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(a, 1);
-        h->addWidget(b);
-        return w;
-    };
+    THeaderForm &f = m_header;
+    PanelM = f.NewPanel(this, u"PanelM"_s, 4);
+    f.SetHiddenHolder(m_hiddenFields);
+    auto dots = [this](const QString &name, void (TYHPDocWindow::*slot)()) { return m_header.Dots(name, this, slot); };
+    auto pair = [this](QWidget *a, QWidget *b) { return m_header.Pair(a, b); };
     auto picked = [this](const QString &field) {
-        QLineEdit *e = addEdit(field, true);
+        QLineEdit *e = m_header.AddEdit(field, true);
         e->installEventFilter(this);   // a double click opens its list
         return e;
     };
 
-    DBDateTime1 = new QDateEdit(PanelM);
-    DBDateTime1->setObjectName(u"DBDateTime1"_s);
-    DBDateTime1->setCalendarPopup(true);
-    DBDateTime1->setDisplayFormat(u"yyyy/MM/dd"_s);
-    DBDateTime1->setMinimumDate(QDate(1900, 1, 1));
-    DBDateTime1->setSpecialValueText(u" "_s);
-    DBEditMno = addEdit(u"Mno"_s, true);
+    DBDateTime1 = f.AddDateEdit(u"Mdate"_s, u"DBDateTime1"_s, PanelM);
+    DBEditMno = f.AddEdit(u"Mno"_s, true);
     DBEditMno->setEnabled(false);
     DBEditMZT = EditStatus;
     DBEditMZT->setObjectName(u"DBEditMZT"_s);
-    DBEditMZT->setFocusPolicy(Qt::NoFocus);
-    {
-        QPalette p = DBEditMZT->palette();
-        p.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
-        DBEditMZT->setPalette(p);
-    }
-    QLineEdit *zdr = addEdit(u"Mzdr"_s, true);
-    zdr->setEnabled(false);
-    QLineEdit *jdrq = addEdit(u"JianDanRQ"_s, true);
-    jdrq->setEnabled(false);
+    THeaderForm::MarkStateBox(DBEditMZT);
+    QLineEdit *zdr = f.AddShownEdit(u"Mzdr"_s);
+    QLineEdit *jdrq = f.AddShownEdit(u"JianDanRQ"_s);
     BitBtnCkName = dots(u"BitBtnCkName"_s, &TYHPDocWindow::BitBtnCkNameClick);
     BitBtn1 = dots(u"BitBtn1"_s, &TYHPDocWindow::BitBtn1Click);
     BitBtn2 = dots(u"BitBtn2"_s, &TYHPDocWindow::BitBtn2Click);
@@ -271,6 +228,7 @@ QWidget *TYHPDocWindow::buildHeader()
         for (int i = 0; i < 3; ++i) {
             auto *b = new QCheckBox(L(m_consts.TypeTitles[i]), types);
             b->setObjectName(u"DBCheck"_s + QString::number(i + 1));
+            f.Register(u"DJType"_s + QString::number(i + 1), b);   // "T" when ticked
             h->addWidget(b);
             // clicked comes from the mouse and from the keyboard alike
             connect(b, &QCheckBox::clicked, this, [this, i] { TypeBoxClick(i + 1); });
@@ -278,23 +236,16 @@ QWidget *TYHPDocWindow::buildHeader()
         }
         DBCheck3->setVisible(m_consts.ThirdTypeShown);
         h->addStretch();
-        g->addWidget(new QLabel(u"类型："_s, PanelM), r, 0);
-        g->addWidget(types, r, 1, 1, 7);
+        f.Place(r, 0, u"类型："_s, false, types, 7);
         ++r;
     }
-    g->addWidget(label(L(m_consts.DateCaption), true), r, 0);
-    g->addWidget(DBDateTime1, r, 1);
-    g->addWidget(label(L(m_consts.NumberCaption)), r, 2);
-    g->addWidget(DBEditMno, r, 3);
-    if (m_consts.Typed) {
-        g->addWidget(label(u"仓库"_s, true), r, 4);
-        g->addWidget(pair(picked(u"Mck"_s), BitBtnCkName), r, 5);
-    } else {
-        g->addWidget(label(u"审核人"_s, true), r, 4);
-        g->addWidget(pair(picked(u"Mshr"_s), BitBtnCkName), r, 5);
-    }
-    g->addWidget(label(u"状态"_s), r, 6);
-    g->addWidget(DBEditMZT, r, 7);
+    f.Place(r, 0, L(m_consts.DateCaption), true, DBDateTime1);
+    f.Place(r, 2, L(m_consts.NumberCaption), false, DBEditMno);
+    if (m_consts.Typed)
+        f.Place(r, 4, u"仓库"_s, true, pair(picked(u"Mck"_s), BitBtnCkName));
+    else
+        f.Place(r, 4, u"审核人"_s, true, pair(picked(u"Mshr"_s), BitBtnCkName));
+    f.Place(r, 6, u"状态"_s, false, DBEditMZT);
     ++r;
     auto *partyCaption = new QWidget(PanelM);
     {
@@ -305,23 +256,17 @@ QWidget *TYHPDocWindow::buildHeader()
         h->addWidget(new QLabel(u"<font color=red>*</font>"_s, partyCaption));
         h->addStretch();
     }
-    g->addWidget(partyCaption, r, 0);
-    g->addWidget(pair(picked(u"Mbum"_s), BitBtn1), r, 1);
-    g->addWidget(label(u"原始单号"_s), r, 2);
-    g->addWidget(addEdit(u"yqdh"_s, false), r, 3);
-    g->addWidget(label(L(m_consts.HandlerCaption), true), r, 4);
-    g->addWidget(pair(picked(u"Mjbr"_s), BitBtn2), r, 5);
-    g->addWidget(label(u"制单人"_s), r, 6);
-    g->addWidget(zdr, r, 7);
+    f.Place(r, 0, partyCaption, pair(picked(u"Mbum"_s), BitBtn1));
+    f.Place(r, 2, u"原始单号"_s, false, f.AddEdit(u"yqdh"_s, false));
+    f.Place(r, 4, L(m_consts.HandlerCaption), true, pair(picked(u"Mjbr"_s), BitBtn2));
+    f.Place(r, 6, u"制单人"_s, false, zdr);
     ++r;
-    g->addWidget(label(u"单据备注"_s), r, 0);
-    g->addWidget(addEdit(u"MBZ"_s, false), r, 1, 1, 5);
-    g->addWidget(label(u"建单日期"_s), r, 6);
-    g->addWidget(jdrq, r, 7);
+    f.Place(r, 0, u"单据备注"_s, false, f.AddEdit(u"MBZ"_s, false), 5);
+    f.Place(r, 6, u"建单日期"_s, false, jdrq);
     QStringList hidden{u"Mbumid"_s, u"Mjbrid"_s, u"Mzdrid"_s};
     hidden << (m_consts.Typed ? u"Mckid"_s : u"Mshrid"_s);
-    for (const QString &f : hidden)
-        addEdit(f, true, true);
+    for (const QString &field : hidden)
+        f.AddHiddenEdit(field);
     return PanelM;
 }
 
@@ -419,7 +364,7 @@ void TYHPDocWindow::FormShow()
 
 QLineEdit *TYHPDocWindow::HeaderEdit(const QString &field) const
 {
-    return m_edits.value(field.toLower(), nullptr);
+    return m_header.Edit(field);
 }
 
 QString TYHPDocWindow::DocNo() const
@@ -442,19 +387,7 @@ int TYHPDocWindow::DocType() const
 
 QString TYHPDocWindow::HeaderText(const QString &field) const
 {
-    if (QLineEdit *e = HeaderEdit(field))
-        return e->text();
-    if (field.compare(u"Mdate"_s, Qt::CaseInsensitive) == 0) {
-        const QDate d = DBDateTime1->date();
-        return d == DBDateTime1->minimumDate() ? QString() : d.toString(Qt::ISODate);
-    }
-    if (m_consts.Typed) {
-        const QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
-        for (int i = 0; i < 3; ++i)
-            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
-                return boxes[i]->isChecked() ? u"T"_s : u"F"_s;
-    }
-    return {};
+    return m_header.Text(field).value_or(QString());
 }
 
 void TYHPDocWindow::SetHeaderText(const QString &field, const QString &text)
@@ -464,31 +397,12 @@ void TYHPDocWindow::SetHeaderText(const QString &field, const QString &text)
 
 void TYHPDocWindow::setHeaderValue(const QString &field, const QVariant &value)
 {
-    if (QLineEdit *e = HeaderEdit(field)) {
-        e->setText(valueText(value));
-        return;
-    }
-    if (field.compare(u"Mdate"_s, Qt::CaseInsensitive) == 0) {
-        const QDate d = QDate::fromString(valueText(value).trimmed().left(10), Qt::ISODate);
-        DBDateTime1->setDate(d.isValid() ? d : DBDateTime1->minimumDate());
-        return;
-    }
-    if (m_consts.Typed) {
-        QCheckBox *boxes[] = {DBCheck1, DBCheck2, DBCheck3};
-        for (int i = 0; i < 3; ++i)
-            if (field.compare(u"DJType"_s + QString::number(i + 1), Qt::CaseInsensitive) == 0)
-                boxes[i]->setChecked(valueText(value).trimmed() == u"T"_s);
-    }
+    m_header.SetValue(field, value);
 }
 
 void TYHPDocWindow::clearHeader()
 {
-    for (QLineEdit *e : std::as_const(m_edits))
-        e->clear();
-    DBDateTime1->setDate(DBDateTime1->minimumDate());
-    if (m_consts.Typed)
-        for (QCheckBox *b : {DBCheck1, DBCheck2, DBCheck3})
-            b->setChecked(false);
+    m_header.Clear();
 }
 
 void TYHPDocWindow::setPartyLabel()

@@ -21,6 +21,7 @@
 // path's (docwindow/serverdocwindow.h).
 
 #include "core/goodspick.h"
+#include "docwindow/headerform.h"
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 #include "core/docrules.h"
@@ -187,7 +188,6 @@ private:
     void buildUi();
     QWidget *buildHeader();
     void buildGrid();
-    QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
     void clearHeader();
     void setHeaderValue(const QString &field, const QVariant &value);
     void setPartyLabel();
@@ -200,7 +200,7 @@ private:
     void computeRow(int row);
 
     const TYHPDocConsts &m_consts;
-    QHash<QString, QLineEdit *> m_edits;
+    THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
     QWidget *m_hiddenFields = nullptr;
     QPointer<TYHPFindForm> m_find;
     QString m_shownBeforeAdd;

@@ -190,15 +190,8 @@ void TFacilityDocWindow::buildUi()
 
 QWidget *TFacilityDocWindow::buildHeader()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    auto *g = new QGridLayout(Panel1);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(2);
     constexpr int PairsPerRow = 4;
-    for (int c = 0; c < PairsPerRow; ++c)
-        g->setColumnStretch(c * 2 + 1, 1);
+    Panel1 = m_header.NewPanel(this, u"Panel1"_s, PairsPerRow);
     DBEdit10 = EditStatus;
     DBEdit10->setObjectName(u"DBEdit10"_s);
     DBEdit10->setFocusPolicy(Qt::NoFocus);
@@ -220,8 +213,7 @@ QWidget *TFacilityDocWindow::buildHeader()
                 control = DBEdit10;
                 break;
             }
-            auto *e = new QLineEdit(h.Kind == THeaderKind::Hidden ? m_hiddenFields : Panel1);
-            e->setObjectName(u"DBEdit"_s + field);
+            QLineEdit *e = m_header.AddEdit(field, false, h.Kind == THeaderKind::Hidden ? m_hiddenFields : Panel1);
             if (h.Kind == THeaderKind::Fixed) {
                 e->setReadOnly(true);
                 e->setEnabled(false);
@@ -251,26 +243,16 @@ QWidget *TFacilityDocWindow::buildHeader()
         }
         case THeaderKind::Pick:
         case THeaderKind::TypedPick: {
-            auto *e = new QLineEdit(Panel1);
-            e->setObjectName(u"DBEdit"_s + field);
-            e->setReadOnly(h.Kind == THeaderKind::Pick);
+            QLineEdit *e = m_header.AddEdit(field, h.Kind == THeaderKind::Pick, Panel1);
             e->installEventFilter(this);   // a double click opens its list
-            auto *b = new QToolButton(Panel1);
-            b->setObjectName(L(h.Button));
-            b->setText(u"..."_s);
-            connect(b, &QToolButton::clicked, this, [this, field] { PickClick(field); });
+            QToolButton *b = m_header.Dots(L(h.Button), this, [this, field] { PickClick(field); });
             m_pickButtons.insert(field.toLower(), b);
-            cell = new QWidget(Panel1);
-            auto *row = new QHBoxLayout(cell);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(1);
-            row->addWidget(e, 1);
-            row->addWidget(b);
+            cell = m_header.Pair(e, b);
             control = e;
             break;
         }
         }
-        m_controls.insert(field.toLower(), control);
+        m_header.Register(field, control, control != DBEdit10);   // the state shows, it is never written
         m_fields.insert(field.toLower(), &h);
         if (h.Kind == THeaderKind::Hidden)
             continue;
@@ -279,10 +261,9 @@ QWidget *TFacilityDocWindow::buildHeader()
             slot += PairsPerRow - slot % PairsPerRow;
         const int r = slot / PairsPerRow;
         const int c = (slot % PairsPerRow) * 2;
-        auto *label = new QLabel(L(h.Caption), Panel1);
+        QLabel *label = m_header.Label(L(h.Caption));
         label->setBuddy(control);
-        g->addWidget(label, r, c);
-        g->addWidget(cell ? cell : control, r, c + 1, 1, span * 2 - 1);
+        m_header.Place(r, c, label, cell ? cell : control, span * 2 - 1);
         slot += span;
     }
     // The dormitory's prices apply to every line at once, before the header is saved.
@@ -365,7 +346,7 @@ bool TFacilityDocWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && m_editing && !m_deductionEdit)
         for (auto it = m_pickButtons.cbegin(); it != m_pickButtons.cend(); ++it)
-            if (watched == m_controls.value(it.key()))
+            if (watched == HeaderControl(it.key()))
                 it.value()->click();
     return QWidget::eventFilter(watched, event);
 }
@@ -401,58 +382,9 @@ void TFacilityDocWindow::FormShow()
 
 // ============================================================== header
 
-QWidget *TFacilityDocWindow::HeaderControl(const QString &field) const
-{
-    return m_controls.value(field.toLower(), nullptr);
-}
-
 QString TFacilityDocWindow::DocNo() const
 {
     return HeaderText(m_consts.Key()).trimmed();
-}
-
-QString TFacilityDocWindow::HeaderText(const QString &field) const
-{
-    QWidget *w = HeaderControl(field);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *d = qobject_cast<QDateTimeEdit *>(w))
-        return d->dateTime() == d->minimumDateTime() ? QString() : d->dateTime().toString(MomentFormat);
-    return {};
-}
-
-void TFacilityDocWindow::SetHeaderText(const QString &field, const QString &text)
-{
-    setHeaderValue(field, text);
-}
-
-void TFacilityDocWindow::setHeaderValue(const QString &field, const QVariant &value)
-{
-    QWidget *w = HeaderControl(field);
-    if (!w || w == DBEdit10)
-        return;
-    const QString text = valueText(value);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setCurrentText(text);
-    else if (auto *d = qobject_cast<QDateTimeEdit *>(w)) {
-        QDateTime t = QDateTime::fromString(text.trimmed().left(19), MomentFormat);
-        if (!t.isValid()) {
-            const QDate day = QDate::fromString(text.trimmed().left(10), Qt::ISODate);
-            t = day.isValid() ? QDateTime(day, QTime(0, 0)) : d->minimumDateTime();
-        }
-        d->setDateTime(t);
-    }
-}
-
-void TFacilityDocWindow::clearHeader()
-{
-    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
-        if (it.value() != DBEdit10)
-            setHeaderValue(it.key(), QString());
 }
 
 QVariantMap TFacilityDocWindow::headerMap() const

@@ -21,6 +21,7 @@
 // The prints, the picks, void, delete, the audit menu, the server call and its
 // answers are the server path's (docwindow/serverdocwindow.h).
 
+#include "docwindow/headerform.h"
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 
@@ -202,9 +203,10 @@ public:
     TClientDataSet *HeaderList = nullptr;    // the window's header list
 
     QString DocNo() const override;
-    QString HeaderText(const QString &field) const;
-    void SetHeaderText(const QString &field, const QString &text);
-    QWidget *HeaderControl(const QString &field) const;
+    // The header by field (THeaderForm): its text, a value written, its control.
+    QString HeaderText(const QString &field) const { return m_header.Text(field).value_or(QString()); }
+    void SetHeaderText(const QString &field, const QString &text) { m_header.SetValue(field, text); }
+    QWidget *HeaderControl(const QString &field) const { return m_header.Control(field); }
     bool IsDeductionEdit() const { return m_deductionEdit; }
     int DocAction() const { return m_action; }
     // Appends a line (the goods list's line picker); false when the window is not editing.
@@ -277,14 +279,14 @@ private:
     QWidget *buildHeader();
     void buildGrid();
     void emptyLines();
-    void clearHeader();
-    void setHeaderValue(const QString &field, const QVariant &value);
+    void clearHeader() { m_header.Clear(); }
+    void setHeaderValue(const QString &field, const QVariant &value) { m_header.SetValue(field, value); }
     void computeRow(int row);
     void applyColumnModes();
     QVariantMap headerMap() const;
 
     const TFacilityDocConsts &m_consts;
-    QHash<QString, QWidget *> m_controls;          // by lower-case field
+    THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
     QHash<QString, const THeaderField *> m_fields; // by lower-case field
     QHash<QString, QToolButton *> m_pickButtons;
     QWidget *m_hiddenFields = nullptr;

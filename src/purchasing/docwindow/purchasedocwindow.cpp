@@ -1,5 +1,6 @@
 #include "purchasing/docwindow/purchasedocwindow.h"
 
+#include "docwindow/doclines.h"
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
@@ -47,35 +48,6 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// A header or line value as its control shows it.
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
-}
-
-QDate dateOf(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
-}
-
 // The three pairs of price and amount, and the fields whose change recomputes them.
 constexpr const char *PriceFields[] = {"jj", "jj2", "jj3"};
 constexpr const char *AmountFields[] = {"jejs", "jejs2", "jejs3"};
@@ -94,7 +66,7 @@ void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[
 // ============================================================== construction
 
 TPurchaseDocWindow::TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent)
-    : TDocWindowShell(parent), m_consts(consts)
+    : TLocalDocWindow(THeaderForm::TStyle::Moments(), parent), m_consts(consts)
 {
     setObjectName(QLatin1String(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId()));
@@ -127,16 +99,13 @@ TPurchaseDocWindow::~TPurchaseDocWindow()
 
 QLineEdit *TPurchaseDocWindow::addEdit(const QString &field, bool readOnly, bool hidden)
 {
-    auto *e = new QLineEdit(hidden ? m_hiddenFields : nullptr);
-    e->setObjectName(u"DBEdit_"_s + field);
-    e->setReadOnly(readOnly);
+    QLineEdit *e = m_header.AddEdit(field, readOnly, hidden ? m_hiddenFields : nullptr);
     bindEdit(field, e);
     return e;
 }
 
 void TPurchaseDocWindow::bindEdit(const QString &field, QLineEdit *edit)
 {
-    m_edits.insert(field.toLower(), edit);
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         if (!m_showingHeader && CDT->RecNo() >= 0)
             CDT->SetFieldValue(field, text);
@@ -168,17 +137,11 @@ void TPurchaseDocWindow::buildUi()
     bottom->addWidget(addEdit(u"DinJin"_s, false));
     bottom->addWidget(new QLabel(u"付款方式"_s, PaneDiBu));
     bottom->addWidget(addEdit(u"fkbz"_s, true), 1);
-    BitBtnfkid = new QToolButton(PaneDiBu);
-    BitBtnfkid->setObjectName(u"BitBtnfkid"_s);
-    BitBtnfkid->setText(u"..."_s);
-    connect(BitBtnfkid, &QToolButton::clicked, this, &TPurchaseDocWindow::BitBtnfkidClick);
+    BitBtnfkid = m_header.Dots(u"BitBtnfkid"_s, this, &TPurchaseDocWindow::BitBtnfkidClick, PaneDiBu);
     bottom->addWidget(BitBtnfkid);
     bottom->addWidget(new QLabel(u"交货方式"_s, PaneDiBu));
     bottom->addWidget(addEdit(u"shbz"_s, true), 1);
-    BitBtnshid = new QToolButton(PaneDiBu);
-    BitBtnshid->setObjectName(u"BitBtnshid"_s);
-    BitBtnshid->setText(u"..."_s);
-    connect(BitBtnshid, &QToolButton::clicked, this, &TPurchaseDocWindow::BitBtnshidClick);
+    BitBtnshid = m_header.Dots(u"BitBtnshid"_s, this, &TPurchaseDocWindow::BitBtnshidClick, PaneDiBu);
     bottom->addWidget(BitBtnshid);
     addEdit(u"fkid"_s, true, true);
     addEdit(u"shid"_s, true, true);
@@ -201,42 +164,15 @@ void TPurchaseDocWindow::buildUi()
 
 QWidget *TPurchaseDocWindow::buildHeader()
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    auto *g = new QGridLayout(Panel2);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(2);
-
-    auto label = [this](const QString &text, bool required = false) {
-        auto *l = new QLabel(required ? text + u" <font color=red>*</font>"_s : text, Panel2);
-        return l;
-    };
+    THeaderForm &f = m_header;
+    Panel2 = f.NewPanel(this, u"Panel2"_s);
+    QGridLayout *g = f.Grid();
     auto dots = [this](const QString &name, void (TPurchaseDocWindow::*slot)()) {
-        auto *b = new QToolButton(Panel2);
-        b->setObjectName(name);
-        b->setText(u"..."_s);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
+        return m_header.Dots(name, this, slot);
     };
-    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) {
-        auto *w = new QWidget(Panel2);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(a, 1);
-        h->addWidget(b);
-        if (c)
-            h->addWidget(c);
-        return w;
-    };
+    auto pair = [this](QWidget *a, QWidget *b, QWidget *c = nullptr) { return m_header.Pair(a, b, c); };
 
-    DBDateTimeEditEh1 = new QDateEdit(Panel2);
-    DBDateTimeEditEh1->setObjectName(u"DBDateTimeEditEh1"_s);
-    DBDateTimeEditEh1->setCalendarPopup(true);
-    DBDateTimeEditEh1->setDisplayFormat(u"yyyy/MM/dd"_s);
-    DBDateTimeEditEh1->setMinimumDate(QDate(1900, 1, 1));
-    DBDateTimeEditEh1->setSpecialValueText(u" "_s);   // no date
+    DBDateTimeEditEh1 = f.AddDateEdit(u"rq"_s, u"DBDateTimeEditEh1"_s, Panel2);
     connect(DBDateTimeEditEh1, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (!m_showingHeader && CDT->RecNo() >= 0)
             CDT->SetFieldValue(u"rq"_s, d == DBDateTimeEditEh1->minimumDate() ? QVariant()
@@ -280,41 +216,28 @@ QWidget *TPurchaseDocWindow::buildHeader()
     BitBtn4 = dots(u"BitBtn4"_s, &TPurchaseDocWindow::BitBtn4Click);
 
     int r = 0;
-    g->addWidget(label(QString::fromUtf8(m_consts.DateLabel), true), r, 0);
-    g->addWidget(DBDateTimeEditEh1, r, 1);
-    g->addWidget(label(u"单据编号"_s), r, 2);
-    g->addWidget(DBEdit1, r, 3);
-    g->addWidget(label(u"原始单号"_s), r, 4);
-    g->addWidget(addEdit(u"yqdh"_s, false), r, 5);
-    g->addWidget(label(u"状态"_s), r, 6);
-    g->addWidget(EditStatus, r, 7);
+    f.Place(r, 0, QString::fromUtf8(m_consts.DateLabel), true, DBDateTimeEditEh1);
+    f.Place(r, 2, u"单据编号"_s, false, DBEdit1);
+    f.Place(r, 4, u"原始单号"_s, false, addEdit(u"yqdh"_s, false));
+    f.Place(r, 6, u"状态"_s, false, EditStatus);
     ++r;
-    g->addWidget(label(u"供应厂商"_s, true), r, 0);
-    g->addWidget(pair(DBEditEh3, BitBtn1), r, 1);
-    g->addWidget(label(u"经办人"_s, true), r, 2);
-    g->addWidget(pair(jbr, BitBtn2), r, 3);
-    g->addWidget(label(u"制单人"_s), r, 4);
-    g->addWidget(zdr, r, 5);
-    g->addWidget(label(u"建单日期"_s), r, 6);
-    g->addWidget(jdrq, r, 7);
+    f.Place(r, 0, u"供应厂商"_s, true, pair(DBEditEh3, BitBtn1));
+    f.Place(r, 2, u"经办人"_s, true, pair(jbr, BitBtn2));
+    f.Place(r, 4, u"制单人"_s, false, zdr);
+    f.Place(r, 6, u"建单日期"_s, false, jdrq);
     ++r;
-    g->addWidget(label(u"币别"_s, true), r, 0);
-    g->addWidget(pair(bbcnname, addEdit(u"bbru"_s, true), BitBtnBB), r, 1);
-    g->addWidget(label(u"税别"_s), r, 2);
-    g->addWidget(pair(sbmc, addEdit(u"sblv"_s, false), BitBtnSB), r, 3);
-    g->addWidget(label(u"其它单号"_s), r, 4);
-    g->addWidget(addEdit(u"HKPONO"_s, false), r, 5);
-    LabelZRDH = label(u"转入单号"_s);
-    g->addWidget(LabelZRDH, r, 6);
+    f.Place(r, 0, u"币别"_s, true, pair(bbcnname, addEdit(u"bbru"_s, true), BitBtnBB));
+    f.Place(r, 2, u"税别"_s, false, pair(sbmc, addEdit(u"sblv"_s, false), BitBtnSB));
+    f.Place(r, 4, u"其它单号"_s, false, addEdit(u"HKPONO"_s, false));
+    LabelZRDH = f.Label(u"转入单号"_s);
     QWidget *source = pair(DBEditEh2, BitBtn4);
-    g->addWidget(source, r, 7);
+    f.Place(r, 6, LabelZRDH, source);
     if (m_consts.Transfer == TDocTransfer::None) {   // carried, never shown
         LabelZRDH->hide();
         source->hide();
     }
     ++r;
-    g->addWidget(label(u"单据备注"_s), r, 0);
-    g->addWidget(addEdit(u"bz"_s, false), r, 1, 1, 5);
+    f.Place(r, 0, u"单据备注"_s, false, addEdit(u"bz"_s, false), 5);
     if (DBCheckBoxEh2) {
         auto *boxes = new QWidget(Panel2);
         auto *h = new QHBoxLayout(boxes);
@@ -327,8 +250,8 @@ QWidget *TPurchaseDocWindow::buildHeader()
     }
 
     // Ids behind the names, and the order's source kind: bound but never shown.
-    for (const QString &f : {u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s, u"bbid"_s, u"sbid"_s})
-        addEdit(f, true, true);
+    for (const QString &field : {u"gy_bh"_s, u"ygid"_s, u"user_name_bh"_s, u"bbid"_s, u"sbid"_s})
+        addEdit(field, true, true);
     QLineEdit *djid = addEdit(u"DJID"_s, true, true);
     djid->setObjectName(u"DJIDText"_s);
     djid->setEnabled(false);
@@ -402,13 +325,7 @@ void TPurchaseDocWindow::buildGrid()
                 c.Color = QColor(0xE8, 0xF4, 0xFF);   // read from elsewhere, never typed
         }
     }
-    DBGridEh1->SetColumns(cols);
-    DBGridEh1->SetOptions(0);   // lines stay in their own order: DNo follows it
-    DBGridEh1->SetFooterRowCount(1);
-    DBGridEh1->SetFooterColor(QColor(0xFF, 0xFF, 0x80));
-    DBGridEh1->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
-    DBGridEh1->SetDataSet(CDM);
-    BindGridCursor(DBGridEh1, CDM);
+    SetUpLineGrid(cols);
     DBGridEh1->SetLayoutStorage(objectName(), spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols
                                                   | spOddRowColor);
 
@@ -427,9 +344,7 @@ void TPurchaseDocWindow::buildGrid()
     N3 = PopupMenu1->addAction(u"刷新网格 &R"_s);
     N3->setEnabled(false);   // nothing behind it: shown disabled
     N4 = PopupMenu1->addAction(u"编辑网格 &W"_s, this, &TPurchaseDocWindow::N4Click);
-    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(pos)); });
+    DocLines::PopupOnRightClick(DBGridEh1, PopupMenu1);
 }
 
 bool TPurchaseDocWindow::eventFilter(QObject *watched, QEvent *event)
@@ -517,7 +432,7 @@ void TPurchaseDocWindow::FormClose()
 
 QLineEdit *TPurchaseDocWindow::HeaderEdit(const QString &field) const
 {
-    return m_edits.value(field.toLower(), nullptr);
+    return m_header.Edit(field);
 }
 
 QVariant TPurchaseDocWindow::HeaderValue(const QString &field) const
@@ -529,13 +444,9 @@ QVariant TPurchaseDocWindow::HeaderValue(const QString &field) const
 
 QString TPurchaseDocWindow::HeaderText(const QString &field) const
 {
-    if (QLineEdit *e = HeaderEdit(field))
-        return e->text();
-    if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
-        const QDate d = DBDateTimeEditEh1->date();
-        return d == DBDateTimeEditEh1->minimumDate() ? QString() : d.toString(Qt::ISODate);
-    }
-    return valueText(HeaderValue(field));
+    if (const std::optional<QString> text = m_header.Text(field))
+        return *text;
+    return m_header.ValueText(HeaderValue(field));
 }
 
 void TPurchaseDocWindow::SetHeaderText(const QString &field, const QString &text)
@@ -548,20 +459,14 @@ void TPurchaseDocWindow::SetHeaderValue(const QString &field, const QVariant &va
     if (CDT->Active() && CDT->RecNo() >= 0 && CDT->HasField(field))
         CDT->SetFieldValue(field, value);
     m_showingHeader = true;
-    if (QLineEdit *e = HeaderEdit(field)) {
-        e->setText(valueText(value));
-    } else if (field.compare(u"rq"_s, Qt::CaseInsensitive) == 0) {
-        const QDate d = dateOf(value);
-        DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
-    } else {
+    if (!m_header.SetValue(field, value))
         showSettledFlags(field, value);
-    }
     m_showingHeader = false;
 }
 
 void TPurchaseDocWindow::showSettledFlags(const QString &field, const QVariant &value)
 {
-    const bool set = valueText(value).trimmed() == u"T"_s;
+    const bool set = m_header.ValueText(value).trimmed() == u"T"_s;
     if (field.compare(L(m_consts.SettledFlag), Qt::CaseInsensitive) == 0)
         DBCheckBoxEh1->setChecked(set);
     else if (DBCheckBoxEh2 && field.compare(L(m_consts.Settled2Flag), Qt::CaseInsensitive) == 0)
@@ -571,19 +476,12 @@ void TPurchaseDocWindow::showSettledFlags(const QString &field, const QVariant &
 void TPurchaseDocWindow::showHeader()
 {
     m_showingHeader = true;
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
-        it.value()->setText(valueText(HeaderValue(it.key())));
-    const QDate d = dateOf(HeaderValue(u"rq"_s));
-    DBDateTimeEditEh1->setDate(d.isValid() ? d : DBDateTimeEditEh1->minimumDate());
+    for (const QString &field : m_header.Fields())
+        m_header.SetValue(field, HeaderValue(field));
     showSettledFlags(L(m_consts.SettledFlag), HeaderValue(L(m_consts.SettledFlag)));
     if (DBCheckBoxEh2)
         showSettledFlags(L(m_consts.Settled2Flag), HeaderValue(L(m_consts.Settled2Flag)));
     m_showingHeader = false;
-}
-
-QString TPurchaseDocWindow::DocNo() const
-{
-    return DBEdit1->text().trimmed();
 }
 
 QString TPurchaseDocWindow::DocTable() const
@@ -594,16 +492,6 @@ QString TPurchaseDocWindow::DocTable() const
 QString TPurchaseDocWindow::DocKeyField() const
 {
     return L(m_consts.KeyField());
-}
-
-TDataSet *TPurchaseDocWindow::BrowseDataSet() const
-{
-    return BrowseList;
-}
-
-void TPurchaseDocWindow::ShowMessage(const TDocMessage &m)
-{
-    Shell::Message(this, m.text, m.caption, m.icon);
 }
 
 QMessageBox::StandardButton TPurchaseDocWindow::Ask(const TDocMessage &m)
@@ -657,16 +545,6 @@ void TPurchaseDocWindow::loadListed()
     LoadDocLines();
     ShowDocStatus();
     UpdateAuditMenu();
-}
-
-void TPurchaseDocWindow::LoadListedDoc()
-{
-    // A document being added or edited is never replaced from outside.
-    if (m_editing)
-        return;
-    // The find dialog's result becomes this window's list, at the row it stands on.
-    CopyDocList(fm_data->QDJFindMtoD3, BrowseList);
-    loadListed();
 }
 
 void TPurchaseDocWindow::LoadDocLines()
@@ -732,18 +610,15 @@ void TPurchaseDocWindow::ApplyEditState()
 
 void TPurchaseDocWindow::linesChanged(const QModelIndex &from, const QModelIndex &to)
 {
-    if (m_computing)
-        return;
-    bool input = false;
-    for (const char *f : AmountInputs) {
-        const int c = CDM->FieldIndex(L(f));
-        if (c >= from.column() && c <= to.column())
-            input = true;
-    }
-    if (!input)
-        return;
-    for (int r = from.row(); r <= to.row(); ++r)
-        computeAmounts(r);
+    static const QStringList inputs = [] {
+        QStringList fields;
+        for (const char *f : AmountInputs)
+            fields << L(f);
+        return fields;
+    }();
+    if (InputChanged(from, to, inputs))
+        for (int r = from.row(); r <= to.row(); ++r)
+            computeAmounts(r);
 }
 
 void TPurchaseDocWindow::computeAmounts(int row)
@@ -848,18 +723,8 @@ void TPurchaseDocWindow::SpeedButton4Click()
 // database holds it now.
 bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
 {
-    const QString &right = verb == TDocVerb::Edit ? m_rights.Edit
-                           : verb == TDocVerb::Void ? m_rights.Void
-                                                    : m_rights.Delete;
-    if (RightRefuses(right)) {
-        ShowMessage(DocMessages::NoRight());
+    if (!BeginDocAction(verb))
         return false;
-    }
-    m_action = verb == TDocVerb::Edit ? DocEdit : verb == TDocVerb::Void ? DocVoid : DocDelete;
-    if (!CDT->Active() || CDT->RecordCount() == 0 || DocNo().isEmpty()) {
-        ShowMessage(DocMessages::NoRecord(verb));
-        return false;
-    }
     ShowDocStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
@@ -1081,55 +946,7 @@ void TPurchaseDocWindow::ShenHeNoClick()
     UpdateAuditMenu();
 }
 
-// ============================================================== print
-
-bool TPurchaseDocWindow::openPrintData()
-{
-    return Guarded([this] {
-        OpenPrintOther(HeaderText(u"gy_bh"_s).trimmed(), u"bm"_s, u"wwl_gys_main"_s);
-        OpenPrintComp();
-    });
-}
-
-void TPurchaseDocWindow::RunPrint(const QString &templateName, bool design)
-{
-    if (!openPrintData())
-        return;
-    RunReportFile(templateName, {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                  {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s},
-                  AuditPrintVariables(), design, true, this);
-}
-
-void TPurchaseDocWindow::NPrAClick()
-{
-    bool priced = false;
-    if (!DocPricedPrintAllowed(this, m_rights.JJ, m_rights.JE, priced))
-        return;
-    RunPrint(priced ? PricedTemplateName(m_consts.FuncId()) : UnpricedTemplateName(m_consts.FuncId()), false);
-}
-
-void TPurchaseDocWindow::NPrCClick()
-{
-    if (!openPrintData())
-        return;
-    PrintDirect(UnpricedTemplateName(m_consts.FuncId()), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
-                {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, AuditPrintVariables(),
-                CheckBoxPrint->isChecked(), ProductTitle);
-}
-
 // ============================================================== lines
-
-void TPurchaseDocWindow::SpeedButton14Click()
-{
-    if (CDM->RecordCount() == 0) {
-        Shell::Message(this, DocTexts::NoLineToDelete, DocTexts::Caption, QMessageBox::Information);
-        return;
-    }
-    if (Shell::Message(this, DocTexts::ConfirmLineDelete, DocTexts::Caption, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes)
-        CDM->Delete();
-}
 
 void TPurchaseDocWindow::N4Click()
 {
@@ -1142,47 +959,26 @@ void TPurchaseDocWindow::N4Click()
 
 // ============================================================== picks and transfer
 
-void TPurchaseDocWindow::pick(const QString &kind, const QString &field1, const QString &field2,
-                              const QString &field3)
-{
-    QString r1, r2, r3;
-    PickBasicData(FuncId(), kind, r1, r2, r3);
-    SetHeaderValue(field1, r1);
-    SetHeaderValue(field2, r2);
-    if (!field3.isEmpty())
-        SetHeaderValue(field3, r3);
-}
-
 void TPurchaseDocWindow::BitBtn1Click()
 {
-    pick(u"GetGYSName"_s, u"GysName"_s, u"gy_bh"_s);
+    pick(u"GetGYSName"_s, {u"GysName"_s, u"gy_bh"_s});
     DBEditEh3Enter();
     DBEditEh3->setFocus();
 }
 
 void TPurchaseDocWindow::BitBtn2Click()
 {
-    pick(u"GetJbrUserName"_s, u"JbrName"_s, u"ygid"_s);
-}
-
-void TPurchaseDocWindow::BitBtnBBClick()
-{
-    pick(u"GetBBName"_s, u"bbcnname"_s, u"bbid"_s, u"bbru"_s);
-}
-
-void TPurchaseDocWindow::BitBtnSBClick()
-{
-    pick(u"GetShuiBieName"_s, u"sbmc"_s, u"sbid"_s, u"sblv"_s);
+    pick(u"GetJbrUserName"_s, {u"JbrName"_s, u"ygid"_s});
 }
 
 void TPurchaseDocWindow::BitBtnfkidClick()
 {
-    pick(u"GetfukuanName"_s, u"fkbz"_s, u"fkid"_s);
+    pick(u"GetfukuanName"_s, {u"fkbz"_s, u"fkid"_s});
 }
 
 void TPurchaseDocWindow::BitBtnshidClick()
 {
-    pick(u"GetSongHuoName"_s, u"shbz"_s, u"shid"_s);
+    pick(u"GetSongHuoName"_s, {u"shbz"_s, u"shid"_s});
 }
 
 void TPurchaseDocWindow::BitBtn4Click()

@@ -27,29 +27,17 @@
 // workstation may have audited or voided it since it was shown), and the
 // window then shows that state.
 
-#include "core/goodspick.h"
-#include "docwindow/docwindowshell.h"
 #include "purchasing/docwindow/dockindconsts.h"
-#include "purchasing/doctarget.h"
+#include "purchasing/docwindow/localdocwindow.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-class QAction;
 class QCheckBox;
-class QDateEdit;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QToolButton;
-class TADOQuery;
-class TClientDataSet;
-class TDBGridEh;
 class TLocalProvider;
 
-class TPurchaseDocWindow : public TDocWindowShell, public TPurchaseDocTarget, public TGoodsReceiver {
+class TPurchaseDocWindow : public TLocalDocWindow {
     Q_OBJECT
 public:
     TPurchaseDocWindow(const TDocKindConsts &consts, QWidget *parent = nullptr);
@@ -57,25 +45,13 @@ public:
 
     const TDocKindConsts &Consts() const { return m_consts; }
 
-    // ---- TPurchaseDocTarget
-    QWidget *Window() override { return this; }
+    // ---- TPurchaseDocTarget (the rest is TLocalDocWindow's)
     QString FuncId() const override { return m_consts.FuncIdText(); }
-    void LoadListedDoc() override;
-    bool IsEditing() const override { return m_editing; }
-    TClientDataSet *LinesDataSet() override { return CDM; }
     QString HeaderText(const QString &field) const override;
     void SetHeaderText(const QString &field, const QString &text) override;
 
-    // ---- TGoodsReceiver
-    TClientDataSet *GoodsLineDataSet() override { return CDM; }
-    QString GoodsRefusal() const override { return GoodsLineRefusal(); }
-    QString GoodsHeaderText(const QString &field) const override { return HeaderText(field); }
-
-    // ---- header
-    QFrame *Panel2 = nullptr;               // header panel
+    // ---- header (the date, the number, currency and tax are TLocalDocWindow's)
     QFrame *PaneDiBu = nullptr;             // bottom panel (deposit, payment, shipping)
-    QDateEdit *DBDateTimeEditEh1 = nullptr; // rq
-    QLineEdit *DBEdit1 = nullptr;           // jhbh, the number field
     QLineEdit *DBEditEh3 = nullptr;         // GysName, the supplier field
     QLineEdit *DBEditEh2 = nullptr;         // ZRDH
     QCheckBox *DBCheckBoxEh1 = nullptr;     // SettledFlag: Falt "已结清"
@@ -84,29 +60,12 @@ public:
     QCheckBox *CheckBoxPrint = nullptr;     // hidden "打印": the direct print's print flag
     QToolButton *BitBtn1 = nullptr;         // supplier ...
     QToolButton *BitBtn2 = nullptr;         // handler ...
-    QToolButton *BitBtnBB = nullptr;        // currency ...
-    QToolButton *BitBtnSB = nullptr;        // tax ...
     QToolButton *BitBtnfkid = nullptr;      // payment ...
     QToolButton *BitBtnshid = nullptr;      // shipping ...
     QToolButton *BitBtn4 = nullptr;         // transfer ... beside "转入单号"
-    QLabel *StatusBar1 = nullptr;           // the hint under the grid
 
-    // ---- lines
-    TDBGridEh *DBGridEh1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;            // grid menu
-    QAction *N1 = nullptr;                  // 增加物料 &A
-    QAction *N2 = nullptr;                  // 删除物料 &D
+    // ---- lines (the grid and the rest of its menu are TLocalDocWindow's)
     QAction *N3 = nullptr;                  // 刷新网格 &R (no action)
-    QAction *N4 = nullptr;                  // 编辑网格 &W
-
-    // ---- datasets
-    TClientDataSet *CDT = nullptr;          // CD<ID>T, the header
-    TClientDataSet *CDM = nullptr;          // CD<ID>M, the lines
-    TADOQuery *BrowseList = nullptr;        // the window's own browse list
-
-    int PendingAction() const { return m_action; }
-    // The trimmed text of the number field.
-    QString DocNo() const override;
 
 public slots:
     void FormShow() override;
@@ -122,12 +81,9 @@ public slots:
     void ShenHeNoClick() override;
     void NPrAClick() override;            // preview with prices
     void NPrCClick() override;            // direct print
-    void SpeedButton14Click() override;   // delete a line
     void N4Click();              // grid settings
     void BitBtn1Click();         // supplier pick
     void BitBtn2Click();         // handler pick
-    void BitBtnBBClick();        // currency pick
-    void BitBtnSBClick();        // tax pick
     void BitBtnfkidClick();      // payment pick
     void BitBtnshidClick();      // shipping pick
     virtual void BitBtn4Click(); // transfer
@@ -144,7 +100,6 @@ protected:
     int FunctionId() const override { return m_consts.FuncId(); }
     QString DocTable() const override;
     QString DocKeyField() const override;
-    TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override { loadListed(); }
     void ApplyEditState() override;
     TSaveResult SendSave() override;
@@ -174,7 +129,6 @@ protected:
     QVariant HeaderValue(const QString &field) const;
     // Writes a field of the current header row and shows it in its control.
     void SetHeaderValue(const QString &field, const QVariant &value);
-    void ShowMessage(const TDocMessage &m);
     QMessageBox::StandardButton Ask(const TDocMessage &m);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -189,7 +143,6 @@ private:
     void loadHeader(const QString &whereNo, bool newest);
     bool checkDocAction(TDocVerb verb);
     void loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid);
-    void pick(const QString &kind, const QString &field1, const QString &field2, const QString &field3 = {});
     void logDocAction();
     void loadListed();
     void readFreshState(QString &zt, QString &zf);
@@ -205,10 +158,6 @@ private:
     const TDocKindConsts &m_consts;
     TLocalProvider *m_headerProvider = nullptr;
     TLocalProvider *m_linesProvider = nullptr;
-    QHash<QString, QLineEdit *> m_edits;   // lower-case field -> control
     QVector<QPair<int, bool>> m_hiddenByRights;   // grid column, visibility before hiding
-    QWidget *m_hiddenFields = nullptr;
-    int m_action = 0;
     bool m_showingHeader = false;
-    bool m_computing = false;
 };

@@ -61,37 +61,6 @@ protected:
     }
 };
 
-QString dateBoxText(const QDateEdit *box)
-{
-    return box->date() == kNoDate ? QString() : box->date().toString(u"yyyy-MM-dd"_s);
-}
-
-void setDateBox(QDateEdit *box, const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s);
-    box->setDate(d.isValid() ? d : kNoDate);
-}
-
-QDateEdit *newDateBox(QWidget *parent, const QString &name)
-{
-    auto *box = new QDateEdit(parent);
-    box->setObjectName(name);
-    box->setDisplayFormat(u"yyyy/MM/dd"_s);
-    box->setCalendarPopup(true);
-    box->setMinimumDate(kNoDate);
-    box->setSpecialValueText(u" "_s);
-    box->setDate(kNoDate);
-    return box;
-}
-
-// The label of a header control; a required value carries a red "*".
-QLabel *fieldLabel(const QString &text, bool required, QWidget *parent)
-{
-    auto *l = new QLabel(required ? text + u"<font color=red>*</font>"_s : text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 // A typed quantity, price or discount: a plain number (or nothing).
 bool isNumberText(const QString &text)
 {
@@ -162,107 +131,69 @@ void TW_PO::buildUi()
     // ---- header panel
     Panel2 = new QWidget(this);
     Panel2->setObjectName(u"Panel2"_s);
-    auto *grid = new QGridLayout(Panel2);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
+    THeaderForm &f = m_header;
+    QGridLayout *grid = f.Build(Panel2);
 
     // Every header value lives in a line edit named after its field; the ids are hidden.
     auto lineEdit = [this](const QString &field, QWidget *parent, bool readOnly) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(u"Edit_"_s + field);
-        e->setReadOnly(readOnly);
-        m_edits.insert(field.toLower(), e);
-        return e;
+        return m_header.AddEdit(field, readOnly, parent);
     };
     auto hidden = [&](const QString &field) {
         QLineEdit *e = lineEdit(field, Panel2, false);
         e->setVisible(false);
         return e;
     };
-    auto pickButton = [this](QWidget *parent, const QString &name, void (TW_PO::*slot)()) {
-        auto *b = new QToolButton(parent);
-        b->setObjectName(name);
-        b->setText(u"..."_s);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
     // A read-only name box with its "..." button; a double click on the box clicks it.
-    auto pickField = [&](QWidget *parent, const QString &field, QToolButton *&btn, const QString &btnName,
-                         void (TW_PO::*slot)()) {
-        auto *box = new QWidget(parent);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        QLineEdit *e = lineEdit(field, box, true);
-        h->addWidget(e, 1);
-        btn = pickButton(box, btnName, slot);
-        h->addWidget(btn);
-        QToolButton *b = btn;
-        e->installEventFilter(this);
-        e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+    auto pickField = [this](QWidget *parent, const QString &field, QToolButton *&btn, const QString &btnName,
+                            void (TW_PO::*slot)()) {
+        return m_header.PickField(field, btnName, this, this, slot, parent, &btn);
+    };
+    // A name box with its rate between it and its button.
+    auto ratePick = [&](const QString &field, QToolButton *&btn, const QString &btnName, void (TW_PO::*slot)(),
+                        const QString &rateField, bool rateReadOnly) {
+        QWidget *box = pickField(Panel2, field, btn, btnName, slot);
+        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
         return box;
     };
 
     // The number field is never typed in: the server issues the number.
     QLineEdit *no = lineEdit(u"PO_NO"_s, Panel2, true);
     no->setEnabled(false);
-    grid->addWidget(fieldLabel(u"采购单号"_s, false, Panel2), 0, 0);
-    grid->addWidget(no, 0, 1);
-    DateC_Ri = newDateBox(Panel2, u"DateC_Ri"_s);
-    grid->addWidget(fieldLabel(u"采购日期"_s, true, Panel2), 0, 2);
-    grid->addWidget(DateC_Ri, 0, 3);
-    DateTop_Y_Ri = newDateBox(Panel2, u"DateTop_Y_Ri"_s);
-    grid->addWidget(fieldLabel(u"要求交货日"_s, true, Panel2), 0, 4);
-    grid->addWidget(DateTop_Y_Ri, 0, 5);
+    f.Place(0, 0, u"采购单号"_s, false, no);
+    DateC_Ri = f.AddDateEdit(u"C_Ri"_s, u"DateC_Ri"_s, Panel2);
+    f.Place(0, 2, u"采购日期"_s, true, DateC_Ri);
+    DateTop_Y_Ri = f.AddDateEdit(u"Top_Y_Ri"_s, u"DateTop_Y_Ri"_s, Panel2);
+    f.Place(0, 4, u"要求交货日"_s, true, DateTop_Y_Ri);
 
-    grid->addWidget(fieldLabel(u"厂商名称"_s, true, Panel2), 1, 0);
-    grid->addWidget(pickField(Panel2, u"mc"_s, BitBtnGys, u"BitBtnGys"_s, &TW_PO::BitBtnGysClick), 1, 1, 1, 3);
-    grid->addWidget(fieldLabel(u"厂商单号"_s, false, Panel2), 1, 4);
-    grid->addWidget(lineEdit(u"PO"_s, Panel2, false), 1, 5);
-    grid->addWidget(fieldLabel(u"转入单号"_s, false, Panel2), 1, 6);
-    grid->addWidget(pickField(Panel2, u"ZRDH"_s, BitBtn4, u"BitBtn4"_s, &TW_PO::BitBtn4Click), 1, 7);
+    f.Place(1, 0, u"厂商名称"_s, true, pickField(Panel2, u"mc"_s, BitBtnGys, u"BitBtnGys"_s, &TW_PO::BitBtnGysClick), 3);
+    f.Place(1, 4, u"厂商单号"_s, false, lineEdit(u"PO"_s, Panel2, false));
+    f.Place(1, 6, u"转入单号"_s, false, pickField(Panel2, u"ZRDH"_s, BitBtn4, u"BitBtn4"_s, &TW_PO::BitBtn4Click));
 
-    grid->addWidget(fieldLabel(u"采购员"_s, true, Panel2), 2, 0);
-    grid->addWidget(pickField(Panel2, u"name"_s, BitBtnJbr, u"BitBtnJbr"_s, &TW_PO::BitBtnJbrClick), 2, 1);
-    grid->addWidget(fieldLabel(u"采购部门"_s, true, Panel2), 2, 2);
-    grid->addWidget(pickField(Panel2, u"bumen"_s, BitBtnBuMen, u"BitBtnBuMen"_s, &TW_PO::BitBtnBuMenClick), 2, 3);
-    grid->addWidget(fieldLabel(u"使用部门"_s, false, Panel2), 2, 4);
-    grid->addWidget(pickField(Panel2, u"SYBM"_s, BitBtnSYBM, u"BitBtnSYBM"_s, &TW_PO::BitBtnSYBMClick), 2, 5);
-    grid->addWidget(fieldLabel(u"制单人"_s, false, Panel2), 2, 6);
+    f.Place(2, 0, u"采购员"_s, true, pickField(Panel2, u"name"_s, BitBtnJbr, u"BitBtnJbr"_s, &TW_PO::BitBtnJbrClick));
+    f.Place(2, 2, u"采购部门"_s, true,
+            pickField(Panel2, u"bumen"_s, BitBtnBuMen, u"BitBtnBuMen"_s, &TW_PO::BitBtnBuMenClick));
+    f.Place(2, 4, u"使用部门"_s, false,
+            pickField(Panel2, u"SYBM"_s, BitBtnSYBM, u"BitBtnSYBM"_s, &TW_PO::BitBtnSYBMClick));
     QLineEdit *maker = lineEdit(u"ZdrName"_s, Panel2, true);
     maker->setEnabled(false);
-    grid->addWidget(maker, 2, 7);
+    f.Place(2, 6, u"制单人"_s, false, maker);
 
-    grid->addWidget(fieldLabel(u"币别"_s, true, Panel2), 3, 0);
-    {
-        QWidget *box = pickField(Panel2, u"bbcnname"_s, BitBtnBB, u"BitBtnBB"_s, &TW_PO::BitBtnBBClick);
-        auto *rate = lineEdit(u"bbru"_s, box, true);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        grid->addWidget(box, 3, 1);
-    }
-    grid->addWidget(fieldLabel(u"税别"_s, true, Panel2), 3, 2);
-    {
-        QWidget *box = pickField(Panel2, u"sbmc"_s, BitBtnSB, u"BitBtnSB"_s, &TW_PO::BitBtnSBClick);
-        auto *rate = lineEdit(u"sblv"_s, box, false);   // the rate may be typed
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        grid->addWidget(box, 3, 3);
-    }
+    f.Place(3, 0, u"币别"_s, true, ratePick(u"bbcnname"_s, BitBtnBB, u"BitBtnBB"_s, &TW_PO::BitBtnBBClick, u"bbru"_s, true));
+    // the tax rate may be typed
+    f.Place(3, 2, u"税别"_s, true, ratePick(u"sbmc"_s, BitBtnSB, u"BitBtnSB"_s, &TW_PO::BitBtnSBClick, u"sblv"_s, false));
     CheckSBFalt = new QCheckBox(u"单价含税"_s, Panel2);
     CheckSBFalt->setObjectName(u"CheckSBFalt"_s);
     connect(CheckSBFalt, &QCheckBox::clicked, this, &TW_PO::CopyTaxInclusiveFlag);
+    f.Register(u"SBFalt"_s, CheckSBFalt);
     grid->addWidget(CheckSBFalt, 3, 4);
-    grid->addWidget(fieldLabel(u"其它单号"_s, false, Panel2), 3, 6);
-    grid->addWidget(lineEdit(u"HKPONO"_s, Panel2, false), 3, 7);
+    f.Place(3, 6, u"其它单号"_s, false, lineEdit(u"HKPONO"_s, Panel2, false));
 
-    grid->addWidget(fieldLabel(u"单据备注"_s, false, Panel2), 4, 0);
-    grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 5);
-    grid->addWidget(fieldLabel(u"建单日期"_s, false, Panel2), 4, 6);
+    f.Place(4, 0, u"单据备注"_s, false, lineEdit(u"bz"_s, Panel2, false), 5);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
     created->setEnabled(false);
-    grid->addWidget(created, 4, 7);
+    f.Place(4, 6, u"建单日期"_s, false, created);
 
     for (const char *f : {"QGDX_BH", "zdr_bh", "ygid", "SYBMID", "bm_bh", "bbid", "sbid", "fkid", "shid"})
         hidden(QLatin1String(f));
@@ -294,6 +225,7 @@ void TW_PO::buildUi()
     CheckFalt->setObjectName(u"CheckFalt"_s);
     CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckFalt->setFocusPolicy(Qt::NoFocus);
+    f.Register(u"Falt"_s, CheckFalt);
     side->addWidget(CheckFalt);
     side->addStretch();
     top->addLayout(side);
@@ -341,14 +273,14 @@ void TW_PO::buildUi()
     int colNo = 0;
     for (const auto &[field, title] : {std::pair{"Djin_Shl", "预交订金"}, std::pair{"Hj_Je", "未税金额合计"},
                                        std::pair{"Hj_HSJe", "含税金额合计"}}) {
-        bottom->addWidget(fieldLabel(QString::fromUtf8(title), false, PaneDiBu), 0, colNo++);
+        bottom->addWidget(f.Label(QString::fromUtf8(title), false, PaneDiBu), 0, colNo++);
         QLineEdit *e = lineEdit(QLatin1String(field), PaneDiBu, false);
         e->installEventFilter(digits);
         bottom->addWidget(e, 0, colNo++);
     }
-    bottom->addWidget(fieldLabel(u"交易方式"_s, true, PaneDiBu), 1, 0);
+    bottom->addWidget(f.Label(u"交易方式"_s, true, PaneDiBu), 1, 0);
     bottom->addWidget(pickField(PaneDiBu, u"fkbz"_s, BitBtnfkid, u"BitBtnfkid"_s, &TW_PO::BitBtnfkidClick), 1, 1, 1, 2);
-    bottom->addWidget(fieldLabel(u"交货方式"_s, true, PaneDiBu), 1, 3);
+    bottom->addWidget(f.Label(u"交货方式"_s, true, PaneDiBu), 1, 3);
     bottom->addWidget(pickField(PaneDiBu, u"shbz"_s, BitBtnshid, u"BitBtnshid"_s, &TW_PO::BitBtnshidClick), 1, 4, 1, 2);
     layout->addWidget(PaneDiBu);
 
@@ -356,54 +288,23 @@ void TW_PO::buildUi()
     layout->addWidget(hint);
 }
 
-bool TW_PO::eventFilter(QObject *watched, QEvent *event)
-{
-    // A double click on a name box clicks its "..." button.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
-            if (b->isEnabled() && b->isVisibleTo(this))
-                b->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QLineEdit *TW_PO::edit(const QString &field) const
 {
-    QLineEdit *e = m_edits.value(field.toLower());
+    QLineEdit *e = m_header.Edit(field);
     Q_ASSERT_X(e, "TW_PO::edit", qPrintable(field));
     return e;
 }
 
 QString TW_PO::HeaderText(const QString &field) const
 {
-    if (field.compare(u"C_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateC_Ri);
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateTop_Y_Ri);
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (QLineEdit *e = m_edits.value(field.toLower()))
-        return e->text();
-    return {};
+    return m_header.Text(field).value_or(QString());
 }
 
 void TW_PO::SetHeaderText(const QString &field, const QString &text)
 {
-    if (field.compare(u"C_Ri"_s, Qt::CaseInsensitive) == 0)
-        setDateBox(DateC_Ri, text);
-    else if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        setDateBox(DateTop_Y_Ri, text);
-    else if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0) {
-        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
+    m_header.SetValue(field, text);
+    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
         CopyTaxInclusiveFlag();
-    } else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        CheckFalt->setChecked(text.trimmed() == u"T"_s);
-    else if (QLineEdit *e = m_edits.value(field.toLower()))
-        e->setText(text);
 }
 
 QString TW_PO::number() const
@@ -419,7 +320,7 @@ TClientDataSet *TW_PO::GoodsLineDataSet()
 QString TW_PO::GoodsHeaderText(const QString &field) const
 {
     if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateTop_Y_Ri);
+        return m_header.Text(field).value_or(QString());
     return {};
 }
 
@@ -515,15 +416,9 @@ void TW_PO::showHeader()
     // The lines that belong to this header are loaded next, with its rate.
     const QSignalBlocker quietRate(edit(u"sblv"_s));
     auto value = [&](const QString &field) { return has ? CD_CGD_top->AsString(field) : QString(); };
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
-        const QString field = it.value()->objectName().mid(5);   // "Edit_" + field
-        it.value()->setText(value(field));
-    }
-    setDateBox(DateC_Ri, value(u"C_Ri"_s));
-    setDateBox(DateTop_Y_Ri, value(u"Top_Y_Ri"_s));
-    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
+    for (const QString &field : m_header.Fields())   // the line edits, the date and the flag boxes
+        m_header.SetValue(field, value(field));
     CopyTaxInclusiveFlag();
-    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
 }
 
 TDataSet *TW_PO::BrowseDataSet() const

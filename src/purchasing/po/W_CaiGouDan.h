@@ -18,6 +18,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/serverdocwindow.h"
+#include "purchasing/docwindow/serverheaderstyle.h"
 #include "purchasing/po/podoc.h"
 
 #include <QPointer>
@@ -142,7 +143,6 @@ protected:
     // Unaudit: only an order that is not settled.
     bool AuditAllowed(bool audited) override;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *edit(const QString &field) const;
@@ -156,6 +156,6 @@ private:
     QString number() const;
 
     QPointer<TClientDataSet> m_headerGuard;
-    QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
+    THeaderForm m_header{PurchaseHeaders::ServerStyle()};   // the header controls by field
     PurchaseOrder::TDocAction m_action = PurchaseOrder::TDocAction::None;
 };

@@ -45,37 +45,6 @@ const QString kSystemCaption = u"系统提示"_s;
 const QString kHintCaption = u"提示"_s;
 const QDate kNoDate(1899, 12, 30);   // the date boxes' "no date"
 
-QString dateBoxText(const QDateEdit *box)
-{
-    return box->date() == kNoDate ? QString() : box->date().toString(u"yyyy-MM-dd"_s);
-}
-
-void setDateBox(QDateEdit *box, const QString &text)
-{
-    const QDate d = QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s);
-    box->setDate(d.isValid() ? d : kNoDate);
-}
-
-QDateEdit *newDateBox(QWidget *parent, const QString &name)
-{
-    auto *box = new QDateEdit(parent);
-    box->setObjectName(name);
-    box->setDisplayFormat(u"yyyy/MM/dd"_s);
-    box->setCalendarPopup(true);
-    box->setMinimumDate(kNoDate);
-    box->setSpecialValueText(u" "_s);
-    box->setDate(kNoDate);
-    box->setMinimumWidth(110);
-    return box;
-}
-
-QLabel *fieldLabel(const QString &text, bool required, QWidget *parent)
-{
-    auto *l = new QLabel(required ? text + u"<font color=red>*</font>"_s : text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 constexpr TLinesGridColumn kLineColumns[] = {
     {"BM", "货品编码", "text", 90},        {"MCXH", "货品名称", "count", 140},   {"GG", "货品规格", "", 110},
     {"DW", "单位", "", 45},               {"DJ_SHL", "单机用量", "", 70},       {"SJSHLJS", "实际用量", "", 75},
@@ -155,8 +124,8 @@ TW_QG::TW_QG(QWidget *parent) : TServerDocWindow(parent)
     CD_QGD_main->SetHeaderSource([this] { return HeaderText(u"SHCH_SHL"_s); },
                                  [this] { return HeaderText(u"sblv"_s); });
     // A new rate or production quantity: the lines shown follow at once.
-    connect(m_edits.value(u"sblv"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
-    connect(m_edits.value(u"shch_shl"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
+    connect(m_header.Edit(u"sblv"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
+    connect(m_header.Edit(u"shch_shl"_s), &QLineEdit::textChanged, CD_QGD_main, &TQgdLineDataSet::Recalculate);
     ApplyEditState();
 }
 
@@ -177,80 +146,51 @@ void TW_QG::buildUi()
     // ---- header panel
     Panel2 = new QWidget(this);
     Panel2->setObjectName(u"Panel2"_s);
-    auto *grid = new QGridLayout(Panel2);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    for (int c : {1, 3, 5})
-        grid->setColumnStretch(c, 1);
+    THeaderForm &f = m_header;
+    QGridLayout *grid = f.Build(Panel2, 3);
 
     auto lineEdit = [this](const QString &field, QWidget *parent, bool readOnly) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(u"Edit_"_s + field);
-        e->setReadOnly(readOnly);
-        m_edits.insert(field.toLower(), e);
-        return e;
+        return m_header.AddEdit(field, readOnly, parent);
     };
-    auto pickField = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)()) {
-        auto *box = new QWidget(Panel2);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        QLineEdit *e = lineEdit(field, box, true);
-        h->addWidget(e, 1);
-        auto *b = new QToolButton(box);
-        b->setObjectName(btnName);
-        b->setText(u"..."_s);
-        connect(b, &QToolButton::clicked, this, slot);
-        h->addWidget(b);
-        e->installEventFilter(this);
-        e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+    auto pickField = [this](const QString &field, const QString &btnName, void (TW_QG::*slot)()) {
+        return m_header.PickField(field, btnName, this, this, slot);
+    };
+    auto dateBox = [this](const QString &field, const QString &name) {
+        QDateEdit *box = m_header.AddDateEdit(field, name, Panel2);
+        box->setMinimumWidth(110);
+        return box;
+    };
+    // A name box with its rate between it and its button.
+    auto ratePick = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)(), const QString &rateField,
+                        bool rateReadOnly) {
+        QWidget *box = pickField(field, btnName, slot);
+        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
+        rate->setMaximumWidth(60);
+        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
         return box;
     };
 
-    DateQ_Ri = newDateBox(Panel2, u"DateQ_Ri"_s);
-    grid->addWidget(fieldLabel(u"请购日期"_s, true, Panel2), 0, 0);
-    grid->addWidget(DateQ_Ri, 0, 1);
+    DateQ_Ri = dateBox(u"Q_Ri"_s, u"DateQ_Ri"_s);
+    f.Place(0, 0, u"请购日期"_s, true, DateQ_Ri);
     QLineEdit *no = lineEdit(KeyField, Panel2, true);
     no->setEnabled(false);
-    grid->addWidget(fieldLabel(u"请购单号"_s, false, Panel2), 0, 2);
-    grid->addWidget(no, 0, 3);
-    DateTop_Y_Ri = newDateBox(Panel2, u"DateTop_Y_Ri"_s);
-    grid->addWidget(fieldLabel(u"预交日期"_s, true, Panel2), 0, 4);
-    grid->addWidget(DateTop_Y_Ri, 0, 5);
+    f.Place(0, 2, u"请购单号"_s, false, no);
+    DateTop_Y_Ri = dateBox(u"Top_Y_Ri"_s, u"DateTop_Y_Ri"_s);
+    f.Place(0, 4, u"预交日期"_s, true, DateTop_Y_Ri);
 
-    grid->addWidget(fieldLabel(u"请购部门"_s, false, Panel2), 1, 0);
-    grid->addWidget(pickField(u"QGBM"_s, u"BitBtnQGBM"_s, &TW_QG::BitBtnQGBMClick), 1, 1);
-    grid->addWidget(fieldLabel(u"采购部门"_s, false, Panel2), 1, 2);
-    grid->addWidget(pickField(u"CGBM"_s, u"BitBtnCGBM"_s, &TW_QG::BitBtnCGBMClick), 1, 3);
-    grid->addWidget(fieldLabel(u"请购对象"_s, false, Panel2), 1, 4);
-    grid->addWidget(pickField(u"QGDX"_s, u"BitBtnQGDX"_s, &TW_QG::BitBtnQGDXClick), 1, 5);
+    f.Place(1, 0, u"请购部门"_s, false, pickField(u"QGBM"_s, u"BitBtnQGBM"_s, &TW_QG::BitBtnQGBMClick));
+    f.Place(1, 2, u"采购部门"_s, false, pickField(u"CGBM"_s, u"BitBtnCGBM"_s, &TW_QG::BitBtnCGBMClick));
+    f.Place(1, 4, u"请购对象"_s, false, pickField(u"QGDX"_s, u"BitBtnQGDX"_s, &TW_QG::BitBtnQGDXClick));
 
-    grid->addWidget(fieldLabel(u"请购人"_s, true, Panel2), 2, 0);
-    grid->addWidget(pickField(u"JBR"_s, u"BitBtnJBR"_s, &TW_QG::BitBtnJBRClick), 2, 1);
-    grid->addWidget(fieldLabel(u"生产单号"_s, true, Panel2), 2, 2);
-    grid->addWidget(pickField(u"SHCH_DanHao"_s, u"BitBtnSHCH"_s, &TW_QG::BitBtnSHCHClick), 2, 3);
-    grid->addWidget(fieldLabel(u"数量"_s, false, Panel2), 2, 4);
+    f.Place(2, 0, u"请购人"_s, true, pickField(u"JBR"_s, u"BitBtnJBR"_s, &TW_QG::BitBtnJBRClick));
+    f.Place(2, 2, u"生产单号"_s, true, pickField(u"SHCH_DanHao"_s, u"BitBtnSHCH"_s, &TW_QG::BitBtnSHCHClick));
     QLineEdit *prod = lineEdit(u"SHCH_SHL"_s, Panel2, true);
     prod->setEnabled(false);
-    grid->addWidget(prod, 2, 5);
+    f.Place(2, 4, u"数量"_s, false, prod);
 
-    grid->addWidget(fieldLabel(u"币别"_s, true, Panel2), 3, 0);
-    {
-        QWidget *box = pickField(u"bbcnname"_s, u"BitBtnBB"_s, &TW_QG::BitBtnBBClick);
-        QLineEdit *rate = lineEdit(u"bbru"_s, box, true);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        grid->addWidget(box, 3, 1);
-    }
-    grid->addWidget(fieldLabel(u"税别"_s, true, Panel2), 3, 2);
-    {
-        QWidget *box = pickField(u"sbmc"_s, u"BitBtnSB"_s, &TW_QG::BitBtnSBClick);
-        QLineEdit *rate = lineEdit(u"sblv"_s, box, false);   // the rate may be typed over
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        grid->addWidget(box, 3, 3);
-    }
+    f.Place(3, 0, u"币别"_s, true, ratePick(u"bbcnname"_s, u"BitBtnBB"_s, &TW_QG::BitBtnBBClick, u"bbru"_s, true));
+    // the tax rate may be typed over
+    f.Place(3, 2, u"税别"_s, true, ratePick(u"sbmc"_s, u"BitBtnSB"_s, &TW_QG::BitBtnSBClick, u"sblv"_s, false));
     {
         auto *flags = new QWidget(Panel2);
         auto *h = new QHBoxLayout(flags);
@@ -260,6 +200,8 @@ void TW_QG::buildUi()
         CheckPLiao = new QCheckBox(u"辅助料"_s, flags);
         CheckPLiao->setObjectName(u"CheckPLiao"_s);
         connect(CheckPLiao, &QCheckBox::toggled, this, &TW_QG::CheckPLiaoClick);
+        f.Register(u"SBFalt"_s, CheckSBFalt);
+        f.Register(u"PLiao"_s, CheckPLiao);
         SpeedButton15 = new QToolButton(flags);
         SpeedButton15->setObjectName(u"SpeedButton15"_s);
         SpeedButton15->setText(u"计算库存量"_s);
@@ -270,12 +212,10 @@ void TW_QG::buildUi()
         h->addWidget(SpeedButton15);
         grid->addWidget(flags, 3, 4, 1, 2);
     }
-    grid->addWidget(fieldLabel(u"单据备注"_s, false, Panel2), 4, 0);
-    grid->addWidget(lineEdit(u"bz"_s, Panel2, false), 4, 1, 1, 3);
-    grid->addWidget(fieldLabel(u"制单人"_s, false, Panel2), 4, 4);
+    f.Place(4, 0, u"单据备注"_s, false, lineEdit(u"bz"_s, Panel2, false), 3);
     QLineEdit *maker = lineEdit(u"zdr"_s, Panel2, true);
     maker->setEnabled(false);
-    grid->addWidget(maker, 4, 5);
+    f.Place(4, 4, u"制单人"_s, false, maker);
     for (const char *f : {"QGBMID", "bm_bh", "QGDX_BH", "ygid", "bbid", "sbid", "zdr_bh"}) {
         QLineEdit *e = lineEdit(QLatin1String(f), Panel2, false);
         e->setVisible(false);
@@ -293,15 +233,16 @@ void TW_QG::buildUi()
 
     // The state, the closed flag and the creation time: a last column of the
     // header grid, the creation moment wide enough for its date and time.
-    grid->addWidget(fieldLabel(u"状态"_s, false, Panel2), 0, 6);
+    grid->addWidget(f.Label(u"状态"_s), 0, 6);
     EditStatus->setParent(Panel2);
     grid->addWidget(EditStatus, 0, 7);
     CheckFalt = new QCheckBox(u"已结清"_s, Panel2);
     CheckFalt->setObjectName(u"CheckFalt"_s);
     CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckFalt->setFocusPolicy(Qt::NoFocus);
+    f.Register(u"Falt"_s, CheckFalt);
     grid->addWidget(CheckFalt, 1, 7);
-    grid->addWidget(fieldLabel(u"建单日期"_s, false, Panel2), 2, 6);
+    grid->addWidget(f.Label(u"建单日期"_s), 2, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
     created->setEnabled(false);
     created->setMinimumWidth(created->fontMetrics().horizontalAdvance(u"2026/12/13 04:22:16"_s) + 16);
@@ -345,50 +286,14 @@ void TW_QG::buildUi()
     layout->addWidget(new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, this));
 }
 
-bool TW_QG::eventFilter(QObject *watched, QEvent *event)
-{
-    // A double click on a name box clicks its "..." button.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
-            if (b->isEnabled() && b->isVisibleTo(this))
-                b->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QString TW_QG::HeaderText(const QString &field) const
 {
-    if (field.compare(u"Q_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateQ_Ri);
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateTop_Y_Ri);
-    if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        return CheckSBFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
-        return CheckPLiao->isChecked() ? u"T"_s : u"F"_s;
-    if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        return CheckFalt->isChecked() ? u"T"_s : u"F"_s;
-    if (QLineEdit *e = m_edits.value(field.toLower()))
-        return e->text();
-    return {};
+    return m_header.Text(field).value_or(QString());
 }
 
 void TW_QG::SetHeaderText(const QString &field, const QString &text)
 {
-    if (field.compare(u"Q_Ri"_s, Qt::CaseInsensitive) == 0)
-        setDateBox(DateQ_Ri, text);
-    else if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        setDateBox(DateTop_Y_Ri, text);
-    else if (field.compare(u"SBFalt"_s, Qt::CaseInsensitive) == 0)
-        CheckSBFalt->setChecked(text.trimmed() == u"T"_s);
-    else if (field.compare(u"PLiao"_s, Qt::CaseInsensitive) == 0)
-        CheckPLiao->setChecked(text.trimmed() == u"T"_s);
-    else if (field.compare(u"Falt"_s, Qt::CaseInsensitive) == 0)
-        CheckFalt->setChecked(text.trimmed() == u"T"_s);
-    else if (QLineEdit *e = m_edits.value(field.toLower()))
-        e->setText(text);
+    m_header.SetValue(field, text);
 }
 
 QString TW_QG::Number() const
@@ -404,7 +309,7 @@ TClientDataSet *TW_QG::GoodsLineDataSet()
 QString TW_QG::GoodsHeaderText(const QString &field) const
 {
     if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return dateBoxText(DateTop_Y_Ri);
+        return m_header.Text(field).value_or(QString());
     return {};
 }
 
@@ -462,7 +367,7 @@ void TW_QG::openDoc(const QString &number)
     } catch (const TDbError &e) {
         if (AfterDone()) {
             // The requisition is stored: the controls keep showing it, under its number.
-            if (QLineEdit *e = m_edits.value(KeyField.toLower()))
+            if (QLineEdit *e = m_header.Edit(KeyField))
                 e->setText(number);
             return;
         }
@@ -498,16 +403,11 @@ void TW_QG::LoadDocLines()
 void TW_QG::showHeader()
 {
     const bool has = CD_QGD_top->Active() && !CD_QGD_top->IsEmpty();
-    const QSignalBlocker quietRate(m_edits.value(u"sblv"_s));
-    const QSignalBlocker quietQty(m_edits.value(u"shch_shl"_s));
+    const QSignalBlocker quietRate(m_header.Edit(u"sblv"_s));
+    const QSignalBlocker quietQty(m_header.Edit(u"shch_shl"_s));
     auto value = [&](const QString &field) { return has ? CD_QGD_top->AsString(field) : QString(); };
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
-        it.value()->setText(value(it.value()->objectName().mid(5)));   // "Edit_" + field
-    setDateBox(DateQ_Ri, value(u"Q_Ri"_s));
-    setDateBox(DateTop_Y_Ri, value(u"Top_Y_Ri"_s));
-    CheckSBFalt->setChecked(value(u"SBFalt"_s).trimmed() == u"T"_s);
-    CheckPLiao->setChecked(value(u"PLiao"_s).trimmed() == u"T"_s);
-    CheckFalt->setChecked(value(u"Falt"_s).trimmed() == u"T"_s);
+    for (const QString &field : m_header.Fields())   // the line edits, the date and the flag boxes
+        m_header.SetValue(field, value(field));
 }
 
 TDataSet *TW_QG::BrowseDataSet() const

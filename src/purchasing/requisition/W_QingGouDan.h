@@ -25,6 +25,7 @@
 
 #include "core/goodspick.h"
 #include "docwindow/serverdocwindow.h"
+#include "purchasing/docwindow/serverheaderstyle.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QHash>
@@ -160,7 +161,6 @@ protected:
     // Unaudit: only a requisition that is not settled.
     bool AuditAllowed(bool audited) override;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -174,7 +174,7 @@ private:
     TSaveResult callServer(Requisition::TDocAction action);
     void hidePriceColumns();
 
-    QHash<QString, QLineEdit *> m_edits;   // by field name in lower case
+    THeaderForm m_header{PurchaseHeaders::ServerStyle()};   // the header controls by field
     Requisition::TDocAction m_action = Requisition::TDocAction::None;
     Requisition::TDocAction m_sent = Requisition::TDocAction::None;   // the action last sent
     TSaveResult m_last;

@@ -1,0 +1,287 @@
+#include "docwindow/headerform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString MomentFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+// A double click on a pick field's name box clicks the "..." button kept in
+// its "pickButton", while the button is enabled and would show with the owner.
+class TPickClicks : public QObject {
+public:
+    explicit TPickClicks(QWidget *owner) : QObject(owner), m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (auto *b = qobject_cast<QToolButton *>(watched->property("pickButton").value<QObject *>())) {
+                if (b->isEnabled() && b->isVisibleTo(m_owner))
+                    b->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_owner;
+};
+} // namespace
+
+QGridLayout *THeaderForm::Build(QWidget *panel, int stretchPairs)
+{
+    m_panel = panel;
+    m_grid = new QGridLayout(panel);
+    m_grid->setContentsMargins(4, 2, 4, 2);
+    m_grid->setHorizontalSpacing(m_style.horizontalSpacing);
+    m_grid->setVerticalSpacing(2);
+    for (int p = 0; p < stretchPairs; ++p)
+        m_grid->setColumnStretch(p * 2 + 1, 1);
+    return m_grid;
+}
+
+QFrame *THeaderForm::NewPanel(QWidget *owner, const QString &name, int stretchPairs)
+{
+    auto *panel = new QFrame(owner);
+    panel->setObjectName(name);
+    Build(panel, stretchPairs);
+    return panel;
+}
+
+// ============================================================== parts
+
+QLabel *THeaderForm::Label(const QString &text, bool required, QWidget *parent) const
+{
+    auto *l = new QLabel(required ? text + m_style.requiredMark : text, parent ? parent : m_panel);
+    if (m_style.labelAlignment)
+        l->setAlignment(m_style.labelAlignment);
+    return l;
+}
+
+QToolButton *THeaderForm::Dots(const QString &name, QWidget *parent) const
+{
+    auto *b = new QToolButton(parent ? parent : m_panel);
+    b->setObjectName(name);
+    b->setText(u"..."_s);
+    return b;
+}
+
+QWidget *THeaderForm::Pair(QWidget *a, QWidget *b, QWidget *c, int aStretch, int bStretch, QWidget *parent) const
+{
+    auto *w = new QWidget(parent ? parent : m_panel);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    h->addWidget(a, aStretch);
+    h->addWidget(b, bStretch);
+    if (c)
+        h->addWidget(c);
+    return w;
+}
+
+QWidget *THeaderForm::pickBox(const QString &field, const QString &buttonName, QWidget *owner, QWidget *parent,
+                              QToolButton **button)
+{
+    auto *box = new QWidget(parent ? parent : m_panel);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    QLineEdit *e = AddEdit(field, true, box);
+    h->addWidget(e, 1);
+    QToolButton *b = Dots(buttonName, box);
+    h->addWidget(b);
+    if (!m_pickClicks)
+        m_pickClicks = new TPickClicks(owner);
+    e->installEventFilter(m_pickClicks);
+    e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+    *button = b;
+    return box;
+}
+
+// ============================================================== placement
+
+void THeaderForm::Place(int r, int c, const QString &caption, bool required, QWidget *field, int span)
+{
+    Place(r, c, Label(caption, required), field, span);
+}
+
+void THeaderForm::Place(int r, int c, QWidget *label, QWidget *field, int span)
+{
+    m_grid->addWidget(label, r, c);
+    if (span == 1)
+        m_grid->addWidget(field, r, c + 1);
+    else
+        m_grid->addWidget(field, r, c + 1, 1, span);
+}
+
+// ============================================================== fields
+
+QLineEdit *THeaderForm::AddEdit(const QString &field, bool readOnly, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(m_style.editPrefix + field);
+    e->setReadOnly(readOnly);
+    Register(field, e);
+    return e;
+}
+
+QLineEdit *THeaderForm::AddShownEdit(const QString &field, QWidget *parent)
+{
+    QLineEdit *e = AddEdit(field, true, parent);
+    e->setEnabled(false);
+    return e;
+}
+
+void THeaderForm::MarkStateBox(QLineEdit *state)
+{
+    state->setFocusPolicy(Qt::NoFocus);
+    QPalette p = state->palette();
+    p.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
+    state->setPalette(p);
+}
+
+QDateEdit *THeaderForm::AddDateEdit(const QString &field, const QString &name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(u"yyyy/MM/dd"_s);
+    d->setMinimumDate(m_style.noDate);
+    d->setSpecialValueText(u" "_s);
+    if (m_style.startEmpty)
+        d->setDate(m_style.noDate);
+    Register(field, d);
+    return d;
+}
+
+void THeaderForm::Register(const QString &field, QWidget *control, bool written)
+{
+    m_fields.insert(field.toLower(), {field, control, written});
+}
+
+QWidget *THeaderForm::Control(const QString &field) const
+{
+    return m_fields.value(field.toLower()).control;
+}
+
+QLineEdit *THeaderForm::Edit(const QString &field) const
+{
+    return qobject_cast<QLineEdit *>(Control(field));
+}
+
+QDateEdit *THeaderForm::DateEdit(const QString &field) const
+{
+    return qobject_cast<QDateEdit *>(Control(field));
+}
+
+QStringList THeaderForm::Fields() const
+{
+    QStringList fields;
+    for (const TEntry &e : m_fields)
+        fields << e.field;
+    return fields;
+}
+
+std::optional<QString> THeaderForm::Text(const QString &field) const
+{
+    QWidget *w = Control(field);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *b = qobject_cast<QCheckBox *>(w))
+        return b->isChecked() ? u"T"_s : u"F"_s;
+    if (auto *d = qobject_cast<QDateEdit *>(w))
+        return d->date() == d->minimumDate() ? QString() : DateText(d->date());
+    if (auto *t = qobject_cast<QDateTimeEdit *>(w))
+        return t->dateTime() == t->minimumDateTime() ? QString() : t->dateTime().toString(MomentFormat);
+    return std::nullopt;
+}
+
+bool THeaderForm::SetValue(const QString &field, const QVariant &value)
+{
+    const TEntry entry = m_fields.value(field.toLower());
+    QWidget *w = entry.control;
+    if (!w)
+        return false;
+    if (!entry.written)
+        return true;
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(ValueText(value));
+    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+        c->setCurrentText(ValueText(value));
+    } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+        b->setChecked(ValueText(value).trimmed() == u"T"_s);
+    } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
+        const QDate day = DateOf(value);
+        d->setDate(day.isValid() ? day : d->minimumDate());
+    } else if (auto *t = qobject_cast<QDateTimeEdit *>(w)) {
+        const QString text = ValueText(value).trimmed();
+        QDateTime moment = QDateTime::fromString(text.left(19), MomentFormat);
+        if (!moment.isValid()) {
+            const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+            moment = day.isValid() ? QDateTime(day, QTime(0, 0)) : t->minimumDateTime();
+        }
+        t->setDateTime(moment);
+    }
+    return true;
+}
+
+void THeaderForm::Clear()
+{
+    for (const TEntry &entry : std::as_const(m_fields)) {
+        if (!entry.written)
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(entry.control))
+            e->clear();
+        else
+            SetValue(entry.field, QString());
+    }
+}
+
+QString THeaderForm::ValueText(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return m_style.moments ? v.toDateTime().toString(MomentFormat) : v.toString();
+    case QMetaType::QDate:
+        return m_style.moments ? v.toDate().toString(Qt::ISODate) : v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+QDate THeaderForm::DateOf(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    const QString text = v.toString().trimmed().left(10);
+    return m_style.dateFormat.isEmpty() ? QDate::fromString(text, Qt::ISODate)
+                                        : QDate::fromString(text, m_style.dateFormat);
+}
+
+QString THeaderForm::DateText(const QDate &d) const
+{
+    return m_style.dateFormat.isEmpty() ? d.toString(Qt::ISODate) : d.toString(m_style.dateFormat);
+}
