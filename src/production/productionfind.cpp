@@ -77,6 +77,10 @@ TProductionFindForm::TProductionFindForm(QWidget *ownerWindow, TFindOwner *owner
     RadioButton3 = Radio(Void);
     RadioButton4 = Radio(All);
     RadioButton5 = Radio(Unaudited);
+    // Enter on a focused button presses it here, as the production windows' dialogs do.
+    for (QPushButton *b : {BitBtnDates, BitBtnContent, BitBtnSelect, BitBtnExit})
+        if (b)
+            b->setAutoDefault(true);
 }
 
 void TProductionFindForm::showEvent(QShowEvent *event)
