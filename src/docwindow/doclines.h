@@ -23,6 +23,10 @@ namespace DocLines {
 // The columns on the lines grid, kept in their own order (the position
 // follows it), one footer row, the footer and odd-row colours, bound to lines.
 void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSet *lines);
+// The users' display formats on the quantity, price and amount columns that
+// the grid shows; an empty format leaves a column as it is.
+void ApplyFormats(TDBGridEh *grid, const TDocWindowShell::TRights &rights, const QStringList &qty,
+                  const QStringList &price, const QStringList &amount);
 // The menu drops down where the grid is right-clicked.
 void PopupOnRightClick(TDBGridEh *grid, QMenu *menu);
 // Removes the current line once the user agrees; says so when there is none.

@@ -381,14 +381,7 @@ void TStockDocWindow::FormShow()
     if (m_consts.ReceivingCode != 0)
         GoodsPick::Register(m_consts.ReceivingCode, this);
     TDocWindowShell::FormShow();
-    auto format = [this](const QString &field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(field);
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format(u"shl"_s, m_rights.QtyFormat);
-    format(u"jj"_s, m_rights.PriceFormat);
-    format(u"jejs"_s, m_rights.AmountFormat);
+    DocLines::ApplyFormats(DBGridEh1, m_rights, {u"shl"_s}, {u"jj"_s}, {u"jejs"_s});
     LoadNewestDocument();
     LoadBrowseList();
 }

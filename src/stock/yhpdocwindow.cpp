@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "docwindow/doclines.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -348,14 +349,7 @@ void TYHPDocWindow::FormShow()
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     GoodsPick::Register(m_consts.FuncId, this);
     TServerDocWindow::FormShow();
-    auto format = [this](const QString &field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(field);
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format(u"DNU"_s, m_rights.QtyFormat);
-    format(u"DJJ"_s, m_rights.PriceFormat);
-    format(u"DJEjs"_s, m_rights.AmountFormat);
+    DocLines::ApplyFormats(DBGridEh1, m_rights, {u"DNU"_s}, {u"DJJ"_s}, {u"DJEjs"_s});
     LoadDocument(QString());   // an empty document until the user browses or finds one
     LoadBrowseList();
 }

@@ -374,16 +374,8 @@ void TPurchaseDocWindow::FormShow()
     PurchaseDocs::SetOpenTarget(FuncId(), this);
     TDocWindowShell::FormShow();
 
-    auto format = [this](const char *field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(L(field));
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format("shl", m_rights.QtyFormat);
-    for (const char *f : PriceFields)
-        format(f, m_rights.PriceFormat);
-    for (const char *f : AmountFields)
-        format(f, m_rights.AmountFormat);
+    DocLines::ApplyFormats(DBGridEh1, m_rights, {L("shl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
+                           {L(AmountFields[0]), L(AmountFields[1]), L(AmountFields[2])});
     applyPriceRights();
 
     LoadNewestDoc();
