@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +61,18 @@ TSaveResult RunDocStep(const std::function<void()> &step)
 TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent) {}
 
 TDocWindowShell::~TDocWindowShell() = default;
+
+QVBoxLayout *TDocWindowShell::NewFrame(const char *toolbarOrder, const QString &barName)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QToolBar *bar = BuildShell(toolbarOrder);
+    if (!barName.isEmpty())
+        bar->setObjectName(barName);
+    layout->addWidget(bar);
+    return layout;
+}
 
 QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
 {

@@ -38,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class TDataSet;
 
 // ---------------------------------------------------------------- texts of the shell
@@ -162,6 +163,9 @@ protected:
     // The toolbar (returned, for the window's layout), the audit and print
     // menus and EditStatus. Called once, first thing, from the window's own building.
     QToolBar *BuildShell(const char *toolbarOrder = StandardToolbar);
+    // The window's column without margins with BuildShell's toolbar on top
+    // (named barName when given), for the header and lines below it.
+    QVBoxLayout *NewFrame(const char *toolbarOrder, const QString &barName = {});
 
     // ---- the kind
     virtual int FunctionId() const = 0;

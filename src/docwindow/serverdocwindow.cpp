@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -418,4 +420,19 @@ void TServerDocWindow::DeleteCurrentLine(TClientDataSet *lines, bool noDefault)
                        QMessageBox::Yes | QMessageBox::No, noDefault ? QMessageBox::No : QMessageBox::NoButton)
         == QMessageBox::Yes)
         lines->Delete();   // only in the window until the save
+}
+
+// ============================================================== the frame
+
+void TServerDocWindow::BuildPanelFrame(const char *toolbarOrder, const QString &barName,
+                                       const std::function<QWidget *()> &header,
+                                       const std::function<QWidget *()> &grid)
+{
+    QVBoxLayout *layout = NewFrame(toolbarOrder, barName);
+    m_hiddenFields = new QWidget(this);
+    m_hiddenFields->hide();
+    layout->addWidget(header());
+    layout->addWidget(grid(), 1);
+    NPrA->setText(QStringLiteral("&A 打印预览 "));
+    NPrB->setText(QStringLiteral("&B 打印预览(不打印单价)"));
 }

@@ -170,6 +170,14 @@ protected:
     bool NotSettled(const QString &table, const QString &keyField, QCheckBox *settledBox = nullptr);
     void RunAudit(bool audited);
 
+    // ---- the frame
+    // The toolbar, the header panel over the lines grid, and the previews
+    // captioned with and without prices. m_hiddenFields, the holder of the
+    // fields never shown, exists before header() is called.
+    void BuildPanelFrame(const char *toolbarOrder, const QString &barName, const std::function<QWidget *()> &header,
+                         const std::function<QWidget *()> &grid);
+    QWidget *m_hiddenFields = nullptr;
+
     // ---- lines
     // The lines grid "DBGridEh1": read-only columns with their footers (adjust:
     // the window's own touches to a column), the footer row and its colours,

@@ -170,23 +170,13 @@ TYHPDocWindow::~TYHPDocWindow()
 
 void TYHPDocWindow::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12");
-    bar->setObjectName(u"ToolBarM"_s);
-    layout->addWidget(bar);
-
-    m_hiddenFields = new QWidget(this);
-    m_hiddenFields->hide();
-    layout->addWidget(buildHeader());
-    buildGrid();
-    layout->addWidget(DBGridEh1, 1);
-
+    BuildPanelFrame("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12", u"ToolBarM"_s, [this] { return buildHeader(); },
+                    [this] {
+                        buildGrid();
+                        return DBGridEh1;
+                    });
     PMSh = PopupMenu2;
     PMPr = PopupMenu3;
-    NPrA->setText(u"&A 打印预览 "_s);
-    NPrB->setText(u"&B 打印预览(不打印单价)"_s);
     m_editControls << PanelM;
 }
 

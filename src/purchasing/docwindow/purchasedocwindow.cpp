@@ -114,12 +114,7 @@ void TPurchaseDocWindow::bindEdit(const QString &field, QLineEdit *edit)
 
 void TPurchaseDocWindow::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    QToolBar *bar = BuildShell();
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame(StandardToolbar);
 
     m_hiddenFields = new QWidget(this);
     m_hiddenFields->hide();

@@ -120,13 +120,7 @@ TW_PO::~TW_PO()
 
 void TW_PO::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    // ---- toolbar
-    QToolBar *bar = BuildShell("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
 
     // ---- header panel
     Panel2 = new QWidget(this);

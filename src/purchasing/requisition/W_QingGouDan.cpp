@@ -136,12 +136,7 @@ TW_QG::~TW_QG()
 
 void TW_QG::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    QToolBar *bar = BuildShell("1 2 3 4 5 6 7 8 9 10 11 | 13 14 | 12");
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame("1 2 3 4 5 6 7 8 9 10 11 | 13 14 | 12");
 
     // ---- header panel
     Panel2 = new QWidget(this);
