@@ -10,6 +10,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "docwindow/headerform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -387,6 +388,23 @@ bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines
         Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
         return false;
     }
+}
+
+bool TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines,
+                                   const QString &no, bool &quiet)
+{
+    form.Clear();
+    quiet = true;
+    const bool ok = ReadDocRows(header, lines, no);
+    quiet = false;
+    if (!ok) {
+        header->Close();
+        return false;
+    }
+    if (header->RecordCount() > 0)
+        for (const QString &f : header->FieldNames())
+            form.SetValue(f, header->FieldByName(f));
+    return true;
 }
 
 bool TServerDocWindow::ReadDocList(TClientDataSet *list, const QString &statement)

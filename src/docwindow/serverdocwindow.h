@@ -33,6 +33,7 @@
 
 class QAbstractItemView;
 class QCheckBox;
+class THeaderForm;
 class TClientDataSet;
 class TDBGridEh;
 class TProvider;
@@ -200,6 +201,11 @@ protected:
     // The header row ("Doc") and the lines ("Lines") of document no. False
     // for no number, or when the server failed (said).
     bool ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no);
+    // The header form emptied, then document no read with quiet set (see
+    // ComputeLinesOnChange) and its header row shown in the form. False when
+    // not read: the header dataset is closed.
+    bool ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines, const QString &no,
+                     bool &quiet);
     // The window's list by a statement; false when the server failed (said).
     bool ReadDocList(TClientDataSet *list, const QString &statement);
     // What is being typed in a cell of the grid counts.

@@ -108,16 +108,7 @@ TSaveResult ReadAnswer(const QVariantList &args)
 
 namespace {
 
-const QString Caption = u"系统提示"_s;
-const QString CaptionShort = u"提示"_s;
-const QString SavedText = u"数据保存成功！"_s;
-const QString SavedCaption = u"提示信息"_s;
 const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
-const QString ActionFailedText = u"数据处理不成功！"_s;
-const QString StateAudited = u"已审核"_s;
-const QString StateUnaudited = u"未审核"_s;
-const QString StateVoid = u"已作废"_s;
-const QString NoRightText = u"对不起！您没有这个权限,请联系管理员。"_s;
 
 QString valueText(const QVariant &v)
 {
@@ -157,8 +148,8 @@ TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     buildUi();
-    m_rules = {.priced = TPricedPrint::OneOrRefused, .direct = TDirectPrint::Unpriced, .directCaption = CaptionShort,
-               .askOnClose = true};
+    m_rules = {.priced = TPricedPrint::OneOrRefused, .direct = TDirectPrint::Unpriced,
+               .directCaption = ShellTexts::CaptionShort, .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state
 }
@@ -429,17 +420,9 @@ void TYHPDocWindow::emptyLines()
 
 void TYHPDocWindow::LoadDocument(const QString &no)
 {
-    clearHeader();
-    m_computing = true;
-    const bool ok = ReadDocRows(CDM, CDD, no);
-    m_computing = false;
-    if (!ok) {
-        CDM->Close();
+    if (!ShowDocRows(m_header, CDM, CDD, no, m_computing)) {
         emptyLines();
     } else {
-        if (CDM->RecordCount() > 0)
-            for (const QString &f : CDM->FieldNames())
-                setHeaderValue(f, CDM->FieldByName(f));
         if (!CDD->HasField(u"DJEjs"_s) || CDD->FieldNames().isEmpty())
             emptyLines();
         for (int r = 0; r < CDD->RecordCount(); ++r)
@@ -533,7 +516,7 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
     if (m_rights.UserCode != m_rights.Supervisor
         && !CheckMakerCode(L(m_consts.MasterTable), u"Mzdrid"_s, u"Mno"_s, no)) {
         const TDocMessage m = DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText());
-        Shell::Message(this, m.text, verb == TDocVerb::Delete ? CaptionShort : m.caption, m.icon);
+        Shell::Message(this, m.text, verb == TDocVerb::Delete ? ShellTexts::CaptionShort : m.caption, m.icon);
         return false;
     }
     return true;
@@ -633,7 +616,7 @@ bool TYHPDocWindow::saveDoc()
                 }
     }
     if (!refusal.isEmpty()) {
-        Shell::Message(this, refusal, Caption, QMessageBox::Information);
+        Shell::Message(this, refusal, ShellTexts::Caption, QMessageBox::Information);
         return false;
     }
     return PostDoc().IsDone();   // refused: still editing, everything the user typed kept
@@ -648,7 +631,7 @@ void TYHPDocWindow::DocSaved(const TSaveResult &saved)
 {
     const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
     const QString no = saved.docNo;
-    Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
+    Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     LogDocAction(m_consts.TitleText(), caption, no);
     ToggleEditMode();
     setHeaderValue(u"Mno"_s, no);
@@ -680,8 +663,8 @@ TSaveResult TYHPDocWindow::WriteAudit(bool audited)
 // the sentence alone, the database's or server's words under the details.
 TAnswerWords TYHPDocWindow::AnswerWords(const TSaveResult &, bool audit) const
 {
-    const QString text = !audit && (m_action == DocAdd || m_action == DocEdit) ? SaveFailedText : ActionFailedText;
-    return {text, CaptionShort, QMessageBox::NoIcon, true, false};
+    const QString text = !audit && (m_action == DocAdd || m_action == DocEdit) ? SaveFailedText : ShellTexts::Failed;
+    return {text, ShellTexts::CaptionShort, QMessageBox::NoIcon, true, false};
 }
 
 void TYHPDocWindow::SpeedButton6Click()
@@ -699,8 +682,8 @@ bool TYHPDocWindow::ConfirmVoidOrDelete(bool voiding)
 {
     const TDocMessage ask =
         DocMessages::Confirm(voiding ? TDocVerb::Void : TDocVerb::Delete, DocNo(), m_consts.NumberLabelText());
-    return Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No)
+    return Shell::Message(this, ask.text, ShellTexts::CaptionShort, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 
