@@ -110,15 +110,6 @@ namespace {
 
 const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
 
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 QString L(const char *s)
 {
     return QString::fromUtf8(s);
@@ -610,7 +601,7 @@ bool TYHPDocWindow::saveDoc()
     if (refusal.isEmpty()) {
         for (int r = 0; r < CDD->RecordCount(); ++r)
             for (const QString &f : {u"DNU"_s, u"DJJ"_s})
-                if (!IsNumberText(valueText(CDD->Value(r, f)).trimmed())) {
+                if (!IsNumberText(m_header.ValueText(CDD->Value(r, f)).trimmed())) {
                     refusal = (f == u"DNU"_s ? u"数量"_s : u"单价"_s) + u"必须是数字"_s;
                     break;
                 }

@@ -53,15 +53,6 @@ QString L(const char *s)
     return QString::fromUtf8(s);
 }
 
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 QStringList split(const char *s)
 {
     return QString::fromUtf8(s).split(u',', Qt::SkipEmptyParts);
@@ -668,7 +659,7 @@ TSaveResult TFacilityDocWindow::SaveDoc()
             refusal = L(h.Caption) + u"必须是数字"_s;
     for (int r = 0; r < CDM->RecordCount() && refusal.isEmpty(); ++r)
         for (const TLineColumn &lc : m_consts.Lines)
-            if (lc.Kind == TLineKind::Number && !UtilityCalc::IsNumberText(valueText(CDM->Value(r, L(lc.Field))))) {
+            if (lc.Kind == TLineKind::Number && !UtilityCalc::IsNumberText(m_header.ValueText(CDM->Value(r, L(lc.Field))))) {
                 refusal = u"第 %1 行的 %2 不是有效的数字，请重新输入。"_s.arg(r + 1).arg(
                     L(lc.Title).replace(u'|', QString()));
                 break;
