@@ -27,6 +27,9 @@ void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSe
 // the grid shows; an empty format leaves a column as it is.
 void ApplyFormats(TDBGridEh *grid, const TDocWindowShell::TRights &rights, const QStringList &qty,
                   const QStringList &price, const QStringList &amount);
+// A read-only column without a title button, appended to columns and
+// returned for the window's own touches.
+TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QString &title, int width);
 // The menu drops down where the grid is right-clicked.
 void PopupOnRightClick(TDBGridEh *grid, QMenu *menu);
 // Removes the current line once the user agrees; says so when there is none.

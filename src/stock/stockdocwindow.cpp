@@ -257,11 +257,7 @@ void TStockDocWindow::buildGrid()
     const bool amounts = !RightRefuses(m_rights.JE);
     QVector<TColumnEh> cols;
     auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
-        TColumnEh c(field, title, width);
-        c.ReadOnly = true;
-        c.TitleButton = false;
-        cols << c;
-        return cols.last();
+        return DocLines::AddColumn(cols, field, title, width);
     };
     col(u"DNoJs"_s, u"No."_s, 36);
     if (m_consts.IsStocktake())

@@ -249,11 +249,7 @@ void TYHPDocWindow::buildGrid()
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     QVector<TColumnEh> cols;
     auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
-        TColumnEh c(field, title, width);
-        c.ReadOnly = true;
-        c.TitleButton = false;
-        cols << c;
-        return cols.last();
+        return DocLines::AddColumn(cols, field, title, width);
     };
     col(u"DBM"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
     col(u"DMC"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
