@@ -32,21 +32,6 @@ TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QS
     return columns.last();
 }
 
-void ApplyFormats(TDBGridEh *grid, const TDocWindowShell::TRights &rights, const QStringList &qty,
-                  const QStringList &price, const QStringList &amount)
-{
-    auto format = [grid](const QStringList &fields, const QString &fmt) {
-        for (const QString &field : fields) {
-            const int c = grid->ColumnByField(field);
-            if (c >= 0 && !fmt.isEmpty())
-                grid->SetColumnDisplayFormat(c, fmt);
-        }
-    };
-    format(qty, rights.QtyFormat);
-    format(price, rights.PriceFormat);
-    format(amount, rights.AmountFormat);
-}
-
 void PopupOnRightClick(TDBGridEh *grid, QMenu *menu)
 {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -23,10 +23,6 @@ namespace DocLines {
 // The columns on the lines grid, kept in their own order (the position
 // follows it), one footer row, the footer and odd-row colours, bound to lines.
 void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSet *lines);
-// The users' display formats on the quantity, price and amount columns that
-// the grid shows; an empty format leaves a column as it is.
-void ApplyFormats(TDBGridEh *grid, const TDocWindowShell::TRights &rights, const QStringList &qty,
-                  const QStringList &price, const QStringList &amount);
 // A read-only column without a title button, appended to columns and
 // returned for the window's own touches.
 TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QString &title, int width);

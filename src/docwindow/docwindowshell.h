@@ -28,6 +28,7 @@
 #include "platform/dataset/saveresult.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -40,6 +41,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class TDataSet;
+class TDBGridEh;
 
 // ---------------------------------------------------------------- texts of the shell
 
@@ -168,6 +170,10 @@ protected:
     // The window's column without margins with BuildShell's toolbar on top
     // (named barName when given), for the header and lines below it.
     QVBoxLayout *NewFrame(const char *toolbarOrder, const QString &barName = {});
+    // The user's display formats on the quantity, price and amount columns
+    // that the grid shows; an empty format leaves a column as it is.
+    void ApplyDisplayFormats(TDBGridEh *grid, const QStringList &qty, const QStringList &price,
+                             const QStringList &amount) const;
 
     // ---- the kind
     virtual int FunctionId() const = 0;

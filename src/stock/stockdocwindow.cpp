@@ -377,7 +377,7 @@ void TStockDocWindow::FormShow()
     if (m_consts.ReceivingCode != 0)
         GoodsPick::Register(m_consts.ReceivingCode, this);
     TDocWindowShell::FormShow();
-    DocLines::ApplyFormats(DBGridEh1, m_rights, {u"shl"_s}, {u"jj"_s}, {u"jejs"_s});
+    ApplyDisplayFormats(DBGridEh1, {u"shl"_s}, {u"jj"_s}, {u"jejs"_s});
     LoadNewestDocument();
     LoadBrowseList();
 }

@@ -317,7 +317,7 @@ void TYHPDocWindow::FormShow()
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     GoodsPick::Register(m_consts.FuncId, this);
     TServerDocWindow::FormShow();
-    DocLines::ApplyFormats(DBGridEh1, m_rights, {u"DNU"_s}, {u"DJJ"_s}, {u"DJEjs"_s});
+    ApplyDisplayFormats(DBGridEh1, {u"DNU"_s}, {u"DJJ"_s}, {u"DJEjs"_s});
     LoadDocument(QString());   // an empty document until the user browses or finds one
     LoadBrowseList();
 }

@@ -369,8 +369,8 @@ void TPurchaseDocWindow::FormShow()
     PurchaseDocs::SetOpenTarget(FuncId(), this);
     TDocWindowShell::FormShow();
 
-    DocLines::ApplyFormats(DBGridEh1, m_rights, {L("shl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
-                           {L(AmountFields[0]), L(AmountFields[1]), L(AmountFields[2])});
+    ApplyDisplayFormats(DBGridEh1, {L("shl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
+                        {L(AmountFields[0]), L(AmountFields[1]), L(AmountFields[2])});
     applyPriceRights();
 
     LoadNewestDoc();

@@ -18,6 +18,7 @@
 #include "purchasing/doctarget.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
+#include "purchasing/purchaseheader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,11 +146,8 @@ void TW_PO::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, QToolButton *&btn, const QString &btnName, void (TW_PO::*slot)(),
                         const QString &rateField, bool rateReadOnly) {
-        QWidget *box = pickField(Panel2, field, btn, btnName, slot);
-        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        return box;
+        return PurchaseHeader::WithRate(m_header, pickField(Panel2, field, btn, btnName, slot), rateField,
+                                        rateReadOnly);
     };
 
     // The number field is never typed in: the server issues the number.
@@ -203,10 +201,7 @@ void TW_PO::buildUi()
     EditDanJiaSB = new QLineEdit(Panel2);
     EditDanJiaSB->setObjectName(u"EditDanJiaSB"_s);
     EditDanJiaSB->setVisible(false);
-    CheckPrint = new QCheckBox(u"打印"_s, this);
-    CheckPrint->setObjectName(u"CheckPrint"_s);
-    CheckPrint->setChecked(true);
-    CheckPrint->setVisible(false);
+    CheckPrint = PurchaseHeader::NewPrintBox(this);
 
     // The state and the settled flag stay readable in both states, so they live beside the panel.
     auto *top = new QHBoxLayout;
@@ -215,11 +210,7 @@ void TW_PO::buildUi()
     auto *side = new QVBoxLayout;
     side->addWidget(new QLabel(u"状态"_s, this));
     side->addWidget(EditStatus);
-    CheckFalt = new QCheckBox(u"已结清"_s, this);
-    CheckFalt->setObjectName(u"CheckFalt"_s);
-    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
-    CheckFalt->setFocusPolicy(Qt::NoFocus);
-    f.Register(u"Falt"_s, CheckFalt);
+    CheckFalt = PurchaseHeader::NewSettledBox(f, this);
     side->addWidget(CheckFalt);
     side->addStretch();
     top->addLayout(side);
@@ -332,11 +323,8 @@ void TW_PO::FormShow()
     GoodsPick::Register(GoodsPick::PurchaseOrder, this);
     TServerDocWindow::FormShow();
 
-    for (const char *f : {"Qing_SHL", "Jshljs", "shl", "Y_SHL", "Jiao_Shl"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
-    for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"Qing_SHL"_s, u"Jshljs"_s, u"shl"_s, u"Y_SHL"_s, u"Jiao_Shl"_s},
+                        {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
     HidePriceColumns(DBGridEh1, {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
 
     LoadFirstDoc();

@@ -18,6 +18,7 @@
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/requisition/W_Find_QingGouDan.h"
+#include "purchasing/purchaseheader.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
@@ -158,11 +159,7 @@ void TW_QG::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)(), const QString &rateField,
                         bool rateReadOnly) {
-        QWidget *box = pickField(field, btnName, slot);
-        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        return box;
+        return PurchaseHeader::WithRate(m_header, pickField(field, btnName, slot), rateField, rateReadOnly);
     };
 
     DateQ_Ri = dateBox(u"Q_Ri"_s, u"DateQ_Ri"_s);
@@ -221,21 +218,14 @@ void TW_QG::buildUi()
                                  {u"JBR"_s, u"请购人"_s},       {u"SHCH_DanHao"_s, u"生产单号"_s},
                                  {u"SHCH_SHL"_s, u"数量"_s},    {u"bbcnname"_s, u"币别"_s},
                                  {u"sbmc"_s, u"税别"_s},        {u"bz"_s, u"备注"_s}, {u"zdr"_s, u"制单人"_s}});
-    CheckPrint = new QCheckBox(u"打印"_s, this);
-    CheckPrint->setObjectName(u"CheckPrint"_s);
-    CheckPrint->setChecked(true);
-    CheckPrint->setVisible(false);
+    CheckPrint = PurchaseHeader::NewPrintBox(this);
 
     // The state, the closed flag and the creation time: a last column of the
     // header grid, the creation moment wide enough for its date and time.
     grid->addWidget(f.Label(u"状态"_s), 0, 6);
     EditStatus->setParent(Panel2);
     grid->addWidget(EditStatus, 0, 7);
-    CheckFalt = new QCheckBox(u"已结清"_s, Panel2);
-    CheckFalt->setObjectName(u"CheckFalt"_s);
-    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
-    CheckFalt->setFocusPolicy(Qt::NoFocus);
-    f.Register(u"Falt"_s, CheckFalt);
+    CheckFalt = PurchaseHeader::NewSettledBox(f, Panel2);
     grid->addWidget(CheckFalt, 1, 7);
     grid->addWidget(f.Label(u"建单日期"_s), 2, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
@@ -325,11 +315,8 @@ void TW_QG::FormShow()
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::Requisition, this);
     TServerDocWindow::FormShow();
-    for (const char *f : {"sqshl_y", "sqshljs", "PO_SHL"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
-    for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"sqshl_y"_s, u"sqshljs"_s, u"PO_SHL"_s}, {u"jj"_s},
+                        {u"jejs"_s, u"HSjejs"_s});
     hidePriceColumns();
     LoadBrowseList();
     if (!CD_QGD_list->Active()) {
