@@ -18,7 +18,6 @@
 #include "purchasing/doctarget.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
-#include "purchasing/purchaseheader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,7 +145,7 @@ void TW_PO::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, QToolButton *&btn, const QString &btnName, void (TW_PO::*slot)(),
                         const QString &rateField, bool rateReadOnly) {
-        return PurchaseHeader::WithRate(m_header, pickField(Panel2, field, btn, btnName, slot), rateField,
+        return PurchaseHeaders::WithRate(m_header, pickField(Panel2, field, btn, btnName, slot), rateField,
                                         rateReadOnly);
     };
 
@@ -201,7 +200,7 @@ void TW_PO::buildUi()
     EditDanJiaSB = new QLineEdit(Panel2);
     EditDanJiaSB->setObjectName(u"EditDanJiaSB"_s);
     EditDanJiaSB->setVisible(false);
-    CheckPrint = PurchaseHeader::NewPrintBox(this);
+    CheckPrint = PurchaseHeaders::NewPrintBox(this);
 
     // The state and the settled flag stay readable in both states, so they live beside the panel.
     auto *top = new QHBoxLayout;
@@ -210,7 +209,7 @@ void TW_PO::buildUi()
     auto *side = new QVBoxLayout;
     side->addWidget(new QLabel(u"状态"_s, this));
     side->addWidget(EditStatus);
-    CheckFalt = PurchaseHeader::NewSettledBox(f, this);
+    CheckFalt = PurchaseHeaders::NewSettledBox(f, this);
     side->addWidget(CheckFalt);
     side->addStretch();
     top->addLayout(side);
@@ -295,18 +294,6 @@ void TW_PO::SetHeaderText(const QString &field, const QString &text)
 QString TW_PO::number() const
 {
     return edit(KeyField)->text().trimmed();
-}
-
-TClientDataSet *TW_PO::GoodsLineDataSet()
-{
-    return CD_CGD_Main;
-}
-
-QString TW_PO::GoodsHeaderText(const QString &field) const
-{
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return m_header.Text(field).value_or(QString());
-    return {};
 }
 
 // ====================================================================== showing and loading

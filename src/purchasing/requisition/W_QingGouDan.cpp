@@ -18,7 +18,6 @@
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/requisition/W_Find_QingGouDan.h"
-#include "purchasing/purchaseheader.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
@@ -159,7 +158,7 @@ void TW_QG::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)(), const QString &rateField,
                         bool rateReadOnly) {
-        return PurchaseHeader::WithRate(m_header, pickField(field, btnName, slot), rateField, rateReadOnly);
+        return PurchaseHeaders::WithRate(m_header, pickField(field, btnName, slot), rateField, rateReadOnly);
     };
 
     DateQ_Ri = dateBox(u"Q_Ri"_s, u"DateQ_Ri"_s);
@@ -218,14 +217,14 @@ void TW_QG::buildUi()
                                  {u"JBR"_s, u"请购人"_s},       {u"SHCH_DanHao"_s, u"生产单号"_s},
                                  {u"SHCH_SHL"_s, u"数量"_s},    {u"bbcnname"_s, u"币别"_s},
                                  {u"sbmc"_s, u"税别"_s},        {u"bz"_s, u"备注"_s}, {u"zdr"_s, u"制单人"_s}});
-    CheckPrint = PurchaseHeader::NewPrintBox(this);
+    CheckPrint = PurchaseHeaders::NewPrintBox(this);
 
     // The state, the closed flag and the creation time: a last column of the
     // header grid, the creation moment wide enough for its date and time.
     grid->addWidget(f.Label(u"状态"_s), 0, 6);
     EditStatus->setParent(Panel2);
     grid->addWidget(EditStatus, 0, 7);
-    CheckFalt = PurchaseHeader::NewSettledBox(f, Panel2);
+    CheckFalt = PurchaseHeaders::NewSettledBox(f, Panel2);
     grid->addWidget(CheckFalt, 1, 7);
     grid->addWidget(f.Label(u"建单日期"_s), 2, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
@@ -284,18 +283,6 @@ void TW_QG::SetHeaderText(const QString &field, const QString &text)
 QString TW_QG::Number() const
 {
     return HeaderText(KeyField).trimmed();
-}
-
-TClientDataSet *TW_QG::GoodsLineDataSet()
-{
-    return CD_QGD_main;
-}
-
-QString TW_QG::GoodsHeaderText(const QString &field) const
-{
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return m_header.Text(field).value_or(QString());
-    return {};
 }
 
 // ====================================================================== showing and loading

@@ -1,12 +1,10 @@
-#include "purchasing/purchaseheader.h"
-
-#include "docwindow/headerform.h"
+#include "purchasing/docwindow/serverheaderstyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-namespace PurchaseHeader {
+namespace PurchaseHeaders {
 
 QWidget *WithRate(THeaderForm &form, QWidget *box, const QString &rateField, bool rateReadOnly)
 {
@@ -35,4 +33,11 @@ QCheckBox *NewPrintBox(QWidget *parent)
     return box;
 }
 
-} // namespace PurchaseHeader
+QString GoodsHeaderText(const THeaderForm &form, const QString &field)
+{
+    if (field.compare(QStringLiteral("Top_Y_Ri"), Qt::CaseInsensitive) == 0)
+        return form.Text(field).value_or(QString());
+    return {};
+}
+
+} // namespace PurchaseHeaders
