@@ -390,6 +390,16 @@ bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines
     }
 }
 
+void TServerDocWindow::CheckTypedCells(TDBGridEh *grid,
+                                       const std::function<bool(const QString &field, const QVariant &value)> &fits)
+{
+    grid->SetEditCheck([grid, fits](int, int col, const QVariant &value) {
+        if (col < 0)
+            return false;
+        return fits(grid->Column(col).FieldName, value);
+    });
+}
+
 bool TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines,
                                    const QString &no, bool &quiet)
 {
@@ -405,6 +415,31 @@ bool TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TC
         for (const QString &f : header->FieldNames())
             form.SetValue(f, header->FieldByName(f));
     return true;
+}
+
+void TServerDocWindow::OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
+                                     const std::function<void()> &show, const std::function<void()> &loadLines,
+                                     const std::function<void()> &kept)
+{
+    header->Close();
+    header->SetStatement(statement);
+    header->SetParams(params);
+    try {
+        header->Open();
+    } catch (const TDbError &e) {
+        if (AfterDone()) {
+            if (kept)
+                kept();
+            return;
+        }
+        show();
+        ShowFailure(e.Message());
+        return;
+    }
+    show();
+    loadLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 bool TServerDocWindow::ReadDocList(TClientDataSet *list, const QString &statement)

@@ -190,6 +190,9 @@ protected:
     void ShowLinesIn(TDBGridEh *grid, TClientDataSet *lines);
     // compute(row) for every line changed or added; a change while *quiet passed over.
     void ComputeLinesOnChange(TClientDataSet *lines, const bool *quiet, const std::function<void(int)> &compute);
+    // A value typed in a cell is taken when fits(the column's field, value).
+    static void CheckTypedCells(TDBGridEh *grid,
+                                const std::function<bool(const QString &field, const QVariant &value)> &fits);
     // The lines in the edit state or out of it: the typed columns, the lines and the grid.
     void ApplyLinesEditState(TDBGridEh *grid, TClientDataSet *lines, const QStringList &typedColumns);
 
@@ -206,6 +209,14 @@ protected:
     // not read: the header dataset is closed.
     bool ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines, const QString &no,
                      bool &quiet);
+    // Opens the header dataset by statement and params, then shows the
+    // document: show() (the header's controls), loadLines(), the state and
+    // the audit menu. A failure right after a done action leaves the controls
+    // as they are (kept(): the window's own touch); any other shows the empty
+    // header and tells the failure.
+    void OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
+                       const std::function<void()> &show, const std::function<void()> &loadLines,
+                       const std::function<void()> &kept = {});
     // The window's list by a statement; false when the server failed (said).
     bool ReadDocList(TClientDataSet *list, const QString &statement);
     // What is being typed in a cell of the grid counts.

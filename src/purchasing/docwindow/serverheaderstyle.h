@@ -12,6 +12,8 @@ class QCheckBox;
 
 namespace PurchaseHeaders {
 
+inline const QDate NoDate(1899, 12, 30);   // the date boxes' "no date"
+
 inline THeaderForm::TStyle ServerStyle()
 {
     THeaderForm::TStyle s;
@@ -19,7 +21,7 @@ inline THeaderForm::TStyle ServerStyle()
     s.requiredMark = QStringLiteral("<font color=red>*</font>");
     s.labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
     s.horizontalSpacing = 4;
-    s.noDate = QDate(1899, 12, 30);
+    s.noDate = NoDate;
     s.dateFormat = QStringLiteral("yyyy-MM-dd");
     s.startEmpty = true;
     return s;
