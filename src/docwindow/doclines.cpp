@@ -23,6 +23,15 @@ void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSe
     BindGridCursor(grid, lines);
 }
 
+TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QString &title, int width)
+{
+    TColumnEh c(field, title, width);
+    c.ReadOnly = true;
+    c.TitleButton = false;
+    columns << c;
+    return columns.last();
+}
+
 void PopupOnRightClick(TDBGridEh *grid, QMenu *menu)
 {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -23,6 +23,9 @@ namespace DocLines {
 // The columns on the lines grid, kept in their own order (the position
 // follows it), one footer row, the footer and odd-row colours, bound to lines.
 void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSet *lines);
+// A read-only column without a title button, appended to columns and
+// returned for the window's own touches.
+TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QString &title, int width);
 // The menu drops down where the grid is right-clicked.
 void PopupOnRightClick(TDBGridEh *grid, QMenu *menu);
 // Removes the current line once the user agrees; says so when there is none.

@@ -10,6 +10,7 @@
 #include "docwindow/doctoolbar.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +62,33 @@ TSaveResult RunDocStep(const std::function<void()> &step)
 TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent) {}
 
 TDocWindowShell::~TDocWindowShell() = default;
+
+QVBoxLayout *TDocWindowShell::NewFrame(const char *toolbarOrder, const QString &barName)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QToolBar *bar = BuildShell(toolbarOrder);
+    if (!barName.isEmpty())
+        bar->setObjectName(barName);
+    layout->addWidget(bar);
+    return layout;
+}
+
+void TDocWindowShell::ApplyDisplayFormats(TDBGridEh *grid, const QStringList &qty, const QStringList &price,
+                                          const QStringList &amount) const
+{
+    auto format = [grid](const QStringList &fields, const QString &fmt) {
+        for (const QString &field : fields) {
+            const int c = grid->ColumnByField(field);
+            if (c >= 0 && !fmt.isEmpty())
+                grid->SetColumnDisplayFormat(c, fmt);
+        }
+    };
+    format(qty, m_rights.QtyFormat);
+    format(price, m_rights.PriceFormat);
+    format(amount, m_rights.AmountFormat);
+}
 
 QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
 {

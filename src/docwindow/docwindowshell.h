@@ -28,6 +28,7 @@
 #include "platform/dataset/saveresult.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -38,7 +39,9 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class TDataSet;
+class TDBGridEh;
 
 // ---------------------------------------------------------------- texts of the shell
 
@@ -47,6 +50,8 @@ inline const QString Printed = QStringLiteral("打印成功！");
 inline const QString PrintFailed = QStringLiteral("打印失败！请检查是否安装打印机或把打印机设为默认。");
 inline const QString Caption = QStringLiteral("系统提示");
 inline const QString CaptionShort = QStringLiteral("提示");
+inline const QString Saved = QStringLiteral("数据保存成功！");
+inline const QString SavedCaption = QStringLiteral("提示信息");
 inline const QString NoRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
 inline const QString Failed = QStringLiteral("数据处理不成功！");
 inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
@@ -162,6 +167,13 @@ protected:
     // The toolbar (returned, for the window's layout), the audit and print
     // menus and EditStatus. Called once, first thing, from the window's own building.
     QToolBar *BuildShell(const char *toolbarOrder = StandardToolbar);
+    // The window's column without margins with BuildShell's toolbar on top
+    // (named barName when given), for the header and lines below it.
+    QVBoxLayout *NewFrame(const char *toolbarOrder, const QString &barName = {});
+    // The user's display formats on the quantity, price and amount columns
+    // that the grid shows; an empty format leaves a column as it is.
+    void ApplyDisplayFormats(TDBGridEh *grid, const QStringList &qty, const QStringList &price,
+                             const QStringList &amount) const;
 
     // ---- the kind
     virtual int FunctionId() const = 0;

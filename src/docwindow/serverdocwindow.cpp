@@ -10,6 +10,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "docwindow/headerform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -21,6 +22,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -387,6 +390,58 @@ bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines
     }
 }
 
+void TServerDocWindow::CheckTypedCells(TDBGridEh *grid,
+                                       const std::function<bool(const QString &field, const QVariant &value)> &fits)
+{
+    grid->SetEditCheck([grid, fits](int, int col, const QVariant &value) {
+        if (col < 0)
+            return false;
+        return fits(grid->Column(col).FieldName, value);
+    });
+}
+
+bool TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines,
+                                   const QString &no, bool &quiet)
+{
+    form.Clear();
+    quiet = true;
+    const bool ok = ReadDocRows(header, lines, no);
+    quiet = false;
+    if (!ok) {
+        header->Close();
+        return false;
+    }
+    if (header->RecordCount() > 0)
+        for (const QString &f : header->FieldNames())
+            form.SetValue(f, header->FieldByName(f));
+    return true;
+}
+
+void TServerDocWindow::OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
+                                     const std::function<void()> &show, const std::function<void()> &loadLines,
+                                     const std::function<void()> &kept)
+{
+    header->Close();
+    header->SetStatement(statement);
+    header->SetParams(params);
+    try {
+        header->Open();
+    } catch (const TDbError &e) {
+        if (AfterDone()) {
+            if (kept)
+                kept();
+            return;
+        }
+        show();
+        ShowFailure(e.Message());
+        return;
+    }
+    show();
+    loadLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
 bool TServerDocWindow::ReadDocList(TClientDataSet *list, const QString &statement)
 {
     try {
@@ -418,4 +473,19 @@ void TServerDocWindow::DeleteCurrentLine(TClientDataSet *lines, bool noDefault)
                        QMessageBox::Yes | QMessageBox::No, noDefault ? QMessageBox::No : QMessageBox::NoButton)
         == QMessageBox::Yes)
         lines->Delete();   // only in the window until the save
+}
+
+// ============================================================== the frame
+
+void TServerDocWindow::BuildPanelFrame(const char *toolbarOrder, const QString &barName,
+                                       const std::function<QWidget *()> &header,
+                                       const std::function<QWidget *()> &grid)
+{
+    QVBoxLayout *layout = NewFrame(toolbarOrder, barName);
+    m_hiddenFields = new QWidget(this);
+    m_hiddenFields->hide();
+    layout->addWidget(header());
+    layout->addWidget(grid(), 1);
+    NPrA->setText(QStringLiteral("&A 打印预览 "));
+    NPrB->setText(QStringLiteral("&B 打印预览(不打印单价)"));
 }

@@ -33,6 +33,7 @@
 
 class QAbstractItemView;
 class QCheckBox;
+class THeaderForm;
 class TClientDataSet;
 class TDBGridEh;
 class TProvider;
@@ -170,6 +171,14 @@ protected:
     bool NotSettled(const QString &table, const QString &keyField, QCheckBox *settledBox = nullptr);
     void RunAudit(bool audited);
 
+    // ---- the frame
+    // The toolbar, the header panel over the lines grid, and the previews
+    // captioned with and without prices. m_hiddenFields, the holder of the
+    // fields never shown, exists before header() is called.
+    void BuildPanelFrame(const char *toolbarOrder, const QString &barName, const std::function<QWidget *()> &header,
+                         const std::function<QWidget *()> &grid);
+    QWidget *m_hiddenFields = nullptr;
+
     // ---- lines
     // The lines grid "DBGridEh1": read-only columns with their footers (adjust:
     // the window's own touches to a column), the footer row and its colours,
@@ -181,6 +190,9 @@ protected:
     void ShowLinesIn(TDBGridEh *grid, TClientDataSet *lines);
     // compute(row) for every line changed or added; a change while *quiet passed over.
     void ComputeLinesOnChange(TClientDataSet *lines, const bool *quiet, const std::function<void(int)> &compute);
+    // A value typed in a cell is taken when fits(the column's field, value).
+    static void CheckTypedCells(TDBGridEh *grid,
+                                const std::function<bool(const QString &field, const QVariant &value)> &fits);
     // The lines in the edit state or out of it: the typed columns, the lines and the grid.
     void ApplyLinesEditState(TDBGridEh *grid, TClientDataSet *lines, const QStringList &typedColumns);
 
@@ -192,6 +204,19 @@ protected:
     // The header row ("Doc") and the lines ("Lines") of document no. False
     // for no number, or when the server failed (said).
     bool ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no);
+    // The header form emptied, then document no read with quiet set (see
+    // ComputeLinesOnChange) and its header row shown in the form. False when
+    // not read: the header dataset is closed.
+    bool ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines, const QString &no,
+                     bool &quiet);
+    // Opens the header dataset by statement and params, then shows the
+    // document: show() (the header's controls), loadLines(), the state and
+    // the audit menu. A failure right after a done action leaves the controls
+    // as they are (kept(): the window's own touch); any other shows the empty
+    // header and tells the failure.
+    void OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
+                       const std::function<void()> &show, const std::function<void()> &loadLines,
+                       const std::function<void()> &kept = {});
     // The window's list by a statement; false when the server failed (said).
     bool ReadDocList(TClientDataSet *list, const QString &statement);
     // What is being typed in a cell of the grid counts.

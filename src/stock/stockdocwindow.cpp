@@ -257,11 +257,7 @@ void TStockDocWindow::buildGrid()
     const bool amounts = !RightRefuses(m_rights.JE);
     QVector<TColumnEh> cols;
     auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
-        TColumnEh c(field, title, width);
-        c.ReadOnly = true;
-        c.TitleButton = false;
-        cols << c;
-        return cols.last();
+        return DocLines::AddColumn(cols, field, title, width);
     };
     col(u"DNoJs"_s, u"No."_s, 36);
     if (m_consts.IsStocktake())
@@ -381,14 +377,7 @@ void TStockDocWindow::FormShow()
     if (m_consts.ReceivingCode != 0)
         GoodsPick::Register(m_consts.ReceivingCode, this);
     TDocWindowShell::FormShow();
-    auto format = [this](const QString &field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(field);
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format(u"shl"_s, m_rights.QtyFormat);
-    format(u"jj"_s, m_rights.PriceFormat);
-    format(u"jejs"_s, m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"shl"_s}, {u"jj"_s}, {u"jejs"_s});
     LoadNewestDocument();
     LoadBrowseList();
 }

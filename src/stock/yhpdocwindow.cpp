@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "docwindow/doclines.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -107,25 +108,7 @@ TSaveResult ReadAnswer(const QVariantList &args)
 
 namespace {
 
-const QString Caption = u"系统提示"_s;
-const QString CaptionShort = u"提示"_s;
-const QString SavedText = u"数据保存成功！"_s;
-const QString SavedCaption = u"提示信息"_s;
 const QString SaveFailedText = u"数据保存不成功,请重新录入！"_s;
-const QString ActionFailedText = u"数据处理不成功！"_s;
-const QString StateAudited = u"已审核"_s;
-const QString StateUnaudited = u"未审核"_s;
-const QString StateVoid = u"已作废"_s;
-const QString NoRightText = u"对不起！您没有这个权限,请联系管理员。"_s;
-
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
 
 QString L(const char *s)
 {
@@ -156,8 +139,8 @@ TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE, prp,
                      exe);
     buildUi();
-    m_rules = {.priced = TPricedPrint::OneOrRefused, .direct = TDirectPrint::Unpriced, .directCaption = CaptionShort,
-               .askOnClose = true};
+    m_rules = {.priced = TPricedPrint::OneOrRefused, .direct = TDirectPrint::Unpriced,
+               .directCaption = ShellTexts::CaptionShort, .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state
 }
@@ -169,23 +152,13 @@ TYHPDocWindow::~TYHPDocWindow()
 
 void TYHPDocWindow::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12");
-    bar->setObjectName(u"ToolBarM"_s);
-    layout->addWidget(bar);
-
-    m_hiddenFields = new QWidget(this);
-    m_hiddenFields->hide();
-    layout->addWidget(buildHeader());
-    buildGrid();
-    layout->addWidget(DBGridEh1, 1);
-
+    BuildPanelFrame("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12", u"ToolBarM"_s, [this] { return buildHeader(); },
+                    [this] {
+                        buildGrid();
+                        return DBGridEh1;
+                    });
     PMSh = PopupMenu2;
     PMPr = PopupMenu3;
-    NPrA->setText(u"&A 打印预览 "_s);
-    NPrB->setText(u"&B 打印预览(不打印单价)"_s);
     m_editControls << PanelM;
 }
 
@@ -276,11 +249,7 @@ void TYHPDocWindow::buildGrid()
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     QVector<TColumnEh> cols;
     auto col = [&cols](const QString &field, const QString &title, int width) -> TColumnEh & {
-        TColumnEh c(field, title, width);
-        c.ReadOnly = true;
-        c.TitleButton = false;
-        cols << c;
-        return cols.last();
+        return DocLines::AddColumn(cols, field, title, width);
     };
     col(u"DBM"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
     col(u"DMC"_s, u"货品名称"_s, 140).FooterRef() = FooterCount();
@@ -348,14 +317,7 @@ void TYHPDocWindow::FormShow()
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId));
     GoodsPick::Register(m_consts.FuncId, this);
     TServerDocWindow::FormShow();
-    auto format = [this](const QString &field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(field);
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format(u"DNU"_s, m_rights.QtyFormat);
-    format(u"DJJ"_s, m_rights.PriceFormat);
-    format(u"DJEjs"_s, m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"DNU"_s}, {u"DJJ"_s}, {u"DJEjs"_s});
     LoadDocument(QString());   // an empty document until the user browses or finds one
     LoadBrowseList();
 }
@@ -445,17 +407,9 @@ void TYHPDocWindow::emptyLines()
 
 void TYHPDocWindow::LoadDocument(const QString &no)
 {
-    clearHeader();
-    m_computing = true;
-    const bool ok = ReadDocRows(CDM, CDD, no);
-    m_computing = false;
-    if (!ok) {
-        CDM->Close();
+    if (!ShowDocRows(m_header, CDM, CDD, no, m_computing)) {
         emptyLines();
     } else {
-        if (CDM->RecordCount() > 0)
-            for (const QString &f : CDM->FieldNames())
-                setHeaderValue(f, CDM->FieldByName(f));
         if (!CDD->HasField(u"DJEjs"_s) || CDD->FieldNames().isEmpty())
             emptyLines();
         for (int r = 0; r < CDD->RecordCount(); ++r)
@@ -549,7 +503,7 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
     if (m_rights.UserCode != m_rights.Supervisor
         && !CheckMakerCode(L(m_consts.MasterTable), u"Mzdrid"_s, u"Mno"_s, no)) {
         const TDocMessage m = DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText());
-        Shell::Message(this, m.text, verb == TDocVerb::Delete ? CaptionShort : m.caption, m.icon);
+        Shell::Message(this, m.text, verb == TDocVerb::Delete ? ShellTexts::CaptionShort : m.caption, m.icon);
         return false;
     }
     return true;
@@ -643,13 +597,13 @@ bool TYHPDocWindow::saveDoc()
     if (refusal.isEmpty()) {
         for (int r = 0; r < CDD->RecordCount(); ++r)
             for (const QString &f : {u"DNU"_s, u"DJJ"_s})
-                if (!IsNumberText(valueText(CDD->Value(r, f)).trimmed())) {
+                if (!IsNumberText(m_header.ValueText(CDD->Value(r, f)).trimmed())) {
                     refusal = (f == u"DNU"_s ? u"数量"_s : u"单价"_s) + u"必须是数字"_s;
                     break;
                 }
     }
     if (!refusal.isEmpty()) {
-        Shell::Message(this, refusal, Caption, QMessageBox::Information);
+        Shell::Message(this, refusal, ShellTexts::Caption, QMessageBox::Information);
         return false;
     }
     return PostDoc().IsDone();   // refused: still editing, everything the user typed kept
@@ -664,7 +618,7 @@ void TYHPDocWindow::DocSaved(const TSaveResult &saved)
 {
     const QString caption = m_action == DocAdd ? SpeedButton1->text() : SpeedButton2->text();
     const QString no = saved.docNo;
-    Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
+    Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     LogDocAction(m_consts.TitleText(), caption, no);
     ToggleEditMode();
     setHeaderValue(u"Mno"_s, no);
@@ -696,8 +650,8 @@ TSaveResult TYHPDocWindow::WriteAudit(bool audited)
 // the sentence alone, the database's or server's words under the details.
 TAnswerWords TYHPDocWindow::AnswerWords(const TSaveResult &, bool audit) const
 {
-    const QString text = !audit && (m_action == DocAdd || m_action == DocEdit) ? SaveFailedText : ActionFailedText;
-    return {text, CaptionShort, QMessageBox::NoIcon, true, false};
+    const QString text = !audit && (m_action == DocAdd || m_action == DocEdit) ? SaveFailedText : ShellTexts::Failed;
+    return {text, ShellTexts::CaptionShort, QMessageBox::NoIcon, true, false};
 }
 
 void TYHPDocWindow::SpeedButton6Click()
@@ -715,8 +669,8 @@ bool TYHPDocWindow::ConfirmVoidOrDelete(bool voiding)
 {
     const TDocMessage ask =
         DocMessages::Confirm(voiding ? TDocVerb::Void : TDocVerb::Delete, DocNo(), m_consts.NumberLabelText());
-    return Shell::Message(this, ask.text, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No)
+    return Shell::Message(this, ask.text, ShellTexts::CaptionShort, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

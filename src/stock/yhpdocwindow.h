@@ -201,7 +201,6 @@ private:
 
     const TYHPDocConsts &m_consts;
     THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
-    QWidget *m_hiddenFields = nullptr;
     QPointer<TYHPFindForm> m_find;
     QString m_shownBeforeAdd;
     int m_action = 0;

@@ -43,32 +43,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Caption = u"系统提示"_s;
-const QString CaptionShort = u"提示"_s;
-const QString SavedText = u"数据保存成功！"_s;
-const QString SavedCaption = u"提示信息"_s;
 const QString AddFailedText = u"数据保存不成功,请重新录入！"_s;
 const QString EditFailedText = u"数据保存不成功,请重新编辑！"_s;
-const QString ActionFailedText = u"数据处理不成功！"_s;
-const QString StateAudited = u"已审核"_s;
-const QString StateUnaudited = u"未审核"_s;
-const QString StateVoid = u"已作废"_s;
-const QString NoRightText = u"对不起！您没有这个权限,请联系管理员。"_s;
 const QString Placeholder = u"自动编号"_s;
 const QString MomentFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 
 QString L(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-QString valueText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
 }
 
 QStringList split(const char *s)
@@ -160,7 +142,7 @@ TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget
     HeaderList->SetReadOnly(true);
     buildUi();
     // Printed with prices for anyone; an audit is not logged.
-    m_rules = {.priced = TPricedPrint::Open, .direct = TDirectPrint::Priced, .directCaption = CaptionShort,
+    m_rules = {.priced = TPricedPrint::Open, .direct = TDirectPrint::Priced, .directCaption = ShellTexts::CaptionShort,
                .printDialog = CheckBoxPrint, .auditLogged = false, .askOnClose = true};
     emptyLines();
     SetEditing(false);   // the browse state
@@ -170,21 +152,11 @@ TFacilityDocWindow::~TFacilityDocWindow() = default;
 
 void TFacilityDocWindow::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QToolBar *bar = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12");
-    bar->setObjectName(u"ToolBar1"_s);
-    layout->addWidget(bar);
-
-    m_hiddenFields = new QWidget(this);
-    m_hiddenFields->hide();
-    layout->addWidget(buildHeader());
-    buildGrid();
-    layout->addWidget(DBGridEh1, 1);
-
-    NPrA->setText(u"&A 打印预览 "_s);
-    NPrB->setText(u"&B 打印预览(不打印单价)"_s);
+    BuildPanelFrame("1 2 3 4 | 5 6 | 7 8 9 | 10 11 | 13 14 | 12", u"ToolBar1"_s, [this] { return buildHeader(); },
+                    [this] {
+                        buildGrid();
+                        return DBGridEh1;
+                    });
     m_editControls << Panel1;
 }
 
@@ -437,17 +409,9 @@ void TFacilityDocWindow::LoadListedDoc()
 
 void TFacilityDocWindow::LoadDocument(const QString &no)
 {
-    clearHeader();
-    m_computing = true;
-    const bool ok = ReadDocRows(CDT, CDM, no);
-    m_computing = false;
-    if (!ok) {
-        CDT->Close();
+    if (!ShowDocRows(m_header, CDT, CDM, no, m_computing)) {
         emptyLines();
     } else {
-        if (CDT->RecordCount() > 0)
-            for (const QString &f : CDT->FieldNames())
-                setHeaderValue(f, CDT->FieldByName(f));
         recomputeAll();
         CDM->MergeChangeLog();
         CDM->SetReadOnly(!m_editing);
@@ -594,7 +558,7 @@ bool TFacilityDocWindow::checkDocAction(int action)
     if (no.isEmpty() || !CDT->Active() || CDT->RecordCount() == 0) {
         Shell::Message(this,
                        action == FacilityDocs::Delete ? u"没有您要删除记录"_s : u"没有您要"_s + word + u"的记录"_s,
-                       Caption, QMessageBox::Information);
+                       ShellTexts::Caption, QMessageBox::Information);
         return false;
     }
     ShowDocStatus();
@@ -604,16 +568,16 @@ bool TFacilityDocWindow::checkDocAction(int action)
         return lead + label + u"为 "_s + no + u" 不能"_s + word + u"。"_s;
     };
     if (m_statusText.isEmpty()) {
-        Shell::Message(this, ActionFailedText, Caption, QMessageBox::Warning);
+        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
-    if (m_statusText == StateAudited) {
-        Shell::Message(this, stateText(u"此单已审核,"_s), Caption, QMessageBox::Warning);
+    if (m_statusText == ShellTexts::StatusAudited) {
+        Shell::Message(this, stateText(u"此单已审核,"_s), ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
     const bool supervisor = m_rights.UserCode == m_rights.Supervisor;
-    if (m_statusText == StateVoid && (action != FacilityDocs::Delete || !supervisor)) {
-        Shell::Message(this, stateText(u"此单已作废,"_s), Caption, QMessageBox::Warning);
+    if (m_statusText == ShellTexts::StatusVoid && (action != FacilityDocs::Delete || !supervisor)) {
+        Shell::Message(this, stateText(u"此单已作废,"_s), ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
     if (!supervisor) {
@@ -629,7 +593,8 @@ bool TFacilityDocWindow::checkDocAction(int action)
         }
         if (maker.isEmpty() || maker != m_rights.UserCode) {
             Shell::Message(this, u"您没有权限"_s + word + u","_s + label + u"为 "_s + no + u"。"_s,
-                           action == FacilityDocs::Delete ? CaptionShort : Caption, QMessageBox::Warning);
+                           action == FacilityDocs::Delete ? ShellTexts::CaptionShort : ShellTexts::Caption,
+                           QMessageBox::Warning);
             return false;
         }
     }
@@ -694,13 +659,13 @@ TSaveResult TFacilityDocWindow::SaveDoc()
             refusal = L(h.Caption) + u"必须是数字"_s;
     for (int r = 0; r < CDM->RecordCount() && refusal.isEmpty(); ++r)
         for (const TLineColumn &lc : m_consts.Lines)
-            if (lc.Kind == TLineKind::Number && !UtilityCalc::IsNumberText(valueText(CDM->Value(r, L(lc.Field))))) {
+            if (lc.Kind == TLineKind::Number && !UtilityCalc::IsNumberText(m_header.ValueText(CDM->Value(r, L(lc.Field))))) {
                 refusal = u"第 %1 行的 %2 不是有效的数字，请重新输入。"_s.arg(r + 1).arg(
                     L(lc.Title).replace(u'|', QString()));
                 break;
             }
     if (!refusal.isEmpty()) {
-        Shell::Message(this, refusal, Caption, QMessageBox::Information);
+        Shell::Message(this, refusal, ShellTexts::Caption, QMessageBox::Information);
         return TSaveResult::Refuse(refusal);
     }
     return PostDoc();
@@ -733,15 +698,15 @@ TAnswerWords TFacilityDocWindow::AnswerWords(const TSaveResult &, bool audit) co
         // A refusal: the sentence, then the rule; a failure: the sentence alone,
         // the database's or server's words under the details.
         const QString failed = m_action == FacilityDocs::Add ? AddFailedText : EditFailedText;
-        return {failed, CaptionShort, QMessageBox::NoIcon, true, false};
+        return {failed, ShellTexts::CaptionShort, QMessageBox::NoIcon, true, false};
     }
-    return {ActionFailedText, Caption, QMessageBox::Warning, false, false};
+    return {ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning, false, false};
 }
 
 void TFacilityDocWindow::DocSaved(const TSaveResult &result)
 {
     const QString caption = m_action == FacilityDocs::Add ? SpeedButton1->text() : SpeedButton2->text();
-    Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
+    Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     LogDocAction(m_consts.TitleText(), caption, result.docNo);
     ToggleEditMode();
     if (LoadHeaderList())
@@ -799,7 +764,8 @@ bool TFacilityDocWindow::ConfirmVoidOrDelete(bool voiding)
     return Shell::Message(this,
                           u"确定要"_s + word + u","_s + m_consts.NumberLabelText() + u"为 "_s + DocNo()
                               + u" 这条记录吗？一旦"_s + word + u"将无法恢复。"_s,
-                          CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                          ShellTexts::CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -821,7 +787,7 @@ bool TFacilityDocWindow::PrintableDoc(bool tell)
     if (!DocNo().isEmpty() && CDT->Active())
         return true;
     if (tell)
-        Shell::Message(this, u"没有您要打印的记录"_s, Caption, QMessageBox::Information);
+        Shell::Message(this, u"没有您要打印的记录"_s, ShellTexts::Caption, QMessageBox::Information);
     return false;
 }
 

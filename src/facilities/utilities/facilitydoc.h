@@ -289,7 +289,6 @@ private:
     THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DBEdit"))};
     QHash<QString, const THeaderField *> m_fields; // by lower-case field
     QHash<QString, QToolButton *> m_pickButtons;
-    QWidget *m_hiddenFields = nullptr;
     QString m_shownBeforeAdd;
     bool m_computing = false;
 };

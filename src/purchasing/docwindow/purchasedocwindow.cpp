@@ -114,12 +114,7 @@ void TPurchaseDocWindow::bindEdit(const QString &field, QLineEdit *edit)
 
 void TPurchaseDocWindow::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    QToolBar *bar = BuildShell();
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame(StandardToolbar);
 
     m_hiddenFields = new QWidget(this);
     m_hiddenFields->hide();
@@ -374,16 +369,8 @@ void TPurchaseDocWindow::FormShow()
     PurchaseDocs::SetOpenTarget(FuncId(), this);
     TDocWindowShell::FormShow();
 
-    auto format = [this](const char *field, const QString &fmt) {
-        const int c = DBGridEh1->ColumnByField(L(field));
-        if (c >= 0 && !fmt.isEmpty())
-            DBGridEh1->SetColumnDisplayFormat(c, fmt);
-    };
-    format("shl", m_rights.QtyFormat);
-    for (const char *f : PriceFields)
-        format(f, m_rights.PriceFormat);
-    for (const char *f : AmountFields)
-        format(f, m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {L("shl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
+                        {L(AmountFields[0]), L(AmountFields[1]), L(AmountFields[2])});
     applyPriceRights();
 
     LoadNewestDoc();

@@ -37,9 +37,6 @@ using namespace PurchaseOrder;
 
 namespace {
 
-const QString kSystemCaption = u"系统提示"_s;
-const QString kHintCaption = u"提示"_s;
-const QDate kNoDate(1899, 12, 30);   // the date boxes' "no date"
 
 // The deposit and the two totals take only the keys 0 to 9 (and the editing keys).
 class TDigitsOnly : public QObject {
@@ -120,13 +117,7 @@ TW_PO::~TW_PO()
 
 void TW_PO::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    // ---- toolbar
-    QToolBar *bar = BuildShell("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
 
     // ---- header panel
     Panel2 = new QWidget(this);
@@ -151,11 +142,8 @@ void TW_PO::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, QToolButton *&btn, const QString &btnName, void (TW_PO::*slot)(),
                         const QString &rateField, bool rateReadOnly) {
-        QWidget *box = pickField(Panel2, field, btn, btnName, slot);
-        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        return box;
+        return PurchaseHeaders::WithRate(m_header, pickField(Panel2, field, btn, btnName, slot), rateField,
+                                        rateReadOnly);
     };
 
     // The number field is never typed in: the server issues the number.
@@ -209,10 +197,7 @@ void TW_PO::buildUi()
     EditDanJiaSB = new QLineEdit(Panel2);
     EditDanJiaSB->setObjectName(u"EditDanJiaSB"_s);
     EditDanJiaSB->setVisible(false);
-    CheckPrint = new QCheckBox(u"打印"_s, this);
-    CheckPrint->setObjectName(u"CheckPrint"_s);
-    CheckPrint->setChecked(true);
-    CheckPrint->setVisible(false);
+    CheckPrint = PurchaseHeaders::NewPrintBox(this);
 
     // The state and the settled flag stay readable in both states, so they live beside the panel.
     auto *top = new QHBoxLayout;
@@ -221,11 +206,7 @@ void TW_PO::buildUi()
     auto *side = new QVBoxLayout;
     side->addWidget(new QLabel(u"状态"_s, this));
     side->addWidget(EditStatus);
-    CheckFalt = new QCheckBox(u"已结清"_s, this);
-    CheckFalt->setObjectName(u"CheckFalt"_s);
-    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
-    CheckFalt->setFocusPolicy(Qt::NoFocus);
-    f.Register(u"Falt"_s, CheckFalt);
+    CheckFalt = PurchaseHeaders::NewSettledBox(f, this);
     side->addWidget(CheckFalt);
     side->addStretch();
     top->addLayout(side);
@@ -238,10 +219,7 @@ void TW_PO::buildUi()
             col.Kind = TColumnKind::Number;
     });
     // Typed values keep their kind: numbers in the number columns, dates in the date column.
-    DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
-        if (col < 0)
-            return false;
-        const QString field = DBGridEh1->Column(col).FieldName;
+    CheckTypedCells(DBGridEh1, [](const QString &field, const QVariant &value) {
         const QString text = value.toString();
         if (field.compare(u"Yao_Ri"_s, Qt::CaseInsensitive) == 0)
             return text.trimmed().isEmpty() || QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s).isValid();
@@ -312,18 +290,6 @@ QString TW_PO::number() const
     return edit(KeyField)->text().trimmed();
 }
 
-TClientDataSet *TW_PO::GoodsLineDataSet()
-{
-    return CD_CGD_Main;
-}
-
-QString TW_PO::GoodsHeaderText(const QString &field) const
-{
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return m_header.Text(field).value_or(QString());
-    return {};
-}
-
 // ====================================================================== showing and loading
 
 void TW_PO::FormClose()
@@ -338,11 +304,8 @@ void TW_PO::FormShow()
     GoodsPick::Register(GoodsPick::PurchaseOrder, this);
     TServerDocWindow::FormShow();
 
-    for (const char *f : {"Qing_SHL", "Jshljs", "shl", "Y_SHL", "Jiao_Shl"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
-    for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"Qing_SHL"_s, u"Jshljs"_s, u"shl"_s, u"Y_SHL"_s, u"Jiao_Shl"_s},
+                        {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
     HidePriceColumns(DBGridEh1, {u"jj"_s}, {u"jejs"_s, u"HSjejs"_s});
 
     LoadFirstDoc();
@@ -351,22 +314,8 @@ void TW_PO::FormShow()
 
 void TW_PO::openHeader(const QString &statement, const QVariantMap &params)
 {
-    CD_CGD_top->Close();
-    CD_CGD_top->SetStatement(statement);
-    CD_CGD_top->SetParams(params);
-    try {
-        CD_CGD_top->Open();
-    } catch (const TDbError &e) {
-        if (AfterDone())
-            return;   // the controls keep showing the saved order
-        showHeader();
-        ShowFailure(e.Message());
-        return;
-    }
-    showHeader();
-    LoadDocLines();
-    ShowDocStatus();
-    UpdateAuditMenu();
+    // After a done action the controls keep showing the saved order.
+    OpenDocHeader(CD_CGD_top, statement, params, [this] { showHeader(); }, [this] { LoadDocLines(); });
 }
 
 void TW_PO::LoadFirstDoc()
@@ -517,27 +466,28 @@ bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
     const QString verb = ActionVerb(action);
     m_action = action;
     if (!CD_CGD_top->Active() || CD_CGD_top->IsEmpty()) {
-        Shell::Message(this, NoRecordText(action), kSystemCaption, QMessageBox::Information);
+        Shell::Message(this, NoRecordText(action), ShellTexts::Caption, QMessageBox::Information);
         return false;
     }
     UpdateAuditMenu();
     if (m_statusText == u"已审核"_s) {
-        Shell::Message(this, AuditedRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        Shell::Message(this, AuditedRefusal(verb, number()), ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
     if (action == TDocAction::Delete) {
         // CheckVoidBeforeDelete
         if (m_statusText != u"已作废"_s) {
-            Shell::Message(this, u"请先作废，后删除。谢谢！"_s, kHintCaption, QMessageBox::NoIcon);
+            Shell::Message(this, u"请先作废，后删除。谢谢！"_s, ShellTexts::CaptionShort, QMessageBox::NoIcon);
             return false;
         }
     } else if (m_statusText == u"已作废"_s) {
-        Shell::Message(this, VoidRefusal(verb, number()), kSystemCaption, QMessageBox::Warning);
+        Shell::Message(this, VoidRefusal(verb, number()), ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
     if (m_rights.UserCode != m_rights.Supervisor && !checkDocOwner()) {
         Shell::Message(this, OwnerRefusal(verb, number()),
-                       action == TDocAction::Delete ? kHintCaption : kSystemCaption, QMessageBox::Warning);
+                       action == TDocAction::Delete ? ShellTexts::CaptionShort : ShellTexts::Caption,
+                       QMessageBox::Warning);
         return false;
     }
     return true;
@@ -560,8 +510,8 @@ bool TW_PO::VoidOrDeleteAllowed(bool voiding)
 bool TW_PO::ConfirmVoidOrDelete(bool voiding)
 {
     const TDocAction action = voiding ? TDocAction::Void : TDocAction::Delete;
-    return Shell::Message(this, ConfirmText(ActionVerb(action), number()), kHintCaption, QMessageBox::Question,
-                          QMessageBox::Yes | QMessageBox::No)
+    return Shell::Message(this, ConfirmText(ActionVerb(action), number()), ShellTexts::CaptionShort,
+                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -591,7 +541,7 @@ void TW_PO::SpeedButton5Click()
         if (!empty)
             continue;
         const QString text = c.message ? QString::fromUtf8(c.message) : NumberLabel + u"不能为空。"_s;
-        Shell::Message(this, text, kSystemCaption, QMessageBox::Information);
+        Shell::Message(this, text, ShellTexts::Caption, QMessageBox::Information);
         return;
     }
     PostDoc();
@@ -612,7 +562,7 @@ QHash<QString, QVariant> TW_PO::headerValues() const
     for (const THeaderValue &v : HeaderValues())
         h.insert(QLatin1String(v.field), HeaderText(QLatin1String(v.field)).trimmed());
     const QDate date = DateC_Ri->date();
-    h.insert(u"C_Ri"_s, date == kNoDate ? QVariant() : QVariant(date));
+    h.insert(u"C_Ri"_s, date == PurchaseHeaders::NoDate ? QVariant() : QVariant(date));
     return h;
 }
 
@@ -627,7 +577,7 @@ bool TW_PO::ReadyToPost()
         return false;
     }
     if (IsBusyAnswer(top)) {
-        Shell::Message(this, BusyText, kHintCaption, QMessageBox::NoIcon);
+        Shell::Message(this, BusyText, ShellTexts::CaptionShort, QMessageBox::NoIcon);
         return false;
     }
     return true;
@@ -647,7 +597,7 @@ TAnswerWords TW_PO::AnswerWords(const TSaveResult &answer, bool audit) const
 {
     if (audit)
         return {};
-    return {answer.IsBusy() ? BusyText : RefusedText, kHintCaption, QMessageBox::NoIcon, false, true};
+    return {answer.IsBusy() ? BusyText : RefusedText, ShellTexts::CaptionShort, QMessageBox::NoIcon, false, true};
 }
 
 void TW_PO::DocSaved(const TSaveResult &answer)
@@ -663,7 +613,7 @@ void TW_PO::DocSaved(const TSaveResult &answer)
             // The defaults of the next order are a convenience; the order is saved.
         }
     }
-    Shell::Message(this, DoneText(action), kHintCaption, QMessageBox::NoIcon);
+    Shell::Message(this, DoneText(action), ShellTexts::CaptionShort, QMessageBox::NoIcon);
     WriteSystemLog(Title, m_openTime, ActionCaption(action), answer.docNo);
     // The order is stored: one action, one answer. A reload that cannot reach
     // the server (it went away just after the commit) says nothing more, and

@@ -20,6 +20,7 @@
 #include "docwindow/serverdocwindow.h"
 #include "purchasing/docwindow/serverheaderstyle.h"
 #include "purchasing/po/podoc.h"
+#include "purchasing/po/polines.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,7 +33,6 @@ class QMenu;
 class QToolButton;
 class TClientDataSet;
 class TDBGridEh;
-class TPoLineDataSet;
 
 class TW_PO : public TServerDocWindow, public TGoodsReceiver {
     Q_OBJECT
@@ -85,9 +85,12 @@ public:
     void SetHeaderText(const QString &field, const QString &text);
 
     // ---------------------------------------------------------------- goods picker
-    TClientDataSet *GoodsLineDataSet() override;
+    TClientDataSet *GoodsLineDataSet() override { return CD_CGD_Main; }
     QString GoodsRefusal() const override { return GoodsLineRefusal(); }
-    QString GoodsHeaderText(const QString &field) const override;
+    QString GoodsHeaderText(const QString &field) const override
+    {
+        return PurchaseHeaders::GoodsHeaderText(m_header, field);
+    }
 
 public slots:
     void FormShow() override;

@@ -8,35 +8,30 @@
 // The rate is the header's tax-rate box; an empty box is set to "0" first.
 // Calculated values alone never mark a line as changed.
 
-#include "platform/dataset/clientdataset.h"
+#include "purchasing/calclinedataset.h"
 
-#include <QVariantMap>
 #include <functional>
 
-class TPoLineDataSet : public TClientDataSet {
+class TPoLineDataSet : public TCalcLineDataSet {
     Q_OBJECT
 public:
     explicit TPoLineDataSet(QObject *parent = nullptr);
 
     static const QStringList &CalcFields();
 
-    // Opens the command text with these bound values through the provider, with
-    // the calculated fields added to the fields read. Throws TDbError.
-    void OpenLines(const QVariantMap &params);
-
     // Where the tax rate comes from: the text of the rate box, and how an
     // empty box is set to "0".
     void SetRateSource(std::function<QString()> read, std::function<void(const QString &)> write);
 
-    // Computes every line again (after the rate changed).
-    void Recalculate();
+protected:
+    const QStringList &calcFieldList() const override { return CalcFields(); }
+    bool isSourceColumn(int column) const override;
+    void recalcRows(int first, int last) override;
 
 private:
     void recalcRow(int row, double rate);
     double rate();
-    bool isSourceColumn(int column) const;
 
     std::function<QString()> m_readRate;
     std::function<void(const QString &)> m_writeRate;
-    bool m_calculating = false;
 };

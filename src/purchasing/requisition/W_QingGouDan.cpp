@@ -41,9 +41,6 @@ using QgAction = Requisition::TDocAction;
 
 namespace {
 
-const QString kSystemCaption = u"系统提示"_s;
-const QString kHintCaption = u"提示"_s;
-const QDate kNoDate(1899, 12, 30);   // the date boxes' "no date"
 
 constexpr TLinesGridColumn kLineColumns[] = {
     {"BM", "货品编码", "text", 90},        {"MCXH", "货品名称", "count", 140},   {"GG", "货品规格", "", 110},
@@ -120,7 +117,7 @@ TW_QG::TW_QG(QWidget *parent) : TServerDocWindow(parent)
     CD_find2_2->SetProvider(fm_data->RemoteProvider(u"DP_QGD_find"_s));
 
     buildUi();
-    m_rules = TServerDocRules::BothPricesOrNone(kHintCaption, CheckPrint);
+    m_rules = TServerDocRules::BothPricesOrNone(ShellTexts::CaptionShort, CheckPrint);
     CD_QGD_main->SetHeaderSource([this] { return HeaderText(u"SHCH_SHL"_s); },
                                  [this] { return HeaderText(u"sblv"_s); });
     // A new rate or production quantity: the lines shown follow at once.
@@ -136,12 +133,7 @@ TW_QG::~TW_QG()
 
 void TW_QG::buildUi()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    QToolBar *bar = BuildShell("1 2 3 4 5 6 7 8 9 10 11 | 13 14 | 12");
-    layout->addWidget(bar);
+    QVBoxLayout *layout = NewFrame("1 2 3 4 5 6 7 8 9 10 11 | 13 14 | 12");
 
     // ---- header panel
     Panel2 = new QWidget(this);
@@ -163,11 +155,7 @@ void TW_QG::buildUi()
     // A name box with its rate between it and its button.
     auto ratePick = [&](const QString &field, const QString &btnName, void (TW_QG::*slot)(), const QString &rateField,
                         bool rateReadOnly) {
-        QWidget *box = pickField(field, btnName, slot);
-        QLineEdit *rate = lineEdit(rateField, box, rateReadOnly);
-        rate->setMaximumWidth(60);
-        static_cast<QHBoxLayout *>(box->layout())->insertWidget(1, rate);
-        return box;
+        return PurchaseHeaders::WithRate(m_header, pickField(field, btnName, slot), rateField, rateReadOnly);
     };
 
     DateQ_Ri = dateBox(u"Q_Ri"_s, u"DateQ_Ri"_s);
@@ -226,21 +214,14 @@ void TW_QG::buildUi()
                                  {u"JBR"_s, u"请购人"_s},       {u"SHCH_DanHao"_s, u"生产单号"_s},
                                  {u"SHCH_SHL"_s, u"数量"_s},    {u"bbcnname"_s, u"币别"_s},
                                  {u"sbmc"_s, u"税别"_s},        {u"bz"_s, u"备注"_s}, {u"zdr"_s, u"制单人"_s}});
-    CheckPrint = new QCheckBox(u"打印"_s, this);
-    CheckPrint->setObjectName(u"CheckPrint"_s);
-    CheckPrint->setChecked(true);
-    CheckPrint->setVisible(false);
+    CheckPrint = PurchaseHeaders::NewPrintBox(this);
 
     // The state, the closed flag and the creation time: a last column of the
     // header grid, the creation moment wide enough for its date and time.
     grid->addWidget(f.Label(u"状态"_s), 0, 6);
     EditStatus->setParent(Panel2);
     grid->addWidget(EditStatus, 0, 7);
-    CheckFalt = new QCheckBox(u"已结清"_s, Panel2);
-    CheckFalt->setObjectName(u"CheckFalt"_s);
-    CheckFalt->setAttribute(Qt::WA_TransparentForMouseEvents);
-    CheckFalt->setFocusPolicy(Qt::NoFocus);
-    f.Register(u"Falt"_s, CheckFalt);
+    CheckFalt = PurchaseHeaders::NewSettledBox(f, Panel2);
     grid->addWidget(CheckFalt, 1, 7);
     grid->addWidget(f.Label(u"建单日期"_s), 2, 6);
     QLineEdit *created = lineEdit(u"JianDanRQ"_s, Panel2, true);
@@ -259,10 +240,7 @@ void TW_QG::buildUi()
             col.TitleColor = QColor(Qt::red);
     });
     // Typed values keep their kind: numbers in the number columns, dates in the date column.
-    DBGridEh1->SetEditCheck([this](int, int col, const QVariant &value) {
-        if (col < 0)
-            return false;
-        const QString field = DBGridEh1->Column(col).FieldName;
+    CheckTypedCells(DBGridEh1, [](const QString &field, const QVariant &value) {
         const QString text = value.toString().trimmed();
         if (field.compare(u"Y_Ri"_s, Qt::CaseInsensitive) == 0)
             return text.isEmpty() || QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid();
@@ -301,18 +279,6 @@ QString TW_QG::Number() const
     return HeaderText(KeyField).trimmed();
 }
 
-TClientDataSet *TW_QG::GoodsLineDataSet()
-{
-    return CD_QGD_main;
-}
-
-QString TW_QG::GoodsHeaderText(const QString &field) const
-{
-    if (field.compare(u"Top_Y_Ri"_s, Qt::CaseInsensitive) == 0)
-        return m_header.Text(field).value_or(QString());
-    return {};
-}
-
 // ====================================================================== showing and loading
 
 void TW_QG::FormClose()
@@ -330,11 +296,8 @@ void TW_QG::FormShow()
     setWindowTitle(FuncIdCaption(Title, FuncId));
     GoodsPick::Register(GoodsPick::Requisition, this);
     TServerDocWindow::FormShow();
-    for (const char *f : {"sqshl_y", "sqshljs", "PO_SHL"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.QtyFormat);
-    DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(u"jj"_s), m_rights.PriceFormat);
-    for (const char *f : {"jejs", "HSjejs"})
-        DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_rights.AmountFormat);
+    ApplyDisplayFormats(DBGridEh1, {u"sqshl_y"_s, u"sqshljs"_s, u"PO_SHL"_s}, {u"jj"_s},
+                        {u"jejs"_s, u"HSjejs"_s});
     hidePriceColumns();
     LoadBrowseList();
     if (!CD_QGD_list->Active()) {
@@ -359,26 +322,12 @@ void TW_QG::LoadBrowseList()
 
 void TW_QG::openDoc(const QString &number)
 {
-    CD_QGD_top->Close();
-    CD_QGD_top->SetStatement(u"Doc"_s);
-    CD_QGD_top->SetParams({{u"no"_s, number}});
-    try {
-        CD_QGD_top->Open();
-    } catch (const TDbError &e) {
-        if (AfterDone()) {
-            // The requisition is stored: the controls keep showing it, under its number.
-            if (QLineEdit *e = m_header.Edit(KeyField))
-                e->setText(number);
-            return;
-        }
-        showHeader();
-        ShowFailure(e.Message());
-        return;
-    }
-    showHeader();
-    LoadDocLines();
-    ShowDocStatus();
-    UpdateAuditMenu();
+    OpenDocHeader(CD_QGD_top, u"Doc"_s, {{u"no"_s, number}}, [this] { showHeader(); }, [this] { LoadDocLines(); },
+                  [this, number] {
+                      // The requisition is stored: the controls keep showing it, under its number.
+                      if (QLineEdit *e = m_header.Edit(KeyField))
+                          e->setText(number);
+                  });
 }
 
 void TW_QG::LoadListedDoc()
@@ -517,7 +466,7 @@ bool TW_QG::actionAllowed(QgAction action)
     }
     if (action == QgAction::Delete) {
         if (m_statusText != DocTexts::StatusVoid) {
-            Shell::Message(this, DocTexts::VoidFirst, kHintCaption, QMessageBox::NoIcon);
+            Shell::Message(this, DocTexts::VoidFirst, ShellTexts::CaptionShort, QMessageBox::NoIcon);
             return false;
         }
     } else if (m_statusText == DocTexts::StatusVoid) {
@@ -547,7 +496,8 @@ bool TW_QG::VoidOrDeleteAllowed(bool voiding)
 bool TW_QG::ConfirmVoidOrDelete(bool voiding)
 {
     const TDocMessage confirm = DocMessages::Confirm(voiding ? TDocVerb::Void : TDocVerb::Delete, Number(), NumberLabel);
-    return Shell::Message(this, confirm.text, kHintCaption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+    return Shell::Message(this, confirm.text, ShellTexts::CaptionShort, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -661,7 +611,7 @@ TAnswerWords TW_QG::AnswerWords(const TSaveResult &, bool) const
         text = u"数据保存不成功,请重新编辑！"_s;
     else
         text = DocTexts::Failed;
-    return {text, kHintCaption, QMessageBox::NoIcon, false, true};
+    return {text, ShellTexts::CaptionShort, QMessageBox::NoIcon, false, true};
 }
 
 void TW_QG::SpeedButton5Click()
@@ -670,7 +620,7 @@ void TW_QG::SpeedButton5Click()
     if (QWidget *f = QApplication::focusWidget(); f && DBGridEh1->isAncestorOf(f))
         SpeedButton5->setFocus();
     if (const QString refusal = checkInput(); !refusal.isEmpty()) {
-        Shell::Message(this, refusal, kSystemCaption, QMessageBox::Information);
+        Shell::Message(this, refusal, ShellTexts::Caption, QMessageBox::Information);
         return;
     }
     PostDoc();   // refused: still editing, with everything typed
@@ -732,7 +682,7 @@ bool TW_QG::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
 void TW_QG::SpeedButton13Click()
 {
     if (HeaderText(u"SHCH_SHL"_s).trimmed().isEmpty()) {
-        Shell::Message(this, u"生产数量不能为空。"_s, kHintCaption, QMessageBox::Information);
+        Shell::Message(this, u"生产数量不能为空。"_s, ShellTexts::CaptionShort, QMessageBox::Information);
         return;
     }
     TServerDocWindow::SpeedButton13Click();
@@ -748,7 +698,7 @@ void TW_QG::SpeedButton15Click()
     const int row = CD_QGD_main->RecNo();
     if (!CD_QGD_main->Active() || CD_QGD_main->IsEmpty() || row < 0
         || CD_QGD_main->Value(row, u"BM"_s).toString().trimmed().isEmpty()) {
-        Shell::Message(this, u"没有您要计算库存量的货品资料，请重新核对是否正确。"_s, kSystemCaption,
+        Shell::Message(this, u"没有您要计算库存量的货品资料，请重新核对是否正确。"_s, ShellTexts::Caption,
                        QMessageBox::NoIcon);
         return;
     }
@@ -764,7 +714,7 @@ void TW_QG::SpeedButton15Click()
     stock.GoodsColumns = {u"bm"_s};
     stock.Codes = codes;
     stock.Bound = TStockDateBound::CutOff;
-    stock.CutOff = DateQ_Ri->date() == kNoDate ? QDate::currentDate() : DateQ_Ri->date();
+    stock.CutOff = DateQ_Ri->date() == PurchaseHeaders::NoDate ? QDate::currentDate() : DateQ_Ri->date();
     stock.Opening = TEmptyOpening::AsStored;
     stock.OnHandAs = u"syjc_shl"_s;
     stock.InAs.clear();
@@ -783,7 +733,7 @@ void TW_QG::SpeedButton15Click()
         const QVariant v = onHand.value(CD_QGD_main->Value(r, u"BM"_s).toString().trimmed());
         CD_QGD_main->SetValue(r, u"KU_SHL"_s, v.isNull() ? QVariant() : QVariant(v.toDouble()));
     }
-    Shell::Message(this, u"现有库存量计算完毕!"_s, kHintCaption, QMessageBox::NoIcon);
+    Shell::Message(this, u"现有库存量计算完毕!"_s, ShellTexts::CaptionShort, QMessageBox::NoIcon);
 }
 
 void TW_QG::N4Click()

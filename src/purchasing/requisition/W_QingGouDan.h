@@ -26,6 +26,7 @@
 #include "core/goodspick.h"
 #include "docwindow/serverdocwindow.h"
 #include "purchasing/docwindow/serverheaderstyle.h"
+#include "purchasing/requisition/qgdlines.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QHash>
@@ -42,7 +43,6 @@ class QMenu;
 class QToolButton;
 class TClientDataSet;
 class TDBGridEh;
-class TQgdLineDataSet;
 
 namespace Requisition {
 inline const QString Title = QStringLiteral("请购单");
@@ -101,9 +101,12 @@ public:
     QString DocNo() const override { return Number(); }
 
     // ---- TGoodsReceiver
-    TClientDataSet *GoodsLineDataSet() override;
+    TClientDataSet *GoodsLineDataSet() override { return CD_QGD_main; }
     QString GoodsRefusal() const override { return GoodsLineRefusal(); }
-    QString GoodsHeaderText(const QString &field) const override;
+    QString GoodsHeaderText(const QString &field) const override
+    {
+        return PurchaseHeaders::GoodsHeaderText(m_header, field);
+    }
 
     // The last save, void, delete or audit as the server answered it.
     const TSaveResult &LastResult() const { return m_last; }

@@ -1,30 +1,10 @@
 #include "purchasing/requisition/qgdlines.h"
 
-#include "platform/dataset/dberror.h"
-#include "platform/dataset/provider.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
 using namespace Qt::StringLiterals;
 
-TQgdLineDataSet::TQgdLineDataSet(QObject *parent) : TClientDataSet(parent)
-{
-    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            recalcRow(row);
-    });
-    connect(this, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                if (m_calculating)
-                    return;
-                bool source = false;
-                for (int c = topLeft.column(); c <= bottomRight.column() && !source; ++c)
-                    source = isSourceColumn(c);
-                if (!source)
-                    return;
-                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                    recalcRow(row);
-            });
-}
+TQgdLineDataSet::TQgdLineDataSet(QObject *parent) : TCalcLineDataSet(parent) {}
 
 const QStringList &TQgdLineDataSet::CalcFields()
 {
@@ -43,28 +23,6 @@ const QList<QPair<QString, QString>> &TQgdLineDataSet::NumberFields()
     return f;
 }
 
-void TQgdLineDataSet::OpenLines(const QVariantMap &params)
-{
-    if (!Provider())
-        throw TDbError(u"数据集 %1 没有提供者"_s.arg(objectName()));
-    TResultSet rs;
-    try {
-        rs = Provider()->Open(CommandText(), params);
-    } catch (...) {
-        Close();
-        throw;
-    }
-    for (const QString &f : CalcFields())
-        if (!rs.fields.contains(f, Qt::CaseInsensitive))
-            rs.fields << f;
-    for (TRow &r : rs.rows)
-        r.resize(rs.fields.size());
-    LoadResult(rs);
-    Recalculate();
-    MergeChangeLog();   // the lines as read, with their amounts
-    First();
-}
-
 void TQgdLineDataSet::SetHeaderSource(std::function<QString()> prodQty, std::function<QString()> taxRate)
 {
     m_prodQty = std::move(prodQty);
@@ -73,16 +31,12 @@ void TQgdLineDataSet::SetHeaderSource(std::function<QString()> prodQty, std::fun
 
 bool TQgdLineDataSet::isSourceColumn(int column) const
 {
-    const QString f = m_fields.value(column);
-    for (const char *s : {"DJ_SHL", "sqshl_y", "HXL", "jj", "Jshlh"})
-        if (f.compare(QLatin1String(s), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isField(column, {"DJ_SHL", "sqshl_y", "HXL", "jj", "Jshlh"});
 }
 
-void TQgdLineDataSet::Recalculate()
+void TQgdLineDataSet::recalcRows(int first, int last)
 {
-    for (int row = 0; row < RecordCount(); ++row)
+    for (int row = first; row <= last; ++row)
         recalcRow(row);
 }
 
@@ -111,15 +65,13 @@ void TQgdLineDataSet::recalcRow(int row)
     in.HXL = num(cell("HXL"));
     in.jj = num(cell("jj"));
     in.Jshlh = num(cell("Jshlh"));
-    m_calculating = true;
     if (ok) {
         const Requisition::TLineAmounts a = Requisition::CalcLine(in);
         const double values[5] = {a.SJSHL, a.sqshl, a.je, a.Jshl, a.HSje};
         for (int i = 0; i < 5; ++i)
-            setCell(row, cols[i], values[i]);
+            setCalc(row, cols[i], values[i]);
     } else {
         for (int c : cols)
-            setCell(row, c, QVariant());
+            setCalc(row, c, QVariant());
     }
-    m_calculating = false;
 }

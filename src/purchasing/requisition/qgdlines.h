@@ -9,12 +9,11 @@
 // shows no amounts (the save says which value is wrong). Calculated values
 // alone never mark a line as changed.
 
-#include "platform/dataset/clientdataset.h"
+#include "purchasing/calclinedataset.h"
 
-#include <QVariantMap>
 #include <functional>
 
-class TQgdLineDataSet : public TClientDataSet {
+class TQgdLineDataSet : public TCalcLineDataSet {
     Q_OBJECT
 public:
     explicit TQgdLineDataSet(QObject *parent = nullptr);
@@ -23,19 +22,17 @@ public:
     // The typed numbers of a line, with the caption a message names them by.
     static const QList<QPair<QString, QString>> &NumberFields();
 
-    // Opens the command text with these bound values through the provider, with
-    // the calculated fields added to the fields read. Throws TDbError.
-    void OpenLines(const QVariantMap &params);
     // Where the production quantity and the tax rate come from.
     void SetHeaderSource(std::function<QString()> prodQty, std::function<QString()> taxRate);
-    // Computes every line again (after a header box changed).
-    void Recalculate();
+
+protected:
+    const QStringList &calcFieldList() const override { return CalcFields(); }
+    bool isSourceColumn(int column) const override;
+    void recalcRows(int first, int last) override;
 
 private:
     void recalcRow(int row);
-    bool isSourceColumn(int column) const;
 
     std::function<QString()> m_prodQty;
     std::function<QString()> m_taxRate;
-    bool m_calculating = false;
 };
