@@ -25,6 +25,7 @@
 // application server), void and delete, the prints and the picks.
 
 #include "core/closeguard.h"
+#include "core/doctexts.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QString>
@@ -46,18 +47,11 @@ class TDBGridEh;
 // ---------------------------------------------------------------- texts of the shell
 
 namespace ShellTexts {
-inline const QString Printed = QStringLiteral("打印成功！");
-inline const QString PrintFailed = QStringLiteral("打印失败！请检查是否安装打印机或把打印机设为默认。");
-inline const QString Caption = QStringLiteral("系统提示");
-inline const QString CaptionShort = QStringLiteral("提示");
+// The shared document texts (core/docrules.h), and the shell's own.
+using namespace DocTexts;
+inline const QString &NoRight = DocTexts::NoRightMsg;
 inline const QString Saved = QStringLiteral("数据保存成功！");
 inline const QString SavedCaption = QStringLiteral("提示信息");
-inline const QString NoRight = QStringLiteral("对不起！您没有这个权限,请联系管理员。");
-inline const QString Failed = QStringLiteral("数据处理不成功！");
-inline const QString Busy = QStringLiteral("服务器正忙，暂时不能为您服务，请稍候再执行！");
-inline const QString StatusAudited = QStringLiteral("已审核");
-inline const QString StatusUnaudited = QStringLiteral("未审核");
-inline const QString StatusVoid = QStringLiteral("已作废");
 } // namespace ShellTexts
 
 namespace DocShell {
