@@ -162,6 +162,9 @@ void TestPostingEngine::testQuantityTrackingScenario()
         {"RB raised to 6: over-receipt", [](TChain &c) { return c.SetQty("RB", 1, 6); },
          {"O2/1 JHSHL=12 LLFalt=1", "O2 Falt=T"}},
         {"RB voided; JONO keeps RB", [](TChain &c) { return c.Void("RB"); }, {"O2/1 JHSHL=6 LLFalt=0", "O2 Falt=F"}},
+        {"receipt RD takes the rest of O2/1 in two lines",
+         [](TChain &c) { return c.Add("RD", K::Receipt, day(10), {{"G1", 3, "O2", 1}, {"G1", 1, "O2", 1}}, "O2"); },
+         {"O2/1 JHSHL=10 LLFalt=1 JONO=RD JHDateTime=" + date(10), "O2 Falt=T"}},
         {"receipt RC of both O1 lines and a picked goods line",
          [](TChain &c) {
              return c.Add("RC", K::Receipt, day(11), {{"G1", 4, "O1", 1}, {"G2", 2, "O1", 2}, {"G3", 1}}, "O1");

@@ -492,19 +492,21 @@ QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
 
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
 {
-    QSqlDatabase db = conn.Database();
+    // A statement kept is one of the open connection (closing or reopening drops them).
     TPreparedMap &prepared = preparedOf(&conn);
     auto it = prepared.find(sql);
     if (it != prepared.end())
         return *it->second;
+    QSqlDatabase db = conn.Database();   // opens the connection if it is not (dropping what was kept)
+    TPreparedMap &kept = preparedOf(&conn);
     // Statements built from varying field lists stay few; a runaway set is dropped whole.
-    if (prepared.size() >= 512)
-        prepared.clear();
+    if (kept.size() >= 512)
+        kept.clear();
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(Dialect::Translate(conn.Kind(), sql)))
         throw TDbError(errorText(q->lastError()));
-    return *prepared.emplace(sql, std::move(q)).first->second;
+    return *kept.emplace(sql, std::move(q)).first->second;
 }
 
 namespace StatementSavepoints {

@@ -2,10 +2,13 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -14,10 +17,9 @@ namespace LineRules {
 
 namespace {
 
-QVariant valueOf(const QVariantMap &values, const char *field, bool *present = nullptr)
+QVariant valueOf(const QVariantMap &values, const QString &name, bool *present = nullptr)
 {
-    const QLatin1String name(field);
-    auto it = values.constFind(QString(name));
+    auto it = values.constFind(name);
     if (it == values.cend())
         for (it = values.cbegin(); it != values.cend(); ++it)
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -25,6 +27,11 @@ QVariant valueOf(const QVariantMap &values, const char *field, bool *present = n
     if (present)
         *present = it != values.cend();
     return it != values.cend() ? it.value() : QVariant();
+}
+
+QVariant valueOf(const QVariantMap &values, const char *field, bool *present = nullptr)
+{
+    return valueOf(values, QString::fromLatin1(field), present);
 }
 
 QString textOf(const QVariant &v)
@@ -60,60 +67,90 @@ bool NumberOf(const QVariant &value, double &number)
 }
 
 namespace {
-// Which of the codes stand in the goods list: one query for up to 200 codes.
+// Which of the codes stand in the goods list, in statements of a few fixed
+// sizes kept prepared on the connection (the last code repeated to fill one):
+// a document of up to a hundred goods needs one. The codes are counted first
+// (the code is the goods list's unique key): only a group with a code missing
+// is read row by row, to name it.
 QSet<QString> existingGoods(TADOConnection &conn, const QStringList &codes)
 {
-    QSet<QString> found;
-    constexpr qsizetype Chunk = 200;
-    for (qsizetype from = 0; from < codes.size(); from += Chunk) {
-        const QStringList part = codes.mid(from, Chunk);
+    static const auto statement = [](const QString &select, int size) {
         QStringList marks;
-        QVariantMap params;
-        for (qsizetype i = 0; i < part.size(); ++i) {
-            const QString name = u"g"_s + QString::number(i);
-            marks << u':' + name;
-            params.insert(name, part[i]);
+        for (int i = 0; i < size; ++i)
+            marks << u"?"_s;
+        return select + u" from wwl_main where bm in ("_s + marks.join(u", "_s) + u')';
+    };
+    static const QString countSmall = statement(u"select count(*)"_s, 10),
+                         countLarge = statement(u"select count(*)"_s, 100),
+                         listSmall = statement(u"select bm"_s, 10), listLarge = statement(u"select bm"_s, 100);
+    QSet<QString> found;
+    for (qsizetype from = 0; from < codes.size();) {
+        const int size = codes.size() - from > 30 ? 100 : 10;
+        const qsizetype count = qMin<qsizetype>(size, codes.size() - from);   // distinct codes in the group
+        auto run = [&](const QString &sql, const std::function<void(QSqlQuery &)> &rows) {
+            QSqlQuery &q = PreparedStatement(conn, sql);
+            for (int i = 0; i < size; ++i)
+                q.bindValue(i, codes[qMin(from + i, codes.size() - 1)]);
+            conn.Exec(q);
+            rows(q);
+            q.finish();
+        };
+        bool all = false;
+        run(size == 100 ? countLarge : countSmall,
+            [&](QSqlQuery &q) { all = q.next() && q.value(0).toLongLong() == count; });
+        if (all) {
+            for (qsizetype i = 0; i < count; ++i)
+                found.insert(codes[from + i]);
+        } else {
+            run(size == 100 ? listLarge : listSmall, [&](QSqlQuery &q) {
+                while (q.next())
+                    found.insert(q.value(0).toString());
+            });
         }
-        QSqlQuery q = conn.Query(u"select bm from wwl_main where bm in ("_s + marks.join(u',') + u')', params);
-        while (q.next())
-            found.insert(q.value(0).toString());
+        from += size;
     }
     return found;
 }
 } // namespace
 
-QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines)
+QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
 {
+    // The field names as texts once, not once per line.
+    const QString goodsField = QString::fromLatin1(rules.goodsField);
+    QVarLengthArray<QString, 8> numberFields;
+    for (const TNumber &n : rules.numbers)
+        numberFields.append(QString::fromLatin1(n.field));
     // The goods the lines name, looked up together before the lines are read in turn.
     QStringList wanted;
     QSet<QString> seen;
     for (const TLine &line : lines) {
-        const QString goods = textOf(valueOf(line.values, rules.goodsField));
-        if (line.checkGoods && !goods.isEmpty() && !seen.contains(goods)) {
+        const QString goods = textOf(valueOf(line.values, goodsField));
+        if (line.checkGoods && !goods.isEmpty() && !known.contains(goods) && !seen.contains(goods)) {
             seen.insert(goods);
             wanted << goods;
         }
     }
     const QSet<QString> existing = wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, wanted);
     for (const TLine &line : lines) {
-        const QString goods = textOf(valueOf(line.values, rules.goodsField));
+        const QString goods = textOf(valueOf(line.values, goodsField));
         if (goods.isEmpty())
             return lineName(line, goods) + u"货品编码 不能为空。"_s;
-        for (const TNumber &n : rules.numbers) {
+        for (qsizetype k = 0; k < numberFields.size(); ++k) {
+            const TNumber &n = rules.numbers[size_t(k)];
             bool present = false;
-            const QVariant v = valueOf(line.values, n.field, &present);
+            const QVariant v = valueOf(line.values, numberFields[k], &present);
             if (!present)
                 continue;
             double d = 0;
-            const QString caption = QString::fromUtf8(n.caption);
-            if (!NumberOf(v, d))
-                return lineName(line, goods) + caption + u" 不是有效的数字，请重新输入。"_s;
-            if (n.sign == TSign::Positive && !(d > 0))
-                return lineName(line, goods) + caption + u" 必须大于 0，请重新输入。"_s;
-            if (n.sign == TSign::NotNegative && d < 0)
-                return lineName(line, goods) + caption + u" 不能小于 0，请重新输入。"_s;
+            const bool number = NumberOf(v, d);
+            const char *fault = !number                                           ? " 不是有效的数字，请重新输入。"
+                                : n.sign == TSign::Positive && !(d > 0)           ? " 必须大于 0，请重新输入。"
+                                : n.sign == TSign::NotNegative && d < 0           ? " 不能小于 0，请重新输入。"
+                                                                                  : nullptr;
+            if (fault)
+                return lineName(line, goods) + QString::fromUtf8(n.caption) + QString::fromUtf8(fault);
         }
-        if (line.checkGoods && !existing.contains(goods))
+        if (line.checkGoods && !known.contains(goods) && !existing.contains(goods))
             return lineName(line, goods) + u"货品编码 "_s + goods
                 + u" 在货品资料中不存在（可能已被删除），请删除该行后再保存。"_s;
     }
@@ -123,6 +160,8 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
 QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules)
 {
     QVector<TLine> lines;
+    lines.reserve(changes.changes.size());
+    const QString rowField = rules.rowField ? QString::fromLatin1(rules.rowField) : QString();
     for (const TChange &c : changes.changes) {
         if (c.kind == TChange::Delete)
             continue;
@@ -130,7 +169,7 @@ QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules)
         line.values = c.values;
         if (rules.rowField) {
             bool ok = false;
-            const int row = textOf(valueOf(c.values, rules.rowField)).toInt(&ok);
+            const int row = textOf(valueOf(c.values, rowField)).toInt(&ok);
             line.row = ok && row > 0 ? row : 0;
         }
         if (c.kind == TChange::Modify) {

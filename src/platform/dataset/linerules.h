@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QVariantMap>
 #include <QVector>
 #include <span>
@@ -51,8 +52,9 @@ bool NumberOf(const QVariant &value, double &number);
 
 // The first refusal among the lines, or empty when every line is sound. The
 // goods codes are read on conn: call it inside the save's transaction.
-// Throws TDbError when the read fails.
-QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines);
+// Throws TDbError when the read fails. Codes in `known` were read in the goods
+// list by the caller in the same transaction and are not read again.
+QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known = {});
 
 // The lines of a change set that a save adds (inserts) or changes (modifies);
 // a modify checks its goods only when the goods column changed. Rows are taken

@@ -220,7 +220,12 @@ public:
     // Runs a statement with positional values ('?' placeholders, in order).
     int ExecValues(const QString &sql, const QVariantList &values)
     {
-        QSqlQuery &q = PreparedStatement(m_conn, sql);
+        return ExecPrepared(PreparedStatement(m_conn, sql), values);
+    }
+
+    // The same with the statement at hand (PreparedStatement), for one run many times over.
+    int ExecPrepared(QSqlQuery &q, const QVariantList &values)
+    {
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         m_conn.Exec(q);
@@ -275,13 +280,20 @@ using TGoodsPrices = std::array<double, 3>;
 struct TPriceWrites {
     QStringList codes;
     QHash<QString, TGoodsPrices> prices;
-    QHash<QString, TGoodsPrices> stored;   // as the goods rows hold them (readGoodsPrices)
+    QHash<QString, TGoodsPrices> stored;   // as the goods rows hold them (readStoredGoods)
 };
 
-// The stored prices of the goods codes, read in groups of a few fixed sizes (a
-// group's last code repeated to fill it, so few statement texts serve every save).
-// A row whose prices are not all numbers is left out: it is always written.
-QHash<QString, TGoodsPrices> readGoodsPrices(TStatements &st, const QStringList &codes)
+// The goods rows of a save's added lines as the goods list holds them: which
+// codes stand in it, and their stored prices (a row whose prices are not all
+// numbers has none here: it is always written).
+struct TStoredGoods {
+    QSet<QString> codes;
+    QHash<QString, TGoodsPrices> prices;
+};
+
+// Read in groups of a few fixed sizes (a group's last code repeated to fill it,
+// so few statement texts serve every save).
+TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
 {
     static const auto statement = [](int size) {
         QStringList marks;
@@ -291,7 +303,7 @@ QHash<QString, TGoodsPrices> readGoodsPrices(TStatements &st, const QStringList 
             .arg(marks.join(QStringLiteral(", ")));
     };
     static const QString small = statement(10), large = statement(100);
-    QHash<QString, TGoodsPrices> known;
+    TStoredGoods known;
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
         const int size = left > 30 ? 100 : 10;
@@ -301,6 +313,8 @@ QHash<QString, TGoodsPrices> readGoodsPrices(TStatements &st, const QStringList 
             values << codes[qMin(from + i, int(codes.size()) - 1)];
         from += size;
         st.EachValues(size == 100 ? large : small, values, [&](const QSqlQuery &q) {
+            const QString code = q.value(0).toString();
+            known.codes.insert(code);
             TGoodsPrices p{};
             for (int i = 0; i < 3; ++i) {
                 const QVariant v = q.value(i + 1);
@@ -309,10 +323,26 @@ QHash<QString, TGoodsPrices> readGoodsPrices(TStatements &st, const QStringList 
                 if (!ok)
                     return;
             }
-            known.insert(q.value(0).toString(), p);
+            known.prices.insert(code, p);
         });
     }
     return known;
+}
+
+// The goods codes of the lines a save adds, each once, in the order they come.
+QStringList addedGoods(const TChangeSet &lines)
+{
+    QStringList codes;
+    QSet<QString> seen;
+    for (const TChange &c : lines.changes)
+        if (c.kind == TChange::Insert) {
+            const QString bm = textOf(c.values, BmName);
+            if (!bm.isEmpty() && !seen.contains(bm)) {
+                seen.insert(bm);
+                codes << bm;
+            }
+        }
+    return codes;
 }
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
@@ -401,17 +431,8 @@ QString sourceLineUpdate(const TSourceLink &link, bool stamp)
     return sql;
 }
 
-// Every line of one source document that a line of the new document `poster`
-// points at, in one statement driven by the new document's lines (summed per
-// source line): their quantities are added to the line's carried quantity (the
-// lines of the document were all added now, so the stored quantity plus theirs
-// is the sum over every non-void document), the flag that `poster` keeps is set
-// from its posted quantity, and the line takes the new document's number and
-// date. The posted quantity is the carried one when `poster` is the only kind
-// that tracks on the source; otherwise (a plan: inquiries and orders) it is
-// summed over `poster`'s lines on the (lldNo, bm, LDNo) index. Values, in order:
-// the new document's number and date, its number again, the source document's
-// number twice.
+// Whether `poster` is the only kind that tracks on the source of `link`: then
+// its posted quantity on a source line is the line's carried quantity.
 bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     for (const auto &k : EnginePurchaseKinds())
@@ -422,24 +443,32 @@ bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &l
     return true;
 }
 
-QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+// The source line that one line of the new document `poster` points at: the
+// line's quantity is added to the carried quantity (every line of the document
+// was added now, so the stored quantity plus the new lines' is the sum over every
+// non-void document), the flag that `poster` keeps is set from its posted
+// quantity, and the line takes the new document's number and date. The posted
+// quantity is the carried one when `poster` tracks on the source alone;
+// otherwise (a plan: inquiries and orders) it is summed over `poster`'s lines on
+// the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
+// own quantity as entered (a sum made here could differ from the database's
+// exact one), with no temporary table. Values, in order: the quantity (twice
+// when posted alone), the new document's number and date, the source
+// document's number, goods code and line number.
+QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
-    const QString carried = QStringLiteral("COALESCE(%1.%2, 0) + a.q").arg(s, L(TrackedQtyField));
     const QString posted =
         newDocumentPostedAlone(poster, link)
-            ? carried
+            ? QStringLiteral("COALESCE(%1, 0) + ?").arg(L(TrackedQtyField))
             : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
                   .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
-    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
-                          " %6 = ?, %7 = ? FROM (SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
-                          " FROM %8 n WHERE n.%9 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo) a"
-                          " WHERE %1.%10 = ? AND %1.%10 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
-        .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
-             L(poster.lineTable), L(poster.key))
-        .arg(L(source.key));
+    return QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ?, %3 = CASE WHEN %4 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
+                          " %5 = ?, %6 = ? WHERE %7 = ? AND bm = ? AND DNo = ?")
+        .arg(s, L(TrackedQtyField), L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
+             L(source.key));
 }
 
 QString sourceHeaderUpdate(const TSourceLink &link)
@@ -474,6 +503,16 @@ public:
             m_docs.insert(srcNo);
     }
 
+    // A line of a new document (every line of it added now) pointed at the
+    // source line with its quantity as bound.
+    void Added(const QString &srcNo, const QString &bm, const QString &ldno, const QVariant &qty)
+    {
+        if (m_kind.sourceCount == 0 || srcNo.isEmpty() || ldno.isEmpty())
+            return;
+        m_added.push_back({srcNo, bm, ldno, qty});
+        m_docs.insert(srcNo);
+    }
+
     // newDocument: every line of the document docNo was added now (and none
     // taken away), so the source lines touched are those its lines point at.
     void Recompute(const QString &docNo, const QString &date, bool newDocument)
@@ -481,14 +520,16 @@ public:
         const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
         if (newDocument) {
             for (const auto &link : m_kind.Sources()) {
-                const QString sql = sourceLinesOfNewDocument(m_kind, link);
-                QString last;
-                for (const auto &[ref, stamp] : m_lines) {
-                    const QString &src = std::get<0>(ref);
-                    if (src == last)
-                        continue;   // the lines come ordered by source document
-                    last = src;
-                    m_st.ExecValues(sql, {docNo, dateValue, docNo, src, src});
+                const QString sql = sourceLineOfNewLine(m_kind, link);
+                const bool alone = newDocumentPostedAlone(m_kind, link);
+                QSqlQuery &update = PreparedStatement(m_st.Connection(), sql);
+                for (const TAddedLine &line : m_added) {
+                    QVariantList v{line.qty};
+                    if (alone)
+                        v << line.qty;
+                    v << docNo << dateValue << line.src << line.bm << line.ldno;
+                    // A line pointing at no line of this source kind changes nothing.
+                    m_st.ExecPrepared(update, v);
                 }
             }
             updateHeaders();
@@ -533,6 +574,11 @@ private:
 
     TStatements &m_st;
     const TPurchaseDocDesc &m_kind;
+    struct TAddedLine {
+        QString src, bm, ldno;
+        QVariant qty;
+    };
+    std::vector<TAddedLine> m_added;   // a new document's lines, in order
     std::map<TLineRef, bool> m_lines;
     std::set<QString> m_docs;
 };
@@ -595,8 +641,11 @@ QString refusal(const char *what, const QString &docNo, const QString &verb)
 
 class TSaver {
 public:
-    TSaver(TStatements &st, const TSaveRequest &r)
-        : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind)
+    // storedPrices: the goods' prices as the goods list holds them (readStoredGoods
+    // of the added lines' codes, in this transaction).
+    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices)
+        : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind),
+          m_storedPrices(std::move(storedPrices))
     {
         m_now = r.now.isValid() ? r.now : QDateTime::currentDateTime();
         const QString src = r.sourceDocNo.trimmed();
@@ -627,16 +676,16 @@ public:
             }
         }
         m_number = number;
+        m_newDocument = m_req.action == EngineAdd;
+        if (m_req.lines)
+            for (const TChange &c : m_req.lines->changes)
+                m_newDocument = m_newDocument && c.kind == TChange::Insert;
         if (m_req.header)
             writeHeader(*m_req.header);
         if (m_req.lines)
             writeLines(*m_req.lines);
         m_tracker.TouchDocument(m_source);
-        bool onlyAdded = m_req.action == EngineAdd;
-        if (m_req.lines)
-            for (const TChange &c : m_req.lines->changes)
-                onlyAdded = onlyAdded && c.kind == TChange::Insert;
-        m_tracker.Recompute(m_number, dateText(m_req.docDate), onlyAdded);
+        m_tracker.Recompute(m_number, dateText(m_req.docDate), m_newDocument);
     }
 
 private:
@@ -645,9 +694,11 @@ private:
     const TSaveRequest &m_req;
     const TPurchaseDocDesc &m_kind;
     TSourceTracker m_tracker;
+    QHash<QString, TGoodsPrices> m_storedPrices;
     QDateTime m_now;
     QString m_source;
     QString m_number;
+    bool m_newDocument = false;   // added now, every line with it
 
     QString table(const char *t) const { return L(t); }
 
@@ -820,19 +871,8 @@ private:
         // the goods' prices as stored now (this transaction holds the write
         // lock: nobody changes them meanwhile), so that only changes are written.
         TPriceWrites prices;
-        {
-            QStringList codes;
-            QSet<QString> seen;
-            for (const TChange &c : cs.changes)
-                if (c.kind == TChange::Insert) {
-                    const QString bm = textOf(c.values, BmName);
-                    if (!seen.contains(bm)) {
-                        seen.insert(bm);
-                        codes << bm;
-                    }
-                }
-            prices.stored = readGoodsPrices(m_st, codes);
-        }
+        prices.stored = m_storedPrices;
+        QSqlQuery &insert = PreparedStatement(m_conn, insertSql);
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -896,12 +936,15 @@ private:
                 const double qty = v[3 + ShlField].toDouble();
                 for (int a = 0; a < AmountCount; ++a)
                     v << qty * v[3 + AmountPriceField[a]].toDouble() * factor;
-                m_st.ExecValues(insertSql, v);
+                m_st.ExecPrepared(insert, v);
                 writeGoodsPrices(m_st, bm, v[3 + AmountPriceField[0]], v[3 + AmountPriceField[1]],
                                  v[3 + AmountPriceField[2]], &prices);
                 const QString source = v[3 + LldNoField].toString();
                 refuseVoidSource(source);
-                m_tracker.Touch(source, bm, ldno, true);
+                if (m_newDocument)
+                    m_tracker.Added(source, bm, ldno, v[3 + ShlField]);
+                else
+                    m_tracker.Touch(source, bm, ldno, true);
                 break;
             }
             }
@@ -1099,15 +1142,18 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     try {
         TStatements st(conn);
         TTransaction tx(conn);
+        // The goods of the added lines, read once: whether they stand in the
+        // goods list, and the prices they hold.
+        const TStoredGoods goods = request.lines ? readStoredGoods(st, addedGoods(*request.lines)) : TStoredGoods();
         // The lines the save adds or changes are checked first, under the write lock.
         const QString badLine =
             request.lines ? LineRules::Check(conn, PurchaseLineRules(),
-                                             LineRules::ChangedLines(*request.lines, PurchaseLineRules()))
+                                             LineRules::ChangedLines(*request.lines, PurchaseLineRules()), goods.codes)
                           : QString();
         if (!badLine.isEmpty())
             return {TSaveResult::Refused, badLine,
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
-        TSaver saver(st, request);
+        TSaver saver(st, request, goods.prices);
         saver.Run(number);
         tx.Commit();
     } catch (const TPostRefusal &e) {
