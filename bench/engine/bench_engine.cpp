@@ -254,6 +254,10 @@ void postingFigures()
         }
         tx.Commit();
     }
+    // A database in use has its statistics (the server gathers them as tables
+    // grow); without them a freshly filled goods list is planned as empty.
+    if (!conn.IsSqlite())
+        conn.Execute(QStringLiteral("ANALYZE"));
     int orders = 0, seq = 0;
     auto post = [&](const TSaveRequest &r) {
         const TSaveResult res = PostSave(conn, r);

@@ -452,9 +452,10 @@ bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &l
 // otherwise (a plan: inquiries and orders) it is summed over `poster`'s lines on
 // the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
 // own quantity as entered (a sum made here could differ from the database's
-// exact one), with no temporary table. Values, in order: the quantity (twice
-// when posted alone), the new document's number and date, the source
-// document's number, goods code and line number.
+// exact one): on SQLite, where a statement is a call, not a round trip, this
+// spares the temporary table a grouped statement builds on every save. Values,
+// in order: the quantity (twice when posted alone), the new document's number
+// and date, the source document's number, goods code and line number.
 QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
@@ -469,6 +470,31 @@ QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &l
                           " %5 = ?, %6 = ? WHERE %7 = ? AND bm = ? AND DNo = ?")
         .arg(s, L(TrackedQtyField), L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
              L(source.key));
+}
+
+// The same for every line of the new document pointing at one source document,
+// in one statement driven by the document's lines summed per source line (in
+// the database, exactly): for a database server, where each statement is a
+// round trip. Values, in order: the new document's number and date, its number
+// again, the source document's number twice.
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    const QString carried = QStringLiteral("COALESCE(%1.%2, 0) + a.q").arg(s, L(TrackedQtyField));
+    const QString posted =
+        newDocumentPostedAlone(poster, link)
+            ? carried
+            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
+    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
+                          " %6 = ?, %7 = ? FROM (SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                          " FROM %8 n WHERE n.%9 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo) a"
+                          " WHERE %1.%10 = ? AND %1.%10 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
+        .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
+             L(poster.lineTable), L(poster.key))
+        .arg(L(source.key));
 }
 
 QString sourceHeaderUpdate(const TSourceLink &link)
@@ -510,6 +536,7 @@ public:
         if (m_kind.sourceCount == 0 || srcNo.isEmpty() || ldno.isEmpty())
             return;
         m_added.push_back({srcNo, bm, ldno, qty});
+        m_addedDocs.insert(srcNo);
         m_docs.insert(srcNo);
     }
 
@@ -518,6 +545,15 @@ public:
     void Recompute(const QString &docNo, const QString &date, bool newDocument)
     {
         const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
+        if (newDocument && !m_st.Connection().IsSqlite()) {
+            for (const auto &link : m_kind.Sources()) {
+                const QString sql = sourceLinesOfNewDocument(m_kind, link);
+                for (const QString &src : m_addedDocs)
+                    m_st.ExecValues(sql, {docNo, dateValue, docNo, src, src});
+            }
+            updateHeaders();
+            return;
+        }
         if (newDocument) {
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLineOfNewLine(m_kind, link);
@@ -579,6 +615,7 @@ private:
         QVariant qty;
     };
     std::vector<TAddedLine> m_added;   // a new document's lines, in order
+    std::set<QString> m_addedDocs;      // the source documents they point at
     std::map<TLineRef, bool> m_lines;
     std::set<QString> m_docs;
 };
@@ -638,6 +675,74 @@ QString refusal(const char *what, const QString &docNo, const QString &verb)
 }
 
 // ---------------------------------------------------------------- saving
+
+// The lines a save adds, in statements of several rows: on a database server
+// each statement is a round trip, and a document of ten lines takes two. The
+// row counts are powers of two (few statement texts, each kept prepared), up
+// to 32 rows of 15 values. On SQLite, where a statement is a call, one row each.
+class TLineInserts {
+public:
+    TLineInserts(TStatements &st, const QString &lineTable, const char *key) : m_st(st), m_table(lineTable)
+    {
+        m_cols = QStringList{L(key), QStringLiteral("bm"), QStringLiteral("LDNo")};
+        for (const TFieldRule &f : LineFields)
+            m_cols << L(f.name);
+        for (const auto &[amount, unitPrice] : Amounts)
+            m_cols << L(amount);
+        m_most = st.Connection().IsSqlite() ? 1 : 32;
+    }
+
+    void Add(QVariantList &&values) { m_rows.push_back(std::move(values)); }
+
+    void Flush()
+    {
+        const int count = int(m_rows.size());
+        for (int from = 0; from < count;) {
+            int n = m_most;
+            while (n > count - from)
+                n /= 2;
+            // Every statement of n rows at once (nothing else runs between them).
+            QSqlQuery &q = PreparedStatement(m_st.Connection(), statement(n));
+            for (; count - from >= n; from += n) {
+                if (n == 1) {
+                    m_st.ExecPrepared(q, m_rows[size_t(from)]);
+                    continue;
+                }
+                QVariantList values;
+                values.reserve(n * m_cols.size());
+                for (int i = from; i < from + n; ++i)
+                    values << m_rows[size_t(i)];
+                m_st.ExecPrepared(q, values);
+            }
+        }
+        m_rows.clear();
+    }
+
+private:
+    QString statement(int rows)
+    {
+        QString &sql = m_texts[rows];
+        if (sql.isEmpty()) {
+            QStringList marks;
+            for (qsizetype i = 0; i < m_cols.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+            QStringList all;
+            for (int i = 0; i < rows; ++i)
+                all << row;
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(m_table, m_cols.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
+        }
+        return sql;
+    }
+
+    TStatements &m_st;
+    QString m_table;
+    QStringList m_cols;
+    int m_most = 1;
+    std::vector<QVariantList> m_rows;
+    QHash<int, QString> m_texts;
+};
 
 class TSaver {
 public:
@@ -854,25 +959,14 @@ private:
         const QVector<TStoredLine> stored = resolveLines(cs);
         const QString lineTable = table(m_kind.lineTable);
         // One statement text for every added line, prepared once on the connection.
-        QString insertSql;
-        {
-            QStringList cols{L(m_kind.key), QStringLiteral("bm"), QStringLiteral("LDNo")};
-            for (const TFieldRule &f : LineFields)
-                cols << L(f.name);
-            for (const auto &[amount, unitPrice] : Amounts)
-                cols << L(amount);
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << QStringLiteral("?");
-            insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(lineTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        }
+        // The added lines, written together after the loop (nothing the loop
+        // writes reads them): key, bm, LDNo, the line fields, the amounts.
+        TLineInserts inserts(m_st, lineTable, m_kind.key);
         // The prices the added lines give their goods, written after the lines;
         // the goods' prices as stored now (this transaction holds the write
         // lock: nobody changes them meanwhile), so that only changes are written.
         TPriceWrites prices;
         prices.stored = m_storedPrices;
-        QSqlQuery &insert = PreparedStatement(m_conn, insertSql);
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -936,7 +1030,6 @@ private:
                 const double qty = v[3 + ShlField].toDouble();
                 for (int a = 0; a < AmountCount; ++a)
                     v << qty * v[3 + AmountPriceField[a]].toDouble() * factor;
-                m_st.ExecPrepared(insert, v);
                 writeGoodsPrices(m_st, bm, v[3 + AmountPriceField[0]], v[3 + AmountPriceField[1]],
                                  v[3 + AmountPriceField[2]], &prices);
                 const QString source = v[3 + LldNoField].toString();
@@ -945,10 +1038,12 @@ private:
                     m_tracker.Added(source, bm, ldno, v[3 + ShlField]);
                 else
                     m_tracker.Touch(source, bm, ldno, true);
+                inserts.Add(std::move(v));
                 break;
             }
             }
         }
+        inserts.Flush();
         flushGoodsPrices(m_st, prices);
     }
 };
@@ -1093,10 +1188,13 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     // The highest numbers first, a few at a time (a database server hands over
     // every row a statement gives); all of them only when the first few are no
     // plain numbers of the width.
+    // (No number in the range is NULL: on PostgreSQL the order is said as a
+    // backward scan of the key's index gives it, or the rows would be sorted.)
+    const QString order = conn.IsSqlite() ? QStringLiteral(" DESC") : QStringLiteral(" DESC NULLS FIRST");
     qlonglong last = 0;
     for (const QString &limit : {QStringLiteral(" LIMIT 16"), QString()}) {
         QSqlQuery &q = PreparedStatement(
-            conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2 DESC").arg(table, key) + limit);
+            conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(table, key) + order + limit);
         q.bindValue(0, low);
         q.bindValue(1, high);
         conn.Exec(q);
