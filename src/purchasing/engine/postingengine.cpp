@@ -452,10 +452,10 @@ bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &l
 // otherwise (a plan: inquiries and orders) it is summed over `poster`'s lines on
 // the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
 // own quantity as entered (a sum made here could differ from the database's
-// exact one): on SQLite, where a statement is a call, not a round trip, this
-// spares the temporary table a grouped statement builds on every save. Values,
-// in order: the quantity (twice when posted alone), the new document's number
-// and date, the source document's number, goods code and line number.
+// exact one): for a short document on SQLite, where a statement is a call, not
+// a round trip, this spares the temporary table a grouped statement builds.
+// Values, in order: the quantity (twice when posted alone), the new document's
+// number and date, the source document's number, goods code and line number.
 QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
@@ -545,7 +545,11 @@ public:
     void Recompute(const QString &docNo, const QString &date, bool newDocument)
     {
         const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
-        if (newDocument && !m_st.Connection().IsSqlite()) {
+        // A grouped statement per source document on a database server (a
+        // statement is a round trip there) and for a long document; on SQLite a
+        // short one does better with a statement per line (the temporary table
+        // of a grouped statement costs as much as a few dozen of them).
+        if (newDocument && (!m_st.Connection().IsSqlite() || m_added.size() > 32)) {
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLinesOfNewDocument(m_kind, link);
                 for (const QString &src : m_addedDocs)
