@@ -123,16 +123,20 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
     // The goods the lines name, looked up together before the lines are read in turn.
     QStringList wanted;
     QSet<QString> seen;
+    QStringList goodsOf;   // each line's goods code, read once
+    goodsOf.reserve(lines.size());
     for (const TLine &line : lines) {
         const QString goods = textOf(valueOf(line.values, goodsField));
+        goodsOf << goods;
         if (line.checkGoods && !goods.isEmpty() && !known.contains(goods) && !seen.contains(goods)) {
             seen.insert(goods);
             wanted << goods;
         }
     }
     const QSet<QString> existing = wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, wanted);
-    for (const TLine &line : lines) {
-        const QString goods = textOf(valueOf(line.values, goodsField));
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const TLine &line = lines[l];
+        const QString &goods = goodsOf[l];
         if (goods.isEmpty())
             return lineName(line, goods) + u"货品编码 不能为空。"_s;
         for (qsizetype k = 0; k < numberFields.size(); ++k) {

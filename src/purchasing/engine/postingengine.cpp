@@ -133,7 +133,10 @@ QVariant fieldOf(const QVariantMap &row, const char *field, bool *present = null
 
 QString textValue(const QVariant &v)
 {
-    return isEmptyValue(v) ? QString() : v.toString().trimmed();
+    if (!v.isValid() || v.isNull())
+        return {};
+    QString t = v.toString().trimmed();
+    return t.isEmpty() ? QString() : t;   // a blank text is no text (bound as NULL)
 }
 
 QString textOf(const QVariantMap &row, const QString &field)
