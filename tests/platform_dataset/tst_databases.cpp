@@ -226,6 +226,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        // (An SQLite file of such a program holds no number of its schema files.)
+        if (!TestDb::Postgres())
+            c.Execute(QStringLiteral("PRAGMA user_version = 0"));
         c.Execute(QStringLiteral("INSERT INTO wwl_dzd_main (jhbh, bm, shl) VALUES ('D1', 'HP1', 3)"));
         QCOMPARE(c.Scalar(indexes).toInt(), 0);
     }
@@ -235,6 +238,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
         QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
+        // Brought up to this program's schema files: the next start reads none.
+        if (!TestDb::Postgres())
+            QVERIFY(c.Scalar(QStringLiteral("PRAGMA user_version")).toInt() != 0);
     }
     if (TestDb::Postgres())
         TestDb::DropPg(location);

@@ -4,6 +4,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +117,47 @@ void upgradeOn(TADOConnection &conn)
     } catch (const TDbError &) {
         // Not readable now (locked, not a database, a server that refuses):
         // the program says so when it opens the database itself.
+    }
+}
+
+// The schema files this program was built with, as a number: an SQLite file
+// keeps the number of the files it was last brought up to (its user_version),
+// so a start with the same files reads no schema.
+int schemaStamp()
+{
+    static const int stamp = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const QString &file : Files()) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                hash.addData(f.readAll());
+        }
+        const QByteArray h = hash.result();
+        const int n = int(((quint32(quint8(h[0])) << 24) | (quint32(quint8(h[1])) << 16) | (quint32(quint8(h[2])) << 8)
+                           | quint32(quint8(h[3])))
+                          & 0x7fffffffu);
+        return n == 0 ? 1 : n;
+    }();
+    return stamp;
+}
+
+void stampSqlite(TADOConnection &conn)
+{
+    // Our own number, not an outside value (a pragma takes no bound value).
+    conn.Execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaStamp()));
+}
+
+// An SQLite file brought up to the schema files once per change of them.
+void upgradeSqlite(TADOConnection &conn)
+{
+    try {
+        if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
+            return;
+        Upgrade(conn);
+        stampSqlite(conn);
+    } catch (const TDbError &) {
+        // As upgradeOn: the program says so when it opens the database itself
+        // (and a file it may not write is upgraded at a start that may).
     }
 }
 
@@ -315,7 +357,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName)
         return ensurePostgres(file, connectionName);
     if (QFileInfo::exists(file)) {
         TADOConnection conn(connectionName, file);
-        upgradeOn(conn);
+        upgradeSqlite(conn);
         return false;
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -330,6 +372,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName)
         try {
             Create(conn);
             AddStarterRows(conn);
+            stampSqlite(conn);
         } catch (...) {
             conn.Close();
             QFile::remove(tmp);

@@ -22,7 +22,9 @@ int Upgrade(TADOConnection &conn);
 bool Present(TADOConnection &conn);
 // Makes the file (and its folder) when it does not exist yet, and upgrades one
 // that exists (Upgrade; a failure there leaves it as it was and is no error).
-// Answers whether it was created.
+// An SQLite file is upgraded only when the schema files differ from those it
+// was last brought up to (its user_version holds their number). Answers
+// whether it was created.
 bool EnsureDatabase(const QString &file, const QString &connectionName);
 // The rows a newly created program database starts with (units, the home
 // currency, tax types); EnsureDatabase() adds them, the test databases do not.
