@@ -11,6 +11,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/statementsavepoints.h"
 #include "testsupport.h"
@@ -73,6 +74,7 @@ private slots:
     void existingDatabaseGetsMissingIndexes();
     void sqliteMemorySettings();
     void statementTextPerDialect();
+    void valuesBoundInOrder();
     void concurrentWorkstationsDrawDistinctNumbers();
     void twoProcessesSeeEachOthersDocuments();
     void badServerIsNamedAndNothingIsMade_data();
@@ -302,6 +304,39 @@ void TestDatabases::statementTextPerDialect()
              QStringLiteral("CGNo"));
     QCOMPARE(Dialect::Display(QStringLiteral("postgresql://zuvo:secret@db.local:5433/zuvomd")),
              QStringLiteral("postgresql://zuvo@db.local:5433/zuvomd"));
+}
+
+// A statement kept prepared with its values bound in order: a '?' inside a
+// quoted text is text, a NULL stays NULL, and a statement of more places than
+// the names kept for them is bound by place.
+void TestDatabases::valuesBoundInOrder()
+{
+    TTestProgram p;
+    TADOConnection conn(newName("inorder"), p.DatabaseFile());
+    for (int round = 0; round < 2; ++round) {   // the second run reuses the kept statement
+        QSqlQuery &q = PreparedInOrder(
+            conn, QStringLiteral("SELECT CAST(? AS TEXT) || '?' || CAST(? AS TEXT), CAST(? AS REAL) * 2, COALESCE(?, 'none')"));
+        BindInOrder(conn, q, {QStringLiteral("a%1").arg(round), QStringLiteral("b"), 1.25, QVariant()});
+        conn.Exec(q);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("a%1?b").arg(round));
+        QCOMPARE(q.value(1).toDouble(), 2.5);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("none"));
+        q.finish();
+    }
+    QStringList places;
+    QVariantList values;
+    for (int i = 1; i <= 1100; ++i) {
+        places << QStringLiteral("CAST(? AS INTEGER)");
+        values << i;
+    }
+    QSqlQuery &wide = PreparedInOrder(conn, QStringLiteral("SELECT ") + places.join(QStringLiteral(", ")));
+    BindInOrder(conn, wide, values);
+    conn.Exec(wide);
+    QVERIFY(wide.next());
+    for (int i : {0, 1, 1023, 1024, 1099})
+        QCOMPARE(wide.value(i).toInt(), i + 1);
+    wide.finish();
 }
 
 // Several workstations save at once: every number is drawn once, and no

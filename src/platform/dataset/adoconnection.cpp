@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <vector>
 #include <QSqlRecord>
 
 namespace {
@@ -507,6 +508,65 @@ QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
     if (!q->prepare(Dialect::Translate(conn.Kind(), sql)))
         throw TDbError(errorText(q->lastError()));
     return *kept.emplace(sql, std::move(q)).first->second;
+}
+
+namespace {
+// The i-th name of a statement of PreparedInOrder (0-based: ":v1" first).
+const QString &placeName(qsizetype i)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> n;
+        n.reserve(1024);
+        for (int k = 1; k <= 1024; ++k)
+            n.push_back(QStringLiteral(":v%1").arg(k));
+        return n;
+    }();
+    return names[size_t(i)];
+}
+
+// '?' outside quotes becomes :v1, :v2, ...; empty when there are more places than names.
+QString namedPlaces(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    qsizetype n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            if (n == 1024)
+                return {};
+            out += placeName(n++);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+QSqlQuery &PreparedInOrder(TADOConnection &conn, const QString &sql)
+{
+    if (!conn.IsSqlite())
+        return PreparedStatement(conn, sql);
+    const QString named = namedPlaces(sql);
+    return PreparedStatement(conn, named.isEmpty() ? sql : named);
+}
+
+void BindInOrder(TADOConnection &conn, QSqlQuery &q, const QVariantList &values)
+{
+    // A statement of more places than names was kept as it was: bound by place.
+    const bool byName = conn.IsSqlite() && values.size() <= 1024;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (byName)
+            q.bindValue(placeName(i), values[i]);
+        else
+            q.bindValue(int(i), values[i]);
+    }
 }
 
 namespace StatementSavepoints {

@@ -88,9 +88,12 @@ QSet<QString> existingGoods(TADOConnection &conn, const QStringList &codes)
         const int size = codes.size() - from > 30 ? 100 : 10;
         const qsizetype count = qMin<qsizetype>(size, codes.size() - from);   // distinct codes in the group
         auto run = [&](const QString &sql, const std::function<void(QSqlQuery &)> &rows) {
-            QSqlQuery &q = PreparedStatement(conn, sql);
+            QSqlQuery &q = PreparedInOrder(conn, sql);
+            QVariantList values;
+            values.reserve(size);
             for (int i = 0; i < size; ++i)
-                q.bindValue(i, codes[qMin(from + i, codes.size() - 1)]);
+                values << codes[qMin(from + i, codes.size() - 1)];
+            BindInOrder(conn, q, values);
             conn.Exec(q);
             rows(q);
             q.finish();

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 class TADOConnection;
 
@@ -12,3 +13,11 @@ class TADOConnection;
 // next call: a set grown past a few hundred statements is dropped whole.
 // Throws TDbError.
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql);
+
+// The same for a statement with '?' placeholders whose values are bound in
+// order by BindInOrder. On SQLite the statement is kept with the places named
+// (:v1, :v2, ...): Qt binds a value by a name it is given much faster than by
+// its place, which counts in statements run thousands of times in a save.
+QSqlQuery &PreparedInOrder(TADOConnection &conn, const QString &sql);
+// Binds values[0], values[1], ... to a statement of PreparedInOrder.
+void BindInOrder(TADOConnection &conn, QSqlQuery &q, const QVariantList &values);

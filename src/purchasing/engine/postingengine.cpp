@@ -223,14 +223,13 @@ public:
     // Runs a statement with positional values ('?' placeholders, in order).
     int ExecValues(const QString &sql, const QVariantList &values)
     {
-        return ExecPrepared(PreparedStatement(m_conn, sql), values);
+        return ExecPrepared(PreparedInOrder(m_conn, sql), values);
     }
 
-    // The same with the statement at hand (PreparedStatement), for one run many times over.
+    // The same with the statement at hand (PreparedInOrder), for one run many times over.
     int ExecPrepared(QSqlQuery &q, const QVariantList &values)
     {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+        BindInOrder(m_conn, q, values);
         m_conn.Exec(q);
         const int n = q.numRowsAffected();
         q.finish();
@@ -240,9 +239,8 @@ public:
     // Runs a query with positional values and hands every row to `row`; finished after.
     void EachValues(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row)
     {
-        QSqlQuery &q = PreparedStatement(m_conn, sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+        QSqlQuery &q = PreparedInOrder(m_conn, sql);
+        BindInOrder(m_conn, q, values);
         m_conn.Exec(q);
         while (q.next())
             row(q);
@@ -565,7 +563,7 @@ public:
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLineOfNewLine(m_kind, link);
                 const bool alone = newDocumentPostedAlone(m_kind, link);
-                QSqlQuery &update = PreparedStatement(m_st.Connection(), sql);
+                QSqlQuery &update = PreparedInOrder(m_st.Connection(), sql);
                 for (const TAddedLine &line : m_added) {
                     QVariantList v{line.qty};
                     if (alone)
@@ -709,7 +707,7 @@ public:
             while (n > count - from)
                 n /= 2;
             // Every statement of n rows at once (nothing else runs between them).
-            QSqlQuery &q = PreparedStatement(m_st.Connection(), statement(n));
+            QSqlQuery &q = PreparedInOrder(m_st.Connection(), statement(n));
             for (; count - from >= n; from += n) {
                 if (n == 1) {
                     m_st.ExecPrepared(q, m_rows[size_t(from)]);
