@@ -54,6 +54,21 @@ QString Newest(const TDocSelect &s, const QString &key)
     return Select(s) + u" order by "_s + L(s.alias) + u'.' + key + u" DESC limit 1"_s;
 }
 
+QString HandlerName()
+{
+    return u"Select name from Wwl_yuangong where ygid=:id"_s;
+}
+
+QString TaxOf()
+{
+    return u"Select sbmc,sblv from waShuiBie where sbid=:id"_s;
+}
+
+QString CurrencyOf()
+{
+    return u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s;
+}
+
 } // namespace DocSql
 
 namespace PurchaseDocSql {
@@ -78,21 +93,6 @@ QString BrowseList(const TDocKindConsts &kind)
 {
     const TDocSelect s{L(ListFields), L(kind.MasterTable()), "a", ListJoins};
     return DocSql::Select(s) + u" order by a."_s + L(kind.KeyField()) + u" DESC"_s;
-}
-
-QString HandlerName()
-{
-    return u"Select name from Wwl_yuangong where ygid=:id"_s;
-}
-
-QString TaxOf()
-{
-    return u"Select sbmc,sblv from waShuiBie where sbid=:id"_s;
-}
-
-QString CurrencyOf()
-{
-    return u"Select bbcnname,bbru from wabibiehehuilv where bbid=:id"_s;
 }
 
 QString SupplierTerms()

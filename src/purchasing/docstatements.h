@@ -33,6 +33,11 @@ QString Select(const TDocSelect &s);
 QString ByNumber(const TDocSelect &s, const QString &key);
 // The newest document: "... order by <alias>.<key> DESC limit 1".
 QString Newest(const TDocSelect &s, const QString &key);
+
+// The names a header shows beside its ids (`:id`).
+QString HandlerName();     // name
+QString TaxOf();           // sbmc, sblv
+QString CurrencyOf();      // bbcnname, bbru
 } // namespace DocSql
 
 namespace PurchaseDocSql {
@@ -47,9 +52,6 @@ QString Lines(const TDocKindConsts &kind);
 // supplier names, newest first.
 QString BrowseList(const TDocKindConsts &kind);
 
-// The names a header shows beside its ids (`:id`) and a supplier's terms (`:bm`).
-QString HandlerName();     // name
-QString TaxOf();           // sbmc, sblv
-QString CurrencyOf();      // bbcnname, bbru
+// A supplier's terms (`:bm`); the names beside the ids are DocSql's.
 QString SupplierTerms();   // fkbz, fkid, shid, shbz, sbid, sblv, sbmc
 } // namespace PurchaseDocSql

@@ -63,21 +63,6 @@ QString State(const TStockDocConsts &kind)
     return DocSql::ByNumber(s, kind.KeyText());
 }
 
-QString HandlerName()
-{
-    return PurchaseDocSql::HandlerName();
-}
-
-QString TaxOf()
-{
-    return PurchaseDocSql::TaxOf();
-}
-
-QString CurrencyOf()
-{
-    return PurchaseDocSql::CurrencyOf();
-}
-
 QString WarehouseName()
 {
     return u"Select ck from Wwl_ck where ckid=:id"_s;

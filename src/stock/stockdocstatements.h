@@ -22,10 +22,8 @@ QString BrowseList(const TStockDocConsts &kind);
 // A document's state (`:no`): zt, zf.
 QString State(const TStockDocConsts &kind);
 
-// The names a header shows beside its ids (`:id`).
-QString HandlerName();     // name
-QString TaxOf();           // sbmc, sblv
-QString CurrencyOf();      // bbcnname, bbru
+// The warehouse's name beside its id (`:id`); the handler's, the tax's and
+// the currency's are the document family's (DocSql).
 QString WarehouseName();   // ck
 
 // The stocktake selection's choices: every warehouse by id, the categories

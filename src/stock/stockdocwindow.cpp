@@ -415,7 +415,7 @@ void TStockDocWindow::showHeaderRow()
     if (!CDT->Active() || CDT->RecNo() < 0)
         return;
     for (const QString &f : CDT->FieldNames())
-        setHeaderValue(f, CDT->FieldByName(f));
+        SetHeaderValue(f, CDT->FieldByName(f));
 }
 
 // ============================================================== loading
@@ -574,13 +574,13 @@ void TStockDocWindow::SpeedButton1Click()
     QString no;
     GetNextDocNo(L(m_consts.MasterTable), key(), L(m_consts.Prefix), no);
     clearHeader();
-    setHeaderValue(u"rq"_s, QDate::currentDate().toString(Qt::ISODate));
-    setHeaderValue(key(), no);
-    setHeaderValue(u"zdr"_s, m_rights.UserName);
-    setHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
+    SetHeaderValue(u"rq"_s, QDate::currentDate().toString(Qt::ISODate));
+    SetHeaderValue(key(), no);
+    SetHeaderValue(u"zdr"_s, m_rights.UserName);
+    SetHeaderValue(u"user_name_bh"_s, m_rights.UserCode);
     QString now;
     GetNowText(now);
-    setHeaderValue(u"JianDanRQ"_s, now);
+    SetHeaderValue(u"JianDanRQ"_s, now);
     QString v1, v2, v3;
     if (m_consts.IsPriced())
         ReadBaoBiaoConfig(v1, v2, v3, FuncId());
@@ -588,14 +588,14 @@ void TStockDocWindow::SpeedButton1Click()
         // The stocktake and the adjustments keep no defaults.
         NewDocDefaults();
     } else if (m_consts.IsRegister()) {
-        setHeaderValue(u"bbid"_s, v1);
-        setHeaderValue(u"sbid"_s, v2);
-        setHeaderValue(u"ygid"_s, v3);
+        SetHeaderValue(u"bbid"_s, v1);
+        SetHeaderValue(u"sbid"_s, v2);
+        SetHeaderValue(u"ygid"_s, v3);
         Guarded([&] { fillHeaderNames(v1, v2, v3, QString()); });
     } else {
         // The processor saved last is not taken over; warehouse and handler are.
-        setHeaderValue(u"ckid"_s, v2);
-        setHeaderValue(u"ygid"_s, v3);
+        SetHeaderValue(u"ckid"_s, v2);
+        SetHeaderValue(u"ygid"_s, v3);
         Guarded([&] { fillHeaderNames(QString(), QString(), v3, v2); });
     }
     EditStatus->clear();
@@ -606,24 +606,11 @@ void TStockDocWindow::SpeedButton1Click()
 void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid,
                                       const QString &ckid)
 {
-    TADOQuery *q = fm_data->QPublicFindOther;
-    if (!ygid.trimmed().isEmpty()) {
-        q->Open(StockDocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});
-        setHeaderValue(u"jbr"_s, q->AsString(u"name"_s));
-    }
-    if (!sbid.trimmed().isEmpty()) {
-        q->Open(StockDocSql::TaxOf(), {{u"id"_s, sbid.trimmed()}});
-        setHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
-        setHeaderValue(u"sblv"_s, q->FieldByName(u"sblv"_s));
-    }
-    if (!bbid.trimmed().isEmpty()) {
-        q->Open(StockDocSql::CurrencyOf(), {{u"id"_s, bbid.trimmed()}});
-        setHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
-        setHeaderValue(u"bbru"_s, q->FieldByName(u"bbru"_s));
-    }
+    FillIdNames(u"jbr"_s, bbid, sbid, ygid, false);
     if (!ckid.trimmed().isEmpty()) {
+        TADOQuery *q = fm_data->QPublicFindOther;
         q->Open(StockDocSql::WarehouseName(), {{u"id"_s, ckid.trimmed()}});
-        setHeaderValue(u"ck"_s, q->AsString(u"ck"_s));
+        SetHeaderValue(u"ck"_s, q->AsString(u"ck"_s));
     }
 }
 
@@ -715,7 +702,7 @@ void TStockDocWindow::DocSaved(const TSaveResult &result)
     if (m_action == DocAdd && result.docNo != m_savingNo.trimmed())
         text += u"\n"_s + m_consts.NumberLabelText().trimmed() + u" "_s + m_savingNo
                 + u" 已被其他用户使用，本单已保存为 "_s + result.docNo + u"。"_s;
-    setHeaderValue(key(), result.docNo);
+    SetHeaderValue(key(), result.docNo);
     Shell::Message(this, text, SavedCaption, QMessageBox::NoIcon);
     try {
         if (m_consts.IsRegister())

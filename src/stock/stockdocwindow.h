@@ -123,7 +123,6 @@ protected:
     void ApplyEditState() override;
     QGridLayout *HeaderGrid() const;
     QLineEdit *addEdit(const QString &field, bool readOnly, bool hidden = false);
-    void setHeaderValue(const QString &field, const QVariant &value) { m_header.SetValue(field, value); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -117,7 +117,7 @@ bool Tw_pdzy::CountLoans() const
 
 void Tw_pdzy::NewDocDefaults()
 {
-    setHeaderValue(u"JSDate"_s, QDate::currentDate().toString(Qt::ISODate));
+    SetHeaderValue(u"JSDate"_s, QDate::currentDate().toString(Qt::ISODate));
 }
 
 void Tw_pdzy::AuditDoc(bool audit)
@@ -252,7 +252,7 @@ void TAdjustmentWindow::BitBtnPDClick()
     PickBasicData(FuncId(), u"GetPanDianHuoPin"_s, r1, r2, r3);
     if (r1.trimmed().isEmpty())
         return;
-    setHeaderValue(u"pddh"_s, r1.trimmed());
+    SetHeaderValue(u"pddh"_s, r1.trimmed());
     HeaderEdit(u"pddh"_s)->setFocus();
     LinesFromStocktake();
 }
@@ -282,7 +282,7 @@ void TAdjustmentWindow::LinesFromStocktake()
     }
     if (!refusal.isEmpty()) {
         ShowMessage({refusal, DocTexts::Caption, QMessageBox::Information});
-        setHeaderValue(u"pddh"_s, m_linesFrom);
+        SetHeaderValue(u"pddh"_s, m_linesFrom);
         return;
     }
     if (CDM->RecordCount() > 0
@@ -291,11 +291,11 @@ void TAdjustmentWindow::LinesFromStocktake()
                           DocTexts::Caption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No)
                != QMessageBox::Yes) {
-        setHeaderValue(u"pddh"_s, m_linesFrom);
+        SetHeaderValue(u"pddh"_s, m_linesFrom);
         return;
     }
-    setHeaderValue(u"pdr"_s, src.pdr);
-    setHeaderValue(u"ygid"_s, src.ygid);
+    SetHeaderValue(u"pdr"_s, src.pdr);
+    SetHeaderValue(u"ygid"_s, src.ygid);
     while (CDM->RecordCount() > 0)
         CDM->DeleteRow(CDM->RecordCount() - 1);
     const QString own = DocNo();

@@ -4,6 +4,7 @@
 #include "core/docrules.h"
 #include "core/tablehelpers.h"
 #include "docwindow/doclines.h"
+#include "purchasing/docstatements.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
@@ -62,6 +63,29 @@ bool TLocalDocWindow::BeginDocAction(TDocVerb verb)
 void TLocalDocWindow::pick(const QString &kind, const QStringList &fields)
 {
     DocLines::Pick(FuncId(), kind, fields, [this](const QString &f, const QString &v) { SetHeaderText(f, v); });
+}
+
+void TLocalDocWindow::FillIdNames(const QString &handlerField, const QString &bbid, const QString &sbid,
+                                  const QString &ygid, bool ratesAsNumbers)
+{
+    TADOQuery *q = fm_data->QPublicFindOther;
+    auto rate = [ratesAsNumbers](const QVariant &v) {
+        return ratesAsNumbers ? QVariant(v.isNull() ? 0.0 : v.toDouble()) : v;
+    };
+    if (!ygid.trimmed().isEmpty()) {
+        q->Open(DocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});
+        SetHeaderValue(handlerField, q->AsString(u"name"_s));
+    }
+    if (!sbid.trimmed().isEmpty()) {
+        q->Open(DocSql::TaxOf(), {{u"id"_s, sbid.trimmed()}});
+        SetHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
+        SetHeaderValue(u"sblv"_s, rate(q->FieldByName(u"sblv"_s)));
+    }
+    if (!bbid.trimmed().isEmpty()) {
+        q->Open(DocSql::CurrencyOf(), {{u"id"_s, bbid.trimmed()}});
+        SetHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
+        SetHeaderValue(u"bbru"_s, rate(q->FieldByName(u"bbru"_s)));
+    }
 }
 
 void TLocalDocWindow::ShowMessage(const TDocMessage &m)

@@ -6,8 +6,9 @@
 // show their header in a THeaderForm and keep the shown header in CDT, its
 // lines in CDM and their own browse list in BrowseList. Made once here: the
 // lines grid's frame and menu, removing a line, the currency and tax picks,
-// taking over the find dialog's list, and the first checks of edit, void and
-// delete. The header's layout, the loaders and the save are the windows'.
+// the names beside a new document's handler, tax and currency ids, taking over
+// the find dialog's list, and the first checks of edit, void and delete. The
+// header's layout, the loaders and the save are the windows'.
 
 #include "core/docrules.h"
 #include "core/goodspick.h"
@@ -90,6 +91,15 @@ protected:
     bool BeginDocAction(TDocVerb verb);
     // A basic-data pick of the kind written into header fields (up to three).
     void pick(const QString &kind, const QStringList &fields);
+    // Writes a field of the shown header (the header form's control; a window
+    // that keeps its header row in step writes it there too).
+    virtual void SetHeaderValue(const QString &field, const QVariant &value) { m_header.SetValue(field, value); }
+    // The names beside the handler, tax and currency ids, read on the local
+    // connection and written into the header (the handler's name into
+    // handlerField); an empty id leaves its names alone. The tax and currency
+    // rates are written as read, or as numbers (0 when null) when ratesAsNumbers.
+    void FillIdNames(const QString &handlerField, const QString &bbid, const QString &sbid, const QString &ygid,
+                     bool ratesAsNumbers);
     void ShowMessage(const TDocMessage &m);
 
     THeaderForm m_header;                   // the header controls by field

@@ -274,11 +274,9 @@ void TPurchaseDocWindow::buildGrid()
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     QVector<TColumnEh> cols;
     auto col = [&cols](const QString &field, const QString &title, int width, bool editable = false) -> TColumnEh & {
-        TColumnEh c(field, title, width);
+        TColumnEh &c = DocLines::AddColumn(cols, field, title, width);
         c.ReadOnly = !editable;
-        c.TitleButton = false;
-        cols << c;
-        return cols.last();
+        return c;
     };
     col(u"DNoJs"_s, u"No."_s, 36);
     col(u"bm"_s, u"货品编码"_s, 90).FooterRef() = FooterText(u"记录数："_s);
@@ -661,30 +659,10 @@ void TPurchaseDocWindow::SpeedButton1Click()
     SetHeaderValue(u"bbid"_s, bbid);
     SetHeaderValue(u"sbid"_s, sbid);
     SetHeaderValue(u"ygid"_s, ygid);
-    Guarded([&] { loadDefaultNames(bbid, sbid, ygid); });
+    Guarded([&] { FillIdNames(u"JbrName"_s, bbid, sbid, ygid, true); });
     EditStatus->clear();
     LoadDocLines();
     ToggleEditMode();
-}
-
-void TPurchaseDocWindow::loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid)
-{
-    TADOQuery *q = fm_data->QPublicFindOther;
-    auto rate = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); };
-    if (!ygid.trimmed().isEmpty()) {
-        q->Open(PurchaseDocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});
-        SetHeaderValue(u"JbrName"_s, q->AsString(u"name"_s));
-    }
-    if (!sbid.trimmed().isEmpty()) {
-        q->Open(PurchaseDocSql::TaxOf(), {{u"id"_s, sbid.trimmed()}});
-        SetHeaderValue(u"sbmc"_s, q->AsString(u"sbmc"_s));
-        SetHeaderValue(u"sblv"_s, rate(q->FieldByName(u"sblv"_s)));
-    }
-    if (!bbid.trimmed().isEmpty()) {
-        q->Open(PurchaseDocSql::CurrencyOf(), {{u"id"_s, bbid.trimmed()}});
-        SetHeaderValue(u"bbcnname"_s, q->AsString(u"bbcnname"_s));
-        SetHeaderValue(u"bbru"_s, rate(q->FieldByName(u"bbru"_s)));
-    }
 }
 
 void TPurchaseDocWindow::SpeedButton2Click()
@@ -942,64 +920,4 @@ void TPurchaseDocWindow::N4Click()
     // whatever the dialog let the user tick.
     for (const auto &hidden : std::as_const(m_hiddenByRights))
         DBGridEh1->SetColumnVisible(hidden.first, false);
-}
-
-// ============================================================== picks and transfer
-
-void TPurchaseDocWindow::BitBtn1Click()
-{
-    pick(u"GetGYSName"_s, {u"GysName"_s, u"gy_bh"_s});
-    DBEditEh3Enter();
-    DBEditEh3->setFocus();
-}
-
-void TPurchaseDocWindow::BitBtn2Click()
-{
-    pick(u"GetJbrUserName"_s, {u"JbrName"_s, u"ygid"_s});
-}
-
-void TPurchaseDocWindow::BitBtnfkidClick()
-{
-    pick(u"GetfukuanName"_s, {u"fkbz"_s, u"fkid"_s});
-}
-
-void TPurchaseDocWindow::BitBtnshidClick()
-{
-    pick(u"GetSongHuoName"_s, {u"shbz"_s, u"shid"_s});
-}
-
-void TPurchaseDocWindow::BitBtn4Click()
-{
-    PurchaseDocs::RunTransfer(m_consts.Transfer == TDocTransfer::FromReceipt
-                                  ? PurchaseDocs::TTransferKind::ReceiptToReturn
-                                  : PurchaseDocs::TTransferKind::OrderToReceipt,
-                              this);
-}
-
-// The supplier's payment, shipping and tax defaults, group by group.
-void TPurchaseDocWindow::DBEditEh3Enter()
-{
-    const QString code = HeaderText(u"gy_bh"_s).trimmed();
-    if (code.isEmpty() || !m_editing)
-        return;
-    Guarded([this, &code] {
-        TADOQuery *q = fm_data->QPublicFindOther;
-        q->Open(PurchaseDocSql::SupplierTerms(), {{u"bm"_s, code}});
-        auto filled = [q](std::initializer_list<const char *> fields) {
-            for (const char *f : fields)
-                if (!q->AsString(L(f)).trimmed().isEmpty())
-                    return true;
-            return false;
-        };
-        auto take = [this, q](std::initializer_list<const char *> fields) {
-            for (const char *f : fields)
-                SetHeaderValue(L(f), q->FieldByName(L(f)));
-        };
-        if (m_consts.CopyPartnerTerms && filled({"fkid", "fkbz"}))
-            take({"fkid", "fkbz"});
-        if (m_consts.CopyPartnerTerms && filled({"shid", "shbz"}))
-            take({"shid", "shbz"});
-        if (filled({"sbid", "sblv", "sbmc"}))
-            take({"sbmc", "sbid", "sblv"});
-    });
 }

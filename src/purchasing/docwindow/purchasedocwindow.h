@@ -128,7 +128,7 @@ protected:
     // The current header row's value of a field (null when there is no row).
     QVariant HeaderValue(const QString &field) const;
     // Writes a field of the current header row and shows it in its control.
-    void SetHeaderValue(const QString &field, const QVariant &value);
+    void SetHeaderValue(const QString &field, const QVariant &value) override;
     QMessageBox::StandardButton Ask(const TDocMessage &m);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -142,7 +142,6 @@ private:
     void showHeader();
     void loadHeader(const QString &whereNo, bool newest);
     bool checkDocAction(TDocVerb verb);
-    void loadDefaultNames(const QString &bbid, const QString &sbid, const QString &ygid);
     void logDocAction();
     void loadListed();
     void readFreshState(QString &zt, QString &zf);
