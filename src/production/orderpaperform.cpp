@@ -102,72 +102,68 @@ TOrderPaperForm::TOrderPaperForm(QLineEdit *closeStateBox, QWidget *parent) : QW
     build(closeStateBox);
 }
 
+QWidget *TOrderPaperForm::addControl(QWidget *w, const QString &column, int width)
+{
+    w->setObjectName(u"DB"_s + column);
+    if (width > 0)
+        w->setFixedWidth(width);
+    m_controls.insert(column.toLower(), w);
+    m_columns << column;
+    return w;
+}
+
+void TOrderPaperForm::watchEnter(QWidget *w)
+{
+    w->installEventFilter(this);
+    // the line edit inside a date or combo box gets the key first
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        e->installEventFilter(this);
+}
+
 QWidget *TOrderPaperForm::addText(const QString &column, int width)
 {
     auto *e = new QLineEdit;
-    e->setObjectName(u"DB"_s + column);
-    if (width > 0)
-        e->setFixedWidth(width);
     if (isCalculated(column))
         e->setReadOnly(true);
-    e->installEventFilter(this);
-    m_controls.insert(column.toLower(), e);
-    m_columns << column;
-    return e;
+    watchEnter(e);
+    return addControl(e, column, width);
 }
 
 QWidget *TOrderPaperForm::addDate(const QString &column, int width)
 {
     auto *d = new QDateEdit;
-    d->setObjectName(u"DB"_s + column);
     d->setDisplayFormat(u"yyyy/MM/dd"_s);
     d->setCalendarPopup(true);
     d->setMinimumDate(NoDate);
     d->setSpecialValueText(u" "_s);   // no date
     d->setDate(NoDate);
-    if (width > 0)
-        d->setFixedWidth(width);
-    d->installEventFilter(this);
-    for (QLineEdit *e : d->findChildren<QLineEdit *>())
-        e->installEventFilter(this);
-    m_controls.insert(column.toLower(), d);
-    m_columns << column;
-    return d;
+    watchEnter(d);
+    return addControl(d, column, width);
 }
 
 QWidget *TOrderPaperForm::addMemo(const QString &column, int height)
 {
     auto *e = new QPlainTextEdit;
-    e->setObjectName(u"DB"_s + column);
     e->setFixedHeight(height);
     e->setTabChangesFocus(true);
-    m_controls.insert(column.toLower(), e);
-    m_columns << column;
-    return e;
+    return addControl(e, column);
 }
 
 QCheckBox *TOrderPaperForm::addCheck(const QString &column, const QString &text)
 {
     auto *c = new QCheckBox(text);
-    c->setObjectName(u"DB"_s + column);
-    m_controls.insert(column.toLower(), c);
-    m_columns << column;
+    addControl(c, column);
     return c;
 }
 
 QWidget *TOrderPaperForm::addCombo(const QString &column, const QStringList &items)
 {
     auto *c = new QComboBox;
-    c->setObjectName(u"DB"_s + column);
     c->setEditable(true);
     c->addItems(items);
     c->setCurrentIndex(-1);
-    c->installEventFilter(this);
-    if (c->lineEdit())
-        c->lineEdit()->installEventFilter(this);
-    m_controls.insert(column.toLower(), c);
-    m_columns << column;
-    return c;
+    watchEnter(c);
+    return addControl(c, column);
 }
 
 void TOrderPaperForm::build(QLineEdit *closeStateBox)
@@ -340,20 +336,20 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
         g->addWidget(addText(mark), r, 2);
         ++r;
     }
-    g->addWidget(caption(u"内箱规格"_s), 2, 3);
-    g->addWidget(addText(u"E_Nei"_s), 2, 4);
-    auto *inner = new QHBoxLayout;
-    inner->addWidget(caption(u"数量"_s));
-    inner->addWidget(addText(u"E_Ke_E"_s, 60));
-    inner->addWidget(caption(u"只/箱"_s));
-    g->addLayout(inner, 2, 5);
-    g->addWidget(caption(u"外箱规格"_s), 3, 3);
-    g->addWidget(addText(u"E_Wai"_s), 3, 4);
-    auto *outerBox = new QHBoxLayout;
-    outerBox->addWidget(caption(u"数量"_s));
-    outerBox->addWidget(addText(u"E_Ke_F"_s, 60));
-    outerBox->addWidget(caption(u"只/箱"_s));
-    g->addLayout(outerBox, 3, 5);
+    // The inner and the outer carton: the size and how many go in one.
+    const QList<std::tuple<QString, QString, QString>> cartons{{u"内箱规格"_s, u"E_Nei"_s, u"E_Ke_E"_s},
+                                                               {u"外箱规格"_s, u"E_Wai"_s, u"E_Ke_F"_s}};
+    r = 2;
+    for (const auto &[t, size, count] : cartons) {
+        g->addWidget(caption(t), r, 3);
+        g->addWidget(addText(size), r, 4);
+        auto *perCarton = new QHBoxLayout;
+        perCarton->addWidget(caption(u"数量"_s));
+        perCarton->addWidget(addText(count, 60));
+        perCarton->addWidget(caption(u"只/箱"_s));
+        g->addLayout(perCarton, r, 5);
+        ++r;
+    }
     g->addWidget(caption(u"其它说明：(603)"_s), 6, 0);
     g->addWidget(addMemo(u"F_BZ"_s), 6, 1, 1, 5);
     g->addWidget(caption(u"箱号："_s), 7, 0);

@@ -63,6 +63,10 @@ protected:
 
 private:
     void build(QLineEdit *closeStateBox);
+    // Names and registers the control of a column (width 0: its own width).
+    QWidget *addControl(QWidget *w, const QString &column, int width = 0);
+    // The Enter key of a box, and of the line edit inside it, runs the form's chain.
+    void watchEnter(QWidget *w);
     QWidget *addText(const QString &column, int width = 0);
     QWidget *addDate(const QString &column, int width = 0);   // shows yyyy/MM/dd, keeps yyyy-MM-dd
     QWidget *addMemo(const QString &column, int height = 44);

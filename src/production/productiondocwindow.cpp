@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "docwindow/doctoolbar.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -85,16 +86,11 @@ TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent) :
 
 QWidget *TProductionDocWindow::BuildToolBar()
 {
-    ToolBar1 = new QToolBar(this);
+    ToolBar1 = DocToolbar::NewToolBar(this);
     ToolBar1->setObjectName(u"ToolBar1"_s);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto button = [this](const QString &name, const QString &text, auto slot) {
-        auto *b = new QToolButton(ToolBar1);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setAutoRaise(true);
+        QToolButton *b = DocToolbar::AddButton(ToolBar1, name, text);
         connect(b, &QToolButton::clicked, this, slot);
-        ToolBar1->addWidget(b);
         return b;
     };
     using W = TProductionDocWindow;

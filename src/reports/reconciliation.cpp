@@ -9,6 +9,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
+#include "reports/serverresult.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,15 +129,7 @@ TCDZhDWindow::TCDZhDWindow(QWidget *parent) : TServerSummaryWindow(ServerSummari
 
 TClientDataSet *TCDZhDWindow::listSet() const
 {
-    if (!fm_data)
-        return nullptr;
-    QPointer<TClientDataSet> &ds = listHolder();
-    if (!ds || ds->parent() != fm_data) {
-        ds = new TClientDataSet(fm_data);
-        ds->setObjectName(u"CDCWDuiZhMS2"_s);
-        ds->SetProvider(fm_data->RemoteProvider(u"DPCWDuiZhMS2"_s));
-    }
-    return ds;
+    return ServerResult::Provided(listHolder(), fm_data, u"CDCWDuiZhMS2"_s, u"DPCWDuiZhMS2"_s);
 }
 
 TDataSet *TCDZhDWindow::ListSet() const
@@ -154,20 +147,10 @@ void TCDZhDWindow::RunReportQuery(const TReportQuery &query)
     TClientDataSet *ds = listSet();
     if (!ds)
         throw TDbError(u"没有数据模块"_s);
-    QVariantMap params{{u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s)},
-                       {u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s)}};
+    QVariantMap params = ServerResult::PeriodParams(query);
     QString statement = u"Summary"_s;
-    if (query.Party.kind == TPartyFilter::Code) {
-        statement = u"SummaryCode"_s;
-        params.insert(u"code"_s, query.Party.value);
-    } else if (query.Party.kind == TPartyFilter::Name) {
-        statement = u"SummaryName"_s;
-        params.insert(u"partyName"_s, query.Party.value);
-    }
-    ds->Close();
-    ds->SetStatement(statement);
-    ds->SetParams(params);
-    ds->Open();   // throws TDbError: the frame tells the user
+    ServerResult::ChooseParty(query, statement, params, u"SummaryCode"_s, u"code"_s, u"SummaryName"_s);
+    ServerResult::Reopen(*ds, statement, params);   // throws TDbError: the frame tells the user
     DBGridEh2->SetDataSet(ds);
     m_listShown = true;
     SpeedButton1->setEnabled(true);

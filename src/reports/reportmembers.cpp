@@ -76,9 +76,14 @@ QString RegisterDetailSql(const char *prefix)
 {
     return u"select a.jhbh,a.zt,a.zf,a.rq,a.yqdh,a.mcxh,a.gg,a.dw,a.bz as Topbz,a.HKPONO,a.bm_bh,a.bbcnname,a.bbru,"
     "(a.bbru*a.jj*a.shl) as HJje,(a.bbru*a.jj2*a.shl) as HJje2,(a.bbru*a.jj3*a.shl) as HJje3,a.bm_name as GysName,"
-    "a.jbr as jbrName,a.zdr as MzdrName,a.bm,a.shl,a.jj,a.jj2,a.jj3,a.Mainbz,b.bm2,b.leibie,b.user_name_bh,b.dtime,b.bz"
-    " from (select t.*,s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.jj2,s.jj3,s.bz as Mainbz from "_s
-        + QLatin1String(prefix) + u"_top t join "_s + QLatin1String(prefix)
+    "a.jbr as jbrName,a.zdr as MzdrName,a.bm,a.shl,a.jj,a.jj2,a.jj3,a.Mainbz,b.bm2,b.leibie,b.user_name_bh,b.dtime,b.bz"_s
+        + LinesWithGoodsCard(prefix, "s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.jj2,s.jj3,s.bz as Mainbz");
+}
+
+QString LinesWithGoodsCard(const char *prefix, const char *lineColumns)
+{
+    return u" from (select t.*,"_s + QLatin1String(lineColumns) + u" from "_s + QLatin1String(prefix)
+        + u"_top t join "_s + QLatin1String(prefix)
         + u"_main s on t.jhbh=s.jhbh where 1=1{{t}}) a left join wwl_main b on b.bm=a.bm"_s;
 }
 
@@ -91,16 +96,27 @@ const QString WarehousingDetailSql =
     " from wwl_jcd_top t join wwl_jcd_main s on t.jhbh=s.jhbh where 1=1{{t}}) a"
     " left join wwl_main b on b.bm=a.bm"_s;
 
-// Sums per goods and supplier over the lines of one document kind.
-QString PairSums(const char *prefix, const char *qty, const char *amt, bool threeAmounts)
+// Sums over the lines of one document kind grouped by keys, as a derived table.
+static QString SumsBy(const QString &keys, const char *prefix, const char *qty, const char *amt, bool threeAmounts)
 {
-    QString s = u"(select b.bm,a.gy_bh,sum(b.shl) as "_s + QLatin1String(qty) + u",sum(b.jj*b.shl) as "_s
+    QString s = u"(select "_s + keys + u",sum(b.shl) as "_s + QLatin1String(qty) + u",sum(b.jj*b.shl) as "_s
         + QLatin1String(amt);
     if (threeAmounts)
         s += u",sum(b.jj2*b.shl) as "_s + QLatin1String(amt) + u"2,sum(b.jj3*b.shl) as "_s + QLatin1String(amt) + u'3';
     s += u" from "_s + QLatin1String(prefix) + u"_top a join "_s + QLatin1String(prefix)
-        + u"_main b on a.jhbh=b.jhbh where 1=1{{a}} group by b.bm,a.gy_bh)"_s;
+        + u"_main b on a.jhbh=b.jhbh where 1=1{{a}} group by "_s + keys + u')';
     return s;
+}
+
+// Sums per goods and supplier over the lines of one document kind.
+QString PairSums(const char *prefix, const char *qty, const char *amt, bool threeAmounts)
+{
+    return SumsBy(u"b.bm,a.gy_bh"_s, prefix, qty, amt, threeAmounts);
+}
+
+QString GoodsSums(const char *prefix, const char *qty, const char *amt, bool threeAmounts)
+{
+    return SumsBy(u"b.bm"_s, prefix, qty, amt, threeAmounts);
 }
 
 QString GoodsColumns()
@@ -238,9 +254,7 @@ const TReportColumn Cols7080[] = {
     {"TopCk", "仓库", R::Text, F::None, 80},
     {"jbrName", "经办人", R::Text, F::None, 60},
     {"MzdrName", "制单人", R::Text, F::None, 60},
-    {"Topbz", "单据备注", R::Text, F::None, 120},
-    {"Mainbz", "明细备注", R::Text, F::None, 120},
-    RP_GOODS_CARD_COLUMNS,
+    RP_NOTES_GOODS_CARD_COLUMNS,
 };
 
 const TReportColumn Cols7002[] = {

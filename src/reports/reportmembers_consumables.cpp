@@ -7,6 +7,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "reports/reportpieces.h"
+#include "reports/serverresult.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -91,13 +92,6 @@ QHash<QString, int> &reportTypes()
 {
     static QHash<QString, int> t;
     return t;
-}
-
-// The result of a class, kept by the data module so that it outlives the window.
-QHash<QString, QPointer<TClientDataSet>> &results()
-{
-    static QHash<QString, QPointer<TClientDataSet>> r;
-    return r;
 }
 
 const QString TypeMissingText = u"报表类型不能为空，请选择。"_s;
@@ -191,16 +185,8 @@ bool TYHPReportWindow::Typed() const
 
 TClientDataSet *TYHPReportWindow::result() const
 {
-    if (!fm_data)
-        return nullptr;
-    const QString name = QLatin1String(Consts().ClassName);
-    QPointer<TClientDataSet> &ds = results()[name];
-    if (!ds || ds->parent() != fm_data) {
-        ds = new TClientDataSet(fm_data);
-        ds->setObjectName(u"CD"_s + QString::fromUtf8(kindOf(Consts()).provider).mid(2));
-        ds->SetProvider(fm_data->RemoteProvider(QString::fromUtf8(kindOf(Consts()).provider)));
-    }
-    return ds;
+    const QString provider = QString::fromUtf8(kindOf(Consts()).provider);
+    return ServerResult::Provided(ServerResult::Kept(Consts().ClassName), fm_data, u"CD"_s + provider.mid(2), provider);
 }
 
 TDataSet *TYHPReportWindow::ResultSet() const
@@ -248,9 +234,8 @@ void TYHPReportWindow::RunReportQuery(const TReportQuery &query)
     ds->SetIndexName(QString());
     DBGridEh1->ClearSort();
     QString statement;
-    QVariantMap params{{u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s)},
-                       {u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s)},
-                       {u"void"_s, query.IncludeVoid ? u"all"_s : u"live"_s}};
+    QVariantMap params = ServerResult::PeriodParams(query);
+    params.insert(u"void"_s, query.IncludeVoid ? u"all"_s : u"live"_s);
     if (Typed()) {
         int type = 1;
         if (CheckBox2->isChecked())
@@ -258,19 +243,11 @@ void TYHPReportWindow::RunReportQuery(const TReportQuery &query)
         else if (CheckBox3->isChecked())
             type = 3;
         statement = u"Type"_s + QString::number(type);
-    } else if (query.Party.kind == TPartyFilter::Code) {
-        statement = u"DetailParty"_s;
-        params.insert(u"party"_s, query.Party.value);
-    } else if (query.Party.kind == TPartyFilter::Name) {
-        statement = u"DetailPartyName"_s;
-        params.insert(u"partyName"_s, query.Party.value);
     } else {
         statement = u"Detail"_s;
+        ServerResult::ChooseParty(query, statement, params, u"DetailParty"_s, u"party"_s, u"DetailPartyName"_s);
     }
-    ds->Close();
-    ds->SetStatement(statement);
-    ds->SetParams(params);
-    ds->Open();   // throws TDbError: the frame tells the user
+    ServerResult::Reopen(*ds, statement, params);   // throws TDbError: the frame tells the user
     DBGridEh1->SetDataSet(ds);
 }
 

@@ -5,13 +5,12 @@
 #include "core/formregistry.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "reports/serverresult.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -67,13 +66,6 @@ const char *providerOf(const TReportConsts &consts)
     return consts.FuncId == 8007 ? "DP_SShe_SuiDian_BB" : "DP_view_hqlu";
 }
 
-// The result of a class, kept by the data module so that it outlives the window.
-QHash<QString, QPointer<TClientDataSet>> &results()
-{
-    static QHash<QString, QPointer<TClientDataSet>> r;
-    return r;
-}
-
 } // namespace
 
 namespace FacilityReports {
@@ -126,15 +118,8 @@ TFacilityReportWindow::TFacilityReportWindow(const TReportConsts &consts, QWidge
 
 TClientDataSet *TFacilityReportWindow::result() const
 {
-    if (!fm_data)
-        return nullptr;
-    QPointer<TClientDataSet> &ds = results()[QLatin1String(Consts().ClassName)];
-    if (!ds || ds->parent() != fm_data) {
-        ds = new TClientDataSet(fm_data);
-        ds->setObjectName(u"CD_"_s + QString::fromUtf8(providerOf(Consts())).mid(3));
-        ds->SetProvider(fm_data->RemoteProvider(QString::fromUtf8(providerOf(Consts()))));
-    }
-    return ds;
+    const QString provider = QString::fromUtf8(providerOf(Consts()));
+    return ServerResult::Provided(ServerResult::Kept(Consts().ClassName), fm_data, u"CD_"_s + provider.mid(3), provider);
 }
 
 TDataSet *TFacilityReportWindow::ResultSet() const
@@ -149,25 +134,17 @@ void TFacilityReportWindow::RunReportQuery(const TReportQuery &query)
         return;
     ds->SetIndexName(QString());
     // The whole of the last day counts.
-    QVariantMap params{{u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s)},
-                       {u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s)}};
+    QVariantMap params = ServerResult::PeriodParams(query);
     QString statement = u"Report"_s;
     if (Consts().FuncId == 8007) {
         if (const QString dong = ComboBox1 ? ComboBox1->currentText().trimmed() : QString(); !dong.isEmpty()) {
             statement = u"ReportDong"_s;
             params.insert(u"dong"_s, dong);
         }
-    } else if (query.Party.kind == TPartyFilter::Code) {
-        statement = u"ReportParty"_s;
-        params.insert(u"party"_s, query.Party.value);
-    } else if (query.Party.kind == TPartyFilter::Name) {
-        statement = u"ReportName"_s;
-        params.insert(u"partyName"_s, query.Party.value);
+    } else {
+        ServerResult::ChooseParty(query, statement, params, u"ReportParty"_s, u"party"_s, u"ReportName"_s);
     }
-    ds->Close();
-    ds->SetStatement(statement);
-    ds->SetParams(params);
-    ds->Open();   // throws TDbError: the frame tells the user
+    ServerResult::Reopen(*ds, statement, params);   // throws TDbError: the frame tells the user
     DBGridEh1->SetDataSet(ds);
 }
 

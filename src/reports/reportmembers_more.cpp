@@ -29,21 +29,8 @@ QString OutsourcingDetailSql(const char *prefix, bool withFalt)
     return u"select a.jhbh,a.zt,a.zf,"_s + (withFalt ? u"a.Falt,"_s : QString())
         + u"a.rq,a.yqdh,a.JianDanRQ,a.mcxh,a.gg,a.dw,a.bz as Topbz,a.gy_bh,a.gy_name as GysName,a.jbr as jbrName,"
           "a.ck as TopCk,a.zdr as MzdrName,a.bm,a.shl,a.jj,a.shl*a.jj as jejs,a.Mainbz,b.bm2,b.ck,b.leibie,b.lb,"
-          "b.tidai,b.shchgsh,b.user_name_bh,b.dtime,b.bz"
-          " from (select t.*,s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.bz as Mainbz from "_s
-        + QLatin1String(prefix) + u"_top t join "_s + QLatin1String(prefix)
-        + u"_main s on t.jhbh=s.jhbh where 1=1{{t}}) a left join wwl_main b on b.bm=a.bm"_s;
-}
-
-// Sums per goods code over one document kind, as a derived table.
-QString GoodsSums(const char *prefix, const char *qty, const char *amt, bool threeAmounts)
-{
-    QString s = u"(select b.bm,sum(b.shl) as "_s + QLatin1String(qty) + u",sum(b.jj*b.shl) as "_s
-        + QLatin1String(amt);
-    if (threeAmounts)
-        s += u",sum(b.jj2*b.shl) as "_s + QLatin1String(amt) + u"2,sum(b.jj3*b.shl) as "_s + QLatin1String(amt) + u'3';
-    return s + u" from "_s + QLatin1String(prefix) + u"_top a join "_s + QLatin1String(prefix)
-        + u"_main b on a.jhbh=b.jhbh where 1=1{{a}} group by b.bm)"_s;
+          "b.tidai,b.shchgsh,b.user_name_bh,b.dtime,b.bz"_s
+        + RP::LinesWithGoodsCard(prefix, "s.bm,s.mcxh,s.gg,s.dw,s.shl,s.jj,s.bz as Mainbz");
 }
 
 // One row per goods code of a document kind: quantity and amounts.
@@ -51,7 +38,7 @@ QString GoodsSummarySql(const char *prefix, bool threeAmounts)
 {
     return u"select z2.bm,z5.bm2,z5.mcxh,z5.gg,z5.dw,z5.hplb,z5.hpck,z5.hpabc,z2.JNShl,z2.JNje"_s
         + (threeAmounts ? u",z2.JNje2,z2.JNje3"_s : QString()) + u" from "_s
-        + GoodsSums(prefix, "JNShl", "JNje", threeAmounts) + u" z2 left join "_s + RP::GoodsColumns()
+        + RP::GoodsSums(prefix, "JNShl", "JNje", threeAmounts) + u" z2 left join "_s + RP::GoodsColumns()
         + u" z5 on z5.bm=z2.bm"_s;
 }
 
@@ -59,8 +46,8 @@ QString GoodsSummarySql(const char *prefix, bool threeAmounts)
 const QString PlanInquirySql =
     u"select z2.bm,z5.bm2,z5.mcxh,z5.gg,z5.dw,z5.hplb,z5.hpck,z5.hpabc,z2.JNShl,z2.JNje,z3.TNShl,z3.TNje,"
     "COALESCE(z2.JNShl,0)-COALESCE(z3.TNShl,0) as HJShl,COALESCE(z2.JNje,0)-COALESCE(z3.TNje,0) as HJJe from "_s
-    + GoodsSums("wwl_xsd", "JNShl", "JNje", false) + u" z2 left join "_s + RP::GoodsColumns()
-    + u" z5 on z5.bm=z2.bm left join "_s + GoodsSums("wwl_xsthd", "TNShl", "TNje", false) + u" z3 on z3.bm=z2.bm"_s;
+    + RP::GoodsSums("wwl_xsd", "JNShl", "JNje", false) + u" z2 left join "_s + RP::GoodsColumns()
+    + u" z5 on z5.bm=z2.bm left join "_s + RP::GoodsSums("wwl_xsthd", "TNShl", "TNje", false) + u" z3 on z3.bm=z2.bm"_s;
 
 // Orders against receipts per goods and supplier: the pairs ordered in the period.
 const QString OrderReceiptSql =
@@ -96,10 +83,8 @@ QString AdjustmentDetailSql(const char *prefix)
 {
     return u"select a.jhbh,a.zt,a.zf,a.rq,a.pddh,a.dzyy,a.JianDanRQ,a.mcxh,a.gg,a.dw,a.bz as Topbz,a.bm,a.shl,"
            "a.Mainbz,a.Mck,a.zdr as zdrName,a.pdr as jbrName,b.bm2,b.ck,b.leibie,b.lb,b.tidai,b.shchgsh,"
-           "b.user_name_bh,b.dtime,b.bz"
-           " from (select t.*,s.bm,s.mcxh,s.gg,s.dw,s.shl,s.bz as Mainbz,s.ck as Mck from "_s
-        + QLatin1String(prefix) + u"_top t join "_s + QLatin1String(prefix)
-        + u"_main s on t.jhbh=s.jhbh where 1=1{{t}}) a left join wwl_main b on b.bm=a.bm"_s;
+           "b.user_name_bh,b.dtime,b.bz"_s
+        + ReportPieces::LinesWithGoodsCard(prefix, "s.bm,s.mcxh,s.gg,s.dw,s.shl,s.bz as Mainbz,s.ck as Mck");
 }
 
 namespace {
@@ -123,9 +108,7 @@ const TReportColumn Cols7050[] = {
     {"jbrName", "经办人", R::Text, F::None, 60},
     {"MzdrName", "制单人", R::Text, F::None, 60},
     {"JianDanRQ", "建单日期", R::Text, F::None, 130},
-    {"Topbz", "单据备注", R::Text, F::None, 120},
-    {"Mainbz", "明细备注", R::Text, F::None, 120},
-    RP_GOODS_CARD_COLUMNS,
+    RP_NOTES_GOODS_CARD_COLUMNS,
 };
 
 std::vector<TReportColumn> WithStateColumn()
@@ -149,11 +132,7 @@ const TReportColumn Cols7052[] = {
 
 // Per goods with three amounts: ordered (7034), returned (7063), received (7005).
 const TReportColumn Cols7034[] = {
-    {"bm", "货品编码", R::Text, F::None, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::None),
     {"JNShl", "订货数量", R::Qty, F::Sum, 65},
     {"JNje", "金额1", R::Amount, F::Sum, 65},
     {"JNje2", "金额2", R::Amount, F::Sum, 65},
@@ -173,11 +152,7 @@ const std::vector<TReportColumn> Cols7005 = RetitledQty("收货数量");
 
 const TReportColumn Cols7083[] = {
     {"MName", "供应商名称", R::Text, F::Caption, 100},
-    {"bm", "货品编码", R::Text, F::Count, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::Count),
     {"DNShl", "订货数量", R::Qty, F::Sum, 65},
     {"DNje", "订货金额1", R::Amount, F::Sum, 65},
     {"DNje2", "订货金额2", R::Amount, F::Sum, 65},
@@ -193,11 +168,7 @@ const TReportColumn Cols7083[] = {
 const TReportColumn Cols7084[] = {
     {"MName", "供应商名称", R::Text, F::Caption, 100},
     {"yqdh", "原始单号", R::Text, F::None, 65},
-    {"bm", "货品编码", R::Text, F::Count, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::Count),
     {"shl", "订货数量", R::Qty, F::Sum, 65},
     {"jj", "单价1", R::Price, F::None, 55},
     {"jj2", "单价2", R::Price, F::None, 55},
@@ -226,57 +197,36 @@ const TReportColumn Cols7085[] = {
 };
 
 const TReportColumn Cols7033[] = {
-    {"bm", "货品编码", R::Text, F::None, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::None),
     {"JNShl", "销售数量", R::Qty, F::Sum, 65},
     {"JNje", "销售金额", R::Amount, F::Sum, 65},
     {"TNShl", "退回数量", R::Qty, F::Sum, 65},
     {"TNje", "退回金额", R::Amount, F::Sum, 65},
     {"HJShl", "合计数量", R::Qty, F::Sum, 65},
     {"HJJe", "合计金额", R::Amount, F::Sum, 65},
-    {"hpck", "货品存放仓", R::Text, F::None, 65},
-    {"hplb", "货品类别", R::Text, F::None, 65},
-    {"hpabc", "ABC类", R::Text, F::None, 40},
+    RP_NARROW_GOODS_CLASS_COLUMNS,
 };
 
 const TReportColumn Cols7081[] = {
     {"MName", "部门名称", R::Text, F::Caption, 100},
-    {"bm", "货品编码", R::Text, F::Count, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::Count),
     {"JNShl", "数量", R::Qty, F::Sum, 65},
     {"JNje", "金额", R::Amount, F::Sum, 65},
-    {"hpck", "货品存放仓", R::Text, F::None, 65},
-    {"hplb", "货品类别", R::Text, F::None, 65},
-    {"hpabc", "ABC类", R::Text, F::None, 40},
+    RP_NARROW_GOODS_CLASS_COLUMNS,
 };
 
 const TReportColumn Cols7082[] = {
-    {"bm", "货品编码", R::Text, F::None, 65},
-    {"bm2", "特性代码", R::Text, F::None, 65},
-    {"mcxh", "货品名称", R::Text, F::None, 80},
-    {"dw", "单位", R::Text, F::None, 30},
-    {"gg", "货品规格", R::Text, F::None, 120},
+    RP_NARROW_GOODS_COLUMNS(F::None),
     {"JNShl", "数量", R::Qty, F::Sum, 65},
     {"JNje", "金额", R::Amount, F::Sum, 65},
-    {"hpck", "货品存放仓", R::Text, F::None, 65},
-    {"hplb", "货品类别", R::Text, F::None, 65},
-    {"hpabc", "ABC类", R::Text, F::None, 40},
+    RP_NARROW_GOODS_CLASS_COLUMNS,
 };
 
 const TReportColumn Cols300602[] = {
     {"zf", "作废否", R::Void, F::None, 46},
     {"pddh", "盘点单号", R::Text, F::Caption, 110},
     {"rq", "盘点日期", R::Date, F::Count, 80},
-    {"bm", "货品编码", R::Text, F::None, 90},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"gg", "货品规格", R::Text, F::None, 110},
-    {"dw", "单位", R::Text, F::None, 40},
+    RP_STOCK_GOODS_COLUMNS,
     {"kushl", "帐本数量", R::Qty, F::Sum, 70},
     {"pdshl", "实盘数量", R::Qty, F::None, 70},
     {"cyshl", "差异数量", R::Qty, F::None, 70},
@@ -288,19 +238,14 @@ const TReportColumn Cols300602[] = {
     {"Mpdr", "明细盘点人", R::Text, F::None, 70},
     {"jbrName", "盘点人", R::Text, F::None, 60},
     {"zdrName", "制单人", R::Text, F::None, 60},
-    {"Topbz", "单据备注", R::Text, F::None, 120},
-    {"Mainbz", "明细备注", R::Text, F::None, 120},
-    RP_GOODS_CARD_COLUMNS,
+    RP_NOTES_GOODS_CARD_COLUMNS,
 };
 
 const TReportColumn Cols300701[] = {
     {"zf", "作废否", R::Void, F::None, 46},
     {"jhbh", "调增单号", R::Text, F::Caption, 110},
     {"rq", "调增日期", R::Date, F::Count, 80},
-    {"bm", "货品编码", R::Text, F::None, 90},
-    {"mcxh", "货品名称", R::Text, F::None, 140},
-    {"gg", "货品规格", R::Text, F::None, 110},
-    {"dw", "单位", R::Text, F::None, 40},
+    RP_STOCK_GOODS_COLUMNS,
     {"shl", "数量", R::Qty, F::Sum, 70},
     {"pddh", "盘点单号", R::Text, F::None, 110},
     {"dzyy", "调整原因", R::Text, F::None, 120},
@@ -308,9 +253,7 @@ const TReportColumn Cols300701[] = {
     {"JianDanRQ", "建单日期", R::Text, F::None, 130},
     {"jbrName", "盘点人", R::Text, F::None, 60},
     {"zdrName", "制单人", R::Text, F::None, 60},
-    {"Topbz", "单据备注", R::Text, F::None, 120},
-    {"Mainbz", "明细备注", R::Text, F::None, 120},
-    RP_GOODS_CARD_COLUMNS,
+    RP_NOTES_GOODS_CARD_COLUMNS,
 };
 
 // ------------------------------------------------------------------ members

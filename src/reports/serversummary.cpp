@@ -6,8 +6,8 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "reports/serverresult.h"
 
-#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -105,14 +105,6 @@ const TReportColumn WQCDColumns[] = {
     {"jjbr", "进货单|收货人", R::Text, F::None, 70},
 };
 
-// The result of a class, kept by the data module so that it outlives the window
-// (members without OwnResult).
-QHash<QString, QPointer<TClientDataSet>> &results()
-{
-    static QHash<QString, QPointer<TClientDataSet>> r;
-    return r;
-}
-
 } // namespace
 
 namespace ServerSummaries {
@@ -172,15 +164,11 @@ TClientDataSet *TServerSummaryWindow::result() const
     if (!fm_data || !*Consts().Provider)
         return nullptr;
     const QString provider = QString::fromUtf8(Consts().Provider);
+    // Members without OwnResult keep theirs on the data module.
     QObject *owner = Consts().OwnResult ? const_cast<TServerSummaryWindow *>(this) : static_cast<QObject *>(fm_data);
-    QPointer<TClientDataSet> &ds = Consts().OwnResult ? m_ownResult : results()[QLatin1String(Consts().ClassName)];
-    if (!ds || ds->parent() != owner) {
-        ds = new TClientDataSet(owner);
-        // "DP_hz_cfd" -> "CD_hz_cfd"
-        ds->setObjectName(u"CD"_s + provider.mid(2));
-        ds->SetProvider(fm_data->RemoteProvider(provider));
-    }
-    return ds;
+    QPointer<TClientDataSet> &ds = Consts().OwnResult ? m_ownResult : ServerResult::Kept(Consts().ClassName);
+    // "DP_hz_cfd" -> "CD_hz_cfd"
+    return ServerResult::Provided(ds, owner, u"CD"_s + provider.mid(2), provider);
 }
 
 TDataSet *TServerSummaryWindow::ResultSet() const
@@ -190,8 +178,7 @@ TDataSet *TServerSummaryWindow::ResultSet() const
 
 QString TServerSummaryWindow::ServerStatement(const TReportQuery &query, QVariantMap &params) const
 {
-    params.insert(u"d1"_s, query.From.toString(u"yyyy-MM-dd"_s));
-    params.insert(u"d2"_s, query.To.addDays(1).toString(u"yyyy-MM-dd"_s));
+    params.insert(ServerResult::PeriodParams(query));
     // The name as it stands in the box: a name matches exactly, blanks and all.
     if (Consts().Party && !Edit1->text().isEmpty()) {
         params.insert(u"partyName"_s, Edit1->text());
@@ -207,10 +194,8 @@ void TServerSummaryWindow::RunReportQuery(const TReportQuery &query)
         throw TDbError(u"没有数据模块"_s);
     QVariantMap params;
     const QString statement = ServerStatement(query, params);
-    ds->Close();   // a failed run leaves the grid empty
-    ds->SetStatement(statement);
-    ds->SetParams(params);
-    ds->Open();    // throws TDbError: the frame tells the user
+    // A failed run leaves the grid empty; TDbError: the frame tells the user.
+    ServerResult::Reopen(*ds, statement, params);
     DBGridEh1->SetDataSet(ds);
 }
 

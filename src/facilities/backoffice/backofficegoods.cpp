@@ -5,6 +5,7 @@
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "docwindow/doctoolbar.h"
 #include "facilities/utilities/facilitydoc.h"
 #include "facilities/utilities/utilitycalc.h"
 #include "masterdata/mdcommon.h"
@@ -389,16 +390,9 @@ TH_HPZL::TH_HPZL(QWidget *parent) : QDialog(parent)
     setObjectName(u"TH_HPZL"_s);
     setWindowTitle(FuncIdCaption(u"后勤货品资料"_s, 8008));
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = DocToolbar::NewToolBar(this);
     auto button = [this, bar](const QString &name, const QString &text, void (TH_HPZL::*slot)()) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
+        return DocToolbar::AddButton(bar, this, name, text, slot);
     };
     SpeedButton4 = button(u"SpeedButton4"_s, u"增加货品 &A"_s, &TH_HPZL::SpeedButton4Click);
     SpeedButton5 = button(u"SpeedButton5"_s, u"修改货品 &E"_s, &TH_HPZL::SpeedButton5Click);

@@ -5,6 +5,7 @@
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/adoquery.h"
@@ -445,12 +446,8 @@ void TGateWindow::ShowState()
     QColor colour(Qt::magenta);
     if (!key.isEmpty()) {
         TClientDataSet s;
-        s.SetProvider(List->Provider());
         try {
-            s.SetStatement(u"State"_s);
-            s.BindValue(u"no"_s, key);
-            s.Open();
-            if (s.RecordCount() > 0) {
+            if (OpenDocRow(s, List->Provider(), u"State"_s, key)) {
                 const QString zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
                 const QString zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
                 const QString tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
