@@ -7,6 +7,7 @@
 #include "core/pickdispatch.h"
 #include "core/reportbridge.h"
 #include "core/rights.h"
+#include "core/serverdocrow.h"
 #include "core/settings.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
@@ -435,12 +436,8 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
     if (no.isEmpty() || no == Placeholder)
         return;
     TClientDataSet state;
-    state.SetProvider(CDT->Provider());
     try {
-        state.SetStatement(u"Doc"_s);
-        state.BindValue(u"no"_s, no);
-        state.Open();
-        if (state.RecordCount() > 0) {
+        if (OpenDocRow(state, CDT->Provider(), u"Doc"_s, no)) {
             zt = state.AsString(u"zt"_s).trimmed();
             zf = state.AsString(u"zf"_s).trimmed();
             if (zt.isEmpty())
