@@ -963,7 +963,6 @@ private:
     {
         const QVector<TStoredLine> stored = resolveLines(cs);
         const QString lineTable = table(m_kind.lineTable);
-        // One statement text for every added line, prepared once on the connection.
         // The added lines, written together after the loop (nothing the loop
         // writes reads them): key, bm, LDNo, the line fields, the amounts.
         TLineInserts inserts(m_st, lineTable, m_kind.key);
