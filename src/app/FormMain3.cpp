@@ -211,7 +211,9 @@ void TFormMain3::addArrow(QFrame *panel, const TTile *above, bool visible)
 {
     auto *arrow = new QLabel(panel);
     arrow->setObjectName(above->objectName() + QStringLiteral("Arrow"));
-    arrow->setPixmap(arrowPicture());
+    if (m_arrowPicture.isNull())
+        m_arrowPicture = arrowPicture();
+    arrow->setPixmap(m_arrowPicture);
     arrow->setGeometry(above->x() + (kTileWidth - 10) / 2, above->y() + kTileHeight + 1, 10, 45);
     arrow->setVisible(visible);
 }

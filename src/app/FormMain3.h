@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -111,6 +112,7 @@ private:
     QHash<QString, QFrame *> m_panels;
     QHash<QString, QToolButton *> m_sideButtons;
     QHash<QString, TTile *> m_tiles;
+    QPixmap m_arrowPicture;   // drawn once, shared by every arrow
     QHash<QString, QMenu *> m_popups;
 };
 

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/report/printtext.h"
+#include "platform/shell/deferredicon.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ void TWFmmain::buildToolBar()
         auto *tb = new QToolButton(ToolBarMain);
         tb->setObjectName(QString::fromLatin1(b.name));
         tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setIcon(style()->standardIcon(b.icon));
+        tb->setIcon(Shell::DeferredStandardIcon(b.icon));   // drawn at the first paint
         tb->setAutoRaise(true);
         const QString item = QString::fromLatin1(b.item);
         if (item.isEmpty()) {

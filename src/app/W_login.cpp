@@ -13,13 +13,35 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 bool LoginOk = false;
 
 namespace {
 int g_attempts = 0;
+std::optional<TLoginFacts> g_readAhead;
 const QString kBusy = QStringLiteral("服务器正忙！请稍候再登陆。谢谢合作！");
 } // namespace
+
+TLoginFacts ReadLoginFacts(TADOConnection &conn)
+{
+    TLoginFacts facts;
+    TADOQuery q(&conn);
+    q.Open(QStringLiteral("select comp from wwl_comp"));
+    if (!q.IsEmpty())
+        facts.company = q.AsString(QStringLiteral("comp"));
+    q.Open(QStringLiteral("select * from wwl_user"));
+    for (q.First(); !q.Eof(); q.Next())
+        facts.users << TWFMlogin::LoginListName(q.AsString(QStringLiteral("bm")), q.AsString(QStringLiteral("name")));
+    q.Close();
+    return facts;
+}
+
+void SetLoginFacts(const TLoginFacts &facts)
+{
+    g_readAhead = facts;
+}
 
 int TWFMlogin::AttemptCount() { return g_attempts; }
 void TWFMlogin::ResetAttemptCount() { g_attempts = 0; }
@@ -131,17 +153,14 @@ void TWFMlogin::FormShow()
     try {
         if (!fm_data)
             throw TDbError(QStringLiteral("no data module"));
-        TADOQuery *q = fm_data->QueryLoginComp;
-        q->Open(QStringLiteral("select comp from wwl_comp"));
-        const QString company = q->IsEmpty() ? QString() : q->AsString(QStringLiteral("comp"));
+        std::optional<TLoginFacts> facts = std::exchange(g_readAhead, std::nullopt);
+        if (!facts)
+            facts = ReadLoginFacts(fm_data->ADOMain);
         QString today, version;
-        InitLoginInfo(today, version, company);
-        setWindowTitle(company + ' ' + ProductSuffix);
+        InitLoginInfo(today, version, facts->company);
+        setWindowTitle(facts->company + ' ' + ProductSuffix);
         LabelV->setText(version + QStringLiteral("单机版"));
-        q->Open(QStringLiteral("select * from wwl_user"));
-        for (q->First(); !q->Eof(); q->Next())
-            ComboBox1->addItem(LoginListName(q->AsString(QStringLiteral("bm")), q->AsString(QStringLiteral("name"))));
-        q->Close();
+        ComboBox1->addItems(facts->users);
         ComboBox1->setEditText(last);
     } catch (...) {
         m_shown = true;

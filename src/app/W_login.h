@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
+
+class TADOConnection;
 
 class TWFMlogin : public QDialog {
     Q_OBJECT
@@ -50,6 +53,18 @@ private:
     bool AskNewPassword(const QString &password);
     bool m_shown = false;
 };
+
+// What the login dialog shows from the database: the company's name and the
+// name list's entries.
+struct TLoginFacts {
+    QString company;
+    QStringList users;
+};
+// Read through conn; a TDbError when they cannot be read.
+TLoginFacts ReadLoginFacts(TADOConnection &conn);
+// Facts read ahead for the next login dialog (the start reads them while the
+// splash shows); a dialog with none set reads them itself.
+void SetLoginFacts(const TLoginFacts &facts);
 
 // True only after a successful login.
 extern bool LoginOk;

@@ -23,10 +23,14 @@
 #include <QTranslator>
 #include <QProcess>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
 
 void InstallLocalServerStarter()
 {
@@ -65,12 +69,40 @@ bool InstallQtTranslations(QCoreApplication &app)
     return false;
 }
 
-bool PrepareDatabase()
+namespace {
+
+// The database made, or brought up to the program's schema; what went wrong
+// is kept for the thread that tells it.
+std::exception_ptr ensureDatabase(const QString &location)
 {
-    const QString location = Settings::DatabaseFile();
     try {
         Schema::EnsureDatabase(location,
                                QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The login dialog's facts on a connection of the calling thread; none when
+// they cannot be read (the dialog then reads them, and tells the failure).
+std::optional<TLoginFacts> readLoginFactsAhead(const QString &location)
+{
+    try {
+        TADOConnection conn(QStringLiteral("login-") + QUuid::createUuid().toString(QUuid::WithoutBraces), location);
+        return ReadLoginFacts(conn);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// False (the user told) when the program cannot go on without the database.
+bool reportDatabase(const QString &location, const std::exception_ptr &failure)
+{
+    if (!failure)
+        return true;
+    try {
+        std::rethrow_exception(failure);
     } catch (const TDbError &e) {
         // SQLite: the login dialog's busy message tells it, as it always has.
         if (!Dialect::IsPostgres(location))
@@ -86,6 +118,14 @@ bool PrepareDatabase()
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool PrepareDatabase()
+{
+    const QString location = Settings::DatabaseFile();
+    return reportDatabase(location, ensureDatabase(location));
 }
 
 QString PasswordFileWarning()
@@ -140,6 +180,21 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());
     app.setFont(font);
 
+    // The database is looked at on a thread of its own while the splash paints
+    // and the main window is built: its first open loads the driver and reads
+    // the file's schema, and no window needs it before the login. The login
+    // dialog's company and name list are read there too. Nothing else touches
+    // a database until the thread is done.
+    const QString location = Settings::DatabaseFile();
+    std::exception_ptr databaseFailure;
+    std::optional<TLoginFacts> loginFacts;
+    std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts] {
+        databaseFailure = ensureDatabase(location);
+        if (!databaseFailure)
+            loginFacts = readLoginFactsAhead(location);
+    }));
+    databaseCheck->start();
+
     // The splash, repainted at once so that it shows while the rest starts.
     FmLoginImage = new TFmLoginImage;
     FmLoginImage->show();
@@ -154,7 +209,17 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     if (!passwordWarning.isEmpty())
         Shell::Message(nullptr, passwordWarning, QStringLiteral("系统提示"), QMessageBox::Warning, QMessageBox::Ok);
 
-    if (!PrepareDatabase()) {
+    // Every window family's classes, before the main menu is built.
+    RegisterAllForms();
+    WFmmain = new TWFmmain;
+
+    databaseCheck->wait();
+    databaseCheck.reset();
+    if (loginFacts)
+        SetLoginFacts(*loginFacts);
+    if (!reportDatabase(location, databaseFailure)) {
+        delete WFmmain;
+        WFmmain = nullptr;
         delete FmLoginImage;
         FmLoginImage = nullptr;
         return 1;
@@ -163,10 +228,6 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     InstallLocalServerStarter();
     fm_data = new Tfm_data;
 
-    // Every window family's classes, before the main menu is built.
-    RegisterAllForms();
-
-    WFmmain = new TWFmmain;
     if (!WFmmain->FormCreate(hooks.login))
         QTimer::singleShot(0, &app, &QApplication::quit);
     // The control centre fills the main window's client area.

@@ -77,14 +77,21 @@ QStringList TIniFile::lines() const
 
 void TIniFile::saveLines(const QStringList &lines) const
 {
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toUtf8() + '\n';
+    // A file that already says this is left alone: a save is flushed to the
+    // disk, which a login (writing the name it remembers) would wait for.
+    {
+        QFile current(m_fileName);
+        if (current.open(QIODevice::ReadOnly) && current.size() == out.size() && current.readAll() == out)
+            return;
+    }
     const QFileInfo info(m_fileName);
     QDir().mkpath(info.absolutePath());
     QSaveFile f(m_fileName);   // keeps an existing file's permissions
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
-    QByteArray out;
-    for (const QString &line : lines)
-        out += line.toUtf8() + '\n';
     if (f.write(out) != out.size() || !f.commit())
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
 }
