@@ -1,6 +1,9 @@
 # Shared helpers for the project's libraries, tests and benchmarks.
 
-set(ZUVO_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport Qt6::Concurrent)
+set(ZUVO_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent)
+# Qt Network only where a server is: the application server and the tests and
+# benchmarks that start one. The program reaches the server through a socket
+# of the system's and starts without it.
 
 # Every target of the project compiles with these warnings, and the build stays
 # clean of them. (ZUVO_WARNINGS=OFF only for a local build that wants the

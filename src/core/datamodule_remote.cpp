@@ -12,8 +12,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace {
 Tfm_data::ServerStarter &starter()
@@ -26,8 +28,14 @@ bool isLoopback(const QString &address)
 {
     if (address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress a(address);
-    return !a.isNull() && a.isLoopback();
+    const QByteArray text = address.toLatin1();
+    in_addr v4{};
+    if (::inet_aton(text.constData(), &v4) != 0)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return false;
 }
 } // namespace
 

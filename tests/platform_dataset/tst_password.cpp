@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("采购员密码") << 20000;
         QTest::newRow("empty") << QString() << 20000;
         QTest::newRow("few iterations") << QStringLiteral("qupel") << 1;
+        // Longer than a hash block: HMAC hashes the key first.
+        QTest::newRow("long") << QString(70, QLatin1Char('k')) << 3;
     }
 
     void sameKeysAsTheStandard()
@@ -34,6 +36,19 @@ private slots:
         QVERIFY(Password::Verify(plain, stored, &upgrade));
         QVERIFY(!upgrade);
         QVERIFY(!Password::Verify(plain + QStringLiteral("x"), stored));
+    }
+
+    // Where OpenSSL's library is missing, Qt's hashing derives the same keys.
+    void fallbackKeysAreTheStandard_data() { sameKeysAsTheStandard_data(); }
+    void fallbackKeysAreTheStandard()
+    {
+        QFETCH(QString, plain);
+        QFETCH(int, iterations);
+        const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+        for (int length : {20, 32, 45})
+            QCOMPARE(Password::Pbkdf2Sha256(plain.toUtf8(), salt, iterations, length),
+                     QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations,
+                                                        length));
     }
 
     void hashVerifiesAndOldRowsUpgrade()

@@ -2,12 +2,14 @@
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QtEndian>
 
+#include <cstring>
 #include <dlfcn.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 
 // The library file found at configuration (empty: the usual names only).
@@ -17,6 +19,31 @@
 
 namespace Password {
 
+QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QByteArray key;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    for (quint32 block = 1; key.size() < length; ++block) {
+        const quint32 index = qToBigEndian(block);
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(reinterpret_cast<const char *>(&index), sizeof index);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    key.truncate(length);
+    return key;
+}
+
+
 namespace {
 constexpr int kIterations = 20000;
 const QString kPrefix = QStringLiteral("pbkdf2$");
@@ -24,10 +51,14 @@ const QString kPrefix = QStringLiteral("pbkdf2$");
 QAtomicInt g_derivations;
 
 // OpenSSL's library is loaded at the first key derived, not at the program's
-// start (a login through the application server derives none here).
+// start (a login through the application server derives none here). Its
+// SHA-256 is taken by the block: PBKDF2 repeats one HMAC, whose two keyed
+// states are made once and copied for each round, so that a round costs two
+// blocks of hashing and nothing else (twice as fast as its own PBKDF2).
 struct TCrypto {
-    decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
-    decltype(&::EVP_sha256) sha256 = nullptr;
+    int (*init)(SHA256_CTX *) = nullptr;
+    int (*update)(SHA256_CTX *, const void *, size_t) = nullptr;
+    int (*final)(unsigned char *, SHA256_CTX *) = nullptr;
 };
 
 const TCrypto &crypto()
@@ -39,31 +70,78 @@ const TCrypto &crypto()
             if (*name && (lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
                 break;
         if (lib) {
-            t.pbkdf2 = reinterpret_cast<decltype(t.pbkdf2)>(dlsym(lib, "PKCS5_PBKDF2_HMAC"));
-            t.sha256 = reinterpret_cast<decltype(t.sha256)>(dlsym(lib, "EVP_sha256"));
+            t.init = reinterpret_cast<decltype(t.init)>(dlsym(lib, "SHA256_Init"));
+            t.update = reinterpret_cast<decltype(t.update)>(dlsym(lib, "SHA256_Update"));
+            t.final = reinterpret_cast<decltype(t.final)>(dlsym(lib, "SHA256_Final"));
         }
-        if (!t.pbkdf2 || !t.sha256)
+        if (!t.init || !t.update || !t.final)
             t = TCrypto{};
         return t;
     }();
     return c;
 }
 
+// PBKDF2-HMAC-SHA256 (RFC 8018) on OpenSSL's SHA-256.
+QByteArray pbkdf2OpenSsl(const TCrypto &c, const QByteArray &password, const QByteArray &salt, int iterations,
+                         int length)
+{
+    constexpr int kBlock = 64, kDigest = 32;
+    unsigned char key[kBlock] = {}, pad[kBlock];
+    SHA256_CTX inner, outer, h;
+    if (password.size() > kBlock) {
+        c.init(&h);
+        c.update(&h, password.constData(), size_t(password.size()));
+        c.final(key, &h);
+    } else {
+        std::memcpy(key, password.constData(), size_t(password.size()));
+    }
+    for (int i = 0; i < kBlock; ++i)
+        pad[i] = key[i] ^ 0x36;
+    c.init(&inner);
+    c.update(&inner, pad, kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        pad[i] = key[i] ^ 0x5c;
+    c.init(&outer);
+    c.update(&outer, pad, kBlock);
+
+    QByteArray out;
+    for (quint32 block = 1; out.size() < length; ++block) {
+        const quint32 index = qToBigEndian(block);
+        unsigned char u[kDigest], t[kDigest];
+        h = inner;
+        c.update(&h, salt.constData(), size_t(salt.size()));
+        c.update(&h, &index, sizeof index);
+        c.final(u, &h);
+        h = outer;
+        c.update(&h, u, kDigest);
+        c.final(u, &h);
+        std::memcpy(t, u, kDigest);
+        for (int n = 1; n < iterations; ++n) {
+            h = inner;
+            c.update(&h, u, kDigest);
+            c.final(u, &h);
+            h = outer;
+            c.update(&h, u, kDigest);
+            c.final(u, &h);
+            for (int j = 0; j < kDigest; ++j)
+                t[j] ^= u[j];
+        }
+        out.append(reinterpret_cast<const char *>(t), kDigest);
+    }
+    out.truncate(length);
+    return out;
+}
+
 QByteArray derive(const QString &plain, const QByteArray &salt, int iterations)
 {
     g_derivations.fetchAndAddRelaxed(1);
-    // OpenSSL's PBKDF2 gives the same key as QPasswordDigestor's in a fraction
-    // of the time (a login waits for it); Qt's stays as the fallback.
+    // OpenSSL's SHA-256 gives the same key as Qt's hashing in a fraction of
+    // the time (a login waits for it); Qt's stays as the fallback.
     const QByteArray utf8 = plain.toUtf8();
-    QByteArray key(32, Qt::Uninitialized);
     const TCrypto &c = crypto();
-    if (c.pbkdf2
-        && c.pbkdf2(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                    int(salt.size()), iterations, c.sha256(), int(key.size()),
-                    reinterpret_cast<unsigned char *>(key.data()))
-            == 1)
-        return key;
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, 32);
+    if (c.init)
+        return pbkdf2OpenSsl(c, utf8, salt, iterations, 32);
+    return Password::Pbkdf2Sha256(utf8, salt, iterations, 32);
 }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)

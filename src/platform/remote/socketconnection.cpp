@@ -4,13 +4,78 @@
 #include "platform/remote/protocol.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const QString kDisconnected = QStringLiteral("应用服务器已断开");
 const QString kNoAnswer = QStringLiteral("应用服务器没有响应");
 const QString kNotConnected = QStringLiteral("未连接应用服务器");
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A connected, non-blocking socket to host:port, or -1 with the reason in why.
+int connectTo(const QString &host, int port, int timeoutMs, QString &why)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+    if (rc != 0) {
+        why = QString::fromLocal8Bit(::gai_strerror(rc));
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int fd = -1;
+    why = errorText(ECONNREFUSED);
+    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) {
+            why = errorText(errno);
+            continue;
+        }
+        int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready;
+            do {
+                const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+                ready = ::poll(&p, 1, left);
+            } while (ready < 0 && errno == EINTR);
+            socklen_t len = sizeof error;
+            if (ready == 0)
+                error = ETIMEDOUT;
+            else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                error = errno;
+        }
+        if (error != 0) {
+            why = errorText(error);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (fd >= 0) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return fd;
+}
 } // namespace
 
 TSocketConnection::TSocketConnection(QObject *parent) : QObject(parent) {}
@@ -23,15 +88,10 @@ TSocketConnection::~TSocketConnection()
 void TSocketConnection::Open()
 {
     Close();
-    m_socket = new QTcpSocket(this);
-    m_socket->connectToHost(m_address, quint16(m_port));
-    if (!m_socket->waitForConnected(m_connectTimeout)) {
-        const QString why = m_socket->errorString();
-        delete m_socket;
-        m_socket = nullptr;
+    QString why;
+    m_fd = connectTo(m_address, m_port, m_connectTimeout, why);
+    if (m_fd < 0)
         throw TDbError(QStringLiteral("无法连接应用服务器 %1:%2（%3）").arg(m_address).arg(m_port).arg(why));
-    }
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 void TSocketConnection::Hello(const QString &userCode, const QString &password)
@@ -58,16 +118,16 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password)
 
 void TSocketConnection::Probe()
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesAvailable() > 0)
+    if (!Connected() || !m_buffer.isEmpty())
         return;
-    m_socket->waitForReadyRead(0);   // handles a close that has come in
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    readAvailable();   // notices a close that has come in
+    if (m_peerClosed)
         Close();
 }
 
 bool TSocketConnection::Connected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_fd >= 0 && !m_peerClosed;
 }
 
 void TSocketConnection::Close()
@@ -76,33 +136,53 @@ void TSocketConnection::Close()
     m_serverDatabase.clear();
     m_serverUserName.clear();
     m_buffer.clear();
-    if (m_socket) {
-        m_socket->abort();
-        delete m_socket;
-        m_socket = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
+    m_peerClosed = false;
+}
+
+bool TSocketConnection::waitFor(short events, int ms)
+{
+    pollfd p{m_fd, events, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, ms);
+    while (ready < 0 && errno == EINTR);
+    return ready != 0;
 }
 
 void TSocketConnection::readAvailable()
 {
+    if (m_fd < 0 || m_peerClosed)
+        return;
     // Reads straight into a buffer sized for the whole frame once its length is
     // known: a large answer then costs one allocation instead of one per chunk.
-    qint64 available = m_socket->bytesAvailable();
-    while (available > 0) {
+    for (;;) {
         if (m_buffer.size() >= 4) {
             const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
             if (length <= Protocol::MaxFrameSize)
                 m_buffer.reserve(qMax<qsizetype>(m_buffer.capacity(), qsizetype(length) + 4));
         }
+        int available = 0;
+        if (::ioctl(m_fd, FIONREAD, &available) != 0)
+            available = 0;
         // Up to the frame's header first, so that the reservation above can be made.
-        const qint64 want = m_buffer.size() < 4 ? qMin<qint64>(available, 4 - m_buffer.size()) : available;
+        // With nothing waiting, one byte is asked for: the answer tells a close.
+        const qsizetype want = m_buffer.size() < 4 ? 4 - m_buffer.size() : qMax(1, available);
         const qsizetype old = m_buffer.size();
         m_buffer.resize(old + want);
-        const qint64 got = m_socket->read(m_buffer.data() + old, want);
-        m_buffer.resize(old + qMax<qint64>(0, got));
-        if (got <= 0)
-            break;
-        available = m_socket->bytesAvailable();
+        const ssize_t got = ::recv(m_fd, m_buffer.data() + old, size_t(want), 0);
+        const int error = errno;
+        m_buffer.resize(old + qMax<ssize_t>(0, got));
+        if (got > 0)
+            continue;
+        if (got < 0 && error == EINTR)
+            continue;
+        if (got == 0 || (error != EAGAIN && error != EWOULDBLOCK))
+            m_peerClosed = true;
+        return;
     }
 }
 
@@ -137,13 +217,21 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
     QElapsedTimer clock;
     clock.start();
     auto remaining = [&] { return int(qMax<qint64>(0, m_replyTimeout - clock.elapsed())); };
-    if (m_socket->write(frame) != frame.size())
-        fail(kDisconnected);
-    while (m_socket->bytesToWrite() > 0) {
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
+    const char *at = frame.constData();
+    qsizetype left = frame.size();
+    while (left > 0) {
+        const ssize_t put = ::send(m_fd, at, size_t(left), MSG_NOSIGNAL);
+        if (put > 0) {
+            at += put;
+            left -= put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             fail(kDisconnected);
-        if (!m_socket->waitForBytesWritten(remaining()))
-            fail(m_socket->state() == QAbstractSocket::ConnectedState ? kNoAnswer : kDisconnected);
+        if (!waitFor(POLLOUT, remaining()))
+            fail(kNoAnswer);
     }
     return id;
 }
@@ -162,22 +250,14 @@ qsizetype TSocketConnection::waitFrame()
         }
     };
     for (;;) {
-        qsizetype length = complete();
+        const qsizetype length = complete();
         if (length >= 0)
             return length;
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
+        if (!Connected())
             fail(kDisconnected);
         if (remaining() == 0)
             fail(kNoAnswer);
-        if (!m_socket->waitForReadyRead(remaining())) {
-            length = complete();
-            if (length >= 0)
-                return length;
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
-                fail(kDisconnected);
-            if (remaining() == 0)
-                fail(kNoAnswer);
-        }
+        waitFor(POLLIN, remaining());
     }
 }
 

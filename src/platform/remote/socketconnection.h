@@ -1,7 +1,9 @@
 #pragma once
 // TSocketConnection: the client side of the application server (the data
 // module's Socket). Everything runs synchronously on the caller's thread: a
-// request is written, then the caller waits for its answer. Every failure
+// request is written, then the caller waits for its answer. It is a plain
+// TCP socket of the system's, so that the program starts without loading a
+// network library. Every failure
 // throws TDbError with a text for the user; a server that goes away in the
 // middle of a request is a failure, never an empty answer.
 
@@ -15,8 +17,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
-
-class QTcpSocket;
 
 // The server refused the code and password of a hello (a wrong password, an
 // unknown or disabled user, a locked code), as against a connection that failed.
@@ -80,14 +80,16 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &message);   // drops the connection and throws
-    void readAvailable();
+    void readAvailable();                   // what has arrived, read without waiting
+    bool waitFor(short events, int ms);      // false when the time ran out
     // One request and its answer, an error answer included.
     QVariantMap exchange(const QString &op, QVariantMap body);
     qint64 send(const QString &op, QVariantMap body);   // writes a request; its id
     qsizetype waitFrame();                   // waits for a whole frame at the front of the buffer; its length
     QVariantMap takeReply(qint64 id);        // the next frame as a message, which must answer id
 
-    QTcpSocket *m_socket = nullptr;
+    int m_fd = -1;
+    bool m_peerClosed = false;   // the server closed its end (what it sent first stays readable)
     QString m_address = QStringLiteral("127.0.0.1");
     int m_port = DefaultPort;
     int m_connectTimeout = 5000;

@@ -4,11 +4,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QMutex>
-#include <QNetworkInterface>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 namespace Shell {
 
@@ -99,17 +102,31 @@ bool HasMessageHook() { return static_cast<bool>(messageHook()); }
 
 QString LocalComputerName()
 {
-    return QHostInfo::localHostName();
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name);
 }
 
 QString LocalIP()
 {
-    const auto addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress &a : addresses) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            return a.toString();
+    // The first IPv4 address of the machine's interfaces that is not a loopback one.
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return QString();
+    QString found;
+    for (const ifaddrs *i = list; i && found.isEmpty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        const in_addr a = reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr;
+        if ((ntohl(a.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &a, text, sizeof text))
+            found = QString::fromLatin1(text);
     }
-    return QString();
+    ::freeifaddrs(list);
+    return found;
 }
 
 bool OpenWithDesktop(QWidget *parent, const QString &pathOrUrl)
