@@ -32,19 +32,21 @@ public:
     QPushButton *BitBtn1 = nullptr;          // 保存 &S
     QMenu *PMFind = nullptr;
     QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
+    // The print menu: the shell's NPrA (preview), NPrC (direct print) and NPrD
+    // (designer) under the view's captions; NPrE names the designer's item.
     QMenu *PMPrView = nullptr;
-    QAction *NPrA = nullptr, *NPrC = nullptr, *NPrE = nullptr;
+    QAction *NPrE = nullptr;
 
     QString StoredRemark() const { return m_storedRemark; }
 
 public slots:
     void SpeedButton7Click() override;
-    void SpeedButton11Click() override;
     void MenuItem1Click();    // 精简查找
     void MenuItem2Click();    // 复杂查找
-    void NPrAClick();         // preview (9000.rls)
-    void NPrCClick();         // direct print (900001.rls)
-    void NPrEClick();         // designer
+    void NPrAClick() override;   // preview (9000.rls)
+    void NPrCClick() override;   // direct print (900001.rls)
+    void NPrDClick() override;   // designer
+    void NPrEClick() { NPrDClick(); }
     void BitBtn1Click();      // remark
 
 protected:
