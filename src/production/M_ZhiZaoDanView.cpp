@@ -66,6 +66,13 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     CheckBoxPrint = new QCheckBox(u"显示打印窗口"_s, this);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
     CheckBoxPrint->setChecked(true);
+    // The prints: the preview with prices (9000.rls) only for who may see
+    // both, the direct print (900001.rls) without, its dialog by the box.
+    m_rules.priced = TPricedPrint::BothOrRefused;
+    m_rules.pricedRefusal = u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s;
+    m_rules.direct = TDirectPrint::Unpriced;
+    m_rules.directCaption = QString();
+    m_rules.printDialog = CheckBoxPrint;
     // The status panel stays disabled; the print box sits beside it.
     static_cast<QGridLayout *>(Panel52->layout())->addWidget(CheckBoxPrint, 1, 0, 1, 4);
     Panel52->setEnabled(true);
@@ -185,29 +192,17 @@ void TM_ZhiZDanView::PrintData(QList<QAbstractItemModel *> &sets, QStringList &n
 
 void TM_ZhiZDanView::NPrAClick()
 {
+    // The price rights of the view's own function row, read now: the login's
+    // flags may be another window's.
     TFuncRights r;
     try {
         r = ReadFuncRights(UserCode(), Kind().funcId);
     } catch (const TDbError &) {
         r = TFuncRights::Refused();
     }
-    if (RightRefuses(r.JJ.trimmed()) || RightRefuses(r.JE.trimmed())) {
-        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, CaptionShort,
-                       QMessageBox::Information);
-        return;
-    }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    RunReportFile(u"9000.rls"_s, sets, names, {}, false, true, this);
-}
-
-void TM_ZhiZDanView::NPrCClick()
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    PrintDirect(u"900001.rls"_s, sets, names, {}, CheckBoxPrint->isChecked(), QString());
+    m_rights.JJ = r.JJ.trimmed();
+    m_rights.JE = r.JE.trimmed();
+    TServerDocWindow::NPrAClick();
 }
 
 void TM_ZhiZDanView::NPrDClick()
@@ -216,8 +211,15 @@ void TM_ZhiZDanView::NPrDClick()
         Shell::Message(this, u"您没有这个报表设计权限，请联系管理员。"_s, CaptionShort, QMessageBox::Information);
         return;
     }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    RunReportFile(u"9000.rls"_s, sets, names, {}, true, true, this);
+    RunPrint(PricedTemplateName(FunctionId()), true);
+}
+
+bool TM_ZhiZDanView::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    return printSets(sets, names);
+}
+
+void TM_ZhiZDanView::RunPrint(const QString &templateName, bool design)
+{
+    TServerDocWindow::RunPrint(templateName, design);   // the report library's template, not the FastReport one
 }
