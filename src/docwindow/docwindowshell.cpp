@@ -390,12 +390,21 @@ QStringList TDocWindowShell::AuditPrintVariables() const
 
 void TDocWindowShell::SpeedButton10Click()
 {
-    if (!RefusedRight(m_rights.Audit))
-        DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
+    if (ReadsAtMenuClick())
+        ReadFormRights();
+    if (RefusedRight(m_rights.Audit))
+        return;
+    if (ReadsAtMenuClick()) {
+        ShowDocStatus();
+        UpdateAuditMenu();
+    }
+    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
 }
 
 void TDocWindowShell::SpeedButton11Click()
 {
+    if (ReadsAtMenuClick())
+        ReadFormRights();
     if (!RefusedRight(m_rights.Print))
         DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
 }
@@ -527,4 +536,10 @@ QToolButton *TDocWindowShell::InsertToolButton(QToolButton *after, const QString
     else
         bar->addWidget(b);
     return b;
+}
+
+void TDocWindowShell::ReadFormRights()
+{
+    GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
 }

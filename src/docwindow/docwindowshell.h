@@ -275,5 +275,11 @@ protected:
     virtual bool BrowsesRowOrder() const { return false; }
     // The words of a refused right (RefusedRight).
     virtual QString NoRightWords() const { return ShellTexts::NoRight; }
+    // True where a window reads at the click of "审核" and "打印" rather than
+    // at show: its rights (a right taken away while it is open counts at
+    // once), and before the audit menu drops, the shown document's state.
+    virtual bool ReadsAtMenuClick() const { return false; }
+    // The window's rights as the database holds them now (as FormShow reads them).
+    void ReadFormRights();
     // ================================================================ end of a window's own toolbar and words
 };

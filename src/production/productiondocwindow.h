@@ -156,6 +156,7 @@ protected:
     void ShowListedDoc() override;
     bool BrowsesRowOrder() const override { return true; }
     QString NoRightWords() const override { return Production::NoRightMsg; }
+    bool ReadsAtMenuClick() const override { return true; }
     void ReadDocState(QString &zt, QString &zf) const override;
     void ApplyEditState() override;
     TSaveResult SendSave() override;

@@ -164,9 +164,11 @@ public:
     QToolButton *SpeedButton16 = nullptr;
     QToolButton *Button(int n) const { return ToolButton(n); }
     bool Refused(const QString &flag) { return RefusedRight(flag); }
+    void GrantAudit() { m_rights.Audit = u"Y"_s; }
 
 protected:
     bool BrowsesRowOrder() const override { return RowOrder; }
+    bool ReadsAtMenuClick() const override { return true; }
     QString NoRightWords() const override { return u"对不起！您没这个权限。请联系管理员。"_s; }
 };
 
@@ -317,6 +319,12 @@ private slots:
         QVERIFY(w.Refused(u"N"_s));
         QVERIFY(!w.Refused(u"Y"_s));
         QCOMPARE(msgs.Texts(), QStringList{u"对不起！您没这个权限。请联系管理员。"_s});
+        // Rights read at the click: granted at show, but no rights row now (no database) refuses.
+        msgs.Clear();
+        w.GrantAudit();
+        w.SpeedButton10Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"对不起！您没这个权限。请联系管理员。"_s});
+        QVERIFY(!w.PopupMenu2->isVisible());
     }
 
     // A list in the window's own row order: "前单" one row back, "后单" one row on.
