@@ -323,21 +323,16 @@ void TProductionDocWindow::ApplyEditState()
 
 // ------------------------------------------------------------ rights and facts
 
-QString TProductionDocWindow::ActionRight(TAction a) const
+QString TProductionDocWindow::ActionRight(TAction a)
 {
-    TFuncRights r;
-    try {
-        r = ReadFuncRights(UserCode(), m_kind.funcId);
-    } catch (const TDbError &) {
-        r = TFuncRights::Refused();
-    }
+    ReadFormRights();   // as the database holds them now; no row (or no database): every flag 'N'
     switch (a) {
-    case TAction::Add: return r.ADP;
-    case TAction::Edit: return r.EDP;
-    case TAction::Void: return r.ZFP;
-    case TAction::Delete: return r.DLP;
+    case TAction::Add: return m_rights.Add;
+    case TAction::Edit: return m_rights.Edit;
+    case TAction::Void: return m_rights.Void;
+    case TAction::Delete: return m_rights.Delete;
     case TAction::Audit:
-    case TAction::Unaudit: return r.SHP;
+    case TAction::Unaudit: return m_rights.Audit;
     case TAction::CloseOut:
     case TAction::Remark: return u"Y"_s;
     }

@@ -182,7 +182,7 @@ protected:
     QString SupervisorCode() const { return m_rights.Supervisor; }
 
     // The action's right read now (QueryActionRights): the flag of wwl_user1.
-    QString ActionRight(Production::TAction a) const;
+    QString ActionRight(Production::TAction a);
     // Facts of the rule table for the shown document, read from the server now.
     Production::TFacts Facts(Production::TAction a);
     // One call of MRPDanJu: Done with the number worked on, Refused with the
