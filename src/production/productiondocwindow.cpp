@@ -66,7 +66,6 @@ TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent)
     : TServerDocWindow(parent), m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_rules.priced = TPricedPrint::Open;
     m_rules.auditLogged = false;          // audit and un-audit are not logged
     m_rules.stateAfterRefusal = false;
     m_rules.stateWhenNotSent = false;
