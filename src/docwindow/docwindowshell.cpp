@@ -14,6 +14,7 @@
 #include "platform/shell/shell.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,7 +225,10 @@ void TDocWindowShell::SpeedButton8Click()
     if (!list)
         return;
     placeOnShownDoc(list, DocKeyField(), DocNo());
-    list->Next();
+    if (BrowsesRowOrder())
+        list->Prior();
+    else
+        list->Next();
     ShowListedDoc();
 }
 
@@ -234,7 +238,10 @@ void TDocWindowShell::SpeedButton9Click()
     if (!list)
         return;
     placeOnShownDoc(list, DocKeyField(), DocNo());
-    list->Prior();
+    if (BrowsesRowOrder())
+        list->Next();
+    else
+        list->Prior();
     ShowListedDoc();
 }
 
@@ -383,12 +390,21 @@ QStringList TDocWindowShell::AuditPrintVariables() const
 
 void TDocWindowShell::SpeedButton10Click()
 {
-    if (!RefusedRight(m_rights.Audit))
-        DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
+    if (ReadsAtMenuClick())
+        ReadFormRights();
+    if (RefusedRight(m_rights.Audit))
+        return;
+    if (ReadsAtMenuClick()) {
+        ShowDocStatus();
+        UpdateAuditMenu();
+    }
+    DocToolbar::PopupBelow(PopupMenu2, SpeedButton10);
 }
 
 void TDocWindowShell::SpeedButton11Click()
 {
+    if (ReadsAtMenuClick())
+        ReadFormRights();
     if (!RefusedRight(m_rights.Print))
         DocToolbar::PopupBelow(PopupMenu3, SpeedButton11);
 }
@@ -449,7 +465,7 @@ bool TDocWindowShell::RefusedRight(const QString &flag)
 {
     if (!RightRefuses(flag))
         return false;
-    Shell::Message(this, ShellTexts::NoRight, ShellTexts::Caption, QMessageBox::Critical);
+    Shell::Message(this, NoRightWords(), ShellTexts::Caption, QMessageBox::Critical);
     return true;
 }
 
@@ -466,4 +482,64 @@ bool TDocWindowShell::Guarded(const std::function<void()> &step)
     if (!m_afterDone)
         DocShell::ShowSaveRefusal(this, result);
     return bool(result);
+}
+
+// ============================================================== a window's own toolbar and words
+
+QToolButton *TDocWindowShell::ToolButton(int n) const
+{
+    QToolButton *const buttons[] = {SpeedButton1,  SpeedButton2,  SpeedButton3,  SpeedButton4,  SpeedButton5,
+                                    SpeedButton6,  SpeedButton7,  SpeedButton8,  SpeedButton9,  SpeedButton10,
+                                    SpeedButton11, SpeedButton12, SpeedButton13, SpeedButton14, SpeedButton15};
+    return n >= 1 && n <= 15 ? buttons[n - 1] : nullptr;
+}
+
+void TDocWindowShell::SetToolCaptions(std::initializer_list<std::pair<int, const char *>> captions)
+{
+    for (const auto &[n, caption] : captions)
+        if (QToolButton *b = ToolButton(n))
+            b->setText(QString::fromUtf8(caption));
+}
+
+// The toolbar action that holds a button, and the bar.
+static QAction *toolAction(QToolButton *button, QToolBar **bar)
+{
+    *bar = button ? qobject_cast<QToolBar *>(button->parentWidget()) : nullptr;
+    if (!*bar)
+        return nullptr;
+    for (QAction *a : (*bar)->actions())
+        if ((*bar)->widgetForAction(a) == button)
+            return a;
+    return nullptr;
+}
+
+void TDocWindowShell::HideToolButton(QToolButton *button)
+{
+    QToolBar *bar = nullptr;
+    if (QAction *a = toolAction(button, &bar))
+        a->setVisible(false);
+}
+
+QToolButton *TDocWindowShell::InsertToolButton(QToolButton *after, const QString &name, const QString &caption)
+{
+    QToolBar *bar = nullptr;
+    QAction *at = toolAction(after, &bar);
+    Q_ASSERT_X(at, "TDocWindowShell::InsertToolButton", qPrintable(name));
+    const QList<QAction *> actions = bar->actions();
+    const qsizetype i = actions.indexOf(at);
+    auto *b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setAutoRaise(true);
+    if (i + 1 < actions.size())
+        bar->insertWidget(actions.at(i + 1), b);
+    else
+        bar->addWidget(b);
+    return b;
+}
+
+void TDocWindowShell::ReadFormRights()
+{
+    GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
+                  m_rights.Print, m_rights.Supervisor);
 }

@@ -33,6 +33,8 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QAbstractItemModel;
 class QAction;
@@ -251,4 +253,33 @@ protected:
     bool m_afterDone = false;
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
+
+    // ================================================================ a window's own toolbar and words
+    // For windows whose toolbar strays from the standard one: their own
+    // captions, buttons they do not offer, a button of their own, the way
+    // their browse list runs and the words of a refused right.
+    // The toolbar button SpeedButton<n> (null: not built).
+    QToolButton *ToolButton(int n) const;
+    // Captions by button number, in place of the standard ones.
+    void SetToolCaptions(std::initializer_list<std::pair<int, const char *>> captions);
+    // A button the window does not offer: out of the toolbar, still a member
+    // (the edit state enables and disables it unseen).
+    void HideToolButton(QToolButton *button);
+    // A button of the window's own, named and captioned, right after another
+    // button of the toolbar; the window connects it.
+    QToolButton *InsertToolButton(QToolButton *after, const QString &name, const QString &caption);
+    // True where the browse list runs in the window's own order (its rows
+    // from first to last): "前单" then moves one row back (Prior) and "后单"
+    // one row on (Next). False for a list newest first, where "前单" moves on
+    // to the older number.
+    virtual bool BrowsesRowOrder() const { return false; }
+    // The words of a refused right (RefusedRight).
+    virtual QString NoRightWords() const { return ShellTexts::NoRight; }
+    // True where a window reads at the click of "审核" and "打印" rather than
+    // at show: its rights (a right taken away while it is open counts at
+    // once), and before the audit menu drops, the shown document's state.
+    virtual bool ReadsAtMenuClick() const { return false; }
+    // The window's rights as the database holds them now (as FormShow reads them).
+    void ReadFormRights();
+    // ================================================================ end of a window's own toolbar and words
 };

@@ -71,6 +71,9 @@ struct TServerDocRules {
                                           // said no, a delete the user declined)
     // ---- closing
     bool askOnClose = false;              // closed from anywhere, an edit in progress asks first
+    // ---- the save's bracket (bracketedsave.cpp)
+    QString saveBracket = {};             // the server method of the save's transaction bracket
+                                          // (empty: the save is one call of its own)
 
     // The purchase documents': the priced preview only for who may see both
     // prices and amounts, the direct print by the same rights (its dialog by
@@ -225,4 +228,24 @@ protected:
     void DeleteCurrentLine(TClientDataSet *lines, bool noDefault);
 
     void closeEvent(QCloseEvent *event) override;
+
+    // ================================================================ the save's bracket (bracketedsave.cpp)
+    // Where a kind saves in a bracket (m_rules.saveBracket), the server holds
+    // one transaction from the bracket's opening to its commit or roll back,
+    // and the save's calls inside it are final only with the commit.
+    // The bracket's operations, as the bracket method numbers them.
+    enum class TBracketOp { Open = 1, Commit = 2, RollBack = 3 };
+    // save() inside the bracket: opened, then committed when save() is done;
+    // otherwise (refused, failed, or the bracket not reached) rolled back, a
+    // bracket the server has dropped already passed over. Without a bracket
+    // rule, save() alone.
+    TSaveResult SaveInBracket(const std::function<TSaveResult()> &save);
+    // One call of the bracket method; its answer (RollBack: true when there was
+    // a transaction to roll back). Throws TDbError when the server cannot be reached.
+    QVariant CallBracket(TBracketOp op);
+    // The correction "效正": rolls back a bracket that a failed save left open
+    // and tells the user whether there was one. False (told) when the server
+    // could not be reached.
+    bool CorrectBracket();
+    // ================================================================ end of the save's bracket
 };

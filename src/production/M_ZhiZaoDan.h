@@ -2,7 +2,7 @@
 // TM_ZhiZDan: the manufacturing order window (生产制造单, 9000). One order at a
 // time on its paper form (TOrderPaperForm) under the status panel, with the
 // remark panel at the bottom. The toolbar actions are the production
-// controller's (TProductionDocWindow); this window adds the order's rows
+// documents' (TProductionDocWindow, on the server-path layer); this window adds the order's rows
 // (body, packing, pictures, remark), the carton calculator, the remark save,
 // the photo page and the 9000 print.
 //

@@ -54,25 +54,25 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     // The view never edits: only find, move, audit, print, close-out, refresh and exit.
     for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6,
                            SpeedButton13})
-        for (QAction *a : ToolBar1->actions())
-            if (ToolBar1->widgetForAction(a) == b)
-                a->setVisible(false);
+        HideToolButton(b);
     int separators = 0;
     for (QAction *a : ToolBar1->actions())
         if (a->isSeparator() && separators++ < 2)
             a->setVisible(false);   // the separators of the hidden edit buttons
-    SpeedButton7->setText(u"查找 &F"_s);
-    SpeedButton8->setText(u"前单 &B"_s);
-    SpeedButton9->setText(u"后单 &N"_s);
-    SpeedButton10->setText(u"审核 &S"_s);
-    SpeedButton11->setText(u"打印 &P"_s);
-    SpeedButton15->setText(u"刷新 &R"_s);
-    SpeedButton12->setText(u"退出 &Q"_s);
+    SetToolCaptions({{7, "查找 &F"}, {8, "前单 &B"}, {9, "后单 &N"}, {10, "审核 &S"}, {11, "打印 &P"}, {15, "刷新 &R"},
+                     {12, "退出 &Q"}});
 
     layout->addWidget(BuildStatusPanel(true));
     CheckBoxPrint = new QCheckBox(u"显示打印窗口"_s, this);
     CheckBoxPrint->setObjectName(u"CheckBoxPrint"_s);
     CheckBoxPrint->setChecked(true);
+    // The prints: the preview with prices (9000.rls) only for who may see
+    // both, the direct print (900001.rls) without, its dialog by the box.
+    m_rules.priced = TPricedPrint::BothOrRefused;
+    m_rules.pricedRefusal = u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s;
+    m_rules.direct = TDirectPrint::Unpriced;
+    m_rules.directCaption = QString();
+    m_rules.printDialog = CheckBoxPrint;
     // The status panel stays disabled; the print box sits beside it.
     static_cast<QGridLayout *>(Panel52->layout())->addWidget(CheckBoxPrint, 1, 0, 1, 4);
     Panel52->setEnabled(true);
@@ -101,10 +101,14 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
     PMFind = new QMenu(this);
     MenuItem1 = PMFind->addAction(u"&A 精简查找"_s, this, &TM_ZhiZDanView::MenuItem1Click);
     MenuItem2 = PMFind->addAction(u"&B 复杂查找"_s, this, &TM_ZhiZDanView::MenuItem2Click);
-    PMPrView = new QMenu(this);
-    NPrA = PMPrView->addAction(u"&A 打印预览(有预览) "_s, this, &TM_ZhiZDanView::NPrAClick);
-    NPrC = PMPrView->addAction(u"&B 直接打印(无预览)"_s, this, &TM_ZhiZDanView::NPrCClick);
-    NPrE = PMPrView->addAction(u"&C 打印报表设计"_s, this, &TM_ZhiZDanView::NPrEClick);
+    PMPrView = PopupMenu3;
+    NPrE = NPrD;
+    NPrA->setText(u"&A 打印预览(有预览) "_s);
+    NPrC->setText(u"&B 直接打印(无预览)"_s);
+    NPrD->setText(u"&C 打印报表设计"_s);
+    NPrA->setVisible(true);
+    NPrB->setVisible(false);
+    NPrC->setVisible(true);
     SetMode(TMode::Browse);
 }
 
@@ -173,21 +177,6 @@ void TM_ZhiZDanView::BitBtn1Click()
 
 // ------------------------------------------------------------ print
 
-void TM_ZhiZDanView::SpeedButton11Click()
-{
-    TFuncRights r;
-    try {
-        r = ReadFuncRights(UserCode(), Kind().funcId);
-    } catch (const TDbError &) {
-        r = TFuncRights::Refused();
-    }
-    if (RightRefuses(r.PRP.trimmed())) {
-        Shell::Message(this, NoRightMsg, Caption, QMessageBox::Critical);
-        return;
-    }
-    PMPrView->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
-}
-
 bool TM_ZhiZDanView::printSets(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
     sets = {CDTop, CDMainView};
@@ -203,43 +192,34 @@ void TM_ZhiZDanView::PrintData(QList<QAbstractItemModel *> &sets, QStringList &n
 
 void TM_ZhiZDanView::NPrAClick()
 {
+    // The price rights of the view's own function row, read now: the login's
+    // flags may be another window's.
     TFuncRights r;
     try {
         r = ReadFuncRights(UserCode(), Kind().funcId);
     } catch (const TDbError &) {
         r = TFuncRights::Refused();
     }
-    if (RightRefuses(r.JJ.trimmed()) || RightRefuses(r.JE.trimmed())) {
-        Shell::Message(this, u"您没有这个打印权限(含有单价或金额)，请联系管理员。"_s, CaptionShort,
-                       QMessageBox::Information);
-        return;
-    }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    RunReportFile(u"9000.rls"_s, sets, names, {}, false, true, this);
+    m_rights.JJ = r.JJ.trimmed();
+    m_rights.JE = r.JE.trimmed();
+    TServerDocWindow::NPrAClick();
 }
 
-void TM_ZhiZDanView::NPrCClick()
-{
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PrintReportFile(u"900001.rls"_s, sets, names, {}, CheckBoxPrint->isChecked(), false, this);
-    QApplication::restoreOverrideCursor();
-    Shell::Message(this, ok ? u"打印成功！"_s : u"打印失败！请检查是否安装打印机或把打印机设为默认。"_s, QString(),
-                   QMessageBox::NoIcon);
-}
-
-void TM_ZhiZDanView::NPrEClick()
+void TM_ZhiZDanView::NPrDClick()
 {
     if (UserCode().isEmpty() || UserCode() != SupervisorCode()) {
         Shell::Message(this, u"您没有这个报表设计权限，请联系管理员。"_s, CaptionShort, QMessageBox::Information);
         return;
     }
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    printSets(sets, names);
-    RunReportFile(u"9000.rls"_s, sets, names, {}, true, true, this);
+    RunPrint(PricedTemplateName(FunctionId()), true);
+}
+
+bool TM_ZhiZDanView::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    return printSets(sets, names);
+}
+
+void TM_ZhiZDanView::RunPrint(const QString &templateName, bool design)
+{
+    TServerDocWindow::RunPrint(templateName, design);   // the report library's template, not the FastReport one
 }

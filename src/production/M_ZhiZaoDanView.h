@@ -32,19 +32,20 @@ public:
     QPushButton *BitBtn1 = nullptr;          // 保存 &S
     QMenu *PMFind = nullptr;
     QAction *MenuItem1 = nullptr, *MenuItem2 = nullptr;
+    // The print menu: the shell's NPrA (preview), NPrC (direct print) and NPrD
+    // (designer) under the view's captions; NPrE names the designer's item.
     QMenu *PMPrView = nullptr;
-    QAction *NPrA = nullptr, *NPrC = nullptr, *NPrE = nullptr;
+    QAction *NPrE = nullptr;
 
     QString StoredRemark() const { return m_storedRemark; }
 
 public slots:
     void SpeedButton7Click() override;
-    void SpeedButton11Click() override;
     void MenuItem1Click();    // 精简查找
     void MenuItem2Click();    // 复杂查找
-    void NPrAClick();         // preview (9000.rls)
-    void NPrCClick();         // direct print (900001.rls)
-    void NPrEClick();         // designer
+    void NPrAClick() override;   // preview (9000.rls), the shell's route
+    void NPrDClick() override;   // designer (the supervisor only)
+    void NPrEClick() { NPrDClick(); }
     void BitBtn1Click();      // remark
 
 protected:
@@ -57,6 +58,11 @@ protected:
     QString CloseOutCode() const override;
     QString TitleText() const override { return QStringLiteral("生产制造单查询"); }
     bool FromView() const override { return true; }
+    // The prints take the server-path routes with the report library's
+    // templates (9000.rls, 900001.rls), and no variables.
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    void RunPrint(const QString &templateName, bool design) override;
+    QStringList PrintVariables() const override { return {}; }
 
 private:
     bool printSets(QList<QAbstractItemModel *> &sets, QStringList &names);

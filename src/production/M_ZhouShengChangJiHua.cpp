@@ -489,8 +489,7 @@ void TM_ZhShChJH::SetEditPanels(bool editing)
     Panel53->setEnabled(true);
     Panel4->setEnabled(!editing);
     Panel52->setEnabled(false);
-    CD_ZhShChJH_Main->SetReadOnly(!editing);
-    DBGridEh1->SetEditing(editing);
+    ApplyLinesEditState(DBGridEh1, CD_ZhShChJH_Main, {});   // every line column takes typing while editing
     if (N8)
         setGridMenuRights();
 }

@@ -2,10 +2,10 @@
 // TM_ZhShChJH: the weekly assembly production plan (周计划表, 9001). Per
 // department and week the production orders planned for assembly, with a
 // quantity for each day from Monday to Sunday. The toolbar actions are the
-// production controller's (TProductionDocWindow); this window adds the header
-// area, the week computation that titles the day columns, the week browser,
-// the addressee defaults, the lines grid with its menu, export and the 9001
-// print.
+// production documents' (TProductionDocWindow, on the server-path layer); this
+// window adds the header area, the week computation that titles the day
+// columns, the week browser, the addressee defaults, the lines grid with its
+// menu, export and the 9001 print.
 //
 // The day columns always follow the plan's own ISO week (Monday to Sunday),
 // also when its date is a Sunday; the week browser lists the plans dated from

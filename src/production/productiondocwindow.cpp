@@ -14,7 +14,6 @@
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,8 +55,6 @@ QString LikePattern(const QString &typed)
 } // namespace Production
 
 namespace {
-const QString SavedText = u"数据保存成功！"_s;
-const QString SavedCaption = u"提示信息"_s;
 const QString AddFailedText = u"数据保存不成功,请重新录入！"_s;
 const QString EditFailedText = u"数据保存不成功,请重新编辑！"_s;
 const QString ActionFailedText = u"操作没有成功，数据没有改变。"_s;
@@ -65,9 +62,15 @@ const QString NoPlaceholder = u"自动编号"_s;
 
 } // namespace
 
-TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent)
+    : TServerDocWindow(parent), m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_rules.auditLogged = false;          // audit and un-audit are not logged
+    m_rules.stateAfterRefusal = false;
+    m_rules.stateWhenNotSent = false;
+    m_rules.askOnClose = true;
+    m_rules.saveBracket = QLatin1String(kind.bracket);
     const QString top = kind.isOrder ? u"DP_ShChZhiZao_Top"_s : u"DP_ZhShChJH_Top"_s;
     CDTop = new TClientDataSet(this);
     CDTop->setObjectName(kind.isOrder ? u"CD_ShChZhiZao_Top"_s : u"CD_ZhShChJH_Top"_s);
@@ -78,57 +81,41 @@ TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent) :
         CDState->SetProvider(fm_data->RemoteProvider(top));
     }
     CDTop->SetReadOnly(true);
-    GetLoginUser(m_userName, m_userCode, m_loginDate);
-    m_supervisor = Settings::SupervisorCode();
+    // Who works here is known before the window is first shown (FormShow reads it again).
+    GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
+    m_rights.Supervisor = Settings::SupervisorCode();
 }
 
 // ------------------------------------------------------------ building
 
 QWidget *TProductionDocWindow::BuildToolBar()
 {
-    ToolBar1 = DocToolbar::NewToolBar(this);
+    ToolBar1 = BuildShell("1 2 3 4 | 5 6 | 7 8 9 | 10 11 13 | 15 12 14");
     ToolBar1->setObjectName(u"ToolBar1"_s);
-    auto button = [this](const QString &name, const QString &text, auto slot) {
-        QToolButton *b = DocToolbar::AddButton(ToolBar1, name, text);
-        connect(b, &QToolButton::clicked, this, slot);
-        return b;
-    };
-    using W = TProductionDocWindow;
-    SpeedButton1 = button(u"SpeedButton1"_s, u"增加"_s, &W::SpeedButton1Click);
-    SpeedButton2 = button(u"SpeedButton2"_s, u"编辑"_s, &W::SpeedButton2Click);
-    SpeedButton3 = button(u"SpeedButton3"_s, u"作废"_s, &W::SpeedButton3Click);
-    SpeedButton4 = button(u"SpeedButton4"_s, u"删除"_s, &W::SpeedButton4Click);
-    ToolBar1->addSeparator();
-    SpeedButton5 = button(u"SpeedButton5"_s, u"保存"_s, &W::SpeedButton5Click);
-    SpeedButton6 = button(u"SpeedButton6"_s, u"取消"_s, &W::SpeedButton6Click);
-    ToolBar1->addSeparator();
-    SpeedButton7 = button(u"SpeedButton7"_s, u"查找"_s, &W::SpeedButton7Click);
-    SpeedButton8 = button(u"SpeedButton8"_s, u"前单"_s, &W::SpeedButton8Click);
-    SpeedButton9 = button(u"SpeedButton9"_s, u"后单"_s, &W::SpeedButton9Click);
-    ToolBar1->addSeparator();
-    SpeedButton10 = button(u"SpeedButton10"_s, u"审核"_s, &W::SpeedButton10Click);
-    SpeedButton11 = button(u"SpeedButton11"_s, u"打印"_s, &W::SpeedButton11Click);
-    SpeedButton13 = button(u"SpeedButton13"_s, u"效正"_s, &W::SpeedButton13Click);
-    SpeedButton16 = button(u"SpeedButton16"_s, u"结案"_s, &W::SpeedButton16Click);
-    ToolBar1->addSeparator();
-    SpeedButton15 = button(u"SpeedButton15"_s, u"刷新"_s, &W::SpeedButton15Click);
-    SpeedButton12 = button(u"SpeedButton12"_s, u"退出"_s, &W::SpeedButton12Click);
+    SetToolCaptions({{1, "增加"}, {2, "编辑"}, {3, "作废"}, {4, "删除"}, {5, "保存"}, {6, "取消"}, {7, "查找"},
+                     {8, "前单"}, {9, "后单"}, {10, "审核"}, {11, "打印"}, {13, "效正"}, {15, "刷新"}, {12, "退出"}});
+    HideToolButton(SpeedButton14);
+    SpeedButton16 = InsertToolButton(SpeedButton13, u"SpeedButton16"_s, u"结案"_s);
+    connect(SpeedButton16, &QToolButton::clicked, this, &TProductionDocWindow::SpeedButton16Click);
     SpeedButton13->setToolTip(u"回滚一次没有完成的保存所留下的服务器事务"_s);
     SpeedButton16->setEnabled(false);
-    buildMenus();
-    return ToolBar1;
-}
 
-void TProductionDocWindow::buildMenus()
-{
-    PMSh = new QMenu(this);
-    shenhe_yes = PMSh->addAction(u"审核"_s, this, &TProductionDocWindow::shenhe_yesClick);
-    shenhe_no = PMSh->addAction(u"反审核"_s, this, &TProductionDocWindow::shenhe_noClick);
-    PMPr = new QMenu(this);
-    N_Pr0 = PMPr->addAction(u"打印浏览"_s, this, &TProductionDocWindow::N_Pr0Click);
-    N_Pr2 = PMPr->addAction(u"打印设计"_s, this, &TProductionDocWindow::N_Pr2Click);
+    PMSh = PopupMenu2;
+    shenhe_yes = ShenHeYes;
+    shenhe_no = ShenHeNo;
+    shenhe_yes->setText(u"审核"_s);
+    shenhe_no->setText(u"反审核"_s);
+    // The print menu: the preview and the design of the kind's template.
+    PMPr = PopupMenu3;
+    N_Pr0 = NPrB;
+    N_Pr2 = NPrD;
+    N_Pr0->setText(u"打印浏览"_s);
+    N_Pr2->setText(u"打印设计"_s);
+    NPrA->setVisible(false);
+    NPrC->setVisible(false);
     PMJieAn = new QMenu(this);
     N1_JieAn = PMJieAn->addAction(u"结案"_s, this, &TProductionDocWindow::N1_JieAnClick);
+    return ToolBar1;
 }
 
 QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
@@ -152,7 +139,8 @@ QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
     EditTopRQ = statusEdit(u"DBEditTop_RQ"_s, u"Top_RQ"_s);
     EditTopNO = statusEdit(u"DBEditTop_NO"_s, u"Top_NO"_s);
     EditLuRuYuan = statusEdit(u"DBEditTop_LuRuYuan"_s, u"Top_LuRuYuan"_s);
-    EditState = statusEdit(u"EditState"_s);
+    EditState = EditStatus;   // the shell's state field, in this panel
+    EditState->setObjectName(u"EditState"_s);
     EditShenHeRen = statusEdit(u"DBEditShenHeRen"_s, u"ShenHeRen"_s);
     EditCloseState = statusEdit(u"EditCloseState"_s);
     EditTopRQ->setMinimumWidth(140);
@@ -176,35 +164,14 @@ QFrame *TProductionDocWindow::BuildStatusPanel(bool withProdNo)
     return Panel52;
 }
 
-// ------------------------------------------------------------ show, close
-
-void TProductionDocWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TProductionDocWindow::closeEvent(QCloseEvent *event)
-{
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        return;
-    }
-    m_auditMenuOverride = 0;
-    event->accept();
-}
+// ------------------------------------------------------------ show, list
 
 void TProductionDocWindow::FormShow()
 {
+    TServerDocWindow::FormShow();   // the rights, the login and the opening moment
     setWindowTitle(FuncIdCaption(TitleText(), m_kind.funcId));
-    GetLoginUser(m_userName, m_userCode, m_loginDate);
-    m_supervisor = Settings::SupervisorCode();
-    m_openTime = LogMoment();
-    SpeedButton16->setEnabled(!m_userCode.isEmpty()
-                              && (m_userCode == m_supervisor || m_userCode == CloseOutCode()));
+    const QString user = UserCode();
+    SpeedButton16->setEnabled(!user.isEmpty() && (user == SupervisorCode() || user == CloseOutCode()));
     ReloadHeaderList(u"Initial"_s);
     SetMode(TMode::Browse);
 }
@@ -228,7 +195,7 @@ bool TProductionDocWindow::ReloadHeaderList(const QString &statement, const QVar
 
 bool TProductionDocWindow::RunFind(const QString &statement, const QVariantMap &params)
 {
-    if (m_mode == TMode::Edit)
+    if (IsEditing())
         return false;   // a document being added or edited is never replaced from outside
     m_auditMenuOverride = 0;
     return ReloadHeaderList(statement, params);
@@ -236,9 +203,20 @@ bool TProductionDocWindow::RunFind(const QString &statement, const QVariantMap &
 
 void TProductionDocWindow::ShowListRow(int row)
 {
-    if (m_mode == TMode::Edit || row < 0 || row >= CDTop->RecordCount())
+    if (IsEditing() || row < 0 || row >= CDTop->RecordCount())
         return;
     CDTop->SetRecNo(row);
+    m_auditMenuOverride = 0;
+    ShowCurrentRow();
+}
+
+TDataSet *TProductionDocWindow::BrowseDataSet() const
+{
+    return CDTop;
+}
+
+void TProductionDocWindow::ShowListedDoc()
+{
     m_auditMenuOverride = 0;
     ShowCurrentRow();
 }
@@ -277,7 +255,7 @@ QString TProductionDocWindow::CloseText() const
     return EditCloseState->text().trimmed();
 }
 
-void TProductionDocWindow::stateColours()
+void TProductionDocWindow::stateColours() const
 {
     auto colour = [](QLineEdit *e, const QColor &c) {
         QPalette p = e->palette();
@@ -285,13 +263,13 @@ void TProductionDocWindow::stateColours()
         p.setColor(QPalette::Disabled, QPalette::Text, c);
         e->setPalette(p);
     };
-    const QString a = AuditText();
-    colour(EditState, a == StateVoid ? QColor(Qt::red) : a == StateAudited ? palette().color(QPalette::WindowText)
-                                                                           : QColor(Qt::magenta));
     colour(EditCloseState, CloseText() == StateVoid ? QColor(Qt::red) : QColor(Qt::magenta));
 }
 
-void TProductionDocWindow::RefreshDocState()
+// The flags of the shown document as the server holds them now; the close
+// state shown beside the state the shell shows. The audit menu of an empty
+// state (no document, or not read) is set here, the shell's of the others.
+void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
     m_flags = {};
     const QString no = DocNo();
@@ -313,50 +291,47 @@ void TProductionDocWindow::RefreshDocState()
                 m_flags.prodNo = CDState->AsString(u"ShChDHao"_s).trimmed();
             }
         } catch (const TDbError &e) {
-            Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Critical, e.Message());
+            Shell::MessageWithDetails(const_cast<TProductionDocWindow *>(this), ActionFailedText, Caption,
+                                      QMessageBox::Critical, e.Message());
         }
     }
-    EditState->setText(m_flags.AuditText());
+    // The shell shows: void (zf "Y"), else audited (zt not "N"), else
+    // unaudited; nothing for an empty zt.
+    const QString text = m_flags.AuditText();
+    zt = !m_flags.exists ? QString() : text == StateAudited ? u"Y"_s : u"N"_s;
+    zf = text == StateVoid ? u"Y"_s : u"N"_s;
     EditCloseState->setText(m_flags.CloseText());
     stateColours();
-    // SetAuditMenu
-    const QString a = AuditText();
-    const bool asAudited = m_auditMenuOverride == 1 || (m_auditMenuOverride == 0 && a == StateAudited);
-    const bool asUnaudited = m_auditMenuOverride == 2 || (m_auditMenuOverride == 0 && a == StateUnaudited);
-    shenhe_yes->setEnabled(asUnaudited && a != StateVoid);
-    shenhe_no->setEnabled(asAudited && a != StateVoid);
+    const bool asAudited = m_auditMenuOverride == 1 || (m_auditMenuOverride == 0 && text == StateAudited);
+    const bool asUnaudited = m_auditMenuOverride == 2 || (m_auditMenuOverride == 0 && text == StateUnaudited);
+    shenhe_yes->setEnabled(asUnaudited && text != StateVoid);
+    shenhe_no->setEnabled(asAudited && text != StateVoid);
 }
 
-void TProductionDocWindow::SetMode(TMode mode)
+void TProductionDocWindow::RefreshDocState()
 {
-    m_mode = mode;
-    const bool edit = mode == TMode::Edit;
-    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
-                           SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12, SpeedButton15})
-        b->setEnabled(!edit);
-    SpeedButton5->setEnabled(edit);
-    SpeedButton6->setEnabled(edit);
-    SpeedButton13->setEnabled(edit);
-    SetEditPanels(edit);
+    ShowDocStatus();
+    UpdateAuditMenu();
+}
+
+void TProductionDocWindow::ApplyEditState()
+{
+    TServerDocWindow::ApplyEditState();
+    SetEditPanels(IsEditing());
 }
 
 // ------------------------------------------------------------ rights and facts
 
-QString TProductionDocWindow::ActionRight(TAction a) const
+QString TProductionDocWindow::ActionRight(TAction a)
 {
-    TFuncRights r;
-    try {
-        r = ReadFuncRights(m_userCode, m_kind.funcId);
-    } catch (const TDbError &) {
-        r = TFuncRights::Refused();
-    }
+    ReadFormRights();   // as the database holds them now; no row (or no database): every flag 'N'
     switch (a) {
-    case TAction::Add: return r.ADP;
-    case TAction::Edit: return r.EDP;
-    case TAction::Void: return r.ZFP;
-    case TAction::Delete: return r.DLP;
+    case TAction::Add: return m_rights.Add;
+    case TAction::Edit: return m_rights.Edit;
+    case TAction::Void: return m_rights.Void;
+    case TAction::Delete: return m_rights.Delete;
     case TAction::Audit:
-    case TAction::Unaudit: return r.SHP;
+    case TAction::Unaudit: return m_rights.Audit;
     case TAction::CloseOut:
     case TAction::Remark: return u"Y"_s;
     }
@@ -372,10 +347,10 @@ TFacts TProductionDocWindow::Facts(TAction a)
     f.auditText = AuditText();
     f.closeText = CloseText();
     // The maker by user code (names are not unique); older documents by name.
-    f.owner = !m_flags.makerCode.isEmpty() ? m_flags.makerCode == m_userCode
-                                           : !m_flags.maker.isEmpty() && m_flags.maker == m_userName;
-    f.supervisor = !m_userCode.isEmpty() && m_userCode == m_supervisor;
-    f.privileged = !m_userCode.isEmpty() && m_userCode == CloseOutCode();
+    f.owner = !m_flags.makerCode.isEmpty() ? m_flags.makerCode == UserCode()
+                                           : !m_flags.maker.isEmpty() && m_flags.maker == UserName();
+    f.supervisor = !UserCode().isEmpty() && UserCode() == SupervisorCode();
+    f.privileged = !UserCode().isEmpty() && UserCode() == CloseOutCode();
     f.number = DocNo();
     f.prodNo = m_flags.prodNo;
     return f;
@@ -390,34 +365,25 @@ TSaveResult TProductionDocWindow::CallMethod(TAction a, const QString &no, const
     for (int i = 0; i < extra.size(); ++i)
         if (extra[i].isValid())
             args[3 + i] = extra[i];
-    try {
-        if (!fm_data)
-            throw TDbError(u"没有数据模块"_s);
-        fm_data->CallServer(Method, args);
-    } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());   // no confirmed answer: nothing is taken as done
-    }
-    const QString answer = args.value(6).toString().trimmed();
-    if (answer.isEmpty())
-        return TSaveResult::FromWire(args.value(7).toString());
-    return TSaveResult::Ok(answer);
-}
-
-QVariant TProductionDocWindow::Bracket(int op)
-{
     if (!fm_data)
-        throw TDbError(u"没有数据模块"_s);
-    QVariantList args{op, QVariant()};
-    fm_data->CallServer(QLatin1String(m_kind.bracket), args);
-    return args.value(1);
+        return TSaveResult::Failure(u"没有数据模块"_s);
+    // No confirmed answer (the server gone): a failure, nothing taken as done.
+    return CallServerMethod(Method, args, 6);
 }
 
 void TProductionDocWindow::LogDocAction(TAction a, const QString &no)
 {
-    try {
-        WriteSystemLog(TitleText(), m_openTime, L(ActionCaption(a)), no);
-    } catch (const std::exception &) {
-    }
+    LogDocAction(TitleText(), L(ActionCaption(a)), no);
+}
+
+TAnswerWords TProductionDocWindow::AnswerWords(const TSaveResult &, bool audit) const
+{
+    TAnswerWords w{ActionFailedText, Caption, QMessageBox::Warning, true};
+    if (!audit && m_docAction == TAction::Add)
+        w = {AddFailedText, CaptionShort, QMessageBox::Warning, true};
+    else if (!audit && m_docAction == TAction::Edit)
+        w = {EditFailedText, CaptionShort, QMessageBox::Warning, true};
+    return w;
 }
 
 // ------------------------------------------------------------ add, edit, save, cancel
@@ -433,7 +399,7 @@ void TProductionDocWindow::SpeedButton1Click()
         m_docAction = TAction::Add;
         EditTopNO->setText(NoPlaceholder);   // the number is drawn when the document is saved
         EditTopRQ->setText(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-        EditLuRuYuan->setText(m_userName);
+        EditLuRuYuan->setText(UserName());
         EditShenHeRen->clear();
         if (EditHeadProdNo)
             EditHeadProdNo->clear();
@@ -469,7 +435,7 @@ void TProductionDocWindow::SpeedButton5Click()
 
 bool TProductionDocWindow::Save()
 {
-    if (m_mode != TMode::Edit)
+    if (!IsEditing())
         return false;
     const bool adding = m_docAction == TAction::Add;
     if (!adding && DocNo().isEmpty()) {
@@ -484,16 +450,22 @@ bool TProductionDocWindow::Save()
         Shell::Message(this, refusal, Caption, QMessageBox::Information);
         return false;
     }
-    const TSaveResult r = SaveDocument();
+    // Not done: still editing, with everything the user typed.
+    return bool(PostDoc());
+}
+
+TSaveResult TProductionDocWindow::SendSave()
+{
+    const bool adding = m_docAction == TAction::Add;
+    const TSaveResult r = SaveInBracket([&] { return CallMethod(m_docAction, adding ? QString() : DocNo()); });
     LogDocAction(m_docAction, r ? r.docNo : DocNo());
-    if (!r) {
-        // Still editing, with everything the user typed.
-        const QString failed = adding ? AddFailedText : EditFailedText;
-        Answer::Say(this, r, failed, CaptionShort, QMessageBox::Warning, failed);
-        return false;
-    }
-    const QString no = r.docNo;
-    Shell::Message(this, SavedText, SavedCaption, QMessageBox::NoIcon);
+    return r;
+}
+
+void TProductionDocWindow::DocSaved(const TSaveResult &result)
+{
+    const QString no = result.docNo;
+    Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     SetMode(TMode::Browse);
     m_auditMenuOverride = 0;
     ReloadHeaderList(u"Initial"_s);
@@ -501,32 +473,11 @@ bool TProductionDocWindow::Save()
         ReloadHeaderList(u"Row"_s, {{u"no"_s, no}});
     else
         ShowCurrentRow();
-    return true;
-}
-
-TSaveResult TProductionDocWindow::SaveDocument()
-{
-    TSaveResult r;
-    try {
-        Bracket(1);
-        r = CallMethod(m_docAction, m_docAction == TAction::Add ? QString() : DocNo());
-        if (r)
-            Bracket(2);
-    } catch (const TDbError &e) {
-        r = TSaveResult::Failure(e.Message());
-    }
-    if (!r) {
-        try {
-            Bracket(3);   // nothing of the save stays; a server that went away has dropped it already
-        } catch (const TDbError &) {
-        }
-    }
-    return r;
 }
 
 void TProductionDocWindow::SpeedButton6Click()
 {
-    if (m_mode != TMode::Edit)
+    if (!IsEditing())
         return;
     SetMode(TMode::Browse);
     if (m_docAction == TAction::Add)
@@ -534,50 +485,42 @@ void TProductionDocWindow::SpeedButton6Click()
     ShowCurrentRow();   // reopening drops what was typed
 }
 
-// ------------------------------------------------------------ void, delete
+// ------------------------------------------------------------ void, delete (the flows are the shell's)
 
-void TProductionDocWindow::SpeedButton3Click()
+bool TProductionDocWindow::VoidOrDeleteAllowed(bool voiding)
 {
-    m_docAction = TAction::Void;
-    const TFacts f = Facts(TAction::Void);
-    if (const auto r = Refusal(m_kind, TAction::Void, f)) {
+    m_docAction = voiding ? TAction::Void : TAction::Delete;
+    const TFacts f = Facts(m_docAction);
+    if (const auto r = Refusal(m_kind, m_docAction, f)) {
         ShowRefusal(this, *r);
-        return;
+        return false;
     }
-    QString no = DocNo();
-    const QString ask = u"确认要作废："_s + NumberLabel + u"为 "_s + no + u", 这条信息吗？一旦作废将无法反作废。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        == QMessageBox::Yes) {
-        if (const TSaveResult r = CallMethod(TAction::Void, no))
-            LogDocAction(TAction::Void, no);
-        else
-            Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
-    }
-    m_auditMenuOverride = 0;
-    RefreshDocState();
+    return true;
 }
 
-void TProductionDocWindow::SpeedButton4Click()
+bool TProductionDocWindow::ConfirmVoidOrDelete(bool voiding)
 {
-    m_docAction = TAction::Delete;
-    const TFacts f = Facts(TAction::Delete);
-    if (const auto r = Refusal(m_kind, TAction::Delete, f)) {
-        ShowRefusal(this, *r);
+    const QString ask = voiding
+        ? u"确认要作废："_s + NumberLabel + u"为 "_s + DocNo() + u", 这条信息吗？一旦作废将无法反作废。"_s
+        : u"确认要删除："_s + NumberLabel + u"为 "_s + DocNo() + u", 这条信息吗？一旦删除将无法恢复。"_s;
+    const bool yes = Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No)
+        == QMessageBox::Yes;
+    if (voiding)
+        m_auditMenuOverride = 0;   // the state shown next is as read, whatever the answer
+    return yes;
+}
+
+TSaveResult TProductionDocWindow::SendVoidOrDelete()
+{
+    return CallMethod(m_docAction, DocNo());
+}
+
+void TProductionDocWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    LogDocAction(m_docAction, DocNo());
+    if (m_docAction != TAction::Delete)
         return;
-    }
-    QString no = DocNo();
-    const QString ask = u"确认要删除："_s + NumberLabel + u"为 "_s + no + u", 这条信息吗？一旦删除将无法恢复。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    if (const TSaveResult r = CallMethod(TAction::Delete, no); !r) {
-        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
-        RefreshDocState();
-        return;
-    }
-    LogDocAction(TAction::Delete, no);
     const int at = CDTop->RecNo();
     ReloadHeaderList(u"Initial"_s);
     if (at > 0 && at < CDTop->RecordCount()) {
@@ -586,74 +529,36 @@ void TProductionDocWindow::SpeedButton4Click()
     }
 }
 
-// ------------------------------------------------------------ navigation
+// ------------------------------------------------------------ audit (the flow is the shell's), close-out
 
-void TProductionDocWindow::SpeedButton8Click()
+bool TProductionDocWindow::AuditAllowed(bool audited)
 {
-    if (!CDTop->Active() || CDTop->RecordCount() == 0)
-        return;
-    CDTop->Prior();
-    m_auditMenuOverride = 0;
-    ShowCurrentRow();
-}
-
-void TProductionDocWindow::SpeedButton9Click()
-{
-    if (!CDTop->Active() || CDTop->RecordCount() == 0)
-        return;
-    CDTop->Next();
-    m_auditMenuOverride = 0;
-    ShowCurrentRow();
-}
-
-// ------------------------------------------------------------ audit, close-out
-
-void TProductionDocWindow::SpeedButton10Click()
-{
-    if (ActionRight(TAction::Audit).trimmed() == u"N"_s) {
-        Shell::Message(this, NoRightMsg, Caption, QMessageBox::Critical);
-        return;
-    }
-    RefreshDocState();
-    PMSh->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
-}
-
-void TProductionDocWindow::shenhe_yesClick()
-{
-    const TFacts f = Facts(TAction::Audit);
-    if (const auto r = Refusal(m_kind, TAction::Audit, f)) {
+    const TAction a = audited ? TAction::Audit : TAction::Unaudit;
+    const TFacts f = Facts(a);
+    if (const auto r = Refusal(m_kind, a, f)) {
         ShowRefusal(this, *r);
-        return;
+        return false;
     }
-    if (const TSaveResult r = CallMethod(TAction::Audit, DocNo()); !r) {
-        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
-        return;
-    }
-    m_auditMenuOverride = 1;
-    EditShenHeRen->setText(m_userName);
-    RefreshDocState();
+    return true;
 }
 
-void TProductionDocWindow::shenhe_noClick()
+TSaveResult TProductionDocWindow::WriteAudit(bool audited)
 {
-    const TFacts f = Facts(TAction::Unaudit);
-    if (const auto r = Refusal(m_kind, TAction::Unaudit, f)) {
-        ShowRefusal(this, *r);
-        return;
+    const TSaveResult r = CallMethod(audited ? TAction::Audit : TAction::Unaudit, DocNo());
+    if (r) {
+        m_auditMenuOverride = audited ? 1 : 2;
+        if (audited)
+            EditShenHeRen->setText(UserName());
+        else
+            EditShenHeRen->clear();
     }
-    if (const TSaveResult r = CallMethod(TAction::Unaudit, DocNo()); !r) {
-        Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
-        return;
-    }
-    m_auditMenuOverride = 2;
-    EditShenHeRen->clear();
-    RefreshDocState();
+    return r;
 }
 
 void TProductionDocWindow::SpeedButton16Click()
 {
     if (m_kind.isOrder)
-        PMJieAn->popup(SpeedButton16->mapToGlobal(QPoint(0, SpeedButton16->height())));
+        DocToolbar::PopupBelow(PMJieAn, SpeedButton16);
     else
         N1_JieAnClick();
 }
@@ -677,64 +582,39 @@ void TProductionDocWindow::N1_JieAnClick()
     RefreshDocState();
 }
 
-// ------------------------------------------------------------ 效正, print, refresh, exit
+// ------------------------------------------------------------ 效正, print, refresh
 
 void TProductionDocWindow::SpeedButton13Click()
 {
-    try {
-        const bool rolledBack = Bracket(3).toBool();
-        Shell::Message(this, rolledBack ? u"效正成功.已回滚一次没有完成的保存。"_s : u"效正成功.没有需要回滚的事务。"_s,
-                       CaptionShort, QMessageBox::Information);
-    } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"效正没有成功，无法连接应用服务器。"_s, CaptionShort, QMessageBox::Warning,
-                                  e.Message());
-        return;
-    }
-    SpeedButton13->setEnabled(false);
+    if (CorrectBracket())
+        SpeedButton13->setEnabled(false);
 }
 
-void TProductionDocWindow::SpeedButton11Click()
+bool TProductionDocWindow::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    TFuncRights r;
-    try {
-        r = ReadFuncRights(m_userCode, m_kind.funcId);
-    } catch (const TDbError &) {
-        r = TFuncRights::Refused();
-    }
-    if (RightRefuses(r.PRP.trimmed())) {
-        Shell::Message(this, NoRightMsg, Caption, QMessageBox::Critical);
-        return;
-    }
-    PMPr->popup(SpeedButton11->mapToGlobal(QPoint(0, SpeedButton11->height())));
+    QHash<QString, QString> vars;
+    PrintData(sets, names, vars);
+    return true;
 }
 
-void TProductionDocWindow::N_Pr0Click()
+void TProductionDocWindow::RunPrint(const QString &, bool design)
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
     QHash<QString, QString> vars;
     PrintData(sets, names, vars);
-    RunFrReportFile(QString::number(m_kind.funcId) + u".fr3"_s, sets, names, vars, false, this);
+    RunFrReportFile(QString::number(m_kind.funcId) + u".fr3"_s, sets, names, vars, design, this);
 }
 
-void TProductionDocWindow::N_Pr2Click()
+void TProductionDocWindow::NPrDClick()
 {
-    QList<QAbstractItemModel *> sets;
-    QStringList names;
-    QHash<QString, QString> vars;
-    PrintData(sets, names, vars);
-    RunFrReportFile(QString::number(m_kind.funcId) + u".fr3"_s, sets, names, vars, true, this);
+    RunPrint(QString(), true);   // the kinds' design is open to whoever may print
 }
 
 void TProductionDocWindow::SpeedButton15Click()
 {
     m_auditMenuOverride = 0;
     FormShow();
-}
-
-void TProductionDocWindow::SpeedButton12Click()
-{
-    CloseFormWindow(this);
 }
 
 // ------------------------------------------------------------ parts the windows share
@@ -783,8 +663,8 @@ bool TProductionDocWindow::SaveRemark(const QString &privilegedSetting, const QS
     const QString no = DocNo();
     TFacts f;
     f.hasDoc = !no.isEmpty();
-    f.supervisor = !m_userCode.isEmpty() && m_userCode == m_supervisor;
-    f.privileged = !m_userCode.isEmpty() && m_userCode == Settings::ProductionCode(privilegedSetting);
+    f.supervisor = !UserCode().isEmpty() && UserCode() == SupervisorCode();
+    f.privileged = !UserCode().isEmpty() && UserCode() == Settings::ProductionCode(privilegedSetting);
     f.number = no;
     if (const auto r = Refusal(m_kind, TAction::Remark, f)) {
         // The typed remark stays in the box; the user sees it was not stored.

@@ -1,16 +1,18 @@
 #pragma once
-// TProductionDocWindow: the one controller of the production document actions,
-// shared by the manufacturing order TM_ZhiZDan (9000) and the weekly assembly
-// plan TM_ZhShChJH (9001). It owns the toolbar, the header list, the state
-// boxes and the two window modes, and runs add, edit, save, cancel, void,
-// delete, audit, un-audit, close-out, "效正", print and navigation; the
-// windows add their form and its rows through the hooks below.
+// TProductionDocWindow: the production documents on the server-path layer,
+// shared by the manufacturing order TM_ZhiZDan (9000), its view and the weekly
+// assembly plan TM_ZhShChJH (9001). What they do as every server-path window
+// does (toolbar, states, browsing, closing with unsaved input, the server
+// method's call and answer, void, delete and audit, the save's bracket and
+// its correction "效正") is TServerDocWindow's; here stay the production
+// kinds' own: their toolbar captions and close-out button "结案", the status
+// panel with its close state, the header list, the rule table's refusals,
+// add, edit, save and cancel, the remark and the FastReport print.
 //
-// Modes are explicit: Browse (after showing, saving, cancelling, a failed add)
-// and Edit (after Add or a granted Edit); SetMode puts every button and panel
-// into the arrangement of the mode, never by inverting what is there. Every
-// refusal comes from the rule table of production/productionrules.h, on the
-// flags the server holds at the click; the server checks the same table again.
+// Modes: Browse (after showing, saving, cancelling, a failed add) and Edit
+// (after Add or a granted Edit). Every refusal comes from the rule table of
+// production/productionrules.h, on the flags the server holds at the click;
+// the server checks the same table again.
 //
 // Saving: the kind's bracket (AppBCRMRP / AppBCRMRPZhou) is opened, the server
 // method MRPDanJu writes the document (drawing a new number inside that
@@ -19,8 +21,8 @@
 // with everything typed. "效正" rolls back a bracket a failed save left open
 // and says whether there was one.
 
-#include "core/closeguard.h"
 #include "docwindow/headerform.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/saveresult.h"
 #include "production/productionfind.h"
 #include "production/productionrules.h"
@@ -29,7 +31,6 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPointer>
-#include <QWidget>
 
 class QAbstractItemModel;
 class QAction;
@@ -53,7 +54,7 @@ QString LikePattern(const QString &typed);
 inline const QString Method = QStringLiteral("MRPDanJu");
 } // namespace Production
 
-class TProductionDocWindow : public QWidget, public TUnsavedInput, public TFindOwner {
+class TProductionDocWindow : public TServerDocWindow, public TFindOwner {
     Q_OBJECT
 public:
     enum class TMode { Browse, Edit };
@@ -61,35 +62,27 @@ public:
     explicit TProductionDocWindow(const Production::TKind &kind, QWidget *parent = nullptr);
 
     const Production::TKind &Kind() const { return m_kind; }
-    TMode Mode() const { return m_mode; }
+    TMode Mode() const { return IsEditing() ? TMode::Edit : TMode::Browse; }
     Production::TAction DocAction() const { return m_docAction; }
-    QString DocNo() const;                       // the trimmed number box
+    QString DocNo() const override;              // the trimmed number box
     QString AuditText() const;                   // the state box
     QString CloseText() const;                   // the close-state box
     TClientDataSet *HeaderList() const { return CDTop; }
     // The find dialog last opened (null when closed).
     TProductionFindForm *FindForm() const { return m_find; }
 
-    // ---- TUnsavedInput
-    bool HasUnsavedInput() const override { return m_mode == TMode::Edit; }
-    bool SaveUnsavedInput() override { return Save(); }
-    void DiscardUnsavedInput() override { SpeedButton6Click(); }
-
     // ---- TFindOwner
     bool RunFind(const QString &statement, const QVariantMap &params) override;
     void ShowListRow(int row) override;
     TClientDataSet *FindList() const override { return CDTop; }
 
-    // ---- toolbar
+    // ---- toolbar: the shell's, with the production captions; SpeedButton13 is
+    // "效正", SpeedButton14 is not offered, SpeedButton16 "结案" is the kinds' own
     QToolBar *ToolBar1 = nullptr;
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-                *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
-                *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
-                *SpeedButton12 = nullptr, *SpeedButton13 = nullptr, *SpeedButton15 = nullptr,
-                *SpeedButton16 = nullptr;
-    QMenu *PMSh = nullptr;                       // 审核, 反审核
+    QToolButton *SpeedButton16 = nullptr;
+    QMenu *PMSh = nullptr;                       // the audit menu: 审核, 反审核
     QAction *shenhe_yes = nullptr, *shenhe_no = nullptr;
-    QMenu *PMPr = nullptr;                       // 打印浏览, 打印设计
+    QMenu *PMPr = nullptr;                       // the print menu: 打印浏览, 打印设计
     QAction *N_Pr0 = nullptr, *N_Pr2 = nullptr;
     QMenu *PMJieAn = nullptr;                    // order: 结案
     QAction *N1_JieAn = nullptr;
@@ -99,7 +92,7 @@ public:
     QLineEdit *EditTopRQ = nullptr;              // 录入日期
     QLineEdit *EditTopNO = nullptr;              // 流水单号 (the number box)
     QLineEdit *EditLuRuYuan = nullptr;           // 录入员
-    QLineEdit *EditState = nullptr;              // 状态
+    QLineEdit *EditState = nullptr;              // 状态 (the shell's state field)
     QLineEdit *EditShenHeRen = nullptr;          // 审核员
     QLineEdit *EditHeadProdNo = nullptr;         // 生产单号 of the header (order)
     QLineEdit *EditCloseState = nullptr;         // the close-state box (placed by the window)
@@ -112,27 +105,23 @@ public:
     void ShowCurrentRow();
 
 public slots:
-    void FormShow();
-    void SpeedButton1Click();    // add
-    void SpeedButton2Click();    // edit
-    void SpeedButton3Click();    // void
-    void SpeedButton4Click();    // delete
-    void SpeedButton5Click();    // save
-    void SpeedButton6Click();    // cancel
-    virtual void SpeedButton7Click();   // find: the kind's find dialog
-    void SpeedButton8Click();    // previous
-    void SpeedButton9Click();    // next
-    void SpeedButton10Click();   // audit menu
-    void shenhe_yesClick();
-    void shenhe_noClick();
-    virtual void SpeedButton11Click();   // print menu
-    void N_Pr0Click();
-    void N_Pr2Click();
-    void SpeedButton13Click();   // 效正
-    void SpeedButton15Click();   // 刷新
-    void SpeedButton12Click();   // 退出
-    void SpeedButton16Click();   // 结案
+    void FormShow() override;
+    void SpeedButton1Click() override;    // add
+    void SpeedButton2Click() override;    // edit
+    void SpeedButton5Click() override;    // save
+    void SpeedButton6Click() override;    // cancel
+    void SpeedButton7Click() override;    // find: the kind's find dialog
+    void SpeedButton13Click() override;   // 效正
+    void SpeedButton14Click() override {} // not offered
+    void SpeedButton15Click() override;   // 刷新
+    void SpeedButton16Click();            // 结案
     void N1_JieAnClick();
+    void NPrDClick() override;            // 打印设计
+    // The menu items under the names the production windows give them.
+    void shenhe_yesClick() { ShenHeYesClick(); }
+    void shenhe_noClick() { ShenHeNoClick(); }
+    void N_Pr0Click() { NPrBClick(); }
+    void N_Pr2Click() { NPrDClick(); }
 
 public:
     // The save; true when stored.
@@ -159,28 +148,47 @@ protected:
     // True for the order view: the server applies the view's privileged users.
     virtual bool FromView() const { return false; }
 
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    // ---- the shell's hooks
+    int FunctionId() const override { return m_kind.funcId; }
+    QString DocTable() const override { return QLatin1String(m_kind.header); }
+    QString DocKeyField() const override { return QStringLiteral("Top_NO"); }
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override;
+    bool BrowsesRowOrder() const override { return true; }
+    QString NoRightWords() const override { return Production::NoRightMsg; }
+    bool ReadsAtMenuClick() const override { return true; }
+    void ReadDocState(QString &zt, QString &zf) const override;
+    void ApplyEditState() override;
+    TSaveResult SendSave() override;
+    void DocSaved(const TSaveResult &result) override;
+    TSaveResult SendVoidOrDelete() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    void DeleteNotDone() override { RefreshDocState(); }
+    TSaveResult WriteAudit(bool audited) override;
+    bool AuditAllowed(bool audited) override;
+    bool VoidOrDeleteAllowed(bool voiding) override;
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    TAnswerWords AnswerWords(const TSaveResult &result, bool audit) const override;
+    // The kinds print one FastReport template, <function ID>.fr3, on every route.
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    void RunPrint(const QString &templateName, bool design) override;
+    void SetPickedValue(const QString &, const QString &) override {}
 
     QWidget *BuildToolBar();
     QFrame *BuildStatusPanel(bool withProdNo);
-    void SetMode(TMode mode);
-    QString UserName() const { return m_userName; }
-    QString UserCode() const { return m_userCode; }
-    QString SupervisorCode() const { return m_supervisor; }
-    QString OpenTime() const { return m_openTime; }
+    void SetMode(TMode mode) { SetEditing(mode == TMode::Edit); }
+    QString UserName() const { return m_rights.UserName; }
+    QString UserCode() const { return m_rights.UserCode; }
+    QString SupervisorCode() const { return m_rights.Supervisor; }
 
     // The action's right read now (QueryActionRights): the flag of wwl_user1.
-    QString ActionRight(Production::TAction a) const;
+    QString ActionRight(Production::TAction a);
     // Facts of the rule table for the shown document, read from the server now.
     Production::TFacts Facts(Production::TAction a);
-    // One call of MRPDanJu: Done with the number worked on, or Refused with the
-    // server's reason (also when the server could not be reached).
+    // One call of MRPDanJu: Done with the number worked on, Refused with the
+    // server's reason, or Failed when the server could not be reached.
     TSaveResult CallMethod(Production::TAction a, const QString &no, const QVariantList &extra = {});
-    // The bracketed save of the shown document (no message boxes).
-    TSaveResult SaveDocument();
-    // Opens, commits or rolls back the kind's bracket; throws TDbError.
-    QVariant Bracket(int op);
+    using TServerDocWindow::LogDocAction;
     void LogDocAction(Production::TAction a, const QString &no);
 
     // ---- parts the windows share
@@ -201,20 +209,17 @@ protected:
 
     TClientDataSet *CDTop = nullptr;            // the header list
     TClientDataSet *CDState = nullptr;          // the stored flags of one document
+    // The audit menu as after an audit (1) or un-audit (2) just done; 0: as the state reads.
     int m_auditMenuOverride = 0;
     QPointer<TProductionFindForm> m_find;
 
 private:
-    void buildMenus();
     void setHeaderFields();
-    void stateColours();
+    void stateColours() const;
 
     const Production::TKind &m_kind;
     THeaderForm m_status;                      // the status panel's boxes by field
-    TMode m_mode = TMode::Browse;
     Production::TAction m_docAction = Production::TAction::Add;
-    Production::TFlags m_flags;
-    QString m_userName, m_userCode, m_loginDate, m_supervisor, m_openTime;
+    mutable Production::TFlags m_flags;        // as ReadDocState last read them
     QString m_shownBeforeAdd;
-    bool m_shown = false;
 };

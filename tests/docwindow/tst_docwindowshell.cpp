@@ -149,6 +149,43 @@ protected:
     bool ConfirmVoidOrDelete(bool) override { return true; }
 };
 
+// A window whose toolbar strays from the standard one (as the production
+// documents' does) and whose browse list runs in its own row order.
+class TOwnToolbarWindow : public TScriptedWindow {
+public:
+    explicit TOwnToolbarWindow(bool rowOrder = true)
+        : TScriptedWindow("1 2 3 4 | 5 6 | 7 8 9 | 10 11 13 | 15 12 14"), RowOrder(rowOrder)
+    {
+        SetToolCaptions({{1, "增加"}, {13, "效正"}, {12, "退出"}});
+        HideToolButton(SpeedButton14);
+        SpeedButton16 = InsertToolButton(SpeedButton13, u"SpeedButton16"_s, u"结案"_s);
+    }
+    bool RowOrder;
+    QToolButton *SpeedButton16 = nullptr;
+    QToolButton *Button(int n) const { return ToolButton(n); }
+    bool Refused(const QString &flag) { return RefusedRight(flag); }
+    void GrantAudit() { m_rights.Audit = u"Y"_s; }
+
+protected:
+    bool BrowsesRowOrder() const override { return RowOrder; }
+    bool ReadsAtMenuClick() const override { return true; }
+    QString NoRightWords() const override { return u"对不起！您没这个权限。请联系管理员。"_s; }
+};
+
+// A server-path window that saves in a bracket (or without one).
+class TBracketWindow : public TServerWindow {
+public:
+    using TServerWindow::TServerWindow;
+    TSaveResult Save(const QString &bracket, int &calls)
+    {
+        m_rules.saveBracket = bracket;
+        return SaveInBracket([&] {
+            ++calls;
+            return TSaveResult::Ok(u"MM0001"_s);
+        });
+    }
+};
+
 // The toolbar as the user reads it: object names, "|" for a separator.
 QStringList toolbarItems(QToolBar *bar)
 {
@@ -180,6 +217,8 @@ private slots:
                                                       << names("1 2 3 4 5 6 | 13 14 | 7 8 9 15 10 11 12");
         QTest::newRow("stock documents") << u"1 2 3 4 | 5 6 | 7 | 8 9 | 10 | 11 | 13 | 14 | 12"_s
                                          << names("1 2 3 4 | 5 6 | 7 | 8 9 | 10 | 11 | 13 | 14 | 12");
+        QTest::newRow("production documents") << u"1 2 3 4 | 5 6 | 7 8 9 | 10 11 13 | 15 12 14"_s
+                                              << names("1 2 3 4 | 5 6 | 7 8 9 | 10 11 13 | 15 12 14");
     }
 
     void toolbar()
@@ -248,6 +287,80 @@ private slots:
         w.SpeedButton9Click();
         QCOMPARE(w.Listed, listed);
         QCOMPARE(w.DocNo(), u"QG0002"_s);
+    }
+
+    // A window's own toolbar: its captions, a button it does not offer (out of
+    // sight, still switched by the edit state) and a button of its own in place.
+    void ownToolbar()
+    {
+        TOwnToolbarWindow w;
+        QStringList seen;
+        for (QAction *a : w.Bar()->actions())
+            if (a->isVisible())
+                seen << (a->isSeparator() ? u"|"_s : w.Bar()->widgetForAction(a)->objectName());
+        QCOMPARE(seen, (QStringList{u"SpeedButton1"_s, u"SpeedButton2"_s, u"SpeedButton3"_s, u"SpeedButton4"_s, u"|"_s,
+                                    u"SpeedButton5"_s, u"SpeedButton6"_s, u"|"_s, u"SpeedButton7"_s, u"SpeedButton8"_s,
+                                    u"SpeedButton9"_s, u"|"_s, u"SpeedButton10"_s, u"SpeedButton11"_s,
+                                    u"SpeedButton13"_s, u"SpeedButton16"_s, u"|"_s, u"SpeedButton15"_s,
+                                    u"SpeedButton12"_s}));
+        QCOMPARE(w.SpeedButton1->text(), u"增加"_s);
+        QCOMPARE(w.SpeedButton13->text(), u"效正"_s);
+        QCOMPARE(w.SpeedButton2->text(), u"编辑 &E"_s);   // not named: the standard caption
+        QCOMPARE(w.SpeedButton16->text(), u"结案"_s);
+        QCOMPARE(w.Button(13), w.SpeedButton13);
+        QCOMPARE(w.Button(16), nullptr);
+        w.ToggleEditMode();
+        QVERIFY(w.SpeedButton13->isEnabled());
+        QVERIFY(w.SpeedButton14->isEnabled());
+        w.ToggleEditMode();
+        QVERIFY(!w.SpeedButton14->isEnabled());
+        // A refused right in the window's own words.
+        TMessageRecorder msgs;
+        QVERIFY(w.Refused(u"N"_s));
+        QVERIFY(!w.Refused(u"Y"_s));
+        QCOMPARE(msgs.Texts(), QStringList{u"对不起！您没这个权限。请联系管理员。"_s});
+        // Rights read at the click: granted at show, but no rights row now (no database) refuses.
+        msgs.Clear();
+        w.GrantAudit();
+        w.SpeedButton10Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"对不起！您没这个权限。请联系管理员。"_s});
+        QVERIFY(!w.PopupMenu2->isVisible());
+    }
+
+    // A list in the window's own row order: "前单" one row back, "后单" one row on.
+    void browsingInRowOrder()
+    {
+        TOwnToolbarWindow w;
+        w.List->LoadResult(TResultSet{{u"no"_s}, {{u"MM0003"_s}, {u"MM0002"_s}, {u"MM0001"_s}}});
+        w.List->Last();
+        w.SpeedButton8Click();
+        QCOMPARE(w.DocNo(), u"MM0002"_s);
+        w.SpeedButton8Click();
+        w.SpeedButton8Click();   // past the first row: stays on it
+        QCOMPARE(w.DocNo(), u"MM0003"_s);
+        w.SpeedButton9Click();
+        QCOMPARE(w.DocNo(), u"MM0002"_s);
+        TOwnToolbarWindow newestFirst(false);
+        newestFirst.List->LoadResult(TResultSet{{u"no"_s}, {{u"MM0003"_s}, {u"MM0002"_s}}});
+        newestFirst.List->First();
+        newestFirst.SpeedButton8Click();
+        QCOMPARE(newestFirst.DocNo(), u"MM0002"_s);
+    }
+
+    // The save's bracket: without a rule the save alone; with one that cannot
+    // be opened (no server) nothing is sent and the save fails.
+    void saveInBracket()
+    {
+        TBracketWindow w;
+        int calls = 0;
+        const TSaveResult alone = w.Save(QString(), calls);
+        QVERIFY(alone);
+        QCOMPARE(alone.docNo, u"MM0001"_s);
+        QCOMPARE(calls, 1);
+        calls = 0;
+        const TSaveResult bracketed = w.Save(u"AppBCRMRP"_s, calls);
+        QVERIFY(bracketed.IsFailed());
+        QCOMPARE(calls, 0);
     }
 
     // Every answer of a save: done ends the edit; refused and busy are told
