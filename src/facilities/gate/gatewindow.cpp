@@ -7,6 +7,8 @@
 #include "core/rights.h"
 #include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
+#include "docwindow/servercall.h"
+#include "docwindow/serverfindform.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -81,9 +83,7 @@ QString CompanyName()
 
 QString Contains(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return u'%' + t + u'%';
+    return ServerFind::LikePattern(text.trimmed());
 }
 
 TProvider *Provider(const QString &name)
@@ -558,32 +558,22 @@ QVariantMap TGateWindow::formValues() const
 bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly,
                            QString &reason, QString *note)
 {
+    // The method's out values: the key worked on, the reason, the note.
     QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
     m_lastCause.clear();
-    try {
-        if (!fm_data)
-            throw TDbError(FailedText);
-        fm_data->CallServer(Method, args);
-    } catch (const TDbError &e) {
-        // No answer: the server went away or could not be reached.
-        reason = FailedText;
-        m_lastCause = e.Message();
-        return false;
-    }
-    const QString answer = args.value(5).toString().trimmed();
-    const TSaveResult said = TSaveResult::FromWire(args.value(6).toString());
-    reason = said.Said();
+    const TSaveResult said = ServerCall::Call(Method, args, 5);
     if (note)
         *note = args.value(7).toString();
-    if (answer.isEmpty()) {
-        if (said.IsFailed())
-            m_lastCause = said.Cause();
-        if (reason.isEmpty())
-            reason = FailedText;
-        return false;
+    if (said) {
+        key = said.docNo;
+        return true;
     }
-    key = answer;
-    return true;
+    reason = said.Said();
+    if (said.IsFailed())
+        m_lastCause = said.Cause();
+    if (reason.isEmpty())
+        reason = FailedText;
+    return false;
 }
 
 bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly)
