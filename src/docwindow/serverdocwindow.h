@@ -71,6 +71,10 @@ struct TServerDocRules {
                                           // said no, a delete the user declined)
     // ---- closing
     bool askOnClose = false;              // closed from anywhere, an edit in progress asks first
+    // ---- register mode
+    bool registers = false;               // rows of a register chosen in the grid: no numbered
+                                          // documents, no state box, no audit menu
+    // ---- end of register mode
 
     // The purchase documents': the priced preview only for who may see both
     // prices and amounts, the direct print by the same rights (its dialog by
@@ -225,4 +229,8 @@ protected:
     void DeleteCurrentLine(TClientDataSet *lines, bool noDefault);
 
     void closeEvent(QCloseEvent *event) override;
+
+    // ---- register mode: by the rule
+    bool RegisterMode() const override { return m_rules.registers; }
+    // ---- end of register mode
 };

@@ -129,8 +129,12 @@ void OpenGated(QWidget *from, int funcId, const QString &className)
 
 using namespace GateForms;
 
-TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServerDocWindow(parent), m_consts(consts)
 {
+    // The registers have no numbered documents nor state box; the audit is
+    // logged by the server method itself.
+    m_rules.registers = !consts.Document;
+    m_rules.auditLogged = false;
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     QString date;
@@ -264,6 +268,9 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
     PopupMenu2 = new QMenu(this);
     shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
     shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
+    ShenHeYes = shenhe_yes;
+    ShenHeNo = shenhe_no;
+    EditStatus = DBEdit10;
 
     // The Enter key's way through the fields; a button on the way takes the focus too.
     for (const TGateEnter &e : consts.EnterChain) {
@@ -284,14 +291,11 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
 
 void TGateWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        // Run modally inside a plain dialog: its close and Esc ask like the frame does.
+    // Run modally inside a plain dialog: its close and Esc ask like the frame does.
+    if (!m_shown)
         if (auto *box = qobject_cast<QDialog *>(window()); box && box != static_cast<QWidget *>(this))
             box->installEventFilter(this);
-        FormShow();
-    }
+    TServerDocWindow::showEvent(event);   // the first show runs FormShow
 }
 
 bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
@@ -382,6 +386,7 @@ QString TGateWindow::CurrentKey() const
 
 void TGateWindow::FormShow()
 {
+    TServerDocWindow::FormShow();   // the rights, the open moment, the login
     QString date;
     GetLoginUser(m_userName, m_userCode, date);
     QString prp, exe, f1, f2, f3, jj, je;
@@ -479,7 +484,12 @@ void TGateWindow::ShowState()
 
 void TGateWindow::ToggleMode()
 {
-    m_editing = !m_editing;
+    ToggleEditMode();
+}
+
+void TGateWindow::ApplyEditState()
+{
+    // The descriptor's buttons (the shell's SpeedButtons are not built).
     for (QAction *a : std::as_const(m_buttons)) {
         const bool editButton = a->property("editMode").toBool();
         a->setEnabled(editButton == m_editing);
@@ -555,8 +565,8 @@ QVariantMap TGateWindow::formValues() const
     return m;
 }
 
-bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly,
-                           QString &reason, QString *note)
+TSaveResult TGateWindow::callGate(const QString &action, const QString &key, const QVariantMap &values,
+                                  bool checkOnly, QString *note)
 {
     // The method's out values: the key worked on, the reason, the note.
     QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
@@ -564,15 +574,29 @@ bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMa
     const TSaveResult said = ServerCall::Call(Method, args, 5);
     if (note)
         *note = args.value(7).toString();
+    if (said.IsFailed())
+        m_lastCause = said.Cause();
+    return said;
+}
+
+namespace {
+// The words of an answer not done: the rule's, else the failure's sentence.
+QString reasonOf(const TSaveResult &said)
+{
+    const QString reason = said.Said();
+    return reason.isEmpty() ? FailedText : reason;
+}
+} // namespace
+
+bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly,
+                           QString &reason, QString *note)
+{
+    const TSaveResult said = callGate(action, key, values, checkOnly, note);
     if (said) {
         key = said.docNo;
         return true;
     }
-    reason = said.Said();
-    if (said.IsFailed())
-        m_lastCause = said.Cause();
-    if (reason.isEmpty())
-        reason = FailedText;
+    reason = reasonOf(said);
     return false;
 }
 
@@ -609,7 +633,7 @@ void TGateWindow::Act(int act)
             if (MayCloseWindow(this))
                 box->reject();
         } else {
-            CloseFormWindow(this);
+            SpeedButton12Click();
         }
         break;
     default: break;
@@ -706,15 +730,19 @@ bool TGateWindow::Save()
 {
     if (!m_editing)
         return false;
+    return bool(PostDoc());   // refused or failed: still editing, the input kept
+}
+
+TSaveResult TGateWindow::SendSave()
+{
     QVariantMap values = formValues();
     CompleteSave(values);
-    QString key = m_adding ? QString() : CurrentKey();
-    QString reason;
-    if (!CallGate(u"save"_s, key, values, false, reason)) {
-        SayReason(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
-                  QMessageBox::Information);
-        return false;   // still editing, the input kept
-    }
+    return callGate(u"save"_s, m_adding ? QString() : CurrentKey(), values, false);
+}
+
+void TGateWindow::DocSaved(const TSaveResult &result)
+{
+    const QString key = result.docNo;
     if (*m_consts.SavedMsg)
         Shell::Message(this, L(m_consts.SavedMsg), L(m_consts.SavedCaption), QMessageBox::Information);
     ToggleMode();
@@ -722,7 +750,18 @@ bool TGateWindow::Save()
     LoadList();
     SelectKey(key);
     AfterSave(key);
-    return true;
+}
+
+void TGateWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    if (result)
+        return;
+    const QString reason = reasonOf(result);
+    if (m_editing)   // a save
+        SayReason(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
+                  QMessageBox::Information);
+    else             // a void or delete
+        SayReason(this, reason, Caption, QMessageBox::Warning);
 }
 
 void TGateWindow::Cancel()
@@ -735,48 +774,83 @@ void TGateWindow::Cancel()
 
 void TGateWindow::Void()
 {
-    if (m_editing || refused(2))
-        return;
-    QString key = CurrentKey();
-    if (key.isEmpty()) {
-        Shell::Message(this, u"没有您要作废的记录"_s, Caption, QMessageBox::Information);
-        return;
-    }
-    if (!CallGate(u"void"_s, key, {}, true))
-        return;
-    const QString ask = u"确认要作废："_s + L(m_consts.NumberLabel) + u"为 "_s + key
-        + u", 这条信息吗？一旦作废将无法反作废。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        == QMessageBox::Yes
-        && CallGate(u"void"_s, key))
-        reloadKeeping(key);
-    m_lastAudit = 0;
-    ShowState();
+    SpeedButton3Click();
 }
 
 void TGateWindow::Delete()
 {
-    if (m_editing || refused(3))
-        return;
-    QString key = CurrentKey();
-    if (key.isEmpty()) {
-        Shell::Message(this, u"没有您要删除记录"_s, Caption, QMessageBox::Information);
-        return;
+    SpeedButton4Click();
+}
+
+bool TGateWindow::VoidOrDeleteAllowed(bool voiding)
+{
+    m_voiding = voiding;
+    if (m_editing || refused(voiding ? 2 : 3))
+        return false;
+    m_actionKey = CurrentKey();
+    if (m_actionKey.isEmpty()) {
+        Shell::Message(this, voiding ? u"没有您要作废的记录"_s : u"没有您要删除记录"_s, Caption,
+                       QMessageBox::Information);
+        return false;
     }
+    // The server checks first: the owner and the state decide.
+    QString key = m_actionKey;
+    if (voiding)
+        return CallGate(u"void"_s, key, {}, true);
     QString reason;
     if (!CallGate(u"delete"_s, key, {}, true, reason)) {
         Shell::Message(this, reason, reason.startsWith(u"没权力"_s) ? CaptionShort : Caption, QMessageBox::Warning);
-        return;
+        return false;
     }
-    const QString ask = u"确认要删除："_s + L(m_consts.NumberLabel) + u"为 "_s + key
-        + u", 这条信息吗？一旦删除将无法恢复。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    if (CallGate(u"delete"_s, key))
+    return true;
+}
+
+bool TGateWindow::ConfirmVoidOrDelete(bool voiding)
+{
+    const QString ask = voiding ? u"确认要作废："_s + L(m_consts.NumberLabel) + u"为 "_s + m_actionKey
+                                      + u", 这条信息吗？一旦作废将无法反作废。"_s
+                                : u"确认要删除："_s + L(m_consts.NumberLabel) + u"为 "_s + m_actionKey
+                                      + u", 这条信息吗？一旦删除将无法恢复。"_s;
+    const bool yes = Shell::Message(this, ask, CaptionShort, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+    if (voiding)
+        m_lastAudit = 0;
+    return yes;
+}
+
+TSaveResult TGateWindow::SendVoidOrDelete()
+{
+    return callGate(m_voiding ? u"void"_s : u"delete"_s, m_actionKey, {}, false);
+}
+
+void TGateWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    if (m_voiding)
+        reloadKeeping(m_actionKey);
+    else
         LoadList();
+}
+
+TSaveResult TGateWindow::WriteAudit(bool audited)
+{
+    QString key = CurrentKey();
+    if (!CallGate(audited ? u"audit"_s : u"unaudit"_s, key))
+        return TSaveResult::Refuse();   // said
+    reloadKeeping(key);   // the auditor shows at once
+    m_lastAudit = audited ? 1 : 2;
+    return TSaveResult::Ok(key);
+}
+
+bool TGateWindow::ShowOwnDocStatus()
+{
+    ShowState();
+    return true;
+}
+
+bool TGateWindow::PreparePrint(QList<QAbstractItemModel *> &, QStringList &)
+{
+    return false;
 }
 
 void TGateWindow::AuditMenu()
@@ -789,22 +863,12 @@ void TGateWindow::AuditMenu()
 
 void TGateWindow::AuditYes()
 {
-    QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"audit"_s, key)) {
-        reloadKeeping(key);   // the auditor shows at once
-        m_lastAudit = 1;
-    }
-    ShowState();
+    ShenHeYesClick();
 }
 
 void TGateWindow::AuditNo()
 {
-    QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"unaudit"_s, key)) {
-        reloadKeeping(key);
-        m_lastAudit = 2;
-    }
-    ShowState();
+    ShenHeNoClick();
 }
 
 void TGateWindow::reloadKeeping(const QString &key)
@@ -820,22 +884,27 @@ void TGateWindow::reloadKeeping(const QString &key)
     }
 }
 
+// "前单" moves to the row above in the list (the shell's prior row), "后单" to
+// the row below.
 void TGateWindow::Prev()
 {
-    if (m_editing || List->RecNo() <= 0)
-        return;
-    List->SetRecNo(List->RecNo() - 1);
-    DBGridEh1->SetCurrentSourceRow(List->RecNo());
-    m_lastAudit = 0;
-    ShowCurrentRow();
+    SpeedButton9Click();
 }
 
 void TGateWindow::Next()
 {
-    if (m_editing || List->RecNo() + 1 >= List->RecordCount())
-        return;
-    List->SetRecNo(List->RecNo() + 1);
-    DBGridEh1->SetCurrentSourceRow(List->RecNo());
+    SpeedButton8Click();
+}
+
+TDataSet *TGateWindow::BrowseDataSet() const
+{
+    return m_editing ? nullptr : List;
+}
+
+void TGateWindow::ShowListedDoc()
+{
+    if (List->RecNo() >= 0)
+        DBGridEh1->SetCurrentSourceRow(List->RecNo());
     m_lastAudit = 0;
     ShowCurrentRow();
 }
