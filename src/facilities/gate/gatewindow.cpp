@@ -441,6 +441,31 @@ void TGateWindow::ShowCurrentRow()
     ShowState();
 }
 
+bool TGateWindow::readState(const QString &key, QString &zt, QString &zf, QString &tong) const
+{
+    if (key.isEmpty() || !m_consts.Document)
+        return false;
+    TClientDataSet s;
+    try {
+        if (!OpenDocRow(s, List->Provider(), u"State"_s, key))
+            return false;
+        zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
+        zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
+        tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
+        return true;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+void TGateWindow::ReadDocState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
+    QString tong;
+    readState(CurrentKey(), zt, zf, tong);
+}
+
 void TGateWindow::ShowState()
 {
     if (!m_consts.Document || !DBEdit10)
@@ -449,22 +474,14 @@ void TGateWindow::ShowState()
     const QString key = CurrentKey();
     QString state = key.isEmpty() ? QString() : u"未审核"_s;
     QColor colour(Qt::magenta);
-    if (!key.isEmpty()) {
-        TClientDataSet s;
-        try {
-            if (OpenDocRow(s, List->Provider(), u"State"_s, key)) {
-                const QString zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
-                const QString zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
-                const QString tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
-                if (zf == u"Y"_s) {
-                    state = u"已作废"_s;
-                    colour = Qt::red;
-                } else if (!zt.isEmpty() && zt != u"N"_s) {
-                    state = tong == u"Y"_s ? u"已放行"_s : u"已审核"_s;
-                    colour = tong == u"Y"_s ? QColor(Qt::magenta) : palette().color(QPalette::WindowText);
-                }
-            }
-        } catch (const TDbError &) {
+    QString zt, zf, tong;
+    if (readState(key, zt, zf, tong)) {
+        if (zf == u"Y"_s) {
+            state = u"已作废"_s;
+            colour = Qt::red;
+        } else if (!zt.isEmpty() && zt != u"N"_s) {
+            state = tong == u"Y"_s ? u"已放行"_s : u"已审核"_s;
+            colour = tong == u"Y"_s ? QColor(Qt::magenta) : palette().color(QPalette::WindowText);
         }
     }
     DBEdit10->setText(state);

@@ -217,6 +217,9 @@ protected:
     // The row a step dialog works on; empty while editing, without the right
     // (of the rights row), or when closedField holds 'Y' (closedMsg said).
     QString stepKey(int right, const QString &closedField, const QString &closedMsg);
+    // zt, zf and F_Tong of the document key as the server reads them now;
+    // false for no document (or a register), or when they cannot be read.
+    bool readState(const QString &key, QString &zt, QString &zf, QString &tong) const;
     // One call of GateRecord through the server path, its answer as it came
     // (the key worked on in docNo); a failure's cause kept for LastCause().
     TSaveResult callGate(const QString &action, const QString &key, const QVariantMap &values, bool checkOnly,
@@ -233,6 +236,8 @@ protected:
     // The list; none to walk while editing.
     TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override;
+    // The state through the server (the kind's "State" statement), not the database.
+    void ReadDocState(QString &zt, QString &zf) const override;
     void ApplyEditState() override;
     bool ShowOwnDocStatus() override;
     // The save, void and delete: one call of GateRecord each.
