@@ -7,6 +7,7 @@
 #include "core/rights.h"
 #include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
+#include "docwindow/doctoolbar.h"
 #include "docwindow/servercall.h"
 #include "docwindow/serverfindform.h"
 #include "masterdata/mdcommon.h"
@@ -143,16 +144,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServ
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = NewListToolBar(this);
+    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) { Act(act); });
     ToolBar1->setObjectName(u"ToolBar1"_s);
-    for (const TGateButton &b : consts.Buttons) {
-        QAction *a = ToolBar1->addAction(L(b.Caption));
-        a->setObjectName(u"Act"_s + QString::number(b.Act));
-        a->setProperty("editMode", b.EditMode);
-        const int act = b.Act;
-        connect(a, &QAction::triggered, this, [this, act] { Act(act); });
-        m_buttons.insert(b.Act, a);
-    }
     v->addWidget(ToolBar1);
 
     Panel4 = new QFrame(this);
@@ -319,7 +312,7 @@ bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
 QWidget *TGateWindow::enterTarget(const char *field, int act) const
 {
     if (act)
-        return ToolBar1->widgetForAction(m_buttons.value(act));
+        return m_toolbar.ButtonWidget(act);
     return field ? FieldWidget(L(field)) : nullptr;
 }
 
@@ -328,7 +321,7 @@ bool TGateWindow::enterPressed(QObject *watched)
     const TGateEnter *step = m_enterSteps.value(watched);
     if (step->FromAct) {
         // A focused button answers Enter as a click, then hands the focus on.
-        QAction *a = m_buttons.value(step->FromAct);
+        QAction *a = Button(step->FromAct);
         if (!a || !a->isEnabled())
             return true;
         a->trigger();
@@ -344,7 +337,7 @@ bool TGateWindow::Supervisor() const
     return IsSupervisor();
 }
 
-QAction *TGateWindow::Button(int act) const { return m_buttons.value(act); }
+QAction *TGateWindow::Button(int act) const { return m_toolbar.Button(act); }
 
 QWidget *TGateWindow::FieldWidget(const QString &field) const { return m_fields.value(field.toLower()); }
 
@@ -507,12 +500,7 @@ void TGateWindow::ToggleMode()
 void TGateWindow::ApplyEditState()
 {
     // The descriptor's buttons (the shell's SpeedButtons are not built).
-    for (QAction *a : std::as_const(m_buttons)) {
-        const bool editButton = a->property("editMode").toBool();
-        a->setEnabled(editButton == m_editing);
-    }
-    if (QAction *exit = m_buttons.value(ActClose))
-        exit->setEnabled(true);
+    m_toolbar.ApplyEditState(m_editing, ActClose);
     Panel4->setEnabled(m_editing);
     DBGridEh1->setEnabled(!m_editing);
     if (!m_editing)
@@ -874,8 +862,10 @@ void TGateWindow::AuditMenu()
 {
     if (m_editing || refused(4))
         return;
-    QWidget *button = ToolBar1->widgetForAction(m_buttons.value(ActAudit));
-    PopupMenu2->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    if (QWidget *button = m_toolbar.ButtonWidget(ActAudit))
+        DocToolbar::PopupBelow(PopupMenu2, button);
+    else
+        PopupMenu2->popup(QCursor::pos());
 }
 
 void TGateWindow::AuditYes()

@@ -19,6 +19,7 @@
 // also says "已放行", and the wording of its answers. The registers run in the
 // layer's register mode.
 
+#include "docwindow/actiontoolbar.h"
 #include "docwindow/serverdocwindow.h"
 
 #include <QHash>
@@ -76,11 +77,8 @@ enum TGateAct {
     ActClose, Own = 100
 };
 
-struct TGateButton {
-    const char *Caption;
-    int Act;
-    bool EditMode = false;      // enabled only while editing (save, cancel)
-};
+// A button: its caption, the action it runs, enabled only while editing (save, cancel).
+using TGateButton = TActionButton;
 
 // One step of the Enter key in the field panel: Enter in From (a field, or the
 // button of FromAct) moves the focus to To (a field) or to the button of ToAct.
@@ -257,7 +255,7 @@ protected:
     const TGateFormConsts &m_consts;
     QGridLayout *m_fieldGrid = nullptr;
     QHash<QString, QWidget *> m_fields;
-    QHash<int, QAction *> m_buttons;
+    TActionToolBar m_toolbar;   // ToolBar1 and its buttons
     QHash<QObject *, const TGateEnter *> m_enterSteps;
     QString m_userName, m_userCode;
     QString m_state;
