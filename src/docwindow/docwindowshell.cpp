@@ -258,6 +258,8 @@ void TDocWindowShell::ReadDocState(QString &zt, QString &zf) const
 
 void TDocWindowShell::ShowDocStatus()
 {
+    if (RegisterMode() || ShowOwnDocStatus())   // register mode: no state box; or the window's own
+        return;
     QString zt, zf;
     ReadDocState(zt, zf);
     QPalette pal = EditStatus->palette();
@@ -280,6 +282,8 @@ void TDocWindowShell::ShowDocStatus()
 
 void TDocWindowShell::UpdateAuditMenu()
 {
+    if (RegisterMode())   // register mode: no audit menu of the shell's
+        return;
     m_statusText = EditStatus->text().trimmed();
     if (m_statusText == ShellTexts::StatusAudited) {
         ShenHeYes->setEnabled(false);

@@ -239,6 +239,17 @@ protected:
     // Runs a step on the database; a failure is shown as ShowFailure does. True when done.
     bool Guarded(const std::function<void()> &step);
 
+    // ---------------------------------------------------------------- register mode, a state of the window's own
+    // A register shows rows chosen in its grid: no numbered documents, no
+    // state box (EditStatus stays null) and no audit menu of the shell's, so
+    // ShowDocStatus and UpdateAuditMenu leave it alone.
+    virtual bool RegisterMode() const { return false; }
+    // A window whose state box says more than zt and zf (a pass that was
+    // released) shows its state itself: true when it did, and ShowDocStatus
+    // leaves the box and the audit menu to it.
+    virtual bool ShowOwnDocStatus() { return false; }
+    // ---------------------------------------------------------------- end of register mode
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Runs once when the window closes (title-bar X, "退出 &Q", Esc through the frame).

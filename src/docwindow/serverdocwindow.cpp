@@ -11,6 +11,7 @@
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "docwindow/headerform.h"
+#include "docwindow/servercall.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -160,22 +161,12 @@ void TServerDocWindow::PickInto(const QString &kind, const QStringList &fields)
 
 TSaveResult TServerDocWindow::ReadServerAnswer(const QVariantList &args, int at)
 {
-    const QString no = args.value(at).toString().trimmed();
-    if (!no.isEmpty())
-        return TSaveResult::Ok(no);
-    return TSaveResult::FromWire(args.value(at + 1).toString());
+    return ServerCall::ReadAnswer(args, at);
 }
 
 TSaveResult TServerDocWindow::CallServerMethod(const QString &method, QVariantList &args, int at)
 {
-    try {
-        if (!fm_data)
-            return TSaveResult::Refuse();
-        fm_data->CallServer(method, args);
-    } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
-    }
-    return ReadServerAnswer(args, at);
+    return ServerCall::Call(method, args, at);
 }
 
 TSaveResult TServerDocWindow::CallDocMethod(const QString &method, int action, const QString &number,

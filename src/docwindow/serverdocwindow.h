@@ -74,6 +74,10 @@ struct TServerDocRules {
     // ---- the save's bracket (bracketedsave.cpp)
     QString saveBracket = {};             // the server method of the save's transaction bracket
                                           // (empty: the save is one call of its own)
+    // ---- register mode
+    bool registers = false;               // rows of a register chosen in the grid: no numbered
+                                          // documents, no state box, no audit menu
+    // ---- end of register mode
 
     // The purchase documents': the priced preview only for who may see both
     // prices and amounts, the direct print by the same rights (its dialog by
@@ -248,4 +252,7 @@ protected:
     // could not be reached.
     bool CorrectBracket();
     // ================================================================ end of the save's bracket
+    // ---- register mode: by the rule
+    bool RegisterMode() const override { return m_rules.registers; }
+    // ---- end of register mode
 };

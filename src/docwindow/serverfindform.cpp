@@ -1,5 +1,7 @@
 #include "docwindow/serverfindform.h"
 
+#include "docwindow/searchrow.h"
+
 #include "core/gridtools.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -42,10 +44,12 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     : QDialog(parent), m_consts(consts), m_list(list), m_loadListed(std::move(loadListed)), m_title(title)
 {
     setObjectName(objectName);
-    if (!m_consts.Reused)
-        setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setModal(false);
+    if (!m_consts.RunByWindow) {
+        if (!m_consts.Reused)
+            setAttribute(Qt::WA_DeleteOnClose);
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        setModal(false);
+    }
     setWindowTitle(u"查找"_s + m_title);
 
     auto *layout = new QVBoxLayout(this);
@@ -73,23 +77,23 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         group->addButton(b, r.Mode);
         m_radios << b;
     }
+    if (stateRow && m_consts.StatesPacked && !m_consts.StatesBesideButtons)
+        stateRow->addStretch();
     connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
 
     auto *rows = new QGridLayout;
-    ComTitle6 = new QComboBox(this);
-    ComTitle6->setObjectName(u"ComTitle"_s);
-    ComField6 = new QComboBox(this);   // never shown: the field names behind the titles
-    ComField6->setObjectName(u"ComField"_s);
-    ComField6->setVisible(false);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(u"Edit1"_s);
-    BtnField = new QPushButton(refresh + u" &R"_s, this);
-    BtnField->setObjectName(u"BitBtnContent"_s);
+    const TServerFindNames &names = m_consts.Names;
+    const int fieldRow = m_consts.TextOnly ? 0 : 1;
+    const TFieldSearchRow search =
+        AddFieldSearchRow(this, rows, fieldRow, QString::fromUtf8(names.FieldTitles), QString::fromUtf8(names.Fields),
+                          QString::fromUtf8(names.FieldButton), refresh + u" &R"_s);
+    ComTitle6 = search.Titles;
+    ComField6 = search.Fields;
+    Edit1 = search.Text;
+    BtnField = search.Button;
     BtnQuit = new QPushButton(u"退 出 &Q"_s, this);
-    BtnQuit->setObjectName(u"BitBtnExit"_s);
-    int fieldRow = 1;
+    BtnQuit->setObjectName(QString::fromUtf8(names.Quit));
     if (m_consts.TextOnly) {
-        fieldRow = 0;
         rows->addWidget(BtnQuit, 0, 5);
     } else {
         auto date = [this](const QString &name) {
@@ -107,16 +111,11 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         DateTimePicker2 = date(u"DateTimePicker2"_s);
         rows->addWidget(DateTimePicker2, 0, 3);
         BtnDate = new QPushButton(refresh, this);
-        BtnDate->setObjectName(u"BitBtnDates"_s);
+        BtnDate->setObjectName(QString::fromUtf8(names.DateButton));
         rows->addWidget(BtnDate, 0, 4);
         BtnSelect = new QPushButton(u"选 定 &X"_s, this);
-        BtnSelect->setObjectName(u"BitBtnSelect"_s);
+        BtnSelect->setObjectName(QString::fromUtf8(names.Select));
     }
-    rows->addWidget(new QLabel(u"查询条件"_s, this), fieldRow, 0);
-    rows->addWidget(ComTitle6, fieldRow, 1);
-    rows->addWidget(new QLabel(u"内容"_s, this), fieldRow, 2);
-    rows->addWidget(Edit1, fieldRow, 3);
-    rows->addWidget(BtnField, fieldRow, 4);
     if (m_consts.StretchText || m_consts.TextOnly || m_consts.StatesBesideButtons)
         rows->setColumnStretch(3, 1);
 
@@ -169,6 +168,11 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         }
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::hide);
     } else {
+        if (m_consts.SelectLoads) {
+            connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TServerFindForm::LoadListed);
+            if (BtnSelect)
+                connect(BtnSelect, &QPushButton::clicked, this, &TServerFindForm::LoadListed);
+        }
         connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::accept);
         if (BtnSelect)
             connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
@@ -208,6 +212,14 @@ void TServerFindForm::ShowListCount()
     }
     const int n = m_list && m_list->Active() ? m_list->RecordCount() : 0;
     setWindowTitle(u"查找"_s + m_title + u"(共"_s + QString::number(n) + u"笔)"_s);
+}
+
+void TServerFindForm::SetFieldChoices(const QStringList &titles, const QStringList &fields)
+{
+    ComTitle6->clear();
+    ComField6->clear();
+    ComTitle6->addItems(titles);
+    ComField6->addItems(fields);
 }
 
 QString TServerFindForm::ChosenField() const

@@ -34,6 +34,17 @@ struct TServerFindRadio {
     const char *Statement = nullptr; // the statement it runs, when not the mode's own name
 };
 
+// The object names of a dialog's own controls (the state buttons are
+// RadioButton1..N in every member).
+struct TServerFindNames {
+    const char *DateButton = "BitBtnDates";     // "刷  新" of the date range
+    const char *FieldTitles = "ComTitle";       // "查询条件"
+    const char *Fields = "ComField";            // the hidden field names
+    const char *FieldButton = "BitBtnContent";  // "刷  新 &R"
+    const char *Select = "BitBtnSelect";        // "选 定 &X"
+    const char *Quit = "BitBtnExit";            // "退 出 &Q"
+};
+
 struct TServerFindConsts {
     const char *StatementPrefix = "";   // before each statement name: "PO" for the purchase order
     const char *AllStatement = "All";   // every document: "All"; the consumables' "Browse"
@@ -50,6 +61,10 @@ struct TServerFindConsts {
     bool StatesBesideButtons = false;   // the state buttons in the row of "选 定"/"退 出", no frame
     bool TextOnly = false;              // one row: the column, the text, refresh and "退 出"
     bool GridMovesList = true;          // the grid's current row is the list's; else only a click loads
+    TServerFindNames Names{};
+    bool RunByWindow = false;    // run with exec() by its window, which destroys it: neither released nor on top
+    bool SelectLoads = false;    // "选 定" and a double click load the listed document before closing
+    bool StatesPacked = false;   // the state buttons packed to the left of their frame
 };
 
 class TServerFindForm : public QDialog {
@@ -75,6 +90,9 @@ public:
     void FillFieldChoices();
     // The caption with the count, and the count footer.
     void ShowListCount();
+    // Titles into ComTitle6 and their field names into ComField6 (when the
+    // search columns are not the grid's).
+    void SetFieldChoices(const QStringList &titles, const QStringList &fields);
     // The field chosen in ComTitle6 (empty when none).
     QString ChosenField() const;
     // Runs a mode (a state button, BtnDate, BtnField); false when it ran

@@ -39,9 +39,22 @@ public:
     // The register's pass panel loads when the register tells it.
     void FormShow() override;
     void PickVehicle();
-    // The pass shown, on its paper form (Report/8009.rls); false when refused or nothing to print.
+    // The pass shown, on its paper form (Report/8009.rls), through the server
+    // path's print route; false when refused or nothing to print.
     bool Print();
     void Act(int act) override;
+
+protected:
+    // ---- the print route's hooks
+    // A pass shown while browsing, and the print right (said when refused).
+    bool PrintableDoc(bool tell) override;
+    // The pass's row and the company's row.
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    QStringList PrintVariables() const override { return {}; }
+
+private:
+    TClientDataSet *m_printDoc = nullptr;   // the pass's row of the print
+    bool m_printed = false;
 };
 
 class TB_CLJC : public TGateWindow {

@@ -68,8 +68,14 @@ void TB_FXTiao::Act(int act)
 
 bool TB_FXTiao::Print()
 {
-    const QString key = CurrentKey();
-    if (IsEditing() || key.isEmpty())
+    m_printed = false;
+    RunPrint(PricedTemplateName(8009), false);
+    return m_printed;
+}
+
+bool TB_FXTiao::PrintableDoc(bool)
+{
+    if (IsEditing() || CurrentKey().isEmpty())
         return false;
     QString f1, f2, f3, jj, je, prp, exe;
     GetDisplayRights(f1, f2, f3, jj, je, prp, exe);
@@ -77,17 +83,26 @@ bool TB_FXTiao::Print()
         Shell::Message(this, QString::fromUtf8(Consts().NoRightMsg), Caption, QMessageBox::Critical);
         return false;
     }
-    TClientDataSet doc;
-    doc.SetProvider(Provider(u"DP_Bao_tiao"_s));
+    return true;
+}
+
+bool TB_FXTiao::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names)
+{
+    if (!m_printDoc) {
+        m_printDoc = new TClientDataSet(this);
+        m_printDoc->SetProvider(Provider(u"DP_Bao_tiao"_s));
+    }
     try {
-        OpenStatement(doc, u"Doc"_s, {{u"no"_s, key}});
+        m_printDoc->Close();
+        OpenStatement(*m_printDoc, u"Doc"_s, {{u"no"_s, CurrentKey()}});
         OpenPrintComp();
     } catch (const TDbError &e) {
         Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
         return false;
     }
-    RunReportFile(PricedTemplateName(8009), {&doc, fm_data->QueryPrintComp}, {u"TOP"_s, u"OtherDanJuNameComp"_s}, {},
-                  false, true, this);
+    sets = {m_printDoc, fm_data->QueryPrintComp};
+    names = {u"TOP"_s, u"OtherDanJuNameComp"_s};
+    m_printed = true;
     return true;
 }
 

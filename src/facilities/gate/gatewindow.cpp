@@ -7,6 +7,9 @@
 #include "core/rights.h"
 #include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
+#include "docwindow/doctoolbar.h"
+#include "docwindow/servercall.h"
+#include "docwindow/serverfindform.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -81,9 +84,7 @@ QString CompanyName()
 
 QString Contains(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return u'%' + t + u'%';
+    return ServerFind::LikePattern(text.trimmed());
 }
 
 TProvider *Provider(const QString &name)
@@ -129,8 +130,12 @@ void OpenGated(QWidget *from, int funcId, const QString &className)
 
 using namespace GateForms;
 
-TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidget(parent), m_consts(consts)
+TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServerDocWindow(parent), m_consts(consts)
 {
+    // The registers have no numbered documents nor state box; the audit is
+    // logged by the server method itself.
+    m_rules.registers = !consts.Document;
+    m_rules.auditLogged = false;
     setObjectName(L(consts.ClassName));
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     QString date;
@@ -139,16 +144,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = NewListToolBar(this);
+    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) { Act(act); });
     ToolBar1->setObjectName(u"ToolBar1"_s);
-    for (const TGateButton &b : consts.Buttons) {
-        QAction *a = ToolBar1->addAction(L(b.Caption));
-        a->setObjectName(u"Act"_s + QString::number(b.Act));
-        a->setProperty("editMode", b.EditMode);
-        const int act = b.Act;
-        connect(a, &QAction::triggered, this, [this, act] { Act(act); });
-        m_buttons.insert(b.Act, a);
-    }
     v->addWidget(ToolBar1);
 
     Panel4 = new QFrame(this);
@@ -264,6 +261,9 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
     PopupMenu2 = new QMenu(this);
     shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
     shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
+    ShenHeYes = shenhe_yes;
+    ShenHeNo = shenhe_no;
+    EditStatus = DBEdit10;
 
     // The Enter key's way through the fields; a button on the way takes the focus too.
     for (const TGateEnter &e : consts.EnterChain) {
@@ -284,14 +284,11 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : QWidg
 
 void TGateWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        // Run modally inside a plain dialog: its close and Esc ask like the frame does.
+    // Run modally inside a plain dialog: its close and Esc ask like the frame does.
+    if (!m_shown)
         if (auto *box = qobject_cast<QDialog *>(window()); box && box != static_cast<QWidget *>(this))
             box->installEventFilter(this);
-        FormShow();
-    }
+    TServerDocWindow::showEvent(event);   // the first show runs FormShow
 }
 
 bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
@@ -315,7 +312,7 @@ bool TGateWindow::eventFilter(QObject *watched, QEvent *event)
 QWidget *TGateWindow::enterTarget(const char *field, int act) const
 {
     if (act)
-        return ToolBar1->widgetForAction(m_buttons.value(act));
+        return m_toolbar.ButtonWidget(act);
     return field ? FieldWidget(L(field)) : nullptr;
 }
 
@@ -324,7 +321,7 @@ bool TGateWindow::enterPressed(QObject *watched)
     const TGateEnter *step = m_enterSteps.value(watched);
     if (step->FromAct) {
         // A focused button answers Enter as a click, then hands the focus on.
-        QAction *a = m_buttons.value(step->FromAct);
+        QAction *a = Button(step->FromAct);
         if (!a || !a->isEnabled())
             return true;
         a->trigger();
@@ -340,7 +337,7 @@ bool TGateWindow::Supervisor() const
     return IsSupervisor();
 }
 
-QAction *TGateWindow::Button(int act) const { return m_buttons.value(act); }
+QAction *TGateWindow::Button(int act) const { return m_toolbar.Button(act); }
 
 QWidget *TGateWindow::FieldWidget(const QString &field) const { return m_fields.value(field.toLower()); }
 
@@ -382,6 +379,7 @@ QString TGateWindow::CurrentKey() const
 
 void TGateWindow::FormShow()
 {
+    TServerDocWindow::FormShow();   // the rights, the open moment, the login
     QString date;
     GetLoginUser(m_userName, m_userCode, date);
     QString prp, exe, f1, f2, f3, jj, je;
@@ -436,6 +434,31 @@ void TGateWindow::ShowCurrentRow()
     ShowState();
 }
 
+bool TGateWindow::readState(const QString &key, QString &zt, QString &zf, QString &tong) const
+{
+    if (key.isEmpty() || !m_consts.Document)
+        return false;
+    TClientDataSet s;
+    try {
+        if (!OpenDocRow(s, List->Provider(), u"State"_s, key))
+            return false;
+        zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
+        zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
+        tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
+        return true;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+void TGateWindow::ReadDocState(QString &zt, QString &zf) const
+{
+    zt.clear();
+    zf.clear();
+    QString tong;
+    readState(CurrentKey(), zt, zf, tong);
+}
+
 void TGateWindow::ShowState()
 {
     if (!m_consts.Document || !DBEdit10)
@@ -444,22 +467,14 @@ void TGateWindow::ShowState()
     const QString key = CurrentKey();
     QString state = key.isEmpty() ? QString() : u"未审核"_s;
     QColor colour(Qt::magenta);
-    if (!key.isEmpty()) {
-        TClientDataSet s;
-        try {
-            if (OpenDocRow(s, List->Provider(), u"State"_s, key)) {
-                const QString zt = valueText(s.FieldByName(u"zt"_s)).trimmed();
-                const QString zf = valueText(s.FieldByName(u"zf"_s)).trimmed();
-                const QString tong = s.HasField(u"F_Tong"_s) ? valueText(s.FieldByName(u"F_Tong"_s)).trimmed() : QString();
-                if (zf == u"Y"_s) {
-                    state = u"已作废"_s;
-                    colour = Qt::red;
-                } else if (!zt.isEmpty() && zt != u"N"_s) {
-                    state = tong == u"Y"_s ? u"已放行"_s : u"已审核"_s;
-                    colour = tong == u"Y"_s ? QColor(Qt::magenta) : palette().color(QPalette::WindowText);
-                }
-            }
-        } catch (const TDbError &) {
+    QString zt, zf, tong;
+    if (readState(key, zt, zf, tong)) {
+        if (zf == u"Y"_s) {
+            state = u"已作废"_s;
+            colour = Qt::red;
+        } else if (!zt.isEmpty() && zt != u"N"_s) {
+            state = tong == u"Y"_s ? u"已放行"_s : u"已审核"_s;
+            colour = tong == u"Y"_s ? QColor(Qt::magenta) : palette().color(QPalette::WindowText);
         }
     }
     DBEdit10->setText(state);
@@ -479,13 +494,13 @@ void TGateWindow::ShowState()
 
 void TGateWindow::ToggleMode()
 {
-    m_editing = !m_editing;
-    for (QAction *a : std::as_const(m_buttons)) {
-        const bool editButton = a->property("editMode").toBool();
-        a->setEnabled(editButton == m_editing);
-    }
-    if (QAction *exit = m_buttons.value(ActClose))
-        exit->setEnabled(true);
+    ToggleEditMode();
+}
+
+void TGateWindow::ApplyEditState()
+{
+    // The descriptor's buttons (the shell's SpeedButtons are not built).
+    m_toolbar.ApplyEditState(m_editing, ActClose);
     Panel4->setEnabled(m_editing);
     DBGridEh1->setEnabled(!m_editing);
     if (!m_editing)
@@ -555,35 +570,39 @@ QVariantMap TGateWindow::formValues() const
     return m;
 }
 
+TSaveResult TGateWindow::callGate(const QString &action, const QString &key, const QVariantMap &values,
+                                  bool checkOnly, QString *note)
+{
+    // The method's out values: the key worked on, the reason, the note.
+    QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
+    m_lastCause.clear();
+    const TSaveResult said = ServerCall::Call(Method, args, 5);
+    if (note)
+        *note = args.value(7).toString();
+    if (said.IsFailed())
+        m_lastCause = said.Cause();
+    return said;
+}
+
+namespace {
+// The words of an answer not done: the rule's, else the failure's sentence.
+QString reasonOf(const TSaveResult &said)
+{
+    const QString reason = said.Said();
+    return reason.isEmpty() ? FailedText : reason;
+}
+} // namespace
+
 bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly,
                            QString &reason, QString *note)
 {
-    QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
-    m_lastCause.clear();
-    try {
-        if (!fm_data)
-            throw TDbError(FailedText);
-        fm_data->CallServer(Method, args);
-    } catch (const TDbError &e) {
-        // No answer: the server went away or could not be reached.
-        reason = FailedText;
-        m_lastCause = e.Message();
-        return false;
+    const TSaveResult said = callGate(action, key, values, checkOnly, note);
+    if (said) {
+        key = said.docNo;
+        return true;
     }
-    const QString answer = args.value(5).toString().trimmed();
-    const TSaveResult said = TSaveResult::FromWire(args.value(6).toString());
-    reason = said.Said();
-    if (note)
-        *note = args.value(7).toString();
-    if (answer.isEmpty()) {
-        if (said.IsFailed())
-            m_lastCause = said.Cause();
-        if (reason.isEmpty())
-            reason = FailedText;
-        return false;
-    }
-    key = answer;
-    return true;
+    reason = reasonOf(said);
+    return false;
 }
 
 bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMap &values, bool checkOnly)
@@ -619,7 +638,7 @@ void TGateWindow::Act(int act)
             if (MayCloseWindow(this))
                 box->reject();
         } else {
-            CloseFormWindow(this);
+            SpeedButton12Click();
         }
         break;
     default: break;
@@ -716,15 +735,19 @@ bool TGateWindow::Save()
 {
     if (!m_editing)
         return false;
+    return bool(PostDoc());   // refused or failed: still editing, the input kept
+}
+
+TSaveResult TGateWindow::SendSave()
+{
     QVariantMap values = formValues();
     CompleteSave(values);
-    QString key = m_adding ? QString() : CurrentKey();
-    QString reason;
-    if (!CallGate(u"save"_s, key, values, false, reason)) {
-        SayReason(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
-                  QMessageBox::Information);
-        return false;   // still editing, the input kept
-    }
+    return callGate(u"save"_s, m_adding ? QString() : CurrentKey(), values, false);
+}
+
+void TGateWindow::DocSaved(const TSaveResult &result)
+{
+    const QString key = result.docNo;
     if (*m_consts.SavedMsg)
         Shell::Message(this, L(m_consts.SavedMsg), L(m_consts.SavedCaption), QMessageBox::Information);
     ToggleMode();
@@ -732,7 +755,18 @@ bool TGateWindow::Save()
     LoadList();
     SelectKey(key);
     AfterSave(key);
-    return true;
+}
+
+void TGateWindow::ShowSaveAnswer(const TSaveResult &result)
+{
+    if (result)
+        return;
+    const QString reason = reasonOf(result);
+    if (m_editing)   // a save
+        SayReason(this, reason == FailedText ? SaveFailedText : reason, reason == FailedText ? CaptionShort : Caption,
+                  QMessageBox::Information);
+    else             // a void or delete
+        SayReason(this, reason, Caption, QMessageBox::Warning);
 }
 
 void TGateWindow::Cancel()
@@ -745,76 +779,103 @@ void TGateWindow::Cancel()
 
 void TGateWindow::Void()
 {
-    if (m_editing || refused(2))
-        return;
-    QString key = CurrentKey();
-    if (key.isEmpty()) {
-        Shell::Message(this, u"没有您要作废的记录"_s, Caption, QMessageBox::Information);
-        return;
-    }
-    if (!CallGate(u"void"_s, key, {}, true))
-        return;
-    const QString ask = u"确认要作废："_s + L(m_consts.NumberLabel) + u"为 "_s + key
-        + u", 这条信息吗？一旦作废将无法反作废。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        == QMessageBox::Yes
-        && CallGate(u"void"_s, key))
-        reloadKeeping(key);
-    m_lastAudit = 0;
-    ShowState();
+    SpeedButton3Click();
 }
 
 void TGateWindow::Delete()
 {
-    if (m_editing || refused(3))
-        return;
-    QString key = CurrentKey();
-    if (key.isEmpty()) {
-        Shell::Message(this, u"没有您要删除记录"_s, Caption, QMessageBox::Information);
-        return;
+    SpeedButton4Click();
+}
+
+bool TGateWindow::VoidOrDeleteAllowed(bool voiding)
+{
+    m_voiding = voiding;
+    if (m_editing || refused(voiding ? 2 : 3))
+        return false;
+    m_actionKey = CurrentKey();
+    if (m_actionKey.isEmpty()) {
+        Shell::Message(this, voiding ? u"没有您要作废的记录"_s : u"没有您要删除记录"_s, Caption,
+                       QMessageBox::Information);
+        return false;
     }
+    // The server checks first: the owner and the state decide.
+    QString key = m_actionKey;
+    if (voiding)
+        return CallGate(u"void"_s, key, {}, true);
     QString reason;
     if (!CallGate(u"delete"_s, key, {}, true, reason)) {
         Shell::Message(this, reason, reason.startsWith(u"没权力"_s) ? CaptionShort : Caption, QMessageBox::Warning);
-        return;
+        return false;
     }
-    const QString ask = u"确认要删除："_s + L(m_consts.NumberLabel) + u"为 "_s + key
-        + u", 这条信息吗？一旦删除将无法恢复。"_s;
-    if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    if (CallGate(u"delete"_s, key))
+    return true;
+}
+
+bool TGateWindow::ConfirmVoidOrDelete(bool voiding)
+{
+    const QString ask = voiding ? u"确认要作废："_s + L(m_consts.NumberLabel) + u"为 "_s + m_actionKey
+                                      + u", 这条信息吗？一旦作废将无法反作废。"_s
+                                : u"确认要删除："_s + L(m_consts.NumberLabel) + u"为 "_s + m_actionKey
+                                      + u", 这条信息吗？一旦删除将无法恢复。"_s;
+    const bool yes = Shell::Message(this, ask, CaptionShort, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+    if (voiding)
+        m_lastAudit = 0;
+    return yes;
+}
+
+TSaveResult TGateWindow::SendVoidOrDelete()
+{
+    return callGate(m_voiding ? u"void"_s : u"delete"_s, m_actionKey, {}, false);
+}
+
+void TGateWindow::DocVoidedOrDeleted(const TSaveResult &)
+{
+    if (m_voiding)
+        reloadKeeping(m_actionKey);
+    else
         LoadList();
+}
+
+TSaveResult TGateWindow::WriteAudit(bool audited)
+{
+    QString key = CurrentKey();
+    if (!CallGate(audited ? u"audit"_s : u"unaudit"_s, key))
+        return TSaveResult::Refuse();   // said
+    reloadKeeping(key);   // the auditor shows at once
+    m_lastAudit = audited ? 1 : 2;
+    return TSaveResult::Ok(key);
+}
+
+bool TGateWindow::ShowOwnDocStatus()
+{
+    ShowState();
+    return true;
+}
+
+bool TGateWindow::PreparePrint(QList<QAbstractItemModel *> &, QStringList &)
+{
+    return false;
 }
 
 void TGateWindow::AuditMenu()
 {
     if (m_editing || refused(4))
         return;
-    QWidget *button = ToolBar1->widgetForAction(m_buttons.value(ActAudit));
-    PopupMenu2->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    if (QWidget *button = m_toolbar.ButtonWidget(ActAudit))
+        DocToolbar::PopupBelow(PopupMenu2, button);
+    else
+        PopupMenu2->popup(QCursor::pos());
 }
 
 void TGateWindow::AuditYes()
 {
-    QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"audit"_s, key)) {
-        reloadKeeping(key);   // the auditor shows at once
-        m_lastAudit = 1;
-    }
-    ShowState();
+    ShenHeYesClick();
 }
 
 void TGateWindow::AuditNo()
 {
-    QString key = CurrentKey();
-    if (!key.isEmpty() && CallGate(u"unaudit"_s, key)) {
-        reloadKeeping(key);
-        m_lastAudit = 2;
-    }
-    ShowState();
+    ShenHeNoClick();
 }
 
 void TGateWindow::reloadKeeping(const QString &key)
@@ -830,22 +891,27 @@ void TGateWindow::reloadKeeping(const QString &key)
     }
 }
 
+// "前单" moves to the row above in the list (the shell's prior row), "后单" to
+// the row below.
 void TGateWindow::Prev()
 {
-    if (m_editing || List->RecNo() <= 0)
-        return;
-    List->SetRecNo(List->RecNo() - 1);
-    DBGridEh1->SetCurrentSourceRow(List->RecNo());
-    m_lastAudit = 0;
-    ShowCurrentRow();
+    SpeedButton9Click();
 }
 
 void TGateWindow::Next()
 {
-    if (m_editing || List->RecNo() + 1 >= List->RecordCount())
-        return;
-    List->SetRecNo(List->RecNo() + 1);
-    DBGridEh1->SetCurrentSourceRow(List->RecNo());
+    SpeedButton8Click();
+}
+
+TDataSet *TGateWindow::BrowseDataSet() const
+{
+    return m_editing ? nullptr : List;
+}
+
+void TGateWindow::ShowListedDoc()
+{
+    if (List->RecNo() >= 0)
+        DBGridEh1->SetCurrentSourceRow(List->RecNo());
     m_lastAudit = 0;
     ShowCurrentRow();
 }

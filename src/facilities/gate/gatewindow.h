@@ -11,8 +11,16 @@
 // (gate pass, sample notice, sample register) with a state box, the audit
 // pop-up, previous and next, void and delete. Windows with actions of their own
 // subclass and handle their extra buttons in Act().
+//
+// It is a server-path document window (TServerDocWindow): the edit state, the
+// close guard, previous and next over its list, the save, void, delete and
+// audit flows and the server call are the layer's. Its own are the toolbar of
+// descriptor buttons (ToolBar1, Act), the field panel, the state box that
+// also says "已放行", and the wording of its answers. The registers run in the
+// layer's register mode.
 
-#include "core/closeguard.h"
+#include "docwindow/actiontoolbar.h"
+#include "docwindow/serverdocwindow.h"
 
 #include <QHash>
 #include <QMessageBox>
@@ -69,11 +77,8 @@ enum TGateAct {
     ActClose, Own = 100
 };
 
-struct TGateButton {
-    const char *Caption;
-    int Act;
-    bool EditMode = false;      // enabled only while editing (save, cancel)
-};
+// A button: its caption, the action it runs, enabled only while editing (save, cancel).
+using TGateButton = TActionButton;
 
 // One step of the Enter key in the field panel: Enter in From (a field, or the
 // button of FromAct) moves the focus to To (a field) or to the button of ToAct.
@@ -109,26 +114,26 @@ struct TGateFormConsts {
     QString TitleText() const { return QString::fromUtf8(Title); }
 };
 
-class TGateWindow : public QWidget, public TUnsavedInput {
+class TGateWindow : public TServerDocWindow {
     Q_OBJECT
 public:
     explicit TGateWindow(const TGateFormConsts &consts, QWidget *parent = nullptr);
 
     const TGateFormConsts &Consts() const { return m_consts; }
 
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput (HasUnsavedInput is the shell's)
     bool SaveUnsavedInput() override { return Save(); }
     void DiscardUnsavedInput() override { Cancel(); }
 
     QToolBar *ToolBar1 = nullptr;
     QFrame *Panel4 = nullptr;            // the field panel
-    QLineEdit *DBEdit10 = nullptr;       // the state (documents)
+    QLineEdit *DBEdit10 = nullptr;       // the state (documents): the shell's EditStatus
     TDBGridEh *DBGridEh1 = nullptr;
     TClientDataSet *List = nullptr;
     TGridPopupMenu *PopupMenu1 = nullptr;
-    QMenu *PopupMenu2 = nullptr;         // 审核 / 反审核
-    QAction *shenhe_yes = nullptr;
-    QAction *shenhe_no = nullptr;
+    // PopupMenu2, the audit menu, is the shell's
+    QAction *shenhe_yes = nullptr;       // "审核": the shell's ShenHeYes
+    QAction *shenhe_no = nullptr;        // "反审核": the shell's ShenHeNo
 
     QAction *Button(int act) const;
     QWidget *FieldWidget(const QString &field) const;
@@ -136,8 +141,8 @@ public:
     void SetFieldText(const QString &field, const QString &text);
     // The key of the row shown (empty while adding or with an empty list).
     QString CurrentKey() const;
+    QString DocNo() const override { return CurrentKey(); }
     QString StateText() const { return m_state; }
-    bool IsEditing() const { return m_editing; }
     bool IsAdding() const { return m_editing && m_adding; }
     QString UserName() const { return m_userName; }
     QString UserCode() const { return m_userCode; }
@@ -156,7 +161,7 @@ public:
     void SayReason(QWidget *parent, const QString &reason, const QString &caption, QMessageBox::Icon icon) const;
 
 public slots:
-    virtual void FormShow();
+    void FormShow() override;
     bool LoadList(const QString &statement = QString(), const QVariantMap &params = {});
     void Add();
     void Edit();
@@ -176,11 +181,20 @@ public slots:
     // A button's action; windows with buttons of their own handle Own and up.
     virtual void Act(int act);
 
+    // ---- the shell's toolbar slots, on the descriptor's buttons
+    void SpeedButton1Click() override { Add(); }
+    void SpeedButton2Click() override { Edit(); }
+    void SpeedButton5Click() override { Save(); }
+    void SpeedButton6Click() override { Cancel(); }
+    void SpeedButton7Click() override { Act(ActFind); }
+    void SpeedButton14Click() override {}   // no lines
+
 protected:
     // Values of a save beyond the fields (computed columns).
     virtual void CompleteSave(QVariantMap &values) { Q_UNUSED(values); }
     // Called after a save was done.
     virtual void AfterSave(const QString &key) { Q_UNUSED(key); }
+    // Browse <-> edit (the shell's ToggleEditMode); members add their own touches.
     virtual void ToggleMode();
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -201,15 +215,47 @@ protected:
     // The row a step dialog works on; empty while editing, without the right
     // (of the rights row), or when closedField holds 'Y' (closedMsg said).
     QString stepKey(int right, const QString &closedField, const QString &closedMsg);
+    // zt, zf and F_Tong of the document key as the server reads them now;
+    // false for no document (or a register), or when they cannot be read.
+    bool readState(const QString &key, QString &zt, QString &zf, QString &tong) const;
+    // One call of GateRecord through the server path, its answer as it came
+    // (the key worked on in docNo); a failure's cause kept for LastCause().
+    TSaveResult callGate(const QString &action, const QString &key, const QVariantMap &values, bool checkOnly,
+                         QString *note = nullptr);
     // An action the server checks first, the user confirms (ask), then the
     // server does; a refusal is said with icon. True when done.
     bool checkAskDo(const QString &action, QString &key, const QVariantMap &values, const QString &ask,
                     QMessageBox::Icon icon);
 
+    // ---- the shell's and the server path's hooks
+    int FunctionId() const override { return m_consts.FuncId; }
+    QString DocTable() const override { return {}; }   // the server knows the tables
+    QString DocKeyField() const override { return QString::fromUtf8(m_consts.KeyField); }
+    // The list; none to walk while editing.
+    TDataSet *BrowseDataSet() const override;
+    void ShowListedDoc() override;
+    // The state through the server (the kind's "State" statement), not the database.
+    void ReadDocState(QString &zt, QString &zf) const override;
+    void ApplyEditState() override;
+    bool ShowOwnDocStatus() override;
+    // The save, void and delete: one call of GateRecord each.
+    TSaveResult SendSave() override;
+    void DocSaved(const TSaveResult &result) override;
+    void ShowSaveAnswer(const TSaveResult &result) override;
+    bool VoidOrDeleteAllowed(bool voiding) override;
+    bool ConfirmVoidOrDelete(bool voiding) override;
+    TSaveResult SendVoidOrDelete() override;
+    void DocVoidedOrDeleted(const TSaveResult &result) override;
+    // The audit: one call of GateRecord, its refusal said here.
+    TSaveResult WriteAudit(bool audited) override;
+    // The prints are the members' own (the pass's paper form).
+    bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
+    void SetPickedValue(const QString &field, const QString &value) override { SetFieldText(field, value); }
+
     const TGateFormConsts &m_consts;
     QGridLayout *m_fieldGrid = nullptr;
     QHash<QString, QWidget *> m_fields;
-    QHash<int, QAction *> m_buttons;
+    TActionToolBar m_toolbar;   // ToolBar1 and its buttons
     QHash<QObject *, const TGateEnter *> m_enterSteps;
     QString m_userName, m_userCode;
     QString m_state;
@@ -217,9 +263,9 @@ protected:
     QString m_listStatement;
     QVariantMap m_listParams;
     int m_lastAudit = 0;              // 1 audited, 2 un-audited in this window
-    bool m_editing = false;
     bool m_adding = false;
-    bool m_shown = false;
+    bool m_voiding = false;           // the void or delete under way is a void
+    QString m_actionKey;              // the key a void or delete works on
 };
 
 namespace GateForms {

@@ -23,6 +23,7 @@
 
 #include "docwindow/headerform.h"
 #include "docwindow/serverdocwindow.h"
+#include "docwindow/serverfindform.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDialog>
@@ -146,35 +147,27 @@ QVariantMap CalculateLine(const TFacilityDocConsts &consts, const QVariantMap &l
 class TFacilityDocWindow;
 
 // The find dialog of a facility document (TH_SShe_GL_List, TH_ChF_GL_List,
-// TH_F_lr): refills the window's header list by state, period or the text of
-// one column, and the window follows the row chosen.
-class TFacilityFindForm : public QDialog {
+// TH_F_lr), a member of the server-path find family: refills the window's
+// header list by state, period or the text of one of the kind's search
+// columns, and the window follows the row chosen. Its window runs it with
+// exec().
+class TFacilityFindForm : public TServerFindForm {
     Q_OBJECT
 public:
     explicit TFacilityFindForm(TFacilityDocWindow *window);
 
-    enum TMode { Audited = 1, Unaudited = 2, Void = 3, All = 4, DateRange = 10, FieldSearch = 11 };
-
-    QDateEdit *DateTimePicker1 = nullptr;
-    QDateEdit *DateTimePicker2 = nullptr;
-    QPushButton *BitBtn3 = nullptr;          // "刷  新"
-    QComboBox *ComboBox1 = nullptr;          // "查询条件"
-    QLineEdit *Edit1 = nullptr;              // "内容"
-    QPushButton *BitBtn4 = nullptr;          // "刷  新 &R"
-    QPushButton *BitBtn1 = nullptr;          // "选 定 &X"
-    QPushButton *BitBtn2 = nullptr;          // "退 出 &Q"
+    // The family's controls under this dialog's names.
+    QPushButton *BitBtn3 = nullptr;          // "刷  新": BtnDate
+    QComboBox *ComboBox1 = nullptr;          // "查询条件": ComTitle6
+    QPushButton *BitBtn4 = nullptr;          // "刷  新 &R": BtnField
+    QPushButton *BitBtn1 = nullptr;          // "选 定 &X": BtnSelect
+    QPushButton *BitBtn2 = nullptr;          // "退 出 &Q": BtnQuit
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr, *RadioButton4 = nullptr;
-    TDBGridEh *DBGridEh1 = nullptr;
 
-    // Runs a mode; false when it ran nothing (refused, or the server failed).
-    bool RunMode(int mode);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool RunMode(int mode) override;
 
 private:
     QPointer<TFacilityDocWindow> m_window;
-    QStringList m_searchFields;
 };
 
 class TFacilityDocWindow : public TServerDocWindow {

@@ -1,6 +1,7 @@
 #include "purchasing/transfer/docsearchform.h"
 
 #include "core/gridtools.h"
+#include "docwindow/searchrow.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -48,19 +49,12 @@ TDocSearchForm::TDocSearchForm(TADOQuery *query, QString headerTable, QString op
     BtnDateRefresh = new QPushButton(dateButton, this);
     search->addWidget(BtnDateRefresh, 0, 4);
 
-    search->addWidget(new QLabel(u"查询条件"_s, this), 1, 0);
-    ComTitle6 = new QComboBox(this);
-    ComTitle6->setObjectName(u"ComTitle6"_s);
-    search->addWidget(ComTitle6, 1, 1);
-    ComField6 = new QComboBox(this);   // never shown: the field names behind the titles
-    ComField6->setObjectName(u"ComField6"_s);
-    ComField6->hide();
-    search->addWidget(new QLabel(u"内容"_s, this), 1, 2);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(u"Edit1"_s);
-    search->addWidget(Edit1, 1, 3);
-    BtnRefresh = new QPushButton(u"刷  新 &R"_s, this);
-    search->addWidget(BtnRefresh, 1, 4);
+    const TFieldSearchRow fieldRow =
+        AddFieldSearchRow(this, search, 1, u"ComTitle6"_s, u"ComField6"_s, QString(), u"刷  新 &R"_s);
+    ComTitle6 = fieldRow.Titles;
+    ComField6 = fieldRow.Fields;
+    Edit1 = fieldRow.Text;
+    BtnRefresh = fieldRow.Button;
     search->setColumnStretch(3, 1);
     layout->addLayout(search);
 

@@ -1,0 +1,30 @@
+#include "docwindow/searchrow.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+TFieldSearchRow AddFieldSearchRow(QWidget *parent, QGridLayout *grid, int row, const QString &titlesName,
+                                  const QString &fieldsName, const QString &buttonName, const QString &buttonText)
+{
+    TFieldSearchRow r;
+    r.Titles = new QComboBox(parent);
+    r.Titles->setObjectName(titlesName);
+    r.Fields = new QComboBox(parent);
+    r.Fields->setObjectName(fieldsName);
+    r.Fields->setVisible(false);
+    r.Text = new QLineEdit(parent);
+    r.Text->setObjectName(u"Edit1"_s);
+    r.Button = new QPushButton(buttonText, parent);
+    r.Button->setObjectName(buttonName);
+    grid->addWidget(new QLabel(u"查询条件"_s, parent), row, 0);
+    grid->addWidget(r.Titles, row, 1);
+    grid->addWidget(new QLabel(u"内容"_s, parent), row, 2);
+    grid->addWidget(r.Text, row, 3);
+    grid->addWidget(r.Button, row, 4);
+    return r;
+}
