@@ -26,7 +26,7 @@ const TServerFindConsts Full{.Radios = Radios, .Reused = true, .CountFooter = tr
                              .StatesBesideButtons = true, .GridMovesList = false};
 const TServerFindConsts FullOneBlank{.Radios = Radios, .Reused = true, .CountFooter = true, .Width = 620,
                                      .Height = 420, .Refresh = "刷 新", .StatesBesideButtons = true, .GridMovesList = false};
-const TServerFindConsts TextOnly{.Reused = true, .CountFooter = false, .Width = 620, .Height = 420,
+const TServerFindConsts TextOnly{.Radios = {}, .Reused = true, .CountFooter = false, .Width = 620, .Height = 420,
                                  .Refresh = "刷 新", .FieldStatement = "Quick", .TextOnly = true,
                                  .GridMovesList = false};
 

@@ -126,11 +126,6 @@ bool PickGoods(W &w, const QStringList &codes)
     return all;
 }
 
-QString count(const QString &sql)
-{
-    return fm_data->ADOMain.Scalar(sql).toString();
-}
-
 // What a layout leaves of each visible control of root: the controls cut
 // below what they need (a text wider than its box, a label or button smaller
 // than its least size, a control reaching out of its parent) and the grids
