@@ -63,6 +63,26 @@ QPixmap arrowPicture()
     return pm;
 }
 
+// A top-to-bottom gradient over whatever it fills.
+QBrush verticalGradient(const QColor &top, const QColor &bottom)
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    return QBrush(g);
+}
+
+// A widget's background in its palette (a style sheet would bring a style of
+// its own into the window, made as the window first shows).
+void fillBackground(QWidget *w, const QBrush &brush)
+{
+    QPalette p = w->palette();
+    p.setBrush(QPalette::Window, brush);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
 QString programFile(const QString &relative)
 {
     return Shell::ProgramDir() + relative;
@@ -518,7 +538,7 @@ void TFormMain3::FormShow()
     if (left)
         Image1->setPixmap(pm);
     else
-        Image1->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dbe6f7, stop:1 #a9c1e8);"));
+        fillBackground(Image1, verticalGradient(QColor(0xdb, 0xe6, 0xf7), QColor(0xa9, 0xc1, 0xe8)));
     for (QToolButton *b : std::as_const(m_sideButtons))
         b->setText(left ? QString() : b->property("label").toString());
     if (pm.load(programFile(QStringLiteral("Images/Main_Left00.bmp"))))
@@ -526,7 +546,7 @@ void TFormMain3::FormShow()
     if (pm.load(programFile(QStringLiteral("Images/Main_Left02.bmp"))))
         Image3->setPixmap(pm);
     else
-        Image3->setStyleSheet(QStringLiteral("background: #a9c1e8;"));
+        fillBackground(Image3, QColor(0xa9, 0xc1, 0xe8));
     // The tiles load their pictures as their panel comes to the front.
 }
 

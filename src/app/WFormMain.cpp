@@ -144,7 +144,7 @@ void TWFmmain::buildToolBar()
     sb->setAutoRaise(true);
     sb->setText(QStringLiteral("显示控制中心"));
     sb->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    sb->setStyleSheet(QStringLiteral("color: blue;"));
+    Shell::SetTextColour(sb, Qt::blue);
     connect(sb, &QToolButton::clicked, this, [this] { ShowControlCentre(this); });
     ToolBarMain->addWidget(sb);
 }

@@ -59,7 +59,7 @@ TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
     LabelV->setObjectName(QStringLiteral("LabelV"));
     LabelV->setGeometry(180, 30, 100, 16);
     LabelV->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelV->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Shell::SetTextColour(LabelV, Qt::white);   // over the picture, which shows through
 
     Label1 = new QLabel(QStringLiteral("用户名(Name)："), this);
     Label1->setGeometry(16, 68, 96, 20);
@@ -82,7 +82,7 @@ TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->hide();
-    Label3->setStyleSheet(QStringLiteral("color: blue;"));
+    Shell::SetTextColour(Label3, Qt::blue);
     Label3->setGeometry(16, 132, 252, 18);
 
     Button1 = new QPushButton(QStringLiteral("确  定 &O"), this);

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -127,6 +129,14 @@ QString LocalIP()
     }
     ::freeifaddrs(list);
     return found;
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette p = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(role, colour);
+    widget->setPalette(p);
 }
 
 bool OpenWithDesktop(QWidget *parent, const QString &pathOrUrl)

@@ -2,6 +2,7 @@
 // Services of the desktop around the program: the program's folder, message
 // boxes spoken the same way everywhere, and the workstation's identity.
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -43,6 +44,10 @@ bool HasMessageHook();
 // empty texts when they cannot be read.
 QString LocalComputerName();
 QString LocalIP();
+
+// A widget's text in a colour of its own, set in its palette (a style sheet
+// would bring a style of its own into the window, made as the window first shows).
+void SetTextColour(QWidget *widget, const QColor &colour);
 
 // Opens a document, folder or address with the desktop's default program.
 // Returns false (and says so to the user) when nothing could open it.
