@@ -9,7 +9,8 @@
 using namespace Qt::StringLiterals;
 
 TFieldSearchRow AddFieldSearchRow(QWidget *parent, QGridLayout *grid, int row, const QString &titlesName,
-                                  const QString &fieldsName, const QString &buttonName, const QString &buttonText)
+                                  const QString &fieldsName, const QString &buttonName, const QString &buttonText,
+                                  const QString &textLabel)
 {
     TFieldSearchRow r;
     r.Titles = new QComboBox(parent);
@@ -19,12 +20,16 @@ TFieldSearchRow AddFieldSearchRow(QWidget *parent, QGridLayout *grid, int row, c
     r.Fields->setVisible(false);
     r.Text = new QLineEdit(parent);
     r.Text->setObjectName(u"Edit1"_s);
-    r.Button = new QPushButton(buttonText, parent);
-    r.Button->setObjectName(buttonName);
+    if (!buttonText.isEmpty()) {
+        r.Button = new QPushButton(buttonText, parent);
+        r.Button->setObjectName(buttonName);
+    }
     grid->addWidget(new QLabel(u"查询条件"_s, parent), row, 0);
     grid->addWidget(r.Titles, row, 1);
-    grid->addWidget(new QLabel(u"内容"_s, parent), row, 2);
+    if (!textLabel.isEmpty())
+        grid->addWidget(new QLabel(textLabel, parent), row, 2);
     grid->addWidget(r.Text, row, 3);
-    grid->addWidget(r.Button, row, 4);
+    if (r.Button)
+        grid->addWidget(r.Button, row, 4);
     return r;
 }

@@ -19,6 +19,8 @@ struct TFieldSearchRow {
 
 // Makes the row's controls (in this order, which is their tab order) and lays
 // them out on row of grid, the text box in column 3; an empty name leaves a
-// control unnamed.
+// control unnamed, an empty buttonText makes no refresh button and an empty
+// textLabel no label before the text.
 TFieldSearchRow AddFieldSearchRow(QWidget *parent, QGridLayout *grid, int row, const QString &titlesName,
-                                  const QString &fieldsName, const QString &buttonName, const QString &buttonText);
+                                  const QString &fieldsName, const QString &buttonName, const QString &buttonText,
+                                  const QString &textLabel = QStringLiteral("内容"));

@@ -54,13 +54,21 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
 
     auto *layout = new QVBoxLayout(this);
     const QString refresh = QString::fromUtf8(m_consts.Refresh);
+    const bool dates = !m_consts.TextOnly && m_consts.DateRow;
 
-    // The state buttons: in a frame of their own, or in the row of "选 定"/"退 出".
+    // The date range: in the grid of the search rows, or in a row of its own
+    // that ends in the state buttons.
+    QHBoxLayout *dateRow = dates && m_consts.StatesBesideDates ? new QHBoxLayout : nullptr;
+
+    // The state buttons: in a frame of their own, in the row of the dates or
+    // in the row of "选 定"/"退 出".
     QWidget *states = nullptr;
     QHBoxLayout *stateRow = nullptr;
-    if (!m_consts.TextOnly) {
+    if (!m_consts.TextOnly && (dates || !m_consts.Radios.empty())) {
         if (m_consts.StatesBesideButtons) {
             stateRow = new QHBoxLayout;
+        } else if (dateRow) {
+            stateRow = dateRow;
         } else {
             states = new QGroupBox(this);
             stateRow = new QHBoxLayout(states);
@@ -73,29 +81,27 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         auto *b = new QRadioButton(QString::fromUtf8(r.Text), states ? states : this);
         b->setObjectName(u"RadioButton"_s + QString::number(m_radios.size() + 1));
         b->setProperty("mode", r.Mode);
-        stateRow->addWidget(b);
         group->addButton(b, r.Mode);
         m_radios << b;
     }
-    if (stateRow && m_consts.StatesPacked && !m_consts.StatesBesideButtons)
-        stateRow->addStretch();
     connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
 
     auto *rows = new QGridLayout;
     const TServerFindNames &names = m_consts.Names;
-    const int fieldRow = m_consts.TextOnly ? 0 : 1;
-    const TFieldSearchRow search =
-        AddFieldSearchRow(this, rows, fieldRow, QString::fromUtf8(names.FieldTitles), QString::fromUtf8(names.Fields),
-                          QString::fromUtf8(names.FieldButton), refresh + u" &R"_s);
+    const bool searchOnTop = m_consts.TextOnly || m_consts.SearchRowFirst || !dates || dateRow;
+    const TFieldSearchRow search = AddFieldSearchRow(
+        this, rows, searchOnTop ? 0 : 1, QString::fromUtf8(names.FieldTitles), QString::fromUtf8(names.Fields),
+        QString::fromUtf8(names.FieldButton), m_consts.SearchAsTyped ? QString() : refresh + u" &R"_s,
+        QString::fromUtf8(m_consts.TextLabel));
     ComTitle6 = search.Titles;
     ComField6 = search.Fields;
     Edit1 = search.Text;
     BtnField = search.Button;
-    BtnQuit = new QPushButton(u"退 出 &Q"_s, this);
+    BtnQuit = new QPushButton(QString::fromUtf8(m_consts.QuitCaption), this);
     BtnQuit->setObjectName(QString::fromUtf8(names.Quit));
-    if (m_consts.TextOnly) {
+    if (m_consts.TextOnly)
         rows->addWidget(BtnQuit, 0, 5);
-    } else {
+    if (dates) {
         auto date = [this](const QString &name) {
             auto *d = new QDateEdit(QDate::currentDate(), this);
             d->setObjectName(name);
@@ -104,31 +110,55 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
             d->setMinimumWidth(d->fontMetrics().horizontalAdvance(u"2026-12-31"_s) + 40);
             return d;
         };
-        rows->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
+        QLabel *label = *m_consts.DateLabel ? new QLabel(QString::fromUtf8(m_consts.DateLabel), this) : nullptr;
         DateTimePicker1 = date(u"DateTimePicker1"_s);
-        rows->addWidget(DateTimePicker1, 0, 1);
-        rows->addWidget(new QLabel(u"至"_s, this), 0, 2);
+        auto *to = new QLabel(u"至"_s, this);
         DateTimePicker2 = date(u"DateTimePicker2"_s);
-        rows->addWidget(DateTimePicker2, 0, 3);
         BtnDate = new QPushButton(refresh, this);
         BtnDate->setObjectName(QString::fromUtf8(names.DateButton));
-        rows->addWidget(BtnDate, 0, 4);
-        BtnSelect = new QPushButton(u"选 定 &X"_s, this);
+        if (dateRow) {
+            if (label)
+                dateRow->addWidget(label);
+            for (QWidget *w : std::initializer_list<QWidget *>{DateTimePicker1, to, DateTimePicker2, BtnDate})
+                dateRow->addWidget(w);
+        } else {
+            const int row = m_consts.SearchRowFirst ? 1 : 0;
+            if (label)
+                rows->addWidget(label, row, 0);
+            rows->addWidget(DateTimePicker1, row, 1);
+            rows->addWidget(to, row, 2);
+            rows->addWidget(DateTimePicker2, row, 3);
+            rows->addWidget(BtnDate, row, 4);
+        }
+    }
+    if (!m_consts.TextOnly) {
+        BtnSelect = new QPushButton(QString::fromUtf8(m_consts.SelectCaption), this);
         BtnSelect->setObjectName(QString::fromUtf8(names.Select));
+    }
+    if (stateRow && !m_consts.StatesBesideButtons) {
+        for (QRadioButton *b : m_radios)
+            stateRow->addWidget(b);
+        if (dateRow || m_consts.StatesPacked)
+            stateRow->addStretch();
     }
     if (m_consts.StretchText || m_consts.TextOnly || m_consts.StatesBesideButtons)
         rows->setColumnStretch(3, 1);
 
     if (states && m_consts.StatesFirst)
         layout->addWidget(states);
+    if (dateRow && !m_consts.SearchRowFirst)
+        layout->addLayout(dateRow);
     layout->addLayout(rows);
+    if (dateRow && m_consts.SearchRowFirst)
+        layout->addLayout(dateRow);
     if (states && !m_consts.StatesFirst)
         layout->addWidget(states);
 
-    QHBoxLayout *buttons = nullptr;
     if (stateRow && m_consts.StatesBesideButtons) {
-        buttons = stateRow;
-        layout->addLayout(buttons);
+        for (QRadioButton *b : m_radios)
+            stateRow->addWidget(b);
+        m_buttons = stateRow;
+        layout->addLayout(m_buttons);
     }
 
     DBGridEh1 = new TDBGridEh(this);
@@ -144,13 +174,13 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     connect(DBGridEh1, &QAbstractItemView::clicked, this, &TServerFindForm::LoadListed);
 
     if (BtnSelect) {
-        if (!buttons) {
-            buttons = new QHBoxLayout;
-            layout->addLayout(buttons);
+        if (!m_buttons) {
+            m_buttons = new QHBoxLayout;
+            layout->addLayout(m_buttons);
         }
-        buttons->addStretch();
-        buttons->addWidget(BtnSelect);
-        buttons->addWidget(BtnQuit);
+        m_buttons->addStretch();
+        m_buttons->addWidget(BtnSelect);
+        m_buttons->addWidget(BtnQuit);
     }
     for (QPushButton *b : {BtnDate, BtnField, BtnSelect, BtnQuit}) {
         if (!b)
@@ -160,24 +190,18 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     }
     if (BtnDate)
         connect(BtnDate, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
-    connect(BtnField, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
-    if (m_consts.Reused) {
-        if (BtnSelect) {
-            connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::hide);
-            connect(BtnSelect, &QPushButton::clicked, this, &QDialog::hide);
-        }
+    if (BtnField)
+        connect(BtnField, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
+    if (m_consts.SearchAsTyped)
+        connect(Edit1, &QLineEdit::textChanged, this, [this] { RunMode(FieldSearch); });
+    if (!m_consts.Reused || BtnSelect)
+        connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, [this] { SelectListed(); });
+    if (BtnSelect)
+        connect(BtnSelect, &QPushButton::clicked, this, [this] { SelectListed(); });
+    if (m_consts.Reused)
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::hide);
-    } else {
-        if (m_consts.SelectLoads) {
-            connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TServerFindForm::LoadListed);
-            if (BtnSelect)
-                connect(BtnSelect, &QPushButton::clicked, this, &TServerFindForm::LoadListed);
-        }
-        connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &QDialog::accept);
-        if (BtnSelect)
-            connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
+    else
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::reject);
-    }
 
     resize(m_consts.Width, m_consts.Height);
     if (m_consts.FixedSize)
@@ -248,7 +272,7 @@ QString TServerFindForm::Statement(int mode, QVariantMap &params) const
     case FieldSearch:
         name = QString::fromUtf8(m_consts.FieldStatement);
         params.insert(u"col"_s, ChosenField());
-        params.insert(u"t"_s, ServerFind::LikePattern(Edit1->text().trimmed()));
+        params.insert(QString::fromUtf8(m_consts.TextParam), ServerFind::LikePattern(Edit1->text().trimmed()));
         break;
     default: break;
     }
@@ -277,6 +301,17 @@ void TServerFindForm::LoadListed()
         m_loadListed();
 }
 
+void TServerFindForm::SelectListed()
+{
+    if (m_consts.Reused) {
+        hide();
+        return;
+    }
+    if (m_consts.SelectLoads)
+        LoadListed();
+    accept();
+}
+
 bool TServerFindForm::FieldChosen()
 {
     if (ComTitle6->currentIndex() < 0 || ComTitle6->currentText().trimmed().isEmpty()) {
@@ -288,10 +323,26 @@ bool TServerFindForm::FieldChosen()
 
 void TServerFindForm::keyPressEvent(QKeyEvent *event)
 {
-    // Enter in the text box only moves on to its button.
+    // Enter in the text box moves on to its button (and presses it, when the
+    // descriptor says so), or chooses when the search runs as typed; elsewhere
+    // it does nothing.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (Edit1->hasFocus())
-            BtnField->setFocus();
+        if (Edit1->hasFocus()) {
+            switch (m_consts.Enter) {
+            case TServerFindEnter::MovesOn:
+            case TServerFindEnter::Runs:
+                if (BtnField) {
+                    BtnField->setFocus();
+                    if (m_consts.Enter == TServerFindEnter::Runs)
+                        BtnField->click();
+                }
+                break;
+            case TServerFindEnter::Selects:
+                if (BtnSelect)
+                    BtnSelect->click();
+                break;
+            }
+        }
         event->accept();
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // TServerFindForm: what the find dialogs of the server-path document windows
 // share (the purchase order TW_F_C, the requisition TW_F_Q, the consumables'
-// TwdjYHP..F): the window's browse list (a client dataset of the application
+// TwdjYHP..F, the production and facility finds, the gate's pass search and
+// sample finds): the window's browse list (a client dataset of the application
 // server) refilled by state, by date range ("按时间段" ... "至", the whole last
 // day counts) or by the text of one column ("查询条件", "内容", searched as it
 // stands), with the count in the caption ("查找" + title + "(共N笔)"); a click
@@ -21,6 +22,7 @@
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -45,6 +47,13 @@ struct TServerFindNames {
     const char *Quit = "BitBtnExit";            // "退 出 &Q"
 };
 
+// What Enter in the text box does.
+enum class TServerFindEnter {
+    MovesOn,   // only moves on to the refresh button
+    Runs,      // moves on to the refresh button and runs the search
+    Selects,   // "选 定" (the search runs as the text is typed)
+};
+
 struct TServerFindConsts {
     const char *StatementPrefix = "";   // before each statement name: "PO" for the purchase order
     const char *AllStatement = "All";   // every document: "All"; the consumables' "Browse"
@@ -65,6 +74,16 @@ struct TServerFindConsts {
     bool RunByWindow = false;    // run with exec() by its window, which destroys it: neither released nor on top
     bool SelectLoads = false;    // "选 定" and a double click load the listed document before closing
     bool StatesPacked = false;   // the state buttons packed to the left of their frame
+    const char *TextParam = "t";         // the name the typed text's pattern is bound under
+    const char *TextLabel = "内容";      // the label before the text box ("" none)
+    const char *DateLabel = "按时间段";  // the label before the first date ("" none)
+    bool DateRow = true;                 // the date range and its refresh (not with TextOnly)
+    bool SearchRowFirst = false;         // the search row above the date row
+    bool StatesBesideDates = false;      // the state buttons at the end of the date row, no frame
+    bool SearchAsTyped = false;          // no refresh of the search row: it runs as the text changes
+    const char *SelectCaption = "选 定 &X";
+    const char *QuitCaption = "退 出 &Q";
+    TServerFindEnter Enter = TServerFindEnter::MovesOn;
 };
 
 class TServerFindForm : public QDialog {
@@ -113,9 +132,14 @@ protected:
     bool OpenList(const QString &statement, const QVariantMap &params);
     // Has the window load the listed document.
     void LoadListed();
+    // "选 定" and a double click on a row: hides a reused dialog; else loads the
+    // listed document (when the descriptor says so) and closes accepted.
+    virtual void SelectListed();
     // False, and the user is asked to choose, when no column is chosen.
     bool FieldChosen();
     TClientDataSet *List() const { return m_list; }
+    // The row of "选 定"/"退 出", for a member's own buttons.
+    QHBoxLayout *ButtonRow() const { return m_buttons; }
 
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -125,6 +149,7 @@ private:
     std::function<void()> m_loadListed;
     QString m_title;
     QVector<QRadioButton *> m_radios;
+    QHBoxLayout *m_buttons = nullptr;
 };
 
 namespace ServerFind {

@@ -4,9 +4,12 @@
 // - the step dialogs (TGateStepConsts): a few lines of a chosen row and one
 //   button that sends them to GateRecord as one action (a call's end time, a
 //   trip's return, a generator run's stop);
-// - the find dialogs (TGateFindConsts): a condition, a text, a read-only grid
-//   over a list and the choose/quit buttons (the pass panel's search, the
-//   sample notice and register finds, the notice select).
+// - the find dialogs (TGateFindConsts), members of the server-path find
+//   family: a condition, a text, a read-only grid over a list and the
+//   choose/quit buttons (the pass panel's search, the sample notice and
+//   register finds, the notice select).
+
+#include "docwindow/serverfindform.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -108,51 +111,47 @@ struct TGateFindColumn {
     int Width;
 };
 
+// A gate find: a member of the server-path find family over a gate window's
+// list (or a list of its own), searched by one of its own conditions.
 struct TGateFindConsts {
     const char *ObjectName;
     const char *Title;
+    const TServerFindConsts &Family;                // layout, buttons and statements
     std::span<const char *const> Conditions;        // the condition drop-down's items
     std::span<const char *const> ConditionFields;   // the column each condition looks in
     int Condition;                  // the condition chosen at open
-    const char *TextLabel;          // the label before the text ("" none)
     std::span<const TGateFindColumn> Columns;
-    const char *ChooseCaption;
-    const char *QuitCaption;
-    int Width, Height;
+    bool FirstRow;                  // a search makes the first row current (else the list keeps its row)
 };
 
-class TGateFindDialog : public QDialog {
+class TGateFindDialog : public TServerFindForm {
     Q_OBJECT
 public:
     QComboBox *ComboBox1 = nullptr;   // 查询条件
-    QLineEdit *Edit1 = nullptr;       // 内容
-    TDBGridEh *DBGridEh1 = nullptr;
+    TClientDataSet *List = nullptr;   // the list searched
+
+    // Runs a mode of the family: a state, the dates or the condition's text.
+    bool RunMode(int mode) override;
 
 protected:
-    TGateFindDialog(const TGateFindConsts &consts, QWidget *parent);
-    // The condition row: its label, the conditions, the text.
-    void buildConditionRow(QHBoxLayout *row);
-    // The read-only grid over list, with the consts' columns and extra ones.
-    void buildGrid(QVBoxLayout *v, TClientDataSet *list, std::span<const TGateFindColumn> extra = {});
-    // The button row: choose and quit after a stretch (and whatever the
-    // caller adds before finishButtons puts them in).
-    QHBoxLayout *buildButtons(QPushButton *&choose, QPushButton *&quit);
-    void finishButtons(QVBoxLayout *v, QHBoxLayout *buttons, QPushButton *choose, QPushButton *quit);
-    // The column of the condition chosen; empty (said) when none is.
-    QString conditionField();
+    // window: the window whose list is refilled (and shows the row chosen);
+    // list: the list searched (the window's, or one of the dialog's own).
+    TGateFindDialog(const TGateFindConsts &consts, TGateWindow *window, TClientDataSet *list, QWidget *parent);
+    // Refills the list with a statement (through the window, which keeps it for
+    // its refresh); false when the server failed (the user was told).
+    bool run(const QString &statement, const QVariantMap &params = {});
 
-    const TGateFindConsts &m_find;
+    TGateWindow *m_window;
+    bool m_firstRow;
 };
 
-// "查找": the supervisor's search of unreleased passes in the register's pass panel.
+// "查找": the supervisor's search of unreleased passes in the register's pass
+// panel, run as the text is typed.
 class TB_FXT_List : public TGateFindDialog {
     Q_OBJECT
 public:
     explicit TB_FXT_List(TGateWindow *panel);
-    bool Search(const QString &text);
-
-private:
-    TGateWindow *m_panel;
+    bool Search();
 };
 
 // The find dialogs of the notice and the register ("查找"), and the notice
@@ -162,10 +161,7 @@ class TE_F_YBT : public TGateFindDialog {
 public:
     // window: the list the dialog refills (notice or register); select: the select dialog over its own list.
     TE_F_YBT(TGateWindow *window, bool select, QWidget *parent = nullptr);
-    QDateEdit *DateTimePicker1 = nullptr;
-    QDateEdit *DateTimePicker2 = nullptr;
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr, *RadioButton4 = nullptr;
-    TClientDataSet *List = nullptr;
     QPushButton *BitBtn1 = nullptr;   // "选 定 &X"
     QPushButton *BitBtn2 = nullptr;   // "退 出 &Q"
     QPushButton *BitBtn5 = nullptr;   // "编  辑 &E" (select dialog)
@@ -177,9 +173,10 @@ public:
     QString Refusal() const;
     void Choose();
 
+protected:
+    void SelectListed() override { Choose(); }
+
 private:
-    bool run(const QString &statement, const QVariantMap &params = {});
-    TGateWindow *m_window;
     bool m_select;
 };
 

@@ -9,7 +9,6 @@
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
 #include "docwindow/servercall.h"
-#include "docwindow/serverfindform.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -80,11 +79,6 @@ QString CompanyName()
     } catch (const TDbError &) {
         return {};
     }
-}
-
-QString Contains(const QString &text)
-{
-    return ServerFind::LikePattern(text.trimmed());
 }
 
 TProvider *Provider(const QString &name)

@@ -279,8 +279,6 @@ inline const QString FailedText = QStringLiteral("数据处理不成功！");
 inline const QString Method = QStringLiteral("GateRecord");
 // The firm's name from the company profile (empty when there is none).
 QString CompanyName();
-// A LIKE pattern that finds text anywhere, its own % and _ taken literally.
-QString Contains(const QString &text);
 // A value as the windows show it, trimmed; numbers in the general format.
 QString TextOf(const QVariant &v);
 // The application server's provider of that name (none while not connected).
