@@ -447,6 +447,51 @@ private slots:
         }
     }
 
+    // The start reads the company and the name list ahead, on its database
+    // thread: the next dialog shows them, once; a later dialog reads its own.
+    void readAheadFactsShownOnce()
+    {
+        TTestProgram p;
+        seedUsers(p);
+        p.DataModule();
+        TMessageRecorder msgs;
+        SetLoginFacts({QStringLiteral("预读公司"), {QStringLiteral("MG900.预读")}});
+        ShowLoginDialog([&](TWFMlogin *dlg) {
+            QVERIFY(dlg->windowTitle().startsWith(QStringLiteral("预读公司 ")));
+            QCOMPARE(dlg->ComboBox1->count(), 1);
+            QCOMPARE(dlg->ComboBox1->itemText(0), QStringLiteral("MG900.预读"));
+            dlg->Button3Click();
+        });
+        ShowLoginDialog([&](TWFMlogin *dlg) {
+            QVERIFY(dlg->ComboBox1->findText(QStringLiteral("MG002.张三")) >= 0);
+            QVERIFY(dlg->ComboBox1->findText(QStringLiteral("MG900.预读")) < 0);
+            dlg->Button3Click();
+        });
+        QVERIFY(msgs.Messages().isEmpty());
+    }
+
+    // The name a login remembers is written only when it changes: a file
+    // that already says it is not written (nor flushed) again.
+    void rememberedNameWrittenOnlyWhenChanged()
+    {
+        TTestProgram p;
+        const QString ini = p.Dir() + QStringLiteral("ServerConfig.ini");
+        WriteServerConfig(QStringLiteral("MG002.张三"), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        WriteServerConfig(QStringLiteral("MG002.张三"), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+        QCOMPARE(QFileInfo(ini).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+        WriteServerConfig(QStringLiteral("MG003"), QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+        QVERIFY(QFileInfo(ini).lastModified() > old.addDays(1));
+        QString remembered;
+        ReadServerConfig(remembered, QStringLiteral("ConfigLogin"), QStringLiteral("LoginName"));
+        QCOMPARE(remembered, QStringLiteral("MG003"));
+    }
+
     void resetAndRemember()
     {
         TTestProgram p;

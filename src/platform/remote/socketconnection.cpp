@@ -50,7 +50,7 @@ int connectTo(const QString &host, int port, int timeoutMs, QString &why)
             continue;
         }
         int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
+        if (error == EINPROGRESS || error == EINTR) {   // an interrupted connect goes on by itself
             pollfd p{fd, POLLOUT, 0};
             int ready;
             do {
