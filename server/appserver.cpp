@@ -2,6 +2,7 @@
 
 #include "servercontext.h"
 #include "serversession.h"
+#include "platform/dataset/dialect.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -32,8 +33,20 @@ struct TAppServer::Private {
 
     mutable QMutex sessionsMutex;
     std::vector<std::unique_ptr<TServerSession>> sessions;
+    // The next client's session, made ahead with its database connection open
+    // (SQLite only: a PostgreSQL connection left waiting could be ended by the
+    // database server meanwhile).
+    std::unique_ptr<TServerSession> spare;
     bool closing = false;
     int served = 0;
+
+    void makeSpare()   // with sessionsMutex held
+    {
+        if (closing || spare || Dialect::IsPostgres(shared.databaseFile))
+            return;
+        spare = std::make_unique<TServerSession>(shared);
+        spare->start();
+    }
 
     void reapFinished()   // with sessionsMutex held
     {
@@ -55,10 +68,17 @@ struct TAppServer::Private {
             refused.abort();
             return;
         }
-        auto session = std::make_unique<TServerSession>(descriptor, shared);
-        session->start();
+        std::unique_ptr<TServerSession> session;
+        if (spare && spare->Serve(descriptor)) {
+            session = std::move(spare);
+        } else {
+            spare.reset();
+            session = std::make_unique<TServerSession>(descriptor, shared);
+            session->start();
+        }
         sessions.push_back(std::move(session));
         ++served;
+        makeSpare();
     }
 };
 
@@ -133,7 +153,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             }
         },
         Qt::BlockingQueuedConnection);
-    if (!ok) {
+    if (ok) {
+        QMutexLocker lock(&d->sessionsMutex);
+        d->makeSpare();
+    } else {
         d->thread.quit();
         d->thread.wait();
         delete d->listener;
@@ -176,6 +199,8 @@ void TAppServer::Close()
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = true;
         sessions.swap(d->sessions);
+        if (d->spare)
+            sessions.push_back(std::move(d->spare));
     }
     for (auto &s : sessions)
         s->Stop();

@@ -14,6 +14,7 @@
 
 #include <QAtomicInt>
 #include <algorithm>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 QAtomicInt g_sessionCounter;
@@ -191,10 +194,66 @@ TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared)
     m_sessionId = QString::number(g_sessionCounter.fetchAndAddRelaxed(1) + 1);
 }
 
+TServerSession::TServerSession(TServerShared &shared) : TServerSession(-1, shared) {}
+
 TServerSession::~TServerSession()
 {
     Stop();
     wait();
+}
+
+bool TServerSession::Serve(qintptr socketDescriptor)
+{
+    QMutexLocker lock(&m_clientMutex);
+    if (m_descriptor >= 0 || m_stop || isFinished())
+        return false;
+    m_descriptor = socketDescriptor;
+    m_clientArrived.wakeAll();
+    return true;
+}
+
+bool TServerSession::installGuard(TADOConnection &conn)
+{
+    try {
+        m_guard.Install(conn);
+        return true;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+namespace {
+// Which file a path names now: a file put in another's place reads as another.
+std::pair<dev_t, ino_t> fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+} // namespace
+
+bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded)
+{
+    {
+        QMutexLocker lock(&m_clientMutex);
+        if (m_descriptor >= 0)
+            return true;
+    }
+    const auto opened = fileIdentity(m_shared.databaseFile);
+    {
+        QMutexLocker lock(&m_clientMutex);
+        while (m_descriptor < 0 && !m_stop)
+            m_clientArrived.wait(&m_clientMutex);
+        if (m_descriptor < 0)
+            return false;
+    }
+    if (!guarded || fileIdentity(m_shared.databaseFile) != opened) {
+        m_guard.Remove();
+        conn.Close();
+        guarded = installGuard(conn);
+    }
+    return true;
 }
 
 void TServerSession::run()
@@ -206,16 +265,14 @@ void TServerSession::run()
     m_brackets = &brackets;
 
     QTcpSocket socket;
-    bool guarded = false;
     // Another client's bracket is waited for as long as a bracket may last.
     m_guard.busyTimeout = config.LockWaitMs();
-    try {
-        m_guard.Install(conn);
-        guarded = true;
-    } catch (const TDbError &) {
-    }
+    bool guarded = installGuard(conn);
+    const bool hasClient = waitForClient(conn, guarded);
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
-    if (guarded && socket.setSocketDescriptor(m_descriptor)) {
+    if (!hasClient) {
+        // Stopped before a client came: nothing to answer.
+    } else if (guarded && socket.setSocketDescriptor(m_descriptor)) {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // What the socket holds unread stays small: a client that is not read waits in TCP.
         socket.setReadBufferSize(256 * 1024);

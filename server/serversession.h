@@ -10,6 +10,9 @@
 #include "servercontext.h"
 
 #include <QByteArray>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
 #include <QThread>
 #include <memory>
 #include <QVariantMap>
@@ -25,7 +28,15 @@ class TServerSession : public QThread {
     Q_OBJECT
 public:
     TServerSession(qintptr socketDescriptor, TServerShared &shared);
+    // A session made ahead of its client: it opens its database connection at
+    // once and then waits for Serve(), so the next client's login does not wait
+    // for the open.
+    explicit TServerSession(TServerShared &shared);
     ~TServerSession() override;
+
+    // Gives a session made ahead its client (thread-safe); false when it already
+    // has one or has ended.
+    bool Serve(qintptr socketDescriptor);
 
     // Whether a user has logged in on this connection (thread-safe).
     bool LoggedIn() const { return m_loggedIn; }
@@ -35,6 +46,8 @@ public:
     {
         m_stop = true;
         quit();
+        QMutexLocker lock(&m_clientMutex);
+        m_clientArrived.wakeAll();
     }
 
 protected:
@@ -58,10 +71,17 @@ private:
     // console's account ([Database] ConsoleUser) when one is set.
     TADOConnection &consoleConnection();
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
+    // A session made ahead: waits for its client; false when stopped first.
+    // The connection is opened again when the database file was replaced
+    // meanwhile or could not be opened ahead.
+    bool waitForClient(TADOConnection &conn, bool &guarded);
+    bool installGuard(TADOConnection &conn);
     void releaseBracket();   // the user code's bracket is no longer this session's
     void logOut();           // the user's session no longer counts
 
-    qintptr m_descriptor;
+    qintptr m_descriptor;   // -1 while a session made ahead waits for its client
+    QMutex m_clientMutex;
+    QWaitCondition m_clientArrived;
     TServerShared &m_shared;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loggedIn{false};

@@ -112,7 +112,7 @@ bool TTile::LoadPicture()
 {
     m_tried = true;
     QPixmap pm;
-    m_loaded = !m_picture.isEmpty() && pm.load(programFile(m_picture));
+    m_loaded = !m_picture.isEmpty() && Shell::LoadPicture(programFile(m_picture), pm);
     setPixmap(m_loaded ? pm : drawnTile(m_label, width(), height()));
     return m_loaded;
 }
@@ -534,16 +534,16 @@ void TFormMain3::FormShow()
 {
     // Side-bar pictures; without them the buttons carry their labels.
     QPixmap pm;
-    const bool left = pm.load(programFile(QStringLiteral("Images/Main_Left01.bmp")));
+    const bool left = Shell::LoadPicture(programFile(QStringLiteral("Images/Main_Left01.bmp")), pm);
     if (left)
         Image1->setPixmap(pm);
     else
         fillBackground(Image1, verticalGradient(QColor(0xdb, 0xe6, 0xf7), QColor(0xa9, 0xc1, 0xe8)));
     for (QToolButton *b : std::as_const(m_sideButtons))
         b->setText(left ? QString() : b->property("label").toString());
-    if (pm.load(programFile(QStringLiteral("Images/Main_Left00.bmp"))))
+    if (Shell::LoadPicture(programFile(QStringLiteral("Images/Main_Left00.bmp")), pm))
         Image2->setPixmap(pm);
-    if (pm.load(programFile(QStringLiteral("Images/Main_Left02.bmp"))))
+    if (Shell::LoadPicture(programFile(QStringLiteral("Images/Main_Left02.bmp")), pm))
         Image3->setPixmap(pm);
     else
         fillBackground(Image3, QColor(0xa9, 0xc1, 0xe8));

@@ -3,7 +3,6 @@
 #include "core/loginstate.h"
 #include "platform/shell/shell.h"
 
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -15,7 +14,7 @@ QPixmap LoadProgramPicture(const QString &fileName, QSize fallbackSize)
 {
     QPixmap pm;
     const QString path = Shell::ProgramDir() + QStringLiteral("Images/") + fileName;
-    if (QFileInfo::exists(path) && pm.load(path))
+    if (Shell::LoadPicture(path, pm))
         return pm;
     pm = QPixmap(fallbackSize);
     QPainter p(&pm);

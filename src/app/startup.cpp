@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -174,6 +175,14 @@ int CheckProgram(QApplication &app)
 
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
 {
+    // The font database (fontconfig's configuration and caches, the list of
+    // faces) is read on a thread of its own while the splash shows and the
+    // main window is built: the first text the main window measures would
+    // otherwise wait for it here. Qt serialises the font database, so a font
+    // asked for meanwhile waits for the read to finish.
+    std::unique_ptr<QThread> fontScan(QThread::create([] { QFontDatabase::families(); }));
+    fontScan->start();
+
     InstallQtTranslations(app);
     // Chinese in every window in the Simplified Chinese face of the CJK font.
     QFont font = app.font();
@@ -215,6 +224,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     databaseCheck->wait();
     databaseCheck.reset();
+    fontScan->wait();
+    fontScan.reset();
     if (loginFacts)
         SetLoginFacts(*loginFacts);
     if (!reportDatabase(location, databaseFailure)) {

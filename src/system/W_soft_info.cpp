@@ -52,7 +52,7 @@ bool Tw_soft_i::FormShow()
     m_shown = true;
     LabelV->setText(AppVersion + QStringLiteral("单机版"));
     QPixmap picture;
-    if (!picture.load(PictureFile())) {
+    if (!Shell::LoadPicture(PictureFile(), picture)) {
         Shell::Message(this, QStringLiteral("无法加载图片文件：%1").arg(QDir::toNativeSeparators(PictureFile())),
                        QStringLiteral("系统提示"), QMessageBox::Critical);
         m_loaded = false;

@@ -27,6 +27,7 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -75,6 +76,7 @@ private slots:
     void statementTimeLimit();
     void bracketHeldTooLongIsRolledBack();
     void helloNamesTheDatabase();
+    void sessionMadeAheadFollowsTheFile();
 
     void bracketCommitAndRollback_data();
     void bracketCommitAndRollback();
@@ -1013,6 +1015,44 @@ void TestAppServer::helloNamesTheDatabase()
 {
     auto c = connect();
     QCOMPARE(c->ServerDatabase(), TestDb::Postgres() ? Dialect::Display(m_file) : QFileInfo(m_file).canonicalFilePath());
+}
+
+// The next client's session is made ahead with its connection open. A client
+// still reaches the database file as it is when it logs in: a file put in the
+// old one's place, or one that was missing when the session was made.
+void TestAppServer::sessionMadeAheadFollowsTheFile()
+{
+    if (TestDb::Postgres())
+        QSKIP("sessions are made ahead on SQLite only");
+    // (Without a write-ahead log, so the file alone is the database.)
+    m_server.reset();
+    m_db->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    restart(TServerConfig());
+    QVERIFY(connect()->LoggedIn());   // served by the session made as the server began to listen
+    QTest::qWait(100);                // the next one has opened the file meanwhile
+
+    const QString other = m_dir->filePath(QStringLiteral("other.db"));
+    m_db->Execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), other}});
+    {
+        TADOConnection conn(QStringLiteral("tst_appserver_other"), other);
+        conn.Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        conn.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('T04', '赵六', :h, 'N')"),
+                     {{QStringLiteral("h"), m_hash}});
+        conn.Close();
+    }
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_file).constData()) == 0);
+    auto c = connect(QStringLiteral("T04"), kPassword);
+    QVERIFY(c->LoggedIn());
+    c.reset();
+
+    // The file missing while the server starts, back before the client comes.
+    m_server.reset();
+    const QString away = m_dir->filePath(QStringLiteral("away.db"));
+    QVERIFY(QFile::rename(m_file, away));
+    restart(TServerConfig());
+    QTest::qWait(100);
+    QVERIFY(QFile::rename(away, m_file));
+    QVERIFY(connect()->LoggedIn());
 }
 
 // ------------------------------------------------------------ brackets

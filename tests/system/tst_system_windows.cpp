@@ -729,8 +729,23 @@ void TstSystemWindows::aboutBox()
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     QVERIFY(picture.save(Tw_soft_i::PictureFile(), "BMP"));
+    {
+        // A picture of another kind under the name still shows.
+        QImage png(30, 10, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        const QString bmp = Tw_soft_i::PictureFile();
+        QVERIFY(png.save(bmp + QStringLiteral(".png"), "PNG"));
+        QFile::rename(bmp, bmp + QStringLiteral(".saved"));
+        QVERIFY(QFile::rename(bmp + QStringLiteral(".png"), bmp));
+        Tw_soft_i other;
+        QVERIFY(other.FormShow());
+        QCOMPARE(other.Image1->pixmap().size(), QSize(30, 10));
+        QVERIFY(QFile::remove(bmp));
+        QVERIFY(QFile::rename(bmp + QStringLiteral(".saved"), bmp));
+    }
     Tw_soft_i w;
     QVERIFY(w.FormShow());
+    QCOMPARE(w.Image1->pixmap().size(), QSize(40, 20));
     QCOMPARE(w.LabelV->text(), QStringLiteral("V2.55单机版"));
     QVERIFY(boxes.Messages().isEmpty());
     QCOMPARE(LoginState().LoginDate, before.LoginDate);

@@ -4,8 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPalette>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -137,6 +140,25 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         p.setColor(role, colour);
     widget->setPalette(p);
+}
+
+bool LoadPicture(const QString &path, QPixmap &out)
+{
+    QImage image;
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!suffix.isEmpty()) {
+        QImageReader named(path, suffix);
+        named.setAutoDetectImageFormat(false);
+        named.read(&image);
+    }
+    if (image.isNull()) {
+        QImageReader any(path);
+        any.read(&image);
+    }
+    if (image.isNull())
+        return false;
+    out = QPixmap::fromImage(std::move(image));
+    return true;
 }
 
 bool OpenWithDesktop(QWidget *parent, const QString &pathOrUrl)

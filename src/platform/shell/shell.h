@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QPixmap;
+
 class QWidget;
 
 namespace Shell {
@@ -48,6 +50,12 @@ QString LocalIP();
 // A widget's text in a colour of its own, set in its palette (a style sheet
 // would bring a style of its own into the window, made as the window first shows).
 void SetTextColour(QWidget *widget, const QColor &colour);
+
+// Reads a picture file into out; false (out as it was) when it cannot be read.
+// The kind its suffix names is read at once, without asking every image
+// plugin to look at the file; a picture of another kind under that name is
+// still read.
+bool LoadPicture(const QString &path, QPixmap &out);
 
 // Opens a document, folder or address with the desktop's default program.
 // Returns false (and says so to the user) when nothing could open it.
