@@ -7,10 +7,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <sys/stat.h>
+#include <utility>
 
 namespace Settings {
 
@@ -86,13 +89,16 @@ bool MenuShows(const QString &itemName)
     // once, and again only when the file changes.
     static QMutex mutex;
     static QString file;
-    static QDateTime stamp;
+    static std::pair<qint64, qint64> stamp{-1, -1};   // the change time in nanoseconds
     static qint64 size = -2;
     static QSet<QString> shown;   // lower case; "showhidden" shows every item
     const QString path = Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
-    const QFileInfo fi(path);
-    const QDateTime t = fi.exists() ? fi.lastModified() : QDateTime();
-    const qint64 n = fi.exists() ? fi.size() : -1;
+    // (A plain stat: the file's time as a local date would cost more than the rest.)
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    const std::pair<qint64, qint64> t = exists ? std::pair<qint64, qint64>{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}
+                                               : std::pair<qint64, qint64>{-1, -1};
+    const qint64 n = exists ? qint64(st.st_size) : -1;
     QMutexLocker lock(&mutex);
     if (path != file || t != stamp || n != size) {
         file = path;

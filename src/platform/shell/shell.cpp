@@ -144,8 +144,11 @@ void SetTextColour(QWidget *widget, const QColor &colour)
 
 bool LoadPicture(const QString &path, QPixmap &out)
 {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return false;
     QImage image;
-    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    const QByteArray suffix = file.suffix().toLower().toLatin1();
     if (!suffix.isEmpty()) {
         QImageReader named(path, suffix);
         named.setAutoDetectImageFormat(false);
