@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -119,7 +120,7 @@ void THeaderForm::Place(int r, int c, const QString &caption, bool required, QWi
 
 void THeaderForm::Place(int r, int c, QWidget *label, QWidget *field, int span)
 {
-    m_grid->addWidget(label, r, c);
+    m_grid->addWidget(label, r, c, m_style.labelCellAlignment);
     if (span == 1)
         m_grid->addWidget(field, r, c + 1);
     else
@@ -201,8 +202,10 @@ std::optional<QString> THeaderForm::Text(const QString &field) const
         return e->text();
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
     if (auto *b = qobject_cast<QCheckBox *>(w))
-        return b->isChecked() ? u"T"_s : u"F"_s;
+        return b->isChecked() ? m_style.flagTrue : m_style.flagFalse;
     if (auto *d = qobject_cast<QDateEdit *>(w))
         return d->date() == d->minimumDate() ? QString() : DateText(d->date());
     if (auto *t = qobject_cast<QDateTimeEdit *>(w))
@@ -222,8 +225,10 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         e->setText(ValueText(value));
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         c->setCurrentText(ValueText(value));
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m->setPlainText(ValueText(value));
     } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
-        b->setChecked(ValueText(value).trimmed() == u"T"_s);
+        b->setChecked(ValueText(value).trimmed().compare(m_style.flagTrue, m_style.flagCase) == 0);
     } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
         const QDate day = DateOf(value);
         d->setDate(day.isValid() ? day : d->minimumDate());
@@ -244,7 +249,8 @@ void THeaderForm::Clear()
     for (const TEntry &entry : std::as_const(m_fields)) {
         if (!entry.written)
             continue;
-        if (auto *e = qobject_cast<QLineEdit *>(entry.control))
+        auto *e = qobject_cast<QLineEdit *>(entry.control);
+        if (e && !m_style.clearByValue)
             e->clear();
         else
             SetValue(entry.field, QString());

@@ -2,9 +2,9 @@
 // THeaderForm: the header panel of a document window. It lays out labelled
 // fields in a grid (a required field's label carries a red "*"), makes the
 // "..." pick buttons and the pairs of a name box with its button, and keeps
-// the header controls by field name: line edits, date boxes, date-and-time
-// boxes, combo boxes and flag boxes ("T" when ticked, "F" when not), read,
-// written and cleared by name. It owns nothing but the names; the controls
+// the header controls by field name: line edits, memo boxes (QPlainTextEdit),
+// date boxes, date-and-time boxes, combo boxes and flag boxes ("T" when ticked,
+// "F" when not, or the style's own words), read, written and cleared by name. It owns nothing but the names; the controls
 // belong to the panel as usual.
 //
 // Values become text as the windows show them: numbers with up to 15
@@ -35,11 +35,21 @@ public:
         QString editPrefix = QStringLiteral("DBEdit_");                 // a line edit's name before its field
         QString requiredMark = QStringLiteral(" <font color=red>*</font>");
         Qt::Alignment labelAlignment = {};                             // none: the label's own
+        Qt::Alignment labelCellAlignment = {};   // where Place puts a label in its cell; none: filling it
         int horizontalSpacing = 6;
         bool moments = false;                 // dates and date-times as their ISO-like text
         QDate noDate = QDate(1900, 1, 1);     // a new date box's "no date" (its minimum)
         QString dateFormat;                   // how a date is read and written; empty: ISO
         bool startEmpty = false;              // a new date box starts at "no date"
+        // A flag box reads flagTrue when ticked, flagFalse when not; a value
+        // ticks it when, trimmed, it matches flagTrue under flagCase.
+        QString flagTrue = QStringLiteral("T");
+        QString flagFalse = QStringLiteral("F");
+        Qt::CaseSensitivity flagCase = Qt::CaseSensitive;
+        // Clear() writes an empty text into line edits as SetValue does (their
+        // undo history goes with the old text) instead of clearing them as a
+        // delete key would.
+        bool clearByValue = false;
 
         // The usual style with line edits named prefix + field.
         static TStyle Prefixed(const QString &prefix)

@@ -8,13 +8,18 @@
 
 #include "core/reportbridge.h"
 #include "docwindow/docwindowshell.h"
+#include "docwindow/headerform.h"
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "testsupport.h"
 
 #include <QFileInfo>
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -238,6 +243,94 @@ private slots:
             QCOMPARE(w.SpeedButton15->text(), u"刷新 &R"_s);
         QCOMPARE(w.ShenHeYes->text(), u"审  核 &Y"_s);
         QCOMPARE(w.NPrD->text(), u"&D 打印报表设计"_s);
+    }
+
+    // The header form's controls written, read and cleared by field: flag
+    // boxes under the usual "T"/"F" and under "True"/"False" matched in any
+    // case, and memo boxes.
+    void headerFormValues_data()
+    {
+        QTest::addColumn<QString>("control");   // "flag" or "memo"
+        QTest::addColumn<bool>("words");        // flags as "True"/"False"
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("cleared");
+        QTest::newRow("T ticks") << u"flag"_s << false << u"T"_s << u"T"_s << u"F"_s;
+        QTest::newRow("T trimmed ticks") << u"flag"_s << false << u" T "_s << u"T"_s << u"F"_s;
+        QTest::newRow("F") << u"flag"_s << false << u"F"_s << u"F"_s << u"F"_s;
+        QTest::newRow("t is no T") << u"flag"_s << false << u"t"_s << u"F"_s << u"F"_s;
+        QTest::newRow("True is no T") << u"flag"_s << false << u"True"_s << u"F"_s << u"F"_s;
+        QTest::newRow("empty, T style") << u"flag"_s << false << QString() << u"F"_s << u"F"_s;
+        QTest::newRow("True ticks") << u"flag"_s << true << u"True"_s << u"True"_s << u"False"_s;
+        QTest::newRow("true in any case, trimmed") << u"flag"_s << true << u" TRUE "_s << u"True"_s << u"False"_s;
+        QTest::newRow("False") << u"flag"_s << true << u"False"_s << u"False"_s << u"False"_s;
+        QTest::newRow("T is no True") << u"flag"_s << true << u"T"_s << u"False"_s << u"False"_s;
+        QTest::newRow("empty, True style") << u"flag"_s << true << QString() << u"False"_s << u"False"_s;
+        QTest::newRow("memo lines") << u"memo"_s << false << u"第一行\n 第二行 "_s << u"第一行\n 第二行 "_s << QString();
+        QTest::newRow("memo empty") << u"memo"_s << true << QString() << QString() << QString();
+    }
+
+    void headerFormValues()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, words);
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QFETCH(QString, cleared);
+        THeaderForm::TStyle style;
+        if (words) {
+            style.flagTrue = u"True"_s;
+            style.flagFalse = u"False"_s;
+            style.flagCase = Qt::CaseInsensitive;
+        }
+        THeaderForm form(style);
+        QWidget panel;
+        form.Build(&panel);
+        QWidget *w = control == u"flag"_s ? static_cast<QWidget *>(new QCheckBox(&panel))
+                                          : static_cast<QWidget *>(new QPlainTextEdit(&panel));
+        form.Register(u"Field"_s, w);
+        QVERIFY(form.SetValue(u"field"_s, written));
+        QCOMPARE(form.Text(u"FIELD"_s), std::optional<QString>(read));
+        if (auto *b = qobject_cast<QCheckBox *>(w))
+            QCOMPARE(b->isChecked(), read == style.flagTrue);
+        else
+            QCOMPARE(static_cast<QPlainTextEdit *>(w)->toPlainText(), read);
+        // What the user ticks or types is read the same way.
+        if (auto *b = qobject_cast<QCheckBox *>(w)) {
+            b->setChecked(true);
+            QCOMPARE(form.Text(u"Field"_s), std::optional<QString>(style.flagTrue));
+        }
+        form.Clear();
+        QCOMPARE(form.Text(u"Field"_s), std::optional<QString>(cleared));
+    }
+
+    // Labels placed as the style says, and line edits cleared as typed (undo
+    // brings the text back) or afresh.
+    void headerFormPlaceAndClear()
+    {
+        for (const bool gateWay : {false, true}) {
+            THeaderForm::TStyle style;
+            if (gateWay) {
+                style.labelCellAlignment = Qt::AlignRight | Qt::AlignVCenter;
+                style.clearByValue = true;
+            }
+            THeaderForm form(style);
+            QWidget panel;
+            form.Build(&panel);
+            auto *e = new QLineEdit(&panel);
+            form.Register(u"Name"_s, e);
+            QLabel *label = form.Label(u"名称"_s);
+            form.Place(0, 0, label, e);
+            QGridLayout *grid = form.Grid();
+            QCOMPARE(grid->itemAtPosition(0, 0)->widget(), label);
+            QCOMPARE(grid->itemAtPosition(0, 0)->alignment(), style.labelCellAlignment);
+            QCOMPARE(grid->itemAtPosition(0, 1)->widget(), e);
+            QVERIFY(form.SetValue(u"Name"_s, u"老张"_s));
+            QVERIFY(!e->isUndoAvailable());
+            form.Clear();
+            QCOMPARE(form.Text(u"Name"_s), std::optional<QString>(QString()));
+            QCOMPARE(e->isUndoAvailable(), !gateWay);
+        }
     }
 
     // Browse: the document buttons; edit: save, cancel and the line buttons.

@@ -56,6 +56,20 @@ public:
     }
 };
 
+// The field panel's ways: flags read "True"/"False" (a stored flag ticks its
+// box when it says "true" in any case), labels sit right in their cells, and a
+// new record's fields are emptied afresh, with no undo back to the last one.
+THeaderForm::TStyle fieldStyle()
+{
+    THeaderForm::TStyle s;
+    s.labelCellAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    s.flagTrue = u"True"_s;
+    s.flagFalse = u"False"_s;
+    s.flagCase = Qt::CaseInsensitive;
+    s.clearByValue = true;
+    return s;
+}
+
 QString valueText(const QVariant &v)
 {
     if (v.isNull())
@@ -124,7 +138,8 @@ void OpenGated(QWidget *from, int funcId, const QString &className)
 
 using namespace GateForms;
 
-TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServerDocWindow(parent), m_consts(consts)
+TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
+    : TServerDocWindow(parent), m_consts(consts), m_header(fieldStyle())
 {
     // The registers have no numbered documents nor state box; the audit is
     // logged by the server method itself.
@@ -145,7 +160,9 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServ
     Panel4 = new QFrame(this);
     Panel4->setObjectName(u"Panel4"_s);
     Panel4->setFrameShape(QFrame::StyledPanel);
-    m_fieldGrid = new QGridLayout(Panel4);
+    // The grid keeps the layout's own margins and spacing.
+    m_header.Adopt(Panel4, new QGridLayout(Panel4));
+    QGridLayout *grid = m_header.Grid();
     int slot = 0;
     const int perRow = qMax(1, consts.FieldColumns);
     for (const TGateField &f : consts.Fields) {
@@ -180,36 +197,33 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent) : TServ
         }
         }
         w->setObjectName(u"DB"_s + name);
-        m_fields.insert(name.toLower(), w);
+        m_header.Register(name, w);
         if (f.Kind == TGateFieldKind::Hidden) {
             w->hide();
             continue;
         }
         const int row = slot / perRow, col = (slot % perRow) * 2;
         if (f.Kind == TGateFieldKind::Check) {
-            m_fieldGrid->addWidget(w, row, col + 1);
+            grid->addWidget(w, row, col + 1);   // the box carries its caption
         } else {
-            auto *label = new QLabel(L(f.Caption), Panel4);
+            QLabel *label = m_header.Label(L(f.Caption));
             label->setBuddy(w);
-            m_fieldGrid->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
-            m_fieldGrid->addWidget(w, row, col + 1);
+            m_header.Place(row, col, label, w);
         }
         ++slot;
         if (f.Kind == TGateFieldKind::Memo && slot % perRow != 0)
             slot += perRow - slot % perRow;   // a memo ends its row
     }
     for (int c = 0; c < perRow; ++c)
-        m_fieldGrid->setColumnStretch(c * 2 + 1, 1);
-    m_fieldGrid->setRowStretch((slot + perRow - 1) / perRow + 1, 1);   // the fields keep together at the top
+        grid->setColumnStretch(c * 2 + 1, 1);
+    grid->setRowStretch((slot + perRow - 1) / perRow + 1, 1);   // the fields keep together at the top
     if (consts.Document) {
-        auto *label = new QLabel(u"状态"_s, Panel4);
+        QLabel *label = m_header.Label(u"状态"_s);
         DBEdit10 = new QLineEdit(this);
         DBEdit10->setObjectName(u"DBEdit10"_s);
         DBEdit10->setReadOnly(true);
         DBEdit10->setFocusPolicy(Qt::NoFocus);
-        const int row = (slot + perRow - 1) / perRow;
-        m_fieldGrid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
-        m_fieldGrid->addWidget(DBEdit10, row, 1);
+        m_header.Place((slot + perRow - 1) / perRow, 0, label, DBEdit10);
     }
     v->addWidget(Panel4);
 
@@ -333,34 +347,11 @@ bool TGateWindow::Supervisor() const
 
 QAction *TGateWindow::Button(int act) const { return m_toolbar.Button(act); }
 
-QWidget *TGateWindow::FieldWidget(const QString &field) const { return m_fields.value(field.toLower()); }
+QWidget *TGateWindow::FieldWidget(const QString &field) const { return m_header.Control(field); }
 
-QString TGateWindow::FieldText(const QString &field) const
-{
-    QWidget *w = FieldWidget(field);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        return m->toPlainText();
-    if (auto *b = qobject_cast<QCheckBox *>(w))
-        return b->isChecked() ? u"True"_s : u"False"_s;
-    return {};
-}
+QString TGateWindow::FieldText(const QString &field) const { return m_header.Text(field).value_or(QString()); }
 
-void TGateWindow::SetFieldText(const QString &field, const QString &text)
-{
-    QWidget *w = FieldWidget(field);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setEditText(text);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        m->setPlainText(text);
-    else if (auto *b = qobject_cast<QCheckBox *>(w))
-        b->setChecked(text.trimmed().compare(u"True"_s, Qt::CaseInsensitive) == 0);
-}
+void TGateWindow::SetFieldText(const QString &field, const QString &text) { m_header.SetValue(field, text); }
 
 QString TGateWindow::CurrentKey() const
 {
@@ -533,12 +524,6 @@ void TGateWindow::fillDrop(QComboBox *box, const char *statement)
         box->addItem(valueText(d.Value(r, 0)));
 }
 
-void TGateWindow::clearFields()
-{
-    for (const TGateField &f : m_consts.Fields)
-        SetFieldText(L(f.Field), QString());
-}
-
 void TGateWindow::setDefaults()
 {
     for (const TGateField &f : m_consts.Fields) {
@@ -698,7 +683,7 @@ void TGateWindow::Add()
     if (m_editing || refused(0))
         return;
     m_adding = true;
-    clearFields();
+    m_header.Clear();
     setDefaults();
     if (m_consts.Document)
         SetFieldText(L(m_consts.KeyField), AutoNumberText);   // drawn when the record is saved

@@ -15,11 +15,14 @@
 // It is a server-path document window (TServerDocWindow): the edit state, the
 // close guard, previous and next over its list, the save, void, delete and
 // audit flows and the server call are the layer's. Its own are the toolbar of
-// descriptor buttons (ToolBar1, Act), the field panel, the state box that
-// also says "已放行", and the wording of its answers. The registers run in the
+// descriptor buttons (ToolBar1, Act), the field panel (laid out from the
+// descriptor; its labels and fields kept, read and written by the shared
+// header form, flags as "True"/"False"), the state box that also says
+// "已放行", and the wording of its answers. The registers run in the
 // layer's register mode.
 
 #include "docwindow/actiontoolbar.h"
+#include "docwindow/headerform.h"
 #include "docwindow/serverdocwindow.h"
 
 #include <QHash>
@@ -32,7 +35,6 @@
 class QAction;
 class QComboBox;
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -204,7 +206,6 @@ protected:
     bool refused(int right);          // the action's right of the rights row, read now
     bool refusedFor(int funcId, int right);
     QVariantMap formValues() const;
-    void clearFields();
     void setDefaults();
     void fillDrop(QComboBox *box, const char *statement);
     // Reads the list again and shows the row of key (or its neighbour when it left the list).
@@ -253,8 +254,7 @@ protected:
     void SetPickedValue(const QString &field, const QString &value) override { SetFieldText(field, value); }
 
     const TGateFormConsts &m_consts;
-    QGridLayout *m_fieldGrid = nullptr;
-    QHash<QString, QWidget *> m_fields;
+    THeaderForm m_header;       // the field panel: its labels and its fields by name
     TActionToolBar m_toolbar;   // ToolBar1 and its buttons
     QHash<QObject *, const TGateEnter *> m_enterSteps;
     QString m_userName, m_userCode;
