@@ -4,8 +4,8 @@
 // "..." pick buttons and the pairs of a name box with its button, and keeps
 // the header controls by field name: line edits, memo boxes (QPlainTextEdit),
 // date boxes, date-and-time boxes, combo boxes and flag boxes ("T" when ticked,
-// "F" when not, or the style's own words), read, written and cleared by name. It owns nothing but the names; the controls
-// belong to the panel as usual.
+// "F" when not, or the style's own words), read, written and cleared by name.
+// It owns nothing but the names; the controls belong to the panel as usual.
 //
 // Values become text as the windows show them: numbers with up to 15
 // significant digits, everything else as the value's own text (with Moments,
