@@ -37,11 +37,7 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("WFmmain"));
     setMinimumSize(880, 619);
-    QFont f;
-    // Chinese in the Simplified Chinese face of the CJK font, not whichever face the system falls back to.
-    f.setFamilies(QStringList{QStringLiteral("Arial")} + Report::PrintFontFamilies());
-    f.setPointSize(9);
-    setFont(f);
+    setFont(MainFont());
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -61,6 +57,15 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
         WFmmain = this;
     if (!FormHost())
         SetFormHost(this);
+}
+
+QFont TWFmmain::MainFont()
+{
+    QFont f;
+    // Chinese in the Simplified Chinese face of the CJK font, not whichever face the system falls back to.
+    f.setFamilies(QStringList{QStringLiteral("Arial")} + Report::PrintFontFamilies());
+    f.setPointSize(9);
+    return f;
 }
 
 TWFmmain::~TWFmmain()

@@ -4,6 +4,7 @@
 // It is the host of the window-opening routines (core/formregistry.h); its menu
 // is built from the menu table (app/menuregistry.h).
 
+#include <QFont>
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
@@ -21,6 +22,10 @@ class TWFmmain : public QMainWindow, public TFormHost {
 public:
     explicit TWFmmain(QWidget *parent = nullptr);
     ~TWFmmain() override;
+
+    // The main window's font: Arial 9, Chinese in the Simplified Chinese face
+    // of the CJK font.
+    static QFont MainFont();
 
     QMdiArea *MdiArea = nullptr;
     QMenuBar *MainMenuMain = nullptr;

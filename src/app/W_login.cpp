@@ -1,6 +1,7 @@
 #include "app/W_login.h"
 #include "core/settings.h"
 
+#include "app/WFormMain.h"
 #include "app/dengluhuamian.h"
 #include "core/datamodule.h"
 #include "core/logincheck.h"
@@ -51,6 +52,9 @@ TWFMlogin::TWFMlogin(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("WFMlogin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(284, 216);
+    // The main window's font: its faces and their first text layout are made
+    // once for both windows.
+    setFont(TWFmmain::MainFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
