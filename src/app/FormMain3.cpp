@@ -5,6 +5,7 @@
 #include "platform/shell/shell.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -238,13 +239,23 @@ void TFormMain3::addArrow(QFrame *panel, const TTile *above, bool visible)
     arrow->setVisible(visible);
 }
 
-QMenu *TFormMain3::addPopup(const char *name, const QList<QPair<QString, QString>> &items, const QStringList &hidden)
+void TFormMain3::addPopup(const char *name, const QList<QPair<QString, QString>> &items, const QStringList &hidden)
 {
+    m_popupItems.insert(QString::fromLatin1(name), TPopupItems{items, hidden});
+}
+
+QMenu *TFormMain3::Popup(const QString &name)
+{
+    if (QMenu *made = m_popups.value(name))
+        return made;
+    const auto spec = m_popupItems.constFind(name);
+    if (spec == m_popupItems.constEnd())
+        return nullptr;
     auto *menu = new QMenu(this);
-    menu->setObjectName(QString::fromLatin1(name));
-    for (const auto &item : items) {
+    menu->setObjectName(name);
+    for (const auto &item : spec->items) {
         QAction *a = menu->addAction(item.first);
-        a->setVisible(!hidden.contains(item.first));
+        a->setVisible(!spec->hidden.contains(item.first));
         const QString target = item.second;
         if (target.isEmpty()) {
             // an item without function: shown disabled, never silent
@@ -252,11 +263,22 @@ QMenu *TFormMain3::addPopup(const char *name, const QList<QPair<QString, QString
             continue;
         }
         a->setData(target);
+        a->setEnabled(!WFmmain || !WFmmain->Menu || MenuItemUsable(target));
         connect(a, &QAction::triggered, this, [this, target] { ClickItem(target); });
     }
     connect(menu, &QMenu::aboutToShow, this, &TFormMain3::RefreshAvailability);
-    m_popups.insert(menu->objectName(), menu);
+    m_popups.insert(name, menu);
     return menu;
+}
+
+bool TFormMain3::popupCanAct(const QString &name) const
+{
+    const auto spec = m_popupItems.constFind(name);
+    if (spec == m_popupItems.constEnd())
+        return false;
+    return std::any_of(spec->items.cbegin(), spec->items.cend(), [&](const QPair<QString, QString> &item) {
+        return !spec->hidden.contains(item.first) && !item.second.isEmpty() && MenuItemUsable(item.second);
+    });
 }
 
 void TFormMain3::RefreshAvailability()
@@ -271,14 +293,10 @@ void TFormMain3::RefreshAvailability()
     for (TTile *tile : std::as_const(m_tiles)) {
         const QString item = tile->property("menuItem").toString();
         const QString popup = tile->property("popup").toString();
-        if (!item.isEmpty()) {
+        if (!item.isEmpty())
             tile->setEnabled(MenuItemUsable(item));
-        } else if (QMenu *m = Popup(popup)) {
-            bool any = false;
-            for (QAction *a : m->actions())
-                any = any || (a->isVisible() && a->isEnabled() && !a->isSeparator());
-            tile->setEnabled(any);
-        }
+        else if (m_popupItems.contains(popup))
+            tile->setEnabled(popupCanAct(popup));
     }
 }
 
@@ -355,7 +373,7 @@ void TFormMain3::buildPanels()
              {QStringLiteral("&B 次品\\废品单统计表")});
     for (const char *name : {"PopupMenu8", "PopupMenu9"}) {
         const bool lend = QLatin1String(name) == QLatin1String("PopupMenu8");
-        QMenu *m = addPopup(name,
+        addPopup(name,
                             L{{lend ? QStringLiteral("&A 借出单明细表") : QStringLiteral("&A 还入单明细表"),
                                lend ? QStringLiteral("ZuvoH0601") : QStringLiteral("ZuvoH0602")},
                               {QStringLiteral("&B 借出\\还入单汇总表"), QStringLiteral("ZuvoH0604")},
@@ -363,9 +381,6 @@ void TFormMain3::buildPanels()
                               {QStringLiteral("借\\还统计表"), QString()}},
                             {QStringLiteral("&B 借出\\还入单汇总表"), QStringLiteral("借\\还单明细表"),
                              QStringLiteral("借\\还统计表")});
-        const auto acts = m->actions();
-        acts[2]->setEnabled(false);
-        acts[3]->setEnabled(false);
     }
     addPopup("PopupMenu5", L{{QStringLiteral("&A 领料单明细表"), QStringLiteral("ZuvoH0301")},
                              {QStringLiteral("&B 物料领用统计表"), QStringLiteral("ZuvoH0303")},

@@ -71,7 +71,8 @@ public:
     // Side-bar buttons, tiles and pop-up menus, by their names.
     QToolButton *SideButton(const QString &name) const { return m_sideButtons.value(name); }
     TTile *Tile(const QString &name) const { return m_tiles.value(name); }
-    QMenu *Popup(const QString &name) const { return m_popups.value(name); }
+    // A tile's pop-up menu, made at its first use; null when there is no such menu.
+    QMenu *Popup(const QString &name);
     // Where a tile's pop-up opens: the screen point of its left edge at its bottom.
     QPoint PopupPosition(const QString &tileName) const;
 
@@ -101,7 +102,14 @@ private:
     TTile *addTile(QFrame *panel, const char *name, int left, int top, const char *picture, const char *label,
                    bool visible = true);
     void addArrow(QFrame *panel, const TTile *above, bool visible = true);
-    QMenu *addPopup(const char *name, const QList<QPair<QString, QString>> &items, const QStringList &hidden = {});
+    // A pop-up menu's items (caption, menu item; none: shown disabled) and the captions not shown.
+    struct TPopupItems {
+        QList<QPair<QString, QString>> items;
+        QStringList hidden;
+    };
+    void addPopup(const char *name, const QList<QPair<QString, QString>> &items, const QStringList &hidden = {});
+    // Whether a pop-up would hold a shown item that can act now.
+    bool popupCanAct(const QString &name) const;
     void tileClicks(TTile *tile, const char *itemName);
     void tilePopsUp(TTile *tile, const char *popupName);
     void fitToArea();
@@ -113,7 +121,8 @@ private:
     QHash<QString, QToolButton *> m_sideButtons;
     QHash<QString, TTile *> m_tiles;
     QPixmap m_arrowPicture;   // drawn once, shared by every arrow
-    QHash<QString, QMenu *> m_popups;
+    QHash<QString, TPopupItems> m_popupItems;
+    QHash<QString, QMenu *> m_popups;   // the ones made so far
 };
 
 // The control centre of the run (null before it is created).
