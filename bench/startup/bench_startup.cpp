@@ -5,7 +5,8 @@
 //   bench_startup [runs]      (QT_QPA_PLATFORM=offscreen is set when unset)
 //   bench_startup --figures [runs]   the program logging in through a running
 //                                    application server against a bare Qt program
-//                                    of its own (two small executables beside this one)
+//                                    of its own (two small executables beside this
+//                                    one), in 21 rounds unless told
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
         return child(QString::fromLocal8Bit(argv[2]));
     if (argc >= 2 && QByteArray(argv[1]) == "--figures") {
         QCoreApplication app(argc, argv);
-        return figures(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9);
+        return figures(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 21);
     }
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
     QCoreApplication app(argc, argv);
