@@ -248,14 +248,14 @@ QMenu *TFormMain3::Popup(const QString &name)
 {
     if (QMenu *made = m_popups.value(name))
         return made;
-    const auto spec = m_popupItems.constFind(name);
-    if (spec == m_popupItems.constEnd())
+    const auto entry = m_popupItems.constFind(name);
+    if (entry == m_popupItems.constEnd())
         return nullptr;
     auto *menu = new QMenu(this);
     menu->setObjectName(name);
-    for (const auto &item : spec->items) {
+    for (const auto &item : entry->items) {
         QAction *a = menu->addAction(item.first);
-        a->setVisible(!spec->hidden.contains(item.first));
+        a->setVisible(!entry->hidden.contains(item.first));
         const QString target = item.second;
         if (target.isEmpty()) {
             // an item without function: shown disabled, never silent
@@ -273,11 +273,11 @@ QMenu *TFormMain3::Popup(const QString &name)
 
 bool TFormMain3::popupCanAct(const QString &name) const
 {
-    const auto spec = m_popupItems.constFind(name);
-    if (spec == m_popupItems.constEnd())
+    const auto entry = m_popupItems.constFind(name);
+    if (entry == m_popupItems.constEnd())
         return false;
-    return std::any_of(spec->items.cbegin(), spec->items.cend(), [&](const QPair<QString, QString> &item) {
-        return !spec->hidden.contains(item.first) && !item.second.isEmpty() && MenuItemUsable(item.second);
+    return std::any_of(entry->items.cbegin(), entry->items.cend(), [&](const QPair<QString, QString> &item) {
+        return !entry->hidden.contains(item.first) && !item.second.isEmpty() && MenuItemUsable(item.second);
     });
 }
 
