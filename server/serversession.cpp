@@ -233,14 +233,13 @@ std::pair<dev_t, ino_t> fileIdentity(const QString &path)
 }
 } // namespace
 
-bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded)
+bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded, const std::pair<dev_t, ino_t> &opened)
 {
     {
         QMutexLocker lock(&m_clientMutex);
         if (m_descriptor >= 0)
             return true;
     }
-    const auto opened = fileIdentity(m_shared.databaseFile);
     {
         QMutexLocker lock(&m_clientMutex);
         while (m_descriptor < 0 && !m_stop)
@@ -267,8 +266,10 @@ void TServerSession::run()
     QTcpSocket socket;
     // Another client's bracket is waited for as long as a bracket may last.
     m_guard.busyTimeout = config.LockWaitMs();
+    // The file is looked at before it is opened: one put in its place meanwhile reads as another.
+    const auto opened = fileIdentity(m_shared.databaseFile);
     bool guarded = installGuard(conn);
-    const bool hasClient = waitForClient(conn, guarded);
+    const bool hasClient = waitForClient(conn, guarded, opened);
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
     if (!hasClient) {
         // Stopped before a client came: nothing to answer.
