@@ -5,10 +5,8 @@
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
