@@ -22,6 +22,7 @@ bool LoginOk = false;
 namespace {
 int g_attempts = 0;
 std::optional<TLoginFacts> g_readAhead;
+std::function<void()> g_whileChecked;
 const QString kBusy = QStringLiteral("服务器正忙！请稍候再登陆。谢谢合作！");
 } // namespace
 
@@ -42,6 +43,11 @@ TLoginFacts ReadLoginFacts(TADOConnection &conn)
 void SetLoginFacts(const TLoginFacts &facts)
 {
     g_readAhead = facts;
+}
+
+void SetWorkWhileChecked(std::function<void()> work)
+{
+    g_whileChecked = std::move(work);
 }
 
 int TWFMlogin::AttemptCount() { return g_attempts; }
@@ -188,7 +194,8 @@ void TWFMlogin::Button1Click()
         QString userName;
         if (!fm_data)
             throw TDbError(QStringLiteral("no data module"));
-        if (CheckLogin(*fm_data, code, password, userName) != TLoginCheck::Ok) {
+        // The work is given to the first check only: done there or not at all.
+        if (CheckLogin(*fm_data, code, password, userName, std::exchange(g_whileChecked, {})) != TLoginCheck::Ok) {
             Shell::Message(this, QStringLiteral("您输入的用户名或密码不正确，请重新输入"), QStringLiteral("系统提示"),
                            QMessageBox::Information, QMessageBox::Ok);
             Edit2->clear();

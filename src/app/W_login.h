@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
+
 class TADOConnection;
 
 class TWFMlogin : public QDialog {
@@ -65,6 +67,10 @@ TLoginFacts ReadLoginFacts(TADOConnection &conn);
 // Facts read ahead for the next login dialog (the start reads them while the
 // splash shows); a dialog with none set reads them itself.
 void SetLoginFacts(const TLoginFacts &facts);
+// Work for the next login's first password check to do while an application
+// server checks the password (the start builds the control centre then). When
+// no server checks it, the work is dropped undone.
+void SetWorkWhileChecked(std::function<void()> work);
 
 // True only after a successful login.
 extern bool LoginOk;

@@ -239,9 +239,13 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     InstallLocalServerStarter();
     fm_data = new Tfm_data;
 
+    // The control centre fills the main window's client area. It is built while
+    // the server checks the password; its controls are made available for the
+    // user's rights as it shows.
+    SetWorkWhileChecked([] { CreateControlCentre(WFmmain); });
     if (!WFmmain->FormCreate(hooks.login))
         QTimer::singleShot(0, &app, &QApplication::quit);
-    // The control centre fills the main window's client area.
+    SetWorkWhileChecked({});
     CreateControlCentre(WFmmain);
     if (hooks.mainShown)
         QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });

@@ -51,8 +51,9 @@ public:
     void SetServerCredentials(const QString &userCode, const QString &password);
     bool HasServerCredentials() const { return !m_serverUser.isEmpty(); }
     // Connects (and logs in) when not connected. Starts a local server when none
-    // answers on a loopback address. Throws TDbError.
-    void EnsureServer();
+    // answers on a loopback address. `meanwhile` runs while the server checks
+    // the password of a new login (not at all when already logged in). Throws TDbError.
+    void EnsureServer(const std::function<void()> &meanwhile = {});
     // A server method; every argument by reference. Throws TDbError.
     // True when the server's database (as its hello names it) is the file own.
     static bool SameDatabase(const QString &served, const QString &own);

@@ -67,7 +67,7 @@ void Tfm_data::SetServerCredentials(const QString &userCode, const QString &pass
     m_serverPassword = password;
 }
 
-void Tfm_data::EnsureServer()
+void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
 {
     Socket->Probe();
     if (Socket->LoggedIn())
@@ -99,7 +99,7 @@ void Tfm_data::EnsureServer()
         }
     }
     try {
-        Socket->Hello(m_serverUser, m_serverPassword);
+        Socket->Hello(m_serverUser, m_serverPassword, meanwhile);
     } catch (...) {
         Socket->Close();
         throw;

@@ -45,7 +45,8 @@ QString DeliveredPassword()
     return QStringLiteral("qupel");
 }
 
-TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName)
+TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName,
+                       const std::function<void()> &meanwhile)
 {
     userName.clear();
     if (userCode.isEmpty())
@@ -56,7 +57,7 @@ TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &pas
     dm.SetServerCredentials(userCode, password);
     if (dm.Socket) {
         try {
-            dm.EnsureServer();
+            dm.EnsureServer(meanwhile);
             userName = dm.Socket->ServerUserName();
             return TLoginCheck::Ok;
         } catch (const TLoginRefused &) {

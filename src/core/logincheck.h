@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TADOConnection;
 
 enum class TLoginCheck {
@@ -25,5 +27,7 @@ QString DeliveredPassword();
 // The one check of the password at a login. When an application server answers,
 // its hello checks the password and that logged-in session is kept for the
 // calls that follow; only when none answers is the password checked here on
-// the local database. Throws TDbError when the local table cannot be read.
-TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName);
+// the local database. `meanwhile` runs while a server checks the password
+// (never when none answers). Throws TDbError when the local table cannot be read.
+TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName,
+                       const std::function<void()> &meanwhile = {});

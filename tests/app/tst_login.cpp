@@ -187,6 +187,63 @@ private slots:
         }
     }
 
+    // The start gives the first password check work to do (it builds the
+    // control centre) while a server hashes the password: done once, before
+    // the answer is read, and dropped when no server checks the password.
+    void workWhileChecked_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("firstPassword");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("server, right password") << true << "secret" << 1;
+        QTest::newRow("server, wrong password first") << true << "Secret" << 1;
+        QTest::newRow("no server answers") << false << "secret" << 0;
+    }
+
+    void workWhileChecked()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, firstPassword);
+        QFETCH(int, runs);
+        TTestProgram p;
+        seedUsers(p);
+        Tfm_data *dm = p.DataModule();
+        TAppServer appServer(p.DatabaseFile());
+        TServerConfig config;
+        // A refusal is answered late: the work is seen to run before the answer.
+        config.loginDelayMs = 600;
+        appServer.SetConfig(config);
+        if (server) {
+            QVERIFY(appServer.Listen(QHostAddress::LocalHost, 0));
+            TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(appServer.Port()));
+        }
+        TMessageRecorder msgs;
+        int ran = 0;
+        bool loggedIn = true;
+        QElapsedTimer clock;
+        qint64 ranAt = -1;
+        SetWorkWhileChecked([&] {
+            ++ran;
+            ranAt = clock.elapsed();
+            loggedIn = dm->Socket->LoggedIn() || !LoginState().LoginUserCode.isEmpty();
+        });
+        clock.start();
+        if (firstPassword != "secret") {
+            QVERIFY(!tryLogin("MG004.赵六", firstPassword));
+            QVERIFY(clock.elapsed() >= 600);
+            QVERIFY2(ranAt >= 0 && ranAt < 300, qPrintable(QString::number(ranAt)));
+        }
+        QVERIFY(tryLogin("MG004.赵六", "secret"));
+        QCOMPARE(ran, runs);
+        if (runs)
+            QVERIFY(!loggedIn);
+        QCOMPARE(dm->Socket->LoggedIn(), server);
+        // Given once: the next login does not do it again.
+        dm->Socket->Close();
+        QVERIFY(tryLogin("MG004.赵六", "secret"));
+        QCOMPARE(ran, runs);
+    }
+
     void banner()
     {
         TTestProgram p;

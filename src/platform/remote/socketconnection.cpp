@@ -94,15 +94,19 @@ void TSocketConnection::Open()
         throw TDbError(QStringLiteral("无法连接应用服务器 %1:%2（%3）").arg(m_address).arg(m_port).arg(why));
 }
 
-void TSocketConnection::Hello(const QString &userCode, const QString &password)
+void TSocketConnection::Hello(const QString &userCode, const QString &password, const std::function<void()> &meanwhile)
 {
     m_loggedIn = false;
     if (!Connected())
         throw TDbError(kNotConnected);
     m_serverUserName.clear();
-    const QVariantMap reply = exchange(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
-                                                             {QStringLiteral("user"), userCode},
-                                                             {QStringLiteral("password"), password}});
+    const qint64 id = send(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
+                                                 {QStringLiteral("user"), userCode},
+                                                 {QStringLiteral("password"), password}});
+    // The password check takes the server a few milliseconds of hashing.
+    if (meanwhile)
+        meanwhile();
+    const QVariantMap reply = takeReply(id);
     if (!reply.value(QStringLiteral("ok")).toBool()) {
         const QString why = reply.contains(QStringLiteral("error")) ? reply.value(QStringLiteral("error")).toString()
                                                                     : reply.value(QStringLiteral("message")).toString();

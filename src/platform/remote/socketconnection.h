@@ -46,8 +46,9 @@ public:
     void Open();
     // Logs the session in; nothing else is served before. The server checks the
     // password. Throws TLoginRefused when it refuses the code and password,
-    // TDbError when the connection or the server fails otherwise.
-    void Hello(const QString &userCode, const QString &password);
+    // TDbError when the connection or the server fails otherwise. `meanwhile`,
+    // when given, runs once the hello is sent, while the server checks it.
+    void Hello(const QString &userCode, const QString &password, const std::function<void()> &meanwhile = {});
     // The user's name as the server has it, after a good hello.
     const QString &ServerUserName() const { return m_serverUserName; }
     // The database file the server said it serves (its canonical path), after a good hello.
