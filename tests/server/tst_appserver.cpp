@@ -429,6 +429,8 @@ void TestAppServer::unreachableServerIsAnError()
         QFAIL("connected to nothing");
     } catch (const TDbError &e) {
         QVERIFY2(e.Message().startsWith(QStringLiteral("无法连接应用服务器")), qPrintable(e.Message()));
+        // The system's reason is named.
+        QVERIFY2(!e.Message().contains(QStringLiteral("（）")), qPrintable(e.Message()));
     }
     QVERIFY(!c.Connected());
     QVariantList args{QString(), QString(), QString()};

@@ -41,12 +41,14 @@ int connectTo(const QString &host, int port, int timeoutMs, QString &why)
     }
     QElapsedTimer clock;
     clock.start();
+    // The reason is put in words only when no address answers (the first
+    // strerror of a process reads the system's message catalogue).
     int fd = -1;
-    why = errorText(ECONNREFUSED);
+    int failure = ECONNREFUSED;
     for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
-            why = errorText(errno);
+            failure = errno;
             continue;
         }
         int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
@@ -64,12 +66,14 @@ int connectTo(const QString &host, int port, int timeoutMs, QString &why)
                 error = errno;
         }
         if (error != 0) {
-            why = errorText(error);
+            failure = error;
             ::close(fd);
             fd = -1;
         }
     }
     ::freeaddrinfo(found);
+    if (fd < 0)
+        why = errorText(failure);
     if (fd >= 0) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
