@@ -57,6 +57,19 @@ private:
         });
     }
 
+    // A server on the program's database that answers a refusal after
+    // refusalDelayMs; the program's settings point at it.
+    static bool listen(TTestProgram &p, TAppServer &server, int refusalDelayMs)
+    {
+        TServerConfig config;
+        config.loginDelayMs = refusalDelayMs;
+        server.SetConfig(config);
+        if (!server.Listen(QHostAddress::LocalHost, 0))
+            return false;
+        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(server.Port()));
+        return true;
+    }
+
     // Presses the log-in button once with the given name and password.
     static bool tryLogin(const QString &name, const QString &password)
     {
@@ -151,11 +164,7 @@ private slots:
         seedUsers(p);
         Tfm_data *dm = p.DataModule();
         TAppServer server(p.DatabaseFile());
-        TServerConfig config;
-        config.loginDelayMs = 1;   // refusals answer at once here
-        server.SetConfig(config);
-        QVERIFY(server.Listen(QHostAddress::LocalHost, 0));
-        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(server.Port()));
+        QVERIFY(listen(p, server, 1));   // refusals answer at once here
         {
             // The server derives the key it checks unknown codes against once: not part of the count.
             TSocketConnection warm;
@@ -209,14 +218,9 @@ private slots:
         seedUsers(p);
         Tfm_data *dm = p.DataModule();
         TAppServer appServer(p.DatabaseFile());
-        TServerConfig config;
         // A refusal is answered late: the work is seen to run before the answer.
-        config.loginDelayMs = 600;
-        appServer.SetConfig(config);
-        if (server) {
-            QVERIFY(appServer.Listen(QHostAddress::LocalHost, 0));
-            TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(appServer.Port()));
-        }
+        if (server)
+            QVERIFY(listen(p, appServer, 600));
         TMessageRecorder msgs;
         int ran = 0;
         bool loggedIn = true;
