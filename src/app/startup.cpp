@@ -240,8 +240,9 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     fm_data = new Tfm_data;
 
     // The control centre fills the main window's client area. It is built while
-    // the server checks the password; its controls are made available for the
-    // user's rights as it shows.
+    // the server checks the password: nothing in it depends on who logs in (a
+    // window's rights are checked as it opens), and what its controls offer is
+    // looked at again as it shows.
     SetWorkWhileChecked([] { CreateControlCentre(WFmmain); });
     if (!WFmmain->FormCreate(hooks.login))
         QTimer::singleShot(0, &app, &QApplication::quit);
