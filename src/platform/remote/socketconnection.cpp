@@ -72,9 +72,9 @@ int connectTo(const QString &host, int port, int timeoutMs, QString &why)
         }
     }
     ::freeaddrinfo(found);
-    if (fd < 0)
+    if (fd < 0) {
         why = errorText(failure);
-    if (fd >= 0) {
+    } else {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
