@@ -145,10 +145,16 @@ QString bareSql(const QString &goodsCondition)
     return u"select bm,sum(q) from ("_s + branches.join(u" union all "_s) + u") u group by bm"_s;
 }
 
+// The kind of database a connection talks to, for the statement's shape.
+Dialect::Kind kindOf(const QSqlDatabase &db)
+{
+    return db.driverName() == u"QPSQL"_s ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
+}
+
 void compare(const char *what, QSqlDatabase db, const TStockFormulaArgs &args, const QString &bare,
              const QVariantMap &bareParams, double goal, int rounds)
 {
-    const TStockStatement st = BuildStockStatement(args);
+    const TStockStatement st = BuildStockStatement(args, kindOf(db));
     run(db, st.Sql, st.Params);   // warm the page cache
     int rows = 0, bareRows = 0;
     const double ms = best([&] { rows = run(db, st.Sql, st.Params); }, rounds);
@@ -253,7 +259,7 @@ int figures(bool large)
     all.CutOff = cutOff;
     all.InAs.clear();
     all.OutAs.clear();
-    const TStockStatement st = BuildStockStatement(all);
+    const TStockStatement st = BuildStockStatement(all, kindOf(db));
     const QString bare = bareSql(QString());
     // Interleaved rounds: the builder's statement and the bare one in turn.
     run(db, st.Sql, st.Params);   // the file into memory
@@ -278,7 +284,7 @@ int figures(bool large)
     for (int i = 0; i < 300; ++i) {
         const QString goods = code((i * 7919 + 4711) % Goods);
         one.Code = goods;
-        const TStockStatement os = BuildStockStatement(one);
+        const TStockStatement os = BuildStockStatement(one, kindOf(db));
         QVariantMap bp = end;
         bp.insert(u"bm"_s, goods);
         QElapsedTimer t;
@@ -334,7 +340,7 @@ int main(int argc, char **argv)
     compare("stock query, every goods", db, all, bareSql(QString()), end, 1.3, 3);
     // The two agree: on hand - opening is the bare sum of every goods.
     {
-        const TStockStatement st = BuildStockStatement(all);
+        const TStockStatement st = BuildStockStatement(all, kindOf(db));
         QHash<QString, double> net;
         QSqlQuery q(db);
         check(q, q.prepare(bareSql(QString())));

@@ -103,17 +103,27 @@ QString GoodsPriceColumn(int priceClass)
     }
 }
 
-TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
+TStockStatement BuildStockMovements(const TStockFormulaArgs &s, Dialect::Kind kind)
 {
     TStockStatement st;
     const TBounds b = bounds(s);
     const QString price = linePriceColumn(s.PriceClass);
     const bool split = !b.split.isEmpty();
+    // In and out apart only when the caller shows them; the on-hand figures
+    // need the signed sum alone.
+    const bool inOut = !s.InAs.isEmpty() || !s.OutAs.isEmpty();
+    const bool inOutAmounts = !price.isEmpty() && (!s.InAmountAs.isEmpty() || !s.OutAmountAs.isEmpty());
+    // SQLite sums each kind's lines per goods in its own branch: a branch walks
+    // its (bm, jhbh, shl) index in goods order and needs no sort, and the union
+    // the outer sum reads holds a row per goods and kind, not one per line.
+    // PostgreSQL hands the lines of all kinds to one sum, which its workers
+    // share out; grouping each branch as well only adds a second hash table.
+    // There every branch gives its columns in the type of the quantities, or
+    // the union is no longer one that the workers can share.
+    const bool grouped = kind == Dialect::Kind::Sqlite;
+    const QString none = grouped ? u"0"_s : u"CAST(NULL AS NUMERIC)"_s;
+    auto total = [grouped](const QString &expr) { return grouped ? u"sum("_s + expr + u')' : expr; };
 
-    // Each kind's lines are summed per goods in their own branch: a branch
-    // walks its (bm, jhbh, shl) index in goods order and needs no sort, and
-    // the union the outer sum reads holds a row per goods and kind, not one
-    // per line.
     QStringList branches;
     int n = 0;
     for (const TStockKind &k : Kinds) {
@@ -122,26 +132,41 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
             continue;
         ++n;
         const QString stem = QLatin1String(k.Stem);
-        const QString amount = k.LinePrices ? u"p1.shl*p1."_s + price : u"0"_s;
-        QString br = u"select p1.bm as bm,"_s + QString::number(sign) + u" as sgn"_s;
+        const QString amount = k.LinePrices ? u"p1.shl*p1."_s + price : u"CAST(0 AS NUMERIC)"_s;
+        auto withSign = [sign](const QString &expr) { return sign > 0 ? expr : u"-("_s + expr + u')'; };
+        // The signed sum of a line expression, and (asked for) the same as in or out.
+        auto figure = [&](const QString &expr, const char *net, bool apart, const char *in, const char *out) {
+            QString cols = u","_s + total(withSign(expr)) + u" as "_s + QLatin1String(net);
+            if (apart)
+                cols += sign > 0 ? u","_s + total(expr) + u" as "_s + QLatin1String(in) + u","_s + none + u" as "_s
+                                       + QLatin1String(out)
+                                 : u","_s + none + u" as "_s + QLatin1String(in) + u","_s + total(expr) + u" as "_s
+                                       + QLatin1String(out);
+            return cols;
+        };
+        QString br = u"select p1.bm as bm"_s;
         if (split) {
             // In the period (on or after the split day) and before it (the opening).
             const QString in = u"split"_s + QString::number(n), before = u"before"_s + QString::number(n);
             st.Params.insert(in, b.split);
             st.Params.insert(before, b.split);
-            br += u",sum(case when p2.rq >= :"_s + in + u" then p1.shl else 0 end) as q"_s
-                + u",sum(case when p2.rq < :"_s + before + u" then p1.shl else 0 end) as pq"_s;
+            br += figure(u"case when p2.rq >= :"_s + in + u" then p1.shl else 0 end"_s, "sq", inOut, "iq", "oq")
+                + u","_s + total(withSign(u"case when p2.rq < :"_s + before + u" then p1.shl else 0 end"_s))
+                + u" as pq"_s;
             if (!price.isEmpty()) {
                 const QString inJe = u"splitje"_s + QString::number(n), beforeJe = u"beforeje"_s + QString::number(n);
                 st.Params.insert(inJe, b.split);
                 st.Params.insert(beforeJe, b.split);
-                br += u",sum(case when p2.rq >= :"_s + inJe + u" then "_s + amount + u" else 0 end) as qje"_s
-                    + u",sum(case when p2.rq < :"_s + beforeJe + u" then "_s + amount + u" else 0 end) as pqje"_s;
+                br += figure(u"case when p2.rq >= :"_s + inJe + u" then "_s + amount + u" else 0 end"_s, "sje",
+                             inOutAmounts, "ije", "oje")
+                    + u","_s
+                    + total(withSign(u"case when p2.rq < :"_s + beforeJe + u" then "_s + amount + u" else 0 end"_s))
+                    + u" as pje"_s;
             }
         } else {
-            br += u",sum(p1.shl) as q"_s;
+            br += figure(u"p1.shl"_s, "sq", inOut, "iq", "oq");
             if (!price.isEmpty())
-                br += u",sum("_s + amount + u") as qje"_s;
+                br += figure(amount, "sje", inOutAmounts, "ije", "oje");
         }
         br += u" from wwl_"_s + stem + u"_main p1 join wwl_"_s + stem
             + u"_top p2 on p2.jhbh=p1.jhbh where COALESCE(p2.zf,'') <> 'Y'"_s;
@@ -169,41 +194,45 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s)
             }
             br += names.isEmpty() ? u" and 1 = 0"_s : u" and p1.bm in ("_s + names.join(u',') + u')';
         }
-        br += u" group by p1.bm"_s;
+        if (grouped)
+            br += u" group by p1.bm"_s;
         branches << br;
     }
 
-    // In and out within the bound (after the split when there is one), and
-    // what came before the split.
-    QString sql = u"select u.bm,sum(case when u.sgn>0 then u.q else 0 end) as inq,"
-                  "sum(case when u.sgn<0 then u.q else 0 end) as outq"_s;
+    // Within the bound (after the split when there is one): the net quantity,
+    // and in and out when asked; then what came before the split.
+    QString sql = u"select u.bm"_s;
+    sql += inOut ? u",COALESCE(sum(u.iq),0) as inq,COALESCE(sum(u.oq),0) as outq,"
+                   "COALESCE(sum(u.iq),0)-COALESCE(sum(u.oq),0) as netq"_s
+                 : u",sum(u.sq) as netq"_s;
     if (!price.isEmpty())
-        sql += u",sum(case when u.sgn>0 then u.qje else 0 end) as inje,"
-               "sum(case when u.sgn<0 then u.qje else 0 end) as outje"_s;
+        sql += inOutAmounts ? u",COALESCE(sum(u.ije),0) as inje,COALESCE(sum(u.oje),0) as outje,"
+                              "COALESCE(sum(u.ije),0)-COALESCE(sum(u.oje),0) as netje"_s
+                            : u",sum(u.sje) as netje"_s;
     if (split) {
-        sql += u",sum(u.sgn*u.pq) as preq"_s;
+        sql += u",sum(u.pq) as preq"_s;
         if (!price.isEmpty())
-            sql += u",sum(u.sgn*u.pqje) as preje"_s;
+            sql += u",sum(u.pje) as preje"_s;
     }
     sql += u" from ("_s + branches.join(u" union all "_s) + u") u group by u.bm"_s;
     st.Sql = sql;
     return st;
 }
 
-TStockStatement BuildStockStatement(const TStockFormulaArgs &s)
+TStockStatement BuildStockStatement(const TStockFormulaArgs &s, Dialect::Kind kind)
 {
-    TStockStatement st = BuildStockMovements(s);
+    TStockStatement st = BuildStockMovements(s, kind);
     const bool split = s.Bound == TStockDateBound::Period && s.OpeningBeforePeriod;
     const bool amounts = s.PriceClass >= 1 && s.PriceClass <= 3;
 
     const QString openBase = s.Opening == TEmptyOpening::Zero ? u"COALESCE(a.startnu,0)"_s : u"a.startnu"_s;
     const QString openQty = split ? u"("_s + openBase + u"+COALESCE(m.preq,0))"_s : openBase;
-    const QString onHand = u"("_s + openQty + u"+COALESCE(m.inq,0)-COALESCE(m.outq,0))"_s;
+    const QString onHand = u"("_s + openQty + u"+COALESCE(m.netq,0))"_s;
     QString openAmt, onHandAmt;
     if (amounts) {
         openAmt = u"("_s + openBase + u"*COALESCE(a."_s + GoodsPriceColumn(s.PriceClass) + u",0)"_s
             + (split ? u"+COALESCE(m.preje,0)"_s : QString()) + u')';
-        onHandAmt = u"("_s + openAmt + u"+COALESCE(m.inje,0)-COALESCE(m.outje,0))"_s;
+        onHandAmt = u"("_s + openAmt + u"+COALESCE(m.netje,0))"_s;
     }
 
     QStringList cols;

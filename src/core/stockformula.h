@@ -18,14 +18,16 @@
 // its audit state plays no part.
 //
 // Shape: ONE statement per report, whatever the number of goods. The counted
-// lines of all kinds are put together (UNION ALL) with their sign, grouped
-// once per goods code, and left-joined to the goods rows, so a goods without
+// lines of all kinds are put together (UNION ALL) as in or out, summed per
+// goods code, and left-joined to the goods rows, so a goods without
 // any line still appears with zero movements. Every outside value (category,
 // warehouse, goods code, dates) is a bound parameter; table and column names
 // come only from the constants here and from the caller's column list.
 //
 // Dates: a cut-off day and the last day of a period count whole (compared
 // with the day after, exclusive), whatever time of day a stored date carries.
+
+#include "platform/dataset/dialect.h"
 
 #include <QDate>
 #include <QString>
@@ -97,11 +99,15 @@ struct TStockStatement {
 };
 
 // The report statement: goods columns, then the result columns the arguments ask for.
-TStockStatement BuildStockStatement(const TStockFormulaArgs &args);
-// The movements alone, one row per goods code with lines: bm, inq, outq
-// (and inje, outje, preq, preje as the arguments ask). Used inside the report
+// The kind is that of the database the statement runs on: the same figures are
+// put together in the shape each one sums fastest.
+TStockStatement BuildStockStatement(const TStockFormulaArgs &args, Dialect::Kind kind);
+// The movements alone, one row per goods code with lines: bm and netq (in -
+// out within the bound); inq and outq when InAs or OutAs is named; with a
+// price class netje, and inje and outje when their names are given; with the
+// opening before the period preq (and preje). Used inside the report
 // statement and by the year-end carry-over.
-TStockStatement BuildStockMovements(const TStockFormulaArgs &args);
+TStockStatement BuildStockMovements(const TStockFormulaArgs &args, Dialect::Kind kind);
 // The goods columns a statement needs and the table lacks, in the system's words
 // ("" when none is missing). Columns are compared without regard to case.
 QString MissingGoodsColumns(TADOConnection &conn, const QStringList &columns);

@@ -597,7 +597,7 @@ void TStockReportWindow::runStatement(const TStockFormulaArgs &args)
     auto *q = static_cast<TADOQuery *>(ResultSet());
     if (!q)
         throw TDbError(u"没有数据模块"_s);
-    const TStockStatement st = BuildStockStatement(args);
+    const TStockStatement st = BuildStockStatement(args, q->Connection()->Kind());
     q->Close();
     q->Open(st.Sql, st.Params);
 }
@@ -689,7 +689,7 @@ bool TStockReportWindow::BitBtn6Click()
     }
     try {
         TWaitMessage wait(u"正在统计数据，请等候..."_s);
-        const TStockStatement st = BuildStockStatement(MonthEndOpeningArgs(c));
+        const TStockStatement st = BuildStockStatement(MonthEndOpeningArgs(c), fm_data->ADOMain.Kind());
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);
         const int bm = rs.fields.indexOf(u"bm"_s), q = rs.fields.indexOf(u"syjc_shl"_s),
                   je = rs.fields.indexOf(u"syjc_je"_s);

@@ -98,7 +98,7 @@ QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &c
     formula.OutAs.clear();
     if (codes.size() == 1)
         formula.Code = codes.first().trimmed();
-    const TStockStatement st = BuildStockStatement(formula);
+    const TStockStatement st = BuildStockStatement(formula, conn().Kind());
     const TResultSet rs = TADOQuery::Fetch(conn(), st.Sql, st.Params);
 
     QSet<QString> wanted;
@@ -260,7 +260,7 @@ QVector<QVariantMap> SelectionRows(const TSelectionFilter &filter, const QDate &
     formula.OnHandAs.clear();
     formula.InAs = u"bqshr_shl"_s;
     formula.OutAs = u"bqfch_shl"_s;
-    TStockStatement st = BuildStockStatement(formula);
+    TStockStatement st = BuildStockStatement(formula, conn().Kind());
     st.Sql += u" order by a.bm"_s;
     const TResultSet rs = TADOQuery::Fetch(conn(), st.Sql, st.Params);
     QVector<QVariantMap> out;

@@ -41,13 +41,14 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
     args.Formula = TStockFormula::Narrow;
     args.Bound = TStockDateBound::CutOff;
     args.CutOff = cutoff;
-    const TStockStatement moves = BuildStockMovements(args);
+    args.InAs.clear();
+    args.OutAs.clear();
+    const TStockStatement moves = BuildStockMovements(args, conn.Kind());
     const TResultSet net = TADOQuery::Fetch(conn, moves.Sql, moves.Params);
     const int bmCol = net.fields.indexOf(QStringLiteral("bm"));
-    const int inCol = net.fields.indexOf(QStringLiteral("inq"));
-    const int outCol = net.fields.indexOf(QStringLiteral("outq"));
+    const int netCol = net.fields.indexOf(QStringLiteral("netq"));
     for (const TRow &r : net.rows) {
-        const double delta = r.at(inCol).toDouble() - r.at(outCol).toDouble();
+        const double delta = r.at(netCol).toDouble();
         if (delta == 0)
             continue;
         conn.Execute(QStringLiteral("update wwl_main set startnu=startnu+:delta where bm=:bm"),

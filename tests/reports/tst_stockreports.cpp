@@ -275,7 +275,7 @@ private slots:
             c.Category = QuotedCategory;
             c.Warehouse = u"主仓"_s;
             c.PriceClass = 2;
-            const TStockStatement st = BuildStockStatement(StockReportArgs(kind, c));
+            const TStockStatement st = BuildStockStatement(StockReportArgs(kind, c), fm_data->ADOMain.Kind());
             QVERIFY(!st.Sql.contains(u"2024"_s));
             QVERIFY(!st.Sql.contains(u"Neil"_s));
             // One statement, grouped by goods at the end.
@@ -303,13 +303,13 @@ private slots:
         TStockFormulaArgs s;
         s.GoodsColumns = {u"bm"_s};
         s.Code = u"X'\""_s;
-        TStockStatement st = BuildStockStatement(s);
+        TStockStatement st = BuildStockStatement(s, fm_data->ADOMain.Kind());
         QCOMPARE(TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params).rows.size(), 0);
         s.Code = u"X"_s;   // lines but no goods record
-        st = BuildStockStatement(s);
+        st = BuildStockStatement(s, fm_data->ADOMain.Kind());
         QCOMPARE(TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params).rows.size(), 0);
         s.Code = u"A"_s;
-        st = BuildStockStatement(s);
+        st = BuildStockStatement(s, fm_data->ADOMain.Kind());
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);
         QCOMPARE(rs.rows.size(), 1);
         QCOMPARE(rs.rows[0].at(rs.fields.indexOf(u"kushl"_s)).toDouble(), 429.0);

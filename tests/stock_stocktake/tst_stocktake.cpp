@@ -837,7 +837,7 @@ private slots:
         formula.CutOff = QDate::currentDate();
         formula.InAs.clear();
         formula.OutAs.clear();
-        const TStockStatement s = BuildStockStatement(formula);
+        const TStockStatement s = BuildStockStatement(formula, fm_data->ADOMain.Kind());
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, s.Sql + u" order by a.bm"_s, s.Params);
         QHash<QString, double> stock;
         for (const TRow &r : rs.rows)

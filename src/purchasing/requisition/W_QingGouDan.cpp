@@ -719,7 +719,7 @@ void TW_QG::SpeedButton15Click()
     stock.OnHandAs = u"syjc_shl"_s;
     stock.InAs.clear();
     stock.OutAs.clear();
-    const TStockStatement st = BuildStockStatement(stock);
+    const TStockStatement st = BuildStockStatement(stock, fm_data->ADOMain.Kind());
     QHash<QString, QVariant> onHand;
     try {
         const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, st.Sql, st.Params);
