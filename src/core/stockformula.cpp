@@ -134,15 +134,14 @@ TStockStatement BuildStockMovements(const TStockFormulaArgs &s, Dialect::Kind ki
         const QString stem = QLatin1String(k.Stem);
         const QString amount = k.LinePrices ? u"p1.shl*p1."_s + price : u"CAST(0 AS NUMERIC)"_s;
         auto withSign = [sign](const QString &expr) { return sign > 0 ? expr : u"-("_s + expr + u')'; };
-        // The signed sum of a line expression, and (asked for) the same as in or out.
+        // A line expression summed with its sign, or (asked for) as in or out.
         auto figure = [&](const QString &expr, const char *net, bool apart, const char *in, const char *out) {
-            QString cols = u","_s + total(withSign(expr)) + u" as "_s + QLatin1String(net);
-            if (apart)
-                cols += sign > 0 ? u","_s + total(expr) + u" as "_s + QLatin1String(in) + u","_s + none + u" as "_s
-                                       + QLatin1String(out)
-                                 : u","_s + none + u" as "_s + QLatin1String(in) + u","_s + total(expr) + u" as "_s
-                                       + QLatin1String(out);
-            return cols;
+            if (!apart)
+                return u","_s + total(withSign(expr)) + u" as "_s + QLatin1String(net);
+            return sign > 0 ? u","_s + total(expr) + u" as "_s + QLatin1String(in) + u","_s + none + u" as "_s
+                                  + QLatin1String(out)
+                            : u","_s + none + u" as "_s + QLatin1String(in) + u","_s + total(expr) + u" as "_s
+                                  + QLatin1String(out);
         };
         QString br = u"select p1.bm as bm"_s;
         if (split) {
