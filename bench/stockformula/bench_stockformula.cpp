@@ -17,6 +17,7 @@
 #include "core/datamodule.h"
 #include "core/stockformula.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/schema.h"
 #include "testsupport.h"
 
@@ -276,11 +277,16 @@ int figures(bool large)
         figure(u"stock query, every goods, %1 (ms; goal 5 s)"_s.arg(size), 5000, median(ours), 1.0);
     figure(u"stock query, every goods, %1, against bare (ms)"_s.arg(size), median(plain), median(ours), 1.3);
 
-    // One goods as the per-line callers ask for it, a different goods each time.
+    // One goods as the per-line callers ask for it, a different goods each time:
+    // the statement kept prepared on the connection, as the stocktake's book
+    // quantity runs it; the bare statement prepared once as well.
     TStockFormulaArgs one = all;
     one.GoodsColumns = {u"bm"_s, u"startnu"_s};
     QVector<double> oneTimes, oneBare;
     const QString oneBareSql = bareSql(u" and p1.bm = :bm"_s);
+    QSqlQuery bareOne(db);
+    bareOne.setForwardOnly(true);
+    check(bareOne, bareOne.prepare(oneBareSql));
     for (int i = 0; i < 300; ++i) {
         const QString goods = code((i * 7919 + 4711) % Goods);
         one.Code = goods;
@@ -289,10 +295,16 @@ int figures(bool large)
         bp.insert(u"bm"_s, goods);
         QElapsedTimer t;
         t.start();
-        run(db, os.Sql, os.Params);
+        TADOQuery::FetchKept(*conn, os.Sql, os.Params);
         oneTimes << t.nsecsElapsed() / 1e6;
         t.restart();
-        run(db, oneBareSql, bp);
+        for (auto it = bp.cbegin(); it != bp.cend(); ++it)
+            bareOne.bindValue(u':' + it.key(), it.value());
+        check(bareOne, bareOne.exec());
+        QVariant sink;
+        while (bareOne.next())
+            sink = bareOne.value(1);
+        bareOne.finish();
         oneBare << t.nsecsElapsed() / 1e6;
     }
     std::printf("on hand of one goods: builder %.3f ms, bare %.3f ms (medians of 300 goods)\n", median(oneTimes),

@@ -99,7 +99,8 @@ QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &c
     if (codes.size() == 1)
         formula.Code = codes.first().trimmed();
     const TStockStatement st = BuildStockStatement(formula, conn().Kind());
-    const TResultSet rs = TADOQuery::Fetch(conn(), st.Sql, st.Params);
+    // The same statement for every goods, one after another: kept prepared.
+    const TResultSet rs = TADOQuery::FetchKept(conn(), st.Sql, st.Params);
 
     QSet<QString> wanted;
     for (const QString &c : codes)

@@ -75,6 +75,7 @@ private slots:
     void sqliteMemorySettings();
     void statementTextPerDialect();
     void valuesBoundInOrder();
+    void keptQueryRunsAgainWithOtherValues();
     void concurrentWorkstationsDrawDistinctNumbers();
     void twoProcessesSeeEachOthersDocuments();
     void badServerIsNamedAndNothingIsMade_data();
@@ -337,6 +338,30 @@ void TestDatabases::valuesBoundInOrder()
     for (int i : {0, 1, 1023, 1024, 1099})
         QCOMPARE(wide.value(i).toInt(), i + 1);
     wide.finish();
+}
+
+// A query kept prepared answers each run with that run's values, in the
+// program's spelling; the table it read can be dropped after it, and a
+// statement the database cannot take is a TDbError.
+void TestDatabases::keptQueryRunsAgainWithOtherValues()
+{
+    TTestProgram p;
+    TADOConnection conn(newName("kept"), p.DatabaseFile());
+    conn.Execute(QStringLiteral("CREATE TABLE kept_t (bm TEXT, StartNu NUMERIC)"));
+    conn.Execute(QStringLiteral("INSERT INTO kept_t (bm, StartNu) VALUES ('A', 1), ('B', 2.5)"));
+    const QString sql = QStringLiteral("SELECT bm, StartNu FROM kept_t WHERE bm = :bm");
+    for (const auto &[bm, startnu] : {std::pair{"A", 1.0}, {"B", 2.5}, {"A", 1.0}, {"X", 0.0}}) {
+        const TResultSet rs = TADOQuery::FetchKept(conn, sql, {{QStringLiteral("bm"), QString::fromLatin1(bm)}});
+        QCOMPARE(rs.fields, (QStringList{QStringLiteral("bm"), QStringLiteral("StartNu")}));
+        QCOMPARE(rs.rows.size(), startnu == 0.0 ? 0 : 1);
+        if (!rs.rows.isEmpty()) {
+            QCOMPARE(rs.rows[0][0].toString(), QString::fromLatin1(bm));
+            QCOMPARE(rs.rows[0][1].toDouble(), startnu);
+        }
+    }
+    conn.Execute(QStringLiteral("DROP TABLE kept_t"));
+    QVERIFY_THROWS_EXCEPTION(TDbError, TADOQuery::FetchKept(conn, QStringLiteral("SELECT nothing FROM no_such_table"), {}));
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT 1 + 1")).toInt(), 2);
 }
 
 // Several workstations save at once: every number is drawn once, and no

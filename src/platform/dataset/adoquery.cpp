@@ -3,6 +3,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/preparedstatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,9 +29,9 @@ void TADOQuery::SetParams(const QVariantMap &params)
         BindValue(it.key(), it.value());
 }
 
-TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params)
+namespace {
+TResultSet readAll(TADOConnection &conn, QSqlQuery &q, const QString &sql)
 {
-    QSqlQuery q = conn.Query(sql, params);
     TResultSet rs;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -44,6 +45,24 @@ TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVar
             row[i] = q.value(i);
         rs.rows.append(std::move(row));
     }
+    return rs;
+}
+} // namespace
+
+TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q = conn.Query(sql, params);
+    return readAll(conn, q, sql);
+}
+
+TResultSet TADOQuery::FetchKept(TADOConnection &conn, const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery &q = PreparedStatement(conn, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
+    conn.Exec(q);   // a failed run is finished there (a lost connection drops the statement)
+    TResultSet rs = readAll(conn, q, sql);
+    q.finish();   // the rows it handed over go with it; the statement stays
     return rs;
 }
 

@@ -32,6 +32,10 @@ public:
 
     // Runs a query on a connection and answers its rows (helpers share this).
     static TResultSet Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params);
+    // The same for a statement run again and again with other values: it stays
+    // prepared on the connection, so a database server plans it once, not at
+    // every run.
+    static TResultSet FetchKept(TADOConnection &conn, const QString &sql, const QVariantMap &params);
 
 private:
     TADOConnection *m_conn = nullptr;
