@@ -18,8 +18,9 @@
 // its audit state plays no part.
 //
 // Shape: ONE statement per report, whatever the number of goods. The counted
-// lines of all kinds are put together (UNION ALL) as in or out, summed per
-// goods code, and left-joined to the goods rows, so a goods without
+// lines of all kinds are put together (UNION ALL) with their sign (or as in
+// and out when the caller shows them), summed per goods code, and
+// left-joined to the goods rows, so a goods without
 // any line still appears with zero movements. Every outside value (category,
 // warehouse, goods code, dates) is a bound parameter; table and column names
 // come only from the constants here and from the caller's column list.

@@ -34,14 +34,6 @@ QString errorText(const QSqlError &e)
     return t.trimmed();
 }
 
-void bindAll(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
-        q.bindValue(name, it.value());
-    }
-}
-
 // The statements that steer the transaction itself.
 bool transactionControl(const QString &sql)
 {
@@ -465,7 +457,7 @@ QSqlQuery TADOConnection::Query(const QString &sql, const QVariantMap &params)
     }
     if (!q.prepare(text))
         fail(q.lastError());
-    bindAll(q, params);
+    BindByName(q, params);
     Exec(q);
     return q;
 }
@@ -489,6 +481,14 @@ QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
     if (q.next())
         return q.value(0);
     return {};
+}
+
+void BindByName(QSqlQuery &q, const QVariantMap &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
+        q.bindValue(name, it.value());
+    }
 }
 
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)

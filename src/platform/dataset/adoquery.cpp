@@ -58,8 +58,7 @@ TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVar
 TResultSet TADOQuery::FetchKept(TADOConnection &conn, const QString &sql, const QVariantMap &params)
 {
     QSqlQuery &q = PreparedStatement(conn, sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
+    BindByName(q, params);
     conn.Exec(q);   // a failed run is finished there (a lost connection drops the statement)
     TResultSet rs = readAll(conn, q, sql);
     q.finish();   // the rows it handed over go with it; the statement stays

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 class TADOConnection;
 
@@ -13,6 +14,8 @@ class TADOConnection;
 // next call: a set grown past a few hundred statements is dropped whole.
 // Throws TDbError.
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql);
+// Binds each value to the place of its name (":name" or "name").
+void BindByName(QSqlQuery &q, const QVariantMap &params);
 
 // The same for a statement with '?' placeholders whose values are bound in
 // order by BindInOrder. On SQLite the statement is kept with the places named
