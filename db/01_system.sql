@@ -8,7 +8,9 @@
 --   * flags are one-character texts; codes and ids of the basic-data lists are
 --     INTEGER, every other code or document number is TEXT;
 --   * a table without a key of its own has a surrogate id INTEGER PRIMARY KEY;
---   * unique indexes are named ux_<table>_<columns>, plain ones ix_<table>_<columns>.
+--   * unique indexes are named ux_<table>_<columns>, plain ones ix_<table>_<columns>;
+--   * every document header and master-list row keeps its change mark in RowVer
+--     (src/platform/dataset/rowmark.h): '0' until the program first changes it.
 -- Each statement ends with ';' at the end of a line; comments stand on lines of their own.
 
 -- Users. The password starts in plain text and is replaced by a salted hash at
@@ -20,7 +22,8 @@ CREATE TABLE wwl_user (
     bumen    TEXT,
     ST_time  TEXT,
     EN_time  TEXT,
-    Flat     TEXT DEFAULT 'N'
+    Flat     TEXT DEFAULT 'N',
+    RowVer   TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_user_bm ON wwl_user (bm);
 
@@ -40,7 +43,8 @@ CREATE TABLE wwl_user1 (
     JE    TEXT,
     EXE   TEXT,
     WGB   TEXT DEFAULT 'N',
-    DJ    TEXT
+    DJ    TEXT,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_user1_bm_f_id ON wwl_user1 (bm, F_ID);
 CREATE INDEX ix_wwl_user1_f_id ON wwl_user1 (F_ID);
@@ -87,7 +91,8 @@ CREATE TABLE W_system (
     id     INTEGER PRIMARY KEY,
     S_SHL  INTEGER,
     S_JJ   INTEGER,
-    S_JE   INTEGER
+    S_JE   INTEGER,
+    RowVer TEXT DEFAULT '0'
 );
 
 -- The firm's own company row, printed with every document and report.
@@ -98,5 +103,6 @@ CREATE TABLE wwl_comp (
     lxadd     TEXT,
     lxtel     TEXT,
     lxfax     TEXT,
-    lx_email  TEXT
+    lx_email  TEXT,
+    RowVer    TEXT DEFAULT '0'
 );

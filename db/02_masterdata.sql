@@ -36,7 +36,8 @@ CREATE TABLE wwl_main (
     HPShenHeTime  TEXT,
     HPShenHeRen   TEXT,
     syjc          NUMERIC,
-    qmjc          NUMERIC
+    qmjc          NUMERIC,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_main_bm ON wwl_main (bm);
 CREATE INDEX ix_wwl_main_bm2 ON wwl_main (bm2);
@@ -47,7 +48,8 @@ CREATE INDEX ix_wwl_main_ck ON wwl_main (ck);
 CREATE TABLE wwl_leibie (
     leibid  INTEGER NOT NULL,
     leibie  TEXT COLLATE NOCASE,
-    ck      TEXT COLLATE NOCASE
+    ck      TEXT COLLATE NOCASE,
+    RowVer  TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_leibie_leibid ON wwl_leibie (leibid);
 CREATE INDEX ix_wwl_leibie_leibie ON wwl_leibie (leibie);
@@ -88,7 +90,8 @@ CREATE TABLE wwl_gys_main (
     bz1           TEXT,
     D1            TEXT,
     D2            TEXT,
-    bz            TEXT
+    bz            TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_gys_main_bm ON wwl_gys_main (bm);
 CREATE UNIQUE INDEX ux_wwl_gys_main_mc ON wwl_gys_main (mc);
@@ -103,14 +106,16 @@ CREATE TABLE wahuokuanfk (
     fkname  TEXT COLLATE NOCASE,
     fkday   TEXT,
     fktshu  NUMERIC,
-    fkbz    TEXT
+    fkbz    TEXT,
+    RowVer  TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wahuokuanfk_fkid ON wahuokuanfk (fkid);
 
 -- Shipping methods.
 CREATE TABLE wasonghuo (
     shid  INTEGER NOT NULL,
-    shbz  TEXT COLLATE NOCASE
+    shbz  TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wasonghuo_shid ON wasonghuo (shid);
 
@@ -122,14 +127,16 @@ CREATE TABLE WwlZhangHao (
     JbrName  TEXT,
     Tel      TEXT,
     MTel     TEXT,
-    Ybz      TEXT
+    Ybz      TEXT,
+    RowVer   TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwlzhanghao_yid ON WwlZhangHao (YID);
 
 -- Employees; documents store ygid as their handler.
 CREATE TABLE wwl_yuangong (
     ygid  INTEGER NOT NULL,
-    name  TEXT COLLATE NOCASE
+    name  TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_yuangong_ygid ON wwl_yuangong (ygid);
 CREATE UNIQUE INDEX ux_wwl_yuangong_name ON wwl_yuangong (name);
@@ -137,7 +144,8 @@ CREATE UNIQUE INDEX ux_wwl_yuangong_name ON wwl_yuangong (name);
 -- Departments (bm is the department name).
 CREATE TABLE wwl_bm (
     bmid  INTEGER NOT NULL,
-    bm    TEXT COLLATE NOCASE
+    bm    TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_bm_bmid ON wwl_bm (bmid);
 CREATE UNIQUE INDEX ux_wwl_bm_bm ON wwl_bm (bm);
@@ -145,7 +153,8 @@ CREATE UNIQUE INDEX ux_wwl_bm_bm ON wwl_bm (bm);
 -- Units of measure.
 CREATE TABLE wwl_dw (
     dwid  INTEGER NOT NULL,
-    dw    TEXT COLLATE NOCASE
+    dw    TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_dw_dwid ON wwl_dw (dwid);
 CREATE UNIQUE INDEX ux_wwl_dw_dw ON wwl_dw (dw);
@@ -153,7 +162,8 @@ CREATE UNIQUE INDEX ux_wwl_dw_dw ON wwl_dw (dw);
 -- Warehouses; categories and goods refer to them by name.
 CREATE TABLE wwl_ck (
     ckid  INTEGER NOT NULL,
-    ck    TEXT COLLATE NOCASE
+    ck    TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_ck_ckid ON wwl_ck (ckid);
 CREATE UNIQUE INDEX ux_wwl_ck_ck ON wwl_ck (ck);
@@ -167,7 +177,8 @@ CREATE TABLE wabibiehehuilv (
     bbrq      TEXT,
     bbys      NUMERIC,
     bbru      NUMERIC,
-    bbchu     NUMERIC
+    bbchu     NUMERIC,
+    RowVer    TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wabibiehehuilv_bbid ON wabibiehehuilv (bbid);
 
@@ -176,6 +187,7 @@ CREATE TABLE waShuiBie (
     sbid  INTEGER NOT NULL,
     sbmc  TEXT COLLATE NOCASE,
     sblv  NUMERIC,
-    sbbz  TEXT
+    sbbz  TEXT,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_washuibie_sbid ON waShuiBie (sbid);

@@ -40,7 +40,8 @@ CREATE TABLE wwl_xsd_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_xsd_top_jhbh ON wwl_xsd_top (jhbh);
 CREATE INDEX ix_wwl_xsd_top_rq ON wwl_xsd_top (rq);
@@ -99,7 +100,8 @@ CREATE TABLE wwl_xsthd_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_xsthd_top_jhbh ON wwl_xsthd_top (jhbh);
 CREATE INDEX ix_wwl_xsthd_top_rq ON wwl_xsthd_top (rq);
@@ -158,7 +160,8 @@ CREATE TABLE wwl_lld_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_lld_top_jhbh ON wwl_lld_top (jhbh);
 CREATE INDEX ix_wwl_lld_top_rq ON wwl_lld_top (rq);
@@ -217,7 +220,8 @@ CREATE TABLE wwl_jhd_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_jhd_top_jhbh ON wwl_jhd_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -283,7 +287,8 @@ CREATE TABLE wwl_thd_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_thd_top_jhbh ON wwl_thd_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -346,7 +351,8 @@ CREATE TABLE wwl_tld_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
-    Falt2         TEXT DEFAULT 'F'
+    Falt2         TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_tld_top_jhbh ON wwl_tld_top (jhbh);
 CREATE INDEX ix_wwl_tld_top_rq ON wwl_tld_top (rq);
@@ -405,7 +411,8 @@ CREATE TABLE wwl_jcd_top (
     user_name_bh  TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_jcd_top_jhbh ON wwl_jcd_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -468,7 +475,8 @@ CREATE TABLE P_QGD_TOP (
     zdr_bh       TEXT,
     JianDanRQ    TEXT,
     zt           TEXT DEFAULT 'N',
-    zf           TEXT DEFAULT 'N'
+    zf           TEXT DEFAULT 'N',
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_p_qgd_top_sq_no ON P_QGD_TOP (SQ_NO);
 CREATE INDEX ix_p_qgd_top_q_ri ON P_QGD_TOP (Q_Ri);
@@ -532,7 +540,8 @@ CREATE TABLE P_CGD_Top (
     Falt         TEXT DEFAULT 'F',
     zt           TEXT DEFAULT 'N',
     zf           TEXT DEFAULT 'N',
-    JianDanRQ    TEXT
+    JianDanRQ    TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_p_cgd_top_po_no ON P_CGD_Top (PO_NO);
 CREATE INDEX ix_p_cgd_top_c_ri ON P_CGD_Top (C_Ri);

@@ -30,7 +30,8 @@ CREATE TABLE wwl_jiechu_top (
     user_name_bh  TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_jiechu_top_jhbh ON wwl_jiechu_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -84,7 +85,8 @@ CREATE TABLE wwl_hairu_top (
     user_name_bh  TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_hairu_top_jhbh ON wwl_hairu_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -138,7 +140,8 @@ CREATE TABLE wwl_cfd_top (
     user_name_bh  TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_cfd_top_jhbh ON wwl_cfd_top (jhbh);
 CREATE INDEX ix_wwl_cfd_top_rq ON wwl_cfd_top (rq);
@@ -182,7 +185,8 @@ CREATE TABLE wwl_chuku_top (
     user_name_bh  TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_chuku_top_jhbh ON wwl_chuku_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -226,7 +230,8 @@ CREATE TABLE wwl_ruku_top (
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
-    Falt          TEXT DEFAULT 'F'
+    Falt          TEXT DEFAULT 'F',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_ruku_top_jhbh ON wwl_ruku_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -270,7 +275,8 @@ CREATE TABLE wwl_pdzy_top (
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     dzd           TEXT,
-    djd           TEXT
+    djd           TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_pdzy_top_pddh ON wwl_pdzy_top (pddh);
 CREATE INDEX ix_wwl_pdzy_top_rq ON wwl_pdzy_top (rq);
@@ -305,7 +311,8 @@ CREATE TABLE wwl_dzd_top (
     bz            TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_dzd_top_jhbh ON wwl_dzd_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -342,7 +349,8 @@ CREATE TABLE wwl_djd_top (
     bz            TEXT,
     JianDanRQ     TEXT,
     zt            TEXT DEFAULT 'N',
-    zf            TEXT DEFAULT 'N'
+    zf            TEXT DEFAULT 'N',
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_djd_top_jhbh ON wwl_djd_top (jhbh);
 -- The stock formulas find a line's document, its void flag and date, in this index alone.
@@ -386,7 +394,8 @@ CREATE TABLE waYiHaoPinSQM (
     JianDanRQ  TEXT,
     MBZ        TEXT,
     Mshr       TEXT,
-    Mshrid     INTEGER
+    Mshrid     INTEGER,
+    RowVer     TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wayihaopinsqm_mno ON waYiHaoPinSQM (Mno);
 CREATE INDEX ix_wayihaopinsqm_mdate ON waYiHaoPinSQM (Mdate);
@@ -424,7 +433,8 @@ CREATE TABLE waYiHaoPinRuKuM (
     Mckid      INTEGER,
     DJType1    TEXT,
     DJType2    TEXT,
-    DJType3    TEXT
+    DJType3    TEXT,
+    RowVer     TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wayihaopinrukum_mno ON waYiHaoPinRuKuM (Mno);
 CREATE INDEX ix_wayihaopinrukum_mdate ON waYiHaoPinRuKuM (Mdate);
@@ -462,7 +472,8 @@ CREATE TABLE waYiHaoPinChuKuM (
     Mckid      INTEGER,
     DJType1    TEXT,
     DJType2    TEXT,
-    DJType3    TEXT
+    DJType3    TEXT,
+    RowVer     TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wayihaopinchukum_mno ON waYiHaoPinChuKuM (Mno);
 CREATE INDEX ix_wayihaopinchukum_mdate ON waYiHaoPinChuKuM (Mdate);

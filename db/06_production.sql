@@ -15,7 +15,8 @@ CREATE TABLE M_ShChZhiZao_top (
     Y_ZF          TEXT DEFAULT 'N',
     B_ZT          TEXT DEFAULT 'N',
     B_ZF          TEXT DEFAULT 'N',
-    zdr_bh        TEXT
+    zdr_bh        TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_m_shchzhizao_top_top_no ON M_ShChZhiZao_top (Top_NO);
 CREATE INDEX ix_m_shchzhizao_top_top_rq ON M_ShChZhiZao_top (Top_RQ);
@@ -175,7 +176,8 @@ CREATE TABLE M_ZhShChJH_TOP (
     TOP_From      TEXT,
     X_RQ1         TEXT,
     X_BZ          TEXT,
-    zdr_bh        TEXT
+    zdr_bh        TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_m_zhshchjh_top_top_no ON M_ZhShChJH_TOP (Top_NO);
 CREATE INDEX ix_m_zhshchjh_top_top_rq ON M_ZhShChJH_TOP (Top_RQ);

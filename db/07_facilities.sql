@@ -17,7 +17,8 @@ CREATE TABLE H_SShe_SDian_Top (
     Shui       NUMERIC,
     Dong       TEXT,
     ZhiBiao_D  NUMERIC,
-    ZhiBiao_S  NUMERIC
+    ZhiBiao_S  NUMERIC,
+    RowVer     TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_sshe_sdian_top_h_no ON H_SShe_SDian_Top (H_NO);
 CREATE INDEX ix_h_sshe_sdian_top_rq ON H_SShe_SDian_Top (RQ);
@@ -51,7 +52,8 @@ CREATE TABLE H_ChangFang_DSH_GL_Top (
     ZDR     TEXT,
     zdr_bh  TEXT,
     ZT      TEXT DEFAULT 'N',
-    ZF      TEXT DEFAULT 'N'
+    ZF      TEXT DEFAULT 'N',
+    RowVer  TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_changfang_dsh_gl_top_h_no ON H_ChangFang_DSH_GL_Top (H_NO);
 CREATE INDEX ix_h_changfang_dsh_gl_top_rq ON H_ChangFang_DSH_GL_Top (RQ);
@@ -86,7 +88,8 @@ CREATE TABLE H_Main (
     ck            TEXT,
     bz            TEXT,
     user_name_bh  TEXT,
-    Datime        TEXT
+    Datime        TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_main_bm ON H_Main (BM);
 
@@ -106,7 +109,8 @@ CREATE TABLE H_hqlu_top (
     J_rq          TEXT,
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
-    yqdh          TEXT
+    yqdh          TEXT,
+    RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_hqlu_top_jhbh ON H_hqlu_top (jhbh);
 CREATE INDEX ix_h_hqlu_top_rq ON H_hqlu_top (rq);
@@ -147,7 +151,8 @@ CREATE TABLE B_Fandxingtiao (
     zt        TEXT DEFAULT 'N',
     zf        TEXT DEFAULT 'N',
     F_Tong    TEXT DEFAULT 'N',
-    zdr_bh       TEXT
+    zdr_bh       TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_b_fandxingtiao_b_no ON B_Fandxingtiao (B_NO);
 CREATE INDEX ix_b_fandxingtiao_bb_no ON B_Fandxingtiao (BB_NO);
@@ -169,14 +174,16 @@ CREATE TABLE B_CheLiangJinChuGuanLi (
     B_LiYaiTime  TEXT,
     F_Fang       TEXT DEFAULT 'N',
     F_B          TEXT,
-    zdr_bh       TEXT
+    zdr_bh       TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE INDEX ix_b_cheliangjinchuguanli_rqtime ON B_CheLiangJinChuGuanLi (rqtime);
 CREATE INDEX ix_b_cheliangjinchuguanli_f_fang ON B_CheLiangJinChuGuanLi (F_Fang);
 -- Plate prefixes offered by the vehicle register.
 CREATE TABLE B_ChePai_Name (
     id    INTEGER PRIMARY KEY,
-    Name  TEXT COLLATE NOCASE
+    Name  TEXT COLLATE NOCASE,
+    RowVer TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_b_chepai_name_name ON B_ChePai_Name (Name);
 
@@ -196,7 +203,8 @@ CREATE TABLE B_BAOAN_LURU (
     F_Fang       TEXT DEFAULT 'N',
     F_B          TEXT,
     zdr          TEXT,
-    zdr_bh       TEXT
+    zdr_bh       TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE INDEX ix_b_baoan_luru_rqtime ON B_BAOAN_LURU (rqtime);
 
@@ -215,7 +223,8 @@ CREATE TABLE wl_wai (
     dh      TEXT,
     addr    TEXT,
     yf      TEXT,
-    bz      TEXT
+    bz      TEXT,
+    RowVer  TEXT DEFAULT '0'
 );
 CREATE INDEX ix_wl_wai_rq ON wl_wai (rq);
 
@@ -234,7 +243,8 @@ CREATE TABLE WChuCheGL (
     JGLS     NUMERIC,
     GLS      NUMERIC,
     JBAOAN   TEXT,
-    Falt     TEXT DEFAULT 'N'
+    Falt     TEXT DEFAULT 'N',
+    RowVer   TEXT DEFAULT '0'
 );
 CREATE INDEX ix_wchuchegl_crqtime ON WChuCheGL (CRQTime);
 
@@ -252,7 +262,8 @@ CREATE TABLE WFaDianJiaYou (
     WHR      TEXT,
     BAOAN    TEXT,
     Flat     TEXT DEFAULT 'N',
-    BZ       TEXT
+    BZ       TEXT,
+    RowVer   TEXT DEFAULT '0'
 );
 -- 用油管理 (8017): generator runs; Flat 'Y' once stopped.
 CREATE TABLE WFaDianGL (
@@ -274,7 +285,8 @@ CREATE TABLE WFaDianGL (
     DuSHL      NUMERIC,
     YYL        NUMERIC,
     Flat       TEXT DEFAULT 'N',
-    bz         TEXT
+    bz         TEXT,
+    RowVer     TEXT DEFAULT '0'
 );
 
 -- 样板通知单 (8015, TB): sample notices; YB_JY "合格"/"不合格".
@@ -300,7 +312,8 @@ CREATE TABLE E_YangBanT (
     jbr         TEXT,
     zt          TEXT DEFAULT 'N',
     zf          TEXT DEFAULT 'N',
-    zdr_bh       TEXT
+    zdr_bh       TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_e_yangbant_yb_no ON E_YangBanT (YB_NO);
 CREATE INDEX ix_e_yangbant_yb_lururq ON E_YangBanT (YB_LuRuRQ);
@@ -323,7 +336,8 @@ CREATE TABLE E_YangBan (
     jbr        TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    zdr_bh       TEXT
+    zdr_bh       TEXT,
+    RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_e_yangban_yb_no ON E_YangBan (YB_NO);
 CREATE INDEX ix_e_yangban_yb_no_t ON E_YangBan (YB_NO_T);

@@ -4,6 +4,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -136,7 +137,7 @@ void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &mak
 
 TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number, const QString &closedField)
 {
-    QString fields = u"zt, zf, "_s + t.makerCode;
+    QString fields = u"zt, zf, "_s + t.makerCode + u", "_s + RowMark::Column;
     if (!closedField.isEmpty())
         fields += u", "_s + closedField;
     const TResultSet rs = TADOQuery::Fetch(
@@ -149,8 +150,40 @@ TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &nu
     s.zt = TextOf(r.value(0));
     s.zf = TextOf(r.value(1));
     s.makerCode = TextOf(r.value(2));
+    s.mark = RowMark::Of(r.value(3));
     if (!closedField.isEmpty())
-        s.closed = TextOf(r.value(3));
+        s.closed = TextOf(r.value(4));
+    return s;
+}
+
+QString ReadMarkOf(const QVariant &header)
+{
+    return RowMark::Of(header.toMap().value(RowMark::Column));
+}
+
+void CheckMark(const TDocState &s, const QString &readMark)
+{
+    if (s.exists && s.mark != RowMark::Of(readMark))
+        throw TDocRefusal{RowMark::DocChangedText(s.mark)};
+}
+
+void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
+               const QString &readMark)
+{
+    const QString refusal = RowMark::Claim(ctx.conn, table, keyColumn, key, readMark, ctx.userCode, ctx.userName);
+    if (!refusal.isEmpty())
+        throw TDocRefusal{refusal};
+}
+
+TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
+                        const QString &number, const QVariant &header)
+{
+    const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
+    const QString read = ReadMarkOf(header);
+    CheckMark(s, read);
+    CheckState(ctx, t, rules, action, number, s);
+    if (action != DocAction::Delete)
+        ClaimMark(ctx, t.header, t.key, number, read);
     return s;
 }
 

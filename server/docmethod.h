@@ -73,6 +73,7 @@ struct TStateColumns {
 struct TDocState {
     bool exists = false;
     QString zt, zf, makerCode, closed;
+    QString mark;   // its change mark (platform/dataset/rowmark.h)
 };
 
 namespace DocMethod {
@@ -142,6 +143,24 @@ TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &nu
 // deletes).
 void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
                 const QString &number, const TDocState &s);
+
+// ---- two users on one document (platform/dataset/rowmark.h)
+// The change mark the client read the document with: the header value
+// RowVer ("0" when it names none).
+QString ReadMarkOf(const QVariant &header);
+// The refusal of an action on a document changed since the client read it:
+// RowMark's words, unless the stored mark is the one read. A document that is
+// gone is left to CheckState's refusal.
+void CheckMark(const TDocState &s, const QString &readMark);
+// The stored document's mark moved on by the session's user; the claim
+// refuses (RowMark's words) when another connection moved it meanwhile.
+void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
+               const QString &readMark);
+// The whole check of an action on a stored document, inside the transaction:
+// its state read (with closedField), the mark the client read (CheckMark), the
+// state's refusals (CheckState), then the mark claimed, except for a delete.
+TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
+                        const QString &number, const QVariant &header);
 
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);

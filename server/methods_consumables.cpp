@@ -181,7 +181,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         return drawn;
     }
     DocMethod::RequireNumber(number, t.numberLabel);
-    DocMethod::CheckState(ctx, t, kRules, action, number, DocMethod::ReadState(ctx.conn, t, number));
+    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4));
     if (action == DocAction::Edit) {
         checkLines(ctx.conn, k, number, args.at(5).toList());
         DocMethod::UpdateHeader(ctx.conn, t, number, headerValues(k, args.at(4).toMap()));

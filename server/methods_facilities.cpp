@@ -268,7 +268,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         return drawn;
     }
     DocMethod::RequireNumber(number, t.numberLabel);
-    DocMethod::CheckState(ctx, t, kRules, action, number, DocMethod::ReadState(ctx.conn, t, number));
+    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4));
     switch (action) {
     case DocAction::Edit: {
         const QVariantMap h = headerValues(k, args.at(4).toMap());

@@ -42,6 +42,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDate>
@@ -553,6 +554,8 @@ QString release(TServerContext &ctx, const QString &entryKey, const QVariantMap 
         throw TDocRefusal{QStringLiteral("此车辆已放行。")};
     if (checkOnly)
         return entryKey;
+    // The pass changes with the entry: whoever has it open sees it changed.
+    DocMethod::ClaimMark(ctx, QStringLiteral("B_Fandxingtiao"), QStringLiteral("B_NO"), passNo, field(pass, "RowVer"));
     ctx.conn.Execute(QStringLiteral("UPDATE B_Fandxingtiao SET F_Tong = 'Y' WHERE B_NO = :no AND F_Tong = 'N'"),
                      {{QStringLiteral("no"), passNo}});
     ctx.conn.Execute(QStringLiteral("UPDATE B_CheLiangJinChuGuanLi SET B_LiYaiTime = :t, F_Fang = 'Y', F_B = :who "
@@ -716,6 +719,16 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
     const QVariantMap values = args.at(3).toMap();
     const bool checkOnly = args.at(4).toBool();
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    // A row changed since the client read it (its mark in the values) is
+    // refused whatever the action; a row that is gone is left to the action's
+    // own refusal.
+    const QString read = DocMethod::ReadMarkOf(values);
+    const bool stored = !key.isEmpty();   // a save with a key is an edit
+    if (stored) {
+        const TRowMap row = readRow(ctx.conn, k, key);
+        if (!row.isEmpty() && RowMark::Of(row.value(QStringLiteral("rowver"))) != read)
+            throw TDocRefusal{RowMark::DocChangedText(RowMark::Of(row.value(QStringLiteral("rowver"))))};
+    }
     QString answer;
     if (action == QLatin1String("save")) {
         answer = save(ctx, k, key, values, checkOnly);
@@ -748,8 +761,12 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
         else
             throw TDocRefusal{QStringLiteral("操作参数无效")};
     }
-    if (!checkOnly)
-        t.Commit();
+    if (checkOnly)
+        return answer;
+    // Every change of a stored row moves its mark on (a deleted row has none).
+    if (stored && action != QLatin1String("delete"))
+        DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
+    t.Commit();
     return answer;
 }
 

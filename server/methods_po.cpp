@@ -25,6 +25,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/linerules.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDate>
@@ -46,9 +47,9 @@ const QString kNumberLabel = QStringLiteral(" 采购单编号");
 const QString kBusyName = QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD");
 const QString kBusyAnswer = QStringLiteral("T");
 
-constexpr int kArgCount = 43;
+constexpr int kArgCount = 44;
 
-// The 43 values, 0-based.
+// The 44 values, 0-based.
 enum Arg {
     aAction = 0,
     aTable = 1,
@@ -93,6 +94,7 @@ enum Arg {
     aHjJe = 40,
     aAnswer = 41,
     aReason = 42,
+    aMark = 43,   // the change mark the order was read with (edit, void, delete)
 };
 
 // The line arrays and the columns of P_CGD_Main they fill.
@@ -296,11 +298,11 @@ QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
 // The refusal rules of the order, on the state read inside the transaction:
 // edit and void only of an order that is neither audited nor void, delete
 // only of a void order that is not audited.
-void checkState(const TServerContext &ctx, int action, const QString &number)
+void checkState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args)
 {
     if (number.isEmpty())
         throw TDocRefusal{kNumberLabel + QStringLiteral("不能为空。")};
-    DocMethod::CheckState(ctx, kTables, kRules, action, number, DocMethod::ReadState(ctx.conn, kTables, number));
+    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, QVariantMap{{RowMark::Column, args.at(aMark)}});
 }
 
 // Header columns and their values for add and edit.
@@ -404,7 +406,7 @@ QString addOrder(TADOConnection &conn, const QVariantList &args)
 QString editOrder(const TServerContext &ctx, const QVariantList &args, const QString &number)
 {
     TADOConnection &conn = ctx.conn;
-    checkState(ctx, DocAction::Edit, number);
+    checkState(ctx, DocAction::Edit, number, args);
     checkLines(conn, args, number);
     const QVector<TLine> lines = linesOf(args);
     QVariantMap h = headerValues(conn, args);
@@ -421,9 +423,9 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
 }
 
 // Void and delete: the plain state changes (delete: lines, then the header).
-QString changeState(const TServerContext &ctx, int action, const QString &number)
+QString changeState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args)
 {
-    checkState(ctx, action, number);
+    checkState(ctx, action, number, args);
     DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
     return number;
 }
@@ -509,7 +511,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         case 1: answer = addOrder(ctx.conn, args); break;
         case 2: answer = editOrder(ctx, args, number); break;
         case 3:
-        case 4: answer = changeState(ctx, action, number); break;
+        case 4: answer = changeState(ctx, action, number, args); break;
         }
         t.Commit();
         return TSaveResult::Ok(answer);

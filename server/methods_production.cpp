@@ -32,6 +32,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QDate>
@@ -84,8 +85,10 @@ TStateColumns stateColumnsOf(const TKind &k)
 TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
 {
     const QString sql = k.isOrder
-        ? QStringLiteral("SELECT Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao, zdr_bh FROM M_ShChZhiZao_top WHERE Top_NO = :no")
-        : QStringLiteral("SELECT ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '', zdr_bh FROM M_ZhShChJH_TOP WHERE Top_NO = :no");
+        ? QStringLiteral("SELECT Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao, zdr_bh, RowVer FROM M_ShChZhiZao_top "
+                         "WHERE Top_NO = :no")
+        : QStringLiteral("SELECT ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '', zdr_bh, RowVer FROM M_ZhShChJH_TOP "
+                         "WHERE Top_NO = :no");
     const TResultSet rs = TADOQuery::Fetch(conn, sql, {{QStringLiteral("no"), no}});
     TFlags f;
     if (rs.rows.isEmpty())
@@ -99,6 +102,7 @@ TFlags readFlags(TADOConnection &conn, const TKind &k, const QString &no)
     f.maker = PlainTextOf(r.value(4));
     f.prodNo = TextOf(r.value(5));
     f.makerCode = TextOf(r.value(6));
+    f.mark = RowMark::Of(r.value(7));
     return f;
 }
 
@@ -113,10 +117,17 @@ bool privilegedFor(const TServerContext &ctx, const TKind &k, TAction a, bool fr
     return !code.isEmpty() && ctx.userCode == code;
 }
 
-// Refuses the action by the rule table, on the flags the database holds now.
-void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bool fromView)
+// Refuses the action on a document changed since the client read it (the
+// mark read in the header values, value 3), then by the rule table on the flags
+// the database holds now; then the action's change of the document claims its
+// mark (a delete leaves nothing to mark).
+void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bool fromView,
+           const QVariantList &args)
 {
     const TFlags flags = readFlags(ctx.conn, k, no);
+    const QString read = DocMethod::ReadMarkOf(args.value(3));
+    if (flags.exists && flags.mark != read)
+        throw TDocRefusal{RowMark::DocChangedText(flags.mark)};
     TFacts f;
     f.right = ctx.Has(k.funcId, DocMethod::NeedOf(int(a))) ? QStringLiteral("Y") : QStringLiteral("N");
     f.hasDoc = flags.exists;
@@ -129,6 +140,8 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
     f.prodNo = flags.prodNo;
     if (const auto r = Refusal(k, a, f))
         throw TDocRefusal{r->text};
+    if (a != TAction::Delete)
+        DocMethod::ClaimMark(ctx, QLatin1String(k.header), QStringLiteral("Top_NO"), no, read);
 }
 
 QVariantMap bodyValues(const QVariantMap &in)
@@ -210,7 +223,7 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
     QString no = TextOf(args.value(2));
     const QVariantMap head = args.value(3).toMap();
     if (a == TAction::Edit)
-        check(ctx, k, a, no, false);
+        check(ctx, k, a, no, false, args);
     else
         DocMethod::RequireNeed(ctx, k.funcId, TNeed::Add, NoRightMsg);
     if (k.isOrder) {
@@ -262,7 +275,7 @@ void otherAction(TServerContext &ctx, const TKind &k, TAction a, const QString &
 {
     const bool fromView = args.value(8).toBool();
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
-    check(ctx, k, a, no, fromView);
+    check(ctx, k, a, no, fromView, args);
     const QString header = QLatin1String(k.header);
     const QVariantMap p{{QStringLiteral("no"), no}};
     switch (a) {

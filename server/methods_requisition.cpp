@@ -252,8 +252,7 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
         return drawn;
     }
     DocMethod::RequireNumber(number, label);
-    DocMethod::CheckState(ctx, kTables, kRules, action, number,
-                          DocMethod::ReadState(ctx.conn, kTables, number, kRules.closedField));
+    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, args.at(3));
     if (action == DocAction::Edit) {
         checkLines(ctx.conn, number, args.at(4).toList());
         DocMethod::UpdateHeader(ctx.conn, kTables, number, headerValues(args.at(3).toMap()));

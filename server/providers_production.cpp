@@ -42,7 +42,9 @@ constexpr ProviderRow kProviders[] = {
 
 #define ORDER_T "M_ShChZhiZao_top"
 #define ORDER_FIELDS "Top_NO,Top_RQ,Top_LuRuYuan,ShChDHao,X_RQ1"
-#define ORDER_STATE "select Top_NO, Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao, zdr_bh from " ORDER_T " where Top_NO = :no"
+#define ORDER_STATE                                                                                  \
+    "select Top_NO, Y_ZT, Y_ZF, B_ZT, B_ZF, Top_LuRuYuan, ShChDHao, zdr_bh, RowVer from " ORDER_T \
+    " where Top_NO = :no"
 
 constexpr StatementRow kStatements[] = {
     MRP_HEADER_STATEMENTS("DP_ShChZhiZao_Top", 9000, ORDER_T, "Y_ZT", "Y_ZF", "15", ORDER_FIELDS),
@@ -52,7 +54,8 @@ constexpr StatementRow kStatements[] = {
     {"DP_ShChZhiZao_Top", "State", 9000, TNeed::View, ORDER_STATE},
     {"DP_ShChZhiZao_TopView", "State", 9000, TNeed::View, ORDER_STATE},
     {"DP_ZhShChJH_Top", "State", 9001, TNeed::View,
-     "select Top_NO, ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '' as ShChDHao, zdr_bh from M_ZhShChJH_TOP where Top_NO = :no"},
+     "select Top_NO, ZT, ZF, B_ZT, B_ZF, Top_LuRuYuan, '' as ShChDHao, zdr_bh, RowVer from M_ZhShChJH_TOP "
+     "where Top_NO = :no"},
     // the plans of one week that are not void: the whole of Sunday belongs to it
     {"DP_ZhShChJH_Top", "Week", 9001, TNeed::View,
      "select * from M_ZhShChJH_TOP where Top_RQ1 >= :d1 and Top_RQ1 < :d2 and coalesce(ZF, 'N') <> 'Y' "

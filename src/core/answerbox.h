@@ -8,6 +8,9 @@
 //   server's own words only under the details.
 // Done, and a refusal without words (the window has already said why), say
 // nothing. Busy is said by its reason, or failedText without one.
+// A refusal because another user changed the document or row since it was
+// read (platform/dataset/rowmark.h) is said alike in every window: its words
+// alone, under "提示", with the warning icon.
 
 #include "platform/dataset/saveresult.h"
 
@@ -26,5 +29,8 @@ void Say(QWidget *parent, const TSaveResult &result, const QString &failedText, 
 
 // The text a box shows for the answer (empty: no box), as Say shows it.
 QString Text(const TSaveResult &result, const QString &failedText, const QString &lead = {});
+
+// Says that another user changed what the window read (RowMark's words).
+void ShowChanged(QWidget *parent, const QString &text);
 
 } // namespace Answer

@@ -9,7 +9,10 @@
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
 #include "platform/dataset/dataset.h"
+#include "core/datamodule.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -335,8 +338,11 @@ TSaveResult TDocWindowShell::PostDoc()
         ShowSaveAnswer(result);
         return result;
     }
+    const int notes = m_markNotes;
     m_afterDone = true;
     DocSaved(result);
+    if (m_markNotes == notes)
+        AdoptOwnMark();
     m_afterDone = false;
     return result;
 }
@@ -352,10 +358,103 @@ TSaveResult TDocWindowShell::PostVoidOrDelete()
         ShowSaveAnswer(result);
         return result;
     }
+    const int notes = m_markNotes;
     m_afterDone = true;
     DocVoidedOrDeleted(result);
+    if (m_markNotes == notes)
+        AdoptOwnMark();
     m_afterDone = false;
     return result;
+}
+
+// ============================================================== two users on one document
+
+QString TDocWindowShell::ReadMark() const
+{
+    const QString no = DocNo();
+    return !no.isEmpty() && no == m_readMarkOf ? m_readMark : u"-"_s;
+}
+
+void TDocWindowShell::NoteReadMark(const QVariant &stored, const QString &no)
+{
+    m_readMark = RowMark::Of(stored);
+    m_readMarkOf = no.trimmed();
+    ++m_markNotes;
+}
+
+void TDocWindowShell::NoteReadMark(const TDataSet *header)
+{
+    if (header && header->Active() && !header->IsEmpty())
+        NoteReadMark(header->FieldByName(RowMark::Column), header->AsString(DocKeyField()));
+    else
+        NoteReadMark(QVariant(), QString());
+}
+
+QString TDocWindowShell::StoredMark() const
+{
+    return RowMark::Stored(fm_data->ADOMain, DocTable(), DocKeyField(), DocNo());
+}
+
+void TDocWindowShell::AdoptOwnMark()
+{
+    const QString no = DocNo();
+    if (no.isEmpty())
+        return;
+    QString stored;
+    try {
+        stored = StoredMark();
+    } catch (const TDbError &) {
+        return;   // read at the next action: a claim that cannot be checked is refused there
+    }
+    if (stored.isEmpty())
+        return;
+    // A document just added (not the one the mark was read for) is taken while
+    // no change followed its save; the shown one when the change is the one made now.
+    const bool same = no == m_readMarkOf;
+    const bool own = same ? RowMark::Follows(stored, m_readMark) : RowMark::Count(stored) == 0;
+    if (own) {
+        m_readMark = stored;
+        m_readMarkOf = no;
+    }
+}
+
+bool TDocWindowShell::ShownDocUnchanged()
+{
+    const QString no = DocNo();
+    if (no.isEmpty())
+        return true;   // nothing shown: the window's own refusals say so
+    QString stored;
+    try {
+        stored = StoredMark();
+    } catch (const TDbError &e) {
+        ShowFailure(e.Message());
+        return false;
+    }
+    if (!stored.isEmpty() && stored == ReadMark())
+        return true;
+    if (stored.isEmpty())
+        return true;   // gone: the window's own refusal names the missing document
+    Answer::ShowChanged(this, RowMark::DocChangedText(stored));
+    return false;
+}
+
+TSaveResult TDocWindowShell::RunClaimed(const std::function<void(TADOConnection &)> &write)
+{
+    const QString no = DocNo();
+    const QString read = ReadMark();
+    QString refusal;
+    const TSaveResult done = DocShell::RunDocStep([&] {
+        TADOConnection &conn = fm_data->ADOMain;
+        TTransaction trans(conn);
+        refusal = RowMark::Claim(conn, DocTable(), DocKeyField(), no, read, m_rights.UserCode, m_rights.UserName);
+        if (!refusal.isEmpty())
+            return;   // rolled back
+        write(conn);
+        trans.Commit();
+    });
+    if (!refusal.isEmpty())
+        return TSaveResult::Refuse(refusal);
+    return done;
 }
 
 void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
@@ -366,15 +465,19 @@ void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
 TSaveResult TDocWindowShell::WriteAudit(bool audited)
 {
     const QString no = DocNo();
-    return DocShell::RunDocStep(
-        [&] { UpdateField(u"zt"_s, audited ? u"Y"_s : u"N"_s, DocTable(), DocKeyField(), no); });
+    return RunClaimed([&](TADOConnection &conn) {
+        conn.Execute(u"UPDATE "_s + DocTable() + u" SET zt = :zt WHERE "_s + DocKeyField() + u" = :no"_s,
+                     {{u"zt"_s, audited ? u"Y"_s : u"N"_s}, {u"no"_s, no}});
+    });
 }
 
 TSaveResult TDocWindowShell::AuditDocument(bool audited)
 {
     const TSaveResult result = WriteAudit(audited);
-    if (result)
+    if (result) {
+        AdoptOwnMark();
         LogAudit(audited);
+    }
     return result;
 }
 

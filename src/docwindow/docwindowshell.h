@@ -43,6 +43,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class TADOConnection;
 class TDataSet;
 class TDBGridEh;
 
@@ -216,6 +217,34 @@ protected:
     TSaveResult PostDoc();
     TSaveResult PostVoidOrDelete();
 
+    // ---- two users on one document (platform/dataset/rowmark.h)
+    // Every action that writes the shown document sends the change mark it
+    // was read with; the action is refused when the stored one differs (another
+    // user saved, voided, audited or deleted it since).
+    // The mark of the shown document as it was read ("-" when none was noted
+    // for the document shown now: every claim of it is refused).
+    QString ReadMark() const;
+    // Notes the mark of document no just read (its stored RowVer), or of the
+    // current row of header (its RowVer and number, DocKeyField()).
+    void NoteReadMark(const QVariant &stored, const QString &no);
+    void NoteReadMark(const TDataSet *header);
+    // After a done action of this window that did not read the document
+    // again: the stored mark is taken when it is the action's own (the next
+    // after the one read, or the first of a document just added).
+    void AdoptOwnMark();
+    // Before an edit begins: true when the stored document is the one shown.
+    // Otherwise the user is told (the database cannot be read: the failure;
+    // another user changed or deleted it: who and when) and false.
+    bool ShownDocUnchanged();
+    // The stored mark of the shown document, read now; empty when it is
+    // gone. Throws TDbError. By default on the local connection.
+    virtual QString StoredMark() const;
+    // Runs write on the local connection in one transaction with the claim of
+    // the shown document's mark (DocTable, DocKeyField): Done; Refused with
+    // RowMark's words, nothing written, when another user changed it since it
+    // was read; a Failure with the database's words.
+    TSaveResult RunClaimed(const std::function<void(TADOConnection &)> &write);
+
     // ---- prints: a preview (or for the supervisor the design) of a template
     virtual void RunPrint(const QString &templateName, bool design) = 0;
     // The print variables of the shown document: [auditor], the name of who
@@ -262,6 +291,9 @@ protected:
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;
+    QString m_readMark;                    // the shown document's change mark as read
+    QString m_readMarkOf;                  // ... and the number it was read for
+    int m_markNotes = 0;                   // marks noted so far (a done action that read the document again)
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
 

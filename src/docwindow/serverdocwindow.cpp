@@ -8,12 +8,14 @@
 #include "core/pickdispatch.h"
 #include "core/reportbridge.h"
 #include "core/rights.h"
+#include "core/serverdocrow.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "docwindow/headerform.h"
 #include "docwindow/servercall.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -173,8 +175,12 @@ TSaveResult TServerDocWindow::CallDocMethod(const QString &method, int action, c
                                             const QVariantMap &header, const QVariantList &lines)
 {
     const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
+    // Every action on a stored document names the change mark it was read with.
+    QVariantMap values = header;
+    if (!number.isEmpty())
+        values.insert(RowMark::Column, ReadMark());
     QVariantList args{QString::number(FunctionId()), action, number,
-                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), header, lines,
+                      (day.isValid() ? day : QDate::currentDate()).toString(u"yyyy-MM-dd"_s), values, lines,
                       QString(), QString()};
     return CallServerMethod(method, args, 6);
 }
@@ -188,6 +194,10 @@ void TServerDocWindow::ShowAnswer(const TSaveResult &result, bool audit)
 {
     if (result)
         return;
+    if (result.IsRefused() && RowMark::IsChangedText(result.Said())) {
+        Answer::ShowChanged(this, result.Said());   // another user's change: its words alone
+        return;
+    }
     const TAnswerWords w = AnswerWords(result, audit);
     if (w.text.isEmpty()) {
         TDocWindowShell::ShowSaveAnswer(result);
@@ -256,6 +266,8 @@ void TServerDocWindow::RunAudit(bool audited)
 {
     if (!DocNo().isEmpty() && AuditAllowed(audited)) {
         const TSaveResult result = m_rules.auditLogged ? AuditDocument(audited) : WriteAudit(audited);
+        if (result)
+            AdoptOwnMark();
         if (!result) {
             ShowAnswer(result, true);
             if (!m_rules.stateAfterRefusal)
@@ -361,6 +373,22 @@ bool TServerDocWindow::RefusedActionRight(bool editing, bool voiding)
     return RefusedRight(editing ? m_rights.Edit : voiding ? m_rights.Void : m_rights.Delete);
 }
 
+void TServerDocWindow::ReadMarkThrough(TProvider *provider, const QString &statement)
+{
+    m_markProvider = provider;
+    m_markStatement = statement;
+}
+
+QString TServerDocWindow::StoredMark() const
+{
+    if (!m_markProvider)
+        return TDocWindowShell::StoredMark();
+    TClientDataSet d;
+    if (!OpenDocRow(d, m_markProvider, m_markStatement, DocNo()))
+        return {};
+    return RowMark::Of(d.FieldByName(RowMark::Column));
+}
+
 bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no)
 {
     if (no.isEmpty())
@@ -370,6 +398,7 @@ bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines
         header->SetStatement(u"Doc"_s);
         header->BindValue(u"no"_s, no);
         header->Open();
+        NoteReadMark(header);
         lines->Close();
         lines->SetStatement(u"Lines"_s);
         lines->BindValue(u"no"_s, no);
@@ -417,6 +446,7 @@ void TServerDocWindow::OpenDocHeader(TClientDataSet *header, const QString &stat
     header->SetParams(params);
     try {
         header->Open();
+        NoteReadMark(header);
     } catch (const TDbError &e) {
         if (AfterDone()) {
             if (kept)

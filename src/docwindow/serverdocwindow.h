@@ -203,6 +203,13 @@ protected:
     // The lines in the edit state or out of it: the typed columns, the lines and the grid.
     void ApplyLinesEditState(TDBGridEh *grid, TClientDataSet *lines, const QStringList &typedColumns);
 
+    // ---- two users on one document
+    // The stored change mark is read through the server: the statement
+    // (with the number bound as "no") of provider that answers the header's
+    // RowVer. Without one, on the local connection as the shell reads it.
+    void ReadMarkThrough(TProvider *provider, const QString &statement = QStringLiteral("Doc"));
+    QString StoredMark() const override;
+
     // ---- reading
     // A dataset of the window on a provider of the application server.
     TClientDataSet *NewServerDataSet(TProvider *provider, const QString &name);
@@ -232,6 +239,9 @@ protected:
     void DeleteCurrentLine(TClientDataSet *lines, bool noDefault);
 
     void closeEvent(QCloseEvent *event) override;
+
+    TProvider *m_markProvider = nullptr;
+    QString m_markStatement;
 
     // ================================================================ the save's bracket (bracketedsave.cpp)
     // Where a kind saves in a bracket (m_rules.saveBracket), the server holds

@@ -12,6 +12,7 @@
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
 
 #include <QFrame>
@@ -79,6 +80,7 @@ TProductionDocWindow::TProductionDocWindow(const TKind &kind, QWidget *parent)
     if (fm_data) {
         CDTop->SetProvider(fm_data->RemoteProvider(top));
         CDState->SetProvider(fm_data->RemoteProvider(top));
+        ReadMarkThrough(CDState->Provider(), u"State"_s);
     }
     CDTop->SetReadOnly(true);
     // Who works here is known before the window is first shown (FormShow reads it again).
@@ -233,6 +235,7 @@ void TProductionDocWindow::setHeaderFields()
 void TProductionDocWindow::ShowCurrentRow()
 {
     setHeaderFields();
+    NoteReadMark(CDTop);
     LoadRows(DocNo());
     RefreshDocState();
 }
@@ -365,6 +368,12 @@ TSaveResult TProductionDocWindow::CallMethod(TAction a, const QString &no, const
     for (int i = 0; i < extra.size(); ++i)
         if (extra[i].isValid())
             args[3 + i] = extra[i];
+    if (a != TAction::Add) {
+        // The document as this window read it: an action on one changed since is refused.
+        QVariantMap header = args[3].toMap();
+        header.insert(RowMark::Column, ReadMark());
+        args[3] = header;
+    }
     if (!fm_data)
         return TSaveResult::Failure(u"没有数据模块"_s);
     // No confirmed answer (the server gone): a failure, nothing taken as done.
@@ -425,6 +434,8 @@ void TProductionDocWindow::SpeedButton2Click()
         ShowRefusal(this, *r);
         return;
     }
+    if (!ShownDocUnchanged())
+        return;
     SetMode(TMode::Edit);
 }
 

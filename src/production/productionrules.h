@@ -63,6 +63,7 @@ struct TFlags {
     QString maker;                               // Top_LuRuYuan
     QString makerCode;                           // zdr_bh: the maker's user code
     QString prodNo;                              // ShChDHao of the header (order)
+    QString mark;                                // RowVer: the change mark (platform/dataset/rowmark.h)
 
     // 'Y' sets a flag; 'N', empty and missing alike leave it unset.
     static bool Set(const QString &f) { return f.trimmed() == QLatin1String("Y"); }

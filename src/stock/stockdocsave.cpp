@@ -4,6 +4,7 @@
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
@@ -133,6 +134,10 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
     } else {
+        // Only the document as the window read it (a document gone is refused below).
+        const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);
+        if (!changed.isEmpty() && !RowMark::Stored(conn, master, key, no).isEmpty())
+            return TSaveResult::Refuse(changed);
         // The state as the database holds it now, under the write lock.
         QString zt, zf;
         GetDocState(u"zt"_s, u"zf"_s, master, key, no, zt, zf);

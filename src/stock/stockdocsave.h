@@ -6,11 +6,13 @@
 // once; the save confirms it inside its transaction (core/tablehelpers.h
 // ConfirmDocNo): a number another workstation has stored meanwhile is replaced
 // by the next free one, and the result's number says so. An edited document is written
-// only while the database still holds it unaudited and not void.
+// only while the database still holds it unaudited and not void, and as the
+// window read it (its change mark, platform/dataset/rowmark.h).
 // The lines are stored in the order given, numbered 1..n (`DNo`), with their
 // amounts `je` (and `je2`, `je3` on the registers) as the window shows them.
 
 #include "platform/dataset/linerules.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "core/docrules.h"
 #include "stock/stockdockinds.h"
@@ -24,6 +26,8 @@ struct TStockDocInput {
     QString no;                   // the number shown
     QVariantMap header;           // header fields as typed (texts; ids and rates as text or number)
     QVector<QVariantMap> lines;   // line fields (bm, shl, jj, ...) in grid order
+    TReadMark readMark;           // edit: the change mark the document was read with
+    QString byCode, byName;       // who saves (the document's new mark)
 };
 
 // Writes the document: Done with the number stored (another than the one

@@ -1,6 +1,7 @@
 #include "stock/stockdocwindow.h"
 
 #include "docwindow/doclines.h"
+#include "core/answerbox.h"
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
@@ -15,6 +16,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "core/docrules.h"
@@ -426,6 +428,7 @@ void TStockDocWindow::loadHeader(const QString &no, bool newest)
     const TResultSet rs = newest ? TADOQuery::Fetch(fm_data->ADOMain, sql, {})
                                  : TADOQuery::Fetch(fm_data->ADOMain, sql, {{u"no"_s, no}});
     CDT->LoadResult(rs);
+    NoteReadMark(CDT);
     showHeaderRow();
 }
 
@@ -616,7 +619,7 @@ void TStockDocWindow::fillHeaderNames(const QString &bbid, const QString &sbid, 
 
 void TStockDocWindow::SpeedButton2Click()
 {
-    if (checkDocAction(TDocVerb::Edit))
+    if (checkDocAction(TDocVerb::Edit) && ShownDocUnchanged())
         ToggleEditMode();
 }
 
@@ -671,6 +674,9 @@ TSaveResult TStockDocWindow::SendSave()
     TStockDocInput input;
     input.action = TDocAction(m_action);
     input.no = DocNo();
+    input.readMark = ReadMark();
+    input.byCode = m_rights.UserCode;
+    input.byName = m_rights.UserName;
     m_savingNo = input.no;
     for (const QString &f : StockDocs::HeaderFields(m_consts.Shape))
         input.header.insert(f, HeaderText(f).trimmed());
@@ -690,7 +696,9 @@ void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
         return;
     }
     // Nothing was written: the document stays open as the user left it.
-    if (result.Said().isEmpty())
+    if (result.IsRefused() && RowMark::IsChangedText(result.Said()))
+        Answer::ShowChanged(this, result.Said());
+    else if (result.Said().isEmpty())
         Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon, result.Cause());
     else
         ShowMessage({result.Said(), DocTexts::Caption, QMessageBox::Warning});
@@ -778,13 +786,12 @@ void TStockDocWindow::SpeedButton4Click()
 TSaveResult TStockDocWindow::SendVoidOrDelete()
 {
     const QString no = DocNo();
+    // Only the document as this window read it: one changed since is refused.
     if (m_action == DocVoid)
-        return DocShell::RunDocStep([&] { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
-    return DocShell::RunDocStep([&] {
-        TTransaction t(fm_data->ADOMain);
+        return RunClaimed([&](TADOConnection &) { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
+    return RunClaimed([&](TADOConnection &) {
         DeleteRows(L(m_consts.DetailTable), key(), no);
         DeleteRows(L(m_consts.MasterTable), key(), no);
-        t.Commit();
     });
 }
 
@@ -839,10 +846,15 @@ void TStockDocWindow::ShenHeNoClick()
 
 void TStockDocWindow::AuditDoc(bool audit)
 {
-    if (Guarded([this, audit] {
-            UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
-        }))
-        LogAudit(audit);
+    const TSaveResult result = RunClaimed([&](TADOConnection &) {
+        UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
+    });
+    if (!result) {
+        DocShell::ShowSaveRefusal(this, result);
+        return;
+    }
+    AdoptOwnMark();
+    LogAudit(audit);
 }
 
 void TStockDocWindow::NewDocDefaults()

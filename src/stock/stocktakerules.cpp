@@ -167,7 +167,8 @@ TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QStri
     return src;
 }
 
-TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no, bool audit)
+TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no, bool audit,
+                            const TReadMark &readMark, const QString &byCode, const QString &byName)
 {
     return guardedResult([&]() -> TSaveResult {
         const QString master = L(adjustment.MasterTable);
@@ -177,6 +178,9 @@ TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no
                                                {{u"no"_s, no}});
         if (rs.rows.isEmpty())
             return TSaveResult::Refuse(u"没有您要审核的记录"_s);
+        if (const QString changed = RowMark::Claim(conn(), master, u"jhbh"_s, no, readMark, byCode, byName);
+            !changed.isEmpty())
+            return TSaveResult::Refuse(changed);
         const QString zt = cell(rs, 0, u"zt"_s).trimmed();
         const QString pddh = cell(rs, 0, u"pddh"_s).trimmed();
         if (cell(rs, 0, u"zf"_s).trimmed() == u"Y"_s)
@@ -220,7 +224,8 @@ QString StocktakeUnauditRefusal(const QString &pddh)
     return {};
 }
 
-TSaveResult AuditStocktake(const QString &pddh, bool audit)
+TSaveResult AuditStocktake(const QString &pddh, bool audit, const TReadMark &readMark, const QString &byCode,
+                           const QString &byName)
 {
     return guardedResult([&]() -> TSaveResult {
         const QString no = pddh.trimmed();
@@ -228,6 +233,10 @@ TSaveResult AuditStocktake(const QString &pddh, bool audit)
         const TState s = stateOf(StockDocs::Pdzy, no);
         if (!s.found)
             return TSaveResult::Refuse(u"没有您要审核的记录"_s);
+        if (const QString changed =
+                RowMark::Claim(conn(), StockDocs::StocktakeTop, u"pddh"_s, no, readMark, byCode, byName);
+            !changed.isEmpty())
+            return TSaveResult::Refuse(changed);
         if (s.isVoid())
             return TSaveResult::Refuse(u"此单已作废,"_s + StockDocs::Pdzy.NumberLabelText() + u"为 "_s + no
                                        + u" 不能审核。"_s);

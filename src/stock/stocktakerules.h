@@ -17,6 +17,7 @@
 // Goods selection: the goods of a warehouse, category or code with their
 // receipts and issues within a period (wide formula), for the batch import.
 
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "stock/stockdockinds.h"
 
@@ -55,7 +56,11 @@ TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QStri
 // in one transaction. Refused with the reason when the adjustment is void or
 // not in the state the action needs, or (audit) when its stocktake no longer
 // allows it.
-TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no, bool audit);
+// With a read mark (platform/dataset/rowmark.h), only the adjustment as the
+// window read it.
+TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no, bool audit,
+                            const TReadMark &readMark = std::nullopt, const QString &byCode = {},
+                            const QString &byName = {});
 
 // ---------------------------------------------------------------- stocktake
 
@@ -63,7 +68,8 @@ TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no
 QString StocktakeUnauditRefusal(const QString &pddh);
 // Audit (true) or un-audit (false) of a stocktake, its rules checked in the
 // same transaction.
-TSaveResult AuditStocktake(const QString &pddh, bool audit);
+TSaveResult AuditStocktake(const QString &pddh, bool audit, const TReadMark &readMark = std::nullopt,
+                           const QString &byCode = {}, const QString &byName = {});
 
 // ---------------------------------------------------------------- goods selection
 

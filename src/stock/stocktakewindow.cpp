@@ -1,5 +1,6 @@
 #include "stock/stocktakewindow.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/gridtools.h"
@@ -8,6 +9,7 @@
 #include "core/rights.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
@@ -122,10 +124,15 @@ void Tw_pdzy::NewDocDefaults()
 
 void Tw_pdzy::AuditDoc(bool audit)
 {
-    const TSaveResult r = Stocktaking::AuditStocktake(DocNo(), audit);
-    if (r.IsDone())
+    const TSaveResult r =
+        Stocktaking::AuditStocktake(DocNo(), audit, ReadMark(), m_rights.UserCode, m_rights.UserName);
+    if (r.IsDone()) {
+        AdoptOwnMark();
         return;
-    if (r.IsRefused() && r.reason == Stocktaking::UnauditRefusalText)
+    }
+    if (r.IsRefused() && RowMark::IsChangedText(r.Said()))
+        Answer::ShowChanged(this, r.Said());
+    else if (r.IsRefused() && r.reason == Stocktaking::UnauditRefusalText)
         Shell::Message(this, r.reason, Hint, QMessageBox::Information);
     else   // a refusal by its rule; a failure as the program's sentence, its cause under the details
         Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
@@ -308,8 +315,13 @@ void TAdjustmentWindow::LinesFromStocktake()
 
 void TAdjustmentWindow::AuditDoc(bool audit)
 {
-    const TSaveResult r = Stocktaking::AuditAdjustment(Consts(), DocNo(), audit);
-    if (!r.IsDone())   // a refusal by its rule; a failure as the program's sentence, its cause under the details
+    const TSaveResult r =
+        Stocktaking::AuditAdjustment(Consts(), DocNo(), audit, ReadMark(), m_rights.UserCode, m_rights.UserName);
+    if (r.IsDone())
+        AdoptOwnMark();
+    else if (r.IsRefused() && RowMark::IsChangedText(r.Said()))
+        Answer::ShowChanged(this, r.Said());
+    else   // a refusal by its rule; a failure as the program's sentence, its cause under the details
         Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
                                   QMessageBox::Information, r.Cause());
 }

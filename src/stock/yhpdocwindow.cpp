@@ -133,6 +133,7 @@ TYHPDocWindow::TYHPDocWindow(const TYHPDocConsts &consts, QWidget *parent)
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     TProvider *provider = fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr;
     CDM = NewServerDataSet(provider, u"CD"_s + L(consts.Provider).mid(2));
+    ReadMarkThrough(provider);
     CDD = NewServerDataSet(provider, u"CD"_s + L(consts.Provider).mid(2).chopped(1) + u'D');
     BrowseList = NewServerDataSet(provider, u"CDDJFindMtoD"_s);
     QString prp, exe;
@@ -554,7 +555,7 @@ void TYHPDocWindow::SpeedButton1Click()
 
 void TYHPDocWindow::SpeedButton2Click()
 {
-    if (checkDocAction(TDocVerb::Edit))
+    if (checkDocAction(TDocVerb::Edit) && ShownDocUnchanged())
         ToggleEditMode();
 }
 

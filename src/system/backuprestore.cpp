@@ -4,6 +4,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
@@ -129,6 +130,28 @@ bool readCatalogue(QSqlDatabase db, TCatalogue &out, QString *error)
         out.insert(name.toLower(), t);
     }
     return true;
+}
+
+QStringList lowered(const QStringList &l)
+{
+    QStringList out;
+    for (const QString &s : l)
+        out << s.toLower();
+    out.sort();
+    return out;
+}
+
+// The live table's columns that a backup made before the change marks
+// existed lacks: the mark column alone. Its rows come back with the column's
+// default (unchanged).
+QStringList withoutMissingMark(const QStringList &live, const QStringList &candidate)
+{
+    const QStringList have = lowered(candidate);
+    QStringList out;
+    for (const QString &c : live)
+        if (!RowMark::IsMarkColumn(c) || have.contains(c.toLower()))
+            out << c;
+    return out;
 }
 
 Dialect::Kind kindOf(QSqlDatabase db)
@@ -265,16 +288,17 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     TSideConnection side(file, true);
     if (!side.IsOpen())
         throw TDbError(side.Error());
-    TCatalogue live;
+    TCatalogue live, backup;
     QString why;
-    if (!readCatalogue(conn.Database(), live, &why))
+    if (!readCatalogue(conn.Database(), live, &why) || !readCatalogue(side.Db(), backup, &why))
         throw TDbError(why);
     TTransaction trans(conn);
     dropForeignObjectsPostgres(conn);
     for (const TTable &t : std::as_const(live)) {
         const QString table = Dialect::Quote(conn.Kind(), t.name);
         conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));
-        const qint64 copied = copyRows(side.Db(), conn, t);
+        const TTable fromBackup = {t.name, withoutMissingMark(t.columns, backup.value(t.name.toLower()).columns)};
+        const qint64 copied = copyRows(side.Db(), conn, fromBackup);
         QSqlQuery c(side.Db());
         const qint64 inBackup = c.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t.name))) && c.next()
             ? c.value(0).toLongLong()
@@ -301,23 +325,15 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     trans.Commit();
 }
 
-QStringList lowered(const QStringList &l)
-{
-    QStringList out;
-    for (const QString &s : l)
-        out << s.toLower();
-    out.sort();
-    return out;
-}
-
-// Compares a candidate's catalogue with the live one; empty when they agree.
+// Compares a candidate's catalogue with the live one; empty when they agree
+// (a backup made before the change marks, without their column, agrees).
 QString catalogueDifference(const TCatalogue &live, const TCatalogue &candidate)
 {
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
         auto c = candidate.constFind(it.key());
         if (c == candidate.cend())
             return QStringLiteral("缺少数据表 %1").arg(it->name);
-        if (lowered(it->columns) != lowered(c->columns))
+        if (lowered(withoutMissingMark(it->columns, c->columns)) != lowered(c->columns))
             return QStringLiteral("数据表 %1 的字段不同").arg(it->name);
     }
     for (auto it = candidate.cbegin(); it != candidate.cend(); ++it) {
@@ -633,15 +649,20 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     }
     bool ok = true;
     try {
-        TCatalogue live;
+        TCatalogue live, backup;
         if (!readCatalogue(conn.Database(), live, &why))
             throw TDbError(why);
+        {
+            TSideConnection side(file, true);
+            if (!side.IsOpen() || !readCatalogue(side.Db(), backup, &why))
+                throw TDbError(side.IsOpen() ? why : side.Error());
+        }
         TTransaction trans(conn);
         conn.Execute(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
         dropForeignObjects(conn);
         for (const TTable &t : std::as_const(live)) {
             QStringList cols;
-            for (const QString &c : t.columns)
+            for (const QString &c : withoutMissingMark(t.columns, backup.value(t.name.toLower()).columns))
                 cols << quoted(c);
             const QString list = cols.join(',');
             conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(quoted(t.name)));

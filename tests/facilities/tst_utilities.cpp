@@ -166,7 +166,11 @@ std::unique_ptr<TSocketConnection> TestUtilities::client(const QString &user)
 QString TestUtilities::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
                             const QVariantMap &header, const QVariantList &lines)
 {
-    QVariantList args{QString::number(funcId), action, no, u"2024-05-15"_s, header, lines, QString(), QString()};
+    // As a window that shows the document as stored now: its change mark goes with the action.
+    const QString table = funcId == 8005 ? u"H_SShe_SDian_Top"_s : funcId == 8006 ? u"H_ChangFang_DSH_GL_Top"_s
+                                                                                   : u"H_hqlu_top"_s;
+    const QVariantMap values = WithStoredMark(db(), table, funcId == 8002 ? u"jhbh"_s : u"H_NO"_s, no, header);
+    QVariantList args{QString::number(funcId), action, no, u"2024-05-15"_s, values, lines, QString(), QString()};
     c.Call(FacilityDocs::Method, args);
     if (reason)
         *reason = args.value(7).toString();
@@ -476,7 +480,7 @@ void TestUtilities::deductionEdit()
     const QString no = call(*maker, 8005, FacilityDocs::Add, {});
     if (audited)
         call(*maker, 8005, FacilityDocs::Audit, no);
-    const QString headerBefore = DumpTable(db(), u"H_SShe_SDian_Top"_s);
+    const QString headerBefore = DumpTable(db(), u"H_SShe_SDian_Top"_s, false);
     const QString linesBefore = DumpTable(db(), u"H_SShe_SDian_Main"_s);
     const int id = db().Scalar(u"select min(id) from H_SShe_SDian_Main where H_NO = :no"_s, {{u"no"_s, no}}).toInt();
     QVariantMap header = dormHeader();
@@ -487,7 +491,8 @@ void TestUtilities::deductionEdit()
     QString reason;
     const QString got = call(*c, 8005, FacilityDocs::Deductions, no, &reason, header, lines);
     QCOMPARE(!got.isEmpty(), done);
-    QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Top"_s), headerBefore);
+    // The header's fields stay as they were (its change mark moves with the edit).
+    QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Top"_s, false), headerBefore);
     if (!done) {
         QVERIFY(!reason.isEmpty());
         QCOMPARE(DumpTable(db(), u"H_SShe_SDian_Main"_s), linesBefore);

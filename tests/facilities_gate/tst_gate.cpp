@@ -169,7 +169,16 @@ std::unique_ptr<TSocketConnection> TestGate::client(const QString &user)
 QString TestGate::call(TSocketConnection &c, int kind, const QString &action, const QString &key,
                        const QVariantMap &values, QString *reason, bool check)
 {
-    QVariantList args{QString::number(kind), action, key, values, check, QString(), QString(), QString()};
+    // As a window that lists the row as stored now: its change mark goes with the action.
+    static const QHash<int, std::pair<QString, QString>> tables{
+        {8009, {u"B_Fandxingtiao"_s, u"B_NO"_s}},  {8011, {u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s}},
+        {8010, {u"B_BAOAN_LURU"_s, u"B_ID"_s}},     {8001, {u"wl_wai"_s, u"id"_s}},
+        {8016, {u"WChuCheGL"_s, u"id"_s}},          {8017, {u"WFaDianGL"_s, u"TOPID"_s}},
+        {801701, {u"WFaDianJiaYou"_s, u"TOPID"_s}}, {8015, {u"E_YangBanT"_s, u"YB_NO"_s}},
+        {8014, {u"E_YangBan"_s, u"YB_NO"_s}}};
+    const auto table = tables.value(kind);
+    const QVariantMap sent = WithStoredMark(db(), table.first, table.second, key, values);
+    QVariantList args{QString::number(kind), action, key, sent, check, QString(), QString(), QString()};
     c.Call(GateForms::Method, args);
     if (reason)
         *reason = args.value(6).toString();

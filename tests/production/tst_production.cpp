@@ -205,7 +205,12 @@ std::unique_ptr<TSocketConnection> TestProduction::client(const QString &user)
 QVariantList TestProduction::call(TSocketConnection &c, int funcId, TAction a, const QString &no, const QVariantMap &head,
                                   const QVariant &body, const QVariant &packing, bool fromView)
 {
-    QVariantList args{QString::number(funcId), int(a), no, head, body, packing, QString(), QString(), fromView};
+    // As a window that shows the document as stored now: its change mark goes with the action.
+    const QVariantMap values =
+        a == TAction::Add ? head
+                          : WithStoredMark(db(), funcId == 9000 ? u"M_ShChZhiZao_top"_s : u"M_ZhShChJH_TOP"_s,
+                                           u"Top_NO"_s, no, head);
+    QVariantList args{QString::number(funcId), int(a), no, values, body, packing, QString(), QString(), fromView};
     c.Call(u"MRPDanJu"_s, args);
     return args;
 }

@@ -129,15 +129,16 @@ TDocKindConsts recordingOrderConsts()
     c.OrderSave = [](const TDocChanges &h, const TDocChanges &l, const QString &top, const QString &main,
                      const QString &hk, const QString &lk, const QString &prefix, const QString &type,
                      const QString &no, const QString &source, const QVariant &date, const QString &srcTop,
-                     const QString &srcMain, int action) {
+                     const QString &srcMain, int action, const TReadMark &read) {
         orderCalls() << TOrderCall{source, srcTop, srcMain, action};
         return OrderDocConsts.OrderSave(h, l, top, main, hk, lk, prefix, type, no, source, date, srcTop, srcMain,
-                                        action);
+                                        action, read);
     };
     c.OrderVoidDelete = [](const QString &top, const QString &main, const QString &key, const QString &no,
-                           const QString &source, const QString &srcTop, const QString &srcMain, int action) {
+                           const QString &source, const QString &srcTop, const QString &srcMain, int action,
+                           const TReadMark &read) {
         orderCalls() << TOrderCall{source, srcTop, srcMain, action};
-        return OrderDocConsts.OrderVoidDelete(top, main, key, no, source, srcTop, srcMain, action);
+        return OrderDocConsts.OrderVoidDelete(top, main, key, no, source, srcTop, srcMain, action, read);
     };
     return c;
 }

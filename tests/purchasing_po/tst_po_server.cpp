@@ -7,6 +7,7 @@
 #include "potestutil.h"
 #include "testsupport.h"
 
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
@@ -135,6 +136,9 @@ std::unique_ptr<TSocketConnection> TestPoServer::client(const QString &user)
 
 QVariantList TestPoServer::save(TSocketConnection &c, QVariantList args)
 {
+    // As a window that shows the order as stored now: its change mark goes with the action.
+    if (args.size() > 43 && args[43].toString().isEmpty() && args[0].toInt() != 1)
+        args[43] = RowMark::Stored(*m_db, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), args[22].toString());
     c.Call(SaveMethod, args);
     return args;
 }
@@ -187,7 +191,7 @@ void TestPoServer::packing()
         rows << Line(QLatin1String(codes[i]), i + 1, 10 * (i + 1), 1.5 * (i + 1));
     const QVariantList args = SaveArgs(TDocAction(action), Header(QStringLiteral("PO24050007")), rows);
 
-    QCOMPARE(args.size(), 43);
+    QCOMPARE(args.size(), 44);
     QCOMPARE(args[0].toInt(), action);
     QCOMPARE(args[1].toString(), QStringLiteral("P_CGD_Top"));
     QCOMPARE(args[2].toString(), QStringLiteral("PO_NO"));
@@ -225,10 +229,10 @@ void TestPoServer::packingDeleteSendsOnlyTheKey()
 {
     const QVariantList args = SaveArgs(TDocAction::Delete, Header(QStringLiteral("PO24050007")),
                                        {Line("G001", 1, 1), Line("G002", 2, 2)});
-    QCOMPARE(args.size(), 43);
+    QCOMPARE(args.size(), 44);
     QCOMPARE(args[0].toInt(), 4);
     QCOMPARE(args[22].toString(), QStringLiteral("PO24050007"));
-    for (int i = 4; i < 43; ++i)
+    for (int i = 4; i < 44; ++i)
         if (i != 22)
             QVERIFY2(args[i].isNull() || args[i].toString().isEmpty(), qPrintable(QString::number(i + 1)));
 }
@@ -258,7 +262,7 @@ void TestPoServer::answers()
     QFETCH(QVariant, note);
     QFETCH(int, outcome);
     QFETCH(QString, reason);
-    QVariantList args(43);
+    QVariantList args(44);
     args[41] = number;
     args[42] = note;
     const TSaveResult a = ReadSaveAnswer(args);

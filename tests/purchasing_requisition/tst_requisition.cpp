@@ -176,7 +176,9 @@ std::unique_ptr<TSocketConnection> TestRequisition::client(const QString &user)
 TSaveResult TestRequisition::call(TSocketConnection &c, TDocAction action, const QString &no, const QVariantList &lines,
                                   const QVariantMap &h)
 {
-    QVariantList args = Requisition::PackSaveArgs(action, no, u"2024-05-15"_s, h, lines);
+    QVariantList args = Requisition::PackSaveArgs(
+        action, no, u"2024-05-15"_s,
+        action == TDocAction::Add ? h : WithStoredMark(db(), u"P_QGD_TOP"_s, u"SQ_NO"_s, no, h), lines);
     c.Call(Requisition::SaveMethod, args);
     return Requisition::ReadSaveAnswer(args);
 }

@@ -4,6 +4,7 @@
 
 #include "appserver.h"
 
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -600,7 +601,8 @@ void TestAppServer::refusedSaveIsReportedAsRefused()
     cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("SQ2")}});
     m_db->Execute(QStringLiteral("DELETE FROM wwl_main WHERE bm = 'SQ1'"));   // another user deletes it meanwhile
     QCOMPARE(cds.ApplyUpdates(0), 1);
-    QCOMPARE(cds.LastApplyMessages(), QStringList{QStringLiteral("记录已被其他用户修改或删除")});
+    // The row was read with its change mark: gone or changed, the list's sentence.
+    QCOMPARE(cds.LastApplyMessages(), QStringList{RowMark::ListChangedText()});
     QCOMPARE(cds.ChangeCount(), 2);
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ2'")), 0);   // the good insert went with the failed change
 }

@@ -181,7 +181,9 @@ std::unique_ptr<TSocketConnection> TestConsumables::client(const QString &user)
 QString TestConsumables::call(TSocketConnection &c, int funcId, int action, const QString &no, QString *reason,
                               const QString &day, const QVariantList &ls)
 {
-    QVariantList args{QString::number(funcId), action, no, day, header(funcId), ls, QString(), QString()};
+    QVariantList args{QString::number(funcId), action, no, day,
+                      WithStoredMark(db(), QLatin1String(headerTable(funcId)), u"Mno"_s, no, header(funcId)), ls,
+                      QString(), QString()};
     c.Call(YHPDocs::Method, args);
     if (reason)
         *reason = args.value(7).toString();

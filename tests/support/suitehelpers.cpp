@@ -1,5 +1,6 @@
 #include "suitehelpers.h"
 
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dialect.h"
@@ -23,14 +24,23 @@ void GrantRights(TADOConnection &db, const QString &user, const QStringList &fun
     }
 }
 
-QString DumpTable(TADOConnection &db, const QString &table)
+QVariantMap WithStoredMark(TADOConnection &db, const QString &table, const QString &keyColumn, const QString &no,
+                           QVariantMap values)
+{
+    if (!no.isEmpty())
+        values.insert(RowMark::Column, RowMark::Stored(db, table, keyColumn, no));
+    return values;
+}
+
+QString DumpTable(TADOConnection &db, const QString &table, bool withMark)
 {
     const TResultSet rs = TADOQuery::Fetch(db, u"select * from "_s + table, {});
     QStringList out;
     for (const TRow &r : rs.rows) {
         QStringList cells;
-        for (const QVariant &v : r)
-            cells << (v.isNull() ? u"<null>"_s : v.toString());
+        for (int i = 0; i < r.size(); ++i)
+            if (withMark || !RowMark::IsMarkColumn(rs.fields.value(i)))
+                cells << (r[i].isNull() ? u"<null>"_s : r[i].toString());
         out << cells.join(u'|');
     }
     out.sort();

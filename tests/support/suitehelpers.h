@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class QWidget;
 class TADOConnection;
@@ -14,8 +15,14 @@ class TADOConnection;
 void GrantRights(TADOConnection &db, const QString &user, const QStringList &funcIds,
                  const QString &flags = QStringLiteral("YYYYYYYYYY"));
 // Every row of a table, one line each (cells joined by '|', null as
-// "<null>"), the lines sorted.
-QString DumpTable(TADOConnection &db, const QString &table);
+// "<null>"), the lines sorted. Without withMark, the rows' change marks
+// (RowVer) are left out: what a user sees of them.
+QString DumpTable(TADOConnection &db, const QString &table, bool withMark = true);
+// The values of an action on a stored document as a window that shows it as
+// stored now sends them: values with the document's change mark (RowVer) as
+// the database holds it (none for an empty number).
+QVariantMap WithStoredMark(TADOConnection &db, const QString &table, const QString &keyColumn, const QString &no,
+                           QVariantMap values = {});
 // PostgreSQL: makes the console's database account role (password pw) on the
 // database db is connected to, with the README's rights: every table's rows
 // but those of the users and rights tables. DropConsoleRole removes it again.

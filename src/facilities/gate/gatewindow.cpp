@@ -13,6 +13,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
@@ -353,6 +354,15 @@ QString TGateWindow::FieldText(const QString &field) const { return m_header.Tex
 
 void TGateWindow::SetFieldText(const QString &field, const QString &text) { m_header.SetValue(field, text); }
 
+QString TGateWindow::readMarkOf(const QString &key) const
+{
+    const QString field = L(m_consts.KeyField);
+    for (int r = 0; r < List->RecordCount(); ++r)
+        if (valueText(List->Value(r, field)).trimmed() == key)
+            return RowMark::Of(List->Value(r, RowMark::Column));
+    return u"-"_s;   // not read here: refused as changed
+}
+
 QString TGateWindow::CurrentKey() const
 {
     if (m_adding && m_editing)
@@ -552,8 +562,13 @@ QVariantMap TGateWindow::formValues() const
 TSaveResult TGateWindow::callGate(const QString &action, const QString &key, const QVariantMap &values,
                                   bool checkOnly, QString *note)
 {
+    // A stored row goes with the change mark it was read with (another user's
+    // change since refuses the action).
+    QVariantMap sent = values;
+    if (!key.isEmpty())
+        sent.insert(RowMark::Column, readMarkOf(key));
     // The method's out values: the key worked on, the reason, the note.
-    QVariantList args{QString::number(m_consts.KindId), action, key, values, checkOnly, QString(), QString(), QString()};
+    QVariantList args{QString::number(m_consts.KindId), action, key, sent, checkOnly, QString(), QString(), QString()};
     m_lastCause.clear();
     const TSaveResult said = ServerCall::Call(Method, args, 5);
     if (note)

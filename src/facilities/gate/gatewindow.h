@@ -143,6 +143,9 @@ public:
     void SetFieldText(const QString &field, const QString &text);
     // The key of the row shown (empty while adding or with an empty list).
     QString CurrentKey() const;
+    // The change mark of the listed row with key, as the list read it ("-"
+    // for a row the list does not hold).
+    QString readMarkOf(const QString &key) const;
     QString DocNo() const override { return CurrentKey(); }
     QString StateText() const { return m_state; }
     bool IsAdding() const { return m_editing && m_adding; }

@@ -138,6 +138,7 @@ TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget
     setWindowTitle(FuncIdCaption(consts.TitleText(), consts.FuncId));
     TProvider *provider = fm_data ? fm_data->RemoteProvider(L(consts.Provider)) : nullptr;
     CDT = NewServerDataSet(provider, u"CD_"_s + L(consts.Provider).mid(3) + u"_Top"_s);
+    ReadMarkThrough(provider);
     CDM = NewServerDataSet(provider, u"CD_"_s + L(consts.Provider).mid(3) + u"_Main"_s);
     HeaderList = NewServerDataSet(provider, u"HeaderList"_s);
     HeaderList->SetReadOnly(true);
@@ -630,7 +631,7 @@ void TFacilityDocWindow::SpeedButton2Click()
 {
     if (m_editing)
         return;
-    if (checkDocAction(FacilityDocs::Edit))
+    if (checkDocAction(FacilityDocs::Edit) && ShownDocUnchanged())
         ToggleEditMode();
 }
 

@@ -122,6 +122,8 @@ void TW_SShe_SDian::SpeedButton2Click()
         ShowDocStatus();
         UpdateAuditMenu();
         if (DBEdit10->text().trimmed() == u"已审核"_s) {
+            if (!ShownDocUnchanged())
+                return;
             m_action = FacilityDocs::Edit;
             ToggleEditMode();
             setDeductionEdit(true);

@@ -1,5 +1,7 @@
 #include "platform/dataset/dataset.h"
 
+#include "platform/dataset/rowmark.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
@@ -14,12 +16,12 @@ int TDataSet::rowCount(const QModelIndex &parent) const
 
 int TDataSet::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_fields.size();
+    return parent.isValid() ? 0 : m_fields.size() - (m_markHidden ? 1 : 0);
 }
 
 QVariant TDataSet::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= columnCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_rows.at(index.row()).value(index.column());
@@ -29,7 +31,7 @@ QVariant TDataSet::data(const QModelIndex &index, int role) const
 QVariant TDataSet::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole))
-        return m_fields.value(section);
+        return section < columnCount() ? m_fields.value(section) : QVariant();
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return {};
@@ -45,7 +47,8 @@ Qt::ItemFlags TDataSet::flags(const QModelIndex &index) const
 
 bool TDataSet::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (m_readOnly || role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
+    if (m_readOnly || role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size()
+        || index.column() >= columnCount())
         return false;
     SetValue(index.row(), m_fields.value(index.column()), value);
     return true;
@@ -56,6 +59,7 @@ void TDataSet::Close()
     beginResetModel();
     m_rows.clear();
     m_fields.clear();
+    m_markHidden = false;
     m_active = false;
     m_recNo = -1;
     m_eof = m_bof = true;
@@ -76,6 +80,7 @@ void TDataSet::LoadResult(TResultSet &&result)
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         if (m_rows.at(i).size() != m_fields.size())
             m_rows[i].resize(m_fields.size());
+    hideMark();
     m_active = true;
     m_recNo = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -197,6 +202,8 @@ void TDataSet::SetValue(int row, const QString &field, const QVariant &value)
 void TDataSet::setCell(int row, int column, const QVariant &value)
 {
     m_rows[row][column] = value;
+    if (column >= columnCount())   // the change mark: no cell of the model
+        return;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
@@ -226,11 +233,31 @@ void TDataSet::removeRowRaw(int row)
     emit CursorMoved(m_recNo);
 }
 
+void TDataSet::hideMark()
+{
+    m_markHidden = false;
+    int at = -1;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (RowMark::IsMarkColumn(m_fields.at(i)))
+            at = i;
+    if (at < 0)
+        return;
+    // The mark goes last, past the model's columns (a "select t.*, ..." has it in between).
+    const int last = int(m_fields.size()) - 1;
+    if (at != last) {
+        m_fields.move(at, last);
+        for (TRow &r : m_rows)
+            r.move(at, last);
+    }
+    m_markHidden = true;
+}
+
 void TDataSet::setFieldsRaw(const QStringList &fields)
 {
     beginResetModel();
     m_fields = fields;
     m_rows.clear();
+    hideMark();
     m_recNo = -1;
     m_bof = m_eof = true;
     m_active = true;

@@ -2,6 +2,9 @@
 // TDataSet: rows of named fields held in memory, with a current row, shown in
 // grids as a table model. The queries of the local connection (TADOQuery) and
 // the client datasets of providers (TClientDataSet) are datasets.
+// A row's change mark (platform/dataset/rowmark.h) is a field like the others
+// for the program (FieldByName, Value) but no column of the model: it is
+// kept last, past columnCount(), so no grid, export or print shows it.
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -82,6 +85,8 @@ protected:
     void appendRowRaw(const TRow &row);
     void removeRowRaw(int row);
     void setFieldsRaw(const QStringList &fields);
+    // Puts a change-mark field last and out of the model's columns.
+    void hideMark();
 
     QStringList m_fields;
     QVector<TRow> m_rows;
@@ -90,4 +95,5 @@ protected:
     bool m_bof = true;
     bool m_active = false;
     bool m_readOnly = true;
+    bool m_markHidden = false;   // the last field is the change mark, not a model column
 };

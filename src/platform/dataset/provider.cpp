@@ -4,6 +4,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/statementsavepoints.h"
 
 #include <QHash>
@@ -146,6 +147,25 @@ void applyInsert(TADOConnection &conn, const TableInfo &info, const QString &tab
                      params);
 }
 
+// The row's change mark as it was read (platform/dataset/rowmark.h), when the
+// table keeps one and the row was read with it: the row is written only while
+// it still holds that mark. Answers the column (empty: no mark to check).
+QString markRead(const TableInfo &info, const TChange &c, QString *read)
+{
+    const QString col = info.column(RowMark::Column);
+    QVariant v;
+    if (col.isEmpty() || !lookup(c.original, RowMark::Column, &v))
+        return {};
+    *read = RowMark::Of(v);
+    return col;
+}
+
+// A row not found again: changed since it was read (its mark differs), or gone.
+[[noreturn]] void staleRow(bool marked)
+{
+    throw TDbError(marked ? RowMark::ListChangedText() : kStaleRow);
+}
+
 void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
 {
     QStringList sets;
@@ -155,7 +175,8 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
     for (const QString &f : c.changed) {
         const QString col = info.column(f);
         QVariant v;
-        if (col.isEmpty() || done.contains(col, Qt::CaseInsensitive) || !lookup(c.values, f, &v))
+        if (col.isEmpty() || RowMark::IsMarkColumn(col) || done.contains(col, Qt::CaseInsensitive)
+            || !lookup(c.values, f, &v))
             continue;
         done << col;
         const QString p = QStringLiteral("v%1").arg(i++);
@@ -164,21 +185,35 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
     }
     if (sets.isEmpty())
         return;   // only fields of other tables changed: nothing to write here
-    const QString where = whereOriginal(info, def, c, params);
+    QString where = whereOriginal(info, def, c, params);
+    QString read;
+    const QString mark = markRead(info, c, &read);
+    if (!mark.isEmpty()) {
+        sets << quoted(mark) + QStringLiteral(" = :vmark");
+        params.insert(QStringLiteral("vmark"), RowMark::Next(read, {}, {}));
+        where += QStringLiteral(" AND COALESCE(%1, '0') = :wmark").arg(quoted(mark));
+        params.insert(QStringLiteral("wmark"), read);
+    }
     const int n = conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                    .arg(quoted(def.tableName), sets.join(QLatin1Char(',')), where),
                                params);
     if (n == 0)
-        throw TDbError(kStaleRow);
+        staleRow(!mark.isEmpty());
 }
 
 void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
 {
     QVariantMap params;
-    const QString where = whereOriginal(info, def, c, params);
+    QString where = whereOriginal(info, def, c, params);
+    QString read;
+    const QString mark = markRead(info, c, &read);
+    if (!mark.isEmpty()) {
+        where += QStringLiteral(" AND COALESCE(%1, '0') = :wmark").arg(quoted(mark));
+        params.insert(QStringLiteral("wmark"), read);
+    }
     const int n = conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(def.tableName), where), params);
     if (n == 0)
-        throw TDbError(kStaleRow);
+        staleRow(!mark.isEmpty());
 }
 
 QString refusal(TChange::Kind kind)

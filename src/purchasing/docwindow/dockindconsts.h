@@ -9,6 +9,7 @@
 
 #include "core/docrules.h"
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "purchasing/engine/dockinds.h"
 
@@ -26,17 +27,20 @@ TDocChanges DocChanges(const TClientDataSet *dataSet);
 
 // The engine routines of a kind, each answering a TSaveResult. The order's
 // take its source tables as well.
+// The last value of each: the change mark the document was read with (the
+// engine's TReadMark).
+using TMarkArg = const TReadMark &;
 using TSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
                                      const QString &, const QString &, const QString &, const QString &,
-                                     const QString &, const QString &, const QVariant &, int);
+                                     const QString &, const QString &, const QVariant &, int, TMarkArg);
 using TVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
-                                           const QString &, int);
+                                           const QString &, int, TMarkArg);
 using TOrderSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &,
                                           const QString &, const QString &, const QString &, const QString &,
                                           const QString &, const QString &, const QString &, const QVariant &,
-                                          const QString &, const QString &, int);
+                                          const QString &, const QString &, int, TMarkArg);
 using TOrderVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
-                                                const QString &, const QString &, const QString &, int);
+                                                const QString &, const QString &, const QString &, int, TMarkArg);
 
 // Where "..." beside "转入单号" takes its lines from (a plan has no source).
 enum class TDocTransfer { FromOrder, FromReceipt, FromPlanOrInquiry, FromPlan, None };

@@ -500,6 +500,7 @@ void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
         showHeader();
         throw;
     }
+    NoteReadMark(CDT);
     showHeader();
 }
 
@@ -667,7 +668,7 @@ void TPurchaseDocWindow::SpeedButton1Click()
 
 void TPurchaseDocWindow::SpeedButton2Click()
 {
-    if (checkDocAction(TDocVerb::Edit))
+    if (checkDocAction(TDocVerb::Edit) && ShownDocUnchanged())
         ToggleEditMode();
 }
 
@@ -821,7 +822,7 @@ TSaveResult TPurchaseDocWindow::CallSaveRoutine(const TDocChanges &header, const
     if (!m_consts.Save)
         return TSaveResult::Refuse();
     return m_consts.Save(header, lines, L(m_consts.MasterTable()), L(m_consts.DetailTable()), key, key,
-                         L(m_consts.Prefix()), FuncId(), no, source, date, m_action);
+                         L(m_consts.Prefix()), FuncId(), no, source, date, m_action, ReadMark());
 }
 
 TSaveResult TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const QString &source)
@@ -829,7 +830,7 @@ TSaveResult TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const Q
     if (!m_consts.VoidDelete)
         return TSaveResult::Refuse();
     return m_consts.VoidDelete(L(m_consts.MasterTable()), L(m_consts.DetailTable()), L(m_consts.KeyField()), no,
-                               source, m_action);
+                               source, m_action, ReadMark());
 }
 
 void TPurchaseDocWindow::SpeedButton6Click()

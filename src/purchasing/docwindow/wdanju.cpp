@@ -71,14 +71,15 @@ TSaveResult Twdj_lld::CallSaveRoutine(const TDocChanges &header, const TDocChang
     const QString key = QLatin1String(c.KeyField());
     return c.OrderSave(header, lines, QLatin1String(c.MasterTable()), QLatin1String(c.DetailTable()), key, key,
                        QLatin1String(c.Prefix()), FuncId(), no, source, date, m_sourceTop, m_sourceMain,
-                       PendingAction());
+                       PendingAction(), ReadMark());
 }
 
 TSaveResult Twdj_lld::CallVoidDeleteRoutine(const QString &no, const QString &source)
 {
     const TDocKindConsts &c = Consts();
     return c.OrderVoidDelete(QLatin1String(c.MasterTable()), QLatin1String(c.DetailTable()),
-                             QLatin1String(c.KeyField()), no, source, m_sourceTop, m_sourceMain, PendingAction());
+                             QLatin1String(c.KeyField()), no, source, m_sourceTop, m_sourceMain, PendingAction(),
+                             ReadMark());
 }
 
 void Twdj_lld::closeEvent(QCloseEvent *event)

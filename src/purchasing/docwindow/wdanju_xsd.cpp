@@ -1,8 +1,10 @@
 #include "purchasing/docwindow/wdanju_xsd.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/tablehelpers.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
 #include "purchasing/engine/postingengine.h"
 
@@ -12,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 using TExtraVoidDelete = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &, int,
-                                         const QString &, const QString &, const QString &, int);
+                                         const QString &, const QString &, const QString &, int, const TReadMark &);
 
 QString L(const char *s)
 {
@@ -40,7 +42,7 @@ TSaveResult TPlanInquiryWindow::CallVoidDeleteRoutine(const QString &no, const Q
     const TExtraVoidDelete routine = m_kind == TPurchaseDocKind::Plan ? TExtraVoidDelete(&VoidDeletePlanDoc)
                                                                       : TExtraVoidDelete(&VoidDeleteInquiryDoc);
     return routine(L(c.MasterTable()), L(c.DetailTable()), L(ExtraDeleteTable), L(ExtraDeleteKey), 2,
-                   L(c.KeyField()), no, source, PendingAction());
+                   L(c.KeyField()), no, source, PendingAction(), ReadMark());
 }
 
 bool TPlanInquiryWindow::ActionRefused(TDocVerb verb, const QString &no)
@@ -101,17 +103,31 @@ void TPlanInquiryWindow::ShenHeNoClick()
         UpdateAuditMenu();
         return;
     }
+    // Changed by another user since it was shown: said, nothing done.
+    if (!ShownDocUnchanged()) {
+        ShowDocStatus();
+        UpdateAuditMenu();
+        return;
+    }
     QString refusal = UnauditRefusal(no);
     if (refusal.isEmpty()) {
         try {
-            // Refused in the statement itself when lines were taken meanwhile.
-            if (UnauditIfNotTakenOver(fm_data->ADOMain, m_kind, no) == 0)
-                refusal = UnauditRefusal(no);
+            // Refused in the statement itself when lines were taken (or the
+            // document changed) meanwhile.
+            const QString read = ReadMark();
+            if (UnauditIfNotTakenOver(fm_data->ADOMain, m_kind, no, read, m_rights.UserCode, m_rights.UserName) == 0) {
+                const QString stored = StoredMark();
+                refusal = !stored.isEmpty() && stored != read ? RowMark::DocChangedText(stored) : UnauditRefusal(no);
+            } else {
+                AdoptOwnMark();
+            }
         } catch (const TDbError &) {
             refusal = DocTexts::Failed;
         }
     }
-    if (!refusal.isEmpty())
+    if (RowMark::IsChangedText(refusal))
+        Answer::ShowChanged(this, refusal);
+    else if (!refusal.isEmpty())
         Shell::Message(this, refusal, DocTexts::CaptionShort, QMessageBox::NoIcon);
     ShowDocStatus();
     UpdateAuditMenu();

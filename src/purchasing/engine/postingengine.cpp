@@ -1,12 +1,14 @@
 #include "purchasing/engine/postingengine.h"
 
 #include "core/datamodule.h"
+#include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/preparedstatement.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -749,6 +751,17 @@ private:
     QHash<int, QString> m_texts;
 };
 
+// The claim of the document's change mark (platform/dataset/rowmark.h) by an
+// action of a window: refused when another user changed it since the window
+// read it. No mark given: not checked.
+void claimMark(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &number, const TReadMark &readMark,
+               const QString &byCode, const QString &byName)
+{
+    const QString refusal = RowMark::Claim(conn, L(kind.headerTable), L(kind.key), number, readMark, byCode, byName);
+    if (!refusal.isEmpty())
+        throw TPostRefusal(refusal);
+}
+
 class TSaver {
 public:
     // storedPrices: the goods' prices as the goods list holds them (readStoredGoods
@@ -775,6 +788,7 @@ public:
             const TDocState s = readState(m_conn, m_kind, number);
             if (!s.exists)
                 throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(number));
+            claimMark(m_conn, m_kind, number, m_req.readMark, m_req.byCode, m_req.byName);
             if (s.audited)
                 throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("编辑")));
             if (s.isVoid)
@@ -1083,7 +1097,7 @@ TADOConnection *mainConnection(QString &error)
 TSaveResult saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                      const QString &headerTable, const QString &lineTable, const QString &headerKey,
                      const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                     const QString &sourceDocNo, const QVariant &docDate, int action)
+                     const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
 {
     TCallCheck check{PurchaseDoc(kind), {}};
     TADOConnection *conn = nullptr;
@@ -1102,12 +1116,15 @@ TSaveResult saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges,
     req.sourceDocNo = sourceDocNo;
     req.docDate = docDate;
     req.action = action;
+    req.readMark = readMark;
+    QString loginDate;
+    GetLoginUser(req.byName, req.byCode, loginDate);
     return PostSave(*conn, req);
 }
 
 TSaveResult voidDeleteCall(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
                            const QString &keyField, const QString &docNo, const QString &sourceDocNo,
-                           bool deleteExtra, int action)
+                           bool deleteExtra, int action, const TReadMark &readMark)
 {
     TCallCheck check{PurchaseDoc(kind), {}};
     TADOConnection *conn = nullptr;
@@ -1115,20 +1132,23 @@ TSaveResult voidDeleteCall(TPurchaseDocKind kind, const QString &headerTable, co
         conn = mainConnection(check.error);
     if (!conn)
         return TSaveResult::Refuse(check.error);
-    return PostVoidDelete(*conn, {kind, docNo, sourceDocNo, action, deleteExtra});
+    TVoidDeleteRequest req{kind, docNo, sourceDocNo, action, deleteExtra, readMark, {}, {}};
+    QString loginDate;
+    GetLoginUser(req.byName, req.byCode, loginDate);
+    return PostVoidDelete(*conn, req);
 }
 
 TSaveResult voidDeleteWithExtra(TPurchaseDocKind kind, const QString &headerTable, const QString &lineTable,
                                 const QString &extraTable, const QString &extraKey, int extraFlag,
                                 const QString &keyField, const QString &docNo, const QString &sourceDocNo,
-                                int action)
+                                int action, const TReadMark &readMark)
 {
     if (extraFlag == 1) {
         TCallCheck check{PurchaseDoc(kind), {}};
         if (!check.sameName(extraTable, ExtraDeleteTable) || !check.sameName(extraKey, ExtraDeleteKey))
             return TSaveResult::Refuse(check.error);
     }
-    return voidDeleteCall(kind, headerTable, lineTable, keyField, docNo, sourceDocNo, extraFlag == 1, action);
+    return voidDeleteCall(kind, headerTable, lineTable, keyField, docNo, sourceDocNo, extraFlag == 1, action, readMark);
 }
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
@@ -1285,6 +1305,8 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
         if (request.action == EngineDelete) {
             // Only a void document is deleted: its lines count nowhere any more.
             const TDocState s = readState(conn, d, number);
+            if (s.exists)
+                claimMark(conn, d, number, request.readMark, request.byCode, request.byName);
             if (s.exists && !s.isVoid)
                 throw TPostRefusal(QStringLiteral("请先作废，后删除。谢谢！"));
             exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.lineTable), L(d.key)), byNumber);
@@ -1297,6 +1319,7 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
             const TDocState s = readState(conn, d, number);
             if (!s.exists)
                 throw TPostRefusal(QStringLiteral("没有您要作废的记录：%1").arg(number));
+            claimMark(conn, d, number, request.readMark, request.byCode, request.byName);
             if (s.audited)
                 throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("作废")));
             if (s.isVoid)
@@ -1341,7 +1364,8 @@ QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind,
     return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
 }
 
-int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
+int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo,
+                          const TReadMark &readMark, const QString &byCode, const QString &byName)
 {
     const TPurchaseDocDesc &d = PurchaseDoc(kind);
     QStringList free;
@@ -1360,7 +1384,11 @@ int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QSt
         sql += QStringLiteral(" AND ") + c;
     TStatements st(conn);
     TTransaction tx(conn);
+    if (!RowMark::Claim(conn, L(d.headerTable), L(d.key), docNo.trimmed(), readMark, byCode, byName).isEmpty())
+        return 0;   // changed since it was read: rolled back
     const int n = exec(st, sql, {{QStringLiteral("no"), docNo.trimmed()}});
+    if (n == 0)
+        return 0;   // refused: the claim rolls back with it
     tx.Commit();
     return n;
 }
@@ -1399,95 +1427,99 @@ void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const Q
 TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                        const QString &sourceDocNo, const QVariant &docDate, int action)
+                        const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
 {
     return saveCall(TPurchaseDocKind::Plan, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
 }
 
 TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action)
+                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
 {
     return saveCall(TPurchaseDocKind::Inquiry, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
 }
 
 TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                          const QString &sourceDocNo, const QVariant &docDate, const QString & /*sourceHeaderTable*/,
-                         const QString & /*sourceLineTable*/, int action)
+                         const QString & /*sourceLineTable*/, int action, const TReadMark &readMark)
 {
     return saveCall(TPurchaseDocKind::Order, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
 }
 
 TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action)
+                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
 {
     return saveCall(TPurchaseDocKind::Receipt, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
 }
 
 TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                          const QString &sourceDocNo, const QVariant &docDate, int action)
+                          const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
 {
     return saveCall(TPurchaseDocKind::Return, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
 }
 
 TSaveResult VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                 const QString &docNo, const QString &sourceDocNo, int action)
+                                 const QString &docNo, const QString &sourceDocNo, int action,
+                                 const TReadMark &readMark)
 {
     return voidDeleteCall(TPurchaseDocKind::Receipt, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
-                          action);
+                          action, readMark);
 }
 
 TSaveResult VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                const QString &docNo, const QString &sourceDocNo, int action)
+                                const QString &docNo, const QString &sourceDocNo, int action, const TReadMark &readMark)
 {
     return voidDeleteCall(TPurchaseDocKind::Return, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
-                          action);
+                          action, readMark);
 }
 
 TSaveResult VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
                                const QString &docNo, const QString &sourceDocNo, const QString & /*sourceHeaderTable*/,
-                               const QString & /*sourceLineTable*/, int action)
+                               const QString & /*sourceLineTable*/, int action, const TReadMark &readMark)
 {
-    return voidDeleteCall(TPurchaseDocKind::Order, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action);
+    return voidDeleteCall(TPurchaseDocKind::Order, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action,
+                          readMark);
 }
 
 TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                              const QString &docNo, const QString &sourceDocNo, int action)
+                              const QString &docNo, const QString &sourceDocNo, int action, const TReadMark &readMark)
 {
-    return voidDeleteCall(TPurchaseDocKind::Plan, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action);
+    return voidDeleteCall(TPurchaseDocKind::Plan, headerTable, lineTable, keyField, docNo, sourceDocNo, false, action,
+                          readMark);
 }
 
 TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
                               const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                              const QString &sourceDocNo, int action)
+                              const QString &sourceDocNo, int action, const TReadMark &readMark)
 {
     return voidDeleteWithExtra(TPurchaseDocKind::Plan, headerTable, lineTable, extraTable, extraKey, extraFlag,
-                               keyField, docNo, sourceDocNo, action);
+                               keyField, docNo, sourceDocNo, action, readMark);
 }
 
 TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                 const QString &docNo, const QString &sourceDocNo, int action)
+                                 const QString &docNo, const QString &sourceDocNo, int action,
+                                 const TReadMark &readMark)
 {
     return voidDeleteCall(TPurchaseDocKind::Inquiry, headerTable, lineTable, keyField, docNo, sourceDocNo, false,
-                          action);
+                          action, readMark);
 }
 
 TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
                                  const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                                 const QString &sourceDocNo, int action)
+                                 const QString &sourceDocNo, int action, const TReadMark &readMark)
 {
     return voidDeleteWithExtra(TPurchaseDocKind::Inquiry, headerTable, lineTable, extraTable, extraKey, extraFlag,
-                               keyField, docNo, sourceDocNo, action);
+                               keyField, docNo, sourceDocNo, action, readMark);
 }

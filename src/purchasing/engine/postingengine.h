@@ -17,6 +17,7 @@
 // several workstations cannot lose each other's quantities.
 
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "purchasing/engine/dockinds.h"
 
@@ -38,6 +39,11 @@ TEngineChanges EngineChanges(const TClientDataSet *dataSet);
 // Actions, as the windows keep them.
 enum TEngineAction { EngineAdd = 1, EngineEdit = 2, EngineVoid = 3, EngineDelete = 4 };
 
+// Every routine takes, last, the change mark of the document as the window
+// read it (TReadMark, platform/dataset/rowmark.h): an edit, void or delete of
+// a document another user changed since is refused, and the action moves the
+// mark on. None: not checked (the program's own work outside the windows).
+
 struct TSaveRequest {
     TPurchaseDocKind kind = TPurchaseDocKind::Receipt;
     TEngineChanges header;
@@ -49,6 +55,8 @@ struct TSaveRequest {
     QVariant docDate;        // written as `JHDateTime` on the source lines
     int action = EngineAdd;  // 1 add, 2 edit
     QDateTime now;           // the clock (numbering, creation time); invalid: the current time
+    TReadMark readMark;      // edit: the document as the window read it
+    QString byCode, byName;  // who makes the change (its mark)
 };
 
 struct TVoidDeleteRequest {
@@ -57,6 +65,8 @@ struct TVoidDeleteRequest {
     QString sourceDocNo;        // the header's source number as shown (not needed: lines name their sources)
     int action = EngineVoid;    // 3 void, 4 delete; anything else writes nothing and answers Done
     bool deleteExtra = false;   // delete also the rows of the extra table keyed by the number
+    TReadMark readMark;         // the document as the window read it
+    QString byCode, byName;     // who makes the change (its mark)
 };
 
 // The one implementation behind every routine below. A save answers Done with
@@ -81,7 +91,11 @@ QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind,
 // completion flags are 'F' and (for the kinds guarded once taken over) no
 // non-void document holds lines taken from it. Answers the rows changed (0:
 // refused, or no such document). Throws TDbError.
-int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo);
+// With a read mark, a document changed since it was read is not un-audited
+// either (0 rows; the caller tells the two apart by the stored mark).
+int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo,
+                          const TReadMark &readMark = std::nullopt, const QString &byCode = {},
+                          const QString &byName = {});
 
 // ---- the routines the document windows call (on fm_data->ADOMain) ----
 // Table, key and field names must be those of the routine's own kind (any
@@ -103,46 +117,55 @@ void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVa
 TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                        const QString &sourceDocNo, const QVariant &docDate, int action);
+                        const QString &sourceDocNo, const QVariant &docDate, int action,
+                        const TReadMark &readMark = std::nullopt);
 TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action);
+                           const QString &sourceDocNo, const QVariant &docDate, int action,
+                           const TReadMark &readMark = std::nullopt);
 // The source tables are accepted for the order window's sake; every line is
 // tracked on the plan or inquiry its own `lldNo` names, whatever `DJID` says.
 TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                          const QString &sourceDocNo, const QVariant &docDate, const QString &sourceHeaderTable,
-                         const QString &sourceLineTable, int action);
+                         const QString &sourceLineTable, int action, const TReadMark &readMark = std::nullopt);
 TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action);
+                           const QString &sourceDocNo, const QVariant &docDate, int action,
+                           const TReadMark &readMark = std::nullopt);
 TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                          const QString &sourceDocNo, const QVariant &docDate, int action);
+                          const QString &sourceDocNo, const QVariant &docDate, int action,
+                          const TReadMark &readMark = std::nullopt);
 
 // Void-and-delete routines: action 3 void, 4 delete (a void document only).
 // A Done answer carries no number.
 TSaveResult VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                 const QString &docNo, const QString &sourceDocNo, int action);
+                                 const QString &docNo, const QString &sourceDocNo, int action,
+                                 const TReadMark &readMark = std::nullopt);
 TSaveResult VoidDeleteReturnDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                const QString &docNo, const QString &sourceDocNo, int action);
+                                const QString &docNo, const QString &sourceDocNo, int action,
+                                const TReadMark &readMark = std::nullopt);
 TSaveResult VoidDeleteOrderDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
                                const QString &docNo, const QString &sourceDocNo, const QString &sourceHeaderTable,
-                               const QString &sourceLineTable, int action);
+                               const QString &sourceLineTable, int action, const TReadMark &readMark = std::nullopt);
 // Plans and inquiries are called in two ways: like the receipt, or with the
 // extra table of the delete ("CGDHuoKuan", "DanHNo", flag: 1 deletes its rows
 // keyed by the number, any other value leaves it alone).
 TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                              const QString &docNo, const QString &sourceDocNo, int action);
+                              const QString &docNo, const QString &sourceDocNo, int action,
+                              const TReadMark &readMark = std::nullopt);
 TSaveResult VoidDeletePlanDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
                               const QString &extraKey, int extraFlag, const QString &keyField, const QString &docNo,
-                              const QString &sourceDocNo, int action);
+                              const QString &sourceDocNo, int action, const TReadMark &readMark = std::nullopt);
 TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,
-                                 const QString &docNo, const QString &sourceDocNo, int action);
+                                 const QString &docNo, const QString &sourceDocNo, int action,
+                                 const TReadMark &readMark = std::nullopt);
 TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &lineTable, const QString &extraTable,
                                  const QString &extraKey, int extraFlag, const QString &keyField,
-                                 const QString &docNo, const QString &sourceDocNo, int action);
+                                 const QString &docNo, const QString &sourceDocNo, int action,
+                                 const TReadMark &readMark = std::nullopt);

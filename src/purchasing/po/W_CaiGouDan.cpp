@@ -89,6 +89,7 @@ TW_PO::TW_PO(QWidget *parent) : TServerDocWindow(parent)
     setWindowTitle(FuncIdCaption(Title, FuncId));
 
     CD_CGD_top = HeaderDataSet();
+    ReadMarkThrough(CD_CGD_top->Provider());
     CDDJFindMtoD = BrowseList();
     m_headerGuard = CD_CGD_top;
     CD_CGD_Main = new TPoLineDataSet(this);
@@ -496,7 +497,7 @@ bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
 void TW_PO::SpeedButton2Click()
 {
     CopyTaxInclusiveFlag();
-    if (RefusedRight(m_rights.Edit) || !actionAllowed(TDocAction::Edit))
+    if (RefusedRight(m_rights.Edit) || !actionAllowed(TDocAction::Edit) || !ShownDocUnchanged())
         return;
     ToggleEditMode();
 }
@@ -585,7 +586,7 @@ bool TW_PO::ReadyToPost()
 
 TSaveResult TW_PO::SendSave()
 {
-    return PurchaseOrder::SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main),
+    return PurchaseOrder::SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main, ReadMark()),
                                    [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
 }
 

@@ -101,9 +101,12 @@ const QVector<THeaderValue> &HeaderValues()
     return v;
 }
 
-QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines)
+QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines,
+                          const QString &readMark)
 {
     QVariantList args(SaveArgCount);
+    if (!readMark.isEmpty())
+        args[43] = readMark;
     args[0] = int(action);
     args[1] = MasterTable;
     args[2] = KeyField;

@@ -14,6 +14,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "purchasing/docwindow/dockindconsts.h"
@@ -106,6 +107,7 @@ TW_QG::TW_QG(QWidget *parent) : TServerDocWindow(parent)
     CD_QGD_top = new TClientDataSet(this);
     CD_QGD_top->setObjectName(u"CD_QGD_top"_s);
     CD_QGD_top->SetProvider(fm_data->RemoteProvider(u"DP_QGD_TOP"_s));
+    ReadMarkThrough(CD_QGD_top->Provider());
     CD_QGD_list = new TClientDataSet(this);
     CD_QGD_list->setObjectName(u"CD_QGD_list"_s);
     CD_QGD_list->SetProvider(fm_data->RemoteProvider(u"DP_QGD_TOP"_s));
@@ -482,7 +484,7 @@ bool TW_QG::actionAllowed(QgAction action)
 
 void TW_QG::SpeedButton2Click()
 {
-    if (RefusedRight(m_rights.Edit) || !actionAllowed(QgAction::Edit))
+    if (RefusedRight(m_rights.Edit) || !actionAllowed(QgAction::Edit) || !ShownDocUnchanged())
         return;
     SetEditing(true);
 }
@@ -554,8 +556,11 @@ TSaveResult TW_QG::callServer(QgAction action)
     m_sent = action;
     const bool saving = action == QgAction::Add || action == QgAction::Edit;
     const QString number = action == QgAction::Add ? QString() : Number();
+    QVariantMap header = saving ? headerValues() : QVariantMap();
+    if (action != QgAction::Add)
+        header.insert(RowMark::Column, ReadMark());   // the requisition as this window read it
     QVariantList args = PackSaveArgs(action, number, m_rights.LoginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_rights.LoginDate,
-                                     saving ? headerValues() : QVariantMap(), saving ? lineValues() : QVariantList());
+                                     header, saving ? lineValues() : QVariantList());
     // No answer (the server went away, or failed): nothing is taken as done.
     m_last = CallServerMethod(SaveMethod, args, 5);
     if (m_last && (saving || action == QgAction::Void || action == QgAction::Delete))

@@ -1,0 +1,113 @@
+#include "platform/dataset/rowmark.h"
+
+#include "platform/dataset/adoconnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace RowMark {
+
+namespace {
+const QString Stamp = u"yyyy-MM-dd HH:mm:ss"_s;
+
+// The parts of a mark: n, code, moment, name (the name last: it may hold a "|").
+QString part(const QString &mark, int i)
+{
+    return i < 3 ? mark.section(u'|', i, i) : mark.section(u'|', 3);
+}
+} // namespace
+
+bool IsMarkColumn(const QString &field)
+{
+    return field.compare(Column, Qt::CaseInsensitive) == 0;
+}
+
+QString Of(const QVariant &stored)
+{
+    const QString s = stored.isNull() ? QString() : stored.toString().trimmed();
+    return s.isEmpty() ? Unchanged : s;
+}
+
+qint64 Count(const QString &mark)
+{
+    bool ok = false;
+    const qint64 n = part(mark, 0).toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+QString Who(const QString &mark)
+{
+    const QString name = part(mark, 3).trimmed();
+    return name.isEmpty() ? part(mark, 1).trimmed() : name;
+}
+
+QDateTime When(const QString &mark)
+{
+    return QDateTime::fromString(part(mark, 2), Stamp);
+}
+
+QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)
+{
+    const QDateTime at = now.isValid() ? now : QDateTime::currentDateTime();
+    // The code holds no "|" (user codes are short plain codes); the name goes last.
+    QString code = userCode;
+    code.replace(u'|', u'/');
+    return QString::number(Count(current) + 1) + u'|' + code + u'|' + at.toString(Stamp) + u'|' + userName;
+}
+
+bool Follows(const QString &stored, const QString &read)
+{
+    return Count(stored) == Count(read) + 1;
+}
+
+QString DocChangedText(const QString &stored)
+{
+    const QString who = Who(stored);
+    const QDateTime when = When(stored);
+    if (who.isEmpty() || !when.isValid())
+        return u"该单据已被修改，请重新打开后再操作。"_s;
+    return u"该单据已被"_s + who + u"于"_s + when.toString(u"yyyy/MM/dd HH:mm:ss"_s)
+        + u"修改，请重新打开后再操作。"_s;
+}
+
+QString ListChangedText()
+{
+    return u"该资料已被其他用户修改，请刷新后再修改。"_s;
+}
+
+bool IsChangedText(const QString &said)
+{
+    const QString s = said.trimmed();
+    return (s.startsWith(u"该单据已被"_s) && s.endsWith(u"请重新打开后再操作。"_s))
+        || s == ListChangedText();
+}
+
+QString Stored(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    QSqlQuery q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :key"_s,
+                             {{u"key"_s, key}});
+    if (!q.next())
+        return {};
+    return Of(q.value(0));
+}
+
+QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const QString &read, const QString &userCode, const QString &userName, bool listRow)
+{
+    const QString was = Of(read);
+    const int changed = conn.Execute(u"UPDATE "_s + table + u" SET "_s + Column + u" = :next WHERE "_s + keyColumn
+                                         + u" = :key AND COALESCE("_s + Column + u", '0') = :read"_s,
+                                     {{u"next"_s, Next(was, userCode, userName)}, {u"key"_s, key}, {u"read"_s, was}});
+    if (changed > 0)
+        return {};
+    if (listRow)
+        return ListChangedText();
+    return DocChangedText(Stored(conn, table, keyColumn, key));
+}
+
+QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const TReadMark &read, const QString &userCode, const QString &userName)
+{
+    return read ? Claim(conn, table, keyColumn, key, *read, userCode, userName) : QString();
+}
+
+} // namespace RowMark

@@ -1,0 +1,86 @@
+#pragma once
+// The change mark of a stored row: how two users on one document (or one
+// master-list row) find out that the other saved meanwhile.
+//
+// Every document header and every master-list row keeps a mark in the column
+// RowVer: "<n>|<user code>|<yyyy-MM-dd HH:mm:ss>|<user name>", n counting the
+// changes of that row. A row stored before the column existed, or by a
+// statement that does not name it, holds "0". A window keeps the mark of the
+// row it read; every action that writes the row, or a document's lines, claims
+// it inside its transaction: the mark moves on to the next one only while the
+// stored mark is still the one the window read. Otherwise nothing is written
+// and the user reads who changed the row and when.
+//
+// Counting: the marks of one row only grow, one step per change, under the
+// write lock; so after a done action of its own, a window that finds the next
+// mark after the one it read stored knows the change is its own, and takes the
+// new mark without reading the row again (Follows). Any other mark means
+// another user came in between: the window keeps the old one, and its next
+// action is refused.
+//
+// The column is the program's own: no grid, list of columns, export or
+// default print layout shows it (IsMarkColumn).
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class TADOConnection;
+
+// The mark a window read a row with, as its action carries it. None: the
+// action is not checked (the program's own work outside the windows).
+using TReadMark = std::optional<QString>;
+
+namespace RowMark {
+
+inline const QString Column = QStringLiteral("RowVer");
+// The mark of a row never changed since the column was added.
+inline const QString Unchanged = QStringLiteral("0");
+
+// True for the mark's column, whatever its letter case.
+bool IsMarkColumn(const QString &field);
+
+// A stored value as a mark: null or empty is Unchanged.
+QString Of(const QVariant &stored);
+
+// The change count n of a mark (0 for Unchanged or anything unreadable).
+qint64 Count(const QString &mark);
+// Who made the change (the user's name, else the code) and when; empty /
+// invalid when the mark does not say (Unchanged).
+QString Who(const QString &mark);
+QDateTime When(const QString &mark);
+
+// The mark after current, made by the user named now (now invalid: the clock).
+QString Next(const QString &current, const QString &userCode, const QString &userName,
+             const QDateTime &now = QDateTime());
+
+// True when stored is the mark right after read: one change since, a window's
+// own after a done action.
+bool Follows(const QString &stored, const QString &read);
+
+// "该单据已被<用户>于<时间>修改，请重新打开后再操作。" of the stored mark (the
+// clause with who and when only when the mark says it).
+QString DocChangedText(const QString &stored);
+// "该资料已被其他用户修改，请刷新后再修改。"
+QString ListChangedText();
+// True when a refusal's words are DocChangedText's or ListChangedText's: the
+// window says them under "提示" with the warning icon.
+bool IsChangedText(const QString &said);
+
+// The claim of a row inside the caller's transaction: the row's mark moves on
+// from read to its next one, by the user given. An empty answer when done;
+// otherwise the stored row's mark differs (or it is gone) and the answer is
+// DocChangedText of what is stored (listRow: ListChangedText). One update,
+// and a read only when the claim fails. Throws TDbError.
+QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const QString &read, const QString &userCode, const QString &userName, bool listRow = false);
+
+// Claim with a read mark that may be none (then nothing is checked or moved on).
+QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+              const TReadMark &read, const QString &userCode, const QString &userName);
+
+// The row's mark as stored now; empty when the row is gone. Throws TDbError.
+QString Stored(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key);
+
+} // namespace RowMark
