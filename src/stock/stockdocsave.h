@@ -26,8 +26,8 @@ struct TStockDocInput {
     QString no;                   // the number shown
     QVariantMap header;           // header fields as typed (texts; ids and rates as text or number)
     QVector<QVariantMap> lines;   // line fields (bm, shl, jj, ...) in grid order
-    TReadMark readMark;           // edit: the change mark the document was read with
-    QString byCode, byName;       // who saves (the document's new mark)
+    TReadMark readMark = std::nullopt;   // edit: the change mark the document was read with
+    QString byCode = {}, byName = {};    // who saves (the document's new mark)
 };
 
 // Writes the document: Done with the number stored (another than the one

@@ -412,8 +412,11 @@ void TestPostingEngine::testEmptyPrices()
     if (!atInsert)
         QCOMPARE(c.Add("D", k, day(1), {{"G1", 2, {}, 0, 5, 6, 7}}), 0);
     const QStringList before = c.Dump();
-    const int r = atInsert ? c.Add("D", k, day(1), {{"G1", 2, {}, 0, "", 6, 7}})
-                           : c.Edit("D", [](TDocEdit &d) { d.Lines.SetValue(0, "jj", ""); });
+    int r = 0;
+    if (atInsert)
+        r = c.Add("D", k, day(1), {{"G1", 2, {}, 0, "", 6, 7}});
+    else
+        r = c.Edit("D", [](TDocEdit &d) { d.Lines.SetValue(0, "jj", ""); });
     QCOMPARE(r, result);
     if (result != 0) {
         QCOMPARE(c.Dump(), before);

@@ -55,8 +55,8 @@ struct TSaveRequest {
     QVariant docDate;        // written as `JHDateTime` on the source lines
     int action = EngineAdd;  // 1 add, 2 edit
     QDateTime now;           // the clock (numbering, creation time); invalid: the current time
-    TReadMark readMark;      // edit: the document as the window read it
-    QString byCode, byName;  // who makes the change (its mark)
+    TReadMark readMark = std::nullopt;   // edit: the document as the window read it
+    QString byCode = {}, byName = {};    // who makes the change (its mark)
 };
 
 struct TVoidDeleteRequest {
@@ -65,8 +65,8 @@ struct TVoidDeleteRequest {
     QString sourceDocNo;        // the header's source number as shown (not needed: lines name their sources)
     int action = EngineVoid;    // 3 void, 4 delete; anything else writes nothing and answers Done
     bool deleteExtra = false;   // delete also the rows of the extra table keyed by the number
-    TReadMark readMark;         // the document as the window read it
-    QString byCode, byName;     // who makes the change (its mark)
+    TReadMark readMark = std::nullopt;   // the document as the window read it
+    QString byCode = {}, byName = {};    // who makes the change (its mark)
 };
 
 // The one implementation behind every routine below. A save answers Done with
