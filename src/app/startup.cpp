@@ -5,6 +5,7 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -68,6 +69,15 @@ bool InstallQtTranslations(QCoreApplication &app)
     }
     delete translator;
     return false;
+}
+
+void UseChineseLocale()
+{
+    // Qt's own month and day names (the calendars) follow the default locale;
+    // the file dialogs' dates follow the system's time locale, which Qt reads
+    // from the environment when it formats a date.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    qputenv("LC_TIME", "zh_CN.UTF-8");
 }
 
 namespace {
@@ -184,6 +194,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     fontScan->start();
 
     InstallQtTranslations(app);
+    UseChineseLocale();
+    DateBoxes::Install(&app);
     // Chinese in every window in the Simplified Chinese face of the CJK font.
     QFont font = app.font();
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());

@@ -35,6 +35,10 @@ QString PasswordFileWarning();
 // false when none is installed.
 bool InstallQtTranslations(class QCoreApplication &app);
 
+// The program's locale: Chinese month and day names in the calendars, Chinese
+// dates in the file dialogs.
+void UseChineseLocale();
+
 // Starts a local application server for the data module when none answers.
 void InstallLocalServerStarter();
 

@@ -1,6 +1,7 @@
 #include "production/M_ZhouShengChangJiHua.h"
 
 #include "core/datamodule.h"
+#include "core/gridenter.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -38,6 +39,7 @@ const QStringList Departments{u"A车间装配组"_s, u"A车间包装组"_s, u"D�
 const QStringList Supervisors{u"黄志明"_s, u"李国华"_s};
 const QStringList Categories{u"Game"_s, u"Zuvo"_s, u"跳舞鸭"_s, u"加工单"_s, u"MP3"_s, u"MP4"_s, u"数码相框"_s};
 const QStringList Salespeople{u"LW"_s, u"CH"_s, u"ZM"_s, u"YT"_s};
+const QDate NoWeekDate(1900, 1, 1);   // the 周(日期) box with no plan shown
 
 QDate dateOf(const QString &text)
 {
@@ -143,6 +145,8 @@ void TM_ZhShChJH::buildHeader(QWidget *parent)
     DateRQ1->setObjectName(u"DBTop_RQ1"_s);
     DateRQ1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateRQ1->setCalendarPopup(true);
+    DateRQ1->setMinimumDate(NoWeekDate);
+    DateRQ1->setSpecialValueText(u" "_s);   // no plan shown: no week
     BitBtn1 = new QPushButton(u"刷 新"_s);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhShChJH::BitBtn1Click);
@@ -252,6 +256,13 @@ void TM_ZhShChJH::buildLines()
     DBGridEh1->SetFooterColor(QColor(Qt::yellow));
     DBGridEh1->SetLayoutStorage(u"TM_ZhShChJH"_s);
     DBGridEh1->installEventFilter(this);
+    // Enter moves on to the next cell; past the last cell of the last line a new line starts.
+    EnterActsAsTab(DBGridEh1, [this] {
+        if (Mode() != TMode::Edit)
+            return false;
+        appendLine();
+        return true;
+    });
 }
 
 void TM_ZhShChJH::buildMenu()
@@ -388,7 +399,7 @@ void TM_ZhShChJH::appendLine()
 
 void TM_ZhShChJH::ComputePlanWeek()
 {
-    m_week = WeekOf(DateRQ1->date());
+    m_week = DateRQ1->date() == NoWeekDate ? TWeek{} : WeekOf(DateRQ1->date());
     const QString dept = ComBuMen->currentText().trimmed();
     HeaderEdit(u"TOP_Zhou"_s)->setText(m_week.number > 0 ? QString::number(m_week.number) : QString());
     const int cheJ = DBGridEh1->ColumnByField(u"M_CheJ"_s);
@@ -400,7 +411,7 @@ void TM_ZhShChJH::ComputePlanWeek()
             DBGridEh1->SetColumnTitle(c, u"生产日期"_s + m_week.range + u"|"_s + m_week.days.value(d - 1));
     }
     HeaderEdit(u"TOP_BUMEN_2"_s)->setText(dept);
-    HeaderEdit(u"Top_RQ1_2"_s)->setText(DateRQ1->date().toString(u"yyyy/MM/dd"_s));
+    HeaderEdit(u"Top_RQ1_2"_s)->setText(m_week.number > 0 ? DateRQ1->date().toString(u"yyyy/MM/dd"_s) : QString());
 }
 
 void TM_ZhShChJH::BitBtn1Click()
@@ -439,10 +450,10 @@ void TM_ZhShChJH::LoadRows(const QString &no)
     const QDate d = dateOf(text("Top_RQ1"));
     {
         const QSignalBlocker block(DateRQ1);
-        DateRQ1->setDate(d.isValid() ? d : QDate::currentDate());
+        DateRQ1->setDate(row && d.isValid() ? d : NoWeekDate);
     }
-    if (row)
-        ComputePlanWeek();
+    // With no plan shown the week, its summary and the day titles go too.
+    ComputePlanWeek();
     LoadPlanLines();
     if (row)
         HeaderEdit(u"TOP_Zhou"_s)->setText(text("TOP_Zhou"));
@@ -496,6 +507,8 @@ void TM_ZhShChJH::SetEditPanels(bool editing)
 
 QString TM_ZhShChJH::SaveRefusal() const
 {
+    if (DateRQ1->date() == NoWeekDate)
+        return u"周(日期)不能为空"_s;
     if (HeaderEdit(u"TOP_TO"_s)->text().trimmed().isEmpty())
         return u"《呈送(TO)》不能为空,请按右边《刷新》按扭！"_s;
     for (int r = 0; r < CD_ZhShChJH_Main->RecordCount(); ++r)
