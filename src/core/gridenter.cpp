@@ -64,8 +64,8 @@ protected:
         if (watched == m_grid && event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(event);
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-            if (enter && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-                && m_grid->state() != QAbstractItemView::EditingState) {
+            // Only the grid's own Enter: one passed up by a cell's editor moves when the editor closes.
+            if (enter && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_grid->hasFocus()) {
                 MoveNext();
                 return true;   // never the dialog's default button
             }
