@@ -499,8 +499,9 @@ void TestClerkDay::consumablesRequisition()
     for (const auto &[f, v] : {std::pair{u"Mshr"_s, u"王经办"_s}, {u"Mshrid"_s, u"1"_s}, {u"Mbum"_s, u"行政部"_s},
                                {u"Mbumid"_s, u"1000"_s}, {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1"_s}})
         w.SetHeaderText(f, v);
-    QVERIFY(PickGoods(w, {u"Y001"_s, u"G1"_s}));
-    QCOMPARE(w.CDD->RecordCount(), 1);   // the consumables only
+    QVERIFY(!PickGoods(w, {u"G1"_s}));   // not listed: the consumables only
+    QVERIFY(PickGoods(w, {u"Y001"_s}));
+    QCOMPARE(w.CDD->RecordCount(), 1);
     w.CDD->SetValue(0, u"DNU"_s, u"3"_s);
     w.SpeedButton5Click();
     QVERIFY2(msgs.Saw(u"数据保存成功！"_s), qPrintable(msgs.Texts().join(u'|')));
