@@ -383,6 +383,24 @@ void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
         m_query->Close();
         TMdResult::Fail(e.Message()).Show(this);
     }
+    widenCodeColumns();
+}
+
+// The codes listed are never cut, whatever widths the layout kept from an
+// earlier opening (the first opening fits the columns, the later ones restore them).
+void Twlmain1::widenCodeColumns()
+{
+    const QFontMetrics metrics = DBGridEh1->fontMetrics();
+    for (const QString &field : {u"bm"_s, u"bm2"_s}) {
+        const int c = DBGridEh1->ColumnByField(field);
+        if (c < 0 || !DBGridEh1->Column(c).Visible)
+            continue;
+        int need = metrics.horizontalAdvance(DBGridEh1->Column(c).Title) + 16;
+        for (int r = 0; r < DBGridEh1->RowCount(); ++r)
+            need = qMax(need, metrics.horizontalAdvance(DBGridEh1->DisplayText(r, c)) + 12);
+        if (DBGridEh1->ColumnWidth(c) < need)
+            DBGridEh1->SetColumnWidth(c, need);
+    }
 }
 
 // Without the right to see unit prices the three price columns are hidden.

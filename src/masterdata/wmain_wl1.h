@@ -145,6 +145,7 @@ private:
     bool deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, GoodsPicker::TLineKind kind,
                      const QVariantMap &goods, QString &error);
     void removeFromList(int row);
+    void widenCodeColumns();
     void closeList();
     void applyPriceRights();
 

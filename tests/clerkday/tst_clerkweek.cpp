@@ -146,6 +146,7 @@ private slots:
     void vehiclePrefixKeptAcrossEntries();
     void pickerListsTheOpenersGoods_data();
     void pickerListsTheOpenersGoods();
+    void pickerCodesWholeOnSecondOpening();
     void silentControls_data();
     void silentControls();
     void restoreToTheEnd();
@@ -165,7 +166,8 @@ void TestClerkWeek::initTestCase()
         u"insert into wwl_ck(ckid,ck) values (1000,'易耗品仓'),(1001,'原料仓'),(1002,'成品仓')"_s,
         u"insert into wwl_main(bm,mcxh,gg,dw,ck,InPrice,OutPrice,Price,HPZTai) values "
         "('G1','螺丝','M3','个','原料仓',0.05,0.08,0.1,'Y'),('G2','螺母','M3','个',NULL,1,1.2,1.3,'Y'),"
-        "('Y001','手套','布','双','易耗品仓',2.5,0,0,'Y'),('Y002','胶带','透明','卷','易耗品仓',4,0,0,'Y')"_s,
+        "('Y001','手套','布','双','易耗品仓',2.5,0,0,'Y'),('Y002','胶带','透明','卷','易耗品仓',4,0,0,'Y'),"
+        "('HP2611000001','深沟球轴承','6204-2RS-C3','个','原料仓',12.5,13.75,15,'Y')"_s,
         u"insert into wwl_yuangong(ygid,name) values (1,'王经办')"_s,
         u"insert into wwl_bm(bmid,bm) values (1000,'行政部')"_s,
         u"insert into B_ChePai_Name(Name) values ('粤B'),('粤A')"_s,
@@ -441,9 +443,10 @@ void TestClerkWeek::pickerListsTheOpenersGoods_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("consumables requisition: the consumables warehouse's")
         << u"consumables"_s << QStringList{u"Y001"_s, u"Y002"_s};
-    QTest::newRow("purchase plan: the other warehouses' (and none)") << u"plan"_s << QStringList{u"G1"_s, u"G2"_s};
-    QTest::newRow("lending: every goods") << u"lending"_s
-                                          << QStringList{u"G1"_s, u"G2"_s, u"Y001"_s, u"Y002"_s};
+    QTest::newRow("purchase plan: the other warehouses' (and none)")
+        << u"plan"_s << QStringList{u"G1"_s, u"G2"_s, u"HP2611000001"_s};
+    QTest::newRow("lending: every goods")
+        << u"lending"_s << QStringList{u"G1"_s, u"G2"_s, u"HP2611000001"_s, u"Y001"_s, u"Y002"_s};
 }
 
 void TestClerkWeek::pickerListsTheOpenersGoods()
@@ -469,6 +472,28 @@ void TestClerkWeek::pickerListsTheOpenersGoods()
         got = pickerList(w);
     }
     QCOMPARE(got, listed);
+}
+
+void TestClerkWeek::pickerCodesWholeOnSecondOpening()
+{
+    TMessageRecorder msgs;
+    Twdj_xsd w;
+    w.show();
+    w.SpeedButton1Click();
+    for (int opening = 1; opening <= 2; ++opening) {
+        int width = 0, need = 0;
+        WhenModal<Twlmain1>([&](Twlmain1 *picker) {
+            QVERIFY(QTest::qWaitForWindowExposed(picker));
+            TDBGridEh *g = picker->DBGridEh1;
+            const int c = g->ColumnByField(u"bm"_s);
+            width = g->ColumnWidth(c);
+            for (int r = 0; r < g->RowCount(); ++r)
+                need = qMax(need, g->fontMetrics().horizontalAdvance(g->DisplayText(r, c)) + 6);
+            picker->BtnExitClick();
+        });
+        w.SpeedButton13Click();
+        QVERIFY2(need > 0 && width >= need, qPrintable(u"opening %1: %2 < %3"_s.arg(opening).arg(width).arg(need)));
+    }
 }
 
 // ---------------------------------------------------------------- silent controls
