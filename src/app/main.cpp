@@ -5,6 +5,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    UseChineseLocale();
     if (app.arguments().contains(QStringLiteral("--check")))
         return CheckProgram(app);
     return RunProgram(app);

@@ -75,7 +75,8 @@ void UseChineseLocale()
 {
     // Qt's own month and day names (the calendars) follow the default locale;
     // the file dialogs' dates follow the system's time locale, which Qt reads
-    // from the environment when it formats a date.
+    // from the environment at its first use: this runs before anything formats
+    // a date (the C library keeps the locale it was started with).
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     qputenv("LC_TIME", "zh_CN.UTF-8");
 }

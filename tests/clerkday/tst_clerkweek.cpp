@@ -14,6 +14,7 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 
+#include "app/FormMain3.h"
 #include "app/WFormMain.h"
 #include "app/startup.h"
 #include "core/dateboxes.h"
@@ -27,6 +28,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
 #include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "production/orderpaperform.h"
@@ -45,6 +47,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -85,11 +88,14 @@ void type(const QString &text)
     }
 }
 
+// Text a clerk types through an input method (Chinese): a key with its text.
 void typeUnicode(const QString &text)
 {
-    QWidget *w = QApplication::focusWidget();
-    QVERIFY(w);
-    QTest::keyClicks(w, text);
+    for (const QChar c : text) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void pressEnter()
@@ -336,14 +342,14 @@ void TestClerkWeek::chineseCalendarAndFileDates()
     QDateEdit box;
     box.setCalendarPopup(true);
     QCOMPARE(box.calendarWidget()->locale().dayName(1, QLocale::ShortFormat), u"周一"_s);
-    // The file dialogs' dates.
-    QTemporaryDir dir;
-    QFile f(dir.filePath(u"a.db"_s));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    QFileSystemModel model;
-    model.setRootPath(dir.path());
-    const QString shown = model.index(f.fileName(), 3).data().toString();
+    // The file dialogs' dates, in a program started as ZuvoMD starts.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CLERKWEEK_FILE_DATES"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     QVERIFY2(QRegularExpression(u"^\\d{4}/\\d{1,2}/\\d{1,2}"_s).match(shown).hasMatch(), qPrintable(shown));
 }
 
@@ -352,7 +358,7 @@ void TestClerkWeek::chineseCalendarAndFileDates()
 void TestClerkWeek::fourCategoriesTypedAndSaved()
 {
     TMessageRecorder msgs;
-    TBasicDataForm w(Categories);
+    TBasicDataForm w(BasicData::Categories);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QList<std::pair<QString, QString>> typed{
@@ -389,6 +395,8 @@ void TestClerkWeek::windowOpenedBehindMaximized()
     main.resize(1024, 600);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TFormMain3 *centre = CreateControlCentre(&main);   // as the program shows it, under every window
+    QVERIFY(centre);
     // A window maximized in the work area, then 车辆放行单录入 from the menu.
     QWidget *first = OpenForm(u"TB_CLJC"_s);
     QVERIFY(first);
@@ -408,7 +416,14 @@ void TestClerkWeek::windowOpenedBehindMaximized()
     QCOMPARE(main.MdiArea->activeSubWindow(), pass);
     QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
     QVERIFY(pass->isVisible());
-    main.MdiArea->closeAllSubWindows();
+    // The same from the control centre.
+    ShowControlCentre(&main);
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    for (const char *name : {"TB_FXTiao", "TB_CLJC"})
+        FormInstanceFrame(QLatin1String(name))->close();
+    delete centre->Frame();
 }
 
 // ---------------------------------------------------------------- vehicles
@@ -532,7 +547,7 @@ void TestClerkWeek::silentControls()
         if (!none && m_planNo.isEmpty())
             QSKIP("needs the weekly plan");
         if (none)
-            m_prog->Exec(u"update M_ZhShChJH_TOP set ZF = 'Y'"_s);
+            m_prog->Seed({u"delete from M_ZhShChJH_Main"_s, u"delete from M_ZhShChJH_TOP"_s});
         TM_ZhShChJH w;
         w.resize(1018, 470);
         w.show();
@@ -585,5 +600,30 @@ void TestClerkWeek::restoreToTheEnd()
     QVERIFY(!main.isVisible());
 }
 
-QTEST_MAIN(TestClerkWeek)
+// The date a file dialog shows for a file, in an application started as the program starts.
+static int fileDateAsShown(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    UseChineseLocale();
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"a.db"_s));
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.close();
+    QFileSystemModel model;
+    model.setRootPath(dir.path());
+    QTextStream(stdout) << model.index(f.fileName(), 3).data().toString() << Qt::endl;
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("CLERKWEEK_FILE_DATES"))
+        return fileDateAsShown(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestClerkWeek test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_clerkweek.moc"
