@@ -94,26 +94,37 @@ TM_ZhShChJH::TM_ZhShChJH(QWidget *parent) : TProductionDocWindow(Plan, parent)
     h3->addWidget(note, 1);
     layout->addWidget(panel3);
 
+    // The remark panel on one row, so that the lines keep five whole rows at 1024×600.
     Panel53 = new QFrame(this);
     Panel53->setObjectName(u"Panel53"_s);
-    auto *g = new QGridLayout(Panel53);
+    auto *g = new QHBoxLayout(Panel53);
     g->setContentsMargins(4, 0, 4, 2);
-    g->addWidget(new QLabel(u"最后修改时间"_s), 0, 0);
-    g->addWidget(edit(u"X_RQ1"_s, true), 0, 1);
-    g->addWidget(new QLabel(u"建立时间"_s), 1, 0);
-    g->addWidget(edit(u"Top_RQ_2"_s, true), 1, 1);
+    g->addWidget(new QLabel(u"最后修改时间"_s));
+    g->addWidget(edit(u"X_RQ1"_s, true));
+    g->addWidget(new QLabel(u"建立时间"_s));
+    g->addWidget(edit(u"Top_RQ_2"_s, true));
     HeaderEdit(u"X_RQ1"_s)->setMinimumWidth(140);
     HeaderEdit(u"Top_RQ_2"_s)->setMinimumWidth(140);
-    g->addWidget(new QLabel(u"特别说明"_s), 0, 2, 2, 1);
+    g->addWidget(new QLabel(u"特别说明"_s));
     MemoX_BZ = new QPlainTextEdit;
     MemoX_BZ->setObjectName(u"DBX_BZ"_s);
-    MemoX_BZ->setFixedHeight(44);
-    g->addWidget(MemoX_BZ, 0, 3, 2, 1);
-    g->setColumnStretch(3, 1);
+    MemoX_BZ->setFixedHeight(HeaderEdit(u"X_RQ1"_s)->sizeHint().height() + 4);
+    g->addWidget(MemoX_BZ, 1);
     layout->addWidget(Panel53);
     buildMenu();
     DateBrowse->setDate(QDate::currentDate());
     SetMode(TMode::Browse);
+}
+
+void TM_ZhShChJH::showEvent(QShowEvent *event)
+{
+    TProductionDocWindow::showEvent(event);
+    // Rows as high as the shown font needs (the grids took theirs from the font
+    // they were made with): the lines show five whole rows at 1024×600.
+    for (TDBGridEh *g : {DBGridEh1, DBGridEh2})
+        g->SetRowHeight(g->fontMetrics().height() + 2);
+    // The week's list keeps its five rows; the room left goes to the lines.
+    DBGridEh2->setMaximumHeight(DBGridEh2->minimumSizeHint().height());
 }
 
 QString TM_ZhShChJH::CloseOutCode() const
@@ -193,6 +204,8 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     h->addWidget(DateBrowse);
     h->addWidget(BitBtn2);
     v->addLayout(h);
+    // The list's caption shares the row of the week's first and last day: the
+    // lines grid below keeps the height.
     auto *h2 = new QHBoxLayout;
     EditFirstDay = new QLineEdit;
     EditFirstDay->setObjectName(u"EditFirstDay"_s);
@@ -200,11 +213,11 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     EditLastDay = new QLineEdit;
     EditLastDay->setObjectName(u"EditLastDay"_s);
     EditLastDay->setReadOnly(true);
-    h2->addWidget(EditFirstDay);
+    h2->addWidget(new QLabel(u"查看窗口"_s));
+    h2->addWidget(EditFirstDay, 1);
     h2->addWidget(new QLabel(u"至"_s));
-    h2->addWidget(EditLastDay);
+    h2->addWidget(EditLastDay, 1);
     v->addLayout(h2);
-    v->addWidget(new QLabel(u"查看窗口"_s));
     DBGridEh2 = new TDBGridEh(parent);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);

@@ -208,18 +208,24 @@ void TestClerkWeek::cleanupTestCase()
 void TestClerkWeek::weeklyPlanTypedWithEnter()
 {
     TMessageRecorder msgs;
-    TM_ZhShChJH w;
-    // The MDI area of a 1024×600 screen: the frame, menu, tool bar and status bar take their share.
-    w.resize(1018, 470);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Opened from the menu of the program's main window on a 1024×600 screen.
+    TWFmmain main;
+    main.setMinimumSize(0, 0);   // as a 1024×600 screen holds it
+    main.setGeometry(0, 0, 1024, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.height(), 600);
+    auto *opened = qobject_cast<TM_ZhShChJH *>(OpenForm(u"TM_ZhShChJH"_s));
+    QVERIFY(opened);
+    TM_ZhShChJH &w = *opened;
+    QCoreApplication::processEvents();
     w.SpeedButton1Click();
     QVERIFY(w.IsEditing());
     w.ComBuMen->setEditText(u"A车间装配组"_s);
     w.ComZhuGuan->setEditText(u"黄志明"_s);
     w.BitBtn1Click();
     QCoreApplication::processEvents();
-    Shot(&w, u"weekly-plan-1024x600"_s);
+    Shot(&main, u"weekly-plan-1024x600"_s);
     QVERIFY2(wholeRows(w.DBGridEh1) >= 5, qPrintable(u"%1 whole rows"_s.arg(wholeRows(w.DBGridEh1))));
 
     // A new line, the cursor on 生产单号; then typed as a clerk types: a value, Enter, the next value.
@@ -276,7 +282,7 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
         {{u"no"_s, m_planNo}});
     QCOMPARE(column(saved, 0), (QStringList{u"SC-2612-01"_s, u"SC-2612-02"_s}));
     QCOMPARE(column(saved, 1), (QStringList{u"ZK-100"_s, u"ZK-200"_s}));
-    w.close();
+    FormInstanceFrame(u"TM_ZhShChJH"_s)->close();
 }
 
 // ---------------------------------------------------------------- dates
