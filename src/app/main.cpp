@@ -4,6 +4,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareChineseLocale();
     QApplication app(argc, argv);
     UseChineseLocale();
     if (app.arguments().contains(QStringLiteral("--check")))

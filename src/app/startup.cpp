@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <clocale>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -71,14 +73,44 @@ bool InstallQtTranslations(QCoreApplication &app)
     return false;
 }
 
+namespace {
+QByteArray &startedTimeLocale()
+{
+    static QByteArray value;
+    return value;
+}
+bool &timeLocalePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+} // namespace
+
+void PrepareChineseLocale()
+{
+    // The file dialogs' dates follow the system's time locale, which Qt reads
+    // from the environment once, while the application object is made. The C
+    // library takes its locale first (a Chinese time locale it may not have
+    // would refuse them all), so it keeps the one the program was started with.
+    setlocale(LC_ALL, "");
+    startedTimeLocale() = qgetenv("LC_TIME");
+    timeLocalePrepared() = true;
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 void UseChineseLocale()
 {
-    // Qt's own month and day names (the calendars) follow the default locale;
-    // the file dialogs' dates follow the system's time locale, which Qt reads
-    // from the environment at its first use: this runs before anything formats
-    // a date (the C library keeps the locale it was started with).
+    // Qt's own month and day names (the calendars) follow the default locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    qputenv("LC_TIME", "zh_CN.UTF-8");
+    if (timeLocalePrepared()) {
+        // Read now; the programs started from here get the environment as it was.
+        (void)QLocale::system().dateFormat(QLocale::ShortFormat);
+        if (startedTimeLocale().isNull())
+            qunsetenv("LC_TIME");
+        else
+            qputenv("LC_TIME", startedTimeLocale());
+        timeLocalePrepared() = false;
+    }
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "core/goodspick.h"
 #include "facilities/gate/gateforms.h"
 #include "masterdata/basicdata.h"
+#include "masterdata/w_prt_list1.h"
 #include "masterdata/wbasicdata.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"
@@ -153,6 +154,7 @@ private slots:
     void pickerListsTheOpenersGoods_data();
     void pickerListsTheOpenersGoods();
     void pickerCodesWholeOnSecondOpening();
+    void stocktakeListFilledWhenShown();
     void silentControls_data();
     void silentControls();
     void restoreToTheEnd();
@@ -517,6 +519,22 @@ void TestClerkWeek::pickerCodesWholeOnSecondOpening()
     }
 }
 
+// The adjustments' 盘点单号 list: the audited stocktakes as soon as it shows.
+void TestClerkWeek::stocktakeListFilledWhenShown()
+{
+    TMessageRecorder msgs;
+    m_prog->Seed({u"insert into wwl_pdzy_top(pddh,rq,pdr,zdr,zt,zf) values "
+                  "('PD26120001','2026-12-01','王经办','张三','Y','N'),('PD26120002','2026-12-02','王经办','张三','N','N')"_s});
+    Tw_prtlist1 list;
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QStringList listed;
+    for (int r = 0; r < list.QPanDianDanHao->RecordCount(); ++r)
+        listed << list.QPanDianDanHao->Value(r, u"PDDH"_s).toString();
+    QCOMPARE(listed, QStringList{u"PD26120001"_s});
+    QCOMPARE(list.DBGridEh1->RowCount(), 1);
+}
+
 // ---------------------------------------------------------------- silent controls
 
 void TestClerkWeek::silentControls_data()
@@ -609,6 +627,7 @@ void TestClerkWeek::restoreToTheEnd()
 // The date a file dialog shows for a file, in an application started as the program starts.
 static int fileDateAsShown(int argc, char *argv[])
 {
+    PrepareChineseLocale();
     QApplication app(argc, argv);
     UseChineseLocale();
     QTemporaryDir dir;
