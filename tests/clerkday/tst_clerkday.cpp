@@ -444,6 +444,13 @@ void TestClerkDay::inquiryByTransfer()
     w.BitBtn4Click();
     QVERIFY(!emptyOffered);
     QCOMPARE(w.CDM->RecordCount(), 2);
+    // 计划数量 shows as the quantities do before the inquiry is saved, and 来源行号 keeps its title whole.
+    TDBGridEh *lines = w.DBGridEh1;
+    QCOMPARE(w.CDM->Value(0, u"lldshl"_s).typeId(), int(QMetaType::Double));
+    QCOMPARE(lines->DisplayText(0, lines->ColumnByField(u"lldshl"_s)),
+             lines->DisplayText(0, lines->ColumnByField(u"shl"_s)));
+    QVERIFY(lines->ColumnWidth(lines->ColumnByField(u"LDNo"_s))
+            >= lines->fontMetrics().horizontalAdvance(u"来源行号"_s) + 8);
     QCOMPARE(w.HeaderText(u"ZRDH"_s), m_planNo);
     w.BitBtn2Click();
     w.SpeedButton5Click();
