@@ -405,13 +405,20 @@ void TestClerkWeek::windowOpenedBehindMaximized()
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     TFormMain3 *centre = CreateControlCentre(&main);   // as the program shows it, under every window
     QVERIFY(centre);
-    // A window maximized in the work area, then 车辆放行单录入 from the menu.
+    QCoreApplication::processEvents();
+    // 车辆放行单录入 from the menu, over the control centre that fills the work area.
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QMdiSubWindow *pass = FormInstanceFrame(u"TB_FXTiao"_s);
+    QVERIFY(pass);
+    QCoreApplication::processEvents();
+    Shot(&main, u"pass-over-centre"_s);
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    // A window maximized in the work area, then 车辆放行单录入 from the menu again.
     QWidget *first = OpenForm(u"TB_CLJC"_s);
     QVERIFY(first);
     FormInstanceFrame(u"TB_CLJC"_s)->showMaximized();
     QVERIFY(OpenForm(u"TB_FXTiao"_s));
-    QMdiSubWindow *pass = FormInstanceFrame(u"TB_FXTiao"_s);
-    QVERIFY(pass);
     QCoreApplication::processEvents();
     Shot(&main, u"pass-over-maximized"_s);
     QCOMPARE(main.MdiArea->activeSubWindow(), pass);
