@@ -414,6 +414,13 @@ void TestClerkWeek::windowOpenedBehindMaximized()
     Shot(&main, u"pass-over-centre"_s);
     QCOMPARE(main.MdiArea->activeSubWindow(), pass);
     QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    // The main window gives the focus back into it when it is activated again
+    // (after the menu): the window the focus was in before would come back to the front.
+    const auto focusIn = [&main](QMdiSubWindow *frame) {
+        QWidget *back = main.focusWidget();
+        return back && (back == frame || frame->isAncestorOf(back));
+    };
+    QVERIFY(focusIn(pass));
     // A window maximized in the work area, then 车辆放行单录入 from the menu again.
     QWidget *first = OpenForm(u"TB_CLJC"_s);
     QVERIFY(first);
@@ -431,6 +438,7 @@ void TestClerkWeek::windowOpenedBehindMaximized()
     QCOMPARE(main.MdiArea->activeSubWindow(), pass);
     QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
     QVERIFY(pass->isVisible());
+    QVERIFY(focusIn(pass));
     // The same from the control centre.
     ShowControlCentre(&main);
     QVERIFY(OpenForm(u"TB_FXTiao"_s));
