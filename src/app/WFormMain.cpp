@@ -9,6 +9,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
+#include "system/W_restore.h"
 #include "platform/dataset/dialect.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/deferredicon.h"
@@ -57,6 +58,8 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
         WFmmain = this;
     if (!FormHost())
         SetFormHost(this);
+    // A restore ends the program at once: the data under every window is gone.
+    Tw_hf::SetTerminator([this] { EndProgram(); });
 }
 
 QFont TWFmmain::MainFont()
@@ -78,6 +81,7 @@ TWFmmain::~TWFmmain()
         SetFormHost(nullptr);
     if (WFmmain == this)
         WFmmain = nullptr;
+    Tw_hf::SetTerminator({});
 }
 
 QAction *TWFmmain::AddMenuItem(const QString &menuName, const QString &menuCaption, const QString &itemName,
@@ -313,8 +317,20 @@ QString TWFmmain::Hint() const
     return StatusPanel[3]->text();
 }
 
+void TWFmmain::EndProgram()
+{
+    m_ending = true;
+    close();
+}
+
 void TWFmmain::closeEvent(QCloseEvent *event)
 {
+    if (m_ending) {
+        // Nothing is asked: no exit question, no window's unsaved input.
+        event->accept();
+        emit ExitConfirmed();
+        return;
+    }
     const auto answer = Shell::Message(this, QStringLiteral("请确认是否退出本系统"), QStringLiteral("提示信息"),
                                        QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {

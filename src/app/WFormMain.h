@@ -54,6 +54,10 @@ public:
     void SetHint(const QString &text);
     QString Hint() const;
 
+    // Ends the program without the exit question (after a restore).
+    void EndProgram();
+    bool Ending() const { return m_ending; }
+
     // The items that close the program and compact the database.
     void ZuvoA15Click();
     void ZuvoA16Click();
@@ -85,6 +89,7 @@ private:
     QHash<QString, QMenu *> m_menus;
     QList<QAction *> m_windowActions;
     bool m_shownOnce = false;
+    bool m_ending = false;
 };
 
 extern TWFmmain *WFmmain;

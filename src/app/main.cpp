@@ -4,7 +4,9 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareChineseLocale();
     QApplication app(argc, argv);
+    UseChineseLocale();
     if (app.arguments().contains(QStringLiteral("--check")))
         return CheckProgram(app);
     return RunProgram(app);

@@ -5,6 +5,7 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -27,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+
+#include <clocale>
 
 #include <cstdio>
 #include <exception>
@@ -68,6 +71,46 @@ bool InstallQtTranslations(QCoreApplication &app)
     }
     delete translator;
     return false;
+}
+
+namespace {
+QByteArray &startedTimeLocale()
+{
+    static QByteArray value;
+    return value;
+}
+bool &timeLocalePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+} // namespace
+
+void PrepareChineseLocale()
+{
+    // The file dialogs' dates follow the system's time locale, which Qt reads
+    // from the environment once, while the application object is made. The C
+    // library takes its locale first (a Chinese time locale it may not have
+    // would refuse them all), so it keeps the one the program was started with.
+    setlocale(LC_ALL, "");
+    startedTimeLocale() = qgetenv("LC_TIME");
+    timeLocalePrepared() = true;
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
+void UseChineseLocale()
+{
+    // Qt's own month and day names (the calendars) follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    if (timeLocalePrepared()) {
+        // Read now; the programs started from here get the environment as it was.
+        (void)QLocale::system().dateFormat(QLocale::ShortFormat);
+        if (startedTimeLocale().isNull())
+            qunsetenv("LC_TIME");
+        else
+            qputenv("LC_TIME", startedTimeLocale());
+        timeLocalePrepared() = false;
+    }
 }
 
 namespace {
@@ -184,6 +227,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     fontScan->start();
 
     InstallQtTranslations(app);
+    UseChineseLocale();
+    DateBoxes::Install(&app);
     // Chinese in every window in the Simplified Chinese face of the CJK font.
     QFont font = app.font();
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());

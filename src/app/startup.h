@@ -35,6 +35,12 @@ QString PasswordFileWarning();
 // false when none is installed.
 bool InstallQtTranslations(class QCoreApplication &app);
 
+// The program's locale: Chinese dates in the file dialogs (PrepareChineseLocale,
+// before the application object is made) and Chinese month and day names in
+// the calendars (UseChineseLocale, once it is made).
+void PrepareChineseLocale();
+void UseChineseLocale();
+
 // Starts a local application server for the data module when none answers.
 void InstallLocalServerStarter();
 

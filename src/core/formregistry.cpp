@@ -101,6 +101,15 @@ void bringToFront(QMdiSubWindow *frame)
     frame->raise();
     if (QMdiArea *area = frame->mdiArea())
         area->setActiveSubWindow(frame);
+    // The input focus goes into the window too: the main window gives the focus
+    // back to where it was when it is activated again (after the menu that opened
+    // this window), and that window would otherwise come back to the front.
+    if (QWidget *content = frame->widget()) {
+        QWidget *target = content->focusWidget() ? content->focusWidget() : content;
+        if (target->focusPolicy() == Qt::NoFocus)
+            target = frame;
+        target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *showMdi(const QString &className, bool fill)

@@ -1,5 +1,6 @@
 #include "docwindow/doclines.h"
 
+#include "core/gridenter.h"
 #include "core/gridtools.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
@@ -21,6 +22,7 @@ void SetUpGrid(TDBGridEh *grid, const QVector<TColumnEh> &columns, TClientDataSe
     grid->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
     grid->SetDataSet(lines);
     BindGridCursor(grid, lines);
+    EnterActsAsTab(grid);
 }
 
 TColumnEh &AddColumn(QVector<TColumnEh> &columns, const QString &field, const QString &title, int width)

@@ -2,6 +2,7 @@
 
 #include "core/answerbox.h"
 #include "core/closeguard.h"
+#include "core/gridenter.h"
 #include "core/docrules.h"
 #include "core/gridtools.h"
 #include "core/datamodule.h"
@@ -320,6 +321,7 @@ TDBGridEh *TServerDocWindow::NewLinesGrid(std::span<const TLinesGridColumn> colu
     grid->SetFooterColor(QColor(0xFF, 0xFF, 0xC0));
     grid->SetOddRowColor(QColor(0xFF, 0xFB, 0xF0));
     grid->SetDataSet(lines);
+    EnterActsAsTab(grid);
     grid->SetLayoutStorage(objectName());
     return grid;
 }

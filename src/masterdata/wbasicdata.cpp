@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QToolBar>
@@ -78,7 +79,21 @@ void TBasicDataForm::buildUi()
     grid->setAlignment(Qt::AlignTop);
     int slot = 0;
     for (const TBasicDataField &f : m_list.fields) {
-        auto *edit = new QLineEdit(Panel1);
+        // A box that names a row of another list is a drop-down of that list's
+        // names that also takes typing; its completion is inline, so no list
+        // pops up over the window to catch the next click.
+        QComboBox *names = nullptr;
+        QLineEdit *edit = nullptr;
+        if (f.refTable) {
+            names = new QComboBox(Panel1);
+            names->setObjectName(QLatin1String(f.field) + u"Box"_s);
+            names->setEditable(true);
+            names->setInsertPolicy(QComboBox::NoInsert);
+            edit = names->lineEdit();
+            m_refBoxes.insert(QString::fromLatin1(f.field).toLower(), names);
+        } else {
+            edit = new QLineEdit(Panel1);
+        }
         edit->setObjectName(QLatin1String(f.field));
         ApplyKeyFilter(edit, f.filter);
         m_boxes.insert(QString::fromLatin1(f.field).toLower(), edit);
@@ -91,13 +106,14 @@ void TBasicDataForm::buildUi()
         if (f.requiredMsg)
             caption += u"<font color=red>*</font>"_s;
         auto *label = new QLabel(caption, Panel1);
-        label->setBuddy(edit);
         const int row = slot / 3;
         const int col = (slot % 3) * 2;
+        QWidget *field = names ? static_cast<QWidget *>(names) : edit;
+        label->setBuddy(field);
         grid->addWidget(label, row, col);
-        grid->addWidget(edit, row, col + 1);
+        grid->addWidget(field, row, col + 1);
         if (row > 0)
-            m_laterRows << label << edit;
+            m_laterRows << label << field;
         ++slot;
     }
     // The panel is as high as the rows it shows: the first while it is closed,
@@ -182,11 +198,17 @@ void TBasicDataForm::fillReferenceChoices()
         } catch (const TDbError &) {
             names.clear();   // the box still takes a typed name; the save checks it
         }
-        auto *completer = new QCompleter(names, Box(QLatin1String(f.field)));
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        Box(QLatin1String(f.field))->setCompleter(completer);
-        Box(QLatin1String(f.field))->setPlaceholderText(u"可选：仓库名称"_s);
+        QComboBox *box = m_refBoxes.value(QString::fromLatin1(f.field).toLower());
+        QLineEdit *edit = Box(QLatin1String(f.field));
+        const QString typed = edit->text();
+        box->clear();
+        box->addItems(names);
+        edit->setText(typed);
+        if (QCompleter *completer = box->completer()) {
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            completer->setCompletionMode(QCompleter::InlineCompletion);
+        }
+        edit->setPlaceholderText(u"可选：仓库名称"_s);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QPointer>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -86,6 +87,7 @@ private:
     const TBasicDataConsts &m_list;
     QPointer<TADOQuery> m_query;
     QHash<QString, QLineEdit *> m_boxes;
+    QHash<QString, QComboBox *> m_refBoxes;   // the boxes naming another list's rows, by field
     QList<QWidget *> m_laterRows;    // the edit panel's boxes and captions below its first line
     QString m_pickContext;
     QString m_openTime;

@@ -225,6 +225,25 @@ const Goods::TListQuery &PickerQuery()
     return q;
 }
 
+QString ServedGoodsCondition(int code)
+{
+    using namespace GoodsPick;
+    if (code == 0 || code == Lending || code == ReturnIn)
+        return {};
+    const QString warehouse = u"TRIM(COALESCE(ck, ''))"_s;
+    if (code == ConsumablesRequest || code == ConsumablesReceipt || code == ConsumablesIssue)
+        return warehouse + u" = :"_s + WarehouseParam;
+    return warehouse + u" <> :"_s + WarehouseParam;
+}
+
+Goods::TListQuery PickerQueryFor(int code)
+{
+    Goods::TListQuery q = PickerQuery();
+    if (const QString served = ServedGoodsCondition(code); !served.isEmpty())
+        q.condition += u" and "_s + served;
+    return q;
+}
+
 } // namespace GoodsPicker
 
 using namespace GoodsPicker;
@@ -346,18 +365,41 @@ void Twlmain1::FormShow()
         SearchBars->RemoveFields(PriceFields());   // nor can the prices be searched for
     QString second;
     GetConsumablesWarehouse(m_consumables, second);
+    // Only the goods the opener takes are listed (its warehouse's, or all).
+    m_list = PickerQueryFor(GoodsPick::CodeOf(Target()));
     FillGoodsTree(TreeView1, this);
-    OpenList(Goods::FirstRowsSql(PickerQuery()));
+    OpenList(Goods::FirstRowsSql(m_list));
 }
 
 void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
 {
     TWaitMessage wait(SearchingText);
+    QVariantMap bound = params;
+    if (m_list.condition.contains(u":"_s + WarehouseParam))
+        bound.insert(WarehouseParam, m_consumables);
     try {
-        m_query->Open(sql, params);
+        m_query->Open(sql, bound);
     } catch (const TDbError &e) {
         m_query->Close();
         TMdResult::Fail(e.Message()).Show(this);
+    }
+    widenCodeColumns();
+}
+
+// The codes listed are never cut, whatever widths the layout kept from an
+// earlier opening (the first opening fits the columns, the later ones restore them).
+void Twlmain1::widenCodeColumns()
+{
+    const QFontMetrics metrics = DBGridEh1->fontMetrics();
+    for (const QString &field : {u"bm"_s, u"bm2"_s}) {
+        const int c = DBGridEh1->ColumnByField(field);
+        if (c < 0 || !DBGridEh1->Column(c).Visible)
+            continue;
+        int need = metrics.horizontalAdvance(DBGridEh1->Column(c).Title) + 16;
+        for (int r = 0; r < DBGridEh1->RowCount(); ++r)
+            need = qMax(need, metrics.horizontalAdvance(DBGridEh1->DisplayText(r, c)) + 12);
+        if (DBGridEh1->ColumnWidth(c) < need)
+            DBGridEh1->SetColumnWidth(c, need);
     }
 }
 
@@ -376,7 +418,7 @@ void Twlmain1::TreeView1DblClick()
     if (!item)
         return;
     QVariantMap params;
-    const QString sql = Goods::TreeSql(PickerQuery(), item->text(0), Goods::RootLabel(), params);
+    const QString sql = Goods::TreeSql(m_list, item->text(0), Goods::RootLabel(), params);
     OpenList(sql, params);
 }
 
@@ -388,7 +430,7 @@ void Twlmain1::BtnQuickRefreshClick()
     }
     QString sql;
     QVariantMap params;
-    if (Goods::QuickSearchSql(PickerQuery(), SearchBars->QuickField(), SearchBars->EditQuick->text(), sql, params))
+    if (Goods::QuickSearchSql(m_list, SearchBars->QuickField(), SearchBars->EditQuick->text(), sql, params))
         OpenList(sql, params);
 }
 
@@ -396,7 +438,7 @@ void Twlmain1::BtnConditionRefreshClick()
 {
     QString sql;
     QVariantMap params;
-    if (Goods::ConditionSearchSql(PickerQuery(), SearchBars->ConditionField(), SearchBars->ConditionOp(),
+    if (Goods::ConditionSearchSql(m_list, SearchBars->ConditionField(), SearchBars->ConditionOp(),
                                   SearchBars->EditCondition->text(), sql, params))
         OpenList(sql, params);
 }

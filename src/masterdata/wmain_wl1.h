@@ -8,7 +8,10 @@
 // query brings it back), so goods can be chosen one after the other. A goods
 // the opener cannot take (a document in browse mode, audited or void, a goods
 // of the wrong warehouse for the window) stays in the list and the picker says
-// why. Opened by no receiving window the picker lists and searches only.
+// why; the list offers only the goods of the opener's warehouses (the
+// consumables windows the consumables warehouse's, lending and return-in
+// every goods, the others the other warehouses'). Opened by no receiving
+// window the picker lists every goods and searches only.
 
 #include "masterdata/goods.h"
 #include "platform/dataset/adoquery.h"
@@ -59,6 +62,14 @@ bool ServesCode(int code, const QString &goodsWarehouse, const QString &consumab
 // The picker's statements: the audited goods, 20 rows for the opening list and
 // the searches, the user's text matched as typed.
 const Goods::TListQuery &PickerQuery();
+
+// The goods the window holding code is offered: "" (every goods) for no
+// window, lending and return-in; else a condition on the goods' warehouse
+// against the consumables warehouse, bound as WarehouseParam.
+inline const QString WarehouseParam = QStringLiteral("pickck");
+QString ServedGoodsCondition(int code);
+// The picker's statements for the window holding code (0: none).
+Goods::TListQuery PickerQueryFor(int code);
 
 // The function ID of the window that holds a receiving code (0 for codes no window holds).
 int FuncIdOfCode(int code);
@@ -134,10 +145,12 @@ private:
     bool deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, GoodsPicker::TLineKind kind,
                      const QVariantMap &goods, QString &error);
     void removeFromList(int row);
+    void widenCodeColumns();
     void closeList();
     void applyPriceRights();
 
     QPointer<TADOQuery> m_query;
+    Goods::TListQuery m_list = GoodsPicker::PickerQuery();   // the opener's goods, set when shown
     TGoodsReceiver *m_target = nullptr;
     QString m_consumables;
     bool m_prices = false;

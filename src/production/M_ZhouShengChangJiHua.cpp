@@ -1,6 +1,7 @@
 #include "production/M_ZhouShengChangJiHua.h"
 
 #include "core/datamodule.h"
+#include "core/gridenter.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -38,6 +39,7 @@ const QStringList Departments{u"A车间装配组"_s, u"A车间包装组"_s, u"D�
 const QStringList Supervisors{u"黄志明"_s, u"李国华"_s};
 const QStringList Categories{u"Game"_s, u"Zuvo"_s, u"跳舞鸭"_s, u"加工单"_s, u"MP3"_s, u"MP4"_s, u"数码相框"_s};
 const QStringList Salespeople{u"LW"_s, u"CH"_s, u"ZM"_s, u"YT"_s};
+const QDate NoWeekDate(1900, 1, 1);   // the 周(日期) box with no plan shown
 
 QDate dateOf(const QString &text)
 {
@@ -92,26 +94,37 @@ TM_ZhShChJH::TM_ZhShChJH(QWidget *parent) : TProductionDocWindow(Plan, parent)
     h3->addWidget(note, 1);
     layout->addWidget(panel3);
 
+    // The remark panel on one row, so that the lines keep five whole rows at 1024×600.
     Panel53 = new QFrame(this);
     Panel53->setObjectName(u"Panel53"_s);
-    auto *g = new QGridLayout(Panel53);
+    auto *g = new QHBoxLayout(Panel53);
     g->setContentsMargins(4, 0, 4, 2);
-    g->addWidget(new QLabel(u"最后修改时间"_s), 0, 0);
-    g->addWidget(edit(u"X_RQ1"_s, true), 0, 1);
-    g->addWidget(new QLabel(u"建立时间"_s), 1, 0);
-    g->addWidget(edit(u"Top_RQ_2"_s, true), 1, 1);
+    g->addWidget(new QLabel(u"最后修改时间"_s));
+    g->addWidget(edit(u"X_RQ1"_s, true));
+    g->addWidget(new QLabel(u"建立时间"_s));
+    g->addWidget(edit(u"Top_RQ_2"_s, true));
     HeaderEdit(u"X_RQ1"_s)->setMinimumWidth(140);
     HeaderEdit(u"Top_RQ_2"_s)->setMinimumWidth(140);
-    g->addWidget(new QLabel(u"特别说明"_s), 0, 2, 2, 1);
+    g->addWidget(new QLabel(u"特别说明"_s));
     MemoX_BZ = new QPlainTextEdit;
     MemoX_BZ->setObjectName(u"DBX_BZ"_s);
-    MemoX_BZ->setFixedHeight(44);
-    g->addWidget(MemoX_BZ, 0, 3, 2, 1);
-    g->setColumnStretch(3, 1);
+    MemoX_BZ->setFixedHeight(HeaderEdit(u"X_RQ1"_s)->sizeHint().height() + 4);
+    g->addWidget(MemoX_BZ, 1);
     layout->addWidget(Panel53);
     buildMenu();
     DateBrowse->setDate(QDate::currentDate());
     SetMode(TMode::Browse);
+}
+
+void TM_ZhShChJH::showEvent(QShowEvent *event)
+{
+    TProductionDocWindow::showEvent(event);
+    // Rows as high as the shown font needs (the grids took theirs from the font
+    // they were made with): the lines show five whole rows at 1024×600.
+    for (TDBGridEh *g : {DBGridEh1, DBGridEh2})
+        g->SetRowHeight(g->fontMetrics().height() + 2);
+    // The week's list keeps its five rows; the room left goes to the lines.
+    DBGridEh2->setMaximumHeight(DBGridEh2->minimumSizeHint().height());
 }
 
 QString TM_ZhShChJH::CloseOutCode() const
@@ -143,6 +156,8 @@ void TM_ZhShChJH::buildHeader(QWidget *parent)
     DateRQ1->setObjectName(u"DBTop_RQ1"_s);
     DateRQ1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateRQ1->setCalendarPopup(true);
+    DateRQ1->setMinimumDate(NoWeekDate);
+    DateRQ1->setSpecialValueText(u" "_s);   // no plan shown: no week
     BitBtn1 = new QPushButton(u"刷 新"_s);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     connect(BitBtn1, &QPushButton::clicked, this, &TM_ZhShChJH::BitBtn1Click);
@@ -189,6 +204,8 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     h->addWidget(DateBrowse);
     h->addWidget(BitBtn2);
     v->addLayout(h);
+    // The list's caption shares the row of the week's first and last day: the
+    // lines grid below keeps the height.
     auto *h2 = new QHBoxLayout;
     EditFirstDay = new QLineEdit;
     EditFirstDay->setObjectName(u"EditFirstDay"_s);
@@ -196,11 +213,11 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     EditLastDay = new QLineEdit;
     EditLastDay->setObjectName(u"EditLastDay"_s);
     EditLastDay->setReadOnly(true);
-    h2->addWidget(EditFirstDay);
+    h2->addWidget(new QLabel(u"查看窗口"_s));
+    h2->addWidget(EditFirstDay, 1);
     h2->addWidget(new QLabel(u"至"_s));
-    h2->addWidget(EditLastDay);
+    h2->addWidget(EditLastDay, 1);
     v->addLayout(h2);
-    v->addWidget(new QLabel(u"查看窗口"_s));
     DBGridEh2 = new TDBGridEh(parent);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);
@@ -252,6 +269,13 @@ void TM_ZhShChJH::buildLines()
     DBGridEh1->SetFooterColor(QColor(Qt::yellow));
     DBGridEh1->SetLayoutStorage(u"TM_ZhShChJH"_s);
     DBGridEh1->installEventFilter(this);
+    // Enter moves on to the next cell; past the last cell of the last line a new line starts.
+    EnterActsAsTab(DBGridEh1, [this] {
+        if (Mode() != TMode::Edit)
+            return false;
+        appendLine();
+        return true;
+    });
 }
 
 void TM_ZhShChJH::buildMenu()
@@ -388,7 +412,7 @@ void TM_ZhShChJH::appendLine()
 
 void TM_ZhShChJH::ComputePlanWeek()
 {
-    m_week = WeekOf(DateRQ1->date());
+    m_week = DateRQ1->date() == NoWeekDate ? TWeek{} : WeekOf(DateRQ1->date());
     const QString dept = ComBuMen->currentText().trimmed();
     HeaderEdit(u"TOP_Zhou"_s)->setText(m_week.number > 0 ? QString::number(m_week.number) : QString());
     const int cheJ = DBGridEh1->ColumnByField(u"M_CheJ"_s);
@@ -400,7 +424,7 @@ void TM_ZhShChJH::ComputePlanWeek()
             DBGridEh1->SetColumnTitle(c, u"生产日期"_s + m_week.range + u"|"_s + m_week.days.value(d - 1));
     }
     HeaderEdit(u"TOP_BUMEN_2"_s)->setText(dept);
-    HeaderEdit(u"Top_RQ1_2"_s)->setText(DateRQ1->date().toString(u"yyyy/MM/dd"_s));
+    HeaderEdit(u"Top_RQ1_2"_s)->setText(m_week.number > 0 ? DateRQ1->date().toString(u"yyyy/MM/dd"_s) : QString());
 }
 
 void TM_ZhShChJH::BitBtn1Click()
@@ -439,10 +463,10 @@ void TM_ZhShChJH::LoadRows(const QString &no)
     const QDate d = dateOf(text("Top_RQ1"));
     {
         const QSignalBlocker block(DateRQ1);
-        DateRQ1->setDate(d.isValid() ? d : QDate::currentDate());
+        DateRQ1->setDate(row && d.isValid() ? d : NoWeekDate);
     }
-    if (row)
-        ComputePlanWeek();
+    // With no plan shown the week, its summary and the day titles go too.
+    ComputePlanWeek();
     LoadPlanLines();
     if (row)
         HeaderEdit(u"TOP_Zhou"_s)->setText(text("TOP_Zhou"));
@@ -496,6 +520,8 @@ void TM_ZhShChJH::SetEditPanels(bool editing)
 
 QString TM_ZhShChJH::SaveRefusal() const
 {
+    if (DateRQ1->date() == NoWeekDate)
+        return u"周(日期)不能为空"_s;
     if (HeaderEdit(u"TOP_TO"_s)->text().trimmed().isEmpty())
         return u"《呈送(TO)》不能为空,请按右边《刷新》按扭！"_s;
     for (int r = 0; r < CD_ZhShChJH_Main->RecordCount(); ++r)

@@ -71,6 +71,7 @@ protected:
     void PrintData(QList<QAbstractItemModel *> &sets, QStringList &names, QHash<QString, QString> &vars) override;
     QString CloseOutCode() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildHeader(QWidget *parent);

@@ -2,6 +2,7 @@
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
+#include "core/gridenter.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -281,6 +282,7 @@ void TYHPDocWindow::buildGrid()
     DBGridEh1->SetLayoutStorage(objectName(),
                                 spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
     ComputeLinesOnChange(CDD, &m_computing, [this](int r) { computeRow(r); });
+    EnterActsAsTab(DBGridEh1);
     PDPo = new QMenu(this);
     N1 = PDPo->addAction(u"增加物料 &A"_s, this, &TYHPDocWindow::SpeedButton13Click);
     N2 = PDPo->addAction(u"删除物料 &D"_s, this, &TYHPDocWindow::SpeedButton14Click);

@@ -57,6 +57,15 @@ Tw_hf::Tw_hf(QWidget *parent) : QDialog(parent)
 
     connect(BitBtn2, &QPushButton::clicked, this, &Tw_hf::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &Tw_hf::BitBtn1Click);
+    connect(Edit1, &QLineEdit::textChanged, this, &Tw_hf::updateRestoreButton);
+}
+
+// "恢 复 &R" takes a file: without one in the box it is not offered (a click
+// would do nothing).
+void Tw_hf::updateRestoreButton()
+{
+    BitBtn1->setEnabled(m_mayRestore && !Edit1->text().trimmed().isEmpty());
+    BitBtn1->setToolTip(BitBtn1->isEnabled() || !m_mayRestore ? QString() : QStringLiteral("请先选择备份文件"));
 }
 
 void Tw_hf::showEvent(QShowEvent *event)
@@ -71,7 +80,8 @@ void Tw_hf::showEvent(QShowEvent *event)
 void Tw_hf::FormShow()
 {
     setWindowTitle(SysCommon::Caption(Title, FuncId));
-    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    m_mayRestore = SysCommon::ReadWindowRights(FuncId).AddOrEdit();
+    updateRestoreButton();
 }
 
 void Tw_hf::BitBtn2Click()

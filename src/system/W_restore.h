@@ -34,5 +34,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void updateRestoreButton();
+
     bool m_shown = false;
+    bool m_mayRestore = false;
 };

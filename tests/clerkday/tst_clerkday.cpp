@@ -444,6 +444,13 @@ void TestClerkDay::inquiryByTransfer()
     w.BitBtn4Click();
     QVERIFY(!emptyOffered);
     QCOMPARE(w.CDM->RecordCount(), 2);
+    // 计划数量 shows as the quantities do before the inquiry is saved, and 来源行号 keeps its title whole.
+    TDBGridEh *lines = w.DBGridEh1;
+    QCOMPARE(w.CDM->Value(0, u"lldshl"_s).typeId(), int(QMetaType::Double));
+    QCOMPARE(lines->DisplayText(0, lines->ColumnByField(u"lldshl"_s)),
+             lines->DisplayText(0, lines->ColumnByField(u"shl"_s)));
+    QVERIFY(lines->ColumnWidth(lines->ColumnByField(u"LDNo"_s))
+            >= lines->fontMetrics().horizontalAdvance(u"来源行号"_s) + 8);
     QCOMPARE(w.HeaderText(u"ZRDH"_s), m_planNo);
     w.BitBtn2Click();
     w.SpeedButton5Click();
@@ -499,8 +506,9 @@ void TestClerkDay::consumablesRequisition()
     for (const auto &[f, v] : {std::pair{u"Mshr"_s, u"王经办"_s}, {u"Mshrid"_s, u"1"_s}, {u"Mbum"_s, u"行政部"_s},
                                {u"Mbumid"_s, u"1000"_s}, {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1"_s}})
         w.SetHeaderText(f, v);
-    QVERIFY(PickGoods(w, {u"Y001"_s, u"G1"_s}));
-    QCOMPARE(w.CDD->RecordCount(), 1);   // the consumables only
+    QVERIFY(!PickGoods(w, {u"G1"_s}));   // not listed: the consumables only
+    QVERIFY(PickGoods(w, {u"Y001"_s}));
+    QCOMPARE(w.CDD->RecordCount(), 1);
     w.CDD->SetValue(0, u"DNU"_s, u"3"_s);
     w.SpeedButton5Click();
     QVERIFY2(msgs.Saw(u"数据保存成功！"_s), qPrintable(msgs.Texts().join(u'|')));

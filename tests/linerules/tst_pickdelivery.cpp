@@ -195,11 +195,11 @@ void TestPickDelivery::onlyTheOpenerChanges()
     QCOMPARE(state(), (QStringList{u"G1,G1"_s, u"G1"_s, u"G1"_s, {}, {}}));
     QCOMPARE(lending->CDM->Value(0, u"jj"_s).toDouble(), 1.5);
 
-    // The consumables requisition refuses goods of another warehouse and takes
-    // the consumables warehouse's with quantity 1 and price 0.
-    QVERIFY(pickThrough([&] { consumables->SpeedButton13Click(); }, u"G1"_s));
-    QCOMPARE(msgs.Texts().size(), 1);
-    QVERIFY(msgs.Texts().first().contains(u"不属于易耗品仓"_s));
+    // The consumables requisition is offered no goods of another warehouse and
+    // takes the consumables warehouse's with quantity 1 and price 0.
+    QVERIFY(!pickThrough([&] { consumables->SpeedButton13Click(); }, u"G1"_s));
+    QCOMPARE(msgs.Texts().size(), 0);
+    QCOMPARE(state(), (QStringList{u"G1,G1"_s, u"G1"_s, u"G1"_s, {}, {}}));
     QVERIFY(pickThrough([&] { consumables->SpeedButton13Click(); }, u"Y1"_s));
     QCOMPARE(state(), (QStringList{u"G1,G1"_s, u"G1"_s, u"G1"_s, u"Y1"_s, {}}));
     QCOMPARE(consumables->CDD->Value(0, u"DNU"_s).toDouble(), 1.0);

@@ -327,6 +327,8 @@ private slots:
         Twlmain1 w(nullptr, report ? static_cast<TGoodsReceiver *>(report.get()) : doc.get());
         w.show();
         QCOMPARE(w.ConsumablesWarehouse(), Consumables);
+        // Only what the window takes is listed.
+        QCOMPARE(listedCodes(w).contains(u"HP01"_s), served);
         w.BtnSelectClick();
         const int received = report ? int(report->Codes.size()) : doc->Lines.RecordCount();
         QCOMPARE(received, served ? 1 : 0);
@@ -334,11 +336,13 @@ private slots:
         if (report)
             QCOMPARE(w.isVisible(), !served);
         else
-            QCOMPARE(listedCodes(w).contains(u"HP01"_s), !served);
-        // What is not served stays listed, and the picker says why.
-        QCOMPARE(msgs.Texts().size(), served ? 0 : 1);
+            QVERIFY(!listedCodes(w).contains(u"HP01"_s));
+        QCOMPARE(msgs.Texts().size(), 0);
+        // Were goods of a warehouse the window does not take chosen, the picker would say why.
+        const QString refusal = GoodsPicker::WarehouseRefusal(code, u"HP01"_s, ck, Consumables);
+        QCOMPARE(refusal.isEmpty(), served);
         if (!served)
-            QVERIFY(msgs.Texts().first().contains(u"HP01"_s));
+            QVERIFY(refusal.contains(u"HP01"_s));
     }
 
     // Only audited goods: 20 at opening and in the searches, every one on the

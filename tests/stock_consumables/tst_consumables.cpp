@@ -663,11 +663,10 @@ void TestConsumables::pickerDeliversConsumablesOnly()
     Twlmain1 picker(w);   // opened over the window, as its "增行" does
     picker.show();
     QCOMPARE(picker.ConsumablesWarehouse(), u"易耗品仓"_s);
-    QVERIFY(picker.Query()->Locate(u"bm"_s, u"G001"_s));
-    picker.BtnSelectClick();
-    QCOMPARE(w->CDD->RecordCount(), 0);
-    QVERIFY(picker.Query()->Locate(u"bm"_s, u"G001"_s));   // kept in the list, and the picker says why
-    QVERIFY(messages.Saw(u"货品 G001 不属于易耗品仓，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s));
+    // Goods of another warehouse are not offered; were one chosen, it would be refused with the reason.
+    QVERIFY(!picker.Query()->Locate(u"bm"_s, u"G001"_s));
+    QCOMPARE(GoodsPicker::WarehouseRefusal(GoodsPick::ConsumablesReceipt, u"G001"_s, u"原料仓"_s, u"易耗品仓"_s),
+             u"货品 G001 不属于易耗品仓，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s);
     QVERIFY(picker.Query()->Locate(u"bm"_s, u"Y002"_s));
     picker.BtnSelectClick();
     QCOMPARE(w->CDD->RecordCount(), 1);

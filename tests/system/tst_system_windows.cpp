@@ -202,6 +202,11 @@ void TstSystemWindows::actionButtonsFollowRights()
     program.Exec(QStringLiteral("update wwl_user1 set EDP='Y' where bm='%1' and F_ID='%2'").arg(user, ids.value(window)));
     w = make();
     w->show();
+    if (auto *restore = qobject_cast<Tw_hf *>(w.get())) {
+        // The restore takes a file: without one named its button is not offered.
+        QVERIFY(!actionButton(w.get())->isEnabled());
+        restore->Edit1->setText(QStringLiteral("ZuvoMD20240101000000.db"));
+    }
     QVERIFY(actionButton(w.get())->isEnabled());
 }
 
@@ -488,6 +493,7 @@ void TstSystemWindows::restoreWindow()
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("数据恢复(ID.1005)"));
         w.Edit1->setText(QStringLiteral("   "));
+        QVERIFY(!w.BitBtn1->isEnabled());
         w.BitBtn1->click();
         QVERIFY(boxes.Messages().isEmpty());
 

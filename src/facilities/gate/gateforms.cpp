@@ -50,7 +50,7 @@ constexpr TGateButton PassPanelButtons[] = {
 };
 
 constexpr TGateField VehicleFields[] = {
-    {"Prefix", "车牌号前位", TGateFieldKind::Combo},
+    {"Prefix", "车牌号前位", TGateFieldKind::Choice},
     {"B_Name", "车牌号码", TGateFieldKind::Text},
     {"B_Comp", "车辆所属单位", TGateFieldKind::Text},
     {"F_YeWu", "事由", TGateFieldKind::Combo, Reasons},

@@ -171,6 +171,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
         QWidget *w = nullptr;
         switch (f.Kind) {
         case TGateFieldKind::Combo:
+        case TGateFieldKind::Choice:
         case TGateFieldKind::Dept:
         case TGateFieldKind::Unit: {
             auto *c = new TDropCombo(Panel4);
@@ -198,7 +199,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
         }
         }
         w->setObjectName(u"DB"_s + name);
-        m_header.Register(name, w);
+        m_header.Register(name, w, f.Kind != TGateFieldKind::Choice);
         if (f.Kind == TGateFieldKind::Hidden) {
             w->hide();
             continue;

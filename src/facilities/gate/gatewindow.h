@@ -48,6 +48,7 @@ enum class TGateFieldKind {
     Text,       // typed
     ReadOnly,   // shown, filled by the program
     Combo,      // editable drop-down with the listed items
+    Choice,     // editable drop-down of the window's own, no column: loads and new entries keep its choice
     Dept,       // editable drop-down refilled with the department names
     Unit,       // editable drop-down refilled with the units
     Memo,       // several lines

@@ -2,6 +2,7 @@
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
+#include "core/gridenter.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -299,6 +300,7 @@ void TFacilityDocWindow::buildGrid()
     DBGridEh1->SetLayoutStorage(objectName(),
                                 spColumnVisible | spColumnWidth | spFooterRowCount | spFrozenCols | spOddRowColor);
     ComputeLinesOnChange(CDM, &m_computing, [this](int r) { computeRow(r); });
+    EnterActsAsTab(DBGridEh1);
     PopupMenu1 = new TGridPopupMenu(DBGridEh1, this);
     PopupMenu1->SetPrintTitle(L(m_consts.GridPrintTitle));
     PopupMenu1->SetExportName(m_consts.TitleText());

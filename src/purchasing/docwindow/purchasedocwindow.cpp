@@ -294,7 +294,7 @@ void TPurchaseDocWindow::buildGrid()
     if (m_consts.SourceNoTitle) {
         col(u"lldNO"_s, QString::fromUtf8(m_consts.SourceNoTitle), 100);
         col(u"lldshl"_s, QString::fromUtf8(m_consts.SourceQtyTitle), 70);
-        col(u"LDNo"_s, u"来源行号"_s, 50);
+        col(u"LDNo"_s, u"来源行号"_s, 64);   // its title whole
     }
     col(u"bz"_s, u"明细备注"_s, 120, true);
     if (m_consts.TrackedQtyTitle) {
@@ -367,7 +367,7 @@ void TPurchaseDocWindow::FormShow()
     PurchaseDocs::SetOpenTarget(FuncId(), this);
     TDocWindowShell::FormShow();
 
-    ApplyDisplayFormats(DBGridEh1, {L("shl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
+    ApplyDisplayFormats(DBGridEh1, {L("shl"), L("lldshl")}, {L(PriceFields[0]), L(PriceFields[1]), L(PriceFields[2])},
                         {L(AmountFields[0]), L(AmountFields[1]), L(AmountFields[2])});
     applyPriceRights();
 

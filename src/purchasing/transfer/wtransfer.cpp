@@ -89,6 +89,15 @@ QVariant lineValue(const QString &value)
 {
     return value.isEmpty() ? QVariant() : QVariant(value);
 }
+
+// Quantities and prices move as the numbers their text gives, so that the
+// target's lines show them in its number formats at once (not only once saved).
+QVariant numberValue(const QString &value)
+{
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    return ok ? QVariant(d) : lineValue(value);
+}
 } // namespace
 
 QString TTransferConsts::OpenCondition() const
@@ -128,7 +137,14 @@ TTransferListForm::TTransferListForm(const TTransferConsts &consts, QWidget *own
     connect(DBGridEh1, &TDBGridEh::RowDoubleClicked, this, &TTransferListForm::ChooseSourceDoc);
     connect(BitBtn1, &QPushButton::clicked, this, &TTransferListForm::ChooseSourceDoc);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    BitBtn1->setEnabled(false);   // until a search lists a document
     resize(600, 420);
+}
+
+void TTransferListForm::ListQueryRan()
+{
+    TADOQuery *list = ListQuery();
+    BitBtn1->setEnabled(list && list->Active() && !list->IsEmpty());
 }
 
 void TTransferListForm::showEvent(QShowEvent *event)
@@ -297,13 +313,18 @@ void TTransferLineForm::TakeSourceLine()
     auto put = [lines, row](const char *field, const QString &v) {
         lines->SetValue(row, QLatin1String(field), lineValue(v));
     };
+    auto putNumber = [lines, row](const char *field, const QString &v) {
+        lines->SetValue(row, QLatin1String(field), numberValue(v));
+    };
     put("jhbh", target->HeaderText(u"jhbh"_s));
     put("lldNO", value("jhbh"));
-    for (const char *field : {"bm", "mcxh", "gg", "dw", "jj", "jj2", "jj3"})
+    for (const char *field : {"bm", "mcxh", "gg", "dw"})
         put(field, value(field));
-    put("shl", OpenQuantityText(value("shl"), value("JHSHL")));
-    put("lldshl", value("shl"));   // the source line's full quantity
-    put("zk", value("zk"));
+    for (const char *field : {"jj", "jj2", "jj3"})
+        putNumber(field, value(field));
+    putNumber("shl", OpenQuantityText(value("shl"), value("JHSHL")));
+    putNumber("lldshl", value("shl"));   // the source line's full quantity
+    putNumber("zk", value("zk"));
     for (const THeaderCopy &h : HeaderCopies)
         target->SetHeaderText(QLatin1String(h.control), value(h.viewField));
     put("LDNo", value("DNo"));

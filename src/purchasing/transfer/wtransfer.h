@@ -54,7 +54,8 @@ TPurchaseDocTarget *OpenerTarget(const TTransferConsts &consts, QWidget *owner);
 
 // The list dialog: open source documents, all of them at first, by date range
 // or by column text on demand. "选 定 &X" or a double click chooses the current
-// document and runs the line dialog; the list's modal run ends with it.
+// document and runs the line dialog; the list's modal run ends with it. With no
+// document listed "选 定 &X" is not offered (it would do nothing).
 class TTransferListForm : public TDocSearchForm {
     Q_OBJECT
 public:
@@ -74,6 +75,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void ListQueryRan() override;
 
 private:
     const TTransferConsts &m_consts;

@@ -1,0 +1,18 @@
+#pragma once
+// Enter as Tab in the line grids that take typing: Enter commits the cell being
+// typed and moves to the next cell that takes typing (rightwards, then the
+// first of the next line), so the next value typed goes into that cell and
+// never over the one just typed. Outside editing (nothing in the grid takes
+// typing) Enter moves to the next shown cell the same way.
+
+#include <functional>
+
+class TDBGridEh;
+
+// pastLastCell runs when Enter leaves the last cell of the last line; it may
+// append a line (true: the move goes on into it) or do nothing (false: the
+// cell stays current).
+void EnterActsAsTab(TDBGridEh *grid, std::function<bool()> pastLastCell = {});
+
+// The move itself, as Enter makes it; false when there was no cell to go to.
+bool MoveToNextCell(TDBGridEh *grid);

@@ -1,0 +1,669 @@
+// A clerk's first week through the real windows, after the first day: the
+// weekly plan typed with Enter between its cells at 1024×600, the
+// manufacturing order's two date boxes typed and picked, four goods
+// categories typed one after another with their warehouse, a window opened
+// from the menu behind a maximized one, the visitor vehicles' plate prefix
+// across new entries, the goods picker of the consumables and the other
+// windows, a restore to the end, and the controls that must not stay silent.
+//
+// The steps share one program and run in order; each says what it needs.
+
+#include "appserver.h"
+#include "fakepick.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
+#include "testsupport.h"
+
+#include "app/FormMain3.h"
+#include "app/WFormMain.h"
+#include "app/startup.h"
+#include "core/dateboxes.h"
+#include "core/datamodule.h"
+#include "core/formregistry.h"
+#include "core/goodspick.h"
+#include "facilities/gate/gateforms.h"
+#include "masterdata/basicdata.h"
+#include "masterdata/w_prt_list1.h"
+#include "masterdata/wbasicdata.h"
+#include "masterdata/wmain_wl1.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
+#include "production/M_ZhiZaoDan.h"
+#include "production/M_ZhouShengChangJiHua.h"
+#include "production/orderpaperform.h"
+#include "purchasing/docwindow/wdanju_xsd.h"
+#include "purchasing/transfer/wtransfer.h"
+#include "stock/wdanju_stock.h"
+#include "stock/yhpdocwindow.h"
+#include "system/W_restore.h"
+#include "system/backuprestore.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+void RegisterGoodsPicker();
+
+namespace {
+
+const QString Clerk = u"MG002"_s;
+const QString ClerkName = u"张三"_s;
+
+// Runs step on the next modal dialog of type T that opens.
+template <typename T>
+void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
+{
+    QTimer::singleShot(10, [step, triesLeft] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            step(d);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenModal<T>(step, triesLeft - 1);
+    });
+}
+
+// Keys as a clerk types them: each to the widget that has the focus then.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : '?');
+    }
+}
+
+// Text a clerk types through an input method (Chinese): a key with its text.
+void typeUnicode(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void pressEnter()
+{
+    QWidget *w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the editor commits and closes, then the move
+}
+
+// The whole rows a grid shows between its titles and its footer.
+int wholeRows(TDBGridEh *g)
+{
+    return (g->viewport()->height() - g->FooterRowCount() * g->RowHeight()) / qMax(1, g->RowHeight());
+}
+
+QStringList column(const TResultSet &rs, int c = 0)
+{
+    QStringList l;
+    for (const TRow &r : rs.rows)
+        l << r.value(c).toString().trimmed();
+    return l;
+}
+
+// The goods codes a picker opened from w lists.
+template <typename W>
+QStringList pickerList(W &w)
+{
+    QStringList codes;
+    WhenModal<Twlmain1>([&](Twlmain1 *picker) {
+        for (int r = 0; r < picker->Query()->RecordCount(); ++r)
+            codes << picker->Query()->Value(r, u"bm"_s).toString();
+        picker->BtnExitClick();
+    });
+    w.SpeedButton13Click();
+    codes.sort();
+    return codes;
+}
+
+} // namespace
+
+class TestClerkWeek : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void weeklyPlanTypedWithEnter();
+    void orderDatesTypedAndPicked();
+    void chineseCalendarAndFileDates();
+    void fourCategoriesTypedAndSaved();
+    void windowOpenedBehindMaximized();
+    void vehiclePrefixKeptAcrossEntries();
+    void pickerListsTheOpenersGoods_data();
+    void pickerListsTheOpenersGoods();
+    void pickerCodesWholeOnSecondOpening();
+    void stocktakeListFilledWhenShown();
+    void silentControls_data();
+    void silentControls();
+    void restoreToTheEnd();
+
+private:
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+    QString m_planNo;
+};
+
+void TestClerkWeek::initTestCase()
+{
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed({
+        u"insert into wwl_user(bm,name,pass,Flat) values ('MG002','张三','123','N')"_s,
+        u"insert into wwl_ck(ckid,ck) values (1000,'易耗品仓'),(1001,'原料仓'),(1002,'成品仓')"_s,
+        u"insert into wwl_main(bm,mcxh,gg,dw,ck,InPrice,OutPrice,Price,HPZTai) values "
+        "('G1','螺丝','M3','个','原料仓',0.05,0.08,0.1,'Y'),('G2','螺母','M3','个',NULL,1,1.2,1.3,'Y'),"
+        "('Y001','手套','布','双','易耗品仓',2.5,0,0,'Y'),('Y002','胶带','透明','卷','易耗品仓',4,0,0,'Y'),"
+        "('HP2611000001','深沟球轴承','6204-2RS-C3','个','原料仓',12.5,13.75,15,'Y')"_s,
+        u"insert into wwl_yuangong(ygid,name) values (1,'王经办')"_s,
+        u"insert into wwl_bm(bmid,bm) values (1000,'行政部')"_s,
+        u"insert into B_ChePai_Name(Name) values ('粤B'),('粤A')"_s,
+    });
+    GrantRights(fm_data->ADOMain, Clerk,
+                {u"2001"_s, u"3003"_s, u"5003"_s, u"5004"_s, u"8020"_s, u"9000"_s, u"9001"_s, u"8009"_s, u"8011"_s,
+                 u"1005"_s});
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    PointAtTestServer(*m_prog, m_server->Port());
+    fm_data->SetServerCredentials(Clerk, u"123"_s);
+    SetTestClerk(Clerk, ClerkName, QDate::currentDate().toString(Qt::ISODate));
+    for (const char *kind : {"GetJbrUserName", "GetBuMen"})
+        RegisterFakePick(QLatin1String(kind));
+    RegisterGoodsPicker();   // the real picker
+    // As the program starts: Chinese dates and names, the date boxes' rules.
+    UseChineseLocale();
+    DateBoxes::Install(qApp);
+}
+
+void TestClerkWeek::cleanupTestCase()
+{
+    GoodsPick::SetPickerOpener({});
+    if (fm_data && fm_data->Socket)
+        fm_data->Socket->Close();
+    m_server.reset();
+    m_prog.reset();
+}
+
+// ---------------------------------------------------------------- weekly plan
+
+void TestClerkWeek::weeklyPlanTypedWithEnter()
+{
+    TMessageRecorder msgs;
+    // Opened from the menu of the program's main window on a 1024×600 screen.
+    TWFmmain main;
+    main.setMinimumSize(0, 0);   // as a 1024×600 screen holds it
+    main.setGeometry(0, 0, 1024, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.height(), 600);
+    auto *opened = qobject_cast<TM_ZhShChJH *>(OpenForm(u"TM_ZhShChJH"_s));
+    QVERIFY(opened);
+    TM_ZhShChJH &w = *opened;
+    QCoreApplication::processEvents();
+    w.SpeedButton1Click();
+    QVERIFY(w.IsEditing());
+    w.ComBuMen->setEditText(u"A车间装配组"_s);
+    w.ComZhuGuan->setEditText(u"黄志明"_s);
+    w.BitBtn1Click();
+    QCoreApplication::processEvents();
+    Shot(&main, u"weekly-plan-1024x600"_s);
+    QVERIFY2(wholeRows(w.DBGridEh1) >= 5, qPrintable(u"%1 whole rows"_s.arg(wholeRows(w.DBGridEh1))));
+
+    // A new line, the cursor on 生产单号; then typed as a clerk types: a value, Enter, the next value.
+    TDBGridEh *g = w.DBGridEh1;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Insert);
+    QCOMPARE(w.Lines()->RecordCount(), 1);
+    g->setCurrentIndex(g->model()->index(0, g->ModelColumn(g->ColumnByField(u"M_DanHao"_s))));
+    type(u"SC-2612-01"_s);
+    pressEnter();
+    type(u"ZK-100"_s);
+    pressEnter();
+    QCOMPARE(w.Lines()->Value(0, u"M_DanHao"_s).toString(), u"SC-2612-01"_s);
+    QCOMPARE(w.Lines()->Value(0, u"M_NAME"_s).toString(), u"ZK-100"_s);
+    // Enter on a cell left as it is moves on as well: 类别 (untouched), then 生产数量.
+    pressEnter();
+    QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_SHL"_s);
+    type(u"500"_s);
+    pressEnter();
+    // 物料状态, 回复交货期, 业务员, 生产状态, 安排车间 left; the seven days typed.
+    for (int i = 0; i < 5; ++i)
+        pressEnter();
+    for (int d = 1; d <= 7; ++d) {
+        QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_RQ"_s + QString::number(d));
+        type(QString::number(d * 10));
+        pressEnter();
+    }
+    typeUnicode(u"加急"_s);
+    pressEnter();
+    // Past the last cell a new line starts, its first cell current.
+    QCOMPARE(w.Lines()->RecordCount(), 2);
+    QCOMPARE(g->currentIndex().row(), 1);
+    type(u"2"_s);
+    pressEnter();
+    type(u"SC-2612-02"_s);
+    pressEnter();
+    type(u"ZK-200"_s);
+    pressEnter();
+
+    const QStringList expected{u"SC-2612-01"_s, u"ZK-100"_s, u"500"_s, u"10"_s, u"70"_s, u"加急"_s};
+    const QStringList got{w.Lines()->Value(0, u"M_DanHao"_s).toString(), w.Lines()->Value(0, u"M_NAME"_s).toString(),
+                          w.Lines()->Value(0, u"M_SHL"_s).toString(), w.Lines()->Value(0, u"M_RQ1"_s).toString(),
+                          w.Lines()->Value(0, u"M_RQ7"_s).toString(), w.Lines()->Value(0, u"M_BZ"_s).toString()};
+    QCOMPARE(got, expected);
+    QCOMPARE(w.Lines()->Value(1, u"M_DanHao"_s).toString(), u"SC-2612-02"_s);
+    QCOMPARE(w.Lines()->Value(1, u"M_NAME"_s).toString(), u"ZK-200"_s);
+
+    w.SpeedButton5Click();
+    QVERIFY2(!w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    m_planNo = w.DocNo();
+    QVERIFY(!m_planNo.isEmpty());
+    const TResultSet saved = TADOQuery::Fetch(
+        fm_data->ADOMain, u"select M_DanHao, M_NAME from M_ZhShChJH_Main where Top_NO = :no order by M_DanHao"_s,
+        {{u"no"_s, m_planNo}});
+    QCOMPARE(column(saved, 0), (QStringList{u"SC-2612-01"_s, u"SC-2612-02"_s}));
+    QCOMPARE(column(saved, 1), (QStringList{u"ZK-100"_s, u"ZK-200"_s}));
+    FormInstanceFrame(u"TM_ZhShChJH"_s)->close();
+}
+
+// ---------------------------------------------------------------- dates
+
+void TestClerkWeek::orderDatesTypedAndPicked()
+{
+    TMessageRecorder msgs;
+    TM_ZhiZDan w;
+    w.resize(1018, 470);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.SpeedButton1Click();
+    QVERIFY(w.IsEditing());
+    auto *delivery = qobject_cast<QDateEdit *>(w.PaperForm()->Control(u"A_RQ1"_s));   // 交货日期
+    auto *ordered = qobject_cast<QDateEdit *>(w.PaperForm()->Control(u"A_RQ2"_s));    // 落单日期
+    QVERIFY(delivery && ordered);
+    // A new order's date boxes hold no date and show none.
+    for (QDateEdit *d : {delivery, ordered}) {
+        QVERIFY(DateBoxes::HoldsNoDate(d));
+        QVERIFY(d->findChild<QLineEdit *>()->text().trimmed().isEmpty());
+    }
+
+    // 交货日期 picked: its calendar opens on today's month (not January 1900), in Chinese.
+    QTest::mouseClick(delivery, Qt::LeftButton, {}, QPoint(delivery->width() - 6, delivery->height() / 2));
+    QCalendarWidget *calendar = delivery->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    const QDate today = QDate::currentDate();
+    QCOMPARE(calendar->yearShown(), today.year());
+    QCOMPARE(calendar->monthShown(), today.month());
+    QCOMPARE(calendar->locale().monthName(12), u"十二月"_s);
+    const QDate picked(today.year(), today.month(), 15);
+    emit calendar->clicked(picked);
+    QCOMPARE(delivery->date(), picked);
+    QCOMPARE(w.PaperForm()->Text(u"A_RQ1"_s), picked.toString(u"yyyy-MM-dd"_s));
+
+    // 落单日期 typed in the form it shows.
+    ordered->setFocus();
+    QTest::keyClicks(ordered, u"2026/12/30"_s);
+    QCOMPARE(ordered->findChild<QLineEdit *>()->text(), u"2026/12/30"_s);
+    QCOMPARE(ordered->date(), QDate(2026, 12, 30));
+    delivery->setFocus();   // left: the typed date stays
+    QCOMPARE(w.PaperForm()->Text(u"A_RQ2"_s), u"2026-12-30"_s);
+    // A stored date opens its calendar on that date.
+    QTest::mouseClick(ordered, Qt::LeftButton, {}, QPoint(ordered->width() - 6, ordered->height() / 2));
+    QTRY_VERIFY(ordered->calendarWidget()->isVisible());
+    QCOMPARE(ordered->calendarWidget()->monthShown(), 12);
+    QCOMPARE(ordered->calendarWidget()->yearShown(), 2026);
+    ordered->calendarWidget()->window()->close();
+
+    // Emptied by the clerk, it holds no date again: never a placeholder day.
+    ordered->setFocus();
+    ordered->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClick(ordered, Qt::Key_Delete);
+    delivery->setFocus();
+    QVERIFY(DateBoxes::HoldsNoDate(ordered));
+    QCOMPARE(w.PaperForm()->Text(u"A_RQ2"_s), QString());
+    w.SpeedButton6Click();
+    w.close();
+}
+
+void TestClerkWeek::chineseCalendarAndFileDates()
+{
+    QDateEdit box;
+    box.setCalendarPopup(true);
+    QCOMPARE(box.calendarWidget()->locale().dayName(1, QLocale::ShortFormat), u"周一"_s);
+    // The file dialogs' dates, in a program started as ZuvoMD starts.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CLERKWEEK_FILE_DATES"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(QRegularExpression(u"^\\d{4}/\\d{1,2}/\\d{1,2}"_s).match(shown).hasMatch(), qPrintable(shown));
+}
+
+// ---------------------------------------------------------------- categories
+
+void TestClerkWeek::fourCategoriesTypedAndSaved()
+{
+    TMessageRecorder msgs;
+    TBasicDataForm w(BasicData::Categories);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QList<std::pair<QString, QString>> typed{
+        {u"电子料"_s, u"原料仓"_s}, {u"劳保用品"_s, u"易耗品仓"_s}, {u"包装材料"_s, u"原料"_s}, {u"成品"_s, QString()}};
+    for (const auto &[name, warehouse] : typed) {
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.Box(u"leibie"_s));
+        typeUnicode(name);
+        if (!warehouse.isEmpty()) {
+            QTest::mouseClick(w.Box(u"ck"_s), Qt::LeftButton);
+            typeUnicode(warehouse);
+        }
+        // Nothing pops up over the window to take the click meant for 保存.
+        QVERIFY(!QApplication::activePopupWidget());
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+        // Saved: the panel closed, the boxes show the saved row (nothing piled up).
+        QVERIFY(!w.BtnSave->isEnabled());
+        QCOMPARE(w.Box(u"leibie"_s)->text(), name);
+    }
+    const TResultSet rows = TADOQuery::Fetch(
+        fm_data->ADOMain, u"select leibie, COALESCE(ck, '') from wwl_leibie order by leibid"_s, {});
+    QCOMPARE(column(rows, 0), (QStringList{u"电子料"_s, u"劳保用品"_s, u"包装材料"_s, u"成品"_s}));
+    // A warehouse typed in part is completed from the list.
+    QCOMPARE(column(rows, 1), (QStringList{u"原料仓"_s, u"易耗品仓"_s, u"原料仓"_s, QString()}));
+}
+
+// ---------------------------------------------------------------- window order
+
+void TestClerkWeek::windowOpenedBehindMaximized()
+{
+    TMessageRecorder msgs;
+    TWFmmain main;
+    main.resize(1024, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TFormMain3 *centre = CreateControlCentre(&main);   // as the program shows it, under every window
+    QVERIFY(centre);
+    QCoreApplication::processEvents();
+    // 车辆放行单录入 from the menu, over the control centre that fills the work area.
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QMdiSubWindow *pass = FormInstanceFrame(u"TB_FXTiao"_s);
+    QVERIFY(pass);
+    QCoreApplication::processEvents();
+    Shot(&main, u"pass-over-centre"_s);
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    // The main window gives the focus back into it when it is activated again
+    // (after the menu): the window the focus was in before would come back to the front.
+    const auto focusIn = [&main](QMdiSubWindow *frame) {
+        QWidget *back = main.focusWidget();
+        return back && (back == frame || frame->isAncestorOf(back));
+    };
+    QVERIFY(focusIn(pass));
+    // A window maximized in the work area, then 车辆放行单录入 from the menu again.
+    QWidget *first = OpenForm(u"TB_CLJC"_s);
+    QVERIFY(first);
+    FormInstanceFrame(u"TB_CLJC"_s)->showMaximized();
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QCoreApplication::processEvents();
+    Shot(&main, u"pass-over-maximized"_s);
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    QVERIFY(pass->isVisible());
+    QVERIFY(main.MdiArea->viewport()->rect().intersects(pass->geometry()));
+    // Opened again from the menu while another window is in front, it comes to the front again.
+    main.MdiArea->setActiveSubWindow(FormInstanceFrame(u"TB_CLJC"_s));
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    QVERIFY(pass->isVisible());
+    QVERIFY(focusIn(pass));
+    // The same from the control centre.
+    ShowControlCentre(&main);
+    QVERIFY(OpenForm(u"TB_FXTiao"_s));
+    QCOMPARE(main.MdiArea->activeSubWindow(), pass);
+    QCOMPARE(main.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), pass);
+    for (const char *name : {"TB_FXTiao", "TB_CLJC"})
+        FormInstanceFrame(QLatin1String(name))->close();
+    delete centre->Frame();
+}
+
+// ---------------------------------------------------------------- vehicles
+
+void TestClerkWeek::vehiclePrefixKeptAcrossEntries()
+{
+    TMessageRecorder msgs;
+    TB_CLJC w;
+    w.resize(1018, 470);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The prefix shows the first of the list after loading, and stays at every 贵宾进入.
+    QCOMPARE(w.FieldText(u"Prefix"_s), u"粤B"_s);
+    for (const QString &number : {u"12345"_s, u"67890"_s}) {
+        w.Act(ActAdd);
+        QCOMPARE(w.FieldText(u"Prefix"_s), u"粤B"_s);
+        w.SetFieldText(u"B_Name"_s, number);
+        w.SetFieldText(u"F_YeWu"_s, u"送货"_s);
+        QVERIFY2(w.Save(), qPrintable(msgs.Texts().join(u'|')));
+        QVERIFY(!msgs.Saw(u"车牌号不能为空！"_s));
+    }
+    const TResultSet rows = TADOQuery::Fetch(
+        fm_data->ADOMain, u"select B_ChePaiHao from B_CheLiangJinChuGuanLi order by B_ChePaiHao"_s, {});
+    QCOMPARE(column(rows), (QStringList{u"粤B 12345"_s, u"粤B 67890"_s}));
+}
+
+// ---------------------------------------------------------------- goods picker
+
+void TestClerkWeek::pickerListsTheOpenersGoods_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("consumables requisition: the consumables warehouse's")
+        << u"consumables"_s << QStringList{u"Y001"_s, u"Y002"_s};
+    QTest::newRow("purchase plan: the other warehouses' (and none)")
+        << u"plan"_s << QStringList{u"G1"_s, u"G2"_s, u"HP2611000001"_s};
+    QTest::newRow("lending: every goods")
+        << u"lending"_s << QStringList{u"G1"_s, u"G2"_s, u"HP2611000001"_s, u"Y001"_s, u"Y002"_s};
+}
+
+void TestClerkWeek::pickerListsTheOpenersGoods()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, listed);
+    TMessageRecorder msgs;
+    QStringList got;
+    if (window == u"consumables"_s) {
+        TwdjYHPSQ w;
+        w.show();
+        w.SpeedButton1Click();
+        got = pickerList(w);
+    } else if (window == u"plan"_s) {
+        Twdj_xsd w;
+        w.show();
+        w.SpeedButton1Click();
+        got = pickerList(w);
+    } else {
+        Twdj_jiechu w;
+        w.show();
+        w.SpeedButton1Click();
+        got = pickerList(w);
+    }
+    QCOMPARE(got, listed);
+}
+
+void TestClerkWeek::pickerCodesWholeOnSecondOpening()
+{
+    TMessageRecorder msgs;
+    Twdj_xsd w;
+    w.show();
+    w.SpeedButton1Click();
+    for (int opening = 1; opening <= 2; ++opening) {
+        int width = 0, need = 0;
+        WhenModal<Twlmain1>([&](Twlmain1 *picker) {
+            QVERIFY(QTest::qWaitForWindowExposed(picker));
+            TDBGridEh *g = picker->DBGridEh1;
+            const int c = g->ColumnByField(u"bm"_s);
+            width = g->ColumnWidth(c);
+            for (int r = 0; r < g->RowCount(); ++r)
+                need = qMax(need, g->fontMetrics().horizontalAdvance(g->DisplayText(r, c)) + 6);
+            picker->BtnExitClick();
+        });
+        w.SpeedButton13Click();
+        QVERIFY2(need > 0 && width >= need, qPrintable(u"opening %1: %2 < %3"_s.arg(opening).arg(width).arg(need)));
+    }
+}
+
+// The adjustments' 盘点单号 list: the audited stocktakes as soon as it shows.
+void TestClerkWeek::stocktakeListFilledWhenShown()
+{
+    TMessageRecorder msgs;
+    m_prog->Seed({u"insert into wwl_pdzy_top(pddh,rq,pdr,zdr,zt,zf) values "
+                  "('PD26120001','2026-12-01','王经办','张三','Y','N'),('PD26120002','2026-12-02','王经办','张三','N','N')"_s});
+    Tw_prtlist1 list;
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QStringList listed;
+    for (int r = 0; r < list.QPanDianDanHao->RecordCount(); ++r)
+        listed << list.QPanDianDanHao->Value(r, u"PDDH"_s).toString();
+    QCOMPARE(listed, QStringList{u"PD26120001"_s});
+    QCOMPARE(list.DBGridEh1->RowCount(), 1);
+}
+
+// ---------------------------------------------------------------- silent controls
+
+void TestClerkWeek::silentControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("恢复 with no file chosen is not offered") << u"restore"_s;
+    QTest::newRow("选 定 on an empty source list is not offered") << u"transfer"_s;
+    QTest::newRow("取消 of a new weekly plan shows the plan shown before") << u"plan cancel"_s;
+    QTest::newRow("取消 of a new weekly plan with none shown empties the header") << u"plan cancel, none"_s;
+}
+
+void TestClerkWeek::silentControls()
+{
+    QFETCH(QString, control);
+    TMessageRecorder msgs;
+    if (control == u"restore"_s) {
+        Tw_hf w;
+        w.show();
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.Edit1->setText(u"   "_s);
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.BitBtn1->click();
+        QVERIFY(msgs.Texts().isEmpty());   // a click on it does nothing, as before
+        w.Edit1->setText(m_prog->Dir() + u"BACKUP/ZuvoMD20260101000000.db"_s);
+        QVERIFY(w.BitBtn1->isEnabled());
+    } else if (control == u"transfer"_s) {
+        // No audited plan: the list is empty and offers no choice.
+        TTransferListForm list(Transfer::Consts(PurchaseDocs::TTransferKind::PlanToInquiry), nullptr);
+        list.show();
+        QVERIFY(list.ListQuery()->IsEmpty());
+        QVERIFY(!list.BitBtn1->isEnabled());
+    } else {
+        const bool none = control.endsWith(u"none"_s);
+        if (!none && m_planNo.isEmpty())
+            QSKIP("needs the weekly plan");
+        if (none)
+            m_prog->Seed({u"delete from M_ZhShChJH_Main"_s, u"delete from M_ZhShChJH_TOP"_s});
+        TM_ZhShChJH w;
+        w.resize(1018, 470);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString weekBefore = w.HeaderEdit(u"TOP_Zhou"_s)->text();
+        const QString dateBefore = w.HeaderEdit(u"Top_RQ1_2"_s)->text();
+        QCOMPARE(w.DocNo(), none ? QString() : m_planNo);
+        w.SpeedButton1Click();
+        w.DateRQ1->setDate(QDate::currentDate().addDays(21));
+        w.SpeedButton6Click();
+        QVERIFY(!w.IsEditing());
+        QCOMPARE(w.DocNo(), none ? QString() : m_planNo);
+        QCOMPARE(w.HeaderEdit(u"TOP_Zhou"_s)->text(), weekBefore);
+        QCOMPARE(w.HeaderEdit(u"Top_RQ1_2"_s)->text(), dateBefore);
+        if (none) {
+            QCOMPARE(weekBefore, QString());
+            QCOMPARE(dateBefore, QString());
+            QVERIFY(w.DateRQ1->findChild<QLineEdit *>()->text().trimmed().isEmpty());
+        }
+        w.close();
+    }
+}
+
+// ---------------------------------------------------------------- restore
+
+void TestClerkWeek::restoreToTheEnd()
+{
+    TMessageRecorder msgs;
+    const QString backup = m_prog->Dir() + u"ZuvoMD20260101000000.db"_s;
+    QString why;
+    QVERIFY2(Backup::BackupDatabase(fm_data->ADOMain, backup, false, &why), qPrintable(why));
+    TWFmmain main;
+    main.resize(1024, 600);
+    main.show();
+    bool ended = false;
+    connect(&main, &TWFmmain::ExitConfirmed, this, [&] { ended = true; });
+    {
+        Tw_hf w(&main);
+        w.show();
+        w.Edit1->setText(backup);
+        msgs.Answer(QMessageBox::Yes);
+        w.BitBtn1->click();
+    }
+    QCoreApplication::processEvents();
+    // The restore says it ends the program, and it ends: no exit question, no window left.
+    QCOMPARE(msgs.Texts(), (QStringList{Tw_hf::ConfirmText,
+                                        u"数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。"_s}));
+    QVERIFY(!msgs.Saw(u"请确认是否退出本系统"_s));
+    QVERIFY(ended);
+    QVERIFY(!main.isVisible());
+}
+
+// The date a file dialog shows for a file, in an application started as the program starts.
+static int fileDateAsShown(int argc, char *argv[])
+{
+    PrepareChineseLocale();
+    QApplication app(argc, argv);
+    UseChineseLocale();
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"a.db"_s));
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.close();
+    QFileSystemModel model;
+    model.setRootPath(dir.path());
+    QTextStream(stdout) << model.index(f.fileName(), 3).data().toString() << Qt::endl;
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("CLERKWEEK_FILE_DATES"))
+        return fileDateAsShown(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestClerkWeek test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_clerkweek.moc"
