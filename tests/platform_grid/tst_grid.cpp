@@ -1319,7 +1319,7 @@ void TstGrid::clerkFormsOnScreenPaperAndWorkbook()
     QCOMPARE(g.FooterText(3, 0), QStringLiteral("1,728.88"));
 
     TPrintDBGridEh *p = g.GridPrinter();
-    p->PageHeader.Center = QStringLiteral("明细表 &[ShortDate]");
+    p->PageHeader.Center = QStringLiteral("明细表(ID.7000) &[ShortDate]");   // a window's caption
     p->PageFooter.Left = QStringLiteral("&[Date]");
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     QCOMPARE(p->Expand(p->PageHeader.Center, 1, 1), QStringLiteral("明细表 ") + today);
@@ -1334,6 +1334,7 @@ void TstGrid::clerkFormsOnScreenPaperAndWorkbook()
                                 QStringLiteral("明细表 ") + today, QStringLiteral("1.0mm*1250")})
         QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in: ") + text));
     QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"))), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("(ID.")), qPrintable(text));
 
     const QString xlsx = m_dir->filePath(QStringLiteral("明细表.xlsx"));
     QString err;

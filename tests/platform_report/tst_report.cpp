@@ -770,6 +770,33 @@ private slots:
         QVERIFY2(lines.contains("0.88\t1250.00\t2.50"), qPrintable(lines.join('|')));
     }
 
+    // Which display format a field's name gives: unit prices (the fuel price
+    // DJ and the utilities' Dian and Shui too), amounts (金额 spelt out as well),
+    // quantities (litres counted in ..NU too); keys and other numbers none.
+    void displayFormatByFieldName_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("format");
+        for (const char *f : {"jj", "jj3", "DJJ", "InPrice", "DJ", "Dian", "Shui"})
+            QTest::addRow("price %s", f) << QString(f) << "p";
+        for (const char *f : {"je", "jejs", "HSjejs", "ChaoChu_D_JE_S", "bqshr_jine", "qmjc_jine"})
+            QTest::addRow("amount %s", f) << QString(f) << "a";
+        for (const char *f : {"shl", "JNShl", "kushl", "startnu", "DNU", "WCNU", "EndNU"})
+            QTest::addRow("quantity %s", f) << QString(f) << "q";
+        for (const char *f : {"DNo", "bm", "rq", "Renshu", "ShuiBie", "DianHua", "sblv"})
+            QTest::addRow("none %s", f) << QString(f) << "";
+    }
+    void displayFormatByFieldName()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, format);
+        Report::Input in;
+        in.priceFormat = "p";
+        in.amountFormat = "a";
+        in.quantityFormat = "q";
+        QCOMPARE(Report::DisplayFormatOf(field, in), format);
+    }
+
     // The character-map pass leaves files it does not know as they are.
     void mendLeavesOtherFilesAlone()
     {

@@ -21,6 +21,7 @@
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "readback.h"
+#include "suitehelpers.h"
 #include "reports/serversummary.h"
 #include "reports/stockreports.h"
 #include "testsupport.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -258,7 +260,13 @@ QStringList exportFromPreview(const QString &file, const std::function<void()> &
     TMessageRecorder msgs;
     WhenModal<QPrintPreviewDialog>([file](QPrintPreviewDialog *preview) {
         WhenModal<QFileDialog>([file](QFileDialog *d) {
-            d->selectFile(file);
+            // Typed into the name box, as a clerk does (the dialog may still
+            // be filling its list and would propose its own name again).
+            d->setDirectory(QFileInfo(file).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                name->setText(QFileInfo(file).fileName());
+            else
+                d->selectFile(file);
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         });
         preview->findChild<QAction *>(u"actionExportPdf"_s)->trigger();
@@ -462,8 +470,9 @@ private slots:
         TPaperProgram program(paper != u"receipt default"_s);
         QVERIFY2(LoginState().AmountFormat == u"#,##0.00"_s && LoginState().QtyFormat == u"0.00"_s,
                  qPrintable(LoginState().AmountFormat + u" "_s + LoginState().QtyFormat));
-        const QString out = qEnvironmentVariable("ZUVO_PRINT_DIR").isEmpty() ? program.Dir()
-                                                                             : qEnvironmentVariable("ZUVO_PRINT_DIR");
+        const QString out = QDir(qEnvironmentVariable("ZUVO_PRINT_DIR").isEmpty() ? program.Dir()
+                                                                                  : qEnvironmentVariable("ZUVO_PRINT_DIR"))
+                                .absolutePath();
         QDir().mkpath(out);
         const QString file = out + u"/"_s + QString(paper).replace(u' ', u'_') + u".pdf"_s;
         QFile::remove(file);
@@ -561,18 +570,20 @@ private slots:
             auto w = shownReport<TStockReportWindow>(*FindReportConsts(item == u"7800 time"_s ? 7800 : 7802));
             shown = w->StatusPanel0->text() + u"|"_s + w->StatusPanel1->text();
             QVERIFY(w->StatusPanel1->isVisible());
+            Shot(w.get(), item);
         } else if (item == u"7102 total"_s) {
             auto w = shownReport<TServerSummaryWindow>(ServerSummaries::Twhzb_churu);
             QStringList cells;
             for (int c : w->DBGridEh1->VisibleColumns())
                 cells << w->DBGridEh1->FooterText(c, 0);
             shown = cells.join(u'|');
+            Shot(w.get(), item);
         } else if (item == u"export pdf"_s) {
             Twdj_jhd w;
             w.resize(1024, 600);
             w.show();
             shown = exportFromPreview(program.Dir() + u"收货单"_s, [&] { w.NPrAClick(); }).join(u'\n');
-            QVERIFY(QFileInfo(program.Dir() + u"收货单.pdf"_s).size() > 0);
+            QVERIFY2(QFileInfo(program.Dir() + u"收货单.pdf"_s).size() > 0, qPrintable(shown));
         } else if (item == u"created"_s) {
             Twdj_jhd w;
             w.resize(1024, 600);
@@ -580,6 +591,7 @@ private slots:
             const auto *box = w.findChild<QLineEdit *>(u"DBEdit_JianDanRQ"_s);
             QVERIFY(box);
             shown = box->text() + u"|"_s + w.HeaderText(u"JianDanRQ"_s);
+            Shot(&w, item);
         }
         QVERIFY2(QRegularExpression(answer).match(shown).hasMatch(), qPrintable(shown));
     }

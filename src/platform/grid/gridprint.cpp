@@ -36,6 +36,9 @@ QString TPrintDBGridEh::Expand(const QString &text, int page, int pages) const
     s.replace(QLatin1String("&[ShortDate]"), now.date().toString(GridFormat::ShownDateFormat));
     s.replace(QLatin1String("&[Date]"), now.date().toString(GridFormat::ShownDateFormat));
     s.replace(QLatin1String("&[Time]"), now.time().toString(QStringLiteral("HH:mm:ss")));
+    // A window's caption carries its function number; paper never does.
+    static const QRegularExpression funcId(QStringLiteral("\\s*\\(ID\\.[0-9]+\\)"));
+    s.remove(funcId);
     return s;
 }
 

@@ -860,11 +860,13 @@ QString FieldCaption(const QString &field)
 }
 
 namespace {
-// Unit prices: jj, jj2, jj3, DJJ, InPrice, ... (a name ending in "jj" and a number).
+// Unit prices: jj, jj2, jj3, DJJ, InPrice, ... (a name ending in "jj" and a
+// number), the fuel price DJ, and the utilities' prices per unit Dian and Shui.
 bool isUnitPrice(const QString &lower)
 {
     static const QRegularExpression re(QStringLiteral("jj\\d*$"));
-    return re.match(lower).hasMatch() || lower.contains(QLatin1String("price")) || lower.contains(QStringLiteral("单价"));
+    return re.match(lower).hasMatch() || lower.contains(QLatin1String("price")) || lower.contains(QStringLiteral("单价"))
+           || lower == QLatin1String("dj") || lower == QLatin1String("dian") || lower == QLatin1String("shui");
 }
 } // namespace
 
@@ -915,8 +917,10 @@ QString DisplayFormatOf(const QString &field, const Input &input)
         return input.priceFormat;
     if (IsPriceField(f))
         return input.amountFormat;
+    // Quantities: shl, kushl, JNShl, ...; and the counts ending in "nu" (startnu,
+    // DNU, the generator's litres StrNU, EndNU, WCNU).
     if (f.contains(QLatin1String("shl")) || f == QLatin1String("sl") || f == QLatin1String("qty") ||
-        f == QLatin1String("startnu") || f.contains(QStringLiteral("数量")))
+        f.endsWith(QLatin1String("nu")) || f.contains(QStringLiteral("数量")))
         return input.quantityFormat;
     return QString();
 }
