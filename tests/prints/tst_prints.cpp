@@ -243,11 +243,10 @@ std::unique_ptr<W> shownReport(const TReportConsts &consts)
     w->DateTimePicker1->setDate(QDate(2024, 5, 1));
     w->DateTimePicker2->setDate(QDate(2024, 5, 31));
     if constexpr (std::is_same_v<W, TStockReportWindow>) {
-        if (!w->DateTimePicker2->isVisible())
+        if (!w->DateTimePicker2->isVisible())   // a cut-off: the period's last day
             w->DateTimePicker1->setDate(QDate(2024, 5, 31));
-        for (QCheckBox *c : {w->Check1})
-            if (c)
-                c->setChecked(true);
+        if (w->Check1)   // the summary's price class
+            w->Check1->setChecked(true);
     }
     w->BitBtn1Click();
     return w;
