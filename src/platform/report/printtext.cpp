@@ -327,8 +327,9 @@ bool holdsTogether(QChar c)
     return c.unicode() > 0x20 && c.unicode() < 0x7F;
 }
 
-// Where a line may begin: Unicode's line-break opportunities, except inside a
-// run of holdsTogether characters (Unicode lets "1.0" break after "1.").
+// Where a line may begin: the line-break opportunities Qt finds, except inside
+// a run of holdsTogether characters (Qt offers one after the "1." of a text that
+// starts "1.0mm*1250").
 QVector<bool> breakOpportunities(const QString &s)
 {
     QVector<bool> at(s.size() + 1, false);
