@@ -94,12 +94,14 @@ void ensureSize(QVariantList &args, int n)
         args.append(QVariant());
 }
 
-// A display format with the given number of decimals: "0", "0.0" ... "0.0000".
-QString displayFormat(const QVariant &decimals)
+// A display format with the given number of decimals: "0", "0.0" ... "0.0000";
+// grouped in thousands ("#,##0.00") for unit prices and amounts.
+QString displayFormat(const QVariant &decimals, bool grouped)
 {
     bool ok = false;
     const int n = std::clamp(decimals.toInt(&ok), 0, 4);
-    return ok && n > 0 ? QStringLiteral("0.") + QString(n, QLatin1Char('0')) : QStringLiteral("0");
+    const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
 }
 
 // ------------------------------------------------------------ methods
@@ -110,9 +112,9 @@ void SetPriceMoneyNumber(TServerContext &ctx, QVariantList &args)
     const TResultSet rs = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT S_SHL, S_JJ, S_JE FROM W_system LIMIT 1"), {});
     const TRow row = rs.rows.value(0);
     ensureSize(args, 3);
-    args[0] = displayFormat(row.value(1));   // S_JJ: unit prices
-    args[1] = displayFormat(row.value(2));   // S_JE: amounts
-    args[2] = displayFormat(row.value(0));   // S_SHL: quantities
+    args[0] = displayFormat(row.value(1), true);    // S_JJ: unit prices
+    args[1] = displayFormat(row.value(2), true);    // S_JE: amounts
+    args[2] = displayFormat(row.value(0), false);   // S_SHL: quantities
 }
 
 // out: the warehouse names.

@@ -470,7 +470,9 @@ void TFrmColSelect::showState()
     ListBox1->clear();
     for (int i = 0; i < m_state.Items.size(); ++i) {
         const TColSelectItem &it = m_state.Items[i];
-        auto *item = new QListWidgetItem(it.Title, ListBox1);   // the title alone, never the field's name
+        // The title as the grid's columns read (never the field's name); the
+        // item keeps the title itself for Apply.
+        auto *item = new QListWidgetItem(m_grid ? m_grid->ColumnReadTitle(it.Column) : it.Title, ListBox1);
         Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
         if (!it.Locked)
             f |= Qt::ItemIsUserCheckable;
@@ -581,7 +583,7 @@ void TfrmFindPublic::Fill(const QString &findText, int fieldIndex)
     ComboField->clear();
     if (m_grid) {
         for (int g : m_grid->VisibleColumns())
-            ComboField->addItem(m_grid->Column(g).Caption(), g);
+            ComboField->addItem(m_grid->ColumnReadTitle(g), g);
     }
     int pick = fieldIndex >= 0 ? ComboField->findData(fieldIndex) : -1;
     if (pick < 0 && m_grid) {
@@ -851,7 +853,7 @@ TKingFilter::TKingFilter(TKingFilterDialog *owner, QWidget *parent) : QDialog(pa
     TDBGridEh *grid = m_owner->Grid();
     if (grid)
         for (int g : grid->ColumnOrder())
-            ComboField->addItem(grid->Column(g).Caption(), g);
+            ComboField->addItem(grid->ColumnReadTitle(g), g);
     m_rows = CustomFilterRows(m_owner->Key());
     showRows();
     if (ComboField->count() > 0) {
@@ -871,7 +873,7 @@ void TKingFilter::showRows()
             const int g = grid ? grid->ColumnByField(c.FieldName) : -1;
             TFilterCondition shown = c;
             if (g >= 0)
-                shown.FieldName = grid->Column(g).Caption();
+                shown.FieldName = grid->ColumnReadTitle(g);
             ListConditions->addItem(CustomFilterRowDisplay(shown, i == 0));
         } else {
             ListConditions->addItem(m_rows[i]);
@@ -1044,7 +1046,7 @@ TGridPopupMenu::TGridPopupMenu(TDBGridEh *grid, QWidget *window)
         if (!m_grid || m_prp == QLatin1String("N"))
             return;
         TPrintDBGridEh *p = m_grid->GridPrinter();
-        p->SetSubstitute(QStringLiteral("%[Today]"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        p->SetSubstitute(QStringLiteral("%[Today]"), QDate::currentDate().toString(GridFormat::ShownDateFormat));
         p->Preview(m_window);
     });
     connect(NGridOptimize, &QAction::triggered, this, [this] {

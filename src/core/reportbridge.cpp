@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridshow.h"
 #include "platform/shell/shell.h"
 
 #include <QAbstractItemModel>
@@ -42,7 +43,8 @@ QString titleOf(QWidget *parent)
 
 const char *const kFieldsProperty = "zuvoReportFields";
 
-// The visible columns of a grid of the window that shows the model.
+// The visible columns of a grid of the window that shows the model, under
+// their titles as one line, numbers with their display formats.
 QList<Report::ShownField> gridFields(QWidget *parent, const QAbstractItemModel *model)
 {
     if (!parent)
@@ -53,10 +55,10 @@ QList<Report::ShownField> gridFields(QWidget *parent, const QAbstractItemModel *
             continue;
         QList<Report::ShownField> out;
         for (int c : g->VisibleColumns()) {
-            const TColumnEh &col = g->Column(c);
-            QString caption = col.Caption();
-            caption.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            out << Report::ShownField{col.FieldName, caption.simplified()};
+            // A number prints with the format the grid shows it with.
+            const QString format = g->ColumnKind(c) == TColumnKind::Number ? GridShow::EffectiveDisplayFormat(*g, c)
+                                                                           : QString();
+            out << Report::ShownField{g->Column(c).FieldName, g->ColumnReadTitle(c), format};
         }
         return out;
     }

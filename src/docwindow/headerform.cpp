@@ -1,5 +1,7 @@
 #include "docwindow/headerform.h"
 
+#include "platform/grid/gridformat.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString MomentFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+// The text a read-only box holds while it shows a date in the shown form.
+const char *const StoredTextProperty = "headerStoredText";
 
 // A double click on a pick field's name box clicks the "..." button kept in
 // its "pickButton", while the button is enabled and would show with the owner.
@@ -198,8 +202,12 @@ QStringList THeaderForm::Fields() const
 std::optional<QString> THeaderForm::Text(const QString &field) const
 {
     QWidget *w = Control(field);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        const QVariant stored = e->property(StoredTextProperty);
+        if (stored.isValid() && e->text() == GridFormat::ShownDateText(stored.toString()))
+            return stored.toString();
         return e->text();
+    }
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
     if (auto *m = qobject_cast<QPlainTextEdit *>(w))
@@ -222,7 +230,12 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
     if (!entry.written)
         return true;
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->setText(ValueText(value));
+        // A box no one types into shows a date or moment (建单日期) as every
+        // date is shown; the stored text is what Text() reads back.
+        const QString text = ValueText(value);
+        const QString shown = e->isReadOnly() ? GridFormat::ShownDateText(text) : text;
+        e->setProperty(StoredTextProperty, shown == text ? QVariant() : QVariant(text));
+        e->setText(shown);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         c->setCurrentText(ValueText(value));
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {

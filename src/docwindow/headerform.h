@@ -9,8 +9,10 @@
 //
 // Values become text as the windows show them: numbers with up to 15
 // significant digits, everything else as the value's own text (with Moments,
-// a date as yyyy-MM-dd and a date and time as yyyy-MM-dd HH:mm:ss). A date box
-// at its "no date" reads as empty; a value that is no date empties it.
+// a date as yyyy-MM-dd and a date and time as yyyy-MM-dd HH:mm:ss). A box
+// that cannot be typed into shows such a date text as every date is shown
+// (yyyy/MM/dd, yyyy/MM/dd HH:mm:ss) and reads back the text it was given. A
+// date box at its "no date" reads as empty; a value that is no date empties it.
 
 #include <QDate>
 #include <QHash>

@@ -7,6 +7,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/gridformat.h"
 #include "production/orderpaperform.h"
 #include "production/productionfields.h"
 #include "production/productionfind.h"
@@ -134,8 +135,8 @@ void TM_ZhiZDan::LoadRows(const QString &no)
     m_form->SetAttachments(pictures);
     MemoTOP_BZ->setPlainText(m_storedRemark);
     const bool row = CDTop->Active() && CDTop->RecordCount() > 0 && !no.isEmpty();
-    EditJianLi->setText(row ? CDTop->AsString(u"Top_RQ"_s) : QString());
-    EditXiuGai->setText(row ? CDTop->AsString(u"X_RQ1"_s) : QString());
+    EditJianLi->setText(row ? GridFormat::ShownDateText(CDTop->AsString(u"Top_RQ"_s)) : QString());
+    EditXiuGai->setText(row ? GridFormat::ShownDateText(CDTop->AsString(u"X_RQ1"_s)) : QString());
 }
 
 void TM_ZhiZDan::ClearForNew()

@@ -9,6 +9,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
@@ -456,7 +457,7 @@ void TM_ZhShChJH::LoadRows(const QString &no)
     for (const char *f : {"TOP_TO", "TOP_CC", "TOP_From", "TOP_RenShl", "jbr", "X_RQ1"})
         HeaderEdit(QLatin1String(f))->setText(text(f));
     HeaderEdit(u"ShenHeRen_2"_s)->setText(text("ShenHeRen"));
-    HeaderEdit(u"Top_RQ_2"_s)->setText(text("Top_RQ"));
+    HeaderEdit(u"Top_RQ_2"_s)->setText(GridFormat::ShownDateText(text("Top_RQ")));
     ComBuMen->setEditText(text("TOP_BUMEN"));
     ComZhuGuan->setEditText(text("TOP_ZHUGUAN"));
     MemoX_BZ->setPlainText(text("X_BZ"));
@@ -575,7 +576,7 @@ void TM_ZhShChJH::N8Click()
     p->PageHeader.Center = u"装 配 周 生 产 计 划"_s;
     p->HeaderLine = true;
     p->PageFooter.Center = u"第 &[Page] 页, 共 &[Pages] 页"_s;
-    p->SetSubstitute(u"%[Today]"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    p->SetSubstitute(u"%[Today]"_s, QDate::currentDate().toString(GridFormat::ShownDateFormat));
     p->Orientation = QPageLayout::Landscape;
     p->Preview(this);
 }

@@ -14,6 +14,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/gridformat.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -407,7 +408,7 @@ void TProductionDocWindow::SpeedButton1Click()
     try {
         m_docAction = TAction::Add;
         EditTopNO->setText(NoPlaceholder);   // the number is drawn when the document is saved
-        EditTopRQ->setText(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        EditTopRQ->setText(QDateTime::currentDateTime().toString(GridFormat::ShownMomentFormat));
         EditLuRuYuan->setText(UserName());
         EditShenHeRen->clear();
         if (EditHeadProdNo)

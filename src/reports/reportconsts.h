@@ -31,7 +31,8 @@ enum class TReportVariant {
 // which footer it may carry (a unit price or a rate is never summed).
 enum class TColRole { Text, Void, Date, Qty, Price, Amount, Rate };
 
-enum class TColFoot { None, Caption, Count, Sum };   // Caption: the text "记录数:"
+// Caption: the text "记录数:"; Total: the text "合计" that heads a row of sums.
+enum class TColFoot { None, Caption, Count, Sum, Total };
 
 struct TReportColumn {
     const char *Field;

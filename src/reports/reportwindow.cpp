@@ -12,6 +12,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
+#include "platform/grid/gridformat.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
 
@@ -244,7 +245,7 @@ void TReportWindow::buildGrid()
             break;
         case TColRole::Date:
             col.Kind = TColumnKind::Date;
-            col.DisplayFormat = u"yyyy-mm-dd"_s;
+            col.DisplayFormat = u"yyyy/mm/dd"_s;
             break;
         case TColRole::Text:
             break;
@@ -260,6 +261,9 @@ void TReportWindow::buildGrid()
         }
         case TColFoot::Count:
             col.FooterRef() = FooterCount();
+            break;
+        case TColFoot::Total:
+            col.FooterRef() = FooterText(u"合计"_s);
             break;
         case TColFoot::Sum:
             // Sums add quantities and amounts only: a sum of unit prices or rates means nothing.
@@ -480,13 +484,13 @@ TPrintDBGridEh *TReportWindow::SummaryGridPrinter() const
     const TReportViewState &st = State();
     auto shown = [](const QString &iso, const QDate &box) {
         const QDate d = iso.isEmpty() ? box : QDate::fromString(iso, Qt::ISODate);
-        return d.toString(u"yyyy/MM/dd"_s);
+        return d.toString(GridFormat::ShownDateFormat);
     };
     printer->SubHeader.Left = company;
     printer->SubHeader.Center = u"期间："_s + shown(st.ShownOnce ? st.DateFrom : QString(), DateTimePicker1->date())
         + u" 至 "_s + shown(st.ShownOnce ? st.DateTo : QString(), DateTimePicker2->date());
     printer->SubHeader.Right =
-        u"打印日期："_s + QDateTime::currentDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
+        u"打印日期："_s + QDateTime::currentDateTime().toString(GridFormat::ShownMomentFormat);
     return printer;
 }
 
@@ -494,7 +498,8 @@ TPrintDBGridEh *TReportWindow::SummaryGridPrinter() const
 QStringList TReportWindow::printVariables() const
 {
     const TReportViewState &st = State();
-    return {u"period="_s + st.DateFrom + u" 至 "_s + st.DateTo, u"party="_s + st.PartyText,
+    return {u"period="_s + GridFormat::ShownDateText(st.DateFrom) + u" 至 "_s + GridFormat::ShownDateText(st.DateTo),
+            u"party="_s + st.PartyText,
             u"user="_s + LoginState().LoginUserName};
 }
 

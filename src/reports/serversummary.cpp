@@ -19,7 +19,8 @@ using R = TColRole;
 using F = TColFoot;
 
 const TReportColumn LentReturnedColumns[] = {
-    {"部门名称", "部门名称", R::Text, F::Count, 140},
+    // The row of sums reads as such: "合计" under the departments, not their count.
+    {"部门名称", "部门名称", R::Text, F::Total, 140},
     {"借出数量", "借出数量", R::Qty, F::Sum, 90},
     {"aje", "借出金额", R::Amount, F::Sum, 100},
     {"还入数量", "还入数量", R::Qty, F::Sum, 90},

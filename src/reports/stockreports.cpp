@@ -8,6 +8,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QCheckBox>
@@ -648,7 +649,9 @@ bool TStockReportWindow::BitBtn1Click()
         }
         if (kind == K::MonthEnd)
             recalcClosing();
-        Q_UNUSED(clock);
+        // The stock query and summary say how long the query took.
+        if (kind == K::Query || kind == K::Summary)
+            StatusPanel1->setText(QString::number(clock.elapsed()));
         WriteBaoBiaoConfig(ComboBox1->currentText(), ComboBox2->currentText(),
                            kind == K::StocktakeCard ? QString() : EditGoods->text(),
                            QLatin1String(Stock().IniSection));
@@ -743,10 +746,11 @@ QStringList TStockReportWindow::printVariables() const
     const K kind = Stock().Kind;
     const TReportViewState &st = State();
     QString period;
+    // The templates put their own caption before it ("截止日期：", "期间：").
     if (kind == K::Query || kind == K::OnHandList)
-        period = u"截止 "_s + st.DateFrom;
+        period = GridFormat::ShownDateText(st.DateFrom);
     else if (kind != K::Alarm)
-        period = st.DateFrom + u" 至 "_s + st.DateTo;
+        period = GridFormat::ShownDateText(st.DateFrom) + u" 至 "_s + GridFormat::ShownDateText(st.DateTo);
     QStringList v = TReportWindow::printVariables();
     v[0] = u"period="_s + period;
     v << u"category="_s + st.PartyText << u"warehouse="_s + ComboBox1->currentText().trimmed()

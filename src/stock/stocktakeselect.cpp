@@ -13,6 +13,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 #include "core/docrules.h"
 #include "docwindow/doctoolbar.h"
@@ -323,8 +324,8 @@ void Tw_pdzy_zl::BtnPrintClick()
 // The conditions shown on the print.
 QStringList Tw_pdzy_zl::printConditions() const
 {
-    return {u"period="_s + DateTimePicker1->date().toString(u"yyyy-MM-dd"_s) + u" 至 "_s
-                + DateTimePicker2->date().toString(u"yyyy-MM-dd"_s),
+    return {u"period="_s + DateTimePicker1->date().toString(GridFormat::ShownDateFormat) + u" 至 "_s
+                + DateTimePicker2->date().toString(GridFormat::ShownDateFormat),
             u"warehouse="_s + ComboBoxCK->currentText().trimmed(), u"category="_s + ComboBoxLB->currentText().trimmed()};
 }
 

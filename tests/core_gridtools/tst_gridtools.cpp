@@ -95,6 +95,7 @@ private slots:
     void settingsExportRightSwitchesMultiSelectOff();
     void settingsApply();
     void settingsLite();
+    void twoLevelTitlesReadAsOneLine();
 
     void sortHandlers();
     void autoFit();
@@ -479,6 +480,34 @@ void TstGridTools::settingsExportRightSwitchesMultiSelectOff()
     QCOMPARE(cur.ColSelectMode, QStringLiteral("2"));
     QCOMPARE(cur.GoodsEntryWithoutAudit, QStringLiteral("Y"));
     SetColSelectContext(QString(), QString());
+}
+
+// A title of two levels ("生产数量|单位PCS") or two lines is listed as a clerk
+// reads it in the settings, find and filter dialogs, and OK keeps the title
+// itself.
+void TstGridTools::twoLevelTitlesReadAsOneLine()
+{
+    TFixture f;
+    TMessageRecorder messages;
+    f.grid.SetColumnTitle(2, QStringLiteral("生产数量|单位PCS"));
+    f.grid.SetColumnTitle(7, QStringLiteral("规格\n型号"));
+    TGridSettingsRights rights;
+    TFrmColSelect dlg(&f.grid, rights);
+    QCOMPARE(dlg.ListBox1->item(2)->text(), QStringLiteral("生产数量 单位PCS"));
+    QCOMPARE(dlg.ListBox1->item(7)->text(), QStringLiteral("规格 型号"));
+    dlg.OkClick();
+    QCOMPARE(f.grid.Column(2).Title, QStringLiteral("生产数量|单位PCS"));
+    QCOMPARE(f.grid.Column(7).Title, QStringLiteral("规格\n型号"));
+
+    TfrmFindPublic find(f.ds, &f.grid);
+    find.Fill();
+    QVERIFY(find.ComboField->findText(QStringLiteral("生产数量 单位PCS")) >= 0);
+    TKingFilterDialog d(f.ds, &f.grid);
+    QVERIFY(d.Open());
+    TKingFilter w(&d);
+    QCOMPARE(w.ComboField->itemText(2), QStringLiteral("生产数量 单位PCS"));
+    for (int i = 0; i < w.ComboField->count(); ++i)
+        QVERIFY2(!w.ComboField->itemText(i).contains(u'|'), qPrintable(w.ComboField->itemText(i)));
 }
 
 void TstGridTools::settingsApply()

@@ -8,7 +8,13 @@
 #include "readback.h"
 #include "testsupport.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -466,6 +472,53 @@ private slots:
         QVERIFY(shown[1].startsWith("打印报表设计 - "));
     }
 
+    // "导出PDF" in the preview writes the file and names it; a name typed
+    // without ".pdf" gets it; a file that cannot be written says why, and
+    // nothing claims it was saved.
+    void previewPdfExportNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");   // empty: nothing written
+        QTest::newRow("name with .pdf") << "收货单.pdf" << "收货单.pdf";
+        QTest::newRow("name without .pdf") << "收货单" << "收货单.pdf";
+        QTest::newRow("folder that is not there") << "没有的文件夹/收货单.pdf" << "";
+    }
+    void previewPdfExportNamesTheFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        TTestProgram program(false);
+        DocumentPrint d;
+        TMessageRecorder msgs;
+        bool exported = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *preview = QApplication::activeModalWidget();
+            QVERIFY(preview);
+            auto *action = preview->findChild<QAction *>("actionExportPdf");
+            QVERIFY(action);
+            QTimer::singleShot(0, [&] {
+                auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dlg);
+                dlg->selectFile(program.Dir() + typed);
+                QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+            });
+            action->trigger();
+            exported = true;
+            preview->close();
+        });
+        QVERIFY(Report::Preview(nullptr, "4003.rls", d.input()));
+        QVERIFY(exported);
+        QCOMPARE(msgs.Messages().size(), 1);
+        if (written.isEmpty()) {
+            QVERIFY2(!msgs.Texts().first().startsWith("文件已保存"), qPrintable(msgs.Texts().first()));
+            QCOMPARE(msgs.Messages().first().icon, QMessageBox::Warning);
+        } else {
+            const QString file = QDir::toNativeSeparators(QFileInfo(program.Dir() + written).absoluteFilePath());
+            QCOMPARE(msgs.Texts(), QStringList{"文件已保存：" + file});
+            QVERIFY(QFileInfo(program.Dir() + written).size() > 0);
+        }
+    }
+
     // A direct print without a printer says so instead of printing.
     void directPrintWithoutPrinter()
     {
@@ -642,6 +695,106 @@ private slots:
         QVERIFY2(cells.contains("2.000"), qPrintable(cells.join('|')));
         QVERIFY2(sums.contains("6.000"), qPrintable(sums.join('|')));
         QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
+    }
+
+    // A line breaks between Chinese characters and after blanks, never inside
+    // a code, a number, a date or a size ("1.0mm*1250" is not broken after
+    // "1."); a run wider than the whole line still breaks where the line is full.
+    void linesKeepRunsWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("room");   // the text that just fits the line
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("size after Chinese") << "厚度1.0mm*1250" << "厚度1.0mm*12" << QStringList{"厚度", "1.0mm*1250"};
+        QTest::newRow("number after a blank") << "数量 1234.5678" << "数量 1234.5" << QStringList{"数量", "1234.5678"};
+        QTest::newRow("date after Chinese") << "交货2026/12/19" << "交货2026/12" << QStringList{"交货", "2026/12/19"};
+        QTest::newRow("code with signs") << "编码HP-2611/00#1" << "编码HP-2611/00" << QStringList{"编码", "HP-2611/00#1"};
+        QTest::newRow("Chinese between characters") << "螺丝螺丝螺丝" << "螺丝螺丝" << QStringList{"螺丝螺丝", "螺丝"};
+        QTest::newRow("run wider than the line") << "ABCABCABCABC" << "ABCABC" << QStringList{"ABCABC", "ABCABC"};
+        QTest::newRow("size wider than the line") << "1.0mm*1250" << "1.0mm*125" << QStringList{"1.0mm*125", "0"};
+        QTest::newRow("own line breaks kept") << "甲\n1.0mm" << "甲1.0mm*1250" << QStringList{"甲", "1.0mm"};
+    }
+    void linesKeepRunsWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, room);
+        QFETCH(QStringList, lines);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(47244);   // 1200 dpi, as prints are drawn
+        device.setDotsPerMeterY(47244);
+        const QFont font = Report::PrintFont(QString(), 9, false);
+        const double width = QFontMetricsF(font, &device).horizontalAdvance(room) + 0.5;
+        QStringList got = Report::PrintTextLines(font, &device, width, text);
+        for (QString &l : got)
+            l = l.trimmed();
+        QCOMPARE(got, lines);
+        // As high as those lines (what the layout measures is what is drawn).
+        QCOMPARE(Report::PrintTextHeight(font, &device, width, text, true),
+                 lines.size() * Report::PrintTextHeight(font, &device, width, "甲", true));
+    }
+
+    // A number the window shows with a format of its own (a unit price whose
+    // field name says nothing) prints with that format, in a template and in
+    // the layout made without one; the window's format goes before the
+    // display format a field's name would give.
+    void numbersPrintAsTheWindowShowsThem()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->insertColumn(7);
+        d.main->setHeaderData(7, Qt::Horizontal, "Dian");
+        for (int r = 0; r < 3; ++r)
+            d.main->setData(d.main->index(r, 7), 0.875, Qt::EditRole);
+        d.main->setData(d.main->index(0, 6), 30.875, Qt::EditRole);   // je
+        d.main->setData(d.main->index(1, 4), 1250.0, Qt::EditRole);   // shl
+        Report::Input in = d.input();
+        in.priceFormat = "#,##0.00";
+        in.amountFormat = "#,##0.00";
+        in.quantityFormat = "0.000";
+        in.sources[1].shown = {{"bm", "货品编码"}, {"shl", "数量", "0.00"}, {"Dian", "电单价", "#,##0.00"},
+                               {"je", "金额", "#,##0.00"}};
+        Report::Document doc;
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "a.pdf", &doc));
+        QStringList lines = doc.pages[0].Lines();
+        QVERIFY2(lines.contains("1\tHP25010001\t2.00\t0.88\t30.88"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("2\tHP25010002\t1250.00\t0.88\t2.50"), qPrintable(lines.join('|')));
+
+        writeFile(program.Dir() + "Report/4003.rls",
+                  "{\"bands\": [{\"band\": \"detail\", \"dataset\": \"Main\", \"columns\": ["
+                  "{\"caption\": \"电单价\", \"field\": \"Dian\", \"format\": \"0.000\"},"
+                  "{\"caption\": \"数量\", \"field\": \"shl\", \"format\": \"#,##0.##\"},"
+                  "{\"caption\": \"金额\", \"field\": \"je\"}]}]}");
+        QVERIFY(Report::RenderToPdf("4003.rls", in, program.Dir() + "b.pdf", &doc));
+        lines = doc.pages[0].Lines();
+        QVERIFY2(lines.contains("0.88\t2.00\t30.88"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("0.88\t1250.00\t2.50"), qPrintable(lines.join('|')));
+    }
+
+    // Which display format a field's name gives: unit prices (the fuel price
+    // DJ and the utilities' Dian and Shui too), amounts (金额 spelt out as well),
+    // quantities (litres counted in ..NU too); keys and other numbers none.
+    void displayFormatByFieldName_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("format");
+        for (const char *f : {"jj", "jj3", "DJJ", "InPrice", "DJ", "Dian", "Shui"})
+            QTest::addRow("price %s", f) << QString(f) << "p";
+        for (const char *f : {"je", "jejs", "HSjejs", "ChaoChu_D_JE_S", "bqshr_jine", "qmjc_jine"})
+            QTest::addRow("amount %s", f) << QString(f) << "a";
+        for (const char *f : {"shl", "JNShl", "kushl", "startnu", "DNU", "WCNU", "EndNU"})
+            QTest::addRow("quantity %s", f) << QString(f) << "q";
+        for (const char *f : {"DNo", "bm", "rq", "Renshu", "ShuiBie", "DianHua", "sblv"})
+            QTest::addRow("none %s", f) << QString(f) << "";
+    }
+    void displayFormatByFieldName()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, format);
+        Report::Input in;
+        in.priceFormat = "p";
+        in.amountFormat = "a";
+        in.quantityFormat = "q";
+        QCOMPARE(Report::DisplayFormatOf(field, in), format);
     }
 
     // The character-map pass leaves files it does not know as they are.

@@ -17,13 +17,33 @@
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/po/W_CaiGouDan.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridexport.h"
+#include "platform/grid/gridprint.h"
+#include "readback.h"
+#include "suitehelpers.h"
+#include "reports/serversummary.h"
+#include "reports/stockreports.h"
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QStatusBar>
+#include <QTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
+#include <functional>
+#include <type_traits>
 
 using namespace DocTest;
 using namespace Qt::StringLiterals;
@@ -175,6 +195,93 @@ void runPrint(Route route, bool priced)
     }
 }
 
+
+// ---- one form of dates and numbers on paper, in PDF files and in workbooks
+
+// The documents of TPrintProgram as a clerk's week leaves them: a spec with
+// a size in it, a quantity past a thousand, an amount past a thousand, a
+// lending for the department summary, and the display formats the clerk's
+// login got from the application server (two decimals each; prices and
+// amounts grouped in thousands, quantities not).
+class TPaperProgram : public TPrintProgram {
+public:
+    explicit TPaperProgram(bool shipped) : TPrintProgram(shipped)
+    {
+        Seed({u"update wwl_main set gg='1.0mm*1250' where bm='G1'"_s,
+              u"update wwl_jhd_main set shl=1250 where jhbh='SH24050001' and bm='G2'"_s,
+              u"update wwl_jhd_top set JianDanRQ='2024-05-15 09:30:00' where jhbh='SH24050001'"_s,
+              u"insert into wwl_jiechu_top(jhbh,rq,bm_bh,bm_name,zf) values ('JC24050001','2024-05-16',1001,'生产部','N')"_s,
+              u"insert into wwl_jiechu_main(jhbh,DNo,bm,shl,je) values ('JC24050001',1,'G1',1250,1698)"_s});
+        for (int id : {7000, 7800, 7802, 7102})
+            Grant(*this, u"MG002"_s, id);
+        ResetReportViewStates();
+        LoadDisplayFormats();
+    }
+};
+
+// Runs step on the next modal window of type T.
+template <typename T>
+void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
+{
+    QTimer::singleShot(10, [step, triesLeft] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            step(d);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenModal<T>(step, triesLeft - 1);
+    });
+}
+
+// A report window of the period May 2024 that has run its query.
+template <typename W>
+std::unique_ptr<W> shownReport(const TReportConsts &consts)
+{
+    auto w = std::make_unique<W>(consts);
+    w->resize(1024, 600);
+    w->show();
+    w->DateTimePicker1->setDate(QDate(2024, 5, 1));
+    w->DateTimePicker2->setDate(QDate(2024, 5, 31));
+    if constexpr (std::is_same_v<W, TStockReportWindow>) {
+        if (!w->DateTimePicker2->isVisible())   // a cut-off: the period's last day
+            w->DateTimePicker1->setDate(QDate(2024, 5, 31));
+        if (w->Check1)   // the summary's price class
+            w->Check1->setChecked(true);
+    }
+    w->BitBtn1Click();
+    return w;
+}
+
+// "导出PDF" of the print preview that opens next: writes file, and answers
+// what the program then said.
+QStringList exportFromPreview(const QString &file, const std::function<void()> &openPreview)
+{
+    TMessageRecorder msgs;
+    WhenModal<QPrintPreviewDialog>([file](QPrintPreviewDialog *preview) {
+        WhenModal<QFileDialog>([file](QFileDialog *d) {
+            // Typed into the name box, as a clerk does (the dialog may still
+            // be filling its list and would propose its own name again).
+            d->setDirectory(QFileInfo(file).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                name->setText(QFileInfo(file).fileName());
+            else
+                d->selectFile(file);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        preview->findChild<QAction *>(u"actionExportPdf"_s)->trigger();
+        preview->reject();
+    });
+    openPreview();
+    return msgs.Texts();
+}
+
+// The text of the PDF file as a reader extracts it; empty when none can.
+QString pdfText(const QString &file)
+{
+    QString text, missing;
+    return PdfText(file, text, missing) ? text : QString();
+}
+
 } // namespace
 
 class TestPrints : public QObject {
@@ -318,6 +425,174 @@ private slots:
             QString error;
             QVERIFY2(Report::WritePdf(job.document, out + u"/"_s + name + u".pdf"_s, &error), qPrintable(error));
         }
+    }
+
+
+    // Every print and export a clerk reads, read back from its file: dates in
+    // one form (yyyy/MM/dd, moments with HH:mm:ss), amounts and prices with the
+    // settings' decimals grouped in thousands, quantities with theirs and not
+    // grouped, a size such as "1.0mm*1250" in one piece, and no function
+    // number anywhere ("(ID.").
+    void paperForms_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QStringList>("wanted");
+        QTest::addColumn<QStringList>("unwanted");
+        const QStringList docNumbers{u"1,554.50"_s, u"1,000.00"_s, u"1250.00"_s, u"777.25"_s, u"1.0mm*1250"_s};
+        const QStringList ungrouped{u"1554.5"_s, u"1000.00"_s, u"1,250"_s};
+        QTest::newRow("receipt, shipped template")
+            << u"receipt template"_s << QStringList{u"2024/05/15"_s} + docNumbers << ungrouped;
+        QTest::newRow("receipt, layout without a template")
+            << u"receipt default"_s << QStringList{u"2024/05/15"_s} + docNumbers << ungrouped;
+        QTest::newRow("receipt detail list, shipped template")
+            << u"7000 template"_s
+            << QStringList{u"期间：2024/05/01 至 2024/05/31"_s, u"2024/05/15"_s, u"1,554.50"_s, u"1250.00"_s,
+                           u"1.0mm*1250"_s, u"收货单明细表"_s}
+            << ungrouped;
+        QTest::newRow("receipt detail list, grid print")
+            << u"7000 grid"_s << QStringList{u"2024/05/15"_s, u"1,554.50"_s, u"1250.00"_s, u"收货单明细表"_s}
+            << ungrouped;
+        QTest::newRow("stock query, shipped template")
+            << u"7800 template"_s << QStringList{u"截止日期：2024/05/31"_s, u"货品现存量查询表"_s}
+            << QStringList{u"截止 "_s, u"截止2024"_s};
+        QTest::newRow("lent and returned summary, grid print")
+            << u"7102 grid"_s << QStringList{u"期间：2024/05/01 至 2024/05/31"_s, u"合计"_s, u"1250.00"_s, u"1,698.00"_s}
+            << QStringList{u"1698.00"_s, u"1,250"_s};
+        QTest::newRow("receipt detail list, workbook")
+            << u"7000 workbook"_s << QStringList{u"收货日期"_s, u"金额1"_s} << QStringList{};
+    }
+    void paperForms()
+    {
+        QFETCH(QString, paper);
+        QFETCH(QStringList, wanted);
+        QFETCH(QStringList, unwanted);
+        TPaperProgram program(paper != u"receipt default"_s);
+        QVERIFY2(LoginState().AmountFormat == u"#,##0.00"_s && LoginState().QtyFormat == u"0.00"_s,
+                 qPrintable(LoginState().AmountFormat + u" "_s + LoginState().QtyFormat));
+        const QString out = QDir(qEnvironmentVariable("ZUVO_PRINT_DIR").isEmpty() ? program.Dir()
+                                                                                  : qEnvironmentVariable("ZUVO_PRINT_DIR"))
+                                .absolutePath();
+        QDir().mkpath(out);
+        const QString file = out + u"/"_s + QString(paper).replace(u' ', u'_') + u".pdf"_s;
+        QFile::remove(file);
+        QList<Report::Job> jobs;
+        SetReportOutputHook([&jobs](const Report::Job &j) {
+            jobs << j;
+            return true;
+        });
+        auto writeJob = [&] {
+            QCOMPARE(jobs.size(), 1);
+            QString error;
+            QVERIFY2(Report::WritePdf(jobs.first().document, file, &error), qPrintable(error));
+        };
+
+        if (paper.startsWith(u"receipt"_s)) {
+            runPrint(Route::Receipt, true);
+            writeJob();
+        } else if (paper == u"7000 template"_s) {
+            auto w = shownReport<TReportWindow>(*FindReportConsts(7000));
+            QVERIFY(w->NPrA->isEnabled());
+            w->NPrAClick();
+            writeJob();
+        } else if (paper == u"7000 grid"_s) {
+            auto w = shownReport<TReportWindow>(*FindReportConsts(7000));
+            const QStringList said = exportFromPreview(file, [&] { w->NPrDClick(); });
+            QCOMPARE(said, QStringList{u"文件已保存："_s + QDir::toNativeSeparators(file)});
+        } else if (paper == u"7800 template"_s) {
+            auto w = shownReport<TStockReportWindow>(*FindReportConsts(7800));
+            w->NPrAClick();
+            writeJob();
+        } else if (paper == u"7102 grid"_s) {
+            auto w = shownReport<TServerSummaryWindow>(ServerSummaries::Twhzb_churu);
+            const QStringList said = exportFromPreview(file, [&] { w->BitBtn2Click(); });
+            QCOMPARE(said, QStringList{u"文件已保存："_s + QDir::toNativeSeparators(file)});
+        } else if (paper == u"7000 workbook"_s) {
+            auto w = shownReport<TReportWindow>(*FindReportConsts(7000));
+            const QString xlsx = out + u"/7000.xlsx"_s;
+            QString error, missing;
+            QVERIFY2(ExportGrid(*w->DBGridEh1, xlsx, TExportFormat::Xlsx, false, error), qPrintable(error));
+            QJsonArray rows;
+            if (!ReadXlsx(xlsx, rows, missing))
+                QSKIP(qPrintable(missing));
+            QStringList titles;
+            for (const QJsonValue &c : rows.at(0).toArray())
+                titles << c.toObject().value(u"v"_s).toString();
+            for (const QString &t : wanted)
+                QVERIFY2(titles.contains(t), qPrintable(titles.join(u'|')));
+            auto cell = [&](int row, const QString &title) {
+                return rows.at(row).toArray().at(titles.indexOf(title)).toObject();
+            };
+            // Dates are date cells shown yyyy/mm/dd, amounts numbers grouped in
+            // thousands, quantities numbers that are not.
+            QCOMPARE(cell(1, u"收货日期"_s).value(u"fmt"_s).toString(), u"yyyy/mm/dd"_s);
+            QVERIFY(cell(1, u"收货日期"_s).value(u"v"_s).toString().startsWith(u"2024-05-15"_s));
+            QCOMPARE(cell(1, u"金额1"_s).value(u"fmt"_s).toString(), u"#,##0.00"_s);
+            QVERIFY(cell(1, u"金额1"_s).value(u"v"_s).isDouble());
+            QCOMPARE(cell(1, u"数量"_s).value(u"fmt"_s).toString(), u"0.00"_s);
+            QVERIFY(cell(1, u"数量"_s).value(u"v"_s).isDouble());
+            for (const QJsonValue &r : rows)
+                for (const QJsonValue &c : r.toArray())
+                    QVERIFY(!c.toObject().value(u"v"_s).toString().contains(u"(ID."_s));
+            return;
+        }
+        const QString text = pdfText(file);
+        if (text.isEmpty())
+            QSKIP("no PDF text reader");
+        for (const QString &t : wanted)
+            QVERIFY2(text.contains(t), qPrintable(u"missing '"_s + t + u"' in:\n"_s + text));
+        for (const QString &t : unwanted + QStringList{u"(ID."_s})
+            QVERIFY2(!text.contains(t), qPrintable(u"'"_s + t + u"' in:\n"_s + text));
+        const QRegularExpression isoDate(u"\\d{4}-\\d{2}-\\d{2}"_s);
+        QVERIFY2(!isoDate.match(text).hasMatch(), qPrintable(isoDate.match(text).captured() + u" in:\n"_s + text));
+        if (paper == u"7800 template"_s)
+            QCOMPARE(text.count(u"截止"_s), 1);
+    }
+
+    // The answers of the controls that used to say nothing.
+    void silentItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");   // a pattern of what the window shows
+        QTest::newRow("stock query: 查询时间(毫秒)") << u"7800 time"_s << u"^查询时间\\(毫秒\\)：\\|\\d+$"_s;
+        QTest::newRow("stock summary: 查询时间(毫秒)") << u"7802 time"_s << u"^查询时间\\(毫秒\\)：\\|\\d+$"_s;
+        QTest::newRow("7102: the total row") << u"7102 total"_s << u"^合计\\|1250\\.00\\|1,698\\.00\\|0\\.00\\|0\\.00\\|1250\\.00\\|1,698\\.00$"_s;
+        QTest::newRow("preview: 导出PDF") << u"export pdf"_s << u"^文件已保存：.*收货单\\.pdf$"_s;
+        QTest::newRow("receipt: 建单日期") << u"created"_s << u"^2024/05/15 09:30:00\\|2024-05-15 09:30:00$"_s;
+    }
+    void silentItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        TPaperProgram program(true);
+        QString shown;
+        if (item == u"7800 time"_s || item == u"7802 time"_s) {
+            auto w = shownReport<TStockReportWindow>(*FindReportConsts(item == u"7800 time"_s ? 7800 : 7802));
+            shown = w->StatusPanel0->text() + u"|"_s + w->StatusPanel1->text();
+            QVERIFY(w->StatusPanel1->isVisible());
+            Shot(w.get(), item);
+        } else if (item == u"7102 total"_s) {
+            auto w = shownReport<TServerSummaryWindow>(ServerSummaries::Twhzb_churu);
+            QStringList cells;
+            for (int c : w->DBGridEh1->VisibleColumns())
+                cells << w->DBGridEh1->FooterText(c, 0);
+            shown = cells.join(u'|');
+            Shot(w.get(), item);
+        } else if (item == u"export pdf"_s) {
+            Twdj_jhd w;
+            w.resize(1024, 600);
+            w.show();
+            shown = exportFromPreview(program.Dir() + u"收货单"_s, [&] { w.NPrAClick(); }).join(u'\n');
+            QVERIFY2(QFileInfo(program.Dir() + u"收货单.pdf"_s).size() > 0, qPrintable(shown));
+        } else if (item == u"created"_s) {
+            Twdj_jhd w;
+            w.resize(1024, 600);
+            w.show();
+            const auto *box = w.findChild<QLineEdit *>(u"DBEdit_JianDanRQ"_s);
+            QVERIFY(box);
+            shown = box->text() + u"|"_s + w.HeaderText(u"JianDanRQ"_s);
+            Shot(&w, item);
+        }
+        QVERIFY2(QRegularExpression(answer).match(shown).hasMatch(), qPrintable(shown));
     }
 
 private:

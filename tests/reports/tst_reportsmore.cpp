@@ -553,7 +553,8 @@ private slots:
             QVERIFY(j.templateFound);
             const QString text = j.document.PlainText();
             QVERIFY2(text.contains(c.TitleText()), qPrintable(text.left(200)));
-            QVERIFY(text.contains(u"2024-05-01 至 2024-05-31"_s));
+            QVERIFY(text.contains(u"2024/05/01 至 2024/05/31"_s));
+            QVERIFY2(!text.contains(u"(ID."_s), qPrintable(text));   // the title alone, no function number
         }
         const QString unpriced = jobs.last().document.PlainText();
         QVERIFY(!unpriced.contains(u"单价"_s) && !unpriced.contains(u"金额"_s));
@@ -563,7 +564,7 @@ private slots:
         const Report::Input input = MakeReportInput(p->Dir() + u"Report/"_s + priced,
                                                     {w->ResultSet(), fm_data->QueryPrintComp},
                                                     {c.ResultAlias(), c.CompanyAlias()},
-                                                    {u"period=2024-05-01 至 2024-05-31"_s, u"party=全部"_s}, w.get());
+                                                    {u"period=2024/05/01 至 2024/05/31"_s, u"party=全部"_s}, w.get());
         QString error;
         QVERIFY2(Report::RenderToPdf(p->Dir() + u"Report/"_s + priced, input, pdf, nullptr, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 1000);
@@ -571,7 +572,7 @@ private slots:
             const QString plain = p->Dir() + u"Report/"_s + QString::number(funcId) + u"01.rls"_s;
             QVERIFY(Report::RenderToPdf(plain, MakeReportInput(plain, {w->ResultSet(), fm_data->QueryPrintComp},
                                                                {c.ResultAlias(), c.CompanyAlias()},
-                                                               {u"period=2024-05-01 至 2024-05-31"_s}, w.get()),
+                                                               {u"period=2024/05/01 至 2024/05/31"_s}, w.get()),
                                         keep + u'/' + QString::number(funcId) + u"01.pdf"_s, nullptr, &error));
         }
         QVERIFY(msgs->Messages().isEmpty());

@@ -599,7 +599,8 @@ private slots:
             QVERIFY(j.templateFound);
             const QString text = j.document.PlainText();
             QVERIFY2(text.contains(w->Consts().TitleText()), qPrintable(text.left(200)));
-            QVERIFY(text.contains(u"2024-05-01 至 2024-05-31"_s));
+            QVERIFY(text.contains(u"2024/05/01 至 2024/05/31"_s));
+            QVERIFY2(!text.contains(u"(ID."_s), qPrintable(text));   // the title alone, no function number
         }
         // Without prices: no unit-price or amount caption on the page.
         const QString unpriced = jobs.last().document.PlainText();
@@ -610,7 +611,7 @@ private slots:
         OpenPrintComp();
         const Report::Input input = MakeReportInput(PricedTemplateName(funcId), {w->ResultSet(), fm_data->QueryPrintComp},
                                                     {w->Consts().ResultAlias(), w->Consts().CompanyAlias()},
-                                                    {u"period=2024-05-01 至 2024-05-31"_s, u"party=全部"_s}, w.get());
+                                                    {u"period=2024/05/01 至 2024/05/31"_s, u"party=全部"_s}, w.get());
         QString error;
         QVERIFY2(Report::RenderToPdf(PricedTemplateName(funcId), input, pdf, nullptr, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 1000);

@@ -1517,12 +1517,13 @@ void TestAppServer::setPriceMoneyNumber_data()
 {
     QTest::addColumn<QString>("update");
     QTest::addColumn<QStringList>("formats");   // price, amount, quantity
-    QTest::newRow("seeded") << QString() << QStringList{"0.00", "0", "0.000"};
+    // Unit prices and amounts grouped in thousands, quantities not.
+    QTest::newRow("seeded") << QString() << QStringList{"#,##0.00", "#,##0", "0.000"};
     QTest::newRow("four") << "UPDATE W_system SET S_SHL = 4, S_JJ = 4, S_JE = 1"
-                          << QStringList{"0.0000", "0.0", "0.0000"};
+                          << QStringList{"#,##0.0000", "#,##0.0", "0.0000"};
     QTest::newRow("out of range") << "UPDATE W_system SET S_SHL = 9, S_JJ = -1, S_JE = NULL"
-                                  << QStringList{"0", "0", "0.0000"};
-    QTest::newRow("no row") << "DELETE FROM W_system" << QStringList{"0", "0", "0"};
+                                  << QStringList{"#,##0", "#,##0", "0.0000"};
+    QTest::newRow("no row") << "DELETE FROM W_system" << QStringList{"#,##0", "#,##0", "0"};
 }
 
 void TestAppServer::setPriceMoneyNumber()

@@ -540,6 +540,15 @@ QStringList TDBGridEh::ColumnTitleLines(int col) const
     return t.split(u'\n');
 }
 
+QString TDBGridEh::ColumnReadTitle(int col) const
+{
+    QStringList parts = ColumnTitleLines(col);
+    const QString group = ColumnGroup(col);
+    if (!group.isEmpty())
+        parts.prepend(group);
+    return parts.join(u' ').simplified();
+}
+
 // ---------------------------------------------------------------- views
 
 QVector<int> TDBGridEh::frozenColumns() const

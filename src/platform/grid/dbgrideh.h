@@ -209,6 +209,9 @@ public:
     // Title geometry used by the header and the printer.
     QString ColumnGroup(int col) const;       // upper title of a grouped column, or empty
     QStringList ColumnTitleLines(int col) const;
+    // The title on one line, as a clerk reads it in a list of columns: the
+    // upper title, then the title's lines, with blanks between ("生产数量 单位PCS").
+    QString ColumnReadTitle(int col) const;
 
 signals:
     void TitleBtnClick(int col);

@@ -104,11 +104,7 @@ TExportTable collect(const TDBGridEh &grid, bool selectionOnly)
     t.cols = grid.VisibleColumns();
     for (int g : t.cols) {
         const TColumnEh &c = grid.Column(g);
-        QString title = grid.ColumnTitleLines(g).join(u' ');
-        const QString group = grid.ColumnGroup(g);
-        if (!group.isEmpty())
-            title = group + u' ' + title;
-        t.titles << title;
+        t.titles << grid.ColumnReadTitle(g);
         t.widths << grid.ColumnWidth(g);
         const TColumnKind kind = grid.ColumnKind(g);
         t.kinds << kind;

@@ -146,6 +146,15 @@ qint64 keyOf(const QDate &d, const QTime &t)
 
 } // namespace
 
+QString ShownDateText(const QString &text)
+{
+    qint64 key;
+    bool hasTime = false;
+    if (!ParseDateKey(text, key, &hasTime) || text.trimmed().at(4) != u'-')
+        return text;
+    return DateTimeFromKey(key).toString(hasTime ? ShownMomentFormat : ShownDateFormat);
+}
+
 QString FormatFloat(const QString &format, double value)
 {
     if (format.trimmed().isEmpty()) {
@@ -292,9 +301,8 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
         bool hasTime = false;
         if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(value, key, &hasTime))
             // A date or moment without a format of its own: as a clerk reads it.
-            return DateTimeFromKey(key).toString(kind == TColumnKind::DateTime || hasTime
-                                                     ? QStringLiteral("yyyy/MM/dd HH:mm:ss")
-                                                     : QStringLiteral("yyyy/MM/dd"));
+            return DateTimeFromKey(key).toString(kind == TColumnKind::DateTime || hasTime ? ShownMomentFormat
+                                                                                          : ShownDateFormat);
         return PlainText(value);
     }
     switch (kind) {

@@ -14,6 +14,14 @@
 
 namespace GridFormat {
 
+// The one form in which the program shows dates and moments on screen, on
+// paper, in PDF files and in workbooks (the status bar's moment excepted).
+inline const QString ShownDateFormat = QStringLiteral("yyyy/MM/dd");
+inline const QString ShownMomentFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+// An ISO date or moment text ("2026-12-19", "2026-12-19 08:30:00") in the
+// shown form; any other text as it is.
+QString ShownDateText(const QString &text);
+
 QString FormatFloat(const QString &format, double value);
 // The decimal places a number format shows at most (its first section); -1
 // without a format (all places shown).

@@ -1,17 +1,18 @@
 #include "platform/grid/gridprint.h"
 
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/report/printtext.h"
 #include "platform/report/report.h"
 
 #include <QDir>
 
 #include <QDate>
-#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <cmath>
 
 TPrintDBGridEh::TPrintDBGridEh(TDBGridEh *grid) : QObject(grid), m_grid(grid)
@@ -31,9 +32,13 @@ QString TPrintDBGridEh::Expand(const QString &text, int page, int pages) const
     const QDateTime now = QDateTime::currentDateTime();
     s.replace(QLatin1String("&[Pages]"), QString::number(pages));
     s.replace(QLatin1String("&[Page]"), QString::number(page));
-    s.replace(QLatin1String("&[ShortDate]"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
-    s.replace(QLatin1String("&[Date]"), QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::LongFormat));
+    // Dates in the one form the program prints them in.
+    s.replace(QLatin1String("&[ShortDate]"), now.date().toString(GridFormat::ShownDateFormat));
+    s.replace(QLatin1String("&[Date]"), now.date().toString(GridFormat::ShownDateFormat));
     s.replace(QLatin1String("&[Time]"), now.time().toString(QStringLiteral("HH:mm:ss")));
+    // A window's caption carries its function number; paper never does.
+    static const QRegularExpression funcId(QStringLiteral("\\s*\\(ID\\.[0-9]+\\)"));
+    s.remove(funcId);
     return s;
 }
 
@@ -86,16 +91,23 @@ int TPrintDBGridEh::layoutAndPaint(QPrinter *printer, bool paint)
     auto isNumber = [&](int c) { return g.ColumnKind(c) == TColumnKind::Number; };
 
     // Work in screen pixels of the grid, scaled onto the page. A number is
-    // never cut: its column widens to the widest value it prints.
+    // never cut: its column widens to the widest value it prints; nor is a
+    // code, a date or a size ("1.0mm*1250"), which a line never breaks.
+    static const QRegularExpression unbroken(QStringLiteral("[\\x21-\\x7E]+"));
     QVector<double> widths;
     double gridWidth = 0;
     for (int c : cols) {
         double w = qMax(8, g.ColumnWidth(c));
-        if (isNumber(c)) {
-            for (int line = 0; line < lines; ++line) {
-                const QString t = cellText(line, c);
-                if (!t.isEmpty())
-                    w = qMax(w, (line >= rows ? boldFm : cellFm).horizontalAdvance(t) + 6);
+        for (int line = 0; line < lines; ++line) {
+            const QString t = cellText(line, c);
+            if (t.isEmpty())
+                continue;
+            const QFontMetricsF &fm = line >= rows ? boldFm : cellFm;
+            if (isNumber(c)) {
+                w = qMax(w, fm.horizontalAdvance(t) + 6);
+            } else {
+                for (auto it = unbroken.globalMatch(t); it.hasNext();)
+                    w = qMax(w, fm.horizontalAdvance(it.next().captured()) + 6);
             }
         }
         widths << std::ceil(w);

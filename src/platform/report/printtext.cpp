@@ -1,6 +1,7 @@
 #include "platform/report/printtext.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QMap>
@@ -8,7 +9,9 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QVector>
 #include <algorithm>
 #include <zlib.h>
 
@@ -317,20 +320,93 @@ QFont PrintFont(const QString &family, double pointSize, bool bold)
 
 namespace {
 
-// Lays the text out in lines of the width; answers the height.
-double layOut(QTextLayout &layout, const QString &text, int flags, double width)
+// A character of a run that stays on one line: Latin letters, digits and signs
+// (a code, a size such as "1.0mm*1250", a number, a date).
+bool holdsTogether(QChar c)
+{
+    return c.unicode() > 0x20 && c.unicode() < 0x7F;
+}
+
+// Where a line may begin: the line-break opportunities Qt finds, except inside
+// a run of holdsTogether characters (Qt offers one after the "1." of a text that
+// starts "1.0mm*1250").
+QVector<bool> breakOpportunities(const QString &s)
+{
+    QVector<bool> at(s.size() + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, s);
+    for (qsizetype p = finder.toNextBoundary(); p > 0 && p < s.size(); p = finder.toNextBoundary())
+        at[p] = !(holdsTogether(s.at(p - 1)) && holdsTogether(s.at(p)));
+    return at;
+}
+
+// The text with a line separator where each line ends: a line ends at the
+// last opportunity that fits the width; a run wider than the line is broken
+// between characters where the line is full.
+QString withLineBreaks(const QString &s, const QFontMetricsF &fm, double width)
+{
+    const QVector<bool> opportunity = breakOpportunities(s);
+    // The width of s[from, to) as a line shows it (spaces at its end hang).
+    auto lineWidth = [&](qsizetype from, qsizetype to) {
+        while (to > from && s.at(to - 1).isSpace())
+            --to;
+        return fm.horizontalAdvance(s.mid(from, to - from));
+    };
+    QString out;
+    qsizetype from = 0;
+    while (from < s.size()) {
+        qsizetype paragraphEnd = s.indexOf(QChar::LineSeparator, from);
+        if (paragraphEnd < 0)
+            paragraphEnd = s.size();
+        qsizetype end = paragraphEnd;
+        if (lineWidth(from, end) > width) {
+            qsizetype fits = -1, first = -1;
+            for (qsizetype p = from + 1; p < paragraphEnd; ++p) {
+                if (!opportunity.at(p))
+                    continue;
+                if (first < 0)
+                    first = p;
+                if (lineWidth(from, p) > width)
+                    break;
+                fits = p;
+            }
+            end = fits > 0 ? fits : first > 0 ? first : paragraphEnd;
+            if (fits < 0) {
+                qsizetype cut = from + 1;
+                while (cut < end && lineWidth(from, cut + 1) <= width)
+                    ++cut;
+                if (cut < end && s.at(cut).isLowSurrogate())
+                    ++cut;
+                end = cut;
+            }
+        }
+        out += QStringView(s).mid(from, end - from);
+        if (end < paragraphEnd) {
+            out += QChar::LineSeparator;
+            from = end;
+        } else {
+            if (paragraphEnd < s.size())
+                out += QChar::LineSeparator;
+            from = paragraphEnd + 1;
+        }
+    }
+    return out;
+}
+
+// Lays the text out in lines of the width; answers the height. With
+// Qt::TextWordWrap (or Qt::TextWrapAnywhere) lines end as withLineBreaks says.
+double layOut(QTextLayout &layout, const QString &text, int flags, double width, QPaintDevice *device)
 {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(u'\r', u'\n');
     s.replace(u'\n', QChar::LineSeparator);
     s.replace(u'\t', u' ');
+    if (flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere))
+        s = withLineBreaks(s, QFontMetricsF(layout.font(), device), width);
     layout.setText(s);
     QTextOption option;
     option.setAlignment(Qt::Alignment(flags) & Qt::AlignHorizontal_Mask);
-    option.setWrapMode((flags & Qt::TextWrapAnywhere) ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                       : (flags & Qt::TextWordWrap)   ? QTextOption::WordWrap
-                                                      : QTextOption::ManualWrap);
+    option.setWrapMode(QTextOption::ManualWrap);
     layout.setTextOption(option);
     double height = 0;
     layout.beginLayout();
@@ -353,7 +429,7 @@ void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QStri
     if (text.isEmpty())
         return;
     QTextLayout layout(QString(), painter.font(), painter.device());
-    const double height = layOut(layout, text, flags, rect.width());
+    const double height = layOut(layout, text, flags, rect.width(), painter.device());
     double top = rect.top();
     if (flags & Qt::AlignVCenter)
         top += (rect.height() - height) / 2;
@@ -370,7 +446,21 @@ double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, co
 {
     QTextLayout layout(QString(), font, device);
     return layOut(layout, text.isEmpty() ? QStringLiteral(" ") : text, wrap ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0,
-                  width);
+                  width, device);
+}
+
+QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width, const QString &text)
+{
+    QTextLayout layout(QString(), font, device);
+    layOut(layout, text, Qt::TextWordWrap, width, device);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString piece = layout.text().mid(line.textStart(), line.textLength());
+        piece.remove(QChar::LineSeparator);
+        lines << piece;
+    }
+    return lines;
 }
 
 bool MendPdfTextMap(const QString &pdfFile)

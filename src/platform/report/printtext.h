@@ -29,6 +29,11 @@ void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QStri
 // The height DrawPrintText takes for the text in that width, with the font on
 // the device (tabs print as spaces); `wrap` is TextWordWrap | TextWrapAnywhere.
 double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap);
+// The lines DrawPrintText breaks the text into in that width. A line breaks
+// where Unicode allows, but never inside a run of Latin letters, digits and
+// signs (a code, a number, a date, a size such as "1.0mm*1250"), unless the run
+// alone is wider than the line.
+QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width, const QString &text);
 
 // Mends the character map of every font in a PDF file written by the program:
 // where a CJK font draws an ideograph and a radical with one glyph (日 and ⽇,

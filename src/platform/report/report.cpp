@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -126,13 +128,18 @@ void AddPdfExport(QWidget *preview, const QString &title,
     QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
     pdf->setObjectName(QStringLiteral("actionExportPdf"));
     QObject::connect(pdf, &QAction::triggered, preview, [preview, title, write] {
-        const QString file = QFileDialog::getSaveFileName(preview, QStringLiteral("导出PDF"), PdfFileName(title),
-                                                          QStringLiteral("PDF 文件 (*.pdf)"));
+        QString file = QFileDialog::getSaveFileName(preview, QStringLiteral("导出PDF"), PdfFileName(title),
+                                                    QStringLiteral("PDF 文件 (*.pdf)"));
         if (file.isEmpty())
             return;
+        if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            file += QLatin1String(".pdf");
         QString err;
         if (!write(file, &err))
             Shell::Message(preview, err, kCaption, QMessageBox::Warning);
+        else
+            Shell::Message(preview, kPdfSavedMsg.arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())),
+                           kCaption, QMessageBox::Information);
     });
 }
 

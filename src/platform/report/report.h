@@ -22,6 +22,8 @@ inline const QString kUnreadableTemplateMsg = QStringLiteral("报表模板文件
 inline const QString kSaveTemplateFailedMsg = QStringLiteral("报表模板保存失败：%1");
 inline const QString kNoPrinterInfo = QStringLiteral("没有可用的打印机");
 inline const QString kPrintCancelledInfo = QStringLiteral("已取消打印");
+// "导出PDF" names the file it wrote.
+inline const QString kPdfSavedMsg = QStringLiteral("文件已保存：%1");
 
 enum class JobKind { Preview, Print, Design };
 
@@ -66,7 +68,7 @@ QString PdfFileName(const QString &title);
 void FitPreviewToScreen(QWidget *preview);
 // Adds "导出PDF" to a print preview's tool bar: asks for a file (proposing
 // PdfFileName(title)) and calls write with it; write answers false with the
-// fault, which is shown.
+// fault, which is shown; a written file is named in kPdfSavedMsg.
 void AddPdfExport(QWidget *preview, const QString &title,
                   std::function<bool(const QString &file, QString *error)> write);
 

@@ -12,10 +12,12 @@ class QAbstractItemModel;
 
 namespace Report {
 
-// A field as the calling window shows it: the field and its caption there.
+// A field as the calling window shows it: the field, its caption there and,
+// for a number, the display format the screen shows it with ("#,##0.00").
 struct ShownField {
     QString field;
     QString caption;
+    QString format = {};
 };
 
 // One dataset of a print. The model's horizontal header (DisplayRole) names
@@ -66,7 +68,7 @@ private:
 };
 
 // A value as printed: numbers without trailing zeros (at most six decimals),
-// dates as yyyy-MM-dd, moments as yyyy-MM-dd HH:mm:ss; with a format, numbers
+// dates as yyyy/MM/dd, moments as yyyy/MM/dd HH:mm:ss; with a format, numbers
 // as "0.00" / "#,##0.00" / "0.##" (text before and after the pattern is kept)
 // and dates and moments as Qt date patterns ("yyyy年MM月dd日").
 QString FormatValue(const QVariant &value, const QString &format = QString());

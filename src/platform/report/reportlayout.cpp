@@ -1,5 +1,7 @@
 #include "platform/report/reportlayout.h"
 
+#include "platform/report/printtext.h"
+
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QFileInfo>
@@ -42,10 +44,9 @@ public:
         // A little slack: screens and coarse printers draw text somewhat wider.
         const double inner = qMax(1.0, (widthMm - 2 * kCellPadX) * 0.96) * ppm;
         double h = fm.height();
-        if (!text.isEmpty()) {
-            const QRectF br = fm.boundingRect(QRectF(0, 0, inner, 1e7), Qt::TextWordWrap, text);
-            h = qMax(h, br.height());
-        }
+        // Broken into lines as DrawPrintText breaks them.
+        if (!text.isEmpty())
+            h = qMax(h, PrintTextHeight(ItemFont(family, size, bold), &m_device, inner, text, true));
         return h / ppm + 2 * kCellPadY;
     }
 
@@ -119,6 +120,13 @@ public:
     {
         for (const Source &s : input.sources)
             m_tables.insert(s.alias.toLower(), Table(&s));
+        // The number formats the window shows its fields with, per dataset.
+        for (const Source &s : input.sources) {
+            const auto it = m_tables.constFind(s.alias.toLower());
+            for (const ShownField &f : s.shown)
+                if (!f.format.isEmpty())
+                    m_shownFormats[&it.value()].insert(f.field.toLower(), f.format);
+        }
         const QRectF full = paper.fullRect(QPageLayout::Millimeter);
         m_content = QRectF(full.left() + tpl.margins.left(), full.top() + tpl.margins.top(),
                            full.width() - tpl.margins.left() - tpl.margins.right(),
@@ -298,7 +306,7 @@ private:
                     texts << Eval(c.text, ctx);
                 } else {
                     const QVariant v = t.Value(row, c.field);
-                    texts << FormatValue(v, numberFormat(c.field, c.format, v));
+                    texts << FormatValue(v, numberFormat(&t, c.field, c.format, v));
                 }
             }
             return texts;
@@ -333,7 +341,7 @@ private:
         bool captionPlaced = false;
         for (const Column &c : b.columns) {
             if (c.sum) {
-                sums << FormatValue(t.Sum(c.field), numberFormat(c.field, c.format, 0.0));
+                sums << FormatValue(t.Sum(c.field), numberFormat(&t, c.field, c.format, 0.0));
             } else if (!captionPlaced) {
                 sums << b.sumCaption;
                 captionPlaced = true;
@@ -465,11 +473,11 @@ private:
         if (lower == QLatin1String("pages"))
             return kPagesMark;
         if (lower == QLatin1String("date"))
-            return QDate::currentDate().toString(format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : format);
+            return QDate::currentDate().toString(format.isEmpty() ? QStringLiteral("yyyy/MM/dd") : format);
         if (lower == QLatin1String("time"))
             return QTime::currentTime().toString(format.isEmpty() ? QStringLiteral("HH:mm:ss") : format);
         if (lower == QLatin1String("now"))
-            return QDateTime::currentDateTime().toString(format.isEmpty() ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+            return QDateTime::currentDateTime().toString(format.isEmpty() ? QStringLiteral("yyyy/MM/dd HH:mm:ss")
                                                                           : format);
         if (lower == QLatin1String("line"))
             return ctx.line > 0 ? QString::number(ctx.line) : QString();
@@ -484,7 +492,7 @@ private:
                 return QString::number(t ? t->RowCount() : 0);
             }
             const auto [t, field] = resolveField(arg, ctx);
-            return t ? FormatValue(t->Sum(field), numberFormat(field, format, 0.0)) : FormatValue(0.0, format);
+            return t ? FormatValue(t->Sum(field), numberFormat(t, field, format, 0.0)) : FormatValue(0.0, format);
         }
         for (auto it = m_input.variables.constBegin(); it != m_input.variables.constEnd(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -495,15 +503,18 @@ private:
             return QString();
         const int row = (t == ctx.detail) ? ctx.row : t->CurrentRow();
         const QVariant v = t->Value(row, field);
-        return FormatValue(v, numberFormat(field, format, v));
+        return FormatValue(v, numberFormat(t, field, format, v));
     }
 
-    // A price, amount or quantity prints with the login's display format, as
-    // the screen shows it, also where the template gives a number format of its
+    // A number prints as the screen shows it: with the format the window shows
+    // the field with, else (a price, amount or quantity) with the login's
+    // display format, also where the template gives a number format of its
     // own; texts (codes) keep their form, dates their format.
-    QString numberFormat(const QString &field, const QString &format, const QVariant &value) const
+    QString numberFormat(const Table *t, const QString &field, const QString &format, const QVariant &value) const
     {
-        const QString settings = DisplayFormatOf(field, m_input);
+        QString settings = m_shownFormats.value(t).value(field.toLower());
+        if (settings.isEmpty())
+            settings = DisplayFormatOf(field, m_input);
         if (settings.isEmpty())
             return format.isEmpty() ? FlagFormatOf(field) : format;
         if (format.isEmpty())
@@ -544,6 +555,7 @@ private:
     const Input &m_input;
     QPageLayout m_paper;
     QHash<QString, Table> m_tables;
+    QHash<const Table *, QHash<QString, QString>> m_shownFormats;
     QRectF m_content;
     Document m_doc;
     Measurer m_measure;
@@ -641,7 +653,7 @@ QList<ShownField> printedFields(const Source &s, const Table &t, const Input &in
             if (t.FieldIndex(f.field) < 0 || (input.withoutPrices && IsPriceField(f.field)))
                 continue;
             const QString c = f.caption.trimmed();
-            out << ShownField{f.field, c.isEmpty() ? caption(f.field) : c};
+            out << ShownField{f.field, c.isEmpty() ? caption(f.field) : c, f.format};
         }
     } else {
         for (const QString &f : t.Fields()) {
@@ -672,7 +684,8 @@ void addPairs(Band &band, const Source &s, const Input &input, int perRow, QStri
             if (!value.isEmpty() && printed->contains(value))
                 continue;
         }
-        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field, DisplayFormatOf(f.field, input))};
+        const QString format = f.format.isEmpty() ? DisplayFormatOf(f.field, input) : f.format;
+        row.cells << Cell{f.caption + QStringLiteral("：") + fieldExpr(s.alias, f.field, format)};
         if (row.cells.size() == perRow) {
             band.rows << row;
             row = Row();
@@ -736,7 +749,7 @@ Band tableBand(const Source &s, const Input &input, const Source *header, Measur
         const bool numeric = t.IsNumeric(c);
         col.align = numeric ? Align::Right : Align::Left;
         col.sum = numeric && IsSummableField(f);
-        col.format = numeric ? DisplayFormatOf(f, input) : FlagFormatOf(f);
+        col.format = !numeric ? FlagFormatOf(f) : shown.format.isEmpty() ? DisplayFormatOf(f, input) : shown.format;
         double w = m.TextWidth(col.caption, QString(), size, true);
         double least = 0;
         bool filled = false;
@@ -847,11 +860,13 @@ QString FieldCaption(const QString &field)
 }
 
 namespace {
-// Unit prices: jj, jj2, jj3, DJJ, InPrice, ... (a name ending in "jj" and a number).
+// Unit prices: jj, jj2, jj3, DJJ, InPrice, ... (a name ending in "jj" and a
+// number), the fuel price DJ, and the utilities' prices per unit Dian and Shui.
 bool isUnitPrice(const QString &lower)
 {
     static const QRegularExpression re(QStringLiteral("jj\\d*$"));
-    return re.match(lower).hasMatch() || lower.contains(QLatin1String("price")) || lower.contains(QStringLiteral("单价"));
+    return re.match(lower).hasMatch() || lower.contains(QLatin1String("price")) || lower.contains(QStringLiteral("单价"))
+           || lower == QLatin1String("dj") || lower == QLatin1String("dian") || lower == QLatin1String("shui");
 }
 } // namespace
 
@@ -864,9 +879,9 @@ bool IsPriceField(const QString &field)
 {
     const QString f = field.toLower();
     // Amounts carry "je" (je, jejs, HSje, HJJe, Hj_Je): the pair occurs in no
-    // pinyin syllable, only where it stands for 金额.
-    return isUnitPrice(f) || f.contains(QLatin1String("je")) || f.contains(QLatin1String("money")) ||
-           f.contains(QStringLiteral("金额"));
+    // pinyin syllable, only where it stands for 金额; or 金额 spelt out (bqshr_jine).
+    return isUnitPrice(f) || f.contains(QLatin1String("je")) || f.contains(QLatin1String("jine")) ||
+           f.contains(QLatin1String("money")) || f.contains(QStringLiteral("金额"));
 }
 
 bool IsSummableField(const QString &field)
@@ -902,8 +917,10 @@ QString DisplayFormatOf(const QString &field, const Input &input)
         return input.priceFormat;
     if (IsPriceField(f))
         return input.amountFormat;
+    // Quantities: shl, kushl, JNShl, ...; and the counts ending in "nu" (startnu,
+    // DNU, the generator's litres StrNU, EndNU, WCNU).
     if (f.contains(QLatin1String("shl")) || f == QLatin1String("sl") || f == QLatin1String("qty") ||
-        f == QLatin1String("startnu") || f.contains(QStringLiteral("数量")))
+        f.endsWith(QLatin1String("nu")) || f.contains(QStringLiteral("数量")))
         return input.quantityFormat;
     return QString();
 }

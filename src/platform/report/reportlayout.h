@@ -30,7 +30,7 @@ Template DefaultTemplate(const Input &input);
 QString FieldCaption(const QString &field);
 // Unit prices and amounts: left out of prints without prices.
 bool IsPriceField(const QString &field);
-// Unit prices alone (jj, jj2, DJJ, InPrice, 单价 ...): never summed.
+// Unit prices alone (jj, jj2, DJJ, InPrice, 单价, DJ, Dian, Shui ...): never summed.
 bool IsUnitPriceField(const QString &field);
 // Numeric fields the default layout sums (not keys, line numbers, prices, rates).
 bool IsSummableField(const QString &field);
