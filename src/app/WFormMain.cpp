@@ -16,11 +16,13 @@
 #include "platform/shell/shell.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDateTime>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -37,7 +39,11 @@ QString databaseFile()
 TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("WFmmain"));
-    setMinimumSize(880, 619);
+    // At least 880 x 619, but never more than the screen offers: on a 600
+    // pixels high screen the maximised frame keeps its status bar in view.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableSize() : QSize(880, 619);
+    setMinimumSize(qMin(880, room.width()), qMin(619, room.height()));
     setFont(MainFont());
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
