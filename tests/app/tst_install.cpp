@@ -324,7 +324,7 @@ void TestInstall::templateHoldsEverySettingAtItsDefault()
     QCOMPARE(fromTemplate.reservedPercent, defaults.reservedPercent);
     QCOMPARE(fromTemplate.maxSessionsPerUser, defaults.maxSessionsPerUser);
     QCOMPARE(fromTemplate.bracketIdleSeconds, defaults.bracketIdleSeconds);
-    QCOMPARE(fromTemplate.bracketSeconds, defaults.bracketSeconds);
+    QCOMPARE(fromTemplate.writeHoldSeconds, defaults.writeHoldSeconds);
     QCOMPARE(fromTemplate.bracketCooldownSeconds, defaults.bracketCooldownSeconds);
     QCOMPARE(fromTemplate.loginDelayMs, defaults.loginDelayMs);
     QCOMPARE(fromTemplate.loginDelayMaxMs, defaults.loginDelayMaxMs);
