@@ -53,16 +53,36 @@ struct TAppServer::Private {
         std::erase_if(sessions, [](const std::unique_ptr<TServerSession> &s) { return s->isFinished(); });
     }
 
+    // The places: every connection takes one from its arrival to its end.
+    // Connections without a user (not logged in yet, refused, logged out) may
+    // take PreLoginConnections of them; when that share is full, or every
+    // place is taken, the oldest of them is closed to admit the new one. Only
+    // logged-in sessions fill the places for good, and then a new client is
+    // still admitted, a few beyond the limit, to hear why its login is
+    // refused (the hello says so) before the login deadline ends it.
     void startSession(qintptr descriptor)
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
-        // Past the limit of connections a new client is turned away at once; clients
-        // that have not logged in yet may not take the share kept for those that have.
-        const int waiting = int(std::count_if(sessions.cbegin(), sessions.cend(),
-                                              [](const std::unique_ptr<TServerSession> &s) { return !s->LoggedIn(); }));
-        if (closing || int(sessions.size()) >= shared.config.maxConnections
-            || waiting >= shared.config.PreLoginConnections()) {
+        const TServerConfig &config = shared.config;
+        int live = 0, withoutUser = 0;
+        TServerSession *oldest = nullptr;
+        for (const auto &s : sessions) {
+            if (s->Stopping())
+                continue;
+            ++live;
+            if (s->LoggedIn())
+                continue;
+            ++withoutUser;
+            if (!oldest || s->UnauthenticatedSince() < oldest->UnauthenticatedSince())
+                oldest = s.get();
+        }
+        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections) && oldest) {
+            oldest->Stop();   // its thread ends the connection
+            --live;
+        }
+        const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
+        if (closing || live >= config.maxConnections + overflow) {
             QTcpSocket refused;
             refused.setSocketDescriptor(descriptor);
             refused.abort();

@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
         TServerConfig config;
         config.supervisorCode = QStringLiteral("nobody");
         config.bracketIdleMs = 100;
-        config.bracketMs = 1200;
+        config.writeHoldMs = 1200;
         config.bracketCooldownMs = 1200;
         server.SetConfig(config);
         if (!server.Listen(QHostAddress::LocalHost, 0)) {

@@ -985,7 +985,7 @@ void TestAppServer::statementTimeLimit()
 void TestAppServer::bracketHeldTooLongIsRolledBack()
 {
     TServerConfig config = m_server->Config();
-    config.bracketMs = 300;
+    config.writeHoldMs = 300;
     restart(config);
     auto c = connect();
     call(*c, QStringLiteral("AppBCR"), 1);
@@ -1300,7 +1300,7 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
     QFETCH(QString, answer);
     TServerConfig config = m_server->Config();
     config.bracketIdleMs = 400;
-    config.bracketMs = 1200;
+    config.writeHoldMs = 1200;
     config.bracketCooldownMs = 60000;
     config.statementMs = 3000;
     config.maxElements = 10000;
@@ -1492,12 +1492,12 @@ void TestAppServer::settingsOutOfRangeAreClamped()
     const QString ini = m_dir->filePath(QStringLiteral("ServerConfig.ini"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[AppServer]\nIdleSessionMinutes=99999999999\nBracketSeconds=4000000\nLoginWithinSeconds=-5\n"
+    f.write("[AppServer]\nIdleSessionMinutes=99999999999\nWriteHoldSeconds=4000000\nLoginWithinSeconds=-5\n"
             "StatementSeconds=1e40\nMaxFrameAfterLogin=0\nMemoryBudgetMB=12\nBracketIdleSeconds=7\n");
     f.close();
     const TServerConfig c = TServerConfig::FromIni(ini);
     QCOMPARE(c.idleSessionMinutes, 24 * 60);
-    QCOMPARE(c.bracketSeconds, 3600);
+    QCOMPARE(c.writeHoldSeconds, 600);
     QCOMPARE(c.loginWithinSeconds, 1);
     QCOMPARE(c.statementSeconds, 3600);
     QCOMPARE(c.maxFrameAfterLogin, 64 * 1024);
@@ -1505,7 +1505,7 @@ void TestAppServer::settingsOutOfRangeAreClamped()
     QCOMPARE(c.bracketIdleSeconds, 7);
     QCOMPARE(c.notes.size(), 6);
     // Every limit stays a positive time in milliseconds.
-    for (int ms : {c.IdleMs(), c.BracketMs(), c.LoginWithinMs(), c.StatementMs(), c.LockWaitMs()})
+    for (int ms : {c.IdleMs(), c.WriteHoldMs(), c.LoginWithinMs(), c.StatementMs(), c.LockWaitMs()})
         QVERIFY(ms > 0);
 }
 

@@ -15,6 +15,14 @@
 
 namespace Protocol {
 
+bool IsBracketMethod(const QString &method)
+{
+    for (const char *m : {"AppBCR", "AppBCRMRP", "AppBCRMRPZhou", "AppBCRMRP2"})
+        if (method.compare(QLatin1String(m), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 namespace {
 
 constexpr qint64 kExactDoubleLimit = qint64(1) << 53;

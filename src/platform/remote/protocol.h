@@ -8,6 +8,9 @@
 //   execute {provider, statement, params}  -> {rowsAffected}
 //   apply   {provider, delta, maxErrors}   -> {errorCount, messages, failed, rolledBack}
 //   call    {method, args: [...]}          -> {args: [...]}   (every argument by reference)
+//   call    {method, args, bracket, doneAt} -> {args, committed}: the call inside a
+//           bracket of its own (bracket: the bracket method), opened before it and
+//           committed after it when args[doneAt] holds a value, else rolled back
 //
 // Values are written as VariantToJson writes them (platform/dataset/changeset.h):
 // NULL as null, numbers, texts, bytes as {"$b": base64}, whole numbers beyond
@@ -38,6 +41,9 @@ inline const QString Execute = QStringLiteral("execute");
 inline const QString Apply = QStringLiteral("apply");
 inline const QString Call = QStringLiteral("call");
 } // namespace Op
+
+// The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
+bool IsBracketMethod(const QString &method);
 
 // --- the JSON codec ---
 void AppendJson(QByteArray &out, const QVariant &value);
