@@ -4,15 +4,27 @@
 #include "serversession.h"
 #include "platform/dataset/dialect.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+// The resident memory of this process, in bytes (0 when it cannot be read).
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+}
+
 // Accepts clients on the listening thread and hands each to a session thread.
 class TListener : public QTcpServer {
 public:
@@ -156,6 +168,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
     }
+    // The budget counts the server's own memory: what it holds before its first client.
+    d->shared.baseBytes = residentBytes();
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);

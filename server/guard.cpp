@@ -245,7 +245,7 @@ void TConnectionGuard::SetAccountWrites(bool on)
     }
 }
 
-QString TConnectionGuard::TypedRefusal(const QString &sql, bool ownAccount) const
+QString TConnectionGuard::TypedRefusal(const QString &sql) const
 {
     if (!m_pg)
         return {};
@@ -270,13 +270,18 @@ QString TConnectionGuard::TypedRefusal(const QString &sql, bool ownAccount) cons
         R"((\b(set_config|current_setting|pg_\w*|lo_\w*|dblink\w*|zuvo_\w*|zuvo|load_extension|readfile|writefile)\b)|\bu&)"));
     if (text.contains(forbidden))
         return refused;
-    // On the application's account nothing but the text above may run: not
-    // a statement made up of texts by a function that runs it.
+    return {};
+}
+
+QString TConnectionGuard::RunsTextRefusal(const QString &sql) const
+{
+    if (!m_pg)
+        return {};
+    QString text = sql.toLower();
+    text.remove(QLatin1Char('"'));
     static const QRegularExpression runsText(QStringLiteral(
         R"(\b(query_to_xml\w*|cursor_to_xml\w*|table_to_xml\w*|schema_to_xml\w*|database_to_xml\w*|ts_stat|ts_rewrite)\b)"));
-    if (!ownAccount && text.contains(runsText))
-        return refused;
-    return {};
+    return text.contains(runsText) ? QStringLiteral("not authorized") : QString();
 }
 
 bool TConnectionGuard::Writes(const QString &sql) const

@@ -71,10 +71,12 @@ public:
     void SetAccountWrites(bool on);
 
     // The refusal of a typed statement of the console, or an empty text.
-    // ownAccount: on PostgreSQL the console runs as an account of its own, whose
-    // rights the database checks; on the application's account the lock and
-    // signal functions and those that run a text as a statement are refused here.
-    QString TypedRefusal(const QString &sql, bool ownAccount) const;
+    QString TypedRefusal(const QString &sql) const;
+    // PostgreSQL, when the console runs on the application's own account: the
+    // refusal of a statement that names a function running a text as a
+    // statement (a text the checks above never see), or an empty text. An
+    // account of the console's own is held back by the database's rights instead.
+    QString RunsTextRefusal(const QString &sql) const;
     // SQLite: whether a typed statement would write (it is prepared to see).
     bool Writes(const QString &sql) const;
     // Whether a typed text holds one statement only: SQLite's parser says where

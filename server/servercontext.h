@@ -48,8 +48,13 @@ struct TServerShared {
     QHash<QString, int> sessionsByUser;        // user code -> logged-in sessions
     int loggedInSessions = 0;                  // of every user code
 
-    // Bytes of frames being read and answers not yet sent, by every session.
+    // Bytes of frames being read, requests being answered and answers not yet
+    // sent, by every session (the clients' shares at real size).
     std::atomic<qint64> buffered{0};
+    // The server's own memory when it began to listen, and the connections
+    // being served, which cost their share besides.
+    qint64 baseBytes = 0;
+    std::atomic<int> sessions{0};
     // The clients' writers take the database's write lock in turn here.
     TWriteQueue writers;
 };

@@ -13,6 +13,8 @@
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
+#include <bitset>
+#include <malloc.h>
 #include <QDeadlineTimer>
 #include <optional>
 #include <algorithm>
@@ -37,13 +39,20 @@ const QString kTimedOut = QStringLiteral("语句执行超时，已取消并回�
 const QString kBracketExpired = QStringLiteral("事务保持时间过长，已由应用服务器回滚");
 const QString kWriteBusy = QStringLiteral("无法开始事务：其他用户正在保存，等待超时");
 const QString kOneStatement = QStringLiteral("控制台每次只能执行一条语句。");
+const QString kConsoleQueriesOnly = QStringLiteral("在 PostgreSQL 上，控制台只能查询：修改数据需要在 ServerConfig.ini 的 "
+                                                   "[Database] 节设置控制台的数据库账户 ConsoleUser（见 README）。");
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kLocked = QStringLiteral("登录失败次数过多，该用户已被暂时锁定，请稍后再试");
 const QString kMemoryBusy = QStringLiteral("应用服务器正忙（待处理的数据已到上限），请稍后再试");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 个连接都已登录），请稍后再试");
-// A request larger than this is a large one: it is read only while the server's budget has room for it.
+// A request that costs more than this (its bytes and its parse) is read only
+// while the server's budget has room for it; smaller ones always are.
 constexpr qint64 kLargeFrame = 1024 * 1024;
+// What a connection costs the server before any request: its thread, its
+// database connection, its socket (measured, rounded up).
+constexpr qint64 kSessionBytes = 2 * 1024 * 1024;
+const QString kTooLarge = QStringLiteral("请求的数据过多（超过每个客户端 %1 MB 的内存），应用服务器不予处理");
 
 QVariantMap errorReply(const QString &text)
 {
@@ -259,6 +268,97 @@ private:
     bool m_taken = false;
 };
 
+// What parsing a frame will cost, counted as its bytes pass: every value,
+// key and text at what the parsed message takes in memory (a value of a list
+// or a map about 100 bytes, a text two bytes a character besides), measured
+// on the parser's messages and rounded up.
+class TFrameMeter {
+public:
+    static constexpr qint64 ValueBytes = 96;
+    static constexpr qint64 TextBytes = 48;
+
+    void Feed(const char *p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            step(p[i]);
+    }
+    qint64 Cost() const { return m_cost; }
+    // The values so far, counted as the parser counts them (keys are none).
+    qint64 Values() const { return m_values; }
+
+private:
+    void value()
+    {
+        ++m_values;
+        m_cost += ValueBytes;
+    }
+    void step(char c)
+    {
+        if (m_inString) {
+            if (m_escape)
+                m_escape = false;
+            else if (c == '\\')
+                m_escape = true;
+            else if (c == '"') {
+                m_inString = false;
+                return;
+            }
+            m_cost += 2;
+            return;
+        }
+        // Which container the text is in: objects take keys after "{" and ",".
+        const bool inObject = m_depth > 0 && m_depth <= 256 && m_objects[size_t(m_depth - 1)];
+        switch (c) {
+        case '"':
+            m_inString = true;
+            m_inAtom = false;
+            if (inObject && m_expectKey)
+                m_cost += ValueBytes;   // the map's node
+            else
+                value();
+            m_cost += TextBytes;
+            m_expectKey = false;
+            return;
+        case '{':
+        case '[':
+            m_inAtom = false;
+            value();
+            if (++m_depth <= 256)
+                m_objects[size_t(m_depth - 1)] = c == '{';
+            m_expectKey = c == '{';
+            return;
+        case '}':
+        case ']':
+            m_inAtom = false;
+            if (m_depth > 0)
+                --m_depth;
+            m_expectKey = false;
+            return;
+        case ',':
+            m_inAtom = false;
+            m_expectKey = inObject;
+            return;
+        default:
+            if ((c >= '0' && c <= '9') || c == '-' || (c >= 'a' && c <= 'z') || c == '.' || c == '+' || c == 'E') {
+                if (!m_inAtom)
+                    value();
+                m_inAtom = true;
+            } else {
+                m_inAtom = false;
+            }
+        }
+    }
+
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_inAtom = false;
+    bool m_expectKey = false;
+    int m_depth = 0;
+    std::bitset<256> m_objects;
+    qint64 m_cost = 0;
+    qint64 m_values = 0;
+};
+
 QString canonical(const QString &file)
 {
     // A PostgreSQL database is named by its address (never with a password).
@@ -359,6 +459,8 @@ void TServerSession::run()
     bool guarded = installGuard(conn);
     const bool hasClient = waitForClient(conn, guarded, opened);
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
+    if (hasClient)
+        ++m_shared.sessions;
     if (!hasClient) {
         // Stopped before a client came: nothing to answer.
     } else if (guarded && socket.setSocketDescriptor(m_descriptor)) {
@@ -367,19 +469,33 @@ void TServerSession::run()
         socket.setReadBufferSize(256 * 1024);
         m_peer = socket.peerAddress().toString();
         QByteArray buffer;
-        qint64 reserved = 0;   // the budget taken for the frame being read (and parsed)
+        qint64 announced = 0;  // the length of the frame being read (0: its header is not in yet)
+        TFrameMeter meter;     // what parsing it will cost
+        qint64 reserved = 0;   // the budget taken for the frame being read and parsed, or for the request parsed
         qint64 skip = 0;       // bytes of a refused request still to pass unread
         TIdScanner skipped;
+        QString skipReason;    // said when the refused request has passed
         bool paused = false;   // not read while its answers wait to be sent
         bool processing = false;
 
+        // This client's share, at real size: the frame being read and what its
+        // parse takes, the request being answered, the answers not yet sent
+        // (paused ones included) and the chunk being built. Past its share a
+        // client is ended.
         auto account = [&] {
-            const qint64 now = qMax<qint64>(buffer.capacity(), reserved) + socket.bytesToWrite();
+            const qint64 now = qMax<qint64>(buffer.capacity(), reserved) + socket.bytesToWrite() + m_chunkBytes;
             m_shared.buffered.fetch_add(now - accounted);
             accounted = now;
+            if (now > config.maxClientMemoryBytes && socket.state() == QAbstractSocket::ConnectedState)
+                socket.abort();
         };
-        auto overBudget = [&] { return m_shared.buffered.load() > config.memoryBudgetBytes; };
-
+        // Room in the server's budget: what every client holds, besides the
+        // server's own memory and that of every connection.
+        auto fixedBytes = [&] { return m_shared.baseBytes + qint64(m_shared.sessions.load()) * kSessionBytes; };
+        auto overBudget = [&] { return m_shared.buffered.load() + fixedBytes() > config.memoryBudgetBytes; };
+        auto budgetRoom = [&](qint64 more) {
+            return more <= 0 || m_shared.buffered.load() + more + fixedBytes() <= config.memoryBudgetBytes;
+        };
         // A client that does not log in in time, or stays idle, is dropped.
         QTimer loginTimer, idleTimer, bracketTimer, bracketIdleTimer;
         loginTimer.setSingleShot(true);
@@ -444,6 +560,24 @@ void TServerSession::run()
             socket.flush();
         };
 
+        // A request that is refused unread: what came of it is dropped, the rest passes unread.
+        auto refuseUnread = [&](const QByteArray &part, const QString &why) {
+            skipped = TIdScanner();
+            skipped.Feed(buffer.constData() + 4, buffer.size() - 4);
+            skipped.Feed(part.constData(), part.size());
+            skip = announced - buffer.size() - part.size();
+            skipReason = why;
+            buffer = QByteArray();
+            announced = 0;
+            meter = TFrameMeter();
+            reserved = 0;
+            account();
+            if (skip == 0) {
+                refuse(skipped.Id(), skipReason);
+                skipped = TIdScanner();
+            }
+        };
+
         // Requests are answered one after the other, in the order they came.
         std::function<void()> process = [&] {
             if (processing)
@@ -463,7 +597,7 @@ void TServerSession::run()
                         skipped.Feed(part.constData(), part.size());
                         skip -= part.size();
                         if (skip == 0) {
-                            refuse(skipped.Id(), kMemoryBusy);
+                            refuse(skipped.Id(), skipReason);
                             skipped = TIdScanner();
                         }
                         continue;
@@ -472,31 +606,35 @@ void TServerSession::run()
                     const qsizetype length = Protocol::FrameLength(buffer, maxFrame);
                     if (length < 0) {
                         // Only as much as the frame still needs is taken from the socket.
-                        const qint64 want = buffer.size() < 4 ? 4 - buffer.size()
-                                                              : 4 + qint64(qFromBigEndian<quint32>(buffer.constData())) - buffer.size();
+                        if (buffer.size() >= 4 && announced == 0) {
+                            announced = 4 + qint64(qFromBigEndian<quint32>(buffer.constData()));
+                            if (announced > kLargeFrame)
+                                buffer.reserve(announced);
+                        }
+                        const qint64 want = buffer.size() < 4 ? 4 - buffer.size() : announced - buffer.size();
                         const QByteArray part = socket.read(qMin<qint64>(want, 256 * 1024));
                         if (part.isEmpty())
                             break;
-                        if (buffer.size() >= 4 && reserved == 0) {
-                            const qint64 announced = 4 + qint64(qFromBigEndian<quint32>(buffer.constData()));
-                            if (announced > kLargeFrame) {
-                                // A large request is read only while the server's budget has room for
-                                // it (and for its parse); otherwise it passes unread and is refused.
-                                const qint64 need = announced * 3;
-                                if (m_shared.buffered.load() + need > config.memoryBudgetBytes) {
-                                    skipped = TIdScanner();
-                                    skipped.Feed(buffer.constData() + 4, buffer.size() - 4);
-                                    skipped.Feed(part.constData(), part.size());
-                                    skip = announced - buffer.size() - part.size();
-                                    buffer = QByteArray();
-                                    if (skip == 0) {
-                                        refuse(skipped.Id(), kMemoryBusy);
-                                        skipped = TIdScanner();
-                                    }
+                        if (announced > 0) {
+                            // The frame and its parse, as its values come: within the
+                            // client's share, and (when large) within the server's budget.
+                            meter.Feed(part.constData(), part.size());
+                            if (meter.Values() > config.maxElements) {
+                                refuseUnread(part, Protocol::TooManyValuesText(config.maxElements));
+                                continue;
+                            }
+                            const qint64 cost = announced + meter.Cost();
+                            if (cost + socket.bytesToWrite() > config.maxClientMemoryBytes) {
+                                refuseUnread(part, kTooLarge.arg(config.maxClientMemoryBytes / (1024 * 1024)));
+                                continue;
+                            }
+                            if (cost > kLargeFrame && cost > reserved) {
+                                if (!budgetRoom(cost - qMax<qint64>(reserved, buffer.capacity()))) {
+                                    refuseUnread(part, kMemoryBusy);
                                     continue;
                                 }
-                                reserved = need;
-                                buffer.reserve(announced);
+                                reserved = cost;
+                                account();
                             }
                         }
                         buffer.append(part);
@@ -515,17 +653,31 @@ void TServerSession::run()
                         TIdScanner id;
                         id.Feed(buffer.constData() + 4, length);
                         buffer = QByteArray();
+                        announced = 0;
+                        meter = TFrameMeter();
                         reserved = 0;
                         refuse(id.Id(), e.Message());
                         continue;
                     }
-                    buffer = QByteArray();   // a large frame's room is not kept for the small ones after it
-                    reserved = 0;
+                    // The frame's room is not kept for the small ones after it; the
+                    // parsed request's stays while it is answered (a change set is
+                    // taken apart once more).
+                    buffer = QByteArray();
+                    announced = 0;
+                    const qint64 parsed = meter.Cost() * (request.value(QStringLiteral("op")).toString() == Protocol::Op::Apply ? 2 : 1);
+                    meter = TFrameMeter();
+                    reserved = parsed > kLargeFrame ? parsed : 0;
                     account();
                     const bool wasOpen = brackets.AnyOpen();
                     bracketIdleTimer.stop();
                     const QByteArray answer = handle(request, send);
                     request.clear();
+                    if (reserved > 0) {
+                        reserved = 0;
+                        account();
+                        // What a large request took goes back to the system at once.
+                        malloc_trim(0);
+                    }
                     // A socket without a user (its login refused, or logged out) is
                     // under the login deadline again; a logged-in one is not.
                     if (m_authenticated)
@@ -583,6 +735,8 @@ void TServerSession::run()
         socket.abort();
     }
     m_shared.buffered.fetch_sub(accounted);
+    if (hasClient)
+        --m_shared.sessions;
     // Whatever the client left open is undone; the goods codes it held go back.
     brackets.RollbackAll();
     releaseBracket();
@@ -731,8 +885,7 @@ QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql
     // session holds the writers' lock for it, within the hold's limit.
     const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
     if (!open && !ownAccount)
-        throw TDbError(QStringLiteral("在 PostgreSQL 上，控制台只能查询：修改数据需要在 ServerConfig.ini 的 [Database] 节"
-                                      "设置控制台的数据库账户 ConsoleUser（见 README）。"));
+        throw TDbError(kConsoleQueriesOnly);
     struct TDone {
         TServerSession *s;
         ~TDone() { s->closeConsole(); }
@@ -824,11 +977,19 @@ qint64 TServerSession::streamRows(TADOConnection &conn, const QString &sql, cons
         fields << (respell ? Dialect::ColumnSpelling(record.fieldName(i), sql) : record.fieldName(i));
     send(Protocol::EncodeResultHead(id, fields));
     Protocol::TRowChunks chunks(send);
+    struct TDone {
+        qint64 &bytes;
+        ~TDone() { bytes = 0; }
+    } done{m_chunkBytes};
     while (q.next()) {
         chunks.BeginRow();
         for (int i = 0; i < columns; ++i)
             chunks.Cell(q.value(i));
         chunks.EndRow();
+        // The chunk being built counts in the client's share (a row may be large).
+        m_chunkBytes = chunks.Pending();
+        if (m_chunkBytes > m_shared.config.maxClientMemoryBytes / 2)
+            throw TDbError(kTooLarge.arg(m_shared.config.maxClientMemoryBytes / (1024 * 1024)));
     }
     // A step that failed (an interrupted statement) ends the answer with its error.
     if (q.lastError().type() != QSqlError::NoError)
@@ -985,11 +1146,19 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (s->typed) {
             if (IsVacuum(sql))
                 throw TDbError(QStringLiteral("不允许在这里压缩或复制数据库"));
-            if (!m_guard.OneStatement(sql))
-                throw TDbError(kOneStatement);
-            const QString refusal = m_guard.TypedRefusal(sql, !m_shared.config.consoleUser.isEmpty());
+            const QString refusal = m_guard.TypedRefusal(sql);
             if (!refusal.isEmpty())
                 throw TDbError(refusal);
+            const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
+            if (!m_conn->IsSqlite() && op != Protocol::Op::Open && !ownAccount)
+                throw TDbError(kConsoleQueriesOnly);
+            if (!ownAccount) {
+                const QString runsText = m_guard.RunsTextRefusal(sql);
+                if (!runsText.isEmpty())
+                    throw TDbError(runsText);
+            }
+            if (!m_guard.OneStatement(sql))
+                throw TDbError(kOneStatement);
             QVariantMap values = params;
             values.remove(QStringLiteral("sql"));
             return typedStatement(op, sql, values, request.value(QStringLiteral("id")), send);

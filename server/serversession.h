@@ -126,4 +126,5 @@ private:
     bool m_holdSpanned = false;
     bool m_loneOpen = false;   // a bracket is being opened by a request of its own
     QTimer *m_holdTimer = nullptr;
+    qint64 m_chunkBytes = 0;   // the chunk of an open's rows being built
 };

@@ -54,6 +54,8 @@ QVariant ParseJson(const QByteArray &text);
 // at most maxValues values in all, counted while parsing. Too many values
 // throw TDbError with the code "too-many-values".
 QVariant ParseJson(const QByteArray &text, int maxDepth, qint64 maxValues);
+// The refusal of a message of more than maxValues values.
+QString TooManyValuesText(qint64 maxValues);
 
 // --- frames ---
 QByteArray Encode(const QVariantMap &message);
@@ -86,6 +88,7 @@ public:
     void EndRow();
     void Flush();   // hands over what is gathered (nothing when empty)
     qint64 Rows() const { return m_rows; }
+    qsizetype Pending() const { return m_out.capacity(); }   // the memory of what is gathered
 
 private:
     std::function<void(QByteArray &&)> m_send;
