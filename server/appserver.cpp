@@ -2,6 +2,7 @@
 
 #include "servercontext.h"
 #include "serversession.h"
+#include "guard.h"
 #include "platform/dataset/dialect.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +115,18 @@ struct TAppServer::Private {
         makeSpare();
     }
 };
+
+void TAppServer::TuneHeap()
+{
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+}
+
+void TAppServer::LimitMemory(const TServerConfig &config)
+{
+    TConnectionGuard::LimitSqliteMemory(config.memoryBudgetBytes * 3 / 4);
+}
 
 TAppServer::TAppServer(const QString &databaseFile, QObject *parent) : QObject(parent), d(new Private)
 {

@@ -116,6 +116,17 @@ int busy(void *data, int count)
 
 } // namespace
 
+qint64 TConnectionGuard::SqliteMemory()
+{
+    return sqlite3_memory_used();
+}
+
+void TConnectionGuard::LimitSqliteMemory(qint64 bytes)
+{
+    sqlite3_soft_heap_limit64(bytes / 3);
+    sqlite3_hard_heap_limit64(bytes);
+}
+
 qint64 TConnectionGuard::Now()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -211,6 +222,11 @@ void TConnectionGuard::Install(TADOConnection &conn)
     auto *handle = *static_cast<sqlite3 *const *>(v.data());
     if (!handle)
         throw TDbError(QStringLiteral("数据库未打开"));
+    // What a client's statement holds stays small: no map of the file (each
+    // connection's map would count the file's pages once more in the server's
+    // memory) and a page cache of 2 MB, which bounds a sort in memory too (a
+    // larger one goes to a temporary file).
+    sqlite3_exec(handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(handle, authorize, this);
     sqlite3_progress_handler(handle, 1000, progress, this);
     m_handle = handle;

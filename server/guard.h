@@ -54,6 +54,11 @@ public:
     }
 
     static qint64 Now();   // the steady clock, in ms
+    // What SQLite holds in this process (page caches, sorts, statements), in bytes.
+    static qint64 SqliteMemory();
+    // For a process that is a server only: SQLite gives back cache when it
+    // holds a third of bytes, and a statement that would take more than bytes fails.
+    static void LimitSqliteMemory(qint64 bytes);
 
     // How long a statement waits for another connection's lock (ms). The
     // time waited does not count as the request's statement time.

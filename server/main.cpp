@@ -22,16 +22,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
-#include <malloc.h>
 
 int main(int argc, char *argv[])
 {
-    // What the clients make the server hold goes back to the system when they
-    // are done: few heaps shared by the sessions' threads (memory one session
-    // frees serves the next), and large blocks mapped on their own.
-    mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    TAppServer::TuneHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZuvoServer"));
 
@@ -83,6 +77,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    TAppServer::LimitMemory(config);
     TAppServer server(database);
     server.SetConfig(config);
     if (!server.Listen(config.address, quint16(config.port))) {

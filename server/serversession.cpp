@@ -50,7 +50,8 @@ const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 �
 // while the server's budget has room for it; smaller ones always are.
 constexpr qint64 kLargeFrame = 1024 * 1024;
 // What a connection costs the server before any request: its thread, its
-// database connection, its socket (measured, rounded up).
+// socket, its database connection (measured, rounded up; what SQLite holds
+// for it besides is counted as SQLite says).
 constexpr qint64 kSessionBytes = 2 * 1024 * 1024;
 const QString kTooLarge = QStringLiteral("请求的数据过多（超过每个客户端 %1 MB 的内存），应用服务器不予处理");
 
@@ -483,7 +484,9 @@ void TServerSession::run()
         // (paused ones included) and the chunk being built. Past its share a
         // client is ended.
         auto account = [&] {
-            const qint64 now = qMax<qint64>(buffer.capacity(), reserved) + socket.bytesToWrite() + m_chunkBytes;
+            // (Unsent answers take an eighth more in the socket's buffer.)
+            const qint64 unsent = socket.bytesToWrite();
+            const qint64 now = qMax<qint64>(buffer.capacity(), reserved) + unsent + unsent / 8 + m_chunkBytes;
             m_shared.buffered.fetch_add(now - accounted);
             accounted = now;
             if (now > config.maxClientMemoryBytes && socket.state() == QAbstractSocket::ConnectedState)
@@ -491,7 +494,9 @@ void TServerSession::run()
         };
         // Room in the server's budget: what every client holds, besides the
         // server's own memory and that of every connection.
-        auto fixedBytes = [&] { return m_shared.baseBytes + qint64(m_shared.sessions.load()) * kSessionBytes; };
+        auto fixedBytes = [&] {
+            return m_shared.baseBytes + qint64(m_shared.sessions.load()) * kSessionBytes + TConnectionGuard::SqliteMemory();
+        };
         auto overBudget = [&] { return m_shared.buffered.load() + fixedBytes() > config.memoryBudgetBytes; };
         auto budgetRoom = [&](qint64 more) {
             return more <= 0 || m_shared.buffered.load() + more + fixedBytes() <= config.memoryBudgetBytes;
