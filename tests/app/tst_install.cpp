@@ -321,6 +321,7 @@ void TestInstall::templateHoldsEverySettingAtItsDefault()
     QCOMPARE(fromTemplate.maxDepth, defaults.maxDepth);
     QCOMPARE(fromTemplate.maxBacklogBytes, defaults.maxBacklogBytes);
     QCOMPARE(fromTemplate.memoryBudgetBytes, defaults.memoryBudgetBytes);
+    QCOMPARE(fromTemplate.maxClientMemoryBytes, defaults.maxClientMemoryBytes);
     QCOMPARE(fromTemplate.reservedPercent, defaults.reservedPercent);
     QCOMPARE(fromTemplate.maxSessionsPerUser, defaults.maxSessionsPerUser);
     QCOMPARE(fromTemplate.bracketIdleSeconds, defaults.bracketIdleSeconds);
