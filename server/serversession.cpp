@@ -613,8 +613,22 @@ void TServerSession::run()
                         // Only as much as the frame still needs is taken from the socket.
                         if (buffer.size() >= 4 && announced == 0) {
                             announced = 4 + qint64(qFromBigEndian<quint32>(buffer.constData()));
-                            if (announced > kLargeFrame)
+                            if (announced > kLargeFrame) {
+                                // A large request is read only within the client's share and
+                                // while the server's budget has room for it; otherwise it
+                                // passes unread and is refused.
+                                if (announced > config.maxClientMemoryBytes) {
+                                    refuseUnread({}, kTooLarge.arg(config.maxClientMemoryBytes / (1024 * 1024)));
+                                    continue;
+                                }
+                                if (!budgetRoom(announced)) {
+                                    refuseUnread({}, kMemoryBusy);
+                                    continue;
+                                }
+                                reserved = announced;
                                 buffer.reserve(announced);
+                                account();
+                            }
                         }
                         const qint64 want = buffer.size() < 4 ? 4 - buffer.size() : announced - buffer.size();
                         const QByteArray part = socket.read(qMin<qint64>(want, 256 * 1024));
@@ -665,11 +679,10 @@ void TServerSession::run()
                         continue;
                     }
                     // The frame's room is not kept for the small ones after it; the
-                    // parsed request's stays while it is answered (a change set is
-                    // taken apart once more).
+                    // parsed request's stays while it is answered.
                     buffer = QByteArray();
                     announced = 0;
-                    const qint64 parsed = meter.Cost() * (request.value(QStringLiteral("op")).toString() == Protocol::Op::Apply ? 2 : 1);
+                    const qint64 parsed = meter.Cost();
                     meter = TFrameMeter();
                     reserved = parsed > kLargeFrame ? parsed : 0;
                     account();
