@@ -18,10 +18,10 @@
 #include <QSqlRecord>
 
 namespace {
-// How long a write waits for another connection's lock: longer than an
-// application-server bracket may hold it (BracketSeconds 60 and
-// BracketIdleSeconds 5 by default), so that a clerk's save waits for another
-// user's bracket instead of failing because of it.
+// How long a write waits for another connection's lock: far longer than the
+// application server lets a client hold it (WriteHoldSeconds, 10 by default),
+// so that a clerk's save waits for another user's save instead of failing
+// because of it.
 constexpr int kLockWaitMs = 70000;
 
 QString errorText(const QSqlError &e)
