@@ -27,7 +27,6 @@ struct TLoginFailures {
 // Attempts to log in as one user code, answered one at a time.
 struct TLoginLine {
     std::list<quint64> waiting;   // the attempts in the order they came; the first is answered
-    qint64 nextAnswer = 0;        // steady ms: no answer for the code before
     QList<qint64> failures;       // recent failures (steady ms), for the growing delay
 };
 

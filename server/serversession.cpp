@@ -193,8 +193,9 @@ private:
 };
 
 // One attempt's turn in the line of its user code (TServerShared::loginLines):
-// taken when the attempts before it are answered and the code's delay has
-// passed; left when the attempt is answered.
+// taken when the attempts before it are answered, left when it is answered.
+// A failed attempt is answered late while it keeps the turn, so a failure puts
+// off the next answer for the code from whatever address.
 class TLoginTurn {
 public:
     TLoginTurn(TServerShared &shared, const QString &code, const std::atomic<bool> &stop) : m_shared(shared), m_code(code)
@@ -207,30 +208,25 @@ public:
         m_id = ++m_shared.loginAttempts;
         m_line->waiting.push_back(m_id);
         while (!stop) {
-            const qint64 now = TConnectionGuard::Now();
-            const bool first = m_line->waiting.front() == m_id;
-            if (first && now >= m_line->nextAnswer) {
+            if (m_line->waiting.front() == m_id) {
                 m_taken = true;
                 return;
             }
-            // Woken when the line moves; the first waits out the code's delay.
-            m_shared.loginTurn.wait(&m_shared.mutex, QDeadlineTimer(first ? m_line->nextAnswer - now : 1000));
+            m_shared.loginTurn.wait(&m_shared.mutex, QDeadlineTimer(1000));   // woken when the line moves
         }
     }
     ~TLoginTurn()
     {
         QMutexLocker lock(&m_shared.mutex);
         m_line->waiting.remove(m_id);
-        const qint64 now = TConnectionGuard::Now();
-        if (m_line->waiting.empty() && m_line->failures.isEmpty() && m_line->nextAnswer <= now)
+        if (m_line->waiting.empty() && m_line->failures.isEmpty())
             m_shared.loginLines.remove(m_code);
         // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
         if (m_shared.loginLines.size() > 10000) {
-            const qint64 window = qint64(m_shared.config.lockoutWindowMinutes) * 60 * 1000;
+            const qint64 since = TConnectionGuard::Now() - qint64(m_shared.config.lockoutWindowMinutes) * 60 * 1000;
             m_shared.loginLines.removeIf([&](const auto &it) {
                 const TLoginLine &l = *it.value();
-                return l.waiting.empty() && l.nextAnswer <= now
-                    && (l.failures.isEmpty() || l.failures.last() < now - window);
+                return l.waiting.empty() && (l.failures.isEmpty() || l.failures.last() < since);
             });
         }
         m_shared.loginTurn.wakeAll();
@@ -240,25 +236,29 @@ public:
 
     bool Taken() const { return m_taken; }
 
-    // A failure: the code's next answer waits, longer for each recent failure (up to LoginDelayMaxMs).
+    // A failure: its answer waits LoginDelayMs, doubled for each failure of the
+    // code within the lockout window, up to LoginDelayMaxMs; the turn is kept meanwhile.
     void Failed(const TServerConfig &config)
     {
-        QMutexLocker lock(&m_shared.mutex);
-        const qint64 now = TConnectionGuard::Now();
-        const qint64 window = qint64(config.lockoutWindowMinutes) * 60 * 1000;
-        m_line->failures.removeIf([&](qint64 t) { return t < now - window; });
-        m_line->failures.append(now);
         qint64 delay = config.loginDelayMs;
-        for (qsizetype i = 1; i < m_line->failures.size() && delay < config.loginDelayMaxMs; ++i)
-            delay *= 2;
-        m_line->nextAnswer = now + qMin<qint64>(delay, config.loginDelayMaxMs);
+        {
+            QMutexLocker lock(&m_shared.mutex);
+            const qint64 now = TConnectionGuard::Now();
+            const qint64 window = qint64(config.lockoutWindowMinutes) * 60 * 1000;
+            m_line->failures.removeIf([&](qint64 t) { return t < now - window; });
+            m_line->failures.append(now);
+            for (qsizetype i = 1; i < m_line->failures.size() && delay < config.loginDelayMaxMs; ++i)
+                delay *= 2;
+        }
+        delay = qMin<qint64>(delay, config.loginDelayMaxMs);
+        if (delay > 0)
+            QThread::msleep(quint64(delay));
     }
-    // The right password: the code's delay is over.
+    // The right password: the code's failures are forgotten.
     void Passed()
     {
         QMutexLocker lock(&m_shared.mutex);
         m_line->failures.clear();
-        m_line->nextAnswer = 0;
     }
 
 private:
@@ -1048,8 +1048,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     }
 
     // Attempts on one user code are answered one at a time, from whatever
-    // address: each failure puts off the next answer for that code, so
-    // guesses from many addresses cannot run side by side.
+    // address, and a failure is answered late: each failure puts off the next
+    // answer for that code, so guesses from many addresses cannot run side by side.
     TLoginTurn turn(m_shared, user.toLower(), m_stop);
     if (!turn.Taken())
         return refused(QStringLiteral("应用服务器正在停止"));

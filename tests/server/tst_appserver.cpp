@@ -1795,7 +1795,7 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
         QCOMPARE(supervisorHeard, heard);
         // One goes, and the eleventh logs in.
         full.back()->Close();
-        QTRY_VERIFY_WITH_TIMEOUT(clientOf(port, QStringLiteral("T19"), kPassword)->LoggedIn(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(clientOf(port, QStringLiteral("T19"), kPassword)->LoggedIn(), 30000);
     } else if (attack == "memory") {
         // A goods list a few megabytes long.
         m_db->Execute(TestDb::Postgres()
@@ -1912,8 +1912,8 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
         QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bz = 'x'")), 0);
     } else if (attack == "guesses") {
         // Six addresses guess T04's password at once: one at a time they are
-        // answered, each failure putting off the next answer (50, 100, 200,
-        // 400, 400 ms), and none of them locks the code out elsewhere.
+        // answered, each failure late (50, 100, 200, 400, 400, 400 ms) and so
+        // the next answer too, and none of them locks the code out elsewhere.
         std::vector<std::unique_ptr<QTcpSocket>> raws;
         QElapsedTimer t;
         t.start();
@@ -1933,7 +1933,7 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
             heard = rawAnswer(*r).value(QStringLiteral("error")).toString();
             QCOMPARE(heard, answer);
         }
-        QVERIFY2(t.elapsed() >= 1100, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() >= 1500, qPrintable(QString::number(t.elapsed())));
         auto own = clientOf(port, QStringLiteral("T04"), kPassword, &heard);
         QVERIFY2(own->LoggedIn(), qPrintable(heard));
         heard = answer;
