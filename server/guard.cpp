@@ -45,10 +45,13 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
     switch (action) {
     case SQLITE_READ:
     case SQLITE_SELECT:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        // The server steers its transactions; a typed statement may not (it
+        // would hold the write lock past what the server bounds).
+        return g->typed ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:

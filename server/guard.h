@@ -31,6 +31,9 @@ public:
 
     // While an TAccountWrites lives, the server's own statements may write the account tables.
     bool accountWrites = false;
+    // While a typed statement of the console is prepared and run: it may not
+    // begin, end or mark transactions.
+    bool typed = false;
     // A statement still running at this moment (ms since the epoch of a
     // steady clock; 0: none) is interrupted and timedOut is set.
     qint64 deadline = 0;

@@ -883,6 +883,12 @@ QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql
         // SQLite's authorizer refuses what the console may not do, whatever the
         // text. A statement that writes takes the write lock as every writer does.
         auto run = [&] {
+            // (Only the statement itself is typed: the server's own transaction around it is not.)
+            struct TTyped {
+                TConnectionGuard &g;
+                ~TTyped() { g.typed = false; }
+            } typed{m_guard};
+            m_guard.typed = true;
             if (open)
                 return QVariantMap{{QStringLiteral("end"), streamRows(*m_conn, sql, values, id, send)}};
             return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};

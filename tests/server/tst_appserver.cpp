@@ -748,6 +748,8 @@ void TestAppServer::hostileRequests_data()
     QTest::newRow("console: users table") << "T01" << "execute" << typed("UPDATE wwl_user SET pass = 'x'") << consoleWrite;
     QTest::newRow("console: rights table") << "T01" << "execute" << typed("DELETE FROM wwl_user1") << consoleWrite;
     QTest::newRow("console: file function") << "T01" << "open" << typed("SELECT load_extension('x')") << denied;
+    QTest::newRow("console: a transaction of its own") << "T01" << "execute" << typed("BEGIN IMMEDIATE") << denied;
+    QTest::newRow("console: a savepoint of its own") << "T01" << "execute" << typed("SAVEPOINT mine") << denied;
 }
 
 // On PostgreSQL a typed statement can reach its session's settings through a
