@@ -2,17 +2,31 @@
 
 #include "servercontext.h"
 #include "serversession.h"
+#include "guard.h"
 #include "platform/dataset/dialect.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+// The resident memory of this process, in bytes (0 when it cannot be read).
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+}
+
 // Accepts clients on the listening thread and hands each to a session thread.
 class TListener : public QTcpServer {
 public:
@@ -53,16 +67,36 @@ struct TAppServer::Private {
         std::erase_if(sessions, [](const std::unique_ptr<TServerSession> &s) { return s->isFinished(); });
     }
 
+    // The places: every connection takes one from its arrival to its end.
+    // Connections without a user (not logged in yet, refused, logged out) may
+    // take PreLoginConnections of them; when that share is full, or every
+    // place is taken, the oldest of them is closed to admit the new one. Only
+    // logged-in sessions fill the places for good, and then a new client is
+    // still admitted, a few beyond the limit, to hear why its login is
+    // refused (the hello says so) before the login deadline ends it.
     void startSession(qintptr descriptor)
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
-        // Past the limit of connections a new client is turned away at once; clients
-        // that have not logged in yet may not take the share kept for those that have.
-        const int waiting = int(std::count_if(sessions.cbegin(), sessions.cend(),
-                                              [](const std::unique_ptr<TServerSession> &s) { return !s->LoggedIn(); }));
-        if (closing || int(sessions.size()) >= shared.config.maxConnections
-            || waiting >= shared.config.PreLoginConnections()) {
+        const TServerConfig &config = shared.config;
+        int live = 0, withoutUser = 0;
+        TServerSession *oldest = nullptr;
+        for (const auto &s : sessions) {
+            if (s->Stopping())
+                continue;
+            ++live;
+            if (s->LoggedIn())
+                continue;
+            ++withoutUser;
+            if (!oldest || s->UnauthenticatedSince() < oldest->UnauthenticatedSince())
+                oldest = s.get();
+        }
+        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections) && oldest) {
+            oldest->Stop();   // its thread ends the connection
+            --live;
+        }
+        const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
+        if (closing || live >= config.maxConnections + overflow) {
             QTcpSocket refused;
             refused.setSocketDescriptor(descriptor);
             refused.abort();
@@ -81,6 +115,18 @@ struct TAppServer::Private {
         makeSpare();
     }
 };
+
+void TAppServer::TuneHeap()
+{
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+}
+
+void TAppServer::LimitMemory(const TServerConfig &config)
+{
+    TConnectionGuard::LimitSqliteMemory(config.memoryBudgetBytes * 3 / 4);
+}
 
 TAppServer::TAppServer(const QString &databaseFile, QObject *parent) : QObject(parent), d(new Private)
 {
@@ -136,6 +182,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
     }
+    // The budget counts the server's own memory: what it holds before its first client.
+    d->shared.baseBytes = residentBytes();
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);

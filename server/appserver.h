@@ -22,6 +22,14 @@ class TAppServer : public QObject {
 public:
     static constexpr quint16 DefaultPort = 52110;
 
+    // For a process that is a server and nothing else (ZuvoServer): what the
+    // clients make it hold goes back to the system when they are done (few
+    // heaps shared by the sessions' threads, large blocks mapped on their own).
+    static void TuneHeap();
+    // The same, once the settings are known: SQLite's own memory kept within
+    // three quarters of the budget (MemoryBudgetMB).
+    static void LimitMemory(const TServerConfig &config);
+
     explicit TAppServer(const QString &databaseFile, QObject *parent = nullptr);
     ~TAppServer() override;   // stops listening and ends every client connection
 

@@ -11,6 +11,15 @@ QString savepoint(int bracket)
 }
 } // namespace
 
+int TBrackets::IndexOf(const QString &method)
+{
+    static const char *const names[Count] = {"AppBCR", "AppBCRMRP", "AppBCRMRPZhou", "AppBCRMRP2"};
+    for (int i = 0; i < Count; ++i)
+        if (method.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 int TBrackets::position(int bracket) const
 {
     for (int i = 0; i < m_stack.size(); ++i)

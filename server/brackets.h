@@ -19,6 +19,9 @@ class TADOConnection;
 class TBrackets {
 public:
     static constexpr int Count = 4;
+    // The bracket a method opens and ends (0..3: AppBCR, AppBCRMRP,
+    // AppBCRMRPZhou, AppBCRMRP2), -1 for any other method; case ignored.
+    static int IndexOf(const QString &method);
 
     explicit TBrackets(TADOConnection &conn) : m_conn(conn) {}
     ~TBrackets() { holdSavepoints(false); }

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <QSqlDriver>
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <sqlite3.h>
 #include <strings.h>
@@ -44,10 +45,13 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
     switch (action) {
     case SQLITE_READ:
     case SQLITE_SELECT:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        // The server steers its transactions; a typed statement may not (it
+        // would hold the write lock past what the server bounds).
+        return g->typed ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
@@ -70,18 +74,30 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
     }
 }
 
-int progress(void *data)
+// Past the statement's or the hold's deadline: says which.
+bool pastDeadline(TConnectionGuard *g)
 {
-    auto *g = static_cast<TConnectionGuard *>(data);
-    if (g->deadline > 0 && TConnectionGuard::Now() > g->deadline) {
-        g->timedOut = true;
-        return 1;   // interrupts the statement
+    const qint64 now = TConnectionGuard::Now();
+    if (g->holdDeadline > 0 && now > g->holdDeadline) {
+        g->holdExpired = true;
+        return true;
     }
-    return 0;
+    if (g->deadline > 0 && now > g->deadline) {
+        g->timedOut = true;
+        return true;
+    }
+    return false;
 }
 
-// Waits for another connection's write lock in short sleeps, up to the guard's
-// busy timeout; the time slept moves the statement's deadline on.
+int progress(void *data)
+{
+    return pastDeadline(static_cast<TConnectionGuard *>(data)) ? 1 : 0;   // 1 interrupts the statement
+}
+
+// Waits for a lock of a connection outside the server (the program's own
+// windows; the server's clients take their turns in its write queue) in short
+// sleeps, up to the guard's busy timeout and never past the hold's deadline;
+// the time slept moves the statement's deadline on.
 int busy(void *data, int count)
 {
     auto *g = static_cast<TConnectionGuard *>(data);
@@ -91,6 +107,10 @@ int busy(void *data, int count)
         started = now;
     if (now - started >= g->busyTimeout)
         return 0;
+    if (g->holdDeadline > 0 && now > g->holdDeadline) {
+        g->holdExpired = true;
+        return 0;
+    }
     const int ms = count < 10 ? 2 : count < 50 ? 10 : 25;
     sqlite3_sleep(ms);
     g->Waited(TConnectionGuard::Now() - now);
@@ -98,6 +118,17 @@ int busy(void *data, int count)
 }
 
 } // namespace
+
+qint64 TConnectionGuard::SqliteMemory()
+{
+    return sqlite3_memory_used();
+}
+
+void TConnectionGuard::LimitSqliteMemory(qint64 bytes)
+{
+    sqlite3_soft_heap_limit64(bytes / 3);
+    sqlite3_hard_heap_limit64(bytes);
+}
 
 qint64 TConnectionGuard::Now()
 {
@@ -127,8 +158,41 @@ void TConnectionGuard::EndStatement()
 {
     deadline = 0;
     // 57014: PostgreSQL cancelled a statement at statement_timeout.
-    if (m_pg && m_pg->LastErrorCode() == QLatin1String("57014"))
-        timedOut = true;
+    if (m_pg && m_pg->LastErrorCode() == QLatin1String("57014")) {
+        if (holdDeadline > 0 && Now() >= holdDeadline - 50)
+            holdExpired = true;
+        else
+            timedOut = true;
+    }
+}
+
+void TConnectionGuard::StartHold(int limitMs)
+{
+    holdExpired = false;
+    holdDeadline = Now() + qMax(1, limitMs);
+    if (m_pg)
+        pgHoldTimeout(qMax(1, limitMs));
+}
+
+void TConnectionGuard::EndHold()
+{
+    holdDeadline = 0;
+    m_pgHoldMs = 0;   // the transaction's own statement_timeout went with it
+}
+
+void TConnectionGuard::pgHoldTimeout(int ms)
+{
+    // For the rest of the transaction only; the statement's own limit stays when it is nearer.
+    if (m_pgStatementMs > 0 && ms >= m_pgStatementMs && deadline > 0)
+        return;
+    m_inHook = true;
+    try {
+        m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, true)"),
+                     {{QStringLiteral("v"), QString::number(ms)}});
+        m_pgHoldMs = ms;
+    } catch (const TDbError &) {
+    }
+    m_inHook = false;
 }
 
 void TConnectionGuard::Install(TADOConnection &conn)
@@ -136,11 +200,17 @@ void TConnectionGuard::Install(TADOConnection &conn)
     QSqlDatabase db = conn.Database();
     if (conn.Kind() == Dialect::Kind::Postgres) {
         conn.SetPreparedOnly(true);
-        // Past the deadline no further statement of the request starts.
+        // Past the deadline no further statement of the request starts; while
+        // the write lock is held, each statement's limit shrinks with the hold's rest.
         conn.SetStatementHook([this] {
-            if (deadline > 0 && Now() > deadline) {
-                timedOut = true;
+            if (m_inHook)
+                return;
+            if (pastDeadline(this))
                 throw TDbError(QStringLiteral("语句执行超时"));
+            if (holdDeadline > 0) {
+                const qint64 rest = holdDeadline - Now();
+                if (m_pgHoldMs == 0 || rest < m_pgHoldMs * 4 / 5)
+                    pgHoldTimeout(int(qMax<qint64>(1, rest)));
             }
         });
         conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
@@ -155,6 +225,11 @@ void TConnectionGuard::Install(TADOConnection &conn)
     auto *handle = *static_cast<sqlite3 *const *>(v.data());
     if (!handle)
         throw TDbError(QStringLiteral("数据库未打开"));
+    // What a client's statement holds stays small: no map of the file (each
+    // connection's map would count the file's pages once more in the server's
+    // memory) and a page cache of 2 MB, which bounds a sort in memory too (a
+    // larger one goes to a temporary file).
+    sqlite3_exec(handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(handle, authorize, this);
     sqlite3_progress_handler(handle, 1000, progress, this);
     m_handle = handle;
@@ -167,8 +242,7 @@ void TConnectionGuard::SetBusyTimeout(int ms)
     if (auto *handle = static_cast<sqlite3 *>(m_handle))
         sqlite3_busy_handler(handle, busy, this);
     if (m_pg) {
-        // The write lock in short tries, each within the statement limit.
-        m_pg->SetWriteLockWait(busyTimeout, [this](qint64 waited) { Waited(waited); });
+        // The writers' advisory lock is waited for in one statement under lock_timeout.
         // 0 is "no limit" on PostgreSQL: the shortest wait stands for "do not wait".
         try {
             m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
@@ -206,7 +280,9 @@ QString TConnectionGuard::TypedRefusal(const QString &sql) const
     if (!body.contains(firstWord))
         return refused;
     // The server's own settings and triggers, the catalogs and server-side
-    // files stay out of reach of typed statements, however they are spelt.
+    // files stay out of reach of typed statements, however they are spelt;
+    // so do the lock and signal functions (pg_advisory_lock and its kin,
+    // pg_terminate_backend, pg_cancel_backend).
     QString text = sql.toLower();
     text.remove(QLatin1Char('"'));
     static const QRegularExpression forbidden(QStringLiteral(
@@ -214,6 +290,152 @@ QString TConnectionGuard::TypedRefusal(const QString &sql) const
     if (text.contains(forbidden))
         return refused;
     return {};
+}
+
+QString TConnectionGuard::RunsTextRefusal(const QString &sql) const
+{
+    if (!m_pg)
+        return {};
+    QString text = sql.toLower();
+    text.remove(QLatin1Char('"'));
+    static const QRegularExpression runsText(QStringLiteral(
+        R"(\b(query_to_xml\w*|cursor_to_xml\w*|table_to_xml\w*|schema_to_xml\w*|database_to_xml\w*|ts_stat|ts_rewrite)\b)"));
+    return text.contains(runsText) ? QStringLiteral("not authorized") : QString();
+}
+
+bool TConnectionGuard::Writes(const QString &sql) const
+{
+    auto *handle = static_cast<sqlite3 *>(m_handle);
+    if (!handle)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return false;   // it fails alike when it runs, and says why then
+    }
+    const bool writes = !sqlite3_stmt_readonly(stmt);
+    sqlite3_finalize(stmt);
+    return writes;
+}
+
+bool TConnectionGuard::OneStatement(const QString &sql) const
+{
+    auto *handle = static_cast<sqlite3 *>(m_handle);
+    if (!handle)
+        return OnePgStatement(sql);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, &tail);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK || !tail)
+        return true;   // it fails alike when it runs, and says why then
+    // After the first statement only blanks, comments and ";" may follow.
+    for (const char *p = tail; *p;) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OnePgStatement(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80; };
+    bool ended = false;   // a ";" was read at the top level
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        // Comments: "--" to the line's end, "/* */" nested.
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
+                    --depth;
+                    i += 2;
+                } else if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (ended)
+            return false;   // something after the ";"
+        if (c == u';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        // Quoted: a doubled quote stands for itself; E'' strings take backslash escapes.
+        auto quoted = [&](QChar q, bool backslash) {
+            ++i;
+            while (i < n) {
+                if (backslash && sql[i] == u'\\') {
+                    i += 2;
+                } else if (sql[i] == q) {
+                    if (i + 1 < n && sql[i + 1] == q)
+                        i += 2;
+                    else {
+                        ++i;
+                        return;
+                    }
+                } else {
+                    ++i;
+                }
+            }
+        };
+        if (c == u'\'' || c == u'"') {
+            quoted(c, false);
+            continue;
+        }
+        if (c == u'$' && !(i + 1 < n && sql[i + 1].isDigit())) {
+            // $tag$ ... $tag$
+            qsizetype j = i + 1;
+            while (j < n && identChar(sql[j]) && sql[j] != u'$')
+                ++j;
+            if (j < n && sql[j] == u'$') {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype close = sql.indexOf(tag, j + 1);
+                i = close < 0 ? n : close + tag.size();
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        if (identChar(c)) {
+            // A word (a name, a keyword, a number); E'...' is a string with escapes.
+            const qsizetype start = i;
+            while (i < n && (identChar(sql[i]) || sql[i] == u'$'))
+                ++i;
+            if (i - start == 1 && (c == u'e' || c == u'E') && i < n && sql[i] == u'\'')
+                quoted(u'\'', true);
+            continue;
+        }
+        ++i;
+    }
+    return true;
 }
 
 bool TConnectionGuard::beginReadOnly()
@@ -238,7 +460,6 @@ void TConnectionGuard::Remove()
 {
     if (m_pg) {
         m_pg->SetStatementHook({});
-        m_pg->SetWriteLockWait(-1);
         m_pg->SetPreparedOnly(false);
         m_pg = nullptr;
     }

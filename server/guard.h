@@ -7,11 +7,15 @@
 // past its deadline.
 // On PostgreSQL the same holds by other means: every statement is prepared
 // (PostgreSQL prepares only queries and row changes: no schema change, no
-// setting, no COPY, one statement at a time); triggers of the schema refuse
-// writes to the users and rights tables on a guarded connection unless the
-// server opened them; statement_timeout ends a statement past its deadline;
-// the console's typed queries run in read-only transactions, and typed
-// statements that name the server's own functions and catalogs are refused.
+// setting, no COPY); triggers of the schema refuse writes to the users and
+// rights tables on a guarded connection unless the server opened them;
+// statement_timeout ends a statement past its deadline; the console's typed
+// statements are one statement each, queries run in read-only transactions,
+// and typed statements that name the server's own functions, the catalogs,
+// the lock and signal functions or functions that run a text as a statement
+// are refused.
+// While the connection holds the write lock, the hold's deadline counts as
+// well: no work of a client keeps the lock longer than WriteHoldSeconds.
 
 #include <QString>
 #include <atomic>
@@ -27,6 +31,9 @@ public:
 
     // While an TAccountWrites lives, the server's own statements may write the account tables.
     bool accountWrites = false;
+    // While a typed statement of the console is prepared and run: it may not
+    // begin, end or mark transactions.
+    bool typed = false;
     // A statement still running at this moment (ms since the epoch of a
     // steady clock; 0: none) is interrupted and timedOut is set.
     qint64 deadline = 0;
@@ -35,10 +42,30 @@ public:
     void StartStatement(int limitMs);
     void EndStatement();
 
+    // The write lock is held from now on for at most limitMs: a statement
+    // still running then is interrupted (holdExpired set), none starts after.
+    void StartHold(int limitMs);
+    void EndHold();
+    qint64 holdDeadline = 0;   // 0: the lock is not held
+    bool holdExpired = false;
+    // The nearer of the statement's and the hold's deadline (0: none).
+    qint64 Deadline() const
+    {
+        if (holdDeadline > 0 && (deadline == 0 || holdDeadline < deadline))
+            return holdDeadline;
+        return deadline;
+    }
+
     static qint64 Now();   // the steady clock, in ms
+    // What SQLite holds in this process (page caches, sorts, statements), in bytes.
+    static qint64 SqliteMemory();
+    // For a process that is a server only: SQLite gives back cache when it
+    // holds a third of bytes, and a statement that would take more than bytes fails.
+    static void LimitSqliteMemory(qint64 bytes);
 
     // How long a statement waits for another connection's lock (ms). The
     // time waited does not count as the request's statement time.
+    // (PostgreSQL: lock_timeout, under which the writers' advisory lock is waited for.)
     void SetBusyTimeout(int ms);
     static constexpr int DefaultBusyTimeout = 15000;
     int busyTimeout = DefaultBusyTimeout;
@@ -53,6 +80,16 @@ public:
 
     // The refusal of a typed statement of the console, or an empty text.
     QString TypedRefusal(const QString &sql) const;
+    // PostgreSQL, when the console runs on the application's own account: the
+    // refusal of a statement that names a function running a text as a
+    // statement (a text the checks above never see), or an empty text. An
+    // account of the console's own is held back by the database's rights instead.
+    QString RunsTextRefusal(const QString &sql) const;
+    // SQLite: whether a typed statement would write (it is prepared to see).
+    bool Writes(const QString &sql) const;
+    // Whether a typed text holds one statement only: SQLite's parser says where
+    // its first statement ends; on PostgreSQL the text is read as PostgreSQL reads it.
+    bool OneStatement(const QString &sql) const;
     // Runs a typed query so that it cannot write (PostgreSQL: a read-only transaction).
     template <typename Fn>
     auto ReadOnly(Fn &&fn) -> decltype(fn())
@@ -76,6 +113,9 @@ private:
     void *m_handle = nullptr;   // sqlite3 *
     TADOConnection *m_pg = nullptr;   // the guarded PostgreSQL connection
     int m_pgStatementMs = -1;   // the statement_timeout set on it
+    int m_pgHoldMs = 0;         // the statement_timeout set for the hold's transaction (0: none)
+    bool m_inHook = false;      // the statement hook runs a statement of its own
+    void pgHoldTimeout(int ms); // statement_timeout for the rest of the transaction
 };
 
 class TAccountWrites {
@@ -88,6 +128,11 @@ public:
 private:
     TConnectionGuard &m_guard;
 };
+
+// Whether a PostgreSQL text holds one statement only (a ";" then only blanks
+// and comments may end it). Strings, E'' strings, dollar-quoted strings,
+// quoted names and nested comments are read as PostgreSQL reads them.
+bool OnePgStatement(const QString &sql);
 
 // True when a typed statement of the console would compact or copy the
 // database (VACUUM). The authorizer refuses it too (SQLite asks it as an

@@ -1,9 +1,10 @@
 // ZuvoServer: the application server on its own.
-//   ZuvoServer [--database FILE] [--address A] [--port N] [--idle-exit SECONDS] [--exit-when-unused]
+//   ZuvoServer [--settings INI] [--database FILE] [--address A] [--port N] [--idle-exit SECONDS] [--exit-when-unused]
 // Without options it serves the program's database (data/ZuvoMD.db in the
 // program's folder, or the PostgreSQL database of the Database section of
 // ServerConfig.ini), creating it when it is missing, on the address and port
 // of the AppServer section of ServerConfig.ini (the options override them).
+// --settings reads another file in place of the program folder's ServerConfig.ini.
 // A server that a program started for itself (--exit-when-unused) ends once
 // its last client has gone.
 
@@ -18,11 +19,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    TAppServer::TuneHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZuvoServer"));
 
@@ -37,11 +40,15 @@ int main(int argc, char *argv[])
                                         QStringLiteral("SECONDS"), QStringLiteral("0"));
     const QCommandLineOption unusedOption(QStringLiteral("exit-when-unused"),
                                           QStringLiteral("最后一个客户端断开后退出"));
-    parser.addOptions({databaseOption, addressOption, portOption, idleOption, unusedOption});
+    const QCommandLineOption settingsOption(QStringLiteral("settings"), QStringLiteral("设置文件（代替程序目录的 ServerConfig.ini）"),
+                                            QStringLiteral("INI"));
+    parser.addOptions({settingsOption, databaseOption, addressOption, portOption, idleOption, unusedOption});
     parser.process(app);
 
     QTextStream err(stderr);
-    TServerConfig config = TServerConfig::FromIni(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"));
+    const QString iniFile = parser.isSet(settingsOption) ? QFileInfo(parser.value(settingsOption)).absoluteFilePath()
+                                                         : Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
+    TServerConfig config = TServerConfig::FromIni(iniFile);
     for (const QString &note : config.notes)
         err << note << Qt::endl;
     if (parser.isSet(addressOption))
@@ -57,7 +64,6 @@ int main(int argc, char *argv[])
     }
     // The Database section chooses the database (and gives a PostgreSQL password
     // also when the program passes its address).
-    const QString iniFile = Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
     const QString configured = DbSettings::Location(iniFile, Shell::ProgramDir());
     const QString database = parser.isSet(databaseOption) ? parser.value(databaseOption) : configured;
     const QString passwordWarning = DbSettings::PasswordWarning(iniFile, Shell::ProgramDir());
@@ -71,6 +77,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    TAppServer::LimitMemory(config);
     TAppServer server(database);
     server.SetConfig(config);
     if (!server.Listen(config.address, quint16(config.port))) {

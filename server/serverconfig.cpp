@@ -62,6 +62,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("MaxDepth", c.maxDepth, 4, 64);
     number("MaxBacklogMB", c.maxBacklogBytes, 1, 1024, MB);
     number("MemoryBudgetMB", c.memoryBudgetBytes, 64, 1024 * 1024, MB);
+    number("MaxClientMemoryMB", c.maxClientMemoryBytes, 16, 1024 * 1024, MB);
     number("LoginWithinSeconds", c.loginWithinSeconds, 1, 600);
     number("MaxConnections", c.maxConnections, 1, 10000);
     number("LoggedInReservePercent", c.reservedPercent, 0, 50);
@@ -69,7 +70,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("IdleSessionMinutes", c.idleSessionMinutes, 1, 24 * 60);
     number("StatementSeconds", c.statementSeconds, 1, 3600);
     number("BracketIdleSeconds", c.bracketIdleSeconds, 1, 600);
-    number("BracketSeconds", c.bracketSeconds, 1, 3600);
+    number("WriteHoldSeconds", c.writeHoldSeconds, 1, 600);
     number("BracketCooldownSeconds", c.bracketCooldownSeconds, 0, 3600);
     number("LoginDelayMs", c.loginDelayMs, 0, 10000);
     number("LoginDelayMaxMs", c.loginDelayMaxMs, 0, 60000);

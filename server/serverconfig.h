@@ -27,15 +27,19 @@ struct TServerConfig {
     int maxElements = 1000000;                       // MaxElements: values in one message, counted while parsing
     int maxDepth = 64;                               // MaxDepth: nesting of arrays and objects in one message
     qint64 maxBacklogBytes = 16 * 1024 * 1024;       // MaxBacklogMB: unsent answers past which a client is not read
-    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024; // MemoryBudgetMB: frames and answers buffered by the whole server
+    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024; // MemoryBudgetMB: what clients may make the whole server hold
+    qint64 maxClientMemoryBytes = 64LL * 1024 * 1024; // MaxClientMemoryMB: the share of one client, past which it is ended
     int loginWithinSeconds = 10;                     // LoginWithinSeconds
     int maxConnections = 200;                        // MaxConnections
     int reservedPercent = 10;                        // LoggedInReservePercent: connections only logged-in clients may use
     int maxSessionsPerUser = 20;                     // MaxSessionsPerUser
     int idleSessionMinutes = 30;                     // IdleSessionMinutes
     int statementSeconds = 30;                       // StatementSeconds
+    // WriteHoldSeconds: the longest any client's work holds the database's
+    // write lock (a bracket, a save, a typed statement), committed or not;
+    // past it the work is rolled back.
+    int writeHoldSeconds = 10;
     int bracketIdleSeconds = 5;                      // BracketIdleSeconds: a bracket with no request this long is rolled back
-    int bracketSeconds = 60;                         // BracketSeconds: the longest a bracket lasts
     int bracketCooldownSeconds = 60;                 // BracketCooldownSeconds: no new bracket for that user code after a roll back
 
     int loginDelayMs = 500;                          // LoginDelayMs: the first failure's delay, doubled per failure
@@ -56,7 +60,7 @@ struct TServerConfig {
 
     // Test hooks in milliseconds; 0 means "use the minutes/seconds above".
     int idleSessionMs = 0;
-    int bracketMs = 0;
+    int writeHoldMs = 0;
     int bracketIdleMs = 0;
     int bracketCooldownMs = 0;
     int statementMs = 0;
@@ -64,14 +68,14 @@ struct TServerConfig {
 
     // The ranges are kept small enough that none of these overflows.
     int IdleMs() const { return idleSessionMs > 0 ? idleSessionMs : idleSessionMinutes * 60 * 1000; }
-    int BracketMs() const { return bracketMs > 0 ? bracketMs : bracketSeconds * 1000; }
+    int WriteHoldMs() const { return writeHoldMs > 0 ? writeHoldMs : writeHoldSeconds * 1000; }
     int BracketIdleMs() const { return bracketIdleMs > 0 ? bracketIdleMs : bracketIdleSeconds * 1000; }
     int BracketCooldownMs() const { return bracketCooldownMs > 0 ? bracketCooldownMs : bracketCooldownSeconds * 1000; }
     int StatementMs() const { return statementMs > 0 ? statementMs : statementSeconds * 1000; }
     int LoginWithinMs() const { return loginWithinMs > 0 ? loginWithinMs : loginWithinSeconds * 1000; }
-    // How long a save waits for the write lock another client holds: longer
-    // than any bracket may last, so nobody's save fails because of another's bracket.
-    int LockWaitMs() const { return BracketMs() + BracketIdleMs() + 5000; }
+    // How long a save waits for the write lock another client holds: the
+    // longest hold and 5 s more, so nobody's save fails because of one other user.
+    int LockWaitMs() const { return WriteHoldMs() + 5000; }
     // Connections a client that has not logged in yet may take.
     int PreLoginConnections() const { return qMax(1, maxConnections - (maxConnections * reservedPercent + 99) / 100); }
 

@@ -3,13 +3,17 @@
 // connection and brackets, who is logged in, and what all connections share.
 
 #include "serverconfig.h"
+#include "writelock.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QWaitCondition>
 #include <atomic>
+#include <list>
+#include <memory>
 
 class TADOConnection;
 class TBrackets;
@@ -20,20 +24,38 @@ struct TLoginFailures {
     QDateTime lockedUntil;
 };
 
+// Attempts to log in as one user code, answered one at a time.
+struct TLoginLine {
+    std::list<quint64> waiting;   // the attempts in the order they came; the first is answered
+    QList<qint64> failures;       // recent failures (steady ms), for the growing delay
+};
+
 // State shared by every client connection of one server.
 struct TServerShared {
     QString databaseFile;
     TServerConfig config;
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for
-    QHash<QString, TLoginFailures> failures;   // by lower-case user code and client address
+    QHash<QString, TLoginFailures> failures;   // by lower-case user code and client address (the lockout)
+    QHash<QString, std::shared_ptr<TLoginLine>> loginLines;   // by lower-case user code (the delay)
+    QWaitCondition loginTurn;                  // a line moved
+    quint64 loginAttempts = 0;
     QHash<QString, QSet<QString>> goodsCodes;  // goods codes handed out and not stored, by session
     QHash<QString, QString> bracketHolders;    // user code -> the session whose brackets are open
     QHash<QString, qint64> bracketCooldown;    // user code -> no new bracket before (steady ms)
+    QHash<QString, qint64> bracketRest;        // user code -> its next bracket held across round trips not before (steady ms)
     QHash<QString, int> sessionsByUser;        // user code -> logged-in sessions
+    int loggedInSessions = 0;                  // of every user code
 
-    // Bytes of frames being read and answers not yet sent, by every session.
+    // Bytes of frames being read, requests being answered and answers not yet
+    // sent, by every session (the clients' shares at real size).
     std::atomic<qint64> buffered{0};
+    // The server's own memory when it began to listen, and the connections
+    // being served, which cost their share besides.
+    qint64 baseBytes = 0;
+    std::atomic<int> sessions{0};
+    // The clients' writers take the database's write lock in turn here.
+    TWriteQueue writers;
 };
 
 // What a request needs of the session's user.

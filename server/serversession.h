@@ -22,7 +22,9 @@
 
 class TADOConnection;
 class TBrackets;
+class QTimer;
 struct TServerProvider;
+struct TServerMethodDef;
 struct TApplyResult;
 struct TChangeSet;
 
@@ -42,12 +44,18 @@ public:
 
     // Whether a user has logged in on this connection (thread-safe).
     bool LoggedIn() const { return m_loggedIn; }
+    // Since when the connection has had no user (steady ms; thread-safe).
+    qint64 UnauthenticatedSince() const { return m_unauthenticatedSince; }
+    // Whether it is ending (thread-safe).
+    bool Stopping() const { return m_stop; }
 
     // Ends the session (thread-safe); a request being answered is finished first.
     void Stop()
     {
         m_stop = true;
         quit();
+        m_shared.writers.Interrupt();   // a wait for the write lock ends too, and one for a login's turn
+        m_shared.loginTurn.wakeAll();
         QMutexLocker lock(&m_clientMutex);
         m_clientArrived.wakeAll();
     }
@@ -69,9 +77,10 @@ private:
     // The console's typed statement, open or execute, on the connection its database allows.
     QVariantMap typedStatement(const QString &op, const QString &sql, const QVariantMap &values, const QVariant &id,
                                const TSend &send);
-    // PostgreSQL: the console's own connection, opened at its first use: as the
-    // console's account ([Database] ConsoleUser) when one is set.
+    // PostgreSQL: the console's own connection, opened for each typed statement
+    // and closed after it: as the console's account ([Database] ConsoleUser) when one is set.
     TADOConnection &consoleConnection();
+    void closeConsole();
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
     // A session made ahead: waits for its client; false when stopped first.
     // The connection is opened again when the database file was replaced
@@ -80,6 +89,15 @@ private:
     bool installGuard(TADOConnection &conn);
     void releaseBracket();   // the user code's bracket is no longer this session's
     void logOut();           // the user's session no longer counts
+    // The write lock, as the connection takes and leaves it (TADOConnection's hooks):
+    // the turn in the server's write queue, the hold's deadline, the user's rest.
+    void beforeWrite();
+    void writeTaken();
+    void writeReleased();
+    // A call of a method inside a bracket of its own, opened, committed when the
+    // call's answer holds a value at doneAt and rolled back otherwise, in one request.
+    QVariantMap gatheredCall(TServerContext &ctx, const TServerMethodDef &method, const QString &bracket, int doneAt,
+                             QVariantList &args);
 
     qintptr m_descriptor;   // -1 while a session made ahead waits for its client
     QMutex m_clientMutex;
@@ -87,6 +105,7 @@ private:
     TServerShared &m_shared;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<qint64> m_unauthenticatedSince{0};
     QString m_peer;   // the client's address
     // Valid while run() works.
     TADOConnection *m_conn = nullptr;
@@ -99,4 +118,13 @@ private:
     QString m_sessionId;
     bool m_authenticated = false;
     QString m_notice;   // said once with the next answer (a bracket rolled back by the server)
+    // The write lock: when this session asked for it and got it, whether its
+    // hold has outlasted a request (a bracket kept open), and the timer that
+    // rolls such a bracket back at the hold's deadline.
+    qint64 m_lockAsked = 0;
+    qint64 m_holdStart = 0;
+    bool m_holdSpanned = false;
+    bool m_loneOpen = false;   // a bracket is being opened by a request of its own
+    QTimer *m_holdTimer = nullptr;
+    qint64 m_chunkBytes = 0;   // the chunk of an open's rows being built
 };

@@ -1,14 +1,25 @@
 // Brackets against the other users' saves: 8 clients save goods records
 // through the application server, first alone, then while a ninth client holds
-// brackets open as fast as the rules let it: it opens one the moment it may and
-// either leaves it idle (rolled back after the idle limit) or keeps it busy with
-// requests until the server rolls it back at its limit. The figures are the time
-// per save of the 8 with the ninth against without it (goal: at most 1.25x, that
-// is at least 0.8 of the throughput). A busy holder keeps the lock for the
-// bracket's limit once per limit plus cool-down, so with the limit and the
-// cool-down equal it can take about half of the time.
-// The bracket limits are the defaults scaled down alike (idle 5 s, 60 s in all,
-// 60 s cool-down become 100 ms, 1.2 s and 1.2 s), so a run takes seconds.
+// brackets open as fast as the rules let it:
+//   idle    it opens one the moment it may and leaves it idle (rolled back at
+//           the idle limit, then its user cools down);
+//   busy    it keeps the bracket busy with requests until the server rolls it
+//           back at the hold's limit (WriteHoldSeconds);
+//   reopen  it keeps it busy, commits just before the hold's limit and opens
+//           the next at once, again and again (a commit is no roll back: no
+//           cool-down follows, only its user's rest as long as the hold).
+// The figures: the time per save of the 8 beside the ninth against alone, with
+// goals the rules allow and room for a shared machine's noise: the reopening
+// holder keeps the lock half of the time at most (somewhat more in a phase
+// that begins with its hold), so the others save at about half their speed
+// at worst (goal: at most 4x the time per save, a quarter of the speed);
+// beside the others they lose a hold's time once in a phase (goals: at most
+// 2x beside the idle holder, 2.5x beside the busy one); and the longest any
+// save waited beside the reopening
+// holder against the bound a save waits (one hold and its margin, scaled:
+// goal at most 1x).
+// The limits are the defaults scaled down to a tenth (10 s hold, 5 s idle, 60 s
+// cool-down become 1 s, 500 ms and 6 s), so a run takes seconds.
 //   bench_brackets [--seconds N] [--figures]
 
 #include "appserver.h"
@@ -35,6 +46,11 @@
 namespace {
 constexpr int kClients = 8;
 int g_seconds = 4;   // --seconds N: each phase
+constexpr int kHoldMs = 1000;
+constexpr int kIdleMs = 500;
+constexpr int kCooldownMs = 6000;
+// The bound of a save's wait: one hold and, scaled alike, the 5 s margin.
+constexpr int kWaitBoundMs = kHoldMs + kHoldMs / 2;
 
 std::unique_ptr<TSocketConnection> connectAs(quint16 port, const QString &user)
 {
@@ -61,21 +77,24 @@ struct TPhase {
     qint64 saves = 0;
     qint64 failed = 0;
     double msPerSave = 0;   // wall time of the phase over the saves of one client
+    qint64 longestMs = 0;   // the longest save
     qint64 brackets = 0;    // brackets the ninth client opened
 };
 
-enum class THolder { None, Idle, Busy };
+enum class THolder { None, Idle, Busy, Reopen };
 
 TPhase run(quint16 port, const QString &tag, THolder ninth)
 {
     std::atomic<bool> stop{false};
-    std::atomic<qint64> saves{0}, failed{0}, brackets{0};
+    std::atomic<qint64> saves{0}, failed{0}, brackets{0}, longest{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
             try {
                 auto c = connectAs(port, QStringLiteral("B%1").arg(i + 1, 2, 10, QLatin1Char('0')));
                 for (int n = 0; !stop; ++n) {
+                    QElapsedTimer took;
+                    took.start();
                     try {
                         if (saveGoods(*c, QStringLiteral("%1-%2-%3").arg(tag).arg(i).arg(n)))
                             ++saves;
@@ -83,6 +102,9 @@ TPhase run(quint16 port, const QString &tag, THolder ninth)
                             ++failed;
                     } catch (const TDbError &) {
                         ++failed;
+                    }
+                    qint64 was = longest.load();
+                    while (took.elapsed() > was && !longest.compare_exchange_weak(was, took.elapsed())) {
                     }
                 }
             } catch (const TDbError &) {
@@ -92,7 +114,8 @@ TPhase run(quint16 port, const QString &tag, THolder ninth)
     std::thread holder;
     if (ninth != THolder::None)
         holder = std::thread([&] {
-            auto c = connectAs(port, QStringLiteral("B09"));
+            // A user code of its own per phase: no cool-down of an earlier phase holds it back.
+            auto c = connectAs(port, QStringLiteral("B%1").arg(kClients + int(ninth), 2, 10, QLatin1Char('0')));
             while (!stop) {
                 QVariantList begin{1};
                 try {
@@ -102,16 +125,24 @@ TPhase run(quint16 port, const QString &tag, THolder ninth)
                     continue;
                 }
                 ++brackets;
-                // Busy (never idle) or silent, until the server rolls the bracket back.
+                // Busy (never idle) or silent, until the server rolls the bracket back;
+                // or busy and committed just before the hold's limit.
                 try {
+                    QElapsedTimer held;
+                    held.start();
                     while (!stop) {
-                        if (ninth == THolder::Busy) {
+                        if (ninth != THolder::Idle) {
                             QVariantList args{QVariant()};
                             c->Call(QStringLiteral("GetCKName"), args);
                         }
                         QThread::msleep(30);
+                        if (ninth == THolder::Reopen && held.elapsed() > kHoldMs - 150) {
+                            QVariantList commit{2};
+                            c->Call(QStringLiteral("AppBCR"), commit);
+                            break;
+                        }
                         if (ninth == THolder::Idle) {
-                            QThread::msleep(150);
+                            QThread::msleep(kIdleMs + 50);
                             QVariantList args{QVariant()};
                             c->Call(QStringLiteral("GetCKName"), args);   // hears the roll back
                         }
@@ -137,6 +168,7 @@ TPhase run(quint16 port, const QString &tag, THolder ninth)
     p.saves = saves;
     p.failed = failed;
     p.brackets = brackets;
+    p.longestMs = longest;
     p.msPerSave = p.saves > 0 ? double(t.elapsed()) * kClients / double(p.saves) : 0;
     return p;
 }
@@ -160,7 +192,7 @@ int main(int argc, char *argv[])
         TADOConnection conn(QStringLiteral("bench-local"), file);
         Schema::Create(conn);
         const QString hash = Password::Hash(QStringLiteral("bench"));
-        for (int i = 1; i <= kClients + 1; ++i) {
+        for (int i = 1; i <= kClients + 3; ++i) {
             const QString code = QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0'));
             conn.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES (:bm, :bm, :p, 'N')"),
                          {{QStringLiteral("bm"), code}, {QStringLiteral("p"), hash}});
@@ -172,9 +204,9 @@ int main(int argc, char *argv[])
         TAppServer server(file);
         TServerConfig config;
         config.supervisorCode = QStringLiteral("nobody");
-        config.bracketIdleMs = 100;
-        config.bracketMs = 1200;
-        config.bracketCooldownMs = 1200;
+        config.bracketIdleMs = kIdleMs;
+        config.writeHoldMs = kHoldMs;
+        config.bracketCooldownMs = kCooldownMs;
         server.SetConfig(config);
         if (!server.Listen(QHostAddress::LocalHost, 0)) {
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
@@ -183,21 +215,34 @@ int main(int argc, char *argv[])
         const TPhase alone = run(server.Port(), QStringLiteral("A"), THolder::None);
         const TPhase idle = run(server.Port(), QStringLiteral("I"), THolder::Idle);
         const TPhase busy = run(server.Port(), QStringLiteral("B"), THolder::Busy);
+        const TPhase reopen = run(server.Port(), QStringLiteral("R"), THolder::Reopen);
         out << "8 clients alone: " << alone.saves << " saves (" << alone.failed << " failed), "
-            << QString::number(alone.msPerSave, 'f', 2) << " ms a save" << Qt::endl;
-        for (const auto &[name, held] : {std::pair{"an idle", idle}, std::pair{"a busy", busy}}) {
-            out << "8 clients beside " << name << " bracket holder: " << held.saves << " saves (" << held.failed
-                << " failed), " << QString::number(held.msPerSave, 'f', 2) << " ms a save; it opened " << held.brackets
-                << " brackets; throughput "
+            << QString::number(alone.msPerSave, 'f', 2) << " ms a save, the longest " << alone.longestMs << " ms"
+            << Qt::endl;
+        struct TFigure {
+            const char *name;
+            const TPhase &held;
+            double goal;
+        };
+        for (const TFigure &f : {TFigure{"an idle", idle, 2.0}, TFigure{"a busy", busy, 2.5},
+                                 TFigure{"a reopening", reopen, 4.0}}) {
+            const TPhase &held = f.held;
+            out << "8 clients beside " << f.name << " bracket holder: " << held.saves << " saves (" << held.failed
+                << " failed), " << QString::number(held.msPerSave, 'f', 2) << " ms a save, the longest "
+                << held.longestMs << " ms; it opened " << held.brackets << " brackets; throughput "
                 << QString::number(held.msPerSave > 0 ? alone.msPerSave / held.msPerSave : 0, 'f', 2)
-                << "x (goal: at least 0.8x)" << Qt::endl;
+                << "x (goal: at least " << QString::number(1 / f.goal, 'f', 2) << "x)" << Qt::endl;
             if (figures)
-                out << "FIGURE|8 clients' save beside " << name << " bracket holder (ms)|"
-                    << QString::number(alone.msPerSave, 'f', 2) << '|' << QString::number(held.msPerSave, 'f', 2)
-                    << "|1.25" << Qt::endl;
+                out << "FIGURE|8 clients' save beside " << f.name << " bracket holder (ms)|"
+                    << QString::number(alone.msPerSave, 'f', 2) << '|' << QString::number(held.msPerSave, 'f', 2) << '|'
+                    << f.goal << Qt::endl;
         }
-        const TPhase &held = idle.failed > busy.failed ? idle : busy;
-        if (held.failed > 0)
+        out << "the longest save beside the reopening holder: " << reopen.longestMs << " ms (bound: " << kWaitBoundMs
+            << " ms)" << Qt::endl;
+        if (figures)
+            out << "FIGURE|longest save beside a reopening bracket holder (ms)|" << kWaitBoundMs << '|'
+                << reopen.longestMs << "|1" << Qt::endl;
+        if (idle.failed + busy.failed + reopen.failed > 0)
             return 2;   // a save failed because of another's bracket
     } catch (const TDbError &e) {
         out << "失败：" << e.Message() << Qt::endl;

@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
             int localRows = 0, remoteRows = 0;
             QVector<double> localTimes, remoteTimes;
             // Small answers are quick and vary more: more rounds for their median.
-            const int rounds = rows <= 2000 ? 4 * g_rounds : g_rounds;
+            const int rounds = rows <= 2000 ? 4 * g_rounds : 2 * g_rounds - 1;
             for (int round = 0; round < rounds; ++round) {
                 localTimes << medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows, 1);
                 remoteTimes << medianMs(
@@ -205,10 +205,15 @@ int main(int argc, char *argv[])
                     },
                     &remoteRows, 1);
             }
+            // Each round's pair gives a ratio, so a spell of load on a shared machine
+            // weighs on both sides of it; the figure is the median ratio.
+            QVector<double> ratios;
+            for (qsizetype i = 0; i < localTimes.size(); ++i)
+                ratios << remoteTimes[i] / localTimes[i];
+            std::sort(ratios.begin(), ratios.end());
             std::sort(localTimes.begin(), localTimes.end());
-            std::sort(remoteTimes.begin(), remoteTimes.end());
             const double local = localTimes[localTimes.size() / 2];
-            const double remote = remoteTimes[remoteTimes.size() / 2];
+            const double remote = local * ratios[ratios.size() / 2];
             out << "open " << rows << " rows: direct " << QString::number(local, 'f', 1) << " ms, named statement "
                 << QString::number(remote, 'f', 1) << " ms (" << remoteRows << " rows), ratio "
                 << QString::number(remote / local, 'f', 2) << " (goal <= 1.50)" << Qt::endl;

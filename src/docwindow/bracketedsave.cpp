@@ -1,16 +1,24 @@
 // The save's bracket of the server-path windows: a kind whose save spans more
 // than one server call (or must draw its number inside the very transaction
 // that writes the document) opens a bracket on the server, saves inside it
-// and commits it; anything short of a done save rolls it back. The correction
-// "效正" releases a bracket a broken save left open.
+// and commits it; anything short of a done save rolls it back. The remote
+// layer gathers the three into one request (TSocketConnection::GatherBracket),
+// so the server holds the write lock only while it works on the save. The
+// correction "效正" releases a bracket a broken save left open.
 
 #include "docwindow/serverdocwindow.h"
 
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
+#include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Where the bracketed save methods answer the number worked on (ServerCall reads it there).
+constexpr int kSaveAnswerAt = 6;
+} // namespace
 
 QVariant TServerDocWindow::CallBracket(TBracketOp op)
 {
@@ -25,6 +33,17 @@ TSaveResult TServerDocWindow::SaveInBracket(const std::function<TSaveResult()> &
 {
     if (m_rules.saveBracket.isEmpty())
         return save();
+    TSocketConnection *socket = fm_data ? fm_data->Socket : nullptr;
+    if (socket)
+        socket->GatherBracket(kSaveAnswerAt);
+    struct TGathering {
+        TSocketConnection *s;
+        ~TGathering()
+        {
+            if (s)
+                s->EndGather();
+        }
+    } gathering{socket};
     TSaveResult r;
     try {
         CallBracket(TBracketOp::Open);

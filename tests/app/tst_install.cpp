@@ -321,10 +321,11 @@ void TestInstall::templateHoldsEverySettingAtItsDefault()
     QCOMPARE(fromTemplate.maxDepth, defaults.maxDepth);
     QCOMPARE(fromTemplate.maxBacklogBytes, defaults.maxBacklogBytes);
     QCOMPARE(fromTemplate.memoryBudgetBytes, defaults.memoryBudgetBytes);
+    QCOMPARE(fromTemplate.maxClientMemoryBytes, defaults.maxClientMemoryBytes);
     QCOMPARE(fromTemplate.reservedPercent, defaults.reservedPercent);
     QCOMPARE(fromTemplate.maxSessionsPerUser, defaults.maxSessionsPerUser);
     QCOMPARE(fromTemplate.bracketIdleSeconds, defaults.bracketIdleSeconds);
-    QCOMPARE(fromTemplate.bracketSeconds, defaults.bracketSeconds);
+    QCOMPARE(fromTemplate.writeHoldSeconds, defaults.writeHoldSeconds);
     QCOMPARE(fromTemplate.bracketCooldownSeconds, defaults.bracketCooldownSeconds);
     QCOMPARE(fromTemplate.loginDelayMs, defaults.loginDelayMs);
     QCOMPARE(fromTemplate.loginDelayMaxMs, defaults.loginDelayMaxMs);

@@ -19,6 +19,7 @@
 #include "servercontext.h"
 
 #include <QAbstractItemModelTester>
+#include <QProcess>
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -92,6 +93,10 @@ private slots:
 
     void noUserStallsOrExhaustsTheServer_data();
     void noUserStallsOrExhaustsTheServer();
+    void noUserStallsLocksOutOrExhaustsAServerProcess_data();
+    void noUserStallsLocksOutOrExhaustsAServerProcess();
+    void savesWaitInTurn();
+    void gatheredBracketEndsInItsRequest();
     void settingsOutOfRangeAreClamped();
 
     void setPriceMoneyNumber_data();
@@ -745,6 +750,8 @@ void TestAppServer::hostileRequests_data()
     QTest::newRow("console: users table") << "T01" << "execute" << typed("UPDATE wwl_user SET pass = 'x'") << consoleWrite;
     QTest::newRow("console: rights table") << "T01" << "execute" << typed("DELETE FROM wwl_user1") << consoleWrite;
     QTest::newRow("console: file function") << "T01" << "open" << typed("SELECT load_extension('x')") << denied;
+    QTest::newRow("console: a transaction of its own") << "T01" << "execute" << typed("BEGIN IMMEDIATE") << denied;
+    QTest::newRow("console: a savepoint of its own") << "T01" << "execute" << typed("SAVEPOINT mine") << denied;
 }
 
 // On PostgreSQL a typed statement can reach its session's settings through a
@@ -987,7 +994,7 @@ void TestAppServer::statementTimeLimit()
 void TestAppServer::bracketHeldTooLongIsRolledBack()
 {
     TServerConfig config = m_server->Config();
-    config.bracketMs = 300;
+    config.writeHoldMs = 300;
     restart(config);
     auto c = connect();
     call(*c, QStringLiteral("AppBCR"), 1);
@@ -1272,6 +1279,130 @@ QVariantMap rawAnswer(QTcpSocket &s, int ms = 10000)
     Protocol::TakeFrame(buffer, &reply);
     return reply;
 }
+
+// The application server as a process of its own (zuvo_serverprocess, beside
+// the tests), with an ini file of the given lines and the tests' times in ms;
+// its memory as /proc shows it. It ends when this object goes.
+class TServerProcess {
+public:
+    TServerProcess(const QString &database, const QString &dir, const QStringList &ini, const QStringList &ms)
+    {
+        const QString settings = dir + QStringLiteral("/ServerConfig-process.ini");
+        QFile f(settings);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        f.write(ini.join(QLatin1Char('\n')).toUtf8() + '\n');
+        f.close();
+        QStringList args{QStringLiteral("--database"), database, QStringLiteral("--settings"), settings};
+        for (const QString &m : ms)
+            args << QStringLiteral("--ms") << m;
+        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_serverprocess"), args);
+        if (!m_p.waitForStarted(10000))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000 && m_p.state() == QProcess::Running) {
+            if (m_p.canReadLine()) {
+                const QByteArray line = m_p.readLine().trimmed();
+                if (line.startsWith("PORT "))
+                    m_port = quint16(line.mid(5).toUInt());
+                break;
+            }
+            m_p.waitForReadyRead(200);
+        }
+    }
+    ~TServerProcess()
+    {
+        m_p.closeWriteChannel();
+        if (!m_p.waitForFinished(15000)) {
+            m_p.kill();
+            m_p.waitForFinished(5000);
+        }
+    }
+    quint16 Port() const { return m_port; }
+    bool Running() const { return m_p.state() == QProcess::Running; }
+    // A line of /proc/<pid>/status in bytes ("VmHWM": the peak resident memory).
+    qint64 Status(const char *key) const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_p.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+
+private:
+    QProcess m_p;
+    quint16 m_port = 0;
+};
+
+std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, const QString &password,
+                                            QString *refusal = nullptr)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetPort(port);
+    try {
+        c->Open();
+        c->Hello(user, password);
+    } catch (const TDbError &e) {
+        if (refusal)
+            *refusal = e.Message();
+    }
+    return c;
+}
+
+// One goods record through the goods provider's change set; false when it was not saved.
+bool saveGoods(TSocketConnection &c, const QString &code, QString *why = nullptr)
+{
+    TChangeSet cs;
+    TChange ch;
+    ch.kind = TChange::Insert;
+    ch.values = {{QStringLiteral("bm"), code}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}};
+    cs.changes << ch;
+    try {
+        const TApplyResult r = c.ApplyProvider(QStringLiteral("DPWLEngGL"), cs, 0);
+        if (why && r.errorCount > 0)
+            *why = r.messages.join(QLatin1Char(' '));
+        return r.errorCount == 0;
+    } catch (const TDbError &e) {
+        if (why)
+            *why = e.Message();
+        return false;
+    }
+}
+
+// A typed statement of the console; its refusal or error, or an empty text.
+QString typedAnswer(TSocketConnection &c, const QString &sql, bool open)
+{
+    try {
+        const QVariantMap p{{QStringLiteral("sql"), sql}};
+        if (open)
+            c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+        else
+            c.ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+    } catch (const TDbError &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// The README's commands that keep the lock and signal functions from every
+// account but the application's (the SQL between "DO $$" and "END $$;").
+QString readmeLockGrants()
+{
+    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("DO $$"));
+    const qsizetype to = text.indexOf(QStringLiteral("END $$;"), from);
+    if (from < 0 || to < 0)
+        return {};
+    return text.mid(from, to + 7 - from);
+}
 } // namespace
 
 void TestAppServer::noUserStallsOrExhaustsTheServer_data()
@@ -1302,7 +1433,7 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
     QFETCH(QString, answer);
     TServerConfig config = m_server->Config();
     config.bracketIdleMs = 400;
-    config.bracketMs = 1200;
+    config.writeHoldMs = 1200;
     config.bracketCooldownMs = 60000;
     config.statementMs = 3000;
     config.maxElements = 10000;
@@ -1488,18 +1619,459 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
     QVERIFY2(grown < config.memoryBudgetBytes + 64 * 1024 * 1024, qPrintable(QString::number(grown)));
 }
 
+// The same against a server started as a process of its own, on both
+// databases, with its limits scaled down by its settings (the bounds
+// themselves are measured in bench/): each attack runs beside users who save
+// goods, and every one of their saves is done within the write lock's bound
+// (WriteHoldSeconds, here 0.8 s, and a margin); new logins are not refused
+// because of others' sockets; the server's peak resident memory stays within
+// its budget and a quarter.
+void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<QString>("answer");   // a text the attacker hears (empty: nothing to check)
+    QTest::newRow("commit-and-reopen bracket loop beside three savers") << "reopenLoop" << QString();
+    QTest::newRow("sockets logged out, refused or never logged in fill the places") << "placesWithoutUser" << QString();
+    QTest::newRow("ten users with full sessions") << "placesFull" << QStringLiteral("应用服务器的连接已满");
+    QTest::newRow("clients that do not read and large requests at once") << "memory" << QString();
+    QTest::newRow("console: statements after a ;") << "consoleChain" << QStringLiteral("控制台每次只能执行一条语句。");
+    QTest::newRow("console: lock and signal functions, a change past the hold") << "consoleLocks" << QString();
+    QTest::newRow("guesses from many loopback addresses") << "guesses" << QStringLiteral("用户名或密码不正确");
+}
+
+void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
+{
+    QFETCH(QString, attack);
+    QFETCH(QString, answer);
+    constexpr int kHoldMs = 800;
+    constexpr qint64 kBudgetMB = 128;
+    // The bound on a save's wait, scaled: one hold of the lock, and a margin for this machine.
+    constexpr qint64 kSaveBoundMs = kHoldMs + 2000;
+    m_server.reset();
+    // T01 (the supervisor here) attacks unless the attack needs few rights; T02,
+    // T05 and T06 save goods; T10 to T20 may only look at them.
+    m_db->Execute(QStringLiteral("UPDATE wwl_user1 SET ADP = 'Y', EDP = 'Y' WHERE bm = 'T02'"));
+    QStringList users;
+    for (int i : {4, 5, 6})
+        users << QStringLiteral("T0%1").arg(i);
+    for (int i = 10; i <= 20; ++i)
+        users << QStringLiteral("T%1").arg(i);
+    for (const QString &u : users) {
+        m_db->Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES (:bm, :bm, :h, 'N')"),
+                      {{QStringLiteral("bm"), u}, {QStringLiteral("h"), m_hash}});
+        const QString add = u == QLatin1String("T05") || u == QLatin1String("T06") ? QStringLiteral("Y") : QStringLiteral("N");
+        m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
+                                     "VALUES (:bm, '2000', 'Y', :a, :a, 'N','N','N','N','N','N','N')"),
+                      {{QStringLiteral("bm"), u}, {QStringLiteral("a"), add}});
+    }
+    const QStringList ini{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=T01"), QStringLiteral("[AppServer]"),
+                          QStringLiteral("MaxConnections=20"), QStringLiteral("LoggedInReservePercent=10"),
+                          QStringLiteral("MaxSessionsPerUser=2"), QStringLiteral("MemoryBudgetMB=%1").arg(kBudgetMB),
+                          QStringLiteral("LoginDelayMs=50"), QStringLiteral("LoginDelayMaxMs=400"),
+                          QStringLiteral("LockoutFailures=3")};
+    const QStringList ms{QStringLiteral("writeHold=%1").arg(kHoldMs), QStringLiteral("bracketIdle=400"),
+                         QStringLiteral("bracketCooldown=2000"), QStringLiteral("loginWithin=1500"),
+                         QStringLiteral("statement=10000")};
+    auto server = std::make_unique<TServerProcess>(m_file, m_dir->path(), ini, ms);
+    QVERIFY2(server->Port() != 0, "the server process did not start");
+    quint16 port = server->Port();
+    QString heard;
+    auto other = clientOf(port, QStringLiteral("T02"), QStringLiteral("plain"));
+    QVERIFY(other->LoggedIn());
+    const QString before = dump();   // after the login, which upgrades a plain-text password
+    // A save of the other user: done, and within the bound.
+    int saves = 0;
+    auto save = [&](TSocketConnection &c) {
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        const bool done = saveGoods(c, QStringLiteral("SQ9-%1").arg(++saves), &why);
+        QVERIFY2(done, qPrintable(why));
+        QVERIFY2(t.elapsed() <= kSaveBoundMs, qPrintable(QString::number(t.elapsed())));
+    };
+
+    if (attack == "reopenLoop") {
+        // Within the rules: the holder keeps its bracket busy and commits it just
+        // before the hold's limit, then opens the next at once, again and again.
+        auto holder = clientOf(port, kUser, kPassword);
+        QVERIFY(holder->LoggedIn());
+        std::atomic<bool> stop{false};
+        std::atomic<int> held{0}, failed{0}, slow{0}, done{0};
+        std::thread loop([&] {
+            while (!stop) {
+                try {
+                    QVariantList open{1};
+                    holder->Call(QStringLiteral("AppBCR"), open);
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < kHoldMs - 250) {
+                        QVariantList args{QVariant()};
+                        holder->Call(QStringLiteral("GetCKName"), args);
+                        QThread::msleep(20);
+                    }
+                    QVariantList commit{2};
+                    holder->Call(QStringLiteral("AppBCR"), commit);
+                    ++held;
+                } catch (const TDbError &) {
+                    QThread::msleep(10);
+                }
+            }
+        });
+        std::vector<std::thread> savers;
+        for (const QString &u : {QStringLiteral("T02"), QStringLiteral("T05"), QStringLiteral("T06")})
+            savers.emplace_back([&, u] {
+                auto c = clientOf(port, u, u == QLatin1String("T02") ? QStringLiteral("plain") : kPassword);
+                for (int n = 0; n < 6; ++n) {
+                    QElapsedTimer t;
+                    t.start();
+                    if (!saveGoods(*c, QStringLiteral("SQL-%1-%2").arg(u).arg(n)))
+                        ++failed;
+                    else if (t.elapsed() > kSaveBoundMs)
+                        ++slow;
+                    else
+                        ++done;
+                    QThread::msleep(150);
+                }
+            });
+        for (std::thread &t : savers)
+            t.join();
+        stop = true;
+        loop.join();
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(slow.load(), 0);
+        QCOMPARE(done.load(), 18);
+        QVERIFY2(held >= 2, "the holder's brackets were not opened again and again");
+    } else if (attack == "placesWithoutUser") {
+        // 18 sockets that never log in (the share open to them), three that
+        // logged in and then sent a hello the server refuses (they have no user
+        // again), two refused for too many sessions of their user code.
+        std::vector<std::unique_ptr<QTcpSocket>> raws;
+        for (int i = 0; i < 18; ++i) {
+            raws.push_back(std::make_unique<QTcpSocket>());
+            raws.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(raws.back()->waitForConnected(5000));
+        }
+        std::vector<std::unique_ptr<TSocketConnection>> refused;
+        for (const QString &u : {QStringLiteral("T10"), QStringLiteral("T11"), QStringLiteral("T12")}) {
+            auto c = clientOf(port, u, kPassword);
+            QVERIFY(c->LoggedIn());
+            try {
+                c->Request(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version - 1},
+                                                 {QStringLiteral("user"), u}, {QStringLiteral("password"), kPassword}});
+            } catch (const TDbError &) {
+            }
+            refused.push_back(std::move(c));
+        }
+        std::vector<std::unique_ptr<TSocketConnection>> own;
+        for (int i = 0; i < 4; ++i)
+            own.push_back(clientOf(port, QStringLiteral("T13"), kPassword, &heard));
+        QVERIFY2(heard.contains(QStringLiteral("连接过多")), qPrintable(heard));
+        // The supervisor and a user new to the server still log in.
+        auto supervisor = clientOf(port, kUser, kPassword, &heard);
+        QVERIFY2(supervisor->LoggedIn(), qPrintable(heard));
+        auto newcomer = clientOf(port, QStringLiteral("T14"), kPassword, &heard);
+        QVERIFY2(newcomer->LoggedIn(), qPrintable(heard));
+        heard.clear();
+        // Every socket without a user is ended by its login deadline.
+        for (auto &r : raws)
+            QVERIFY(r->state() == QAbstractSocket::UnconnectedState || r->waitForDisconnected(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(refused.cbegin(), refused.cend(),
+                                             [](const auto &c) {
+                                                 c->Probe();
+                                                 return !c->Connected();
+                                             }),
+                                 10000);
+        QVERIFY(supervisor->OpenProvider(QStringLiteral("DPWLEngGL"), QStringLiteral("All")).rows.size() >= 1);
+    } else if (attack == "placesFull") {
+        // The other user and nine more, each with both its sessions: every place.
+        std::vector<std::unique_ptr<TSocketConnection>> full;
+        full.push_back(clientOf(port, QStringLiteral("T02"), QStringLiteral("plain")));
+        for (int i = 10; i <= 18; ++i)
+            for (int k = 0; k < 2; ++k)
+                full.push_back(clientOf(port, QStringLiteral("T%1").arg(i), kPassword));
+        for (const auto &c : full)
+            QVERIFY(c->LoggedIn());
+        // The eleventh user hears why, and so does the supervisor.
+        auto eleventh = clientOf(port, QStringLiteral("T19"), kPassword, &heard);
+        QVERIFY(!eleventh->LoggedIn());
+        QString supervisorHeard;
+        QVERIFY(!clientOf(port, kUser, kPassword, &supervisorHeard)->LoggedIn());
+        QCOMPARE(supervisorHeard, heard);
+        // One goes, and the eleventh logs in.
+        full.back()->Close();
+        QTRY_VERIFY_WITH_TIMEOUT(clientOf(port, QStringLiteral("T19"), kPassword)->LoggedIn(), 30000);
+    } else if (attack == "memory") {
+        // A goods list a few megabytes long.
+        m_db->Execute(TestDb::Postgres()
+                          ? QStringLiteral("INSERT INTO wwl_main (bm, mcxh, bz) SELECT 'HPM' || i, '货品名称货品名称' || i, "
+                                           "repeat('备注', 40) FROM generate_series(1, 60000) AS i")
+                          : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                                           "INSERT INTO wwl_main (bm, mcxh, bz) SELECT 'HPM' || i, '货品名称货品名称' || i, "
+                                           "replace(hex(zeroblob(40)), '00', '备注') FROM n"));
+        // Eight clients of four clerks open it again and again and never read.
+        std::vector<std::unique_ptr<QTcpSocket>> raws;
+        for (int i = 10; i <= 13; ++i)
+            for (int k = 0; k < 2; ++k) {
+                raws.push_back(rawClient(port, QStringLiteral("T%1").arg(i), kPassword));
+                raws.back()->setReadBufferSize(1);
+                for (int n = 0; n < 3; ++n)
+                    raws.back()->write(Protocol::Encode({{QStringLiteral("id"), 10 + n},
+                                                         {QStringLiteral("op"), Protocol::Op::Open},
+                                                         {QStringLiteral("provider"), QStringLiteral("DPWLEngGL")},
+                                                         {QStringLiteral("statement"), QStringLiteral("All")}}));
+                raws.back()->flush();
+            }
+        // Eight more of four other clerks send large requests at once: a text of
+        // 7 MB, and a list of many small values (a parse dearer than its bytes).
+        QByteArray text = "{\"args\":[\"" + QByteArray(7 * 1024 * 1024, 'x') + "\"],\"id\":7,\"method\":\"GetCKName\",\"op\":\"call\"}";
+        QByteArray values = "{\"args\":[[0";
+        for (int i = 0; i < 500000; ++i)
+            values += ",1";
+        values += "]],\"id\":7,\"method\":\"GetCKName\",\"op\":\"call\"}";
+        for (int i = 14; i <= 17; ++i)
+            for (int k = 0; k < 2; ++k) {
+                raws.push_back(rawClient(port, QStringLiteral("T%1").arg(i), kPassword));
+                raws.back()->write(rawFrame(k == 0 ? text : values));
+            }
+        for (const auto &r : raws)
+            r->flush();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            for (const auto &r : raws)
+                r->waitForBytesWritten(10);
+            save(*other);
+            QThread::msleep(100);
+        }
+    } else if (attack == "consoleChain") {
+        auto console = clientOf(port, kUser, kPassword);
+        for (const QString &sql : {QStringLiteral("select 1; commit; update wwl_user set pass = 'x' where bm = 'T02'"),
+                                   QStringLiteral("SELECT 1 -- ;\n; DELETE FROM wwl_user1"),
+                                   QStringLiteral("SELECT '; '; /* ; */ UPDATE wwl_user SET Flat = 'Y'")}) {
+            heard = typedAnswer(*console, sql, true);
+            QCOMPARE(heard, answer);
+        }
+        // On SQLite a typed change runs, one statement at a time as well.
+        if (!TestDb::Postgres())
+            QCOMPARE(typedAnswer(*console, QStringLiteral("UPDATE wwl_main SET bz = 'a'; DELETE FROM wwl_user1"), false), answer);
+        // One statement with a ";" inside its texts and comments is one.
+        QCOMPARE(typedAnswer(*console, QStringLiteral("SELECT ';' AS a /* ; */ -- ;\n;"), true), QString());
+        if (TestDb::Postgres())
+            QCOMPARE(typedAnswer(*console, QStringLiteral("SELECT $x$ ; $x$, E'\\' ; ' AS b"), true), QString());
+    } else if (attack == "consoleLocks") {
+        if (TestDb::Postgres()) {
+            // On the application's account: refused before they run, also when a text is run as a statement.
+            auto console = clientOf(port, kUser, kPassword);
+            for (const QString &sql :
+                 {QStringLiteral("SELECT pg_advisory_lock(7719240)"),
+                  QStringLiteral("SELECT query_to_xml('select p'||'g_advisory_lock(7719240)', true, false, '')"),
+                  QStringLiteral("SELECT query_to_xml('select p'||'g_terminate_backend(pid) from p'||'g_stat_activity', true, false, '')"),
+                  QStringLiteral("SELECT ts_stat('select p'||'g_cancel_backend(pid) from p'||'g_stat_activity')")})
+                QCOMPARE(typedAnswer(*console, sql, true), QStringLiteral("not authorized"));
+            save(*other);
+            // With the console's account and the README's grants: the database refuses them.
+            const QString grants = readmeLockGrants();
+            QVERIFY2(grants.contains(QStringLiteral("REVOKE")), "the README has no grants of the lock functions");
+            m_db->Execute(grants);
+            const QString role = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
+            CreateConsoleRole(*m_db, role, QStringLiteral("console-pw"));
+            server.reset();
+            server = std::make_unique<TServerProcess>(
+                m_file, m_dir->path(),
+                ini + QStringList{QStringLiteral("[Database]"), QStringLiteral("ConsoleUser=") + role,
+                                  QStringLiteral("ConsolePassword=console-pw")},
+                ms);
+            QVERIFY(server->Port() != 0);
+            port = server->Port();
+            other = clientOf(port, QStringLiteral("T02"), QStringLiteral("plain"));
+            console = clientOf(port, kUser, kPassword);
+            for (const QString &sql :
+                 {QStringLiteral("SELECT query_to_xml('select p'||'g_advisory_lock(7719240)', true, false, '')"),
+                  QStringLiteral("SELECT query_to_xml('select p'||'g_advisory_xact_lock(7719240), p'||'g_sleep(5)', true, false, '')"),
+                  QStringLiteral("SELECT query_to_xml('select p'||'g_terminate_backend(pid) from p'||'g_stat_activity', true, false, '')")}) {
+                heard = typedAnswer(*console, sql, true);
+                QVERIFY2(heard.contains(QStringLiteral("permission denied"), Qt::CaseInsensitive), qPrintable(heard));
+            }
+            save(*other);
+            m_server.reset();
+            server.reset();
+            other.reset();
+            console.reset();
+            DropConsoleRole(*m_db, role);
+            return;
+        }
+        // SQLite: a typed change that runs past the hold's limit is rolled back
+        // there, and the others' saves wait no longer.
+        auto console = clientOf(port, kUser, kPassword);
+        std::thread slowChange([&] {
+            heard = typedAnswer(*console,
+                                QStringLiteral("UPDATE wwl_main SET bz = 'x' WHERE (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                               "SELECT i + 1 FROM n WHERE i < 100000000) SELECT count(*) FROM n) > 0"),
+                                false);
+        });
+        QThread::msleep(100);
+        save(*other);
+        slowChange.join();
+        QCOMPARE(heard, QStringLiteral("事务保持时间过长，已由应用服务器回滚"));
+        QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bz = 'x'")), 0);
+    } else if (attack == "guesses") {
+        // Six addresses guess T04's password at once: one at a time they are
+        // answered, each failure late (50, 100, 200, 400, 400, 400 ms) and so
+        // the next answer too, and none of them locks the code out elsewhere.
+        std::vector<std::unique_ptr<QTcpSocket>> raws;
+        QElapsedTimer t;
+        t.start();
+        for (int a = 2; a <= 7; ++a) {
+            raws.push_back(std::make_unique<QTcpSocket>());
+            raws.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(a)), 0);
+            raws.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(raws.back()->waitForConnected(5000));
+            raws.back()->write(Protocol::Encode({{QStringLiteral("id"), 1},
+                                                 {QStringLiteral("op"), Protocol::Op::Hello},
+                                                 {QStringLiteral("version"), Protocol::Version},
+                                                 {QStringLiteral("user"), QStringLiteral("T04")},
+                                                 {QStringLiteral("password"), QStringLiteral("guess%1").arg(a)}}));
+            raws.back()->flush();
+        }
+        for (const auto &r : raws) {
+            heard = rawAnswer(*r).value(QStringLiteral("error")).toString();
+            QCOMPARE(heard, answer);
+        }
+        QVERIFY2(t.elapsed() >= 1500, qPrintable(QString::number(t.elapsed())));
+        auto own = clientOf(port, QStringLiteral("T04"), kPassword, &heard);
+        QVERIFY2(own->LoggedIn(), qPrintable(heard));
+        heard = answer;
+    }
+
+    if (!answer.isEmpty())
+        QVERIFY2(heard.contains(answer), qPrintable(heard));
+    QVERIFY(server->Running());
+    // The other user is served, within the bound.
+    save(*other);
+    if (attack != "reopenLoop" && attack != "memory") {
+        // Nothing of the attacker's stands (the users and rights tables, the schema).
+        QCOMPARE(dump().section(QStringLiteral("\nwwl_main:"), 0, 0), before.section(QStringLiteral("\nwwl_main:"), 0, 0));
+    }
+    const qint64 peak = server->Status("VmHWM:");
+    QVERIFY2(peak > 0 && peak <= kBudgetMB * 1024 * 1024 * 5 / 4, qPrintable(QString::number(peak / 1024 / 1024)));
+}
+
+// Writers take the write lock in the order they asked for it, and one user
+// code has one place in the line: the second save of a user code waits
+// behind one of another user that came after it.
+void TestAppServer::savesWaitInTurn()
+{
+    m_db->Execute(QStringLiteral("UPDATE wwl_user1 SET ADP = 'Y', EDP = 'Y' WHERE bm = 'T02'"));
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('T05', '孙七', :h, 'N')"),
+                  {{QStringLiteral("h"), m_hash}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP) VALUES ('T05', '2000', 'Y', 'Y', 'Y')"));
+    auto holder = connect();
+    call(*holder, QStringLiteral("AppBCR"), 1);   // holds the write lock
+    addRequisition(*holder, QStringLiteral("SQ0"));
+    QMutex mutex;
+    QStringList done;
+    std::vector<std::thread> savers;
+    const std::pair<QString, QString> order[] = {{QStringLiteral("T02"), QStringLiteral("plain")},
+                                                 {QStringLiteral("T02"), QStringLiteral("plain")},
+                                                 {QStringLiteral("T05"), kPassword}};
+    std::vector<std::unique_ptr<TSocketConnection>> clients;
+    for (const auto &[user, password] : order)
+        clients.push_back(clientOf(m_server->Port(), user, password));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        savers.emplace_back([&, i] {
+            const QString code = QStringLiteral("SQ%1").arg(i + 1);
+            if (saveGoods(*clients[i], code)) {
+                QMutexLocker lock(&mutex);
+                done << code;
+            }
+        });
+        QThread::msleep(200);   // each asks after the one before
+    }
+    call(*holder, QStringLiteral("AppBCR"), 2);
+    for (std::thread &t : savers)
+        t.join();
+    QCOMPARE(done, (QStringList{QStringLiteral("SQ1"), QStringLiteral("SQ3"), QStringLiteral("SQ2")}));
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 4);
+}
+
+// A save's bracket gathered by the client: opened, saved and committed (or
+// rolled back) in one request, so the write lock is free as soon as the
+// answer is there; the client's 2 or 3 after it is answered from what the server did.
+void TestAppServer::gatheredBracketEndsInItsRequest()
+{
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
+                                 "VALUES ('T01', '9000', 'Y','Y','Y','Y','Y','Y','Y','Y','Y','Y')"));
+    auto c = connect();
+    auto order = [&](const QString &no, int action, const QString &prodNo) {
+        QVariantList args{QStringLiteral("9000"), action, no, QVariantMap(),
+                          QVariantMap{{QStringLiteral("ShChDHao"), prodNo}, {QStringLiteral("A_ShL"), QStringLiteral("1000")}},
+                          QVariantMap{{QStringLiteral("CH"), QStringLiteral("CH-1")}}, QString(), QString(), false};
+        c->Call(QStringLiteral("MRPDanJu"), args);
+        return args;
+    };
+    auto lockIsFree = [&] {
+        // Another connection takes the write lock at once.
+        QElapsedTimer t;
+        t.start();
+        m_db->BeginTrans();
+        m_db->RollbackTrans();
+        return t.elapsed() < 2000;
+    };
+
+    // Done: committed by the server before it answered.
+    c->GatherBracket(6);
+    call(*c, QStringLiteral("AppBCRMRP"), 1);
+    const QVariantList saved = order(QString(), 1, QStringLiteral("P-1"));
+    const QString no = saved.value(6).toString();
+    QVERIFY2(!no.isEmpty(), qPrintable(saved.value(7).toString()));
+    QVERIFY(lockIsFree());
+    QCOMPARE(count(QStringLiteral("M_ShChZhiZao_top")), 1);
+    call(*c, QStringLiteral("AppBCRMRP"), 2);
+
+    // Refused (an edit of no document): rolled back by the server; the 3 says there was a bracket.
+    call(*c, QStringLiteral("AppBCRMRP"), 1);
+    const QVariantList refused = order(QStringLiteral("MM-none"), 2, QStringLiteral("P-2"));
+    QVERIFY(refused.value(6).toString().isEmpty());
+    QVERIFY(lockIsFree());
+    try {
+        call(*c, QStringLiteral("AppBCRMRP"), 2);
+        QFAIL("a bracket the server rolled back reported as committed");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("没有可提交的事务"));
+    }
+    call(*c, QStringLiteral("AppBCRMRP"), 1);
+    order(QStringLiteral("MM-none"), 2, QStringLiteral("P-2"));
+    QVariantList rollback{3, QVariant()};
+    c->Call(QStringLiteral("AppBCRMRP"), rollback);
+    QCOMPARE(rollback.value(1).toBool(), true);
+
+    // A second write inside the gathered bracket would stand outside it: refused.
+    call(*c, QStringLiteral("AppBCRMRP"), 1);
+    order(QString(), 1, QStringLiteral("P-3"));
+    QVERIFY_THROWS_EXCEPTION(TDbError, order(QString(), 1, QStringLiteral("P-4")));
+    call(*c, QStringLiteral("AppBCRMRP"), 2);
+    c->EndGather();
+    QCOMPARE(count(QStringLiteral("M_ShChZhiZao_top")), 2);
+    // Without the gathering the same calls keep the bracket open between requests.
+    call(*c, QStringLiteral("AppBCRMRP"), 1);
+    order(QString(), 1, QStringLiteral("P-5"));
+    QCOMPARE(count(QStringLiteral("M_ShChZhiZao_top")), 2);
+    call(*c, QStringLiteral("AppBCRMRP"), 2);
+    QCOMPARE(count(QStringLiteral("M_ShChZhiZao_top")), 3);
+}
+
 // Values of ServerConfig.ini outside their range are taken as the nearest allowed one, and said in the log.
 void TestAppServer::settingsOutOfRangeAreClamped()
 {
     const QString ini = m_dir->filePath(QStringLiteral("ServerConfig.ini"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[AppServer]\nIdleSessionMinutes=99999999999\nBracketSeconds=4000000\nLoginWithinSeconds=-5\n"
+    f.write("[AppServer]\nIdleSessionMinutes=99999999999\nWriteHoldSeconds=4000000\nLoginWithinSeconds=-5\n"
             "StatementSeconds=1e40\nMaxFrameAfterLogin=0\nMemoryBudgetMB=12\nBracketIdleSeconds=7\n");
     f.close();
     const TServerConfig c = TServerConfig::FromIni(ini);
     QCOMPARE(c.idleSessionMinutes, 24 * 60);
-    QCOMPARE(c.bracketSeconds, 3600);
+    QCOMPARE(c.writeHoldSeconds, 600);
     QCOMPARE(c.loginWithinSeconds, 1);
     QCOMPARE(c.statementSeconds, 3600);
     QCOMPARE(c.maxFrameAfterLogin, 64 * 1024);
@@ -1507,7 +2079,7 @@ void TestAppServer::settingsOutOfRangeAreClamped()
     QCOMPARE(c.bracketIdleSeconds, 7);
     QCOMPARE(c.notes.size(), 6);
     // Every limit stays a positive time in milliseconds.
-    for (int ms : {c.IdleMs(), c.BracketMs(), c.LoginWithinMs(), c.StatementMs(), c.LockWaitMs()})
+    for (int ms : {c.IdleMs(), c.WriteHoldMs(), c.LoginWithinMs(), c.StatementMs(), c.LockWaitMs()})
         QVERIFY(ms > 0);
 }
 

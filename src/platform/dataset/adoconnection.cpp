@@ -6,10 +6,8 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/preparedstatement.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <QFileInfo>
-#include <QThread>
 #include <QMutex>
 #include <map>
 #include <memory>
@@ -20,10 +18,10 @@
 #include <QSqlRecord>
 
 namespace {
-// How long a write waits for another connection's lock: longer than an
-// application-server bracket may hold it (BracketSeconds 60 and
-// BracketIdleSeconds 5 by default), so that a clerk's save waits for another
-// user's bracket instead of failing because of it.
+// How long a write waits for another connection's lock: far longer than the
+// application server lets a client hold it (WriteHoldSeconds, 10 by default),
+// so that a clerk's save waits for another user's save instead of failing
+// because of it.
 constexpr int kLockWaitMs = 70000;
 
 QString errorText(const QSqlError &e)
@@ -190,8 +188,7 @@ void TADOConnection::Open()
     dropPrepared(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                       : QSqlDatabase::addDatabase(driver, m_name);
-    m_inTrans = false;
-    m_stmtSavepoint = false;
+    ended();
     if (m_kind == Dialect::Kind::Postgres) {
         if (!db.isValid())
             throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
@@ -231,13 +228,11 @@ void TADOConnection::Close()
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
-        if (m_inTrans) {
+        if (m_inTrans)
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            m_inTrans = false;
-        }
         db.close();
     }
-    m_stmtSavepoint = false;
+    ended();
 }
 
 bool TADOConnection::Connected() const
@@ -264,8 +259,7 @@ void TADOConnection::fail(const QSqlError &e)
     if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(code, text)) {
         // The server is gone: whatever the transaction held is undone there;
         // the next use connects anew.
-        m_inTrans = false;
-        m_stmtSavepoint = false;
+        ended();
         dropPrepared(this);
         if (QSqlDatabase::contains(m_name))
             QSqlDatabase::database(m_name, false).close();
@@ -335,51 +329,42 @@ void TADOConnection::BeginTrans()
     QSqlDatabase db = Database();
     if (m_inTrans)
         throw TDbError(QStringLiteral("事务已经开始"));
+    if (m_lockHooks.before) {
+        m_lockHooks.before();   // may wait its turn, or refuse
+        m_lockAnnounced = true;
+    }
     QSqlQuery q(db);
-    QStringList begin = Dialect::BeginWrite(m_kind);
-    // The lock taken in tries: each try is short, so no statement limit cuts the wait.
-    const bool tries = m_kind == Dialect::Kind::Postgres && m_lockWaitMs >= 0;
-    if (tries)
-        begin = {QStringLiteral("BEGIN")};
-    for (const QString &s : begin) {
+    for (const QString &s : Dialect::BeginWrite(m_kind)) {
         if (!q.exec(s)) {
             const QSqlError e = q.lastError();
             if (m_kind == Dialect::Kind::Postgres)
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            ended();
             if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
                 fail(e);
+            // 55P03: PostgreSQL waited for the lock past lock_timeout.
+            if (e.nativeErrorCode() == QLatin1String("55P03"))
+                throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
             throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
         }
     }
-    if (tries) {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            if (!q.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(7719240)"))) {
-                const QSqlError e = q.lastError();
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                if (Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
-                    fail(e);
-                throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
-            }
-            if (q.next() && q.value(0).toBool())
-                break;
-            q.finish();
-            if (waited.elapsed() >= m_lockWaitMs) {
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                if (m_lockWaitHook)
-                    m_lockWaitHook(waited.elapsed());
-                throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), QStringLiteral("55P03"));
-            }
-            QThread::msleep(ulong(std::clamp<qint64>(waited.elapsed() / 10, 2, 25)));
-        }
-        q.finish();
-        if (m_lockWaitHook)
-            m_lockWaitHook(waited.elapsed());
-    }
+    q.finish();
     m_inTrans = true;
     m_stmtSavepoint = false;
     setSpoiled(this, false);
+    if (m_lockHooks.taken)
+        m_lockHooks.taken();
+}
+
+void TADOConnection::ended()
+{
+    m_inTrans = false;
+    m_stmtSavepoint = false;
+    if (m_lockAnnounced) {
+        m_lockAnnounced = false;
+        if (m_lockHooks.released)
+            m_lockHooks.released();
+    }
 }
 
 void TADOConnection::CommitTrans()
@@ -390,8 +375,7 @@ void TADOConnection::CommitTrans()
     if (stateOf(this).spoiled) {
         // PostgreSQL would answer the commit with a roll back: say so.
         q.exec(QStringLiteral("ROLLBACK"));
-        m_inTrans = false;
-        m_stmtSavepoint = false;
+        ended();
         setSpoiled(this, false);
         throw TDbError(QStringLiteral("无法提交事务：事务中有语句失败，已全部撤消"));
     }
@@ -400,26 +384,20 @@ void TADOConnection::CommitTrans()
         if (m_kind == Dialect::Kind::Postgres) {
             // A refused commit ends the transaction there; nothing was written.
             QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
-            m_inTrans = false;
-            m_stmtSavepoint = false;
+            ended();
         }
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
     }
-    m_inTrans = false;
-    m_stmtSavepoint = false;
+    ended();
 }
 
 void TADOConnection::RollbackTrans()
 {
-    if (!m_inTrans || !Connected()) {
-        m_inTrans = false;
-        m_stmtSavepoint = false;
-        return;
+    if (m_inTrans && Connected()) {
+        QSqlQuery q(Database());
+        q.exec(QStringLiteral("ROLLBACK"));
     }
-    QSqlQuery q(Database());
-    q.exec(QStringLiteral("ROLLBACK"));
-    m_inTrans = false;
-    m_stmtSavepoint = false;
+    ended();
 }
 
 QSqlQuery TADOConnection::Prepare(const QString &sql)

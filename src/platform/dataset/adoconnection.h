@@ -66,20 +66,25 @@ public:
     void ClearLastErrorCode() { m_lastErrorCode.clear(); }
     // Called before every statement; may throw TDbError to refuse it.
     void SetStatementHook(std::function<void()> hook) { m_hook = std::move(hook); }
-    // PostgreSQL: BeginTrans waits for the write lock in short tries, at most
-    // ms in all (below 0: one wait under the connection's lock timeout), and
-    // tells hook how long it waited, so the wait need not count as statement time.
-    void SetWriteLockWait(int ms, std::function<void(qint64 waitedMs)> hook = {})
-    {
-        m_lockWaitMs = ms;
-        m_lockWaitHook = std::move(hook);
-    }
+    // Who takes the write lock may be told about it: before() runs before
+    // BeginTrans asks the database for the lock (it may wait its turn, or
+    // refuse by throwing TDbError), taken() once the database has granted it,
+    // released() once the transaction has ended (committed, rolled back, or
+    // gone with the connection). The application server queues its clients'
+    // writers this way and bounds how long each holds the lock.
+    struct TWriteLockHooks {
+        std::function<void()> before;
+        std::function<void()> taken;
+        std::function<void()> released;
+    };
+    void SetWriteLockHooks(TWriteLockHooks hooks) { m_lockHooks = std::move(hooks); }
 
 private:
     void before();
     [[noreturn]] void fail(const QSqlError &e);
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
+    void ended();   // the transaction is over: the write lock is free again
 
     QString m_name;
     QString m_file;
@@ -88,8 +93,8 @@ private:
     bool m_stmtSavepoint = false;   // PostgreSQL: the savepoint of the running statement is set
     bool m_preparedOnly = false;
     std::function<void()> m_hook;
-    int m_lockWaitMs = -1;
-    std::function<void(qint64)> m_lockWaitHook;
+    TWriteLockHooks m_lockHooks;
+    bool m_lockAnnounced = false;   // before() ran and released() is still due
     QString m_lastErrorCode;
 };
 

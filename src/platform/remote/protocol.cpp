@@ -15,6 +15,19 @@
 
 namespace Protocol {
 
+QString TooManyValuesText(qint64 maxValues)
+{
+    return QStringLiteral("请求的数据过多（超过 %1 个值），应用服务器不予处理").arg(maxValues);
+}
+
+bool IsBracketMethod(const QString &method)
+{
+    for (const char *m : {"AppBCR", "AppBCRMRP", "AppBCRMRPZhou", "AppBCRMRP2"})
+        if (method.compare(QLatin1String(m), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 namespace {
 
 constexpr qint64 kExactDoubleLimit = qint64(1) << 53;
@@ -152,8 +165,7 @@ private:
         // Counted as they are read: a message of too many values stops here,
         // before it has cost more than its limit.
         if (m_maxValues >= 0 && ++m_values > m_maxValues)
-            throw TDbError(QStringLiteral("请求的数据过多（超过 %1 个值），应用服务器不予处理").arg(m_maxValues),
-                           QStringLiteral("too-many-values"));
+            throw TDbError(TooManyValuesText(m_maxValues), QStringLiteral("too-many-values"));
         skipSpace();
         if (m_p >= m_end)
             badData();

@@ -8,6 +8,9 @@
 //   execute {provider, statement, params}  -> {rowsAffected}
 //   apply   {provider, delta, maxErrors}   -> {errorCount, messages, failed, rolledBack}
 //   call    {method, args: [...]}          -> {args: [...]}   (every argument by reference)
+//   call    {method, args, bracket, doneAt} -> {args, committed}: the call inside a
+//           bracket of its own (bracket: the bracket method), opened before it and
+//           committed after it when args[doneAt] holds a value, else rolled back
 //
 // Values are written as VariantToJson writes them (platform/dataset/changeset.h):
 // NULL as null, numbers, texts, bytes as {"$b": base64}, whole numbers beyond
@@ -39,6 +42,9 @@ inline const QString Apply = QStringLiteral("apply");
 inline const QString Call = QStringLiteral("call");
 } // namespace Op
 
+// The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
+bool IsBracketMethod(const QString &method);
+
 // --- the JSON codec ---
 void AppendJson(QByteArray &out, const QVariant &value);
 // Parses one JSON text. Throws TDbError "通讯数据格式错误" when it is not JSON
@@ -48,6 +54,8 @@ QVariant ParseJson(const QByteArray &text);
 // at most maxValues values in all, counted while parsing. Too many values
 // throw TDbError with the code "too-many-values".
 QVariant ParseJson(const QByteArray &text, int maxDepth, qint64 maxValues);
+// The refusal of a message of more than maxValues values.
+QString TooManyValuesText(qint64 maxValues);
 
 // --- frames ---
 QByteArray Encode(const QVariantMap &message);
@@ -80,6 +88,7 @@ public:
     void EndRow();
     void Flush();   // hands over what is gathered (nothing when empty)
     qint64 Rows() const { return m_rows; }
+    qsizetype Pending() const { return m_out.capacity(); }   // the memory of what is gathered
 
 private:
     std::function<void(QByteArray &&)> m_send;

@@ -290,13 +290,79 @@ QVariantMap TSocketConnection::exchange(const QString &op, QVariantMap body)
     return takeReply(id);
 }
 
+void TSocketConnection::GatherBracket(int doneAt)
+{
+    m_gather = TGather{};
+    m_gather.state = TGather::Armed;
+    m_gather.doneAt = doneAt;
+}
+
+void TSocketConnection::EndGather()
+{
+    m_gather = TGather{};
+}
+
+bool TSocketConnection::gatheredBracket(const QString &method, QVariantList &args)
+{
+    bool ok = false;
+    const int action = args.value(0).toInt(&ok);
+    switch (m_gather.state) {
+    case TGather::Off:
+        return false;
+    case TGather::Armed:
+        if (action != 1 || !ok)
+            return false;
+        m_gather.state = TGather::Opened;   // kept back for the save's call
+        m_gather.bracket = method;
+        return true;
+    case TGather::Opened:
+    case TGather::Sent:
+        break;
+    }
+    if (method.compare(m_gather.bracket, Qt::CaseInsensitive) != 0 || !ok || (action != 2 && action != 3))
+        throw TDbError(QStringLiteral("事务参数无效：%1").arg(args.value(0).toString()));
+    const bool sent = m_gather.state == TGather::Sent;
+    const bool committed = m_gather.committed;
+    m_gather.state = TGather::Armed;
+    if (action == 2) {
+        // Nothing was opened without a call; a call's bracket is what the server made of it.
+        if (sent && !committed)
+            throw TDbError(QStringLiteral("没有可提交的事务"));
+        return true;
+    }
+    while (args.size() < 2)
+        args.append(QVariant());
+    args[1] = sent && !committed;   // whether there was work to roll back
+    return true;
+}
+
+void TSocketConnection::refuseInsideGather()
+{
+    if (m_gather.state == TGather::Opened || m_gather.state == TGather::Sent)
+        throw TDbError(QStringLiteral("保存的事务中只能有一次调用"));
+}
+
 void TSocketConnection::Call(const QString &method, QVariantList &args)
 {
-    const QVariantMap reply = Request(Protocol::Op::Call, {{QStringLiteral("method"), method},
-                                                           {QStringLiteral("args"), args}});
+    if (Protocol::IsBracketMethod(method) && gatheredBracket(method, args))
+        return;
+    QVariantMap request{{QStringLiteral("method"), method}, {QStringLiteral("args"), args}};
+    const bool gathered = m_gather.state == TGather::Opened;
+    if (m_gather.state == TGather::Sent)
+        refuseInsideGather();
+    if (gathered) {
+        request.insert(QStringLiteral("bracket"), m_gather.bracket);
+        request.insert(QStringLiteral("doneAt"), m_gather.doneAt);
+        // Whatever comes of it, the server has ended the bracket (or the connection with it).
+        m_gather.state = TGather::Sent;
+        m_gather.committed = false;
+    }
+    const QVariantMap reply = Request(Protocol::Op::Call, request);
     // Nothing but a whole argument list replaces the caller's.
     if (reply.value(QStringLiteral("args")).typeId() != QMetaType::QVariantList)
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
+    if (gathered)
+        m_gather.committed = reply.value(QStringLiteral("committed")).toBool();
     args = reply.value(QStringLiteral("args")).toList();
 }
 
@@ -343,6 +409,7 @@ TResultSet TSocketConnection::OpenProvider(const QString &provider, const QStrin
 
 int TSocketConnection::ExecuteProvider(const QString &provider, const QString &statement, const QVariantMap &params)
 {
+    refuseInsideGather();
     const QVariantMap reply = Request(Protocol::Op::Execute, {{QStringLiteral("provider"), provider},
                                                               {QStringLiteral("statement"), statement},
                                                               {QStringLiteral("params"), params}});
@@ -353,6 +420,7 @@ int TSocketConnection::ExecuteProvider(const QString &provider, const QString &s
 
 TApplyResult TSocketConnection::ApplyProvider(const QString &provider, const TChangeSet &delta, int maxErrors)
 {
+    refuseInsideGather();
     const QVariantMap reply = Request(Protocol::Op::Apply, {{QStringLiteral("provider"), provider},
                                                             {QStringLiteral("delta"), delta.ToVariant()},
                                                             {QStringLiteral("maxErrors"), maxErrors}});

@@ -68,6 +68,20 @@ public:
     // A server method; every argument by reference: the answer replaces args.
     void Call(const QString &method, QVariantList &args);
 
+    // A save's bracket gathered into one request, so that the server holds the
+    // write lock only while it works, never across a round trip. After
+    // GatherBracket(doneAt) the caller goes on as it would without it: the
+    // bracket method's 1, the save's call, then the bracket method's 2 or 3.
+    // The 1 is kept back and travels with the save's call; the server opens
+    // the bracket, runs the call and, before it answers, commits the bracket
+    // when the call's answer holds a value at doneAt and rolls it back
+    // otherwise. The 2 or 3 that follows is answered here from what the server
+    // did (a 2 after a roll back fails as the server's would). Another write
+    // between 1 and 2 or 3 is refused: it would not be inside the bracket.
+    // EndGather() ends it (a 1 never followed by a call opened nothing).
+    void GatherBracket(int doneAt);
+    void EndGather();
+
     // The provider interface: rows of a named statement of the provider, rows
     // affected by one, a change set written. The statement lives on the server;
     // only its name and the values of its parameters travel.
@@ -101,4 +115,15 @@ private:
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;
+
+    struct TGather {
+        enum TState { Off, Armed, Opened, Sent };
+        TState state = Off;
+        int doneAt = 0;
+        QString bracket;         // the bracket method whose 1 was kept back
+        bool committed = false;  // what the server did with it
+    } m_gather;
+    // Answers a bracket method's call while gathering; false when it is to be sent.
+    bool gatheredBracket(const QString &method, QVariantList &args);
+    void refuseInsideGather();   // a write between the kept-back 1 and the save's call
 };
