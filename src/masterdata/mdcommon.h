@@ -1,7 +1,8 @@
 #pragma once
 // Small pieces the master-data windows share: the outcome of a check or a
 // save (the box to show when it was refused), the window caption with its
-// function ID, and the key filters of the number boxes.
+// function ID, the key filters of the number boxes, and the change marks of
+// the rows two users may edit at once.
 
 #include "core/closeguard.h"   // CloseFormWindow
 
@@ -18,6 +19,8 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class TADOConnection;
+class TDataSet;
 
 // What a check or a save answers. Ok: go on. Refused: a check stopped it, the
 // box says why, nothing was written. Declined: the user answered No, nothing
@@ -40,8 +43,12 @@ struct TMdResult {
         return {Refused, text, caption, icon, field, {}};
     }
     static TMdResult Decline() { return {Declined, {}, {}, QMessageBox::NoIcon, {}, {}}; }
+    // The row was changed by another user since the window showed it (or is
+    // gone): "该资料已被其他用户修改，请刷新后再修改。" under "提示" with the warning icon.
+    static TMdResult Changed();
     // A database or server error: the user hears that the work was not done;
-    // the database's own words go to the box's details only.
+    // the database's own words go to the box's details only. A provider's or
+    // server's refusal because the row changed meanwhile is Changed().
     static TMdResult Fail(const QString &dbMessage);
     // A failure whose reason the program itself words: said in the box.
     static TMdResult FailSaying(const QString &reason);
@@ -67,6 +74,33 @@ QVariant NullIfEmpty(const QString &text);
 
 // The tool bar of a list window: its buttons show the text beside the icon.
 QToolBar *NewListToolBar(QWidget *parent);
+
+// ---- two users on one row (platform/dataset/rowmark.h)
+// A window keeps the change mark of the row it shows or edits; every update or
+// delete of that row claims it inside its transaction and is refused
+// (TMdResult::Changed) when another user changed the row since.
+
+// The mark a row was read with: its RowVer value, any letter case ("0" without one).
+QString ReadMark(const QVariantMap &row);
+// The mark of the dataset's current row.
+QString ReadMark(const TDataSet *dataSet);
+// Claims the row whose keyColumn holds key for the login user, inside the
+// caller's transaction: Done, or Changed when its mark is no longer read.
+// Throws TDbError.
+TMdResult ClaimRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const QString &read);
+// Whether the row still holds the mark read: Done, or Changed (one read). For
+// a save whose checks read other rows, so that a row changed meanwhile is said
+// so before any check it may fail; the claim inside the transaction decides.
+// Throws TDbError.
+TMdResult CheckRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const QString &read);
+// Rewrites column from oldValue to newValue in every row of table that holds
+// it (a rename that other rows follow); each row rewritten counts as a change
+// by the login user, so a window that showed one of them before is refused.
+// Throws TDbError.
+void RenameIn(TADOConnection &db, const QString &table, const QString &column, const QString &oldValue,
+              const QString &newValue);
 
 // A raised button with text at the end of bar; a click runs slot of receiver.
 template <class T>
