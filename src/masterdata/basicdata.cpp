@@ -259,7 +259,7 @@ QString rowKey(const TBasicDataConsts &list, const QVariant &id, QVariantMap &pa
 
 // Claims the row read with mark (found by its id, or by its name when it has none).
 TMdResult claimRow(TADOConnection &db, const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                   const QString &mark)
+                   const TReadMark &mark)
 {
     if (id.isNull() || id.toString().isEmpty())
         return ClaimRow(db, QLatin1String(list.table), QLatin1String(list.nameField), name, mark);
@@ -314,10 +314,10 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, const std::function<bool()> &confirm)
 {
     // A row changed meanwhile is said so before checks that read other rows.
-    if (save.mode == TBasicDataMode::Edit && !save.originalId.isNull()) {
+    if (save.mode == TBasicDataMode::Edit && save.mark && !save.originalId.isNull()) {
         try {
             const TMdResult row = CheckRow(fm_data->ADOMain, QLatin1String(list.table), QLatin1String(list.idField),
-                                           save.originalId, save.mark);
+                                           save.originalId, *save.mark);
             if (!row.IsOk())
                 return row;
         } catch (const TDbError &e) {
@@ -402,7 +402,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
 }
 
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime, const QString &mark)
+                          const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {

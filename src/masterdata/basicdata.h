@@ -103,7 +103,7 @@ struct TBasicDataSave {
     TBasicDataMode mode = TBasicDataMode::Add;
     QVariantMap values;          // column -> text of its box (the id box is ignored)
     QVariant originalId;         // editing: the id of the row as read
-    QString mark;                // editing: the row's change mark as read (mdcommon.h ReadMark)
+    TReadMark mark;              // editing: the row's change mark as read (mdcommon.h ReadMark); none: unchecked
     QString startName;           // the trimmed name when add or edit was chosen
     QString openTime;            // when the window was shown
     QVariant newId;              // out: the id of the row written
@@ -123,9 +123,9 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save,
 
 // Deletes one row (and, for a list with name references, the rows that hold
 // its name) and logs it, in one transaction; refused (Changed) when another
-// user changed or deleted the row since it was read with mark.
+// user changed or deleted the row since it was read with mark (none: unchecked).
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime, const QString &mark);
+                          const QString &openTime, const TReadMark &mark = {});
 
 // The three values a list hands back for its current row.
 void BasicDataPickValues(const TBasicDataConsts &list, const QVariantMap &row, QString &v1, QString &v2,

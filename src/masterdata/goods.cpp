@@ -29,6 +29,14 @@ bool isNumberColumn(const QString &f)
     return numbers.contains(f, Qt::CaseInsensitive);
 }
 
+bool shows(const QVariantMap &values, const QString &field)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString text(const QVariantMap &values, const QString &field)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -181,7 +189,7 @@ QString RefuseText(bool edit, TAccess access, const QString &code, const QString
                      access == TAccess::CaseDiffers ? ", 这<>条信息" : ", 这条信息");
 }
 
-TMdResult DeleteGoods(const QString &code, const QString &openTime, const QString &mark)
+TMdResult DeleteGoods(const QString &code, const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {
@@ -241,7 +249,7 @@ TMdResult SaveGoods(TSave &save)
         for (const QString &f : EditableFields()) {
             const QString v = text(save.values, f);
             // An edit leaves the columns whose box still holds what was shown.
-            if (editing && v == text(save.shown, f))
+            if (editing && shows(save.shown, f) && v == text(save.shown, f))
                 continue;
             const QString p = u"p"_s + QString::number(n++);
             cols << f;
@@ -265,7 +273,7 @@ TMdResult SaveGoods(TSave &save)
             params.insert(u"ucode"_s, login.LoginUserCode);
             db.Execute(u"insert into wwl_main("_s + cols.join(',') + u") values("_s + marks.join(',') + ')', params);
         } else {
-            const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, ReadMark(save.shown));
+            const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, save.mark);
             if (!claim.IsOk())
                 return claim;
             QStringList sets;

@@ -98,8 +98,8 @@ QString ConfirmDeleteText(const QString &code, const QString &name, const QStrin
 QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &specText);
 
 // Logs and deletes the goods record, in one transaction; refused (Changed)
-// when another user changed or deleted it since it was read with mark.
-TMdResult DeleteGoods(const QString &code, const QString &openTime, const QString &mark);
+// when another user changed or deleted it since it was read with mark (none: unchecked).
+TMdResult DeleteGoods(const QString &code, const QString &openTime, const TReadMark &mark = {});
 
 // ------------------------------------------------------------ add and edit
 
@@ -110,7 +110,8 @@ struct TSave {
     QVariantMap values;    // column -> box text (EditableFields, plus CDW and Hdw)
     QString code;          // editing: the goods code; adding: out, the drawn code
     QString openTime;
-    QVariantMap shown;     // editing: the record as the dialog showed it, with its change mark
+    TReadMark mark;        // editing: the record's change mark as shown (none: unchecked)
+    QVariantMap shown;     // editing: the record as the dialog showed it (empty: every box is written)
 };
 
 // The columns the dialogs write from their boxes.

@@ -159,11 +159,13 @@ QString ReadMark(const TDataSet *dataSet)
 }
 
 TMdResult ClaimRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
-                   const QString &read)
+                   const TReadMark &read)
 {
+    if (!read)
+        return TMdResult::Done();
     const TLoginState &login = LoginState();
     const QString refusal =
-        RowMark::Claim(db, table, keyColumn, key, read, login.LoginUserCode, login.LoginUserName, /*listRow*/ true);
+        RowMark::Claim(db, table, keyColumn, key, *read, login.LoginUserCode, login.LoginUserName, /*listRow*/ true);
     return refusal.isEmpty() ? TMdResult::Done() : TMdResult::Changed();
 }
 

@@ -5,6 +5,7 @@
 // the rows two users may edit at once.
 
 #include "core/closeguard.h"   // CloseFormWindow
+#include "platform/dataset/rowmark.h"   // TReadMark
 
 #include <QMessageBox>
 #include <QString>
@@ -86,9 +87,10 @@ QString ReadMark(const QVariantMap &row);
 QString ReadMark(const TDataSet *dataSet);
 // Claims the row whose keyColumn holds key for the login user, inside the
 // caller's transaction: Done, or Changed when its mark is no longer read.
+// Without a read mark (the program's own work) nothing is checked or moved on.
 // Throws TDbError.
 TMdResult ClaimRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
-                   const QString &read);
+                   const TReadMark &read);
 // Whether the row still holds the mark read: Done, or Changed (one read). For
 // a save whose checks read other rows, so that a row changed meanwhile is said
 // so before any check it may fail; the claim inside the transaction decides.

@@ -96,9 +96,9 @@ TMdResult CheckPartner(const TSave &save)
 TMdResult SavePartner(TSave &save)
 {
     // A partner changed meanwhile is said so before the name check reads the others.
-    if (save.mode == TMode::Edit) {
+    if (save.mode == TMode::Edit && save.mark) {
         try {
-            const TMdResult row = CheckRow(fm_data->ADOMain, Table, u"bm"_s, save.code, save.mark);
+            const TMdResult row = CheckRow(fm_data->ADOMain, Table, u"bm"_s, save.code, *save.mark);
             if (!row.IsOk())
                 return row;
         } catch (const TDbError &e) {
@@ -193,7 +193,7 @@ QString RefuseDeleteText(const QString &code, const QString &name, const QString
     return ownerText("您没权力删除:编号为 ", code, name, contact, ", 这条信息。");
 }
 
-TMdResult DeletePartner(const QString &code, const QString &openTime, const QString &mark)
+TMdResult DeletePartner(const QString &code, const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {

@@ -53,7 +53,7 @@ struct TSave {
     QString code;             // editing: the partner's code; adding: out, the drawn code
     QString originalName;     // editing: the trimmed name when the dialog opened
     QString openTime;         // when the dialog was shown
-    QString mark;             // editing: the partner's change mark as the list read it
+    TReadMark mark;           // editing: the partner's change mark as the list read it (none: unchecked)
 };
 
 TMdResult CheckPartner(const TSave &save);
@@ -76,7 +76,7 @@ QString RefuseDeleteText(const QString &code, const QString &name, const QString
 
 // Deletes the partner and logs it, in one transaction; refused (Changed) when
 // another user changed or deleted it since it was read with mark.
-TMdResult DeletePartner(const QString &code, const QString &openTime, const QString &mark);
+TMdResult DeletePartner(const QString &code, const QString &openTime, const TReadMark &mark = {});
 
 // ------------------------------------------------------------ select dialog
 

@@ -306,6 +306,7 @@ void Twledit::BitBtn1Click()
     save.values = Values();
     save.code = Box(u"bm"_s)->text();
     save.openTime = m_openTime;
+    save.mark = ReadMark(m_row);
     save.shown = m_row;
     const TMdResult r = Goods::SaveGoods(save);
     if (!r.IsOk()) {
