@@ -140,7 +140,6 @@ QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&s
     return row;
 }
 
-
 // ---------------------------------------------------------------------------
 
 QString ReadMark(const QVariantMap &row)

@@ -76,6 +76,25 @@ QVariant NullIfEmpty(const QString &text);
 // The tool bar of a list window: its buttons show the text beside the icon.
 QToolBar *NewListToolBar(QWidget *parent);
 
+// A raised button with text at the end of bar; a click runs slot of receiver.
+template <class T>
+QToolButton *AddBarButton(QToolBar *bar, const QString &text, T *receiver, void (T::*slot)())
+{
+    auto *b = new QToolButton(bar);
+    b->setText(text);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    QObject::connect(b, &QToolButton::clicked, receiver, slot);
+    return b;
+}
+
+// A tool bar of captioned actions that do nothing yet, added to layout.
+QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions);
+
+// The "保存 &S" / "退出 &Q" row at the foot of the goods dialogs, to the right;
+// neither button is the default. The row is added to layout and returned.
+QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit);
+
 // ---- two users on one row (platform/dataset/rowmark.h)
 // A window keeps the change mark of the row it shows or edits; every update or
 // delete of that row claims it inside its transaction and is refused
@@ -103,24 +122,3 @@ TMdResult CheckRow(TADOConnection &db, const QString &table, const QString &keyC
 // Throws TDbError.
 void RenameIn(TADOConnection &db, const QString &table, const QString &column, const QString &oldValue,
               const QString &newValue);
-
-// A raised button with text at the end of bar; a click runs slot of receiver.
-template <class T>
-QToolButton *AddBarButton(QToolBar *bar, const QString &text, T *receiver, void (T::*slot)())
-{
-    auto *b = new QToolButton(bar);
-    b->setText(text);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    QObject::connect(b, &QToolButton::clicked, receiver, slot);
-    return b;
-}
-
-// A tool bar of captioned actions that do nothing yet, added to layout.
-QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringList &captions);
-
-// The "保存 &S" / "退出 &Q" row at the foot of the goods dialogs, to the right;
-// neither button is the default. The row is added to layout and returned.
-QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit);
-
-
