@@ -25,7 +25,10 @@
 // (8008). Values: 0 action, 1 code (edit, delete), 2 values (field -> value),
 // 3 out: the code worked on (empty when refused), 4 out: the reason. A new
 // record's code is drawn inside the transaction; only its creator or the
-// supervisor deletes it.
+// supervisor deletes it. An edit or delete whose values carry the record's
+// change mark as the client read it (RowVer) is refused with RowMark's
+// ListChangedText when another user changed or deleted the record since; every
+// edit moves the mark on.
 
 #include "methods_docs.h"
 
@@ -34,6 +37,7 @@
 #include "facilities/utilities/utilitycalc.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -339,14 +343,30 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
         return next;
     }
     const TResultSet rs = TADOQuery::Fetch(
-        ctx.conn, QStringLiteral("SELECT user_name_bh, mcxh, gg FROM H_Main WHERE BM = :bm"), codeParam);
+        ctx.conn, QStringLiteral("SELECT user_name_bh, mcxh, gg, RowVer FROM H_Main WHERE BM = :bm"), codeParam);
+    // The mark the client read the record with, when it sent one.
+    bool marked = false;
+    QString read;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (RowMark::IsMarkColumn(it.key())) {
+            marked = true;
+            read = RowMark::Of(it.value());
+        }
+    if (marked && !code.isEmpty() && rs.rows.isEmpty())
+        throw TDocRefusal{RowMark::ListChangedText()};   // deleted since the client read it
     if (code.isEmpty() || rs.rows.isEmpty())
         throw TDocRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
+    const QString stored = RowMark::Of(rs.rows.first().value(3));
+    if (marked && stored != read)
+        throw TDocRefusal{RowMark::ListChangedText()};
     if (action == 2) {
         QVariantMap m = goodsValues(values, false);
         QStringList sets;
         for (const QString &c : m.keys())
             sets << c + QStringLiteral(" = :") + c;
+        // Read inside the transaction, under the write lock: the mark moves on from it.
+        sets << RowMark::Column + QStringLiteral(" = :key_mark");
+        m.insert(QStringLiteral("key_mark"), RowMark::Next(stored, ctx.userCode, ctx.userName));
         m.insert(QStringLiteral("key_bm"), code);
         ctx.conn.Execute(QStringLiteral("UPDATE H_Main SET %1 WHERE BM = :key_bm").arg(sets.join(QStringLiteral(", "))), m);
     } else {

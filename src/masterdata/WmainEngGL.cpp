@@ -12,6 +12,7 @@
 #include "masterdata/mdgrid.h"
 #include "masterdata/mdprint.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
@@ -258,12 +259,14 @@ void TWmainEgGL::setAudit(bool audited)
             rows << src;
     }
     std::sort(rows.begin(), rows.end());
-    QStringList codes;
-    for (int r : std::as_const(rows))
+    QStringList codes, marks;
+    for (int r : std::as_const(rows)) {
         codes << CDWLEngGL->Value(r, u"bm"_s).toString();
+        marks << RowMark::Of(CDWLEngGL->Value(r, RowMark::Column));
+    }
     const QString current = CDWLEngGL->AsString(u"bm"_s);
     try {
-        EngGoods::SetAuditState(*CD_shenhe2, codes, audited);
+        EngGoods::SetAuditState(*CD_shenhe2, codes, marks, audited);
     } catch (const TDbError &e) {
         TMdResult::Fail(e.Message()).Show(this);
     }

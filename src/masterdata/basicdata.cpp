@@ -257,6 +257,15 @@ QString rowKey(const TBasicDataConsts &list, const QVariant &id, QVariantMap &pa
     return QLatin1String(list.idField) + u" = :keyid"_s;
 }
 
+// Claims the row read with mark (found by its id, or by its name when it has none).
+TMdResult claimRow(TADOConnection &db, const TBasicDataConsts &list, const QVariant &id, const QString &name,
+                   const TReadMark &mark)
+{
+    if (id.isNull() || id.toString().isEmpty())
+        return ClaimRow(db, QLatin1String(list.table), QLatin1String(list.nameField), name, mark);
+    return ClaimRow(db, QLatin1String(list.table), QLatin1String(list.idField), id, mark);
+}
+
 bool namedUnique(const TBasicDataConsts &list, TBasicDataMode mode)
 {
     switch (list.unique) {
@@ -304,6 +313,17 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
 
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, const std::function<bool()> &confirm)
 {
+    // A row changed meanwhile is said so before checks that read other rows.
+    if (save.mode == TBasicDataMode::Edit && save.mark && !save.originalId.isNull()) {
+        try {
+            const TMdResult row = CheckRow(fm_data->ADOMain, QLatin1String(list.table), QLatin1String(list.idField),
+                                           save.originalId, *save.mark);
+            if (!row.IsOk())
+                return row;
+        } catch (const TDbError &e) {
+            return TMdResult::Fail(e.Message());
+        }
+    }
     TMdResult check = CheckBasicData(list, save);
     if (!check.IsOk())
         return check;
@@ -345,12 +365,14 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
                        params);
             save.newId = nextId.toLongLong();
         } else {
-            // A rename first rewrites the tables that hold the old name.
-            if (rename) {
+            check = claimRow(db, list, save.originalId, save.startName, save.mark);
+            if (!check.IsOk())
+                return check;
+            // A rename first rewrites the tables that hold the old name (an edit
+            // that keeps the name leaves them and their marks alone).
+            if (rename && newName != save.startName) {
                 for (const TNameRef &ref : list.nameRefs)
-                    db.Execute(u"update "_s + QLatin1String(ref.table) + u" set "_s + QLatin1String(ref.column)
-                                   + u" = :newname where "_s + QLatin1String(ref.column) + u" = :oldname"_s,
-                               {{u"newname"_s, newName}, {u"oldname"_s, save.startName}});
+                    RenameIn(db, QLatin1String(ref.table), QLatin1String(ref.column), save.startName, newName);
             }
             QStringList sets;
             QVariantMap params;
@@ -380,11 +402,14 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
 }
 
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime)
+                          const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {
         TTransaction trans(db);
+        const TMdResult claim = claimRow(db, list, id, name, mark);
+        if (!claim.IsOk())
+            return claim;
         // Categories and goods that hold the name go with it.
         for (const TNameRef &ref : list.nameRefs)
             db.Execute(u"delete from "_s + QLatin1String(ref.table) + u" where "_s + QLatin1String(ref.column)

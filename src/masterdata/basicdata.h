@@ -103,6 +103,7 @@ struct TBasicDataSave {
     TBasicDataMode mode = TBasicDataMode::Add;
     QVariantMap values;          // column -> text of its box (the id box is ignored)
     QVariant originalId;         // editing: the id of the row as read
+    TReadMark mark;              // editing: the row's change mark as read (mdcommon.h ReadMark); none: unchecked
     QString startName;           // the trimmed name when add or edit was chosen
     QString openTime;            // when the window was shown
     QVariant newId;              // out: the id of the row written
@@ -114,14 +115,17 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
 // Checks, then writes the row (adding: with the next id), follows a rename into
 // the tables that hold the name, and logs the action, all in one transaction.
 // confirm is asked (when set) after the checks and before a rename that
-// rewrites other tables; answering false writes nothing.
+// rewrites other tables; answering false writes nothing. An edit of a row
+// another user changed since it was read (save.mark) writes nothing and
+// answers TMdResult::Changed(); the rows a rename rewrites count as changed.
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save,
                         const std::function<bool()> &confirm = {});
 
 // Deletes one row (and, for a list with name references, the rows that hold
-// its name) and logs it, in one transaction.
+// its name) and logs it, in one transaction; refused (Changed) when another
+// user changed or deleted the row since it was read with mark (none: unchecked).
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime);
+                          const QString &openTime, const TReadMark &mark = {});
 
 // The three values a list hands back for its current row.
 void BasicDataPickValues(const TBasicDataConsts &list, const QVariantMap &row, QString &v1, QString &v2,

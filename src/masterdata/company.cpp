@@ -1,7 +1,6 @@
 #include "masterdata/company.h"
 
 #include "core/datamodule.h"
-#include "core/tablehelpers.h"
 #include "platform/dataset/dberror.h"
 
 using namespace Qt::StringLiterals;
@@ -31,30 +30,26 @@ TMdResult Save(const QVariantMap &values, const QVariantMap &original)
     try {
         TTransaction trans(db);
         if (original.isEmpty()) {
+            // Another user may have written the profile since the window found none.
+            if (db.Scalar(u"select count(*) from wwl_comp"_s).toLongLong() > 0)
+                return TMdResult::Changed();
             QStringList marks;
             for (int i = 0; i < n; ++i)
                 marks << u":v"_s + QString::number(i);
             db.Execute(u"insert into wwl_comp("_s + cols.join(',') + u") values("_s + marks.join(',') + ')', params);
         } else {
-            // The row read is found again by the values it was read with.
-            QStringList sets, where;
+            QVariant id;
+            for (auto it = original.cbegin(); it != original.cend(); ++it)
+                if (it.key().compare(u"id"_s, Qt::CaseInsensitive) == 0)
+                    id = it.value();
+            const TMdResult claim = ClaimRow(db, u"wwl_comp"_s, u"id"_s, id, ReadMark(original));
+            if (!claim.IsOk())
+                return claim;
+            QStringList sets;
             for (int i = 0; i < n; ++i)
                 sets << cols.at(i) + u" = :v"_s + QString::number(i);
-            int k = 0;
-            for (auto it = original.cbegin(); it != original.cend(); ++it) {
-                if (!IsSafeSqlName(it.key()))
-                    continue;
-                const QString p = u"o"_s + QString::number(k++);
-                if (it.value().isNull()) {
-                    where << it.key() + u" is null"_s;
-                } else {
-                    where << it.key() + u" = :"_s + p;
-                    params.insert(p, it.value());
-                }
-            }
-            if (db.Execute(u"update wwl_comp set "_s + sets.join(',') + u" where "_s + where.join(u" and "_s), params)
-                == 0)
-                return TMdResult::FailSaying(u"公司资料已被其他用户修改，请重新打开。"_s);
+            params.insert(u"id"_s, id);
+            db.Execute(u"update wwl_comp set "_s + sets.join(',') + u" where id = :id"_s, params);
         }
         trans.Commit();
     } catch (const TDbError &e) {

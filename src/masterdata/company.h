@@ -17,8 +17,10 @@ QStringList Fields();
 QStringList Captions();
 
 // Writes the six boxes into the row as it was read (original: every column of
-// the first row of wwl_comp), or creates the row when there was none (original
-// empty). Every field may be empty.
+// the first row of wwl_comp, with its id and change mark), or creates the row
+// when there was none (original empty). Every field may be empty. A row
+// another user changed since it was read, or created meanwhile, is refused
+// (TMdResult::Changed) and nothing is written.
 TMdResult Save(const QVariantMap &values, const QVariantMap &original);
 
 } // namespace Company

@@ -1,8 +1,10 @@
 #include "masterdata/enggoods.h"
 
 #include "core/datamodule.h"
+#include "core/loginstate.h"
 #include "core/rights.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 
 using namespace Qt::StringLiterals;
 
@@ -125,13 +127,19 @@ void SetGoodsEntryWithoutAuditSource(std::function<QString()> source)
     entrySource() = std::move(source);
 }
 
-void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited)
+void SetAuditState(TClientDataSet &command, const QStringList &codes, const QStringList &marks, bool audited)
 {
-    for (const QString &code : codes) {
+    const TLoginState &login = LoginState();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString read = RowMark::Of(marks.value(i));
         command.Close();
         command.SetStatement(u"GoodsAudit"_s);
-        command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s}, {u"bm"_s, code}});
-        command.Execute();
+        command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s},
+                           {u"bm"_s, codes.at(i)},
+                           {u"read"_s, read},
+                           {u"next"_s, RowMark::Next(read, login.LoginUserCode, login.LoginUserName)}});
+        if (command.Execute() == 0)
+            throw TDbError(RowMark::ListChangedText());
     }
 }
 

@@ -78,8 +78,11 @@ inline bool AuditAllowed(const QString &auditRight, const QString &withoutAudit)
 // Sets the audit flag of each goods record ('Y' audit, 'N' un-audit), one
 // statement per code through the command dataset (a client dataset of
 // AuditProvider); the server stamps the moment and the user's name and checks
-// the audit right. Throws TDbError; the codes before a failure keep their new state.
-void SetAuditState(TClientDataSet &command, const QStringList &codes, bool audited);
+// the audit right. marks (parallel to codes) are the change marks the list read
+// the goods with: a goods another user changed or deleted since is not audited
+// (TDbError with RowMark's ListChangedText). Throws TDbError; the codes before a
+// failure keep their new state.
+void SetAuditState(TClientDataSet &command, const QStringList &codes, const QStringList &marks, bool audited);
 
 // ------------------------------------------------------------ server methods (throw TDbError)
 

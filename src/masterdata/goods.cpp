@@ -29,6 +29,14 @@ bool isNumberColumn(const QString &f)
     return numbers.contains(f, Qt::CaseInsensitive);
 }
 
+bool shows(const QVariantMap &values, const QString &field)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString text(const QVariantMap &values, const QString &field)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -181,11 +189,14 @@ QString RefuseText(bool edit, TAccess access, const QString &code, const QString
                      access == TAccess::CaseDiffers ? ", 这<>条信息" : ", 这条信息");
 }
 
-TMdResult DeleteGoods(const QString &code, const QString &openTime)
+TMdResult DeleteGoods(const QString &code, const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {
         TTransaction trans(db);
+        const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, mark);
+        if (!claim.IsOk())
+            return claim;
         WriteSystemLog(ListTitle, openTime, DeleteCaption, code);
         db.Execute(u"delete from wwl_main where bm = :bm"_s, {{u"bm"_s, code}});
         trans.Commit();
@@ -231,11 +242,15 @@ TMdResult SaveGoods(TSave &save)
     QString code = save.code;
     try {
         TTransaction trans(db);
+        const bool editing = save.mode == TMode::Edit;
         QStringList cols;
         QVariantMap params;
         int n = 0;
         for (const QString &f : EditableFields()) {
             const QString v = text(save.values, f);
+            // An edit leaves the columns whose box still holds what was shown.
+            if (editing && shows(save.shown, f) && v == text(save.shown, f))
+                continue;
             const QString p = u"p"_s + QString::number(n++);
             cols << f;
             params.insert(p, isNumberColumn(f) ? NullIfEmpty(v.trimmed()) : QVariant(v));
@@ -258,6 +273,9 @@ TMdResult SaveGoods(TSave &save)
             params.insert(u"ucode"_s, login.LoginUserCode);
             db.Execute(u"insert into wwl_main("_s + cols.join(',') + u") values("_s + marks.join(',') + ')', params);
         } else {
+            const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, save.mark);
+            if (!claim.IsOk())
+                return claim;
             QStringList sets;
             for (int i = 0; i < n; ++i)
                 sets << cols.at(i) + u" = :p"_s + QString::number(i);

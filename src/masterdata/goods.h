@@ -97,8 +97,9 @@ QString ConfirmEditText(const QString &code, const QString &name, const QString 
 QString ConfirmDeleteText(const QString &code, const QString &name, const QString &specText);
 QString RefuseText(bool edit, TAccess access, const QString &code, const QString &name, const QString &specText);
 
-// Logs and deletes the goods record, in one transaction.
-TMdResult DeleteGoods(const QString &code, const QString &openTime);
+// Logs and deletes the goods record, in one transaction; refused (Changed)
+// when another user changed or deleted it since it was read with mark (none: unchecked).
+TMdResult DeleteGoods(const QString &code, const QString &openTime, const TReadMark &mark = {});
 
 // ------------------------------------------------------------ add and edit
 
@@ -109,6 +110,8 @@ struct TSave {
     QVariantMap values;    // column -> box text (EditableFields, plus CDW and Hdw)
     QString code;          // editing: the goods code; adding: out, the drawn code
     QString openTime;
+    TReadMark mark;        // editing: the record's change mark as shown (none: unchecked)
+    QVariantMap shown;     // editing: the record as the dialog showed it (empty: every box is written)
 };
 
 // The columns the dialogs write from their boxes.
@@ -119,6 +122,11 @@ TMdResult CheckGoods(const TSave &save);
 // the next HP code of the current month and stores the opening quantity 0,
 // the audit flag 'Y', the login date and the login user as creator; editing
 // stamps EditTime and keeps code, creator, date and audit flag.
+// Editing claims the record's change mark as shown: a record another user
+// changed since is refused (TMdResult::Changed) and nothing is written. Only
+// the boxes the user changed from what was shown are written, so a price the
+// posting engine stored meanwhile (which leaves the mark alone) stays unless
+// the user typed a price of his own.
 TMdResult SaveGoods(TSave &save);
 
 // "螺丝" and "M3" give "螺丝\M3"; an empty name leaves the model text as it is.

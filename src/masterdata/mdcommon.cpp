@@ -1,7 +1,11 @@
 #include "masterdata/mdcommon.h"
 
 #include "core/closeguard.h"
+#include "core/loginstate.h"
 
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
 
 #include <QBoxLayout>
@@ -12,8 +16,15 @@
 
 using namespace Qt::StringLiterals;
 
+TMdResult TMdResult::Changed()
+{
+    return Refuse(RowMark::ListChangedText(), {}, QStringLiteral("提示"), QMessageBox::Warning);
+}
+
 TMdResult TMdResult::Fail(const QString &dbMessage)
 {
+    if (RowMark::IsChangedText(dbMessage))
+        return Refuse(dbMessage.trimmed(), {}, QStringLiteral("提示"), QMessageBox::Warning);
     return {Failed, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"), QMessageBox::Critical, {},
             dbMessage};
 }
@@ -129,3 +140,69 @@ QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&s
     return row;
 }
 
+// ---------------------------------------------------------------------------
+
+QString ReadMark(const QVariantMap &row)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (RowMark::IsMarkColumn(it.key()))
+            return RowMark::Of(it.value());
+    return RowMark::Unchanged;
+}
+
+QString ReadMark(const TDataSet *dataSet)
+{
+    if (!dataSet || dataSet->RecNo() < 0)
+        return RowMark::Unchanged;
+    return RowMark::Of(dataSet->FieldByName(RowMark::Column));
+}
+
+TMdResult ClaimRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const TReadMark &read)
+{
+    if (!read)
+        return TMdResult::Done();
+    const TLoginState &login = LoginState();
+    const QString refusal =
+        RowMark::Claim(db, table, keyColumn, key, *read, login.LoginUserCode, login.LoginUserName, /*listRow*/ true);
+    return refusal.isEmpty() ? TMdResult::Done() : TMdResult::Changed();
+}
+
+TMdResult CheckRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const QString &read)
+{
+    return RowMark::Stored(db, table, keyColumn, key) == RowMark::Of(read) ? TMdResult::Done() : TMdResult::Changed();
+}
+
+void RenameIn(TADOConnection &db, const QString &table, const QString &column, const QString &oldValue,
+              const QString &newValue)
+{
+    const TLoginState &login = LoginState();
+    const QString mark = RowMark::Column;
+    // Each row's mark moves on to the next count after its own. The rows are
+    // rewritten one count at a time; a row rewritten no longer holds the old
+    // value, so none is written twice. The never changed ones come last.
+    QList<qint64> counts;
+    const TResultSet marks = TADOQuery::Fetch(
+        db, u"select distinct "_s + mark + u" from "_s + table + u" where "_s + column + u" = :old"_s,
+        {{u"old"_s, oldValue}});
+    for (const TRow &r : marks.rows) {
+        const qint64 n = RowMark::Count(RowMark::Of(r.value(0)));
+        if (n > 0 && !counts.contains(n))
+            counts << n;
+    }
+    const QString update = u"update "_s + table + u" set "_s + column + u" = :new, "_s + mark + u" = :next where "_s
+        + column + u" = :old"_s;
+    for (const qint64 n : std::as_const(counts)) {
+        const QString at = QString::number(n);
+        db.Execute(update + u" and ("_s + mark + u" = :bare or "_s + mark + u" like :prefix)"_s,
+                   {{u"new"_s, newValue},
+                    {u"next"_s, RowMark::Next(at, login.LoginUserCode, login.LoginUserName)},
+                    {u"old"_s, oldValue},
+                    {u"bare"_s, at},
+                    {u"prefix"_s, at + u"|%"_s}});
+    }
+    db.Execute(update, {{u"new"_s, newValue},
+                        {u"next"_s, RowMark::Next(RowMark::Unchanged, login.LoginUserCode, login.LoginUserName)},
+                        {u"old"_s, oldValue}});
+}

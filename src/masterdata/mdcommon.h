@@ -1,9 +1,11 @@
 #pragma once
 // Small pieces the master-data windows share: the outcome of a check or a
 // save (the box to show when it was refused), the window caption with its
-// function ID, and the key filters of the number boxes.
+// function ID, the key filters of the number boxes, and the change marks of
+// the rows two users may edit at once.
 
 #include "core/closeguard.h"   // CloseFormWindow
+#include "platform/dataset/rowmark.h"   // TReadMark
 
 #include <QMessageBox>
 #include <QString>
@@ -18,6 +20,8 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class TADOConnection;
+class TDataSet;
 
 // What a check or a save answers. Ok: go on. Refused: a check stopped it, the
 // box says why, nothing was written. Declined: the user answered No, nothing
@@ -40,8 +44,12 @@ struct TMdResult {
         return {Refused, text, caption, icon, field, {}};
     }
     static TMdResult Decline() { return {Declined, {}, {}, QMessageBox::NoIcon, {}, {}}; }
+    // The row was changed by another user since the window showed it (or is
+    // gone): "该资料已被其他用户修改，请刷新后再修改。" under "提示" with the warning icon.
+    static TMdResult Changed();
     // A database or server error: the user hears that the work was not done;
-    // the database's own words go to the box's details only.
+    // the database's own words go to the box's details only. A provider's or
+    // server's refusal because the row changed meanwhile is Changed().
     static TMdResult Fail(const QString &dbMessage);
     // A failure whose reason the program itself words: said in the box.
     static TMdResult FailSaying(const QString &reason);
@@ -87,4 +95,30 @@ QToolBar *AddCaptionToolBar(QWidget *parent, QBoxLayout *layout, const QStringLi
 // neither button is the default. The row is added to layout and returned.
 QHBoxLayout *AddSaveExitRow(QWidget *dialog, QBoxLayout *layout, QPushButton *&save, QPushButton *&exit);
 
+// ---- two users on one row (platform/dataset/rowmark.h)
+// A window keeps the change mark of the row it shows or edits; every update or
+// delete of that row claims it inside its transaction and is refused
+// (TMdResult::Changed) when another user changed the row since.
 
+// The mark a row was read with: its RowVer value, any letter case ("0" without one).
+QString ReadMark(const QVariantMap &row);
+// The mark of the dataset's current row.
+QString ReadMark(const TDataSet *dataSet);
+// Claims the row whose keyColumn holds key for the login user, inside the
+// caller's transaction: Done, or Changed when its mark is no longer read.
+// Without a read mark (the program's own work) nothing is checked or moved on.
+// Throws TDbError.
+TMdResult ClaimRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const TReadMark &read);
+// Whether the row still holds the mark read: Done, or Changed (one read). For
+// a save whose checks read other rows, so that a row changed meanwhile is said
+// so before any check it may fail; the claim inside the transaction decides.
+// Throws TDbError.
+TMdResult CheckRow(TADOConnection &db, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const QString &read);
+// Rewrites column from oldValue to newValue in every row of table that holds
+// it (a rename that other rows follow); each row rewritten counts as a change
+// by the login user, so a window that showed one of them before is refused.
+// Throws TDbError.
+void RenameIn(TADOConnection &db, const QString &table, const QString &column, const QString &oldValue,
+              const QString &newValue);

@@ -95,6 +95,16 @@ TMdResult CheckPartner(const TSave &save)
 
 TMdResult SavePartner(TSave &save)
 {
+    // A partner changed meanwhile is said so before the name check reads the others.
+    if (save.mode == TMode::Edit && save.mark) {
+        try {
+            const TMdResult row = CheckRow(fm_data->ADOMain, Table, u"bm"_s, save.code, *save.mark);
+            if (!row.IsOk())
+                return row;
+        } catch (const TDbError &e) {
+            return TMdResult::Fail(e.Message());
+        }
+    }
     TMdResult check = CheckPartner(save);
     if (!check.IsOk())
         return check;
@@ -133,6 +143,9 @@ TMdResult SavePartner(TSave &save)
             db.Execute(u"insert into "_s + Table + '(' + cols.join(',') + u") values("_s + marks.join(',') + ')',
                        params);
         } else {
+            const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, save.mark);
+            if (!claim.IsOk())
+                return claim;
             QStringList sets;
             for (int i = 0; i < n; ++i)
                 sets << cols.at(i) + u" = :p"_s + QString::number(i);
@@ -180,11 +193,14 @@ QString RefuseDeleteText(const QString &code, const QString &name, const QString
     return ownerText("您没权力删除:编号为 ", code, name, contact, ", 这条信息。");
 }
 
-TMdResult DeletePartner(const QString &code, const QString &openTime)
+TMdResult DeletePartner(const QString &code, const QString &openTime, const TReadMark &mark)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {
         TTransaction trans(db);
+        const TMdResult claim = ClaimRow(db, Table, u"bm"_s, code, mark);
+        if (!claim.IsOk())
+            return claim;
         db.Execute(u"delete from "_s + Table + u" where bm = :code"_s, {{u"code"_s, code}});
         WriteSystemLog(ListTitle, openTime, DeleteCaption, code);
         trans.Commit();

@@ -53,11 +53,14 @@ struct TSave {
     QString code;             // editing: the partner's code; adding: out, the drawn code
     QString originalName;     // editing: the trimmed name when the dialog opened
     QString openTime;         // when the dialog was shown
+    TReadMark mark;           // editing: the partner's change mark as the list read it (none: unchecked)
 };
 
 TMdResult CheckPartner(const TSave &save);
 // Checks and writes the partner, adding with the next GG code of the login
 // month and the creator and date of the login, and logs it: one transaction.
+// An edit of a partner another user changed since it was read (mark) writes
+// nothing and answers TMdResult::Changed().
 TMdResult SavePartner(TSave &save);
 
 // ------------------------------------------------------------ owner rule
@@ -71,8 +74,9 @@ QString ConfirmDeleteText(const QString &code, const QString &name, const QStrin
 QString RefuseEditText(const QString &code, const QString &name, const QString &contact);
 QString RefuseDeleteText(const QString &code, const QString &name, const QString &contact);
 
-// Deletes the partner and logs it, in one transaction.
-TMdResult DeletePartner(const QString &code, const QString &openTime);
+// Deletes the partner and logs it, in one transaction; refused (Changed) when
+// another user changed or deleted it since it was read with mark.
+TMdResult DeletePartner(const QString &code, const QString &openTime, const TReadMark &mark = {});
 
 // ------------------------------------------------------------ select dialog
 

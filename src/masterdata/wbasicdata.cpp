@@ -293,6 +293,7 @@ void TBasicDataForm::BtnEditClick()
     }
     m_action = Editing;
     m_editId = m_query->FieldByName(QLatin1String(m_list.idField));
+    m_editMark = ReadMark(m_query);
     switchMode();
     loadBoxes();
     setPanelOpen(true);
@@ -317,7 +318,7 @@ void TBasicDataForm::BtnDeleteClick()
         == QMessageBox::Yes) {
         const QVariant id = m_query->FieldByName(QLatin1String(m_list.idField));
         const int row = m_query->RecNo();
-        const TMdResult r = DeleteBasicData(m_list, id, m_startName, m_openTime);
+        const TMdResult r = DeleteBasicData(m_list, id, m_startName, m_openTime, ReadMark(m_query));
         r.Show(this);
         reopen({});
         if (!m_query->IsEmpty()) {
@@ -337,6 +338,7 @@ void TBasicDataForm::BtnSaveClick()
     for (const TBasicDataField &f : m_list.fields)
         save.values.insert(QLatin1String(f.field), Box(QLatin1String(f.field))->text());
     save.originalId = m_editId;
+    save.mark = m_editMark;
     save.startName = m_startName;
     save.openTime = m_openTime;
     const TMdResult r = SaveBasicData(m_list, save, [this] {

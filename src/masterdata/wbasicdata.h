@@ -97,6 +97,7 @@ private:
     bool m_editMode = false;
     bool m_shown = false;
     QVariant m_editId;
+    QString m_editMark;   // the change mark of the row being edited, as the list read it
 };
 
 // The named lists.

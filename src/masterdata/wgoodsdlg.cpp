@@ -286,8 +286,8 @@ void Twledit::FormShow()
 {
     m_openTime = LogMoment();
     fillCategories();
-    const QVariantMap row = CurrentRowValues(m_list->Query());
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+    m_row = CurrentRowValues(m_list->Query());
+    for (auto it = m_row.cbegin(); it != m_row.cend(); ++it) {
         const QString text = it.value().isNull() ? QString() : it.value().toString();
         if (it.key().compare(u"leibie"_s, Qt::CaseInsensitive) == 0)
             ComboBoxLeiBie->setCurrentText(text);
@@ -306,6 +306,8 @@ void Twledit::BitBtn1Click()
     save.values = Values();
     save.code = Box(u"bm"_s)->text();
     save.openTime = m_openTime;
+    save.mark = ReadMark(m_row);
+    save.shown = m_row;
     const TMdResult r = Goods::SaveGoods(save);
     if (!r.IsOk()) {
         r.Show(this);

@@ -87,4 +87,7 @@ public:
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
+
+private:
+    QVariantMap m_row;   // the list's record as shown, with its change mark
 };

@@ -240,7 +240,7 @@ bool Twgongyingshang::deleteCurrent(bool ask)
                           QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return false;
-    const TMdResult r = Partners::DeletePartner(code, m_openTime);
+    const TMdResult r = Partners::DeletePartner(code, m_openTime, ReadMark(m_query));
     r.Show(this);
     return r.IsOk();
 }

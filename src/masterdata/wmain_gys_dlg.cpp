@@ -340,6 +340,7 @@ void Twmain_gysedit::BitBtn1Click()
     save.code = EditCode->text();
     save.originalName = m_originalName;
     save.openTime = m_openTime;
+    save.mark = ReadMark(m_row);
     const TMdResult r = Partners::SavePartner(save);
     if (!r.IsOk()) {
         r.Show(this);

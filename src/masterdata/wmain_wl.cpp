@@ -12,6 +12,7 @@
 #include "masterdata/wbasicdata.h"
 #include "masterdata/wgoodsdlg.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
@@ -336,7 +337,7 @@ bool Twlmain::deleteCurrent()
 {
     if (!ownerRule(false))
         return false;
-    const TMdResult r = Goods::DeleteGoods(m_query->AsString(u"bm"_s), m_openTime);
+    const TMdResult r = Goods::DeleteGoods(m_query->AsString(u"bm"_s), m_openTime, ReadMark(m_query));
     r.Show(this);
     return r.IsOk();
 }
@@ -376,16 +377,19 @@ void Twlmain::BatchUpdateClick()
 {
     if (!IsSupervisor())
         return;
-    QStringList codes;
-    for (int row : DBGridEh1->SelectedRows())
+    QStringList codes, marks;
+    for (int row : DBGridEh1->SelectedRows()) {
         codes << DBGridEh1->Value(row, DBGridEh1->ColumnByField(u"bm"_s)).toString().left(30);
+        const int source = DBGridEh1->SourceRow(row);
+        marks << RowMark::Of(source < 0 ? QVariant() : m_query->Value(source, RowMark::Column));
+    }
     if (codes.isEmpty())
         return;
     QList<QPair<QString, QString>> columns;
     for (int c = 0; c < DBGridEh1->ColumnCount(); ++c)
         columns << qMakePair(DBGridEh1->Column(c).FieldName, DBGridEh1->Column(c).Caption());
     if (batchUpdateHook())
-        batchUpdateHook()(this, codes, columns);
+        batchUpdateHook()(this, codes, marks, columns);
 }
 
 void Twlmain::BtnGroupClick()

@@ -37,10 +37,10 @@ public:
     inline static const int FuncId = Goods::ListFuncId;
 
     // The batch update window (built elsewhere) is opened through this hook with
-    // the list as owner, the selected codes (each cut to 30 characters) and the
-    // grid's columns (field, caption).
-    using TBatchUpdateHook =
-        std::function<void(QWidget *owner, const QStringList &codes, const QList<QPair<QString, QString>> &columns)>;
+    // the list as owner, the selected codes (each cut to 30 characters), the
+    // change marks the list read them with, and the grid's columns (field, caption).
+    using TBatchUpdateHook = std::function<void(QWidget *owner, const QStringList &codes, const QStringList &marks,
+                                                const QList<QPair<QString, QString>> &columns)>;
     static void SetBatchUpdateHook(TBatchUpdateHook hook);
 
     QToolButton *BtnCatalog = nullptr;     // "隐藏目录 &M" / "显示目录 &M"

@@ -1,9 +1,11 @@
 #include "masterdata/wmainwlupdate.h"
 
 #include "core/datamodule.h"
+#include "core/loginstate.h"
 #include "masterdata/goods.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -36,17 +38,17 @@ void bracket(int action)
 
 TOutcome missing()
 {
-    return {TOutcome::Missing, MissingText, {}};
+    return {TOutcome::Missing, MissingText, {}, {}};
 }
 
 TOutcome refused(const QString &label)
 {
-    return {TOutcome::Refused, label, {}};
+    return {TOutcome::Refused, label, {}, {}};
 }
 
 TOutcome failed(const QString &message)
 {
-    return {TOutcome::Failed, FailedText, TMdResult::Fail(message)};
+    return {TOutcome::Failed, FailedText, TMdResult::Fail(message), {}};
 }
 
 // The goods-list column a handed-over field name stands for: the name comes
@@ -69,10 +71,13 @@ QString listCaption(const QString &field)
 
 // Runs one statement per code inside one bracket of the server. A check that
 // needs the database runs inside the bracket first and may refuse the batch.
-// Any error rolls the whole batch back.
-TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QString &statement, const QVariantMap &values,
-                  const std::function<QString(TClientDataSet &)> &check = {})
+// Each statement claims its goods' change mark; a goods changed since it was
+// read (no row written) refuses the batch. Any error rolls the whole batch back.
+TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QStringList &marks, const QString &statement,
+                  const QVariantMap &values, const std::function<QString(TClientDataSet &)> &check = {})
 {
+    const TLoginState &login = LoginState();
+    QStringList written;
     try {
         fm_data->EnsureServer();
         cd.SetProvider(fm_data->RemoteProvider(u"DP_date1"_s));
@@ -88,12 +93,18 @@ TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QString &s
                 return refused(refusal);
             }
         }
-        for (const QString &code : codes) {
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const QString read = RowMark::Of(marks.value(i));
+            const QString next = RowMark::Next(read, login.LoginUserCode, login.LoginUserName);
             cd.SetStatement(statement);
             QVariantMap params = values;
-            params.insert(u"bm"_s, code);
+            params.insert(u"bm"_s, codes.at(i));
+            params.insert(u"read"_s, read);
+            params.insert(u"next"_s, next);
             cd.SetParams(params);
-            cd.Execute();
+            if (cd.Execute() == 0)
+                throw TDbError(RowMark::ListChangedText());
+            written << next;
         }
         bracket(2);
     } catch (const TDbError &e) {
@@ -106,7 +117,7 @@ TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QString &s
         return failed(e.Message());
     }
     cd.Close();
-    return {TOutcome::Done, DoneText, {}};
+    return {TOutcome::Done, DoneText, {}, written};
 }
 
 // The names of a server list: every element but the last, which holds no value.
@@ -122,22 +133,23 @@ QStringList nameList(const QVariant &array)
 } // namespace
 
 TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString &warehouse, const QString &category,
-                     const QString &abcClass)
+                     const QString &abcClass, const QStringList &marks)
 {
     if (codes.isEmpty())
-        return {TOutcome::Done, QString(), {}};
+        return {TOutcome::Done, QString(), {}, {}};
     const QString ck = warehouse.trimmed();
     const QString leibie = category.trimmed();
     const QString lb = abcClass.trimmed();
     if (ck.isEmpty() || leibie.isEmpty() || lb.isEmpty())
         return missing();
-    return runBatch(cd, codes, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
+    return runBatch(cd, codes, marks, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
 }
 
-TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value)
+TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value,
+                      const QStringList &marks)
 {
     if (codes.isEmpty())
-        return {TOutcome::Done, QString(), {}};
+        return {TOutcome::Done, QString(), {}, {}};
     const QString text = value.trimmed();
     const QString column = listField(field);
     if (text.isEmpty() || field.trimmed().isEmpty())
@@ -168,7 +180,7 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
         };
     }
     // The server statement takes the column as its choice "col".
-    return runBatch(cd, codes, u"SetColumn"_s, {{u"value"_s, text}, {u"col"_s, column}}, check);
+    return runBatch(cd, codes, marks, u"SetColumn"_s, {{u"value"_s, text}, {u"col"_s, column}}, check);
 }
 
 QStringList WarehouseNames()
@@ -202,6 +214,12 @@ QStringList &handedOverCodes()
     return codes;
 }
 
+QStringList &handedOverMarks()
+{
+    static QStringList marks;
+    return marks;
+}
+
 QLabel *resultLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -211,9 +229,10 @@ QLabel *resultLabel(QWidget *parent)
 }
 } // namespace
 
-Twlmainupdate *Twlmainupdate::Open(QWidget *owner, const QStringList &codes, const TColumns &columns)
+Twlmainupdate *Twlmainupdate::Open(QWidget *owner, const QStringList &codes, const TColumns &columns,
+                                   const QStringList &marks)
 {
-    SetCodes(codes);
+    SetCodes(codes, marks);
     auto *w = new Twlmainupdate(columns, owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     instance() = w;
@@ -233,9 +252,15 @@ QStringList Twlmainupdate::Codes()
     return handedOverCodes();
 }
 
-void Twlmainupdate::SetCodes(const QStringList &codes)
+QStringList Twlmainupdate::Marks()
+{
+    return handedOverMarks();
+}
+
+void Twlmainupdate::SetCodes(const QStringList &codes, const QStringList &marks)
 {
     handedOverCodes() = codes;
+    handedOverMarks() = marks;
 }
 
 Twlmainupdate::Twlmainupdate(const TColumns &columns, QWidget *owner)
@@ -343,19 +368,23 @@ void Twlmainupdate::ComboBoxCkChange()
 void Twlmainupdate::BitBtn1Click()
 {
     showOutcome(Label1, GoodsBatch::UpdateClass(*CD_date1_01wmainwlupdate, Codes(), ComboBoxCk->currentText(),
-                                                ComboBoxLeibie->currentText(), ComboBoxLb->currentText()));
+                                                ComboBoxLeibie->currentText(), ComboBoxLb->currentText(), Marks()));
 }
 
 void Twlmainupdate::BitBtn3Click()
 {
     const QString field = ComboBoxField->currentIndex() < 0 ? QString() : ComboBoxField->currentData().toString();
-    showOutcome(Label2, GoodsBatch::UpdateColumn(*CD_date1_01wmainwlupdate, Codes(), field, EditValue->text()));
+    showOutcome(Label2,
+                GoodsBatch::UpdateColumn(*CD_date1_01wmainwlupdate, Codes(), field, EditValue->text(), Marks()));
 }
 
 void Twlmainupdate::showOutcome(QLabel *label, const GoodsBatch::TOutcome &outcome)
 {
     if (!outcome.label.isEmpty())
         label->setText(outcome.label);
+    // The goods now hold the marks this update gave them.
+    if (outcome.kind == GoodsBatch::TOutcome::Done && outcome.marks.size() == Codes().size())
+        SetCodes(Codes(), outcome.marks);
     if (outcome.kind == GoodsBatch::TOutcome::Failed)
         outcome.box.Show(this);
 }

@@ -3,7 +3,9 @@
 // rows and sets warehouse, category and ABC class together ("普通更新"), or any
 // one column of the goods list to a typed value ("高级自定义更新"), on every
 // selected goods record. Writes through the application server (DP_date1),
-// the whole batch inside one AppBCR bracket: all goods change or none.
+// the whole batch inside one AppBCR bracket: all goods change or none. The
+// goods are handed over with the change marks the list read them with: when
+// another user changed one of them since, the whole batch is refused.
 
 #include "masterdata/mdcommon.h"
 
@@ -32,23 +34,28 @@ inline const QString FeatureCodeTakenText = QStringLiteral("货品特性代码�
 inline const QStringList AbcClasses{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
 // What an update answers. Done: every code was updated. Missing, Refused:
-// nothing was sent. Failed: the server refused, every goods record is as before;
-// box is the error box to show.
+// nothing was sent. Failed: the server refused, or a goods was changed by
+// another user since it was read; every goods record is as before; box is the
+// box to show.
 struct TOutcome {
     enum Kind { Done, Missing, Refused, Failed };
     Kind kind = Done;
     QString label;   // the red label's new text
     TMdResult box;   // Failed only
+    QStringList marks;   // Done: the codes' change marks as the update left them
 };
 
+// marks (parallel to codes; a missing one is "0") are the change marks the
+// goods were read with.
 // Warehouse, category and ABC class (trimmed, none may be empty) on each code.
 TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString &warehouse,
-                     const QString &category, const QString &abcClass);
+                     const QString &category, const QString &abcClass, const QStringList &marks = {});
 // One goods-list column (field name as the grid gives it) set to the trimmed
 // value, quoted as text, on each code. The goods code is never set; the feature
 // code only on one goods and only to a code no other goods holds; a number
 // column only to a number.
-TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value);
+TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value,
+                      const QStringList &marks = {});
 
 // The server's warehouse names, and the categories of one warehouse. Throw TDbError.
 QStringList WarehouseNames();
@@ -65,14 +72,18 @@ public:
     explicit Twlmainupdate(const TColumns &columns, QWidget *owner = nullptr);
     ~Twlmainupdate() override;
 
-    // Opens a further window for the goods list; codes become the codes that
-    // every open batch update window works on.
-    static Twlmainupdate *Open(QWidget *owner, const QStringList &codes, const TColumns &columns);
+    // Opens a further window for the goods list; codes (with the change marks
+    // the list read them with) become the codes that every open batch update
+    // window works on.
+    static Twlmainupdate *Open(QWidget *owner, const QStringList &codes, const TColumns &columns,
+                               const QStringList &marks = {});
     // The window opened last (null once it is closed).
     static Twlmainupdate *Instance();
-    // The goods codes handed over last.
+    // The goods codes handed over last, and their marks (parallel; a missing
+    // one is "0"). A done update leaves the marks it wrote.
     static QStringList Codes();
-    static void SetCodes(const QStringList &codes);
+    static QStringList Marks();
+    static void SetCodes(const QStringList &codes, const QStringList &marks = {});
 
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;              // "普通更新"

@@ -5,8 +5,8 @@
 
 void RegisterGoodsBatchUpdate()
 {
-    Twlmain::SetBatchUpdateHook([](QWidget *owner, const QStringList &codes,
+    Twlmain::SetBatchUpdateHook([](QWidget *owner, const QStringList &codes, const QStringList &marks,
                                    const QList<QPair<QString, QString>> &columns) {
-        Twlmainupdate::Open(owner, codes, columns);
+        Twlmainupdate::Open(owner, codes, columns, marks);
     });
 }

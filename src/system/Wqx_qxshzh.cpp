@@ -1,5 +1,6 @@
 #include "Wqx_qxshzh.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -7,6 +8,7 @@
 #include "core/systemlog.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -227,6 +229,12 @@ QString TWqx::currentCode() const
     return QueryUser->Active() && !QueryUser->IsEmpty() ? QueryUser->AsString(QStringLiteral("bm")) : QString();
 }
 
+QString TWqx::currentMark() const
+{
+    return QueryUser->Active() && !QueryUser->IsEmpty() ? RowMark::Of(QueryUser->FieldByName(RowMark::Column))
+                                                        : RowMark::Unchanged;
+}
+
 void TWqx::OpenUserList(const QString &column, const QString &text)
 {
     QVariantMap params{{QStringLiteral("supervisor"), SysCommon::SupervisorCode()}};
@@ -314,8 +322,9 @@ void TWqx::TreeView1Change(QTreeWidgetItem *node)
     const QString fid = node->data(0, Qt::UserRole).toString();   // empty for a group
     TRightsFlags flags;
     bool found = false;
+    QString mark;
     try {
-        found = !fid.isEmpty() && UsersRights::LoadRights(fm_data->ADOMain, currentCode(), fid, flags);
+        found = !fid.isEmpty() && UsersRights::LoadRights(fm_data->ADOMain, currentCode(), fid, flags, &mark);
     } catch (const TDbError &e) {
         SysCommon::ShowDbError(this, e.Message());
     }
@@ -330,6 +339,7 @@ void TWqx::TreeView1Change(QTreeWidgetItem *node)
     for (int i = 0; i < fields.size(); ++i)
         FlagBoxes[i]->setChecked(flags.*fields[i].member == QLatin1String("Y"));
     m_rightsFid = fid;
+    m_rightsMark = mark;
     m_savedFlags = flagText();
 }
 
@@ -359,7 +369,7 @@ void TWqx::BitBtn11Click()
     for (int i = 0; i < fields.size(); ++i)
         flags.*fields[i].member = FlagBoxes[i]->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
     try {
-        UsersRights::SaveRights(fm_data->ADOMain, Edit2->text(), m_rightsFid, flags);
+        m_rightsMark = UsersRights::SaveRights(fm_data->ADOMain, Edit2->text(), m_rightsFid, flags, m_rightsMark);
         m_savedFlags = flagText();
     } catch (const TDbError &e) {
         SysCommon::ShowDbError(this, e.Message());
@@ -430,6 +440,7 @@ void TWqx::BitBtn2Click()
         return;
     }
     m_mode = ModeEdit;
+    m_userMark = currentMark();
     // The stored password is never shown: both boxes hold the same mask, and
     // the password changes only when one of them is typed into.
     DBEdit3->setText(kPasswordMask);
@@ -472,9 +483,13 @@ void TWqx::BitBtn4Click()
         try {
             UsersRights::UpdateUser(fm_data->ADOMain, code, name, m_passwordTouched ? password : QString(),
                                     DBEdit4->text(), created,
-                                    DBCheckBox1->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
-        } catch (const TDbError &) {
-            Shell::Message(this, QStringLiteral("数据保存不成功,请重新录入！"), kHint);
+                                    DBCheckBox1->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"), m_userMark);
+        } catch (const TDbError &e) {
+            // What was typed stays; another user's change is said as such.
+            if (RowMark::IsChangedText(e.Message()))
+                Answer::ShowChanged(this, e.Message());
+            else
+                Shell::Message(this, QStringLiteral("数据保存不成功,请重新录入！"), kHint);
             return;
         }
         Shell::Message(this, QStringLiteral("数据保存成功！"), QStringLiteral("提示信息"));
@@ -530,10 +545,13 @@ void TWqx::BitBtn3Click()
         != QMessageBox::Yes)
         return;
     try {
-        UsersRights::DeleteUser(fm_data->ADOMain, code, SysCommon::SupervisorCode());
+        UsersRights::DeleteUser(fm_data->ADOMain, code, SysCommon::SupervisorCode(), currentMark());
         Shell::Message(this, QStringLiteral("数据删除成功！"), kHint);
-    } catch (const TDbError &) {
-        Shell::Message(this, QStringLiteral("您提交的数据无法处理，请核对！"), kHint);
+    } catch (const TDbError &e) {
+        if (RowMark::IsChangedText(e.Message()))
+            Answer::ShowChanged(this, e.Message());
+        else
+            Shell::Message(this, QStringLiteral("您提交的数据无法处理，请核对！"), kHint);
     }
     m_mode = ModeNone;
     BitBtn7Click();

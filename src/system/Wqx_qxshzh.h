@@ -109,6 +109,7 @@ private:
     void setEditing(bool editing);
     void refuse();
     QString currentCode() const;
+    QString currentMark() const;   // the change mark of the user shown, as the list read it
 
     TMode m_mode = ModeNone;
     bool m_shown = false;
@@ -117,6 +118,8 @@ private:
     SysCommon::TWindowRights m_rights;
     QString m_loginName, m_loginCode, m_loginDate;
     QString m_openMoment;
+    QString m_userMark;    // the change mark of the user being edited, as read
+    QString m_rightsMark;  // the change mark of the rights row shown
     QString m_rightsFid;   // F_ID of the rights row shown
     QString m_savedFlags;  // the ticks of the rights panel as loaded or saved ("YNY...")
     QString flagText() const;

@@ -1,8 +1,10 @@
 #include "syscommon.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/rights.h"
 #include "core/systemlog.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
 
 #include <QEvent>
@@ -52,6 +54,11 @@ QString NowText()
 
 void ShowDbError(QWidget *parent, const QString &message)
 {
+    // Another user changed the row meanwhile: the program's sentence, alone.
+    if (RowMark::IsChangedText(message)) {
+        Answer::ShowChanged(parent, message.trimmed());
+        return;
+    }
     // The database's own words go under the details, never into the message.
     Shell::MessageWithDetails(parent, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"),
                               QMessageBox::Critical, message);

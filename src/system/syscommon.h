@@ -30,6 +30,8 @@ QString SupervisorCode();
 QString NowText();
 
 // The box every failing database statement ends in when a window has no message of its own.
+// A refusal because another user changed the row since the window read it
+// (platform/dataset/rowmark.h) shows its own sentence under "提示".
 void ShowDbError(QWidget *parent, const QString &message);
 
 // Enter in `from` moves the focus to `to`.

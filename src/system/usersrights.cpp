@@ -1,5 +1,6 @@
 #include "usersrights.h"
 
+#include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -28,6 +29,25 @@ QVariantMap rightsParams(const QString &code, const QString &fid, const TRightsF
             {QStringLiteral("ZFP"), flagOr(f.ZFP, "N")}, {QStringLiteral("JJ"), flagOr(f.JJ, "N")},
             {QStringLiteral("JE"), flagOr(f.JE, "N")},   {QStringLiteral("EXE"), flagOr(f.EXE, "N")},
             {QStringLiteral("WGB"), flagOr(f.WGB, "N")}};
+}
+
+// The mark after read, by the login user.
+QString nextMark(const QString &read)
+{
+    const TLoginState &login = LoginState();
+    return RowMark::Next(RowMark::Of(read), login.LoginUserCode, login.LoginUserName);
+}
+
+// The user's row claimed (platform/dataset/rowmark.h), when a mark was read.
+void claimUser(TADOConnection &conn, const QString &code, const TReadMark &read)
+{
+    if (!read)
+        return;
+    const TLoginState &login = LoginState();
+    if (!RowMark::Claim(conn, QStringLiteral("wwl_user"), QStringLiteral("bm"), code, *read, login.LoginUserCode,
+                        login.LoginUserName, /*listRow*/ true)
+             .isEmpty())
+        throw TDbError(RowMark::ListChangedText());
 }
 
 TRightsFlags allFlags(const QString &v)
@@ -96,7 +116,8 @@ QString AddUser(TADOConnection &conn, const QString &name, const QString &passwo
 }
 
 void UpdateUser(TADOConnection &conn, const QString &code, const QString &name, const QString &newPassword,
-                const QString &department, const QString &created, const QString &disabled)
+                const QString &department, const QString &created, const QString &disabled,
+                const TReadMark &read)
 {
     QVariantMap p{{QStringLiteral("bm"), code},
                   {QStringLiteral("name"), name.trimmed()},
@@ -111,22 +132,24 @@ void UpdateUser(TADOConnection &conn, const QString &code, const QString &name, 
     }
     sql += QStringLiteral(" where bm=:bm");
     TTransaction trans(conn);
+    claimUser(conn, code, read);
     if (conn.Execute(sql, p) != 1)
         throw TDbError(QStringLiteral("用户 %1 不存在").arg(code));
     trans.Commit();
 }
 
-void DeleteUser(TADOConnection &conn, const QString &code, const QString &supervisorCode)
+void DeleteUser(TADOConnection &conn, const QString &code, const QString &supervisorCode, const TReadMark &read)
 {
     if (code.trimmed().isEmpty() || code.trimmed().compare(supervisorCode, Qt::CaseInsensitive) == 0)
         throw TDbError(QStringLiteral("不能删除该用户"));
     TTransaction trans(conn);
+    claimUser(conn, code, read);
     conn.Execute(QStringLiteral("delete From Wwl_user Where bm=:bm"), {{QStringLiteral("bm"), code}});
     conn.Execute(QStringLiteral("delete From Wwl_user1 Where bm=:bm"), {{QStringLiteral("bm"), code}});
     trans.Commit();
 }
 
-bool LoadRights(TADOConnection &conn, const QString &code, const QString &fid, TRightsFlags &flags)
+bool LoadRights(TADOConnection &conn, const QString &code, const QString &fid, TRightsFlags &flags, QString *mark)
 {
     const TResultSet rs = TADOQuery::Fetch(
         conn, QStringLiteral("select * from wwl_user1 where bm=:bm and F_ID=:fid"),
@@ -144,10 +167,17 @@ bool LoadRights(TADOConnection &conn, const QString &code, const QString &fid, T
     for (const TRightsFlagField &f : RightsFlagFields())
         flags.*f.member = value(QString::fromLatin1(f.field));
     flags.WGB = value(QStringLiteral("WGB"));
+    if (mark) {
+        *mark = RowMark::Unchanged;
+        for (int i = 0; i < rs.fields.size(); ++i)
+            if (RowMark::IsMarkColumn(rs.fields[i]))
+                *mark = RowMark::Of(row.value(i));
+    }
     return true;
 }
 
-void SaveRights(TADOConnection &conn, const QString &code, const QString &fid, const TRightsFlags &flags)
+QString SaveRights(TADOConnection &conn, const QString &code, const QString &fid, const TRightsFlags &flags,
+                   const TReadMark &read)
 {
     QStringList sets;
     QVariantMap p{{QStringLiteral("bm"), code}, {QStringLiteral("fid"), fid}};
@@ -156,11 +186,25 @@ void SaveRights(TADOConnection &conn, const QString &code, const QString &fid, c
         sets << field + QStringLiteral("=:") + field;
         p.insert(field, flagOr(flags.*f.member, "N"));
     }
+    QString where = QStringLiteral("bm=:bm and F_ID=:fid");
+    QString next;
+    if (read) {
+        // The row is written only while it holds the mark read; the mark moves on.
+        next = nextMark(*read);
+        sets << RowMark::Column + QStringLiteral("=:next");
+        where += QStringLiteral(" and coalesce(") + RowMark::Column + QStringLiteral(",'0')=:read");
+        p.insert(QStringLiteral("next"), next);
+        p.insert(QStringLiteral("read"), RowMark::Of(*read));
+    }
     TTransaction trans(conn);
-    const int n = conn.Execute(QStringLiteral("update wwl_user1 set %1 where bm=:bm and F_ID=:fid").arg(sets.join(',')), p);
-    if (n == 0)
+    const int n = conn.Execute(QStringLiteral("update wwl_user1 set %1 where %2").arg(sets.join(','), where), p);
+    if (n == 0) {
+        if (read)
+            throw TDbError(RowMark::ListChangedText());
         conn.Execute(kInsertRights, rightsParams(code, fid, flags));
+    }
     trans.Commit();
+    return next;
 }
 
 QList<TFunctionGroup> LoadFunctionTree(TADOConnection &conn)

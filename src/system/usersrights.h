@@ -3,6 +3,8 @@
 // password change and the maintenance console call these. Every write runs in
 // one transaction on the connection given; passwords are stored as salted hashes.
 
+#include "platform/dataset/rowmark.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,13 @@ struct TFunctionGroup {
     QList<TFunctionNode> functions;   // in the tree's order
 };
 
+// Two users at one user row or rights row: the write functions take the row's
+// change mark as the window read it (platform/dataset/rowmark.h). With a mark,
+// a row another user changed or deleted since is not written: TDbError with
+// RowMark's ListChangedText, after rolling back. Without one (the program's
+// own work) nothing is checked. Password writes (the user's own change, the
+// hash upgrade at login) leave the mark alone, and an edit writes the password
+// only when one is typed, so neither overwrites the other.
 namespace UsersRights {
 
 // "MG" + three digits, one above the highest numbered code (MG001 for the first).
@@ -48,16 +57,23 @@ QString AddUser(TADOConnection &conn, const QString &name, const QString &passwo
 // Writes a user's row; EN_time := now. An empty `newPassword` keeps the stored one.
 // Throws TDbError.
 void UpdateUser(TADOConnection &conn, const QString &code, const QString &name, const QString &newPassword,
-                const QString &department, const QString &created, const QString &disabled);
+                const QString &department, const QString &created, const QString &disabled,
+                const TReadMark &read = {});
 
 // Deletes a user and the user's rights rows in one transaction. The supervisor's
 // account is never deleted here (TDbError). Throws TDbError after rolling back.
-void DeleteUser(TADOConnection &conn, const QString &code, const QString &supervisorCode);
+void DeleteUser(TADOConnection &conn, const QString &code, const QString &supervisorCode,
+                const TReadMark &read = {});
 
-// The user's rights row for a function; false when there is none.
-bool LoadRights(TADOConnection &conn, const QString &code, const QString &fid, TRightsFlags &flags);
-// Stores the flags into the existing row (a missing row is added). One transaction. Throws TDbError.
-void SaveRights(TADOConnection &conn, const QString &code, const QString &fid, const TRightsFlags &flags);
+// The user's rights row for a function; false when there is none. mark (when
+// asked) gets the row's change mark.
+bool LoadRights(TADOConnection &conn, const QString &code, const QString &fid, TRightsFlags &flags,
+                QString *mark = nullptr);
+// Stores the flags into the existing row (a missing row is added, unless a
+// mark was read: then the row is gone and the save refused). One transaction.
+// Answers the row's mark after the save (empty without a read mark). Throws TDbError.
+QString SaveRights(TADOConnection &conn, const QString &code, const QString &fid, const TRightsFlags &flags,
+                   const TReadMark &read = {});
 
 // The function tree: shown groups in database order, their shown functions in
 // the reverse of the query's order (each is put first under its group).

@@ -3,6 +3,8 @@
 #include "syscommon.h"
 
 #include "core/datamodule.h"
+#include "core/loginstate.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
 
@@ -15,28 +17,49 @@
 
 namespace DisplaySettings {
 
-TDisplayDecimals Load(TADOConnection &conn)
+TDisplayDecimals Load(TADOConnection &conn, QString *mark)
 {
     TADOQuery *q = fm_data && &fm_data->ADOMain == &conn ? fm_data->QueryJChZiLiao : nullptr;
     TADOQuery own(&conn);
     if (!q)
         q = &own;
     q->Close();
-    q->Open(QStringLiteral("select * from w_system"));
+    q->Open(QStringLiteral("select * from w_system order by id"));
     TDisplayDecimals d;
+    if (mark)
+        mark->clear();
     if (!q->IsEmpty()) {
         q->First();
         d.quantity = q->AsString(QStringLiteral("S_SHL")).trimmed().toInt();
         d.price = q->AsString(QStringLiteral("S_JJ")).trimmed().toInt();
         d.amount = q->AsString(QStringLiteral("S_JE")).trimmed().toInt();
+        if (mark)
+            *mark = RowMark::Of(q->FieldByName(RowMark::Column));
     }
     return d;
 }
 
-void Save(TADOConnection &conn, const TDisplayDecimals &d)
+void Save(TADOConnection &conn, const TDisplayDecimals &d, const TReadMark &read)
 {
-    conn.Execute(QStringLiteral("update W_system set S_SHL=:shl,S_JJ=:jj,S_JE=:je"),
-                 {{QStringLiteral("shl"), d.quantity}, {QStringLiteral("jj"), d.price}, {QStringLiteral("je"), d.amount}});
+    QString sql = QStringLiteral("update W_system set S_SHL=:shl,S_JJ=:jj,S_JE=:je");
+    QVariantMap params{{QStringLiteral("shl"), d.quantity}, {QStringLiteral("jj"), d.price},
+                       {QStringLiteral("je"), d.amount}};
+    TTransaction trans(conn);
+    if (read) {
+        // The settings are the first row: written only as the window read it.
+        const TResultSet rs =
+            TADOQuery::Fetch(conn, QStringLiteral("select RowVer from W_system order by id limit 1"), {});
+        const QString stored = rs.rows.isEmpty() ? QString() : RowMark::Of(rs.rows.first().value(0));
+        if (stored != *read)
+            throw TDbError(RowMark::ListChangedText());
+        if (!stored.isEmpty()) {
+            const TLoginState &login = LoginState();
+            sql += QStringLiteral(",RowVer=:next");
+            params.insert(QStringLiteral("next"), RowMark::Next(stored, login.LoginUserCode, login.LoginUserName));
+        }
+    }
+    conn.Execute(sql, params);
+    trans.Commit();
 }
 
 } // namespace DisplaySettings
@@ -97,7 +120,7 @@ void Tw_xt_sz::FormShow()
     if (!fm_data)
         return;
     try {
-        const TDisplayDecimals d = DisplaySettings::Load(fm_data->ADOMain);
+        const TDisplayDecimals d = DisplaySettings::Load(fm_data->ADOMain, &m_mark);
         SpinShl->setValue(d.quantity);
         SpinJJ->setValue(d.price);
         SpinJE->setValue(d.amount);
@@ -111,7 +134,7 @@ void Tw_xt_sz::BitBtn1Click()
     if (!fm_data || !BitBtn1->isEnabled())
         return;
     try {
-        DisplaySettings::Save(fm_data->ADOMain, {SpinShl->value(), SpinJJ->value(), SpinJE->value()});
+        DisplaySettings::Save(fm_data->ADOMain, {SpinShl->value(), SpinJJ->value(), SpinJE->value()}, m_mark);
     } catch (const TDbError &e) {
         SysCommon::ShowDbError(this, e.Message());
         return;

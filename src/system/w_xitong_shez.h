@@ -3,6 +3,7 @@
 
 #include "core/closeguard.h"
 #include "core/inputsnapshot.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QPushButton>
 #include <QDialog>
@@ -19,9 +20,14 @@ struct TDisplayDecimals {
     bool operator==(const TDisplayDecimals &) const = default;
 };
 namespace DisplaySettings {
-TDisplayDecimals Load(TADOConnection &conn);
-// Writes every row of W_system (one is expected; an empty table stays empty). Throws TDbError.
-void Save(TADOConnection &conn, const TDisplayDecimals &d);
+// The decimals of the first row; mark (when asked) gets that row's change mark,
+// empty when the table has no row.
+TDisplayDecimals Load(TADOConnection &conn, QString *mark = nullptr);
+// Writes every row of W_system (one is expected; an empty table stays empty).
+// With the mark Load gave (read), the settings are written only while the first
+// row still holds it, the mark moving on; otherwise TDbError with RowMark's
+// ListChangedText and nothing written. Throws TDbError.
+void Save(TADOConnection &conn, const TDisplayDecimals &d, const TReadMark &read = {});
 } // namespace DisplaySettings
 
 // A number box whose value changes only through its arrows.
@@ -63,4 +69,5 @@ protected:
 private:
     bool m_shown = false;
     TInputSnapshot m_inputAtShow;
+    QString m_mark;   // the settings row's change mark as shown
 };

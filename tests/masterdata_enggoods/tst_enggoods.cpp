@@ -199,7 +199,9 @@ void TestEngGoods::auditRule()
     selectCodes(w, {u"HP24050001"_s});
     w.NAudit->trigger();
     QCOMPARE(field(u"HP24050001"_s, u"HPZTai"_s), auditEnabled ? u"Y"_s : u"N"_s);
-    p.program.Exec(u"update wwl_main set HPZTai = 'N', HPShenHeTime = NULL, HPShenHeRen = NULL where bm = 'HP24050001'"_s);
+    // (an audit moves the goods' change mark on, as every write of the row does)
+    p.program.Exec(u"update wwl_main set HPZTai = 'N', HPShenHeTime = NULL, HPShenHeRen = NULL, RowVer = '0' "
+                   "where bm = 'HP24050001'"_s);
     QCOMPARE(Dump(u"wwl_main"_s), before);
 
     // Add, edit and delete.

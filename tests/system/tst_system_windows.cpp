@@ -31,6 +31,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 
 #include <QCheckBox>
@@ -44,6 +45,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUuid>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -92,6 +96,121 @@ struct TLocalServerProviders {
     TAppServer server;
 };
 
+// ---- two users on one row
+
+// Another workstation saves a change of the row, as every save does: on its
+// own connection, the row's mark moved on in the same transaction.
+void anotherWorkstationSaves(Tfm_data *dm, const QString &table, const QString &where, const QString &column,
+                             const QVariant &value)
+{
+    TADOConnection other(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                         dm->ADOMain.DatabaseFile());
+    TTransaction t(other);
+    const QString stored = RowMark::Of(other.Scalar(QStringLiteral("select RowVer from ") + table
+                                                     + QStringLiteral(" where ") + where));
+    other.Execute(QStringLiteral("update ") + table + QStringLiteral(" set ") + column
+                      + QStringLiteral(" = :v, RowVer = :next where ") + where,
+                  {{QStringLiteral("v"), value},
+                   {QStringLiteral("next"), RowMark::Next(stored, QStringLiteral("MG002"), QStringLiteral("另一位"))}});
+    t.Commit();
+}
+
+// One window as a user has it open on one row.
+class TRowView {
+public:
+    virtual ~TRowView() = default;
+    virtual void Type(const QString &value) { Q_UNUSED(value); }   // into the view's box
+    virtual void Act() = 0;                                        // save or delete
+    virtual QString Typed() const { return {}; }
+};
+
+class TDisplaySettingsView : public TRowView {
+public:
+    TDisplaySettingsView() { open(); }
+    void Type(const QString &value) override
+    {
+        if (!m_dialog->isVisible())
+            open();
+        m_dialog->SpinShl->setValue(value.toInt());
+    }
+    void Act() override { m_dialog->BitBtn1Click(); }
+    QString Typed() const override { return QString::number(m_dialog->SpinShl->value()); }
+
+private:
+    void open()
+    {
+        m_dialog = std::make_unique<Tw_xt_sz>();
+        m_dialog->show();
+    }
+    std::unique_ptr<Tw_xt_sz> m_dialog;
+};
+
+// The users window on one user: the user panel (edit, delete) or the rights
+// panel on the receipt's function.
+class TUsersView : public TRowView {
+public:
+    enum TDo { Edit, Delete, Rights };
+    TUsersView(const QString &code, TDo what) : m_code(code), m_do(what)
+    {
+        m_window.show();
+        locate();
+        if (m_do == Rights) {
+            QTreeWidgetItem *receipt = findNode(m_window.TreeView1, QStringLiteral("采购收货单"));
+            QVERIFY(receipt);
+            m_window.TreeView1->setCurrentItem(receipt);
+            m_window.TreeView1Change(receipt);
+            QCOMPARE(m_window.Edit2->text(), code);
+        }
+    }
+    void Type(const QString &value) override
+    {
+        if (m_do == Rights) {
+            m_window.FlagBox(QStringLiteral("EDP"))->setChecked(value == QLatin1String("Y"));
+            return;
+        }
+        if (!m_window.BitBtn4->isEnabled()) {
+            locate();
+            m_window.BitBtn2Click();
+        }
+        m_window.DBEdit2->setText(value);
+    }
+    void Act() override
+    {
+        switch (m_do) {
+        case Edit: m_window.BitBtn4Click(); break;
+        case Rights: m_window.BitBtn11Click(); break;
+        case Delete:
+            locate();
+            m_window.BitBtn3Click();
+            break;
+        }
+    }
+    QString Typed() const override
+    {
+        if (m_do == Rights)
+            return m_window.FlagBox(QStringLiteral("EDP"))->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+        return m_window.DBEdit2->text();
+    }
+
+private:
+    void locate()
+    {
+        QVERIFY(m_window.QueryUser->Locate(QStringLiteral("bm"), m_code));
+        m_window.ShowCurrentUser();
+    }
+    QString m_code;
+    TDo m_do;
+    TWqx m_window;
+};
+
+const Shell::MessageRecord *changedBox(const TMessageRecorder &boxes)
+{
+    for (const Shell::MessageRecord &m : boxes.Messages())
+        if (m.text == RowMark::ListChangedText())
+            return &m;
+    return nullptr;
+}
+
 } // namespace
 
 class TstSystemWindows : public QObject {
@@ -116,6 +235,8 @@ private slots:
     void maintenanceConsole();
     void aboutBox();
     void auditOverviewWindow();
+    void changedRowRefused_data();
+    void changedRowRefused();
 };
 
 void TstSystemWindows::registeredForTheMenu()
@@ -785,4 +906,88 @@ void TstSystemWindows::auditOverviewWindow()
 }
 
 QTEST_MAIN(TstSystemWindows)
+// Two users on one row of the system lists: the window shows the row, another
+// workstation then saves a change of it. The window's save (or delete) is
+// refused with the sentence under "提示" with the warning icon; the database
+// holds the other change and nothing else; the window keeps what was typed. A
+// window on the row as stored now saves twice: its own change never refuses
+// it, and each save moves the row's mark on.
+void TstSystemWindows::changedRowRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("what");   // -1: display settings, else TUsersView::TDo
+    QTest::addColumn<QStringList>("values");   // another's, mine, then two more of a window opened later
+    QTest::newRow("display settings") << "W_system" << "S_SHL" << -1 << QStringList{"1", "3", "4", "0"};
+    QTest::newRow("users") << "wwl_user" << "name" << int(TUsersView::Edit)
+                           << QStringList{"他改的", "我改的", "再改一", "再改二"};
+    QTest::newRow("users, delete") << "wwl_user" << "name" << int(TUsersView::Delete)
+                                   << QStringList{"他改的", "", "", ""};
+    QTest::newRow("rights") << "wwl_user1" << "EDP" << int(TUsersView::Rights) << QStringList{"Y", "N", "N", "Y"};
+}
+
+void TstSystemWindows::changedRowRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, what);
+    QFETCH(QStringList, values);
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString code = plainUser(dm);
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    QString where = QStringLiteral("1 = 1");
+    if (table == QLatin1String("wwl_user"))
+        where = QStringLiteral("bm = '%1'").arg(code);
+    else if (table == QLatin1String("wwl_user1"))
+        where = QStringLiteral("bm = '%1' and F_ID = '4003'").arg(code);
+    auto open = [&]() -> std::unique_ptr<TRowView> {
+        if (what < 0)
+            return std::make_unique<TDisplaySettingsView>();
+        return std::make_unique<TUsersView>(code, TUsersView::TDo(what));
+    };
+    auto stored = [&](const QString &col) {
+        return dm->ADOMain.Scalar(QStringLiteral("select ") + col + QStringLiteral(" from ") + table
+                                  + QStringLiteral(" where ") + where)
+            .toString();
+    };
+    auto mark = [&] { return RowMark::Of(dm->ADOMain.Scalar(QStringLiteral("select RowVer from ") + table
+                                                             + QStringLiteral(" where ") + where)); };
+    const bool deleting = what == int(TUsersView::Delete);
+    const QVariant theirs = what < 0 ? QVariant(values.at(0).toInt()) : QVariant(values.at(0));
+    TMessageRecorder boxes;
+    {
+        std::unique_ptr<TRowView> view = open();
+        QVERIFY2(boxes.Messages().isEmpty(), qPrintable(boxes.Texts().join('|')));
+        if (!deleting)
+            view->Type(values.at(1));
+        anotherWorkstationSaves(dm, table, where, column, theirs);
+        const QString before = DumpTable(dm->ADOMain, table);
+        view->Act();
+        const Shell::MessageRecord *box = changedBox(boxes);
+        QVERIFY2(box, qPrintable(boxes.Texts().join('|')));
+        QCOMPARE(box->caption, QStringLiteral("提示"));
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(DumpTable(dm->ADOMain, table), before);
+        QCOMPARE(stored(column), values.at(0));
+        if (!deleting)
+            QCOMPARE(view->Typed(), values.at(1));
+    }
+    boxes.Clear();
+
+    std::unique_ptr<TRowView> fresh = open();
+    for (const QString &value : values.mid(2)) {
+        const QString was = mark();
+        fresh->Type(value);
+        fresh->Act();
+        QVERIFY2(!changedBox(boxes), qPrintable(value + QStringLiteral(": ") + boxes.Texts().join('|')));
+        if (deleting) {
+            QCOMPARE(count(dm, table, where), 0);
+            break;
+        }
+        QVERIFY2(mark() != was, qPrintable(value));
+        QCOMPARE(stored(column), value);
+    }
+}
+
 #include "tst_system_windows.moc"

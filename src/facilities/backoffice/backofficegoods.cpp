@@ -11,6 +11,7 @@
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -353,9 +354,12 @@ TH_M_edi::TH_M_edi(TClientDataSet *list, QWidget *parent) : TBackOfficeGoodsDial
             if (it.key().compare(f, Qt::CaseInsensitive) == 0)
                 shown.insert(f, it.value());
     SetValues(shown);
-    for (auto it = v.cbegin(); it != v.cend(); ++it)
+    for (auto it = v.cbegin(); it != v.cend(); ++it) {
         if (it.key().compare(u"user_name_bh"_s, Qt::CaseInsensitive) == 0)
             DBEdit6->setText(valueText(it.value()));
+        if (RowMark::IsMarkColumn(it.key()))
+            m_mark = RowMark::Of(it.value());
+    }
     m_saved = Values();
 }
 
@@ -366,7 +370,10 @@ TSaveResult TH_M_edi::Save()
         Shell::Message(this, u"初期库存量必须是数字"_s, Hint, QMessageBox::Information);
         return TSaveResult::Refuse();
     }
-    const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Edit, v.value(u"BM"_s).toString(), v);
+    // The record as the list read it: the server refuses it when another user changed it since.
+    QVariantMap sent = v;
+    sent.insert(RowMark::Column, m_mark);
+    const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Edit, v.value(u"BM"_s).toString(), sent);
     if (!r) {
         Answer::Say(this, r, u"保存失败！"_s, Hint, QMessageBox::Warning, u"保存失败！"_s);
         return r;
@@ -560,7 +567,8 @@ void TH_HPZL::SpeedButton6Click()
                        Hint, QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Delete, code, {});
+    const TSaveResult r = BackOfficeGoods::Call(BackOfficeGoods::Delete, code,
+                                                {{RowMark::Column, RowMark::Of(CD_H_Main->FieldByName(RowMark::Column))}});
     if (!r) {
         Answer::Say(this, r, u"删除失败！"_s, Hint, QMessageBox::Warning, u"删除失败！"_s);
         return;

@@ -7,7 +7,9 @@
 // a new record's code inside its transaction (the add dialog shows the code
 // that will most likely be drawn, and the one actually drawn after the save),
 // checks the rights of 8008 and lets only the creator or the supervisor delete.
-// A refused save is said as refused, and the dialog keeps what was typed.
+// An edit or delete sends the record's change mark as the list read it, so a
+// record another user changed since is refused. A refused save is said as
+// refused, and the dialog keeps what was typed.
 //
 // While a back-office entry window is open it is the list's pick target: a
 // double click appends the chosen goods as a new line of the entry (quantity
@@ -109,6 +111,9 @@ class TH_M_edi : public TBackOfficeGoodsDialog {
 public:
     TH_M_edi(TClientDataSet *list, QWidget *parent = nullptr);
     TSaveResult Save() override;
+
+private:
+    QString m_mark = QStringLiteral("0");   // the record's change mark as the list read it
 };
 
 class TH_HPZL : public QDialog {

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QSet>
 #include <climits>
@@ -264,6 +265,16 @@ void TClientDataSet::mergeExcept(const QVector<int> &failedChanges)
             keepRows.insert(src);
         else if (src != INT_MIN)
             keepDeleted.insert(-1 - src);
+    }
+    // A modified row read with its change mark now holds the next one: the mark
+    // the provider's apply gave it (platform/dataset/rowmark.h).
+    const int mark = FieldIndex(RowMark::Column);
+    if (mark >= 0) {
+        for (int i = 0; i < m_deltaSource.size(); ++i) {
+            const int r = m_deltaSource.at(i);
+            if (r >= 0 && r < m_rows.size() && m_state[r] == Modified && !keepRows.contains(r))
+                m_rows[r][mark] = RowMark::NextCount(RowMark::Of(m_original[r].value(mark)));
+        }
     }
     for (int r = 0; r < m_rows.size(); ++r) {
         if (m_state[r] == Unchanged || keepRows.contains(r))

@@ -183,14 +183,16 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
         sets << quoted(col) + QStringLiteral(" = :") + p;
         params.insert(p, v);
     }
-    if (sets.isEmpty())
-        return;   // only fields of other tables changed: nothing to write here
-    QString where = whereOriginal(info, def, c, params);
     QString read;
     const QString mark = markRead(info, c, &read);
+    // Only fields of other tables changed: nothing to write here, but a row read
+    // with its mark is still claimed (the dataset takes the next mark after it).
+    if (sets.isEmpty() && mark.isEmpty())
+        return;
+    QString where = whereOriginal(info, def, c, params);
     if (!mark.isEmpty()) {
         sets << quoted(mark) + QStringLiteral(" = :vmark");
-        params.insert(QStringLiteral("vmark"), RowMark::Next(read, {}, {}));
+        params.insert(QStringLiteral("vmark"), RowMark::NextCount(read));
         where += QStringLiteral(" AND COALESCE(%1, '0') = :wmark").arg(quoted(mark));
         params.insert(QStringLiteral("wmark"), read);
     }

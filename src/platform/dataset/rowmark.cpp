@@ -54,6 +54,11 @@ QString Next(const QString &current, const QString &userCode, const QString &use
     return QString::number(Count(current) + 1) + u'|' + code + u'|' + at.toString(Stamp) + u'|' + userName;
 }
 
+QString NextCount(const QString &current)
+{
+    return QString::number(Count(current) + 1);
+}
+
 bool Follows(const QString &stored, const QString &read)
 {
     return Count(stored) == Count(read) + 1;

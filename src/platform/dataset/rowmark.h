@@ -55,6 +55,11 @@ QDateTime When(const QString &mark);
 QString Next(const QString &current, const QString &userCode, const QString &userName,
              const QDateTime &now = QDateTime());
 
+// The mark a provider's apply gives a row it writes for a client dataset: the
+// next count alone (an apply knows no user), so the dataset that sent the
+// change holds the stored mark afterwards without reading the row again.
+QString NextCount(const QString &current);
+
 // True when stored is the mark right after read: one change since, a window's
 // own after a done action.
 bool Follows(const QString &stored, const QString &read);
