@@ -1506,9 +1506,10 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
             }
             QThread::msleep(100);
         }
-        saver.join();
-        // Its user code may not open the next one at once.
+        // Its user code may not open the next one at once (asked before the
+        // other user's save is awaited: the pause lasts as long as the hold did).
         hear([&] { call(*c, QStringLiteral("AppBCR"), 1); });
+        saver.join();
     } else if (attack == "bracketTwice") {
         auto a = connect();
         auto b = connect();
