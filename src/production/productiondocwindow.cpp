@@ -586,6 +586,8 @@ void TProductionDocWindow::N1_JieAnClick()
         return;
     if (const TSaveResult r = CallMethod(TAction::CloseOut, DocNo()); !r)
         Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
+    else
+        AdoptOwnMark();   // the remark after it is this window's own next action
     RefreshDocState();
 }
 
@@ -682,6 +684,7 @@ bool TProductionDocWindow::SaveRemark(const QString &privilegedSetting, const QS
         Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
         return false;
     }
+    AdoptOwnMark();
     stored = text;
     Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
     return true;
