@@ -640,6 +640,11 @@ const std::vector<TFamily> &Families()
                          {u"insert into wl_wai (rq, jh, fj, bumen, d, name, comp, bz) "
                           "values ('2024-05-15', '话务1', '8001', '非本厂', '钱七', '赵六', '某公司', '80')"_s},
                          QString(), {u"bz"_s, u"comp"_s}, false),
+        further(gate<TB_CHLGL>("visitor register", u"B_BAOAN_LURU"_s, u"B_ID"_s,
+                               {u"insert into B_BAOAN_LURU (rqtime, B_Name, B_Comp, B_ChePai, S_shenfen, F_BM, F_YeWu, "
+                                "B_jbr, F_Fang, zdr, zdr_bh) values ('2024-05-15 08:00:00', '王五', '某公司', '80', "
+                                "'40', '行政部', '谈业务', '张三', 'N', '张三', 'MG002')"_s},
+                               QString(), {u"B_ChePai"_s, u"S_shenfen"_s}, false)),
     };
     return families;
 }
