@@ -438,6 +438,19 @@ bool TDocWindowShell::ShownDocUnchanged()
     return false;
 }
 
+bool TDocWindowShell::DocAnswers()
+{
+    if (DocNo().isEmpty())
+        return true;   // nothing shown: the window's own refusals say so
+    try {
+        StoredMark();
+    } catch (const TDbError &e) {
+        ShowFailure(e.Message());
+        return false;
+    }
+    return true;
+}
+
 TSaveResult TDocWindowShell::RunClaimed(const std::function<void(TADOConnection &)> &write)
 {
     const QString no = DocNo();

@@ -236,6 +236,10 @@ protected:
     // Otherwise the user is told (the database cannot be read: the failure;
     // another user changed or deleted it: who and when) and false.
     bool ShownDocUnchanged();
+    // Before an action reads the shown document's state and maker: true when
+    // the database (for a window on the server: the server) answers for it;
+    // otherwise the failure is said, never a rule's refusal, and false.
+    bool DocAnswers();
     // The stored mark of the shown document, read now; empty when it is
     // gone. Throws TDbError. By default on the local connection.
     virtual QString StoredMark() const;

@@ -276,6 +276,7 @@ void TProductionDocWindow::stateColours() const
 void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
     m_flags = {};
+    m_flagsUnread = false;
     const QString no = DocNo();
     if (!no.isEmpty()) {
         try {
@@ -295,6 +296,7 @@ void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
                 m_flags.prodNo = CDState->AsString(u"ShChDHao"_s).trimmed();
             }
         } catch (const TDbError &e) {
+            m_flagsUnread = true;
             Shell::MessageWithDetails(const_cast<TProductionDocWindow *>(this), ActionFailedText, Caption,
                                       QMessageBox::Critical, e.Message());
         }
@@ -358,6 +360,18 @@ TFacts TProductionDocWindow::Facts(TAction a)
     f.number = DocNo();
     f.prodNo = m_flags.prodNo;
     return f;
+}
+
+bool TProductionDocWindow::RefusedNow(TAction a)
+{
+    const TFacts f = Facts(a);
+    if (m_flagsUnread)
+        return true;   // not "no such document": the failure has been said
+    if (const auto r = Refusal(m_kind, a, f)) {
+        ShowRefusal(this, *r);
+        return true;
+    }
+    return false;
 }
 
 TSaveResult TProductionDocWindow::CallMethod(TAction a, const QString &no, const QVariantList &extra)
@@ -429,13 +443,8 @@ void TProductionDocWindow::SpeedButton1Click()
 
 void TProductionDocWindow::SpeedButton2Click()
 {
-    const TFacts f = Facts(TAction::Edit);
     m_docAction = TAction::Edit;
-    if (const auto r = Refusal(m_kind, TAction::Edit, f)) {
-        ShowRefusal(this, *r);
-        return;
-    }
-    if (!ShownDocUnchanged())
+    if (RefusedNow(TAction::Edit) || !ShownDocUnchanged())
         return;
     SetMode(TMode::Edit);
 }
@@ -502,12 +511,7 @@ void TProductionDocWindow::SpeedButton6Click()
 bool TProductionDocWindow::VoidOrDeleteAllowed(bool voiding)
 {
     m_docAction = voiding ? TAction::Void : TAction::Delete;
-    const TFacts f = Facts(m_docAction);
-    if (const auto r = Refusal(m_kind, m_docAction, f)) {
-        ShowRefusal(this, *r);
-        return false;
-    }
-    return true;
+    return !RefusedNow(m_docAction);
 }
 
 bool TProductionDocWindow::ConfirmVoidOrDelete(bool voiding)
@@ -545,13 +549,7 @@ void TProductionDocWindow::DocVoidedOrDeleted(const TSaveResult &)
 
 bool TProductionDocWindow::AuditAllowed(bool audited)
 {
-    const TAction a = audited ? TAction::Audit : TAction::Unaudit;
-    const TFacts f = Facts(a);
-    if (const auto r = Refusal(m_kind, a, f)) {
-        ShowRefusal(this, *r);
-        return false;
-    }
-    return true;
+    return !RefusedNow(audited ? TAction::Audit : TAction::Unaudit);
 }
 
 TSaveResult TProductionDocWindow::WriteAudit(bool audited)
@@ -577,20 +575,19 @@ void TProductionDocWindow::SpeedButton16Click()
 
 void TProductionDocWindow::N1_JieAnClick()
 {
-    const TFacts f = Facts(TAction::CloseOut);
-    if (const auto r = Refusal(m_kind, TAction::CloseOut, f)) {
-        ShowRefusal(this, *r);
+    if (RefusedNow(TAction::CloseOut))
         return;
-    }
     const QString ask = m_kind.isOrder
-        ? u"生产单号："_s + f.prodNo + u" 确定要结案吗？一但结案将无法反结案。"_s
-        : u"流水单号："_s + f.number + u" 确定要结案吗？,一但结案将无法反结案。"_s;
+        ? u"生产单号："_s + m_flags.prodNo + u" 确定要结案吗？一但结案将无法反结案。"_s
+        : u"流水单号："_s + DocNo() + u" 确定要结案吗？,一但结案将无法反结案。"_s;
     if (Shell::Message(this, ask, CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
     if (const TSaveResult r = CallMethod(TAction::CloseOut, DocNo()); !r)
         Answer::Say(this, r, ActionFailedText, Caption, QMessageBox::Warning, ActionFailedText);
+    else
+        AdoptOwnMark();   // the remark after it is this window's own next action
     RefreshDocState();
 }
 
@@ -687,6 +684,7 @@ bool TProductionDocWindow::SaveRemark(const QString &privilegedSetting, const QS
         Answer::Say(this, r, u"特别说明保存不成功。"_s, Caption, QMessageBox::Warning, u"特别说明保存不成功。"_s);
         return false;
     }
+    AdoptOwnMark();
     stored = text;
     Shell::Message(this, u"特别说明保存成功！"_s, u"提示信息"_s, QMessageBox::NoIcon);
     return true;

@@ -185,6 +185,10 @@ protected:
     QString ActionRight(Production::TAction a);
     // Facts of the rule table for the shown document, read from the server now.
     Production::TFacts Facts(Production::TAction a);
+    // The rule table's refusal of action a on the facts read now, said; a
+    // state the server did not answer for has been said (the failure) and
+    // refuses too. False: the action may go on.
+    bool RefusedNow(Production::TAction a);
     // One call of MRPDanJu: Done with the number worked on, Refused with the
     // server's reason, or Failed when the server could not be reached.
     TSaveResult CallMethod(Production::TAction a, const QString &no, const QVariantList &extra = {});
@@ -221,5 +225,6 @@ private:
     THeaderForm m_status;                      // the status panel's boxes by field
     Production::TAction m_docAction = Production::TAction::Add;
     mutable Production::TFlags m_flags;        // as ReadDocState last read them
+    mutable bool m_flagsUnread = false;        // ... and could not read them (the failure said)
     QString m_shownBeforeAdd;
 };

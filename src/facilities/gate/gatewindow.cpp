@@ -1,5 +1,6 @@
 #include "facilities/gate/gatewindow.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/gridtools.h"
@@ -612,6 +613,11 @@ bool TGateWindow::CallGate(const QString &action, QString &key, const QVariantMa
 void TGateWindow::SayReason(QWidget *parent, const QString &reason, const QString &caption,
                             QMessageBox::Icon icon) const
 {
+    // Another user's change since the row was read is said alike in every window.
+    if (RowMark::IsChangedText(reason)) {
+        Answer::ShowChanged(parent, reason);
+        return;
+    }
     Shell::MessageWithDetails(parent, reason, caption, icon, m_lastCause);
 }
 

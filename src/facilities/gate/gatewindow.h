@@ -163,7 +163,8 @@ public:
     bool CallGate(const QString &action, QString &key, const QVariantMap &values = {}, bool checkOnly = false);
     // The cause of the last call's failure (empty after a refusal or a done call).
     QString LastCause() const { return m_lastCause; }
-    // Says a CallGate reason, its cause (if any) under the details.
+    // Says a CallGate reason, its cause (if any) under the details; another
+    // user's change since the row was read as every window says it (core/answerbox.h).
     void SayReason(QWidget *parent, const QString &reason, const QString &caption, QMessageBox::Icon icon) const;
 
 public slots:

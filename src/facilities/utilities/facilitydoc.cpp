@@ -435,6 +435,7 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
     zt.clear();
     zf.clear();
+    m_stateCause.clear();
     const QString no = DocNo();
     if (no.isEmpty() || no == Placeholder)
         return;
@@ -446,8 +447,9 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
             if (zt.isEmpty())
                 zt = u"N"_s;
         }
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
         zt.clear();   // not known: shown blank, and every action asks the server again
+        m_stateCause = e.Message();
     }
 }
 
@@ -567,8 +569,8 @@ bool TFacilityDocWindow::checkDocAction(int action)
     auto stateText = [&](const QString &lead) {
         return lead + label + u"为 "_s + no + u" 不能"_s + word + u"。"_s;
     };
-    if (m_statusText.isEmpty()) {
-        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning);
+    if (m_statusText.isEmpty()) {   // not read: the server's words under the details
+        Shell::MessageWithDetails(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning, m_stateCause);
         return false;
     }
     if (m_statusText == ShellTexts::StatusAudited) {

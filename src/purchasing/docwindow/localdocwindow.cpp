@@ -57,7 +57,8 @@ bool TLocalDocWindow::InputChanged(const QModelIndex &from, const QModelIndex &t
 bool TLocalDocWindow::BeginDocAction(TDocVerb verb)
 {
     return DocLines::BeginDocAction(m_rights, verb, m_action, CDT, DocNo(),
-                                    [this](const TDocMessage &m) { ShowMessage(m); });
+                                    [this](const TDocMessage &m) { ShowMessage(m); })
+        && DocAnswers();
 }
 
 void TLocalDocWindow::pick(const QString &kind, const QStringList &fields)

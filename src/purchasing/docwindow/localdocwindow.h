@@ -87,7 +87,8 @@ protected:
     // window is computing itself).
     bool InputChanged(const QModelIndex &from, const QModelIndex &to, const QStringList &inputs) const;
     // The right and a shown document for edit, void or delete, m_action set
-    // once the right allows; false when refused (and told).
+    // once the right allows, and a database that answers for it (the state and
+    // the maker are read next); false when refused or failed (and told).
     bool BeginDocAction(TDocVerb verb);
     // A basic-data pick of the kind written into header fields (up to three).
     void pick(const QString &kind, const QStringList &fields);
