@@ -192,6 +192,7 @@ private slots:
 
 private:
     // A database of the test's with a settings file for the server beside it.
+    void makeDatabase();
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_file;
     QString m_settings;
@@ -202,6 +203,11 @@ void TestServerFiles::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_settings = m_dir->filePath(u"ServerConfig.ini"_s);
+    m_file.clear();
+}
+
+void TestServerFiles::makeDatabase()
+{
     if (TestDb::Postgres()) {
         m_file = TestDb::CreatePg(true);
         writeFile(m_settings, "[Database]\nType=PostgreSQL\nPassword=" + Dialect::PgPassword().toUtf8() + '\n', kOwnerOnly);
@@ -231,6 +237,7 @@ void TestServerFiles::signalStopsCleanly_data()
 void TestServerFiles::signalStopsCleanly()
 {
     QFETCH(int, signal);
+    makeDatabase();
     TZuvoServer server(m_file, m_settings);
     QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
     auto client = clientOf(server.Port());
@@ -262,6 +269,7 @@ void TestServerFiles::replacedFileIsNotWritten()
 {
     if (TestDb::Postgres())
         QSKIP("a file of SQLite's");
+    makeDatabase();
     // The file to be put in place: a copy of the database as it is now, one file on its own.
     const QString copy = m_dir->filePath(u"copy.db"_s);
     {
@@ -417,6 +425,7 @@ void TestServerFiles::startDoesNotWaitOnPasswordFiles()
 {
     if (TestDb::Postgres())
         QSKIP("the server runs on the test's SQLite file here");
+    makeDatabase();
     const QString fifo = m_dir->filePath(u"pw-fifo"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     writeFile(m_settings,
