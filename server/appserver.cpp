@@ -76,8 +76,6 @@ struct TAppServer::Private {
     std::unique_ptr<TServerSession> spare;
     bool closing = false;
     int served = 0;
-    // SQLite: the file the database's path named when the server began to listen.
-    std::pair<quint64, quint64> opened{0, 0};
 
     void makeSpare()   // with sessionsMutex held
     {
@@ -210,7 +208,7 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     // The budget counts the server's own memory: what it holds before its first client.
     d->shared.baseBytes = residentBytes();
     if (!Dialect::IsPostgres(d->shared.databaseFile))
-        d->opened = FileIdentity(d->shared.databaseFile);
+        d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -284,8 +282,9 @@ void TAppServer::Close()
     sessions.clear();
     d->port = 0;
     const QString &file = d->shared.databaseFile;
-    if (!Dialect::IsPostgres(file) && d->opened != std::pair<quint64, quint64>(0, 0)) {
-        if (FileIdentity(file) == d->opened) {
+    const auto served = d->shared.databaseIdentity;
+    if (!Dialect::IsPostgres(file) && served != std::pair<quint64, quint64>(0, 0)) {
+        if (FileIdentity(file) == served) {
             // The sessions' connections closed at the same moment on their own
             // threads, each while another was still open: none of them was
             // the last, which folds the write-ahead log back into the file
@@ -311,7 +310,7 @@ void TAppServer::Close()
             }
         }
     }
-    d->opened = {0, 0};
+    d->shared.databaseIdentity = {0, 0};
 }
 
 int TAppServer::SessionCount() const

@@ -401,6 +401,16 @@ bool TServerSession::Serve(qintptr socketDescriptor)
 
 bool TServerSession::installGuard(TADOConnection &conn)
 {
+    // A file put in the place of the one the server began with, while the old
+    // file's write-ahead log still lies beside it, is not opened: it would
+    // take that log for its own. Clients are not served until the restart.
+    const auto served = m_shared.databaseIdentity;
+    if (conn.IsSqlite() && served != std::pair<quint64, quint64>(0, 0)
+        && FileIdentity(m_shared.databaseFile) != served && QFileInfo::exists(m_shared.databaseFile + QStringLiteral("-wal"))) {
+        ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），旧文件的 -wal 还在旁边：不为新的连接打开；请重新启动服务器。")
+                      .arg(m_shared.databaseFile));
+        return false;
+    }
     try {
         m_guard.Install(conn);
         return true;
@@ -797,14 +807,25 @@ void TServerSession::writeTaken()
     m_holdStart = TConnectionGuard::Now();
     m_guard.StartHold(m_shared.config.WriteHoldMs());
     // A file put in the database's place (a restore by hand, a copy) while
-    // the server runs is not written through the old file's connection, nor
-    // mixed with the old file's write-ahead log: the write is refused (the
-    // connection rolls back) until the server is started again.
-    if (m_conn && m_conn->FileReplaced()) {
+    // the server runs is written neither through the old file's connections
+    // nor through a connection opened on it since (which would meet the old
+    // file's write-ahead log): the write is refused (the connection rolls
+    // back) until the server is started again.
+    if (databaseReplaced()) {
         ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），用户 %2 的保存被拒绝；请重新启动服务器。")
                       .arg(m_shared.databaseFile, m_user.isEmpty() ? QStringLiteral("-") : m_user));
         throw TDbError(kFileReplaced);
     }
+}
+
+bool TServerSession::databaseReplaced() const
+{
+    if (!m_conn || !m_conn->IsSqlite())
+        return false;
+    if (m_conn->FileReplaced())
+        return true;
+    const auto served = m_shared.databaseIdentity;
+    return served != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_shared.databaseFile) != served;
 }
 
 void TServerSession::writeReleased()
@@ -1117,7 +1138,7 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     turn.Passed();
     if (disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
-    if (upgrade) {
+    if (upgrade && !databaseReplaced()) {
         // A plain-text password row becomes a hash at its first good login.
         // Only when nobody holds the write lock: a login never waits for another client's save.
         m_guard.SetBusyTimeout(0);

@@ -293,6 +293,8 @@ void TestServerFiles::replacedFileIsNotWritten()
 
     QCOMPARE(saveGoods(*client, u"F002"_s), kReplaced);
     QCOMPARE(saveGoods(*client, u"F003"_s), kReplaced);   // and so on, until the server starts again
+    // A client that comes now is not served: the file in place would meet the old one's log.
+    QVERIFY_THROWS_EXCEPTION(TDbError, clientOf(server.Port()));
     QCOMPARE(bytesOf(m_file), copyBytes);
     QTRY_VERIFY2_WITH_TIMEOUT(server.Log().contains(u"已被替换"_s), qPrintable(server.Log()), 5000);
 
