@@ -3,15 +3,20 @@
 #include "servercontext.h"
 #include "serversession.h"
 #include "guard.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +30,24 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+// Whether no connection of any process has SQLite's shared memory file open:
+// each holds a read lock on its byte 128 (the one after the WAL's locks) while
+// it does, so a write lock on it is granted only when none does.
+bool sharedMemoryUnused(const QString &shm)
+{
+    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 128;
+    l.l_len = 1;
+    const bool unused = ::fcntl(fd, F_SETLK, &l) == 0;
+    ::close(fd);   // (and the lock with it)
+    return unused;
 }
 
 // Accepts clients on the listening thread and hands each to a session thread.
@@ -184,6 +207,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     }
     // The budget counts the server's own memory: what it holds before its first client.
     d->shared.baseBytes = residentBytes();
+    if (!Dialect::IsPostgres(d->shared.databaseFile))
+        d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -256,6 +281,36 @@ void TAppServer::Close()
         s->wait();
     sessions.clear();
     d->port = 0;
+    const QString &file = d->shared.databaseFile;
+    const auto served = d->shared.databaseIdentity;
+    if (!Dialect::IsPostgres(file) && served != std::pair<quint64, quint64>(0, 0)) {
+        if (FileIdentity(file) == served) {
+            // The sessions' connections closed at the same moment on their own
+            // threads, each while another was still open: none of them was
+            // the last, which folds the write-ahead log back into the file
+            // and removes the -wal and -shm. A connection opened and closed
+            // now is the last one (unless another process has the file open).
+            TADOConnection conn(QStringLiteral("AppServer-close"), file);
+            try {
+                conn.Open();
+            } catch (const TDbError &) {
+            }
+            conn.Close();
+        } else {
+            // Another file was put in the database's place while the server
+            // ran: its connections have folded their log back into the old
+            // file and emptied it (TADOConnection::Close), but SQLite leaves
+            // the emptied -wal and the -shm of a moved file beside the new
+            // one. Nobody else using them, they go.
+            const QString wal = file + QStringLiteral("-wal");
+            const QString shm = file + QStringLiteral("-shm");
+            if (QFileInfo(wal).exists() && QFileInfo(wal).size() == 0 && sharedMemoryUnused(shm)) {
+                QFile::remove(wal);
+                QFile::remove(shm);
+            }
+        }
+    }
+    d->shared.databaseIdentity = {0, 0};
 }
 
 int TAppServer::SessionCount() const

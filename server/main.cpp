@@ -6,7 +6,9 @@
 // of the AppServer section of ServerConfig.ini (the options override them).
 // --settings reads another file in place of the program folder's ServerConfig.ini.
 // A server that a program started for itself (--exit-when-unused) ends once
-// its last client has gone.
+// its last client has gone. SIGTERM and SIGINT end it cleanly: every client
+// connection is ended (what they left open rolled back) and every database
+// connection closed, so an SQLite database is one file again (no -wal, no -shm).
 
 #include "appserver.h"
 
@@ -15,6 +17,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/termination.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,11 +49,16 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     QTextStream err(stderr);
+    Shell::EndOnTermination([&err](int signal) {
+        err << "收到 " << Shell::SignalName(signal) << "，应用服务器正在停止" << Qt::endl;
+    });
     const QString iniFile = parser.isSet(settingsOption) ? QFileInfo(parser.value(settingsOption)).absoluteFilePath()
                                                          : Shell::ProgramDir() + QStringLiteral("ServerConfig.ini");
     TServerConfig config = TServerConfig::FromIni(iniFile);
     for (const QString &note : config.notes)
         err << note << Qt::endl;
+    for (const QString &warning : config.warnings)
+        err << "警告：" << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
     if (parser.isSet(addressOption))
         config.address = parser.value(addressOption);
     if (parser.isSet(portOption)) {
@@ -106,5 +114,9 @@ int main(int argc, char *argv[])
         });
         tick->start(500);
     }
-    return app.exec();
+    // (A signal taken before the loop began ends it at once.)
+    const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
+    server.Close();   // the sessions end and close their connections on their own threads
+    QTextStream(stdout) << "应用服务器已停止" << Qt::endl;
+    return rc;
 }

@@ -1,5 +1,6 @@
 #include "serverconfig.h"
 
+#include "platform/dataset/dbsettings.h"
 #include "platform/shell/inifile.h"
 
 #include <QDir>
@@ -81,6 +82,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     const QString db = QStringLiteral("Database");
     text(db, "ConsoleUser", c.consoleUser);
     c.consolePassword = ini.ReadString(db, QStringLiteral("ConsolePassword"));
+    const QString what = QStringLiteral("控制台");
     QString file;
     text(db, "ConsolePasswordFile", file);
     if (!file.isEmpty()) {
@@ -89,11 +91,17 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
             file = QDir::homePath() + file.mid(1);
         else if (QFileInfo(file).isRelative())
             file = QFileInfo(iniFile).absolutePath() + QLatin1Char('/') + file;
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            c.consolePassword = QString::fromUtf8(f.readLine()).trimmed();
-        else
-            c.notes << QStringLiteral("无法读取 ServerConfig.ini [Database] ConsolePasswordFile 所指的文件 %1").arg(file);
+        file = QDir::cleanPath(file);
+        QString password;
+        if (DbSettings::ReadPasswordFile(file, &password) == DbSettings::TPasswordFile::Read)
+            c.consolePassword = password.trimmed();
+        const QString warning = DbSettings::PasswordFileWarning(file, QStringLiteral("ConsolePasswordFile"), what);
+        if (!warning.isEmpty())
+            c.warnings << warning;
+    } else if (!c.consolePassword.isEmpty()) {
+        const QString warning = DbSettings::PasswordHolderWarning(QFileInfo(iniFile).absoluteFilePath(), what);
+        if (!warning.isEmpty())
+            c.warnings << warning;
     }
     return c;
 }

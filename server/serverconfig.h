@@ -54,7 +54,8 @@ struct TServerConfig {
     // the supervisor's console runs its typed statements as this database
     // account, one the installer grants no writes on the users and rights
     // tables (README), so that the database's rights refuse them whatever the
-    // text. Unset: the console only queries, in read-only transactions.
+    // text. Unset: the console only queries, in read-only transactions. The
+    // password file is read as the database's PasswordFile is (a regular file only).
     QString consoleUser;
     QString consolePassword;
 
@@ -81,6 +82,10 @@ struct TServerConfig {
 
     // The lines for the server's log about values taken as the nearest allowed one.
     QStringList notes;
+    // What the start tells about the files of the settings: the console's
+    // password file that is not a regular file, cannot be read or can be read
+    // by others (DbSettings' wording; the server's log says each as a warning).
+    QStringList warnings;
 
     // Reads the settings of an ini file; a missing file or key keeps the default.
     static TServerConfig FromIni(const QString &iniFile);

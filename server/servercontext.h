@@ -14,6 +14,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <utility>
 
 class TADOConnection;
 class TBrackets;
@@ -33,6 +34,9 @@ struct TLoginLine {
 // State shared by every client connection of one server.
 struct TServerShared {
     QString databaseFile;
+    // SQLite: the file the database's path named when the server began to
+    // listen, as device and inode (0, 0: none then, or PostgreSQL).
+    std::pair<quint64, quint64> databaseIdentity{0, 0};
     TServerConfig config;
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for

@@ -3,6 +3,7 @@
 #include "brackets.h"
 #include "methods.h"
 #include "providers.h"
+#include "serverlog.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -38,6 +39,7 @@ QAtomicInt g_sessionCounter;
 const QString kTimedOut = QStringLiteral("语句执行超时，已取消并回滚");
 const QString kBracketExpired = QStringLiteral("事务保持时间过长，已由应用服务器回滚");
 const QString kWriteBusy = QStringLiteral("无法开始事务：其他用户正在保存，等待超时");
+const QString kFileReplaced = QStringLiteral("数据库文件已被替换，请重新启动服务器。");
 const QString kOneStatement = QStringLiteral("控制台每次只能执行一条语句。");
 const QString kConsoleQueriesOnly = QStringLiteral("在 PostgreSQL 上，控制台只能查询：修改数据需要在 ServerConfig.ini 的 "
                                                    "[Database] 节设置控制台的数据库账户 ConsoleUser（见 README）。");
@@ -399,6 +401,16 @@ bool TServerSession::Serve(qintptr socketDescriptor)
 
 bool TServerSession::installGuard(TADOConnection &conn)
 {
+    // A file put in the place of the one the server began with, while the old
+    // file's write-ahead log still lies beside it, is not opened: it would
+    // take that log for its own. Clients are not served until the restart.
+    const auto served = m_shared.databaseIdentity;
+    if (conn.IsSqlite() && served != std::pair<quint64, quint64>(0, 0)
+        && FileIdentity(m_shared.databaseFile) != served && QFileInfo::exists(m_shared.databaseFile + QStringLiteral("-wal"))) {
+        ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），旧文件的 -wal 还在旁边：不为新的连接打开；请重新启动服务器。")
+                      .arg(m_shared.databaseFile));
+        return false;
+    }
     try {
         m_guard.Install(conn);
         return true;
@@ -794,6 +806,26 @@ void TServerSession::writeTaken()
     m_guard.Waited(TConnectionGuard::Now() - m_lockAsked);
     m_holdStart = TConnectionGuard::Now();
     m_guard.StartHold(m_shared.config.WriteHoldMs());
+    // A file put in the database's place (a restore by hand, a copy) while
+    // the server runs is written neither through the old file's connections
+    // nor through a connection opened on it since (which would meet the old
+    // file's write-ahead log): the write is refused (the connection rolls
+    // back) until the server is started again.
+    if (databaseReplaced()) {
+        ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），用户 %2 的保存被拒绝；请重新启动服务器。")
+                      .arg(m_shared.databaseFile, m_user.isEmpty() ? QStringLiteral("-") : m_user));
+        throw TDbError(kFileReplaced);
+    }
+}
+
+bool TServerSession::databaseReplaced() const
+{
+    if (!m_conn || !m_conn->IsSqlite())
+        return false;
+    if (m_conn->FileReplaced())
+        return true;
+    const auto served = m_shared.databaseIdentity;
+    return served != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_shared.databaseFile) != served;
 }
 
 void TServerSession::writeReleased()
@@ -1106,7 +1138,7 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     turn.Passed();
     if (disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
-    if (upgrade) {
+    if (upgrade && !databaseReplaced()) {
         // A plain-text password row becomes a hash at its first good login.
         // Only when nobody holds the write lock: a login never waits for another client's save.
         m_guard.SetBusyTimeout(0);

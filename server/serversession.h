@@ -94,6 +94,9 @@ private:
     void beforeWrite();
     void writeTaken();
     void writeReleased();
+    // SQLite: whether the database's path names another file now than the one
+    // the server began with, or than the one this session's connection opened.
+    bool databaseReplaced() const;
     // A call of a method inside a bracket of its own, opened, committed when the
     // call's answer holds a value at doneAt and rolled back otherwise, in one request.
     QVariantMap gatheredCall(TServerContext &ctx, const TServerMethodDef &method, const QString &bracket, int doneAt,

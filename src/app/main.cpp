@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "platform/shell/termination.h"
 
 #include <QApplication>
 
@@ -9,5 +10,8 @@ int main(int argc, char *argv[])
     UseChineseLocale();
     if (app.arguments().contains(QStringLiteral("--check")))
         return CheckProgram(app);
+    // SIGTERM and SIGINT end the program as its own exit does, without asking:
+    // its windows go and its database connections are closed.
+    Shell::EndOnTermination();
     return RunProgram(app);
 }

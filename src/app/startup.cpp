@@ -16,6 +16,7 @@
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/termination.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -305,8 +306,11 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     QObject::connect(WFmmain, &TWFmmain::ExitConfirmed, &app, &QApplication::quit, Qt::QueuedConnection);
     WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    const int rc = app.exec();
+    // (A termination signal taken in the login dialog's own loop ends the program here.)
+    const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
 
+    // Everything goes before the return, the database connections last, so
+    // that an SQLite database is one file again (no -wal, no -shm).
     delete WFmmain;   // compacts the database on the way out when much of it is free
     WFmmain = nullptr;
     delete fm_data;

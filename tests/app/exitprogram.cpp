@@ -1,11 +1,15 @@
-// The whole program as a user runs it, for the exit test: it logs in, chooses
-// "退出" and answers the real exit question with 是. The test that starts it
-// only checks that the process ends.
+// The whole program as a user runs it, for the exit tests: it logs in, chooses
+// "退出" and answers the real exit question with 是. With --wait-for-signal it
+// stays in its main window instead, until SIGTERM or SIGINT ends it.
+// Once the program has ended, it says what lies beside the SQLite database
+// ("left -wal", ...) and SQLite's check of the file ("integrity ok").
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
+#include "platform/dataset/dialect.h"
+#include "platform/shell/termination.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -13,6 +17,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
 
@@ -53,8 +59,36 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, b, &QAbstractButton::click);
     });
     answerer->start(50);
-    hooks.mainShown = [](TWFmmain *w) {
+    const bool waitForSignal = app.arguments().contains(QStringLiteral("--wait-for-signal"));
+    const QString database = p.DatabaseFile();
+    hooks.mainShown = [waitForSignal, database](TWFmmain *w) {
+        if (waitForSignal) {
+            fprintf(stdout, "main shown %s\n", qPrintable(database)), fflush(stdout);
+            return;
+        }
         QTimer::singleShot(100, w, [w] { w->MenuItem("ZuvoA15")->trigger(); });
     };
-    return RunProgram(app, hooks);
+    // As the program's own main() does.
+    Shell::EndOnTermination();
+    const int rc = RunProgram(app, hooks);
+
+    if (!Dialect::IsPostgres(database)) {
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            if (QFileInfo::exists(database + QLatin1String(suffix)))
+                fprintf(stdout, "left %s\n", suffix);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exit-look"));
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
+                    fprintf(stdout, "integrity %s\n", qPrintable(q.value(0).toString()));
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("exit-look"));
+        fflush(stdout);
+    }
+    return rc;
 }

@@ -14,6 +14,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -280,6 +282,56 @@ private slots:
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
         QCOMPARE(proc.exitCode(), 0);
         QVERIFY(proc.readAllStandardOutput().contains("exit question answered"));
+    }
+
+    // However the program ends (退出, or SIGTERM or SIGINT while its main window
+    // is open), it ends by itself and leaves its SQLite database one whole
+    // file: the write-ahead log folded back and removed with the -shm.
+    void endLeavesTheDatabaseWhole_data()
+    {
+        QTest::addColumn<int>("signal");   // 0: the user chooses 退出
+        QTest::newRow("exit") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void endLeavesTheDatabaseWhole()
+    {
+        QFETCH(int, signal);
+        QProcess proc;
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start(QCoreApplication::applicationDirPath() + "/zuvo_exitprogram",
+                   signal ? QStringList{"--wait-for-signal"} : QStringList{});
+        QVERIFY(proc.waitForStarted());
+        QByteArray out;
+        if (signal) {
+            QElapsedTimer t;
+            t.start();
+            while (!out.contains("main shown ") && t.elapsed() < 120000 && proc.state() == QProcess::Running) {
+                proc.waitForReadyRead(200);
+                out += proc.readAllStandardOutput();
+            }
+            const int at = out.indexOf("main shown ");
+            QVERIFY2(at >= 0, out.constData());
+            const QString database = QString::fromLocal8Bit(out.mid(at + 11).split('\n').value(0));
+            // The login wrote (the delivered password changed): the log lies beside the file now.
+            if (!TestDb::Postgres())
+                QVERIFY(QFileInfo::exists(database + "-wal"));
+            ::kill(pid_t(proc.processId()), signal);
+        }
+        const bool ended = proc.waitForFinished(120000);
+        if (!ended) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end");
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 0);
+        out += proc.readAllStandardOutput();
+        if (TestDb::Postgres())
+            return;
+        QVERIFY2(!out.contains("left "), out.constData());
+        QVERIFY2(out.contains("integrity ok"), out.constData());
     }
 
     void exitAsksEachEditingWindow_data()

@@ -7,6 +7,7 @@
 #include "platform/dataset/preparedstatement.h"
 
 #include <algorithm>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <map>
@@ -16,6 +17,8 @@
 #include <QSqlQuery>
 #include <vector>
 #include <QSqlRecord>
+
+#include <sys/stat.h>
 
 namespace {
 // How long a write waits for another connection's lock: far longer than the
@@ -122,6 +125,14 @@ void dropPrepared(const TADOConnection *conn)
 }
 } // namespace
 
+std::pair<quint64, quint64> FileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
     : m_name(std::move(connectionName)), m_file(std::move(databaseFile)), m_kind(Dialect::KindOf(m_file))
 {
@@ -200,8 +211,12 @@ void TADOConnection::Open()
         throw TDbError(QStringLiteral("数据库文件不存在：%1").arg(m_file));
     db.setDatabaseName(m_file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
+    // Looked at before the open: a file put in its place meanwhile reads as another.
+    const auto opened = FileIdentity(m_file);
     if (!db.open())
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
+    m_fileDevice = opened.first;
+    m_fileInode = opened.second;
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     // Reads go straight to the mapped file; the page cache holds the file, within its limits.
@@ -230,6 +245,16 @@ void TADOConnection::Close()
     if (db.isOpen()) {
         if (m_inTrans)
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        // SQLite leaves the write-ahead log of a file that was moved or
+        // replaced as it is at the close, where the file now in its place
+        // would take it for its own: the log goes back into this file first
+        // and is emptied (waiting a little for a reader of another process).
+        if (FileReplaced()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=2000"));
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.finish();
+        }
         db.close();
     }
     ended();
@@ -249,6 +274,13 @@ QSqlDatabase TADOConnection::Database()
 bool TADOConnection::IsSqlite() const
 {
     return m_kind == Dialect::Kind::Sqlite;
+}
+
+bool TADOConnection::FileReplaced() const
+{
+    if (m_kind != Dialect::Kind::Sqlite || !Connected())
+        return false;
+    return FileIdentity(m_file) != std::pair<quint64, quint64>(m_fileDevice, m_fileInode);
 }
 
 void TADOConnection::fail(const QSqlError &e)
@@ -352,8 +384,14 @@ void TADOConnection::BeginTrans()
     m_inTrans = true;
     m_stmtSavepoint = false;
     setSpoiled(this, false);
-    if (m_lockHooks.taken)
-        m_lockHooks.taken();
+    if (m_lockHooks.taken) {
+        try {
+            m_lockHooks.taken();
+        } catch (...) {
+            RollbackTrans();   // refused: the lock goes back before anything was written
+            throw;
+        }
+    }
 }
 
 void TADOConnection::ended()

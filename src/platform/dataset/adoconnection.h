@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 namespace Dialect {
 enum class Kind;   // dialect.h
@@ -49,6 +50,11 @@ public:
 
     bool IsSqlite() const;
     Dialect::Kind Kind() const { return m_kind; }
+    // SQLite: whether the file's path names another file now than the one the
+    // connection opened (a file put in its place, or none there); false on
+    // PostgreSQL and while closed. The path is looked at before the file is
+    // opened, so a file put in its place meanwhile reads as another too.
+    bool FileReplaced() const;
 
     // Statements prepared once and run many times (the statement text is the
     // program's; values are bound by the caller). Throw TDbError.
@@ -70,8 +76,10 @@ public:
     // BeginTrans asks the database for the lock (it may wait its turn, or
     // refuse by throwing TDbError), taken() once the database has granted it,
     // released() once the transaction has ended (committed, rolled back, or
-    // gone with the connection). The application server queues its clients'
-    // writers this way and bounds how long each holds the lock.
+    // gone with the connection). taken() may refuse as well (throwing
+    // TDbError): the transaction is rolled back, nothing written. The
+    // application server queues its clients' writers this way, bounds how long
+    // each holds the lock and refuses to write a file that is not its own.
     struct TWriteLockHooks {
         std::function<void()> before;
         std::function<void()> taken;
@@ -95,8 +103,14 @@ private:
     std::function<void()> m_hook;
     TWriteLockHooks m_lockHooks;
     bool m_lockAnnounced = false;   // before() ran and released() is still due
+    // SQLite: the device and inode of the file as it was opened (0, 0: not opened).
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     QString m_lastErrorCode;
 };
+
+// Which file a path names now: its device and inode (0, 0 when there is none).
+std::pair<quint64, quint64> FileIdentity(const QString &path);
 
 // Transaction guard: begins at construction, rolls back in the destructor
 // unless Commit() was called.

@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace DbSettings {
 
 namespace {
@@ -23,20 +28,73 @@ QString read(const TIniFile &ini, const QString &key, const QString &def)
     return v.isEmpty() ? def : v;
 }
 
-// The first line of the password file; false when the file cannot be read.
-bool readPasswordFile(const QString &file, QString *password)
+// What a password file may hold at most: a password is one short line.
+constexpr qsizetype kPasswordFileCap = 4096;
+} // namespace
+
+TPasswordFile ReadPasswordFile(const QString &file, QString *password)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return TPasswordFile::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return TPasswordFile::NotRegular;
+    // Opened without waiting and looked at again: a pipe put in its place meanwhile is refused too.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return TPasswordFile::Unreadable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TPasswordFile::NotRegular;
+    }
+    QByteArray data(kPasswordFileCap, '\0');
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return TPasswordFile::Unreadable;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    data.truncate(got);
+    QByteArray line = data.left(data.indexOf('\n') < 0 ? data.size() : data.indexOf('\n'));
+    while (line.endsWith('\r'))
         line.chop(1);
     if (password)
         *password = QString::fromUtf8(line);
-    return true;
+    return TPasswordFile::Read;
 }
-} // namespace
+
+QString PasswordFileWarning(const QString &file, const QString &key, const QString &what)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (ReadPasswordFile(file, nullptr)) {
+    case TPasswordFile::NotRegular:
+        return QStringLiteral("%1密码文件 %2 不是普通文件，不能使用。\n请检查 ServerConfig.ini 中 Database 节的 %3 设置。")
+            .arg(what, name, key);
+    case TPasswordFile::Unreadable:
+        return QStringLiteral("无法读取%1密码文件 %2。\n请检查 ServerConfig.ini 中 Database 节的 %3 设置。")
+            .arg(what, name, key);
+    case TPasswordFile::Read:
+        break;
+    }
+    return PasswordHolderWarning(file, what);
+}
+
+QString PasswordHolderWarning(const QString &file, const QString &what)
+{
+    if (!ReadableByOthers(file))
+        return QString();
+    return QStringLiteral("保存%1密码的文件 %2 其他用户也可以读取。\n请执行 chmod 600 %2，只让本机的这个用户读取。")
+        .arg(what, QDir::toNativeSeparators(file));
+}
 
 void SetSqliteMemory(qint64 mapMB, qint64 cacheMB)
 {
@@ -76,20 +134,13 @@ QString PasswordWarning(const QString &iniFile, const QString &programDir)
 {
     if (!UsesPostgres(iniFile))
         return QString();
-    QString holder = PasswordFile(iniFile, programDir);
-    if (!holder.isEmpty()) {
-        if (!readPasswordFile(holder, nullptr))
-            return QStringLiteral("无法读取数据库密码文件 %1。\n请检查 ServerConfig.ini 中 Database 节的 PasswordFile 设置。")
-                .arg(QDir::toNativeSeparators(holder));
-    } else if (!read(TIniFile(iniFile), QStringLiteral("Password"), QString()).isEmpty()) {
-        holder = iniFile;
-    } else {
-        return QString();
-    }
-    if (!ReadableByOthers(holder))
-        return QString();
-    return QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取。\n请执行 chmod 600 %1，只让本机的这个用户读取。")
-        .arg(QDir::toNativeSeparators(holder));
+    const QString what = QStringLiteral("数据库");
+    const QString file = PasswordFile(iniFile, programDir);
+    if (!file.isEmpty())
+        return PasswordFileWarning(file, QStringLiteral("PasswordFile"), what);
+    if (!read(TIniFile(iniFile), QStringLiteral("Password"), QString()).isEmpty())
+        return PasswordHolderWarning(iniFile, what);
+    return QString();
 }
 
 bool UsesPostgres(const QString &iniFile)
@@ -132,7 +183,7 @@ QString Location(const QString &iniFile, const QString &programDir)
     if (passwordFile.isEmpty())
         password = read(ini, QStringLiteral("Password"), SystemPassword(iniFile));
     else
-        readPasswordFile(passwordFile, &password);   // unreadable: no password (PasswordWarning says why)
+        ReadPasswordFile(passwordFile, &password);   // unreadable: no password (PasswordWarning says why)
     Dialect::SetPgPassword(password);
     return Dialect::PgLocation(a);
 }

@@ -12,7 +12,7 @@
 //   SqliteMapMB=2048       ; SQLite: memory-mapped reading of the file, up to this size (0: off)
 //   SqliteCacheMB=256      ; SQLite: page cache of the file's size, up to this size (least 2 MB)
 //   PasswordFile=~/.zuvomd-dbpassword
-//                          ; the password on the first line of a file of its own
+//                          ; the password on the first line of a regular file of its own
 //                          ; (it wins over Password); "~/" is the user's home folder,
 //                          ; a relative name is taken in the program's folder
 //
@@ -44,6 +44,19 @@ qint64 SqliteCacheMB();
 QString PasswordFile(const QString &iniFile, const QString &programDir);
 // Whether users other than the file's owner may read it (group or others).
 bool ReadableByOthers(const QString &file);
+
+// A password kept in a file of its own: the first line of a regular file
+// (at most its first 4 KiB are read). A folder, a pipe or a device is refused
+// without being read: a pipe that nobody writes would keep the start waiting.
+enum class TPasswordFile { Read, Unreadable, NotRegular };
+TPasswordFile ReadPasswordFile(const QString &file, QString *password);
+// What to tell the user at start about the file named by the Database
+// section's `key` that holds the password of `what` ("数据库", "控制台"):
+// that it is not a regular file, that it cannot be read, or that others can
+// read it. Empty when all is well.
+QString PasswordFileWarning(const QString &file, const QString &key, const QString &what);
+// The same for an INI file that holds such a password itself: others can read it.
+QString PasswordHolderWarning(const QString &file, const QString &what);
 // What to tell the user at start about the file that holds the PostgreSQL
 // password in plain text (the password file, else the INI file when its
 // Database section holds Password): that others can read it, or that the
