@@ -313,6 +313,11 @@ void TAppServer::Close()
     d->shared.databaseIdentity = {0, 0};
 }
 
+int TAppServer::WritersWaiting() const
+{
+    return d->shared.writers.Waiting();
+}
+
 int TAppServer::SessionCount() const
 {
     QMutexLocker lock(&d->sessionsMutex);

@@ -53,6 +53,8 @@ public:
     void Close();
     // Client connections being served now.
     int SessionCount() const;
+    // Clients waiting now for their turn at the database's write lock.
+    int WritersWaiting() const;
 
 private:
     struct Private;

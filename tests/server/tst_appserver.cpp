@@ -1986,7 +1986,8 @@ void TestAppServer::savesWaitInTurn()
                 done << code;
             }
         });
-        QThread::msleep(200);   // each asks after the one before
+        // Each asks after the one before is in the line.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->WritersWaiting(), int(i) + 1, 10000);
     }
     call(*holder, QStringLiteral("AppBCR"), 2);
     for (std::thread &t : savers)
