@@ -38,6 +38,7 @@
 
 #include "docmethod.h"
 
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -98,7 +99,7 @@ bool parseNumber(const QString &text, double &out)
 {
     bool ok = false;
     out = text.toDouble(&ok);
-    return ok && std::isfinite(out);
+    return ok && LineRules::Storable(out);
 }
 
 // The general number format: up to 15 significant digits, no trailing zeros.

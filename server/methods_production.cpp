@@ -29,6 +29,7 @@
 #include "production/productionfields.h"
 #include "production/productionrules.h"
 
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -175,7 +176,7 @@ QVariant lineNumber(const QVariant &v, const char *name)
         return {};
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? t.toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !LineRules::Storable(d))
         throw TDocRefusal{QStringLiteral("%1 不是有效的数字：%2").arg(QLatin1String(name), t)};
     return d;
 }
