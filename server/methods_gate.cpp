@@ -787,6 +787,7 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
         if (!kind || action.isEmpty())
             throw TDocRefusal{QStringLiteral("操作参数无效")};
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, -1);
         return work(ctx, *kind, action, args, note);
     });
     // The key, or none and the reason: the database's words follow an empty
