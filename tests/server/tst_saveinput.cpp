@@ -370,9 +370,13 @@ void TestSaveInput::hostileTexts()
     QVERIFY2(r.IsDone(), qPrintable(r.reason));
     const QString table = inLine || family == u"goods list"_s ? k.tables.last() : k.tables.first();
     const QString where = family == u"goods list"_s ? u" where bm = 'N1'"_s : QString();
+    // The database holds every character (PostgreSQL's length and SQLite's count code points).
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select length("_s + field + u") from "_s + table + where).toInt(),
+             int(text.toUcs4().size()));
     const QString got = fm_data->ADOMain.Scalar(u"select "_s + field + u" from "_s + table + where).toString();
-    QCOMPARE(got.size(), text.size());
-    QVERIFY2(got == text, "the text was not stored as given");
+    if (TestDb::Postgres() && text.startsWith(QChar(0xFEFF)))
+        QEXPECT_FAIL("", "Qt's PostgreSQL driver reads a text with QString::fromUtf8, which drops a leading U+FEFF", Abort);
+    QVERIFY2(got == text, "the text was not read back as given");
 }
 
 QTEST_MAIN(TestSaveInput)
