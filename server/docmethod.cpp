@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -128,7 +129,8 @@ void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt
 
 void CheckLineForm(const LineRules::TRules &rules, const QVector<LineRules::TLine> &lines)
 {
-    const QString bad = LineRules::CheckForm(rules, lines);
+    // (Their count was checked against the server's own setting by CheckInput.)
+    const QString bad = LineRules::CheckForm(rules, lines, std::numeric_limits<int>::max());
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
 }

@@ -132,7 +132,8 @@ void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal = {}
 // lines. caption names a field as the window titles it (empty: its name).
 void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt,
                 const TextCheck::TCaption &caption = {});
-// Refuses with the line rules' first refusal that needs no database read.
+// Refuses with the line rules' first refusal that needs no database read
+// (their count is CheckInput's, against the server's setting).
 void CheckLineForm(const LineRules::TRules &rules, const QVector<LineRules::TLine> &lines);
 
 // Refuses an empty number with "<label>不能为空".

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -147,9 +148,9 @@ QSet<QString> existingGoods(TADOConnection &conn, const QString &table, const QS
 }
 } // namespace
 
-QString CheckForm(const TRules &rules, const QVector<TLine> &lines)
+QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines)
 {
-    if (const QString count = CountRefusal(lines.size()); !count.isEmpty())
+    if (const QString count = CountRefusal(lines.size(), maxLines > 0 ? maxLines : MaxLines()); !count.isEmpty())
         return count;
     const QString goodsField = rules.goodsField ? QString::fromLatin1(rules.goodsField) : QString();
     QVarLengthArray<QString, 8> numberFields;
@@ -181,7 +182,7 @@ QString CheckForm(const TRules &rules, const QVector<TLine> &lines)
 
 QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
 {
-    if (const QString form = CheckForm(rules, lines); !form.isEmpty())
+    if (const QString form = CheckForm(rules, lines, std::numeric_limits<int>::max()); !form.isEmpty())
         return form;
     if (!rules.goodsField)
         return {};

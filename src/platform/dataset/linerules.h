@@ -75,11 +75,13 @@ struct TLine {
 // number for a number or a number text that Storable allows, false otherwise.
 bool NumberOf(const QVariant &value, double &number);
 
-// The first refusal among the lines that needs no database read (count, goods
-// code given, numbers, signs), or empty. Call it before the write lock.
-QString CheckForm(const TRules &rules, const QVector<TLine> &lines);
+// The first refusal among the lines that needs no database read (more lines
+// than maxLines (0: MaxLines()), goods code given, numbers, signs), or empty.
+// Call it before the write lock.
+QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines = 0);
 
-// The first refusal among the lines, or empty when every line is sound. The
+// The first refusal among the lines, or empty when every line is sound (their
+// count is CheckForm's, before the lock, and not checked again). The
 // goods codes are read on conn: call it inside the save's transaction.
 // Throws TDbError when the read fails. Codes in `known` were read in the goods
 // list by the caller in the same transaction and are not read again.
