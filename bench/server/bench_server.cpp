@@ -10,7 +10,10 @@
 // consumables) holds the write lock, beside a normal save of 10 lines, and
 // how soon a save of one line more is refused (it never takes the lock). On a
 // temporary SQLite file, or on the empty database LOCATION names (a
-// PostgreSQL address: the schema is made there).
+// PostgreSQL address: the schema is made there). Measured on the shared
+// 2-core machine, MaxDocumentLines 20000, median of 3: SQLite 1.5 ms for 10
+// lines, 607 ms for 20000 (the hold), 159 ms to refuse 20001; PostgreSQL 4.8 ms,
+// 4.8 s (within WriteHoldSeconds' 10 s) and 169 ms.
 
 #include "appserver.h"
 #include "brackets.h"
