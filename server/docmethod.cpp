@@ -4,10 +4,12 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +104,37 @@ void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal)
         throw TDocRefusal{refusal.isEmpty() ? u"上一次的事务尚未结束，请稍候再保存"_s : refusal};
 }
 
+void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt, const TextCheck::TCaption &caption)
+{
+    const QVariantList lines = linesAt >= 0 ? args.value(linesAt).toList() : QVariantList();
+    if (const QString count = LineRules::CountRefusal(lines.size(), ctx.shared.config.maxDocumentLines);
+        !count.isEmpty())
+        throw TDocRefusal{count};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (i == linesAt)
+            continue;
+        const QString r = TextCheck::FirstRefusal(args[i], u"单据"_s, caption);
+        if (!r.isEmpty())
+            throw TDocRefusal{r};
+    }
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QString where = u"第%1行"_s.arg(row + 1);
+        const QString r = TextCheck::FirstRefusal(lines[row], where, [&](const QString &field) {
+            return where + (caption ? caption(field) : field);
+        });
+        if (!r.isEmpty())
+            throw TDocRefusal{r};
+    }
+}
+
+void CheckLineForm(const LineRules::TRules &rules, const QVector<LineRules::TLine> &lines)
+{
+    // (Their count was checked against the server's own setting by CheckInput.)
+    const QString bad = LineRules::CheckForm(rules, lines, std::numeric_limits<int>::max());
+    if (!bad.isEmpty())
+        throw TDocRefusal{bad};
+}
+
 void RequireNumber(const QString &number, const QString &label)
 {
     if (number.isEmpty())
@@ -176,12 +209,14 @@ void ClaimMark(const TServerContext &ctx, const QString &table, const QString &k
 }
 
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
-                        const QString &number, const QVariant &header)
+                        const QString &number, const QVariant &header, const std::function<void()> &reads)
 {
     const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
     const QString read = ReadMarkOf(header);
     CheckMark(s, read);
     CheckState(ctx, t, rules, action, number, s);
+    if (reads)
+        reads();
     if (action != DocAction::Delete)
         ClaimMark(ctx, t.header, t.key, number, read);
     return s;

@@ -18,12 +18,17 @@
 #include "servercontext.h"
 
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/textcheck.h"
 
 #include <QVariantMap>
 #include <cstddef>
 #include <functional>
 
 class TADOConnection;
+namespace LineRules {
+struct TRules;
+struct TLine;
+}
 
 // A refusal inside a document method: its reason is what the client shows.
 struct TDocRefusal {
@@ -120,6 +125,17 @@ void RequireNeed(const TServerContext &ctx, int funcId, TNeed need, const QStrin
 // the client's transaction, and a later roll back of it would undo it. The
 // refusal's words are the kind's own when given.
 void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal = {});
+// The checks of a save's input that need no database read, made before the
+// write lock is asked for: every text of every value given may be stored
+// (TextCheck; a line's text is named with its row), and the list of lines at
+// linesAt (-1: none) holds at most the MaxDocumentLines setting's number of
+// lines. caption names a field as the window titles it (empty: its name).
+void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt,
+                const TextCheck::TCaption &caption = {});
+// Refuses with the line rules' first refusal that needs no database read
+// (their count is CheckInput's, against the server's setting).
+void CheckLineForm(const LineRules::TRules &rules, const QVector<LineRules::TLine> &lines);
+
 // Refuses an empty number with "<label>不能为空".
 void RequireNumber(const QString &number, const QString &label);
 
@@ -158,9 +174,11 @@ void ClaimMark(const TServerContext &ctx, const QString &table, const QString &k
                const QString &readMark);
 // The whole check of an action on a stored document, inside the transaction:
 // its state read (with closedField), the mark the client read (CheckMark), the
-// state's refusals (CheckState), then the mark claimed, except for a delete.
+// state's refusals (CheckState), then the save's own reads (reads: the goods
+// of its lines, ...), then the mark claimed, except for a delete: every read
+// and refusal comes before the first write.
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
-                        const QString &number, const QVariant &header);
+                        const QString &number, const QVariant &header, const std::function<void()> &reads = {});
 
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);

@@ -26,7 +26,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 using DocMethod::TextOf;
@@ -90,16 +89,13 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
     return {};
 }
 
-// A quantity or price: empty counts as 0; anything else must be a finite number.
+// A quantity or price the line rules have checked: empty counts as 0 (a price
+// not given), anything else a number a save may store.
 double numberOf(const QVariant &v, const char *what)
 {
-    const QString text = TextOf(v);
-    if (text.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw TDocRefusal{QStringLiteral("%1无效：%2").arg(QString::fromUtf8(what), text)};
+    double d = 0;
+    if (!LineRules::NumberOf(v, d))
+        throw TDocRefusal{QStringLiteral("%1无效：%2").arg(QString::fromUtf8(what), TextOf(v))};
     return d;
 }
 
@@ -127,7 +123,8 @@ const LineRules::TRules &lineRules()
     return rules;
 }
 
-void checkLines(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
+// The goods of the lines exist; read inside the transaction, before any write.
+void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
 {
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
@@ -137,28 +134,38 @@ void checkLines(TADOConnection &conn, const TKind &k, const QString &storedNumbe
         throw TDocRefusal{bad};
 }
 
-void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QVariantList &lines)
+// The rows the lines are stored as, checked whole before the write lock: the
+// line rules' form, then each value as it is stored (the amount is always
+// quantity times price).
+QList<QVariantMap> lineRows(const QVariantList &lines)
 {
-    const QString sql = QStringLiteral("INSERT INTO %1 (Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ) "
-                                       "VALUES (:Mno, :DBM, :DMC, :DGG, :DDW, :DNU, :DJJ, :DJE, :DYT, :DBZ)")
-                            .arg(k.tables.lines);
+    DocMethod::CheckLineForm(lineRules(), LineRules::ShownLines(lines, lineRules()));
+    QList<QVariantMap> rows;
+    rows.reserve(lines.size());
     for (const QVariant &lv : lines) {
         if (lv.typeId() != QMetaType::QVariantMap)
             throw TDocRefusal{QStringLiteral("货品明细无效")};
         const QVariantMap l = lv.toMap();
-        QVariantMap p{{QStringLiteral("Mno"), number}};
+        QVariantMap p;
         for (const char *f : kLineTexts)
             p.insert(QLatin1String(f), storedValue(l.value(QLatin1String(f)), TVal::Text, f));
-        if (p.value(QStringLiteral("DBM")).isNull())
-            throw TDocRefusal{QStringLiteral("货品编码不能为空")};
         const double qty = numberOf(l.value(QStringLiteral("DNU")), "数量");
         const double price = numberOf(l.value(QStringLiteral("DJJ")), "单价");
         p.insert(QStringLiteral("DNU"), qty);
         p.insert(QStringLiteral("DJJ"), price);
-        const double amount = qty * price;   // the stored amount is always quantity times price
-        if (!std::isfinite(amount))
-            throw TDocRefusal{QStringLiteral("金额无效：数量乘单价超出了可以保存的范围")};
-        p.insert(QStringLiteral("DJE"), amount);
+        p.insert(QStringLiteral("DJE"), qty * price);
+        rows << p;
+    }
+    return rows;
+}
+
+void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QList<QVariantMap> &rows)
+{
+    const QString sql = QStringLiteral("INSERT INTO %1 (Mno, DBM, DMC, DGG, DDW, DNU, DJJ, DJE, DYT, DBZ) "
+                                       "VALUES (:Mno, :DBM, :DMC, :DGG, :DDW, :DNU, :DJJ, :DJE, :DYT, :DBZ)")
+                            .arg(k.tables.lines);
+    for (QVariantMap p : rows) {
+        p.insert(QStringLiteral("Mno"), number);
         conn.Execute(sql, p);
     }
 }
@@ -167,26 +174,36 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
 {
     const QString number = TextOf(args.at(2));
     const TDocTables &t = k.tables;
+    const bool saving = action == DocAction::Add || action == DocAction::Edit;
+    // What needs no database read is checked before the write lock is asked for.
+    QVariantMap h;
+    QList<QVariantMap> rows;
+    if (saving) {
+        h = headerValues(k, args.at(4).toMap());
+        rows = lineRows(args.at(5).toList());
+    }
+    if (action != DocAction::Add)
+        DocMethod::RequireNumber(number, t.numberLabel);
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
-        QVariantMap h = headerValues(k, args.at(4).toMap());
+        checkGoods(ctx.conn, k, {}, args.at(5).toList());
         const QString drawn = DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix),
                                                     DocMethod::NumberDay(args.at(3)), t.numberLabel + u"不能为空"_s);
-        checkLines(ctx.conn, k, {}, args.at(5).toList());
         DocMethod::StampNew(ctx, t, u"Mzdr"_s, drawn, h);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
         DocMethod::InsertRow(ctx.conn, t.header, h);
-        writeLines(ctx.conn, k, drawn, args.at(5).toList());
+        writeLines(ctx.conn, k, drawn, rows);
         guard.Commit();
         return drawn;
     }
-    DocMethod::RequireNumber(number, t.numberLabel);
-    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4));
+    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4), [&] {
+        if (action == DocAction::Edit)
+            checkGoods(ctx.conn, k, number, args.at(5).toList());
+    });
     if (action == DocAction::Edit) {
-        checkLines(ctx.conn, k, number, args.at(5).toList());
-        DocMethod::UpdateHeader(ctx.conn, t, number, headerValues(k, args.at(4).toMap()));
+        DocMethod::UpdateHeader(ctx.conn, t, number, h);
         DocMethod::DeleteLines(ctx.conn, t, number);
-        writeLines(ctx.conn, k, number, args.at(5).toList());
+        writeLines(ctx.conn, k, number, rows);
     } else {
         DocMethod::ApplyStateChange(ctx.conn, t, action, number);
     }
@@ -206,6 +223,7 @@ TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kind->funcId, action);
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, 5);
         return work(ctx, *kind, action, args);
     });
 }

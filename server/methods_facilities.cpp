@@ -37,6 +37,7 @@
 #include "facilities/utilities/utilitycalc.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 
 #include <QDate>
@@ -156,6 +157,16 @@ QVariant storedValue(const QVariant &v, const TField &f)
     return {};
 }
 
+// A field as the window titles it; else its name.
+QString captionOf(const TKind &k, const QString &field)
+{
+    for (const std::span<const TField> fields : {k.headerFields, k.lineFields})
+        for (const TField &f : fields)
+            if (field.compare(L(f.name), Qt::CaseInsensitive) == 0)
+                return L(f.caption);
+    return field;
+}
+
 // A void document is deleted only by the supervisor.
 const TDocRules kRules{.voidDelete = TVoidDelete::SupervisorOnly, .closedField = {}};
 
@@ -206,16 +217,42 @@ void computeLine(const TKind &k, const QVariantMap &header, QVariantMap &p)
     }
 }
 
-void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QVariantMap &header,
-                const QVariantList &lines)
+// The back-office entry's lines name back-office goods and carry a quantity
+// greater than 0; the utilities documents' lines name no goods.
+const LineRules::TRules &entryRules()
 {
+    static constexpr LineRules::TNumber numbers[] = {{"shl", "数量", LineRules::TSign::Positive}, {"jj", "单价"}};
+    static const LineRules::TRules rules{.goodsField = "bm", .numbers = numbers, .goodsTable = "H_Main"};
+    return rules;
+}
+
+// The goods of an entry's lines exist: read inside the transaction, before any write.
+void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
+{
+    if (k.calc != TCalc::Entry)
+        return;
+    const QStringList kept =
+        storedNumber.isEmpty() ? QStringList()
+                               : LineRules::StoredGoods(conn, L(k.lines), L(k.key), QStringLiteral("bm"), storedNumber);
+    const QString bad = LineRules::Check(conn, entryRules(), LineRules::ShownLines(lines, entryRules(), kept));
+    if (!bad.isEmpty())
+        throw TDocRefusal{bad};
+}
+
+// The rows the lines are stored as, with their computed columns; checked
+// whole before the write lock.
+QList<QVariantMap> lineRows(const TKind &k, const QVariantMap &header, const QVariantList &lines)
+{
+    if (k.calc == TCalc::Entry)
+        DocMethod::CheckLineForm(entryRules(), LineRules::ShownLines(lines, entryRules()));
+    QList<QVariantMap> rows;
     int n = 0;
     for (const QVariant &lv : lines) {
         ++n;
         if (lv.typeId() != QMetaType::QVariantMap)
             throw TDocRefusal{QStringLiteral("明细无效")};
         const QVariantMap l = lv.toMap();
-        QVariantMap p{{L(k.key), number}};
+        QVariantMap p;
         try {
             for (const TField &f : k.lineFields)
                 p.insert(L(f.name), storedValue(l.value(L(f.name)), f));
@@ -223,6 +260,15 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
             throw TDocRefusal{QStringLiteral("第 %1 行：").arg(n) + r.reason};
         }
         computeLine(k, header, p);
+        rows << p;
+    }
+    return rows;
+}
+
+void writeLines(TADOConnection &conn, const TKind &k, const QString &number, const QList<QVariantMap> &rows)
+{
+    for (QVariantMap p : rows) {
+        p.insert(L(k.key), number);
         DocMethod::InsertRow(conn, L(k.lines), p);
     }
 }
@@ -254,33 +300,43 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
 {
     const QString number = TextOf(args.at(2));
     const TDocTables t = tablesOf(k);
+    // What needs no database read is checked before the write lock is asked for.
+    QVariantMap h;
+    QList<QVariantMap> rows;
+    if (action == DocAction::Add || action == DocAction::Edit) {
+        h = headerValues(k, args.at(4).toMap());
+        // a document is never stored without its date: the moment of saving
+        if (action == DocAction::Add)
+            for (const TField &f : k.headerFields)
+                if (f.kind == TVal::Moment && h.value(L(f.name)).isNull())
+                    h.insert(L(f.name), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        rows = lineRows(k, h, args.at(5).toList());
+    }
+    if (action != DocAction::Add)
+        DocMethod::RequireNumber(number, t.numberLabel);
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
-        QVariantMap h = headerValues(k, args.at(4).toMap());
-        // a document is never stored without its date: the moment of saving
-        for (const TField &f : k.headerFields)
-            if (f.kind == TVal::Moment && h.value(L(f.name)).isNull())
-                h.insert(L(f.name), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        checkGoods(ctx.conn, k, {}, args.at(5).toList());
         const QString drawn = DocMethod::DrawNumber(ctx.conn, t, L(k.prefix), DocMethod::NumberDay(args.at(3)),
                                                     t.numberLabel + QStringLiteral("不能为空"));
         DocMethod::StampNew(ctx, t, L(k.makerName), drawn, h);
         if (k.calc == TCalc::Entry)
             h.insert(QStringLiteral("J_rq"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         DocMethod::InsertRow(ctx.conn, t.header, h);
-        writeLines(ctx.conn, k, drawn, h, args.at(5).toList());
+        writeLines(ctx.conn, k, drawn, rows);
         guard.Commit();
         return drawn;
     }
-    DocMethod::RequireNumber(number, t.numberLabel);
-    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4));
+    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4), [&] {
+        if (action == DocAction::Edit)
+            checkGoods(ctx.conn, k, number, args.at(5).toList());
+    });
     switch (action) {
-    case DocAction::Edit: {
-        const QVariantMap h = headerValues(k, args.at(4).toMap());
+    case DocAction::Edit:
         DocMethod::UpdateHeader(ctx.conn, t, number, h);
         DocMethod::DeleteLines(ctx.conn, t, number);
-        writeLines(ctx.conn, k, number, h, args.at(5).toList());
+        writeLines(ctx.conn, k, number, rows);
         break;
-    }
     case DocAction::EditAudited:
         writeDeductions(ctx.conn, k, number, args.at(5).toList());
         break;
@@ -326,10 +382,11 @@ QVariantMap goodsValues(const QVariantMap &in, bool adding)
 
 QString goodsWork(TServerContext &ctx, int action, const QString &code, const QVariantMap &values)
 {
+    // The values are checked before the write lock is asked for.
+    QVariantMap m = action == 3 ? QVariantMap() : goodsValues(values, action == 1);
     TTransaction t(ctx.conn);
     const QVariantMap codeParam{{QStringLiteral("bm"), code}};
     if (action == 1) {
-        QVariantMap m = goodsValues(values, true);
         QStringList codes;
         const TResultSet rs = TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT BM FROM H_Main WHERE BM LIKE 'HQ%'"), {});
         for (const TRow &r : rs.rows)
@@ -360,7 +417,6 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
     if (marked && stored != read)
         throw TDocRefusal{RowMark::ListChangedText()};
     if (action == 2) {
-        QVariantMap m = goodsValues(values, false);
         QStringList sets;
         for (const QString &c : m.keys())
             sets << c + QStringLiteral(" = :") + c;
@@ -399,6 +455,7 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
             && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
             throw TDocRefusal{NoRightText()};
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, 5, [kind](const QString &field) { return captionOf(*kind, field); });
         return work(ctx, *kind, action, args);
     });
     // The answer in values 7 and 8: the number; or none and the reason.
@@ -418,6 +475,7 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
         if (!ctx.Has(8008, need))
             throw TDocRefusal{NoRightText()};
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, -1);
         return goodsWork(ctx, action, TextOf(args.at(1)), args.at(2).toMap());
     });
     // The answer in values 4 and 5: the code; or none and the reason.

@@ -38,6 +38,7 @@
 
 #include "docmethod.h"
 
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -98,7 +99,7 @@ bool parseNumber(const QString &text, double &out)
 {
     bool ok = false;
     out = text.toDouble(&ok);
-    return ok && std::isfinite(out);
+    return ok && LineRules::Storable(out);
 }
 
 // The general number format: up to 15 significant digits, no trailing zeros.
@@ -786,6 +787,7 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
         if (!kind || action.isEmpty())
             throw TDocRefusal{QStringLiteral("操作参数无效")};
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, -1);
         return work(ctx, *kind, action, args, note);
     });
     // The key, or none and the reason: the database's words follow an empty

@@ -32,6 +32,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMutexLocker>
+#include <functional>
 #include <cmath>
 #include <optional>
 
@@ -187,7 +188,7 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
         }
         bool ok = false;
         const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        if (!ok || !LineRules::Storable(d))
             throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
         return d;
     }
@@ -256,10 +257,10 @@ QVector<TLine> linesOf(const QVariantList &args)
     return lines;
 }
 
-// The lines as the window sent them are checked first: a line's goods exist
-// (a line the stored order held may keep goods deleted since), its numbers are
-// numbers and its purchase quantity is greater than 0.
-void checkLines(TADOConnection &conn, const QVariantList &args, const QString &storedNumber)
+// The lines as the window sent them: a line's goods exist (a line the stored
+// order held may keep goods deleted since), its numbers are numbers and its
+// purchase quantity is greater than 0.
+const LineRules::TRules &lineRules()
 {
     using LineRules::TSign;
     static constexpr LineRules::TNumber numbers[] = {
@@ -268,6 +269,12 @@ void checkLines(TADOConnection &conn, const QVariantList &args, const QString &s
         {"Jiao_Shl", "已进货量"},
     };
     static const LineRules::TRules rules{"BM", numbers};
+    return rules;
+}
+
+// The lines of the arrays as the line rules read them (the last element holds no line).
+QVector<QVariantMap> lineMaps(const QVariantList &args)
+{
     const QVariant bm = args.at(aBM);
     if (bm.typeId() != QMetaType::QVariantList)
         throw TDocRefusal{QStringLiteral("货品明细无效")};
@@ -278,11 +285,48 @@ void checkLines(TADOConnection &conn, const QVariantList &args, const QString &s
         for (qsizetype i = 0; i < count && i < list.size(); ++i)
             lines[i].insert(QLatin1String(a.column), list.at(i));
     }
+    return lines;
+}
+
+// What needs no database read, before the write lock: the line count, every
+// text storable (named by its column, a line's with its row), the line rules' form.
+void checkInput(const TServerContext &ctx, const QVariantList &args)
+{
+    // (A void or delete may carry no lines; an add or edit without them is refused by linesOf.)
+    const QVector<QVariantMap> lines =
+        args.at(aBM).typeId() == QMetaType::QVariantList ? lineMaps(args) : QVector<QVariantMap>();
+    if (const QString count = LineRules::CountRefusal(lines.size(), ctx.shared.config.maxDocumentLines);
+        !count.isEmpty())
+        throw TDocRefusal{count};
+    for (const TLineArray &a : kLineArrays) {
+        const QVariantList list = args.at(a.arg).toList();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString r = TextCheck::FirstRefusal(list.at(i), QStringLiteral("第%1行%2").arg(i + 1).arg(QLatin1String(a.column)));
+            if (!r.isEmpty())
+                throw TDocRefusal{r};
+        }
+    }
+    for (const THeaderValue &h : kHeaderValues) {
+        const QString r = TextCheck::FirstRefusal(args.at(h.arg), QLatin1String(h.column));
+        if (!r.isEmpty())
+            throw TDocRefusal{r};
+    }
+    for (const int at : {int(aAction), int(aTable), int(aKey), int(aPrefix), int(aNumber), int(aMark)}) {
+        const QString r = TextCheck::FirstRefusal(args.at(at), QStringLiteral("单据"));
+        if (!r.isEmpty())
+            throw TDocRefusal{r};
+    }
+    DocMethod::CheckLineForm(lineRules(), LineRules::ShownLines(lines, lineRules()));
+}
+
+// The goods of the lines exist: read inside the transaction, before any write.
+void checkGoods(TADOConnection &conn, const QVariantList &args, const QString &storedNumber)
+{
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
                                  : LineRules::StoredGoods(conn, QStringLiteral("P_CGD_Main"), QStringLiteral("PO_NO"), QStringLiteral("BM"),
                                                            storedNumber);
-    const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(lines, rules, kept));
+    const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lineMaps(args), lineRules(), kept));
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
 }
@@ -298,33 +342,56 @@ QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
 // The refusal rules of the order, on the state read inside the transaction:
 // edit and void only of an order that is neither audited nor void, delete
 // only of a void order that is not audited.
-void checkState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args)
+// reads: the save's own reads, made before the mark is claimed.
+void checkState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args,
+                const std::function<void()> &reads = {})
 {
     if (number.isEmpty())
         throw TDocRefusal{kNumberLabel + QStringLiteral("不能为空。")};
-    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, QVariantMap{{RowMark::Column, args.at(aMark)}});
+    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, QVariantMap{{RowMark::Column, args.at(aMark)}},
+                             reads);
 }
 
-// Header columns and their values for add and edit.
-QVariantMap headerValues(TADOConnection &conn, const QVariantList &args)
+// Header columns and their values for add and edit, as the values given store them.
+QVariantMap headerValues(const QVariantList &args)
 {
     QVariantMap m;
     for (const THeaderValue &h : kHeaderValues)
         m.insert(QLatin1String(h.column), stored(args.at(h.arg), h.kind, h.id, h.column));
     if (m.value(QStringLiteral("ZRDH")).isNull())
         m.insert(QStringLiteral("ZRDH"), QString());   // no source: stored empty
-    // The supplier's and buyer's names, which the purchase reports list and group by.
+    return m;
+}
+
+// The supplier's and buyer's names, which the purchase reports list and group by.
+void readNames(TADOConnection &conn, QVariantMap &m)
+{
     m.insert(QStringLiteral("QGDX"),
              lookup(conn, QStringLiteral("SELECT mc FROM Wwl_gys_main WHERE bm = :k"), m.value(QStringLiteral("QGDX_BH"))));
     m.insert(QStringLiteral("JBR"),
              lookup(conn, QStringLiteral("SELECT name FROM Wwl_yuangong WHERE ygid = :k"), m.value(QStringLiteral("ygid"))));
-    return m;
+}
+
+// The name, specification and unit of each goods of the lines, read before any write.
+using TGoodsNames = QHash<QString, TRow>;
+TGoodsNames goodsNames(TADOConnection &conn, const QVector<TLine> &lines)
+{
+    TGoodsNames names;
+    for (const TLine &line : lines) {
+        const QString bm = TextOf(line.values.value(QStringLiteral("BM")));
+        if (names.contains(bm))
+            continue;
+        const TResultSet goods = TADOQuery::Fetch(
+            conn, QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm"), {{QStringLiteral("bm"), bm}});
+        names.insert(bm, goods.rows.value(0));
+    }
+    return names;
 }
 
 // Writes the lines of an order. A line keeps the requisition it came from
 // (SQ_NO, which the window does not send) when the order held a line of the
 // same goods before the edit.
-void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine> &lines,
+void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine> &lines, const TGoodsNames &names,
                 QMultiHash<QString, QVariant> requisitions)
 {
     static const QString sql = [] {
@@ -343,9 +410,7 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         for (auto it = line.values.cbegin(); it != line.values.cend(); ++it)
             p.insert(it.key(), it.value());
         const QString bm = TextOf(line.values.value(QStringLiteral("BM")));
-        const TResultSet goods = TADOQuery::Fetch(
-            conn, QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm"), {{QStringLiteral("bm"), bm}});
-        const TRow g = goods.rows.value(0);
+        const TRow g = names.value(bm);
         p.insert(QStringLiteral("PO_NO"), number);
         p.insert(QStringLiteral("MCXH"), g.value(0));
         p.insert(QStringLiteral("GG"), g.value(1));
@@ -353,11 +418,10 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         const QVariant shl = line.values.value(QStringLiteral("shl"));
         const QVariant jj = line.values.value(QStringLiteral("jj"));
         const QVariant factor = line.values.value(QStringLiteral("Jshlh"));
-        // Stored amounts: quantity times price, and the quantity in base units.
+        // Stored amounts: quantity times price, and the quantity in base units
+        // (each factor at most LineRules::MaxMagnitude: the products stay finite).
         const double amount = numberOr0(shl) * numberOr0(jj);
         const double baseQty = numberOr0(shl) * numberOr0(factor);
-        if (!std::isfinite(amount) || !std::isfinite(baseQty))
-            throw TDocRefusal{QStringLiteral("金额无效：数量乘单价超出了可以保存的范围")};
         p.insert(QStringLiteral("je"), amount);
         p.insert(QStringLiteral("Jshl"), baseQty);
         QVariant requisition;
@@ -382,11 +446,11 @@ QMultiHash<QString, QVariant> requisitionsOf(TADOConnection &conn, const QString
     return m;
 }
 
-QString addOrder(TADOConnection &conn, const QVariantList &args)
+QString addOrder(TADOConnection &conn, const QVariantList &args, const QVector<TLine> &lines, QVariantMap h)
 {
-    checkLines(conn, args, {});
-    const QVector<TLine> lines = linesOf(args);
-    QVariantMap h = headerValues(conn, args);
+    checkGoods(conn, args, {});
+    readNames(conn, h);
+    const TGoodsNames names = goodsNames(conn, lines);
     const QString number = drawNumber(conn, QDate::currentDate());
     h.insert(QStringLiteral("PO_NO"), number);
     h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
@@ -399,26 +463,30 @@ QString addOrder(TADOConnection &conn, const QVariantList &args)
     conn.Execute(QStringLiteral("INSERT INTO P_CGD_Top (%1) VALUES (%2)")
                      .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
                  h);
-    writeLines(conn, number, lines, {});
+    writeLines(conn, number, lines, names, {});
     return number;
 }
 
-QString editOrder(const TServerContext &ctx, const QVariantList &args, const QString &number)
+QString editOrder(const TServerContext &ctx, const QVariantList &args, const QString &number,
+                  const QVector<TLine> &lines, QVariantMap h)
 {
     TADOConnection &conn = ctx.conn;
-    checkState(ctx, DocAction::Edit, number, args);
-    checkLines(conn, args, number);
-    const QVector<TLine> lines = linesOf(args);
-    QVariantMap h = headerValues(conn, args);
+    TGoodsNames names;
+    QMultiHash<QString, QVariant> requisitions;
+    checkState(ctx, DocAction::Edit, number, args, [&] {
+        checkGoods(conn, args, number);
+        readNames(conn, h);
+        names = goodsNames(conn, lines);
+        requisitions = requisitionsOf(conn, number);
+    });
     h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order
     QStringList sets;
     for (const QString &c : h.keys())
         sets << c + QStringLiteral(" = :") + c;
     h.insert(QStringLiteral("key_no"), number);
     conn.Execute(QStringLiteral("UPDATE P_CGD_Top SET %1 WHERE PO_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
-    const QMultiHash<QString, QVariant> requisitions = requisitionsOf(conn, number);
     conn.Execute(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
-    writeLines(conn, number, lines, requisitions);
+    writeLines(conn, number, lines, names, requisitions);
     return number;
 }
 
@@ -497,6 +565,14 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         args[aMaker] = ctx.userCode;
 
         const QString number = TextOf(args.at(aNumber));
+        // What needs no database read is checked before the write lock is asked for.
+        checkInput(ctx, args);
+        QVector<TLine> lines;
+        QVariantMap header;
+        if (action == 1 || action == 2) {
+            lines = linesOf(args);
+            header = headerValues(args);
+        }
         TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
         // Only the maker or the supervisor edits, voids or deletes an order.
         if (action != 1 && !ctx.IsSupervisor()) {
@@ -508,8 +584,8 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         }
         QString answer;
         switch (action) {
-        case 1: answer = addOrder(ctx.conn, args); break;
-        case 2: answer = editOrder(ctx, args, number); break;
+        case 1: answer = addOrder(ctx.conn, args, lines, header); break;
+        case 2: answer = editOrder(ctx, args, number, lines, header); break;
         case 3:
         case 4: answer = changeState(ctx, action, number, args); break;
         }

@@ -29,6 +29,7 @@
 #include "production/productionfields.h"
 #include "production/productionrules.h"
 
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -175,14 +176,16 @@ QVariant lineNumber(const QVariant &v, const char *name)
         return {};
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? t.toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !LineRules::Storable(d))
         throw TDocRefusal{QStringLiteral("%1 不是有效的数字：%2").arg(QLatin1String(name), t)};
     return d;
 }
 
-void writePlanLines(TADOConnection &conn, const QString &no, const QVariantList &lines)
+// The rows a plan's lines are stored as (a line left wholly empty is not
+// stored); every number checked, before anything is written.
+QList<QVariantMap> planLineRows(const QString &no, const QVariantList &lines)
 {
-    conn.Execute(QStringLiteral("DELETE FROM M_ZhShChJH_Main WHERE TOP_NO = :no"), {{QStringLiteral("no"), no}});
+    QList<QVariantMap> rows;
     for (const QVariant &lv : lines) {
         if (lv.typeId() != QMetaType::QVariantMap)
             throw TDocRefusal{QStringLiteral("计划明细无效")};
@@ -197,9 +200,18 @@ void writePlanLines(TADOConnection &conn, const QString &no, const QVariantList 
             any = any || !v.isNull();
             row.insert(QLatin1String(c), v);
         }
-        if (any)   // a line left wholly empty is not stored
-            DocMethod::InsertRow(conn, QStringLiteral("M_ZhShChJH_Main"), row);
+        if (any)
+            rows << row;
     }
+    return rows;
+}
+
+void writePlanLines(TADOConnection &conn, const QString &no, const QVariantList &lines)
+{
+    const QList<QVariantMap> rows = planLineRows(no, lines);
+    conn.Execute(QStringLiteral("DELETE FROM M_ZhShChJH_Main WHERE TOP_NO = :no"), {{QStringLiteral("no"), no}});
+    for (const QVariantMap &row : rows)
+        DocMethod::InsertRow(conn, QStringLiteral("M_ZhShChJH_Main"), row);
 }
 
 // A new header of the kind: its number drawn inside the transaction, the
@@ -363,10 +375,18 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
             args[7] = QStringLiteral("保存没有在事务中进行");
             return;
         }
-        DocMethod::Answer(args, 6, 7, saveInBracket(ctx, *kind, a, args));
+        // Its input is checked before anything is written (the bracket holds the lock already).
+        const TSaveResult checked = DocMethod::Guarded([&] {
+            DocMethod::CheckInput(ctx, args, kind->isOrder ? -1 : 4);
+            if (!kind->isOrder)
+                planLineRows(QString(), args.value(4).toList());
+            return no;
+        });
+        DocMethod::Answer(args, 6, 7, checked ? saveInBracket(ctx, *kind, a, args) : checked);
         return;
     }
     DocMethod::Answer(args, 6, 7, DocMethod::Guarded([&] {
+        DocMethod::CheckInput(ctx, args, -1);
         // A bracket still open would take the work into its own transaction.
         DocMethod::RequireNoOpenBracket(ctx, QStringLiteral("上一次的事务尚未结束，请按“效正”后再试"));
         otherAction(ctx, *kind, a, no, args);

@@ -35,6 +35,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <span>
 
 using namespace Qt::StringLiterals;
 using DocMethod::TextOf;
@@ -106,6 +107,16 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
     return {};
 }
 
+// A field as the window titles it, where a refusal names it; else its name.
+QString caption(const QString &field)
+{
+    for (const std::span<const TField> fields : {std::span<const TField>(kHeaderFields), std::span<const TField>(kLineFields)})
+        for (const TField &f : fields)
+            if (field.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0 && *f.what)
+                return QString::fromUtf8(f.what);
+    return field;
+}
+
 QVariantMap headerValues(const QVariantMap &in)
 {
     QVariantMap m;
@@ -126,7 +137,7 @@ QVariantMap headerValues(const QVariantMap &in)
 // deleted since), its usage per unit is greater than 0 and its pre-requested
 // quantity and loss rate are not negative; the other numbers are checked as
 // they are stored.
-void checkLines(TADOConnection &conn, const QString &storedNumber, const QVariantList &lines)
+const LineRules::TRules &lineRules()
 {
     using LineRules::TSign;
     static constexpr LineRules::TNumber numbers[] = {
@@ -134,20 +145,25 @@ void checkLines(TADOConnection &conn, const QString &storedNumber, const QVarian
         {"HXL", "耗损率(%)", TSign::NotNegative},
     };
     static const LineRules::TRules rules{"BM", numbers};
+    return rules;
+}
+
+// The goods of the lines exist: read inside the transaction, before any write.
+void checkGoods(TADOConnection &conn, const QString &storedNumber, const QVariantList &lines)
+{
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
                                  : LineRules::StoredGoods(conn, kTables.lines, kTables.key, u"BM"_s, storedNumber);
-    const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(lines, rules, kept));
+    const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lines, lineRules(), kept));
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
 }
 
-// Writes the lines given: a line with the id of a stored line of this
-// requisition updates it, any other line is added, and the stored lines not
-// given are removed.
-void writeLines(TADOConnection &conn, const QString &number, const QVariantList &lines, bool replace)
+// The rows the lines are stored as (a line's "id" kept when it names a stored
+// line), checked whole before the write lock.
+QList<QVariantMap> lineRows(const QVariantList &lines)
 {
-    QList<qlonglong> kept;
+    DocMethod::CheckLineForm(lineRules(), LineRules::ShownLines(lines, lineRules()));
     QList<QVariantMap> rows;
     int n = 0;
     for (const QVariant &lv : lines) {
@@ -162,10 +178,23 @@ void writeLines(TADOConnection &conn, const QString &number, const QVariantList 
             throw TDocRefusal{QStringLiteral("第 %1 行的 货品编码 不能为空").arg(n)};
         bool ok = false;
         const qlonglong id = TextOf(l.value(QStringLiteral("id"))).toLongLong(&ok);
-        p.insert(QStringLiteral("id"), replace && ok ? QVariant(id) : QVariant());
-        if (replace && ok)
-            kept << id;
+        p.insert(QStringLiteral("id"), ok ? QVariant(id) : QVariant());
         rows << p;
+    }
+    return rows;
+}
+
+// Writes the lines given: a line with the id of a stored line of this
+// requisition updates it, any other line is added, and the stored lines not
+// given are removed.
+void writeLines(TADOConnection &conn, const QString &number, QList<QVariantMap> rows, bool replace)
+{
+    QList<qlonglong> kept;
+    for (QVariantMap &p : rows) {
+        if (!replace)
+            p.insert(QStringLiteral("id"), QVariant());
+        else if (!p.value(QStringLiteral("id")).isNull())
+            kept << p.value(QStringLiteral("id")).toLongLong();
     }
     if (replace) {
         // The stored lines this save no longer holds go; a line id of another requisition is not touched.
@@ -236,27 +265,37 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
 {
     const QString number = TextOf(args.at(1));
     const QString label = kTables.numberLabel.trimmed();
+    const bool saving = action == DocAction::Add || action == DocAction::Edit;
+    // What needs no database read is checked before the write lock is asked for.
+    QVariantMap h;
+    QList<QVariantMap> rows;
+    if (saving) {
+        h = headerValues(args.at(3).toMap());
+        rows = lineRows(args.at(4).toList());
+    }
+    if (action != DocAction::Add)
+        DocMethod::RequireNumber(number, label);
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
-        QVariantMap h = headerValues(args.at(3).toMap());
+        checkGoods(ctx.conn, {}, args.at(4).toList());
         const QString drawn = DocMethod::DrawNumber(ctx.conn, kTables, u"SQ"_s, DocMethod::NumberDay(args.at(2)),
                                                     label + u"不能为空"_s);
         DocMethod::StampNew(ctx, kTables, u"zdr"_s, drawn, h);
         h.insert(u"Falt"_s, u"F"_s);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-        checkLines(ctx.conn, {}, args.at(4).toList());
         DocMethod::InsertRow(ctx.conn, kTables.header, h);
-        writeLines(ctx.conn, drawn, args.at(4).toList(), false);
+        writeLines(ctx.conn, drawn, rows, false);
         computeLines(ctx.conn, drawn);
         guard.Commit();
         return drawn;
     }
-    DocMethod::RequireNumber(number, label);
-    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, args.at(3));
+    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, args.at(3), [&] {
+        if (action == DocAction::Edit)
+            checkGoods(ctx.conn, number, args.at(4).toList());
+    });
     if (action == DocAction::Edit) {
-        checkLines(ctx.conn, number, args.at(4).toList());
-        DocMethod::UpdateHeader(ctx.conn, kTables, number, headerValues(args.at(3).toMap()));
-        writeLines(ctx.conn, number, args.at(4).toList(), true);
+        DocMethod::UpdateHeader(ctx.conn, kTables, number, h);
+        writeLines(ctx.conn, number, rows, true);
         computeLines(ctx.conn, number);
     } else {
         DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
@@ -278,6 +317,7 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kFuncId, action);
         DocMethod::RequireNoOpenBracket(ctx);
+        DocMethod::CheckInput(ctx, args, 4, caption);
         return work(ctx, action, args);
     });
     // The answer in values 6 and 7: the number; or none and the reason.

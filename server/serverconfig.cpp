@@ -79,6 +79,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("LockoutWindowMinutes", c.lockoutWindowMinutes, 1, 24 * 60);
     number("LockoutMinutes", c.lockoutMinutes, 1, 24 * 60);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
+    number("MaxDocumentLines", c.maxDocumentLines, 1, 1000000);
     const QString db = QStringLiteral("Database");
     text(db, "ConsoleUser", c.consoleUser);
     c.consolePassword = ini.ReadString(db, QStringLiteral("ConsolePassword"));

@@ -49,6 +49,9 @@ struct TServerConfig {
     int lockoutMinutes = 15;                         // LockoutMinutes
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
+    // MaxDocumentLines: the most lines one save may carry (a document's lines,
+    // a change set's rows); more are refused before anything is written.
+    int maxDocumentLines = 20000;
 
     // [Database] ConsoleUser, ConsolePassword, ConsolePasswordFile: on PostgreSQL
     // the supervisor's console runs its typed statements as this database

@@ -1376,5 +1376,5 @@ TApplyResult TServerSession::apply(TServerContext &ctx, const TServerProvider &p
             c.changed = changed;
         }
     }
-    return TLocalProvider::ApplyOn(*m_conn, p.def, delta, maxErrors);
+    return TLocalProvider::ApplyOn(*m_conn, p.def, delta, maxErrors, ctx.shared.config.maxDocumentLines);
 }

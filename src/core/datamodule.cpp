@@ -1,6 +1,7 @@
 #include "core/datamodule.h"
 
 #include "core/settings.h"
+#include "platform/dataset/linerules.h"
 
 #include <QUuid>
 
@@ -18,6 +19,8 @@ Tfm_data::Tfm_data(const QString &databaseFile, QObject *parent)
       ADOMain(newConnectionName(), databaseFile.isEmpty() ? Settings::DatabaseFile() : databaseFile)
 {
     setObjectName(QStringLiteral("fm_data"));
+    // The program's own saves keep the lines limit of its settings.
+    LineRules::SetMaxLines(Settings::MaxDocumentLines());
 #define ZUVO_CREATE_QUERY(name)                              \
     name = new TADOQuery(&ADOMain, this);                    \
     name->setObjectName(QStringLiteral(#name));              \

@@ -71,6 +71,13 @@ int ServerPort()
     return ok && p > 0 && p < 65536 ? p : 52110;
 }
 
+int MaxDocumentLines()
+{
+    bool ok = false;
+    const int n = read(QStringLiteral("AppServer"), QStringLiteral("MaxDocumentLines"), QStringLiteral("20000")).toInt(&ok);
+    return ok && n > 0 ? qMin(n, 1000000) : 20000;
+}
+
 bool AutoStartServer()
 {
     return read(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("1")) != QLatin1String("0");

@@ -21,6 +21,9 @@ QString DatabaseFile();
 QString DatabaseDisplayPath();
 QString ServerAddress();   // default 127.0.0.1
 int ServerPort();          // default 52110
+// The most lines one document may carry ([AppServer] MaxDocumentLines, the
+// server's setting too; default 20000): the program's own saves refuse more.
+int MaxDocumentLines();
 // Whether the program may start a local application server when none answers.
 bool AutoStartServer();
 // Whether the [Menu] section shows a menu group, submenu or item that the

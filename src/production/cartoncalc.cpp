@@ -1,5 +1,7 @@
 #include "production/cartoncalc.h"
 
+#include "platform/dataset/linerules.h"
+
 #include <QLocale>
 #include <cmath>
 #include <optional>
@@ -30,7 +32,7 @@ std::optional<double> number(const QString &t)
     double d = QLocale().toDouble(t, &ok);
     if (!ok)
         d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !LineRules::Storable(d))
         return std::nullopt;
     return d;
 }

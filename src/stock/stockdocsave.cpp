@@ -4,7 +4,9 @@
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/textcheck.h"
 #include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
@@ -129,8 +131,37 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     const QStringList lineFields = StockDocs::LineFields(kind.Shape);
     const QStringList stored = StockDocs::StoredAmountFields(kind.Shape);
 
+    // What needs no database read is checked before the write lock is asked
+    // for: the line count, numbers that are numbers (never stored as NULL in
+    // place of a typed text), quantities of the sign the kind allows, and
+    // texts that can be stored as typed.
+    const LineRules::TRules &rules = StockLineRules(kind);
+    if (const QString bad = LineRules::CheckForm(rules, LineRules::ShownLines(input.lines, rules)); !bad.isEmpty())
+        return TSaveResult::Refuse(bad);
+    for (const QString &f : headerFields) {
+        double unused = 0;
+        if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
+            return TSaveResult::Refuse(headerCaption(f) + u" 不是有效的数字，请重新输入。"_s);
+        if (const QString text = TextCheck::FirstRefusal(input.header.value(f), headerCaption(f)); !text.isEmpty())
+            return TSaveResult::Refuse(text);
+    }
+    for (qsizetype row = 0; row < input.lines.size(); ++row)
+        for (const QString &f : lineFields)
+            if (const QString text = TextCheck::FirstRefusal(input.lines[row].value(f), u"第%1行%2"_s.arg(row + 1).arg(f));
+                !text.isEmpty())
+                return TSaveResult::Refuse(text);
+
     TTransaction t(conn);
     QString no = input.no.trimmed();
+    // Only sound lines are stored: goods that exist (a line the stored document
+    // already held may keep goods deleted since); read before anything is written.
+    {
+        const QStringList kept =
+            input.action == DocAdd ? QStringList() : LineRules::StoredGoods(conn, detail, key, u"bm"_s, no);
+        const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules, kept));
+        if (!bad.isEmpty())
+            return TSaveResult::Refuse(bad);
+    }
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
     } else {
@@ -156,23 +187,6 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             return TSaveResult::Refuse(refusal);
     }
 
-    // Only sound lines are stored: goods that exist (a line the stored document
-    // already held may keep goods deleted since), numbers that are numbers,
-    // quantities of the sign the kind allows.
-    {
-        const LineRules::TRules &rules = StockLineRules(kind);
-        const QStringList kept =
-            input.action == DocAdd ? QStringList() : LineRules::StoredGoods(conn, detail, key, u"bm"_s, no);
-        const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules, kept));
-        if (!bad.isEmpty())
-            return TSaveResult::Refuse(bad);
-    }
-    // The header's numbers likewise: a typed text that is no number is refused, never stored as NULL.
-    for (const QString &f : headerFields) {
-        double unused = 0;
-        if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
-            return TSaveResult::Refuse(headerCaption(f) + u" 不是有效的数字，请重新输入。"_s);
-    }
 
     QVariantMap params;
     for (const QString &f : headerFields) {
@@ -227,7 +241,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             else if (StockDocs::IsNumericLineField(f))
                 ins.bindValue(pos++, numberOrNull(line.value(f)));
             else
-                ins.bindValue(pos++, textOrNull(line.value(f)));
+                ins.bindValue(pos++, Bindable(ins, textOrNull(line.value(f))));
         }
         conn.Exec(ins);
     }

@@ -55,6 +55,11 @@ void grant(TADOConnection &db, const QString &user, const QString &flags = u"YYY
     GrantRights(db, user, {u"8002"_s, u"8003"_s, u"8008"_s}, flags);
 }
 
+// The back-office goods an entry's lines name (an entry's goods must exist).
+const QString EntryGoods =
+    u"INSERT INTO H_Main (BM, mcxh, gg, dw, ck) VALUES ('HQ00001', '大米', '25kg', '包', '后勤货仓'), "
+    "('HQ00002', '面粉', '25kg', '包', '后勤货仓')"_s;
+
 QVariantMap goods(const QString &name)
 {
     return {{u"mcxh"_s, name}, {u"gg"_s, u"25kg"_s}, {u"dw"_s, u"包"_s}, {u"ck"_s, u"后勤货仓"_s},
@@ -385,6 +390,7 @@ void TestBackOffice::entryFailedSaveKeepsInput()
 
 void TestBackOffice::entryPrintHandsOverSupplier()
 {
+    db().Execute(EntryGoods);
     auto c = client();
     QVariantList args{u"8002"_s, 1, QString(), u"2024-05-15"_s,
                       QVariantMap{{u"jbr"_s, u"陈采购"_s}, {u"QGBM"_s, u"后勤部"_s}, {u"gy_name"_s, u"华盛粮油"_s},
@@ -417,6 +423,7 @@ void TestBackOffice::entryPrintHandsOverSupplier()
 // suppliers or one, and leaves void entries out.
 void TestBackOffice::detailReport()
 {
+    db().Execute(EntryGoods);
     TMessageRecorder messages;
     auto c = client();
     auto add = [&](const QString &supplier, const QString &code) {
@@ -475,6 +482,7 @@ void TestBackOffice::prints()
         QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
     db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
     db().Execute(u"update Wwl_gys_main set adde = '广州市粮油路8号'"_s);
+    db().Execute(EntryGoods);
     auto c = client();
     QVariantList args{u"8002"_s, 1, QString(), u"2024-05-15"_s,
                       QVariantMap{{u"jbr"_s, u"陈采购"_s}, {u"QGBM"_s, u"后勤部"_s}, {u"gy_name"_s, u"华盛粮油"_s},

@@ -60,6 +60,20 @@ const QHash<QString, TFamily> &Families()
     return f;
 }
 
+// A value that stands for "the line has no such field".
+const QString Absent = u"<absent>"_s;
+
+// Puts the fields over a line's own; a field given as Absent is taken out.
+void overlay(QVariantMap &line, const QVariantMap &fields)
+{
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it.value() == QVariant(Absent))
+            line.remove(it.key());
+        else
+            line.insert(it.key(), it.value());
+    }
+}
+
 bool isEngine(const QString &family)
 {
     return QStringList{u"plan"_s, u"inquiry"_s, u"order"_s, u"receipt"_s, u"return"_s}.contains(family);
@@ -189,8 +203,7 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
         else
             h.insert(u"Mck"_s, u"易耗品仓"_s);
         QVariantMap l{{u"DBM"_s, u"G1"_s}, {u"DMC"_s, u"货品G1"_s}, {u"DNU"_s, u"3"_s}, {u"DJJ"_s, u"2.5"_s}};
-        for (auto it = line.cbegin(); it != line.cend(); ++it)
-            l.insert(it.key(), it.value());
+        overlay(l, line);
         QVariantList args{request ? u"8020"_s : u"8022"_s, action, number, u"2024-05-15"_s, h, QVariantList{l},
                           QString(), QString()};
         m_client->Call(YHPDocs::Method, args);
@@ -202,8 +215,7 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
                             {u"JBR"_s, u"王经办"_s},       {u"ygid"_s, u"1000"_s},        {u"SHCH_SHL"_s, u"10"_s}};
         QVariantMap l{{u"BM"_s, u"G1"_s}, {u"MCXH"_s, u"货品G1"_s}, {u"DJ_SHL"_s, u"2"_s}, {u"sqshl_y"_s, u"5"_s},
                       {u"HXL"_s, u"0"_s}, {u"jj"_s, u"1"_s},        {u"Jshlh"_s, u"1"_s}};
-        for (auto it = line.cbegin(); it != line.cend(); ++it)
-            l.insert(it.key(), it.value());
+        overlay(l, line);
         QVariantList args = Requisition::PackSaveArgs(Requisition::TDocAction(action), number, u"2024-05-15"_s, h,
                                                       QVariantList{l});
         m_client->Call(Requisition::SaveMethod, args);
@@ -211,8 +223,7 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
     }
     // the purchase order
     QVariantMap l = PoTest::Line(u"G1"_s, 4, 2);
-    for (auto it = line.cbegin(); it != line.cend(); ++it)
-        l.insert(it.key(), it.value());
+    overlay(l, line);
     QVariantList args = PoTest::SaveArgs(PurchaseOrder::TDocAction(action),
                                          PoTest::Header(number.isEmpty() ? PurchaseOrder::Placeholder : number), {l});
     m_client->Call(PurchaseOrder::SaveMethod, args);
@@ -258,7 +269,7 @@ TSaveResult TestLineRules::saveNew(const QString &family, const QVariantMap &lin
             if (it.key().startsWith(u"header:"_s))
                 in.header.insert(it.key().mid(7), it.value());
             else
-                l.insert(it.key(), it.value());
+                overlay(l, {{it.key(), it.value()}});
         }
         in.lines = {l};
         const TSaveResult r = SaveStockDoc(*kind, in);
@@ -293,6 +304,17 @@ void TestLineRules::lineRules_data()
         row("quantity no number", "qty", u"4x"_s, qty + u" 不是有效的数字"_s);
         if (k.price)
             row("price no number", "price", u"1,5"_s, u" 不是有效的数字"_s);
+        // Numbers a save cannot store as they are, or whose products would not stay finite.
+        row("quantity infinite", "qty", u"inf"_s, qty + u" 不是有效的数字"_s);
+        row("quantity NaN", "qty", u"nan"_s, qty + u" 不是有效的数字"_s);
+        row("quantity 1e308", "qty", 1e308, qty + u" 不是有效的数字"_s);
+        row("quantity past 1e12", "qty", 1.5e12, qty + u" 不是有效的数字"_s);
+        row("quantity 1e12", "qty", 1e12, {});
+        if (k.price)
+            row("price 1e308", "price", 1e308, u" 不是有效的数字"_s);
+        // A line without its quantity is no line of quantity 0 (a count not yet made stays allowed).
+        if (!isEngine(f))
+            row("quantity missing", "qty", Absent, f == u"stocktake"_s ? QString() : qty + u" 必须大于 0"_s);
         if (f == u"stocktake"_s) {
             row("counted zero", "qty", 0, {});
             row("counted negative", "qty", -1, qty + u" 不能小于 0"_s);
@@ -324,6 +346,9 @@ void TestLineRules::lineRules()
     if (refusal.isEmpty()) {
         QVERIFY2(r.IsDone(), qPrintable(r.reason));
         QCOMPARE(db.Scalar(u"select count(*) from "_s + QLatin1String(k.lineTable)).toInt(), 1);
+        if (value.typeId() == QMetaType::Double)   // stored as given
+            QCOMPARE(db.Scalar(u"select "_s + column + u" from "_s + QLatin1String(k.lineTable)).toDouble(),
+                     value.toDouble());
     } else {
         QVERIFY(r.IsRefused());
         // A refusal in the system's words, naming the line and the column.

@@ -11,6 +11,7 @@
 // the header's price; a factory-building amount is always charged, at the
 // line's own price. Amounts are rounded to cents, half away from zero.
 
+#include "platform/dataset/linerules.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,7 +30,7 @@ inline std::optional<double> NumberOf(const QVariant &v)
         return 0.0;
     bool ok = false;
     const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !LineRules::Storable(d))
         return std::nullopt;
     return d;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <unordered_map>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <vector>
 #include <QSqlRecord>
@@ -499,11 +500,23 @@ QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
     return {};
 }
 
+QVariant Bindable(const QSqlQuery &q, const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString &text = *static_cast<const QString *>(value.constData());
+    if (text.isEmpty() || (text.front() != QChar(0xFEFF) && text.front() != QChar(0xFFFE)))
+        return value;
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite)
+        return value;
+    return QString(QChar(0xFEFF)) + text;
+}
+
 void BindByName(QSqlQuery &q, const QVariantMap &params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
-        q.bindValue(name, it.value());
+        q.bindValue(name, Bindable(q, it.value()));
     }
 }
 
@@ -579,9 +592,9 @@ void BindInOrder(TADOConnection &conn, QSqlQuery &q, const QVariantList &values)
     const bool byName = conn.IsSqlite() && values.size() <= 1024;
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (byName)
-            q.bindValue(placeName(i), values[i]);
+            q.bindValue(placeName(i), Bindable(q, values[i]));
         else
-            q.bindValue(int(i), values[i]);
+            q.bindValue(int(i), Bindable(q, values[i]));
     }
 }
 

@@ -7,8 +7,10 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <QSqlQuery>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,37 @@ QString lineName(const TLine &line, const QString &goods)
 
 } // namespace
 
+bool Storable(double number)
+{
+    return std::isfinite(number) && std::fabs(number) <= MaxMagnitude;
+}
+
+namespace {
+std::atomic<int> g_maxLines{DefaultMaxLines};
+}
+
+int MaxLines()
+{
+    return g_maxLines.load(std::memory_order_relaxed);
+}
+
+void SetMaxLines(int lines)
+{
+    g_maxLines.store(lines > 0 ? lines : DefaultMaxLines, std::memory_order_relaxed);
+}
+
+QString CountRefusal(qsizetype lines, int max)
+{
+    if (max <= 0 || lines <= max)
+        return {};
+    return u"单据行数超过%1行，不能保存。"_s.arg(max);
+}
+
+QString NumberRefusal(int row, const QString &caption)
+{
+    return u"第%1行%2不是有效的数字。"_s.arg(row).arg(caption);
+}
+
 bool NumberOf(const QVariant &value, double &number)
 {
     number = 0;
@@ -63,7 +96,7 @@ bool NumberOf(const QVariant &value, double &number)
     } else {
         number = value.toDouble(&ok);
     }
-    return ok && std::isfinite(number);
+    return ok && Storable(number);
 }
 
 namespace {
@@ -72,17 +105,16 @@ namespace {
 // a document of up to a hundred goods needs one. The codes are counted first
 // (the code is the goods list's unique key): only a group with a code missing
 // is read row by row, to name it.
-QSet<QString> existingGoods(TADOConnection &conn, const QStringList &codes)
+QSet<QString> existingGoods(TADOConnection &conn, const QString &table, const QStringList &codes)
 {
-    static const auto statement = [](const QString &select, int size) {
+    const auto statement = [&](const QString &select, int size) {
         QStringList marks;
         for (int i = 0; i < size; ++i)
             marks << u"?"_s;
-        return select + u" from wwl_main where bm in ("_s + marks.join(u", "_s) + u')';
+        return select + u" from "_s + table + u" where bm in ("_s + marks.join(u", "_s) + u')';
     };
-    static const QString countSmall = statement(u"select count(*)"_s, 10),
-                         countLarge = statement(u"select count(*)"_s, 100),
-                         listSmall = statement(u"select bm"_s, 10), listLarge = statement(u"select bm"_s, 100);
+    const QString countSmall = statement(u"select count(*)"_s, 10), countLarge = statement(u"select count(*)"_s, 100),
+                  listSmall = statement(u"select bm"_s, 10), listLarge = statement(u"select bm"_s, 100);
     QSet<QString> found;
     for (qsizetype from = 0; from < codes.size();) {
         const int size = codes.size() - from > 30 ? 100 : 10;
@@ -116,14 +148,46 @@ QSet<QString> existingGoods(TADOConnection &conn, const QStringList &codes)
 }
 } // namespace
 
-QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
+QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines)
 {
-    // The field names as texts once, not once per line.
-    const QString goodsField = QString::fromLatin1(rules.goodsField);
+    if (const QString count = CountRefusal(lines.size(), maxLines > 0 ? maxLines : MaxLines()); !count.isEmpty())
+        return count;
+    const QString goodsField = rules.goodsField ? QString::fromLatin1(rules.goodsField) : QString();
     QVarLengthArray<QString, 8> numberFields;
     for (const TNumber &n : rules.numbers)
         numberFields.append(QString::fromLatin1(n.field));
-    // The goods the lines name, looked up together before the lines are read in turn.
+    for (const TLine &line : lines) {
+        const QString goods = goodsField.isEmpty() ? QString() : textOf(valueOf(line.values, goodsField));
+        if (!goodsField.isEmpty() && goods.isEmpty())
+            return lineName(line, goods) + u"货品编码 不能为空。"_s;
+        for (qsizetype k = 0; k < numberFields.size(); ++k) {
+            const TNumber &n = rules.numbers[size_t(k)];
+            bool present = false;
+            const QVariant v = valueOf(line.values, numberFields[k], &present);
+            // A line given whole must carry the quantity its rules require.
+            if (!present && !(line.whole && n.sign == TSign::Positive))
+                continue;
+            double d = 0;
+            const bool number = NumberOf(v, d);
+            const char *fault = !number                                           ? " 不是有效的数字，请重新输入。"
+                                : n.sign == TSign::Positive && !(d > 0)           ? " 必须大于 0，请重新输入。"
+                                : n.sign == TSign::NotNegative && d < 0           ? " 不能小于 0，请重新输入。"
+                                                                                  : nullptr;
+            if (fault)
+                return lineName(line, goods) + QString::fromUtf8(n.caption) + QString::fromUtf8(fault);
+        }
+    }
+    return {};
+}
+
+QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
+{
+    if (const QString form = CheckForm(rules, lines, std::numeric_limits<int>::max()); !form.isEmpty())
+        return form;
+    if (!rules.goodsField)
+        return {};
+    // The goods the lines name, looked up together.
+    const QString goodsField = QString::fromLatin1(rules.goodsField);
     QStringList wanted;
     QSet<QString> seen;
     QStringList goodsOf;   // each line's goods code, read once
@@ -136,27 +200,11 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
             wanted << goods;
         }
     }
-    const QSet<QString> existing = wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, wanted);
+    const QSet<QString> existing =
+        wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, QString::fromLatin1(rules.goodsTable), wanted);
     for (qsizetype l = 0; l < lines.size(); ++l) {
         const TLine &line = lines[l];
         const QString &goods = goodsOf[l];
-        if (goods.isEmpty())
-            return lineName(line, goods) + u"货品编码 不能为空。"_s;
-        for (qsizetype k = 0; k < numberFields.size(); ++k) {
-            const TNumber &n = rules.numbers[size_t(k)];
-            bool present = false;
-            const QVariant v = valueOf(line.values, numberFields[k], &present);
-            if (!present)
-                continue;
-            double d = 0;
-            const bool number = NumberOf(v, d);
-            const char *fault = !number                                           ? " 不是有效的数字，请重新输入。"
-                                : n.sign == TSign::Positive && !(d > 0)           ? " 必须大于 0，请重新输入。"
-                                : n.sign == TSign::NotNegative && d < 0           ? " 不能小于 0，请重新输入。"
-                                                                                  : nullptr;
-            if (fault)
-                return lineName(line, goods) + QString::fromUtf8(n.caption) + QString::fromUtf8(fault);
-        }
         if (line.checkGoods && !known.contains(goods) && !existing.contains(goods))
             return lineName(line, goods) + u"货品编码 "_s + goods
                 + u" 在货品资料中不存在（可能已被删除），请删除该行后再保存。"_s;
@@ -180,6 +228,7 @@ QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules)
             line.row = ok && row > 0 ? row : 0;
         }
         if (c.kind == TChange::Modify) {
+            line.whole = false;   // a changed line: its quantity stays as stored unless it is given
             line.checkGoods = false;
             for (const QString &f : c.changed)
                 if (f.compare(QLatin1String(rules.goodsField), Qt::CaseInsensitive) == 0)
@@ -195,7 +244,8 @@ QVector<TLine> ShownLines(const QVector<QVariantMap> &lines, const TRules &rules
     QVector<TLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i)
-        out << TLine{i + 1, lines[i], !keptGoods.contains(textOf(valueOf(lines[i], rules.goodsField)))};
+        out << TLine{i + 1, lines[i],
+                     rules.goodsField && !keptGoods.contains(textOf(valueOf(lines[i], rules.goodsField)))};
     return out;
 }
 

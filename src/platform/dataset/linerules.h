@@ -9,6 +9,11 @@
 //
 // Lines kept from before may name goods deleted since: they are checked only
 // when their goods code is new on the document.
+//
+// What needs no database read (the line count, the goods code given, number
+// form and size, signs, a quantity the rules require) is checked by CheckForm,
+// which a save runs before it takes the write lock; Check runs it again and
+// then reads the goods codes, inside the save's transaction.
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +29,7 @@ namespace LineRules {
 
 enum class TSign {
     Any,           // any number (differences, adjustments)
-    Positive,      // greater than 0 (empty counts as 0)
+    Positive,      // greater than 0 (empty counts as 0; a whole line without it is refused)
     NotNegative,   // 0 or more; empty allowed (a count not yet made)
 };
 
@@ -35,22 +40,48 @@ struct TNumber {
 };
 
 struct TRules {
-    const char *goodsField;              // "bm", "DBM"
+    const char *goodsField;              // "bm", "DBM"; null: the lines name no goods
     std::span<const TNumber> numbers;
     const char *rowField = nullptr;      // a column holding the line's number as shown ("DNo"), if any
+    const char *goodsTable = "wwl_main"; // where the goods codes stand (code column: bm)
 };
+
+// The largest magnitude a stored number may have, so that quantity times
+// price and the sums of a document stay finite and exact enough.
+inline constexpr double MaxMagnitude = 1e12;
+// Whether a number may be stored: finite, and at most MaxMagnitude either way.
+bool Storable(double number);
+
+// The most lines one document may hold (the setting MaxDocumentLines; 20000
+// unless the program's or the server's settings say otherwise).
+inline constexpr int DefaultMaxLines = 20000;
+int MaxLines();
+void SetMaxLines(int lines);
+// The refusal of a document of more than max lines, or an empty text:
+// "单据行数超过<max>行，不能保存。"
+QString CountRefusal(qsizetype lines, int max = MaxLines());
+// The refusal of a line's number that is no number or too large to store:
+// "第<row>行<caption>不是有效的数字。"
+QString NumberRefusal(int row, const QString &caption);
 
 struct TLine {
     int row = 0;              // 1-based as the window shows it; 0: named by its goods code
     QVariantMap values;       // column -> value (the letter case of a column does not matter)
     bool checkGoods = true;   // false: the goods code is one the stored document already held
+    bool whole = true;        // every column of the line was given: a required quantity missing is refused
 };
 
 // A typed value as a number: true with 0 for an empty value, true with the
-// number for a finite number or a number text, false otherwise.
+// number for a number or a number text that Storable allows, false otherwise.
 bool NumberOf(const QVariant &value, double &number);
 
-// The first refusal among the lines, or empty when every line is sound. The
+// The first refusal among the lines that needs no database read (more lines
+// than maxLines (0: MaxLines()), goods code given, numbers, signs), or empty.
+// Call it before the write lock.
+QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines = 0);
+
+// The first refusal among the lines, or empty when every line is sound (their
+// count is CheckForm's, before the lock, and not checked again). The
 // goods codes are read on conn: call it inside the save's transaction.
 // Throws TDbError when the read fails. Codes in `known` were read in the goods
 // list by the caller in the same transaction and are not read again.

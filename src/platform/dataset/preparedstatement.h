@@ -14,6 +14,12 @@ class TADOConnection;
 // next call: a set grown past a few hundred statements is dropped whole.
 // Throws TDbError.
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql);
+// The value as it is bound on q's connection: SQLite reads a text bound as
+// UTF-16 that begins with U+FEFF or U+FFFE as one with a byte-order mark (it
+// drops the mark, and after U+FFFE reads the rest byte-swapped), so there such
+// a text is bound behind one mark of our own, which SQLite drops: the text is
+// stored exactly. Every bind of a value from outside goes through it.
+QVariant Bindable(const QSqlQuery &q, const QVariant &value);
 // Binds each value to the place of its name (":name" or "name").
 void BindByName(QSqlQuery &q, const QVariantMap &params);
 

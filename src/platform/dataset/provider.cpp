@@ -4,12 +4,15 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/statementsavepoints.h"
+#include "platform/dataset/textcheck.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -24,6 +27,7 @@ const QString kStaleRow = QStringLiteral("记录已被其他用户修改或删�
 struct TableInfo {
     QStringList columns;
     QStringList primaryKey;
+    QSet<QString> numeric;   // lower-case names of the columns that hold numbers
 
     // The table's spelling of a field, or an empty text when the table has no such column.
     QString column(const QString &field) const
@@ -52,8 +56,18 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
     // Quoted as the database spells the name (PostgreSQL folds it to lower case).
     const QString name = Dialect::Quote(conn.Kind(), table);
     const QSqlRecord rec = db.record(name);
-    for (int i = 0; i < rec.count(); ++i)
+    for (int i = 0; i < rec.count(); ++i) {
         info.columns << rec.fieldName(i);
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: info.numeric.insert(rec.fieldName(i).toLower()); break;
+        default: break;
+        }
+    }
     const QSqlIndex pk = db.primaryIndex(name);
     for (int i = 0; i < pk.count(); ++i)
         info.primaryKey << pk.fieldName(i);
@@ -266,6 +280,33 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
     return r;
 }
 
+// What a change set's values must be before anything is asked of the
+// database's write lock: at most MaxLines changes, every text storable, every
+// value of a number column a number a save may store. The refusal, or empty.
+QString inputRefusal(const TableInfo &info, const TChangeSet &delta, int maxLines)
+{
+    if (const QString count = LineRules::CountRefusal(delta.changes.size(), maxLines > 0 ? maxLines : LineRules::MaxLines());
+        !count.isEmpty())
+        return count;
+    for (int i = 0; i < delta.changes.size(); ++i) {
+        const TChange &c = delta.changes[i];
+        if (c.kind == TChange::Delete)
+            continue;
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+            // A modify writes only what changed: what it read stays as stored.
+            if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
+                continue;
+            const QString where = QStringLiteral("第%1行%2").arg(i + 1).arg(it.key());
+            if (const QString text = TextCheck::FirstRefusal(it.value(), where); !text.isEmpty())
+                return text;
+            double unused = 0;
+            if (info.numeric.contains(it.key().toLower()) && !LineRules::NumberOf(it.value(), unused))
+                return LineRules::NumberRefusal(i + 1, it.key());
+        }
+    }
+    return {};
+}
+
 // Savepoints form a stack on their connection, so one name serves every apply.
 const QString kSavepoint = QStringLiteral("zuvo_apply");
 } // namespace
@@ -297,7 +338,7 @@ TApplyResult TLocalProvider::ApplyUpdates(const TChangeSet &delta, int maxErrors
 }
 
 TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
-                                     int maxErrors)
+                                     int maxErrors, int maxLines)
 {
     TApplyResult result;
     if (delta.IsEmpty())
@@ -313,6 +354,10 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
             tableError = e.Message();
         }
     }
+
+    // Its input is checked whole before the write lock is asked for.
+    if (const QString refusal = inputRefusal(info, delta, maxLines); !refusal.isEmpty())
+        return failedWhole(delta, refusal);
 
     // Inside a transaction the caller opened (a server bracket, a window's own
     // transaction) the change set gets a savepoint; otherwise a transaction of its own.

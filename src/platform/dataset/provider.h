@@ -49,8 +49,12 @@ public:
     TApplyResult ApplyUpdates(const TChangeSet &delta, int maxErrors) override;
 
     // The work of ApplyUpdates on any connection (the application server uses it too).
+    // A change set is checked whole before anything is written: at most
+    // maxLines changes (0: the program's MaxDocumentLines setting), every
+    // text storable (platform/dataset/textcheck.h), every value of a number
+    // column a number a save may store (LineRules::NumberOf).
     static TApplyResult ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
-                                int maxErrors);
+                                int maxErrors, int maxLines = 0);
 
 private:
     TADOConnection *m_conn;

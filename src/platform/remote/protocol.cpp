@@ -124,6 +124,15 @@ void appendDouble(QByteArray &out, double d)
 
 // ------------------------------------------------------------ parser
 
+// UTF-8 as text, every character kept: QString::fromUtf8 drops a leading
+// byte-order mark (EF BB BF), which in a value is the character U+FEFF.
+QString utf8(const char *p, qsizetype n)
+{
+    if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
+        return QChar(0xFEFF) + utf8(p + 3, n - 3);
+    return QString::fromUtf8(p, n);
+}
+
 class Parser {
 public:
     Parser(const char *p, const char *end, int maxDepth = MaxNesting, qint64 maxValues = -1)
@@ -292,7 +301,7 @@ private:
         while (m_p < m_end && *m_p != '"' && *m_p != '\\')
             ++m_p;
         if (m_p < m_end && *m_p == '"') {   // the usual case: nothing escaped
-            QString s = QString::fromUtf8(start, m_p - start);
+            QString s = utf8(start, m_p - start);
             ++m_p;
             return s;
         }
@@ -317,7 +326,7 @@ private:
             case 'r': c = '\r'; break;
             case 't': c = '\t'; break;
             case 'u': {
-                s += QString::fromUtf8(bytes);
+                s += utf8(bytes.constData(), bytes.size());
                 bytes.clear();
                 const char16_t unit = hex4();
                 if (QChar::isHighSurrogate(unit) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
@@ -344,7 +353,7 @@ private:
         if (m_p >= m_end)
             badData();
         ++m_p;   // "
-        s += QString::fromUtf8(bytes);
+        s += utf8(bytes.constData(), bytes.size());
         return s;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/dataset/textcheck.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -263,7 +264,7 @@ private:
     {
         QSqlQuery &q = PreparedStatement(m_conn, sql);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(':' + it.key(), it.value());
+            q.bindValue(':' + it.key(), Bindable(q, it.value()));
         m_conn.Exec(q);
         return q;
     }
@@ -1259,6 +1260,30 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
 {
     if (request.action != EngineAdd && request.action != EngineEdit)
         return TSaveResult::Refuse(QStringLiteral("保存只能是新增或编辑"));
+    // What needs no database read is checked before the write lock is asked
+    // for: the line count, the lines' numbers and signs, and every text written.
+    if (request.lines) {
+        const QString bad =
+            LineRules::CheckForm(PurchaseLineRules(), LineRules::ChangedLines(*request.lines, PurchaseLineRules()));
+        if (!bad.isEmpty())
+            return {TSaveResult::Refused, bad, request.action == EngineEdit ? request.docNo.trimmed() : QString()};
+    }
+    for (const TEngineChanges *set : {&request.header, &request.lines}) {
+        if (!*set)
+            continue;
+        for (qsizetype i = 0; i < (*set)->changes.size(); ++i) {
+            const TChange &c = (*set)->changes[i];
+            const QString where = set == &request.lines ? QStringLiteral("第%1行").arg(i + 1) : QString();
+            for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+                if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
+                    continue;
+                const QString text = TextCheck::FirstRefusal(it.value(), where + it.key());
+                if (!text.isEmpty())
+                    return {TSaveResult::Refused, text,
+                            request.action == EngineEdit ? request.docNo.trimmed() : QString()};
+            }
+        }
+    }
     QString number;
     std::optional<QString> refusal, failure;
     try {

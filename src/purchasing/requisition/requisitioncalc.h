@@ -13,6 +13,7 @@
 //
 // Header-only: the server includes it without the window's library.
 
+#include "platform/dataset/linerules.h"
 #include <QString>
 #include <cmath>
 #include <optional>
@@ -57,7 +58,7 @@ inline std::optional<double> NumberOf(const QString &text)
         return 0.0;
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !LineRules::Storable(d))
         return std::nullopt;
     return d;
 }

@@ -1,0 +1,84 @@
+#include "platform/dataset/textcheck.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace TextCheck {
+
+bool IsNoncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+bool Storable(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        const char16_t u = *p++;
+        // The usual characters first: below the surrogates and the first noncharacters.
+        if (u != 0 && u < 0xD800)
+            continue;
+        if (u == 0)
+            return false;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u)) {
+            if (p == end || !QChar::isLowSurrogate(*p))
+                return false;
+            c = QChar::surrogateToUcs4(u, *p++);
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+        if (IsNoncharacter(c))
+            return false;
+    }
+    return true;
+}
+
+QString Refusal(const QString &caption)
+{
+    return caption + u"含有不能保存的字符。"_s;
+}
+
+QString FirstRefusal(const QVariant &value, const QString &where, const TCaption &caption)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        if (Storable(QStringView(*static_cast<const QString *>(value.constData()))))
+            return {};
+        return Refusal(where);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap &m = *static_cast<const QVariantMap *>(value.constData());
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            // A field name that may not be stored is no field of ours: it is named as sent.
+            if (!Storable(it.key()))
+                return Refusal(where.isEmpty() ? u"字段名"_s : where);
+            const QString name = caption ? caption(it.key()) : it.key();
+            const QString r = FirstRefusal(it.value(), name.isEmpty() ? it.key() : name, caption);
+            if (!r.isEmpty())
+                return r;
+        }
+        return {};
+    }
+    case QMetaType::QVariantList: {
+        for (const QVariant &v : *static_cast<const QVariantList *>(value.constData())) {
+            const QString r = FirstRefusal(v, where, caption);
+            if (!r.isEmpty())
+                return r;
+        }
+        return {};
+    }
+    case QMetaType::QStringList: {
+        for (const QString &s : *static_cast<const QStringList *>(value.constData()))
+            if (!Storable(s))
+                return Refusal(where);
+        return {};
+    }
+    default: return {};
+    }
+}
+
+} // namespace TextCheck

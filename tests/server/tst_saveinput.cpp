@@ -1,0 +1,383 @@
+// Every save checks its input before it writes: a case table over the server's
+// save methods (the consumables, the purchase requisition, the back-office
+// entry, the dormitory utilities, the purchase order) and a change set of the
+// goods list, on SQLite and PostgreSQL.
+//
+// While another connection holds the database's write lock, a save whose
+// input is refused (more lines than MaxDocumentLines, the last line's number
+// past what can be stored, a text that cannot be stored) is answered at once
+// with its refusal: it is checked before the lock is asked for, and nothing is
+// written. A sound save waits for the lock and is stored. Hostile texts are
+// stored exactly or refused naming their field.
+
+#include "../purchasing_po/potestutil.h"
+#include "appserver.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
+#include "testsupport.h"
+
+#include "core/datamodule.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/saveresult.h"
+#include "platform/remote/socketconnection.h"
+#include "purchasing/po/podoc.h"
+
+#include <QHostAddress>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxLines = 50;   // the server's MaxDocumentLines in this suite
+
+const QStringList Seed{
+    u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N')"_s,
+    u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', '原料仓', 'Y')"_s,
+    u"INSERT INTO H_Main (BM, mcxh, gg, dw, ck) VALUES ('HQ00001', '手套', '大号', '双', '后勤仓')"_s,
+    u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金'), ('GG24050001', '大同塑胶')"_s,
+    u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,
+    u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '生产部')"_s,
+    u"INSERT INTO Wwl_ck (ckid, ck) VALUES (1000, '易耗品仓')"_s,
+    u"INSERT INTO wabibiehehuilv (bbid, bbcnname, bbru) VALUES (1000, '人民币', 1)"_s,
+    u"INSERT INTO waShuiBie (sbid, sbmc, sblv) VALUES (1000, '增值税', 17)"_s,
+    u"INSERT INTO wahuokuanfk (fkid, fkbz) VALUES (1000, '月结30天')"_s,
+    u"INSERT INTO wasonghuo (shid, shbz) VALUES (1000, '送货上门')"_s,
+};
+
+// A save method's family: the tables its save writes, one sound line, the
+// line field whose number a row overflows, and its header's free text field.
+struct TFamily {
+    QStringList tables;
+    QVariantMap line;
+    QString numberField;
+    QString textField;   // a header text stored as typed
+    QString lineText;    // a line text stored as typed
+};
+
+const QMap<QString, TFamily> &Families()
+{
+    static const QMap<QString, TFamily> f{
+        {u"consumables"_s,
+         {{u"waYiHaoPinSQM"_s, u"waYiHaoPinSQD"_s},
+          {{u"DBM"_s, u"G1"_s}, {u"DMC"_s, u"货品G1"_s}, {u"DNU"_s, u"3"_s}, {u"DJJ"_s, u"2.5"_s}},
+          u"DJJ"_s, u"MBZ"_s, u"DBZ"_s}},
+        {u"requisition"_s,
+         {{u"P_QGD_TOP"_s, u"P_QGD_Main"_s},
+          {{u"BM"_s, u"G1"_s}, {u"MCXH"_s, u"货品G1"_s}, {u"DJ_SHL"_s, u"2"_s}, {u"sqshl_y"_s, u"5"_s},
+           {u"HXL"_s, u"0"_s}, {u"jj"_s, u"1"_s}, {u"Jshlh"_s, u"1"_s}},
+          u"jj"_s, u"bz"_s, u"BZ"_s}},
+        {u"back-office entry"_s,
+         {{u"H_hqlu_top"_s, u"H_hqlu_main"_s},
+          {{u"bm"_s, u"HQ00001"_s}, {u"mcxh"_s, u"手套"_s}, {u"shl"_s, u"2"_s}, {u"jj"_s, u"3"_s}},
+          u"jj"_s, u"bz"_s, u"bz"_s}},
+        {u"dormitory utilities"_s,
+         {{u"H_SShe_SDian_Top"_s, u"H_SShe_SDian_Main"_s},
+          {{u"F_Hao"_s, u"101"_s}, {u"Renshu"_s, u"2"_s}, {u"bd_sf"_s, u"1"_s}, {u"sj_sf"_s, u"2"_s},
+           {u"bd_df"_s, u"1"_s}, {u"sj_df"_s, u"3"_s}},
+          u"sj_df"_s, u"BZ"_s, u"bz"_s}},
+        {u"purchase order"_s,
+         {{u"P_CGD_Top"_s, u"P_CGD_Main"_s}, PoTest::Line(u"G1"_s, 4, 2), u"jj"_s, u"bz"_s, u"BZ"_s}},
+        {u"goods list"_s, {{u"wwl_main"_s}, {}, u"InPrice"_s, u"bz"_s, {}}},
+    };
+    return f;
+}
+
+} // namespace
+
+class TestSaveInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusedBeforeTheLock_data();
+    void refusedBeforeTheLock();
+    void soundSaveWaitsAndIsStored_data();
+    void soundSaveWaitsAndIsStored();
+    void hostileTexts_data();
+    void hostileTexts();
+
+private:
+    // A new document of the family with these lines and header values over
+    // its own; the answer.
+    TSaveResult save(const QString &family, const QVariantList &lines, const QVariantMap &header = {});
+    QString dump(const QString &family);
+
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+    std::unique_ptr<TSocketConnection> m_client;
+};
+
+void TestSaveInput::init()
+{
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed(Seed);
+    GrantRights(fm_data->ADOMain, u"MG002"_s, {u"8020"_s, u"4001"_s, u"4002"_s, u"8002"_s, u"8005"_s, u"2000"_s});
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    TServerConfig config;
+    config.maxDocumentLines = kMaxLines;
+    m_server->SetConfig(config);
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    m_client = TestClient(m_server->Port(), u"MG002"_s);
+    SetTestClerk(u"MG002"_s, u"张三"_s);
+}
+
+void TestSaveInput::cleanup()
+{
+    if (fm_data && fm_data->ADOMain.InTransaction())
+        fm_data->ADOMain.RollbackTrans();
+    m_client.reset();
+    m_server.reset();
+    m_prog.reset();
+}
+
+QString TestSaveInput::dump(const QString &family)
+{
+    QString out;
+    for (const QString &t : Families().value(family).tables)
+        out += DumpTable(fm_data->ADOMain, t) + u'\n';
+    return out;
+}
+
+TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines, const QVariantMap &header)
+{
+    auto over = [&](QVariantMap h) {
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            h.insert(it.key(), it.value());
+        return h;
+    };
+    if (family == u"consumables"_s) {
+        QVariantList args{u"8020"_s, 1, QString(), u"2024-05-15"_s,
+                          over({{u"Mdate"_s, u"2024-05-15"_s}, {u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
+                                {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}, {u"Mshr"_s, u"王经办"_s}}),
+                          lines, QString(), QString()};
+        m_client->Call(u"YHPDanJu"_s, args);
+        return args.at(6).toString().isEmpty() ? TSaveResult::FromWire(args.at(7).toString())
+                                               : TSaveResult::Ok(args.at(6).toString());
+    }
+    if (family == u"requisition"_s) {
+        QVariantList args{1, QString(), u"2024-05-15"_s,
+                          over({{u"Q_Ri"_s, u"2024-05-15"_s}, {u"Top_Y_Ri"_s, u"2024-05-30"_s}, {u"CGBM"_s, u"采购部"_s},
+                                {u"bm_bh"_s, u"1001"_s}, {u"QGDX"_s, u"华盛五金"_s}, {u"QGDX_BH"_s, u"GG0001"_s},
+                                {u"JBR"_s, u"王经办"_s}, {u"ygid"_s, u"1000"_s}, {u"SHCH_SHL"_s, u"10"_s}}),
+                          lines, QString(), QString()};
+        m_client->Call(u"QingGouDan"_s, args);
+        return args.at(5).toString().isEmpty() ? TSaveResult::FromWire(args.at(6).toString())
+                                               : TSaveResult::Ok(args.at(5).toString());
+    }
+    if (family == u"back-office entry"_s || family == u"dormitory utilities"_s) {
+        const bool entry = family == u"back-office entry"_s;
+        const QVariantMap h = entry ? QVariantMap{{u"rq"_s, u"2024-05-15"_s}, {u"jbr"_s, u"王经办"_s}, {u"QGBM"_s, u"行政部"_s}}
+                                    : QVariantMap{{u"RQ"_s, u"2024-05-15"_s}, {u"JBR"_s, u"王经办"_s},
+                                                  {u"Dong"_s, u"A栋"_s}, {u"Dian"_s, u"1"_s}, {u"Shui"_s, u"2"_s}};
+        QVariantList args{entry ? u"8002"_s : u"8005"_s, 1, QString(), u"2024-05-15"_s, over(h), lines,
+                          QString(), QString()};
+        m_client->Call(u"HDanJu"_s, args);
+        return args.at(6).toString().isEmpty() ? TSaveResult::FromWire(args.at(7).toString())
+                                               : TSaveResult::Ok(args.at(6).toString());
+    }
+    if (family == u"purchase order"_s) {
+        QVector<QVariantMap> maps;
+        for (const QVariant &l : lines)
+            maps << l.toMap();
+        QHash<QString, QVariant> h = PoTest::Header();
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            h.insert(it.key(), it.value());
+        QVariantList args = PoTest::SaveArgs(PurchaseOrder::TDocAction(1), h, maps);
+        m_client->Call(PurchaseOrder::SaveMethod, args);
+        return PurchaseOrder::ReadSaveAnswer(args);
+    }
+    // the goods list: one change set of new goods, one per line
+    TChangeSet delta;
+    int n = 0;
+    for (const QVariant &l : lines) {
+        TChange c;
+        c.kind = TChange::Insert;
+        c.values = {{u"bm"_s, u"N%1"_s.arg(++n)}, {u"mcxh"_s, u"新货品"_s}, {u"ck"_s, u"原料仓"_s}};
+        const QVariantMap m = l.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            c.values.insert(it.key(), it.value());
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            c.values.insert(it.key(), it.value());
+        delta.changes << c;
+    }
+    delta.fields = delta.changes.value(0).values.keys();
+    const TApplyResult r = m_client->ApplyProvider(u"DPWLEngGL"_s, delta, 0);
+    return r.errorCount == 0 ? TSaveResult::Ok(u"saved"_s) : TSaveResult::Refuse(r.messages.value(0));
+}
+
+void TestSaveInput::refusedBeforeTheLock_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QVariant>("last");     // the last line's number (invalid: as sound)
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<QString>("refusal");   // what the refusal says (contains)
+    const QString tooMany = u"单据行数超过%1行，不能保存。"_s.arg(kMaxLines);
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it) {
+        const QString f = it.key();
+        const QString field = it.value().numberField;
+        QTest::addRow("%s: more lines than allowed", qPrintable(f)) << f << kMaxLines + 1 << QVariant() << QVariantMap() << tooMany;
+        for (const auto &[name, v] : {std::pair{"1e308", QVariant(1e308)}, std::pair{"inf", QVariant(u"inf"_s)},
+                                       std::pair{"NaN", QVariant(u"nan"_s)}, std::pair{"past 1e12", QVariant(2e12)}})
+            QTest::addRow("%s: last line's number %s", qPrintable(f), name)
+                << f << kMaxLines << v << QVariantMap()
+                << (f == u"dormitory utilities"_s ? u"必须是数字"_s : u"不是有效的数字"_s);   // the family's own sentence
+        QTest::addRow("%s: header text with NUL", qPrintable(f))
+            << f << 3 << QVariant() << QVariantMap{{it.value().textField, u"备\u0000注"_s}} << u"含有不能保存的字符。"_s;
+    }
+    // A line without a quantity is no line of quantity 0.
+    QTest::newRow("consumables: line without quantity")
+        << u"consumables"_s << 1 << QVariant(u"<absent>"_s) << QVariantMap() << u"数量 必须大于 0"_s;
+    QTest::newRow("back-office entry: line without quantity")
+        << u"back-office entry"_s << 1 << QVariant(u"<absent>"_s) << QVariantMap() << u"数量 必须大于 0"_s;
+    QTest::newRow("back-office entry: quantity -3")
+        << u"back-office entry"_s << 1 << QVariant(-3) << QVariantMap() << u"数量 必须大于 0"_s;
+    QTest::newRow("back-office entry: goods that do not exist")
+        << u"back-office entry"_s << 1 << QVariant(u"goods:NOPE"_s) << QVariantMap() << u"NOPE 在货品资料中不存在"_s;
+}
+
+// The refusal comes while another connection holds the write lock: the save
+// was checked before it asked for the lock, and wrote nothing.
+void TestSaveInput::refusedBeforeTheLock()
+{
+    QFETCH(QString, family);
+    QFETCH(int, lines);
+    QFETCH(QVariant, last);
+    QFETCH(QVariantMap, header);
+    QFETCH(QString, refusal);
+    const TFamily &k = Families().value(family);
+    const QString before = dump(family);
+    QVariantList list;
+    for (int i = 0; i < lines; ++i)
+        list << k.line;
+    if (last.isValid()) {
+        QVariantMap l = k.line;
+        const QString qty = family == u"consumables"_s ? u"DNU"_s : u"shl"_s;
+        if (last == QVariant(u"<absent>"_s))
+            l.remove(qty);
+        else if (last.toString().startsWith(u"goods:"_s))
+            l.insert(u"bm"_s, last.toString().mid(6));
+        else if (refusal.contains(u"必须大于"_s))
+            l.insert(qty, last);
+        else
+            l.insert(k.numberField, last);
+        list.last() = l;
+    }
+    // A refusal that needs the database (goods that do not exist) is made
+    // under the lock, inside the save's transaction: not while another holds it.
+    const bool needsRead = refusal.contains(u"不存在"_s);
+    if (!needsRead)
+        fm_data->ADOMain.BeginTrans();   // the write lock, held by another connection
+    const TSaveResult r = save(family, list, header);
+    if (!needsRead)
+        fm_data->ADOMain.RollbackTrans();
+    QVERIFY2(!r.IsDone(), qPrintable(u"saved: "_s + r.docNo));
+    QVERIFY2(r.Said().contains(refusal), qPrintable(r.reason));
+    QCOMPARE(dump(family), before);
+}
+
+void TestSaveInput::soundSaveWaitsAndIsStored_data()
+{
+    QTest::addColumn<QString>("family");
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key();
+}
+
+// The most lines allowed, the largest numbers allowed: stored.
+void TestSaveInput::soundSaveWaitsAndIsStored()
+{
+    QFETCH(QString, family);
+    const TFamily &k = Families().value(family);
+    QVariantList list;
+    for (int i = 0; i < kMaxLines; ++i)
+        list << k.line;
+    QVariantMap l = k.line;
+    l.insert(k.numberField, 1e12);
+    list.last() = l;
+    const TSaveResult r = save(family, list);
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    const QString lineTable = k.tables.last();
+    const QString countSql = family == u"goods list"_s ? u"select count(*) from wwl_main where bm like 'N%'"_s
+                                                       : u"select count(*) from "_s + lineTable;
+    QCOMPARE(fm_data->ADOMain.Scalar(countSql).toInt(), kMaxLines);
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select max("_s + k.numberField + u") from "_s + lineTable).toDouble(), 1e12);
+}
+
+void TestSaveInput::hostileTexts_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("inLine");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored");   // stored exactly; else refused naming the field
+    const QString big = QString(300 * 1024, QChar(u'汉'));   // 900 KB in UTF-8
+    const struct {
+        const char *name;
+        QString text;
+        bool stored;
+    } texts[] = {
+        {"NUL", u"甲\u0000乙"_s, false},
+        {"U+FEFF at the start", u"\uFEFF备注"_s, true},
+        {"U+FEFF alone", u"\uFEFF"_s, true},
+        {"U+FFFE at the start", u"\uFFFE备注"_s, false},
+        {"U+10FFFF", QString::fromUcs4(U"x\U0010FFFF"), false},
+        {"U+FDD0", u"a\uFDD0b"_s, false},
+        {"U+1FFFE", QString::fromUcs4(U"\U0001FFFEa"), false},
+        {"U+10FFFD", QString::fromUcs4(U"\U0010FFFD"), true},
+        {"emoji", QString::fromUcs4(U"好\U0001F600"), true},
+        {"RTL marks", u"\u202E甲乙\u200F\u200E"_s, true},
+        {"controls", u"a\tb\r\nc\u0001"_s, true},
+        {"900 KB", big, true},
+    };
+    for (const char *f : {"consumables", "requisition", "back-office entry", "purchase order", "goods list"}) {
+        const TFamily &k = Families().value(QString::fromLatin1(f));
+        for (const auto &t : texts) {
+            QTest::addRow("%s: header %s", f, t.name) << QString::fromLatin1(f) << false << t.text << t.stored;
+            if (!k.lineText.isEmpty() && QByteArray(t.name) != "900 KB")
+                QTest::addRow("%s: line %s", f, t.name) << QString::fromLatin1(f) << true << t.text << t.stored;
+        }
+    }
+}
+
+void TestSaveInput::hostileTexts()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, inLine);
+    QFETCH(QString, text);
+    QFETCH(bool, stored);
+    const TFamily &k = Families().value(family);
+    const QString before = dump(family);
+    QVariantMap line = k.line;
+    QVariantMap header;
+    const QString field = inLine ? k.lineText : k.textField;
+    if (inLine)
+        line.insert(field, text);
+    else
+        header.insert(field, text);
+    const TSaveResult r = save(family, {line}, header);
+    if (!stored) {
+        QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason));
+        QVERIFY2(r.Said().endsWith(u"含有不能保存的字符。"_s), qPrintable(r.reason));
+        QVERIFY2(r.Said().contains(field, Qt::CaseInsensitive) || r.Said().contains(u"备注"_s), qPrintable(r.reason));
+        QCOMPARE(dump(family), before);
+        return;
+    }
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    const QString table = inLine || family == u"goods list"_s ? k.tables.last() : k.tables.first();
+    const QString where = family == u"goods list"_s ? u" where bm = 'N1'"_s : QString();
+    // The database holds every character (PostgreSQL's length and SQLite's count code points).
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select length("_s + field + u") from "_s + table + where).toInt(),
+             int(text.toUcs4().size()));
+    const QString got = fm_data->ADOMain.Scalar(u"select "_s + field + u" from "_s + table + where).toString();
+    if (TestDb::Postgres() && text.startsWith(QChar(0xFEFF)))
+        QEXPECT_FAIL("", "Qt's PostgreSQL driver reads a text with QString::fromUtf8, which drops a leading U+FEFF", Abort);
+    QVERIFY2(got == text, "the text was not read back as given");
+}
+
+QTEST_MAIN(TestSaveInput)
+#include "tst_saveinput.moc"
