@@ -83,6 +83,8 @@ private slots:
     void nestingUpToTheLimit();
     void surrogates_data();
     void surrogates();
+    void invalidUtf8IsRefused_data();
+    void invalidUtf8IsRefused();
     void frames();
     void rowChunksRoundTrip_data();
     void rowChunksRoundTrip();
@@ -209,21 +211,41 @@ void TestProtocol::surrogates_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("expected");
+    const QChar high(0xd83d), low(0xde00);
     QTest::newRow("pair") << QByteArray("\"\\ud83d\\ude00\"") << QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("lone high, then a letter") << QByteArray("\"\\ud83dA\"") << QStringLiteral("\uFFFDA");
-    QTest::newRow("lone high, then an escape") << QByteArray("\"\\ud83d\\u0041\"") << QStringLiteral("\uFFFDA");
-    QTest::newRow("lone high at the end") << QByteArray("\"x\\ud83d\"") << QStringLiteral("x\uFFFD");
-    QTest::newRow("lone low") << QByteArray("\"\\ude00B\"") << QStringLiteral("\uFFFDB");
+    QTest::newRow("lone high, then a letter") << QByteArray("\"\\ud83dA\"") << QString(high) + u'A';
+    QTest::newRow("lone high, then an escape") << QByteArray("\"\\ud83d\\u0041\"") << QString(high) + u'A';
+    QTest::newRow("lone high at the end") << QByteArray("\"x\\ud83d\"") << u'x' + QString(high);
+    QTest::newRow("lone low") << QByteArray("\"\\ude00B\"") << QString(low) + u'B';
     QTest::newRow("two highs") << QByteArray("\"\\ud83d\\ud83d\\ude00\"")
-                               << QStringLiteral("\uFFFD") + QString::fromUtf8("\xF0\x9F\x98\x80");
+                               << QString(high) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("byte-order mark first") << QByteArray("\"\xEF\xBB\xBFx\"") << QStringLiteral("\uFEFFx");
 }
 
-// A lone half of a pair never eats the character after it.
+// A lone half of a pair never eats the character after it, and is kept as it
+// came (the save that receives it refuses it by its field).
 void TestProtocol::surrogates()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
     QCOMPARE(Protocol::ParseJson(text).toString(), expected);
+}
+
+void TestProtocol::invalidUtf8IsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("encoded surrogate") << QByteArray("\"a\xED\xA0\x80\"");
+    QTest::newRow("overlong slash") << QByteArray("\"\xC0\xAF\"");
+    QTest::newRow("byte FF") << QByteArray("\"\xFF\"");
+    QTest::newRow("cut sequence") << QByteArray("\"\xE4\xB8\"");
+    QTest::newRow("cut sequence before an escape") << QByteArray("\"\xE4\xB8\\n\"");
+}
+
+// Bytes that are not UTF-8 refuse the message; nothing reads them as U+FFFD.
+void TestProtocol::invalidUtf8IsRefused()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY_THROWS_EXCEPTION(TDbError, Protocol::ParseJson(text));
 }
 
 void TestProtocol::frames()

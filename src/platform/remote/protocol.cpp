@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 #include <QVarLengthArray>
 #include <QtEndian>
@@ -124,13 +125,16 @@ void appendDouble(QByteArray &out, double d)
 
 // ------------------------------------------------------------ parser
 
-// UTF-8 as text, every character kept: QString::fromUtf8 drops a leading
-// byte-order mark (EF BB BF), which in a value is the character U+FEFF.
+// UTF-8 as text, every character kept: a leading byte-order mark (EF BB BF)
+// is the character U+FEFF of the value, not a mark to drop. Bytes that are not
+// UTF-8 are refused as a whole, never stored as U+FFFD in their place.
 QString utf8(const char *p, qsizetype n)
 {
-    if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
-        return QChar(0xFEFF) + utf8(p + 3, n - 3);
-    return QString::fromUtf8(p, n);
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString s = decode(QByteArrayView(p, n));
+    if (decode.hasError())
+        badData();
+    return s;
 }
 
 class Parser {
@@ -342,8 +346,9 @@ private:
                     }
                     m_p = save;
                 }
-                // A lone half of a pair stands for a character that was lost.
-                s += QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit);
+                // A lone half of a pair is kept as it came: a save refuses it by
+                // its field, rather than storing another character in its place.
+                s += QChar(unit);
                 continue;
             }
             default: badData();
