@@ -372,7 +372,7 @@ void readNames(TADOConnection &conn, QVariantMap &m)
              lookup(conn, QStringLiteral("SELECT name FROM Wwl_yuangong WHERE ygid = :k"), m.value(QStringLiteral("ygid"))));
 }
 
-// The name, specification and unit of each goods of the lines, read before any write.
+// The name, model (规格) and unit of each goods of the lines, read before any write.
 using TGoodsNames = QHash<QString, TRow>;
 TGoodsNames goodsNames(TADOConnection &conn, const QVector<TLine> &lines)
 {

@@ -198,7 +198,7 @@ void runPrint(Route route, bool priced)
 
 // ---- one form of dates and numbers on paper, in PDF files and in workbooks
 
-// The documents of TPrintProgram as a clerk's week leaves them: a spec with
+// The documents of TPrintProgram as a clerk's week leaves them: a goods model (规格) with
 // a size in it, a quantity past a thousand, an amount past a thousand, a
 // lending for the department summary, and the display formats the clerk's
 // login got from the application server (two decimals each; prices and
