@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -419,18 +418,8 @@ bool TServerSession::installGuard(TADOConnection &conn)
     }
 }
 
-namespace {
-// Which file a path names now: a file put in another's place reads as another.
-std::pair<dev_t, ino_t> fileIdentity(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {0, 0};
-    return {st.st_dev, st.st_ino};
-}
-} // namespace
 
-bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded, const std::pair<dev_t, ino_t> &opened)
+bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded, const std::pair<quint64, quint64> &opened)
 {
     {
         QMutexLocker lock(&m_clientMutex);
@@ -444,7 +433,7 @@ bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded, const st
         if (m_descriptor < 0)
             return false;
     }
-    if (!guarded || fileIdentity(m_shared.databaseFile) != opened) {
+    if (!guarded || FileIdentity(m_shared.databaseFile) != opened) {
         m_guard.Remove();
         conn.Close();
         guarded = installGuard(conn);
@@ -468,7 +457,7 @@ void TServerSession::run()
     // A writer outside the server (the program's own windows) is waited for as long as another client.
     m_guard.busyTimeout = config.LockWaitMs();
     // The file is looked at before it is opened: one put in its place meanwhile reads as another.
-    const auto opened = fileIdentity(m_shared.databaseFile);
+    const auto opened = FileIdentity(m_shared.databaseFile);
     bool guarded = installGuard(conn);
     const bool hasClient = waitForClient(conn, guarded, opened);
     qint64 accounted = 0;   // bytes of this session counted in the server's budget

@@ -15,7 +15,6 @@
 #include <QWaitCondition>
 #include <QThread>
 #include <memory>
-#include <sys/types.h>
 #include <utility>
 #include <QVariantMap>
 #include <atomic>
@@ -85,7 +84,7 @@ private:
     // A session made ahead: waits for its client; false when stopped first.
     // The connection is opened again when the database file was replaced
     // meanwhile or could not be opened ahead.
-    bool waitForClient(TADOConnection &conn, bool &guarded, const std::pair<dev_t, ino_t> &opened);
+    bool waitForClient(TADOConnection &conn, bool &guarded, const std::pair<quint64, quint64> &opened);
     bool installGuard(TADOConnection &conn);
     void releaseBracket();   // the user code's bracket is no longer this session's
     void logOut();           // the user's session no longer counts
