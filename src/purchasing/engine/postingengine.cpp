@@ -1273,11 +1273,17 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
             continue;
         for (qsizetype i = 0; i < (*set)->changes.size(); ++i) {
             const TChange &c = (*set)->changes[i];
-            const QString where = set == &request.lines ? QStringLiteral("第%1行").arg(i + 1) : QString();
             for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+                const QVariant &v = it.value();
+                const int type = v.typeId();
+                if (type != QMetaType::QString && type != QMetaType::QVariantMap && type != QMetaType::QVariantList)
+                    continue;   // numbers, dates and empty values hold no text
+                if (type == QMetaType::QString && TextCheck::Storable(*static_cast<const QString *>(v.constData())))
+                    continue;   // the usual case: no name is made for a text that may be stored
                 if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
                     continue;
-                const QString text = TextCheck::FirstRefusal(it.value(), where + it.key());
+                const QString where = set == &request.lines ? QStringLiteral("第%1行").arg(i + 1) : QString();
+                const QString text = TextCheck::FirstRefusal(v, where + it.key());
                 if (!text.isEmpty())
                     return {TSaveResult::Refused, text,
                             request.action == EngineEdit ? request.docNo.trimmed() : QString()};
