@@ -94,20 +94,6 @@ QStringList internalNamesIn(const QString &text)
     return found;
 }
 
-// Runs step on the next modal dialog of type T that opens.
-template <typename T>
-void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [step, triesLeft] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            step(d);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(step, triesLeft - 1);
-    });
-}
-
 // Opens the real goods picker from the window's "增行 &+" and chooses the goods.
 template <typename W>
 bool PickGoods(W &w, const QStringList &codes)

@@ -65,20 +65,6 @@ namespace {
 const QString Clerk = u"MG002"_s;
 const QString ClerkName = u"张三"_s;
 
-// Runs step on the next modal dialog of type T that opens.
-template <typename T>
-void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [step, triesLeft] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            step(d);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(step, triesLeft - 1);
-    });
-}
-
 // Keys as a clerk types them: each to the widget that has the focus then.
 void type(const QString &text)
 {

@@ -219,20 +219,6 @@ public:
     }
 };
 
-// Runs step on the next modal window of type T.
-template <typename T>
-void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [step, triesLeft] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            step(d);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(step, triesLeft - 1);
-    });
-}
-
 // A report window of the period May 2024 that has run its query.
 template <typename W>
 std::unique_ptr<W> shownReport(const TReportConsts &consts)

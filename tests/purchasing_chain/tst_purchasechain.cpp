@@ -3,6 +3,7 @@
 // clerk uses, and the receipt is saved with the order's open quantities.
 
 #include "../purchasing_docwindow/docwindowtest.h"
+#include "suitehelpers.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/grid/dbgrideh.h"
@@ -22,21 +23,6 @@ using namespace Qt::StringLiterals;
 void RegisterGoodsPicker();
 
 namespace {
-
-// Runs step on the next modal dialog of type T that opens (polling, since the
-// dialog is created inside the modal run that the caller starts).
-template <typename T>
-void WhenModal(std::function<void(T *)> step, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [step, triesLeft] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            step(d);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(step, triesLeft - 1);
-    });
-}
 
 QStringList receiptLines(const QString &no)
 {

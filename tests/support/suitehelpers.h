@@ -3,9 +3,14 @@
 // test compares before and after, and a picture of a widget for looking at
 // a window as a user would.
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
 
 class QWidget;
 class TADOConnection;
@@ -31,3 +36,18 @@ void DropConsoleRole(TADOConnection &db, const QString &role);
 // Saves a picture of the widget as <name>.png under ZUVO_SHOT_DIR; nothing
 // when that is not set.
 void Shot(QWidget *w, const QString &name);
+
+// Runs step on the next modal dialog of type T that opens (polling, since the
+// dialog is made inside the modal run the caller starts next).
+template <typename T>
+void WhenModal(std::function<void(T *)> step, int triesLeft = 300)
+{
+    QTimer::singleShot(10, [step, triesLeft] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            step(d);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenModal<T>(step, triesLeft - 1);
+    });
+}
