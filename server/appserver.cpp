@@ -1,5 +1,7 @@
 #include "appserver.h"
 
+#include "accountreader.h"
+
 #include "servercontext.h"
 #include "serversession.h"
 #include "guard.h"
@@ -201,6 +203,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->error = QStringLiteral("应用服务器已经在监听");
         return false;
     }
+    if (const QString refusal = d->shared.config.ConsoleAccountRefusal(d->shared.databaseFile); !refusal.isEmpty()) {
+        d->error = refusal;
+        return false;
+    }
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
@@ -209,6 +215,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     d->shared.baseBytes = residentBytes();
     if (!Dialect::IsPostgres(d->shared.databaseFile))
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
+    else
+        d->shared.accounts = std::make_shared<TPgAccountReader>(d->shared.databaseFile);
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -311,6 +319,7 @@ void TAppServer::Close()
         }
     }
     d->shared.databaseIdentity = {0, 0};
+    d->shared.accounts.reset();
 }
 
 int TAppServer::WritersWaiting() const

@@ -232,6 +232,14 @@ void TConnectionGuard::Install(TADOConnection &conn)
     sqlite3_exec(handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(handle, authorize, this);
     sqlite3_progress_handler(handle, 1000, progress, this);
+    // The progress handler sees long statements only: past the deadline no
+    // further statement of the request starts (nor is its work committed),
+    // however short each is.
+    conn.SetStatementHook([this] {
+        if (pastDeadline(this))
+            throw TDbError(QStringLiteral("语句执行超时"));
+    });
+    m_sqlite = &conn;
     m_handle = handle;
     SetBusyTimeout(busyTimeout);
 }
@@ -323,137 +331,30 @@ bool TConnectionGuard::OneStatement(const QString &sql) const
 {
     auto *handle = static_cast<sqlite3 *>(m_handle);
     if (!handle)
-        return OnePgStatement(sql);
-    sqlite3_stmt *stmt = nullptr;
+        return true;   // PostgreSQL keeps a typed text to one statement itself (PgConsole)
     const QByteArray text = sql.toUtf8();
+    const char *end = text.constData() + text.size();
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, &tail);
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, &tail);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK || !tail)
         return true;   // it fails alike when it runs, and says why then
-    // After the first statement only blanks, comments and ";" may follow.
-    for (const char *p = tail; *p;) {
-        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
-            ++p;
-        } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            const char *end = std::strstr(p + 2, "*/");
-            p = end ? end + 2 : p + std::strlen(p);
-        } else {
+    // What follows the first statement is SQLite's to read as well: it must
+    // hold no statement (blanks, comments and ";" prepare to none).
+    while (tail < end) {
+        const char *rest = nullptr;
+        stmt = nullptr;
+        rc = sqlite3_prepare_v2(handle, tail, int(end - tail), &stmt, &rest);
+        const bool more = rc != SQLITE_OK || stmt;
+        sqlite3_finalize(stmt);
+        if (more)
             return false;
-        }
+        if (!rest || rest <= tail)
+            break;
+        tail = rest;
     }
     return true;
-}
-
-bool OnePgStatement(const QString &sql)
-{
-    const qsizetype n = sql.size();
-    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80; };
-    bool ended = false;   // a ";" was read at the top level
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        // Comments: "--" to the line's end, "/* */" nested.
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
-                    --depth;
-                    i += 2;
-                } else if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
-            continue;
-        }
-        if (ended)
-            return false;   // something after the ";"
-        if (c == u';') {
-            ended = true;
-            ++i;
-            continue;
-        }
-        // Quoted: a doubled quote stands for itself; E'' strings take backslash escapes.
-        auto quoted = [&](QChar q, bool backslash) {
-            ++i;
-            while (i < n) {
-                if (backslash && sql[i] == u'\\') {
-                    i += 2;
-                } else if (sql[i] == q) {
-                    if (i + 1 < n && sql[i + 1] == q)
-                        i += 2;
-                    else {
-                        ++i;
-                        return;
-                    }
-                } else {
-                    ++i;
-                }
-            }
-        };
-        if (c == u'\'' || c == u'"') {
-            quoted(c, false);
-            continue;
-        }
-        if (c == u'$' && !(i + 1 < n && sql[i + 1].isDigit())) {
-            // $tag$ ... $tag$
-            qsizetype j = i + 1;
-            while (j < n && identChar(sql[j]) && sql[j] != u'$')
-                ++j;
-            if (j < n && sql[j] == u'$') {
-                const QString tag = sql.mid(i, j - i + 1);
-                const qsizetype close = sql.indexOf(tag, j + 1);
-                i = close < 0 ? n : close + tag.size();
-                continue;
-            }
-            ++i;
-            continue;
-        }
-        if (identChar(c)) {
-            // A word (a name, a keyword, a number); E'...' is a string with escapes.
-            const qsizetype start = i;
-            while (i < n && (identChar(sql[i]) || sql[i] == u'$'))
-                ++i;
-            if (i - start == 1 && (c == u'e' || c == u'E') && i < n && sql[i] == u'\'')
-                quoted(u'\'', true);
-            continue;
-        }
-        ++i;
-    }
-    return true;
-}
-
-bool TConnectionGuard::beginReadOnly()
-{
-    if (!m_pg || m_pg->InTransaction())
-        return false;
-    m_pg->Execute(QStringLiteral("BEGIN READ ONLY"));
-    return true;
-}
-
-void TConnectionGuard::endReadOnly(bool ok)
-{
-    try {
-        m_pg->Execute(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    } catch (const TDbError &) {
-        if (ok)
-            throw;
-    }
 }
 
 void TConnectionGuard::Remove()
@@ -462,6 +363,10 @@ void TConnectionGuard::Remove()
         m_pg->SetStatementHook({});
         m_pg->SetPreparedOnly(false);
         m_pg = nullptr;
+    }
+    if (m_sqlite) {
+        m_sqlite->SetStatementHook({});
+        m_sqlite = nullptr;
     }
     if (auto *handle = static_cast<sqlite3 *>(m_handle)) {
         sqlite3_busy_timeout(handle, DefaultBusyTimeout);

@@ -4,16 +4,16 @@
 // pragmas that set something, file functions, and writes to the users and
 // rights tables unless the server itself opened them for its own statement
 // (login's password upgrade). A progress handler ends a statement that runs
-// past its deadline.
+// past its deadline, and no statement starts (nor is a transaction
+// committed) past it.
 // On PostgreSQL the same holds by other means: every statement is prepared
 // (PostgreSQL prepares only queries and row changes: no schema change, no
 // setting, no COPY); triggers of the schema refuse writes to the users and
 // rights tables on a guarded connection unless the server opened them;
-// statement_timeout ends a statement past its deadline; the console's typed
-// statements are one statement each, queries run in read-only transactions,
-// and typed statements that name the server's own functions, the catalogs,
-// the lock and signal functions or functions that run a text as a statement
-// are refused.
+// statement_timeout ends a statement past its deadline, and no statement
+// starts past it; typed statements that name the server's own functions, the
+// catalogs, the lock and signal functions or functions that run a text as a
+// statement are refused (PgConsole runs the console's statements themselves).
 // While the connection holds the write lock, the hold's deadline counts as
 // well: no work of a client keeps the lock longer than WriteHoldSeconds.
 
@@ -87,30 +87,13 @@ public:
     QString RunsTextRefusal(const QString &sql) const;
     // SQLite: whether a typed statement would write (it is prepared to see).
     bool Writes(const QString &sql) const;
-    // Whether a typed text holds one statement only: SQLite's parser says where
-    // its first statement ends; on PostgreSQL the text is read as PostgreSQL reads it.
+    // SQLite: whether a typed text holds one statement only, as SQLite's parser
+    // reads it (PostgreSQL refuses more itself: PgConsole).
     bool OneStatement(const QString &sql) const;
-    // Runs a typed query so that it cannot write (PostgreSQL: a read-only transaction).
-    template <typename Fn>
-    auto ReadOnly(Fn &&fn) -> decltype(fn())
-    {
-        if (!beginReadOnly())
-            return fn();
-        try {
-            auto r = fn();
-            endReadOnly(true);
-            return r;
-        } catch (...) {
-            endReadOnly(false);
-            throw;
-        }
-    }
 
 private:
-    bool beginReadOnly();
-    void endReadOnly(bool ok);
-
     void *m_handle = nullptr;   // sqlite3 *
+    TADOConnection *m_sqlite = nullptr;   // the guarded SQLite connection
     TADOConnection *m_pg = nullptr;   // the guarded PostgreSQL connection
     int m_pgStatementMs = -1;   // the statement_timeout set on it
     int m_pgHoldMs = 0;         // the statement_timeout set for the hold's transaction (0: none)
@@ -128,11 +111,6 @@ public:
 private:
     TConnectionGuard &m_guard;
 };
-
-// Whether a PostgreSQL text holds one statement only (a ";" then only blanks
-// and comments may end it). Strings, E'' strings, dollar-quoted strings,
-// quoted names and nested comments are read as PostgreSQL reads them.
-bool OnePgStatement(const QString &sql);
 
 // True when a typed statement of the console would compact or copy the
 // database (VACUUM). The authorizer refuses it too (SQLite asks it as an

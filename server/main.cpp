@@ -78,6 +78,10 @@ int main(int argc, char *argv[])
     if (!passwordWarning.isEmpty())
         err << "警告：" << QString(passwordWarning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
 
+    if (const QString refusal = config.ConsoleAccountRefusal(database); !refusal.isEmpty()) {
+        err << "应用服务器不启动：" << refusal << Qt::endl;
+        return 1;
+    }
     try {
         Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));
     } catch (const TDbError &e) {

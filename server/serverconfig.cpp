@@ -1,6 +1,8 @@
 #include "serverconfig.h"
 
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 
 #include <QDir>
@@ -105,4 +107,21 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
             c.warnings << warning;
     }
     return c;
+}
+
+QString TServerConfig::ConsoleAccountRefusal(const QString &database) const
+{
+    if (consoleUser.isEmpty() || !Dialect::IsPostgres(database))
+        return {};
+    QString own;
+    try {
+        own = Dialect::ParsePg(database).user;
+    } catch (const TDbError &) {
+        return {};   // the connection says why
+    }
+    if (consoleUser != own)
+        return {};
+    return QStringLiteral("ServerConfig.ini 的 [Database] 节中 ConsoleUser=%1 是应用程序自己的数据库账户：控制台的语句将拥有"
+                          "它的全部权限（用户和权限表也在内）。请为控制台另建一个账户（见 README），或删去 ConsoleUser。")
+        .arg(consoleUser);
 }

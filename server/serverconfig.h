@@ -90,6 +90,11 @@ struct TServerConfig {
     // by others (DbSettings' wording; the server's log says each as a warning).
     QStringList warnings;
 
+    // Why a server with these settings does not start on the database (an
+    // empty text: it does): the console's account may not be the one of
+    // [Database] itself, whose rights are the application's own.
+    QString ConsoleAccountRefusal(const QString &database) const;
+
     // Reads the settings of an ini file; a missing file or key keeps the default.
     static TServerConfig FromIni(const QString &iniFile);
 };

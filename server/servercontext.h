@@ -18,6 +18,7 @@
 
 class TADOConnection;
 class TBrackets;
+class TPgAccountReader;
 
 // Failed logins of one user code, for the growing delay and the lockout.
 struct TLoginFailures {
@@ -25,10 +26,10 @@ struct TLoginFailures {
     QDateTime lockedUntil;
 };
 
-// Attempts to log in as one user code, answered one at a time.
+// Attempts to log in from one client address, answered one at a time.
 struct TLoginLine {
     std::list<quint64> waiting;   // the attempts in the order they came; the first is answered
-    QList<qint64> failures;       // recent failures (steady ms), for the growing delay
+    QList<qint64> failures;       // recent failures from the address (steady ms), for the growing delay
 };
 
 // State shared by every client connection of one server.
@@ -41,7 +42,7 @@ struct TServerShared {
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for
     QHash<QString, TLoginFailures> failures;   // by lower-case user code and client address (the lockout)
-    QHash<QString, std::shared_ptr<TLoginLine>> loginLines;   // by lower-case user code (the delay)
+    QHash<QString, std::shared_ptr<TLoginLine>> loginLines;   // by client address (the delay)
     QWaitCondition loginTurn;                  // a line moved
     quint64 loginAttempts = 0;
     QHash<QString, QSet<QString>> goodsCodes;  // goods codes handed out and not stored, by session
@@ -60,6 +61,9 @@ struct TServerShared {
     std::atomic<int> sessions{0};
     // The clients' writers take the database's write lock in turn here.
     TWriteQueue writers;
+    // PostgreSQL: where the logins read the users table (a session opens a
+    // connection of its own once its user has logged in); none on SQLite.
+    std::shared_ptr<TPgAccountReader> accounts;
 };
 
 // What a request needs of the session's user.

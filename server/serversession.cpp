@@ -651,7 +651,9 @@ void TServerSession::run()
     m_guard.busyTimeout = config.LockWaitMs();
     // The file is looked at before it is opened: one put in its place meanwhile reads as another.
     const auto opened = FileIdentity(m_shared.databaseFile);
-    bool guarded = installGuard(conn);
+    // On PostgreSQL the session's own connection is opened once its user has
+    // logged in (hello): a client without an account opens none.
+    bool guarded = conn.IsSqlite() ? installGuard(conn) : true;
     const bool hasClient = waitForClient(conn, guarded, opened);
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
     if (hasClient)

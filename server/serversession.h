@@ -26,6 +26,9 @@ struct TServerProvider;
 struct TServerMethodDef;
 struct TApplyResult;
 struct TChangeSet;
+namespace Protocol {
+class TRowChunks;
+}
 
 class TServerSession : public QThread {
     Q_OBJECT
@@ -78,6 +81,12 @@ private:
     // The console's typed statement, open or execute, on the connection its database allows.
     QVariantMap typedStatement(const QString &op, const QString &sql, const QVariantMap &values, const QVariant &id,
                                const TSend &send);
+    // PostgreSQL: the typed statement on the console's own connection (PgConsole).
+    QVariantMap pgTypedStatement(bool open, const QString &sql, const QVariantMap &values, const QVariant &id,
+                                 const TSend &send);
+    // An open's row has gone into chunks: the chunk being built counts in the
+    // client's share (a row may be large); past half of it the open is refused.
+    void rowSent(const Protocol::TRowChunks &chunks);
     // PostgreSQL: the console's own connection, opened for each typed statement
     // and closed after it: as the console's account ([Database] ConsoleUser) when one is set.
     TADOConnection &consoleConnection();

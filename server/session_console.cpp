@@ -3,6 +3,7 @@
 
 #include "serversession.h"
 
+#include "pgconsole.h"
 #include "sessiontexts.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -40,13 +41,21 @@ QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql
         t.Commit();
         return answer;
     }
+    return pgTypedStatement(open, sql, values, id, send);
+}
+
+QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, const QVariantMap &values,
+                                             const QVariant &id, const TSend &send)
+{
     // PostgreSQL: a typed statement can reach its session's settings (through
     // functions that run a query given as text), so it never runs on the
     // connection of the server's own statements, and its connection ends with
-    // it: nothing it set or took outlasts it. A query runs in a read-only
-    // transaction it cannot leave (it is one statement). A change runs only as
-    // the console's account, whose rights the database checks, while this
-    // session holds the writers' lock for it, within the hold's limit.
+    // it: nothing it set or took outlasts it. PostgreSQL itself keeps it to one
+    // query or row change (PgConsole). A query runs in a read-only transaction
+    // it cannot leave. A change runs only as the console's account, whose
+    // rights the database checks, while this session holds the writers' lock
+    // for it. Each is cancelled from outside at the statement's limit, and at
+    // the hold's while this session holds the writers' lock.
     const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
     if (!open && !ownAccount)
         throw TDbError(kConsoleQueriesOnly);
@@ -55,36 +64,64 @@ QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql
         ~TDone() { s->closeConsole(); }
     } done{this};
     TADOConnection &console = consoleConnection();
-    if (open) {
-        m_consoleGuard.StartStatement(m_shared.config.StatementMs());
-        struct TEnd {
-            TConnectionGuard &g;
-            ~TEnd() { g.EndStatement(); }
-        } end{m_consoleGuard};
-        return QVariantMap{
-            {QStringLiteral("end"), m_consoleGuard.ReadOnly([&] { return streamRows(console, sql, values, id, send); })}};
-    }
     std::optional<TTransaction> lock;
-    if (!m_conn->InTransaction())
+    if (!open && !m_conn->InTransaction())
         lock.emplace(*m_conn);   // the writers' lock, in this session's turn
-    const qint64 rest = m_guard.holdDeadline > 0 ? m_guard.holdDeadline - TConnectionGuard::Now() : m_shared.config.StatementMs();
-    const bool byHold = rest < m_shared.config.StatementMs();
-    m_consoleGuard.StartStatement(int(qBound<qint64>(1, rest, qint64(m_shared.config.StatementMs()))));
-    int rows = 0;
+    const qint64 now = TConnectionGuard::Now();
+    TPgTyped typed;
+    typed.sql = sql;
+    typed.values = values;
+    typed.readOnly = open;
+    typed.deadline = now + m_shared.config.StatementMs();
+    const bool byHold = m_guard.holdDeadline > 0 && m_guard.holdDeadline < typed.deadline;
+    if (byHold)
+        typed.deadline = m_guard.holdDeadline;
+    // (PostgreSQL's own limit as well, for what the cancel would miss.)
+    m_consoleGuard.StartStatement(int(qMax<qint64>(1, typed.deadline - now)));
+    Protocol::TRowChunks chunks(send);
+    struct TChunkDone {
+        qint64 &bytes;
+        ~TChunkDone() { bytes = 0; }
+    } chunkDone{m_chunkBytes};
+    bool headSent = false;
+    if (open) {
+        typed.head = [&](const QStringList &names) {
+            headSent = true;
+            QStringList fields;
+            for (const QString &name : names)
+                fields << Dialect::ColumnSpelling(name, sql);   // PostgreSQL answers names in lower case
+            send(Protocol::EncodeResultHead(id, fields));
+        };
+        typed.row = [&](const QVariantList &cells) {
+            chunks.BeginRow();
+            for (const QVariant &v : cells)
+                chunks.Cell(v);
+            chunks.EndRow();
+            rowSent(chunks);
+        };
+    }
+    bool cancelled = false;
+    qint64 rows = 0;
     try {
-        rows = console.Execute(sql, values);
+        rows = PgConsole::Run(console, typed, &cancelled);
     } catch (const TDbError &) {
         m_consoleGuard.EndStatement();
-        if (byHold && m_consoleGuard.timedOut) {
-            m_consoleGuard.timedOut = false;
-            m_consoleGuard.holdExpired = true;
+        if (cancelled || m_consoleGuard.timedOut || m_consoleGuard.holdExpired) {
+            m_consoleGuard.timedOut = !byHold;
+            m_consoleGuard.holdExpired = byHold;
         }
         throw;
     }
     m_consoleGuard.EndStatement();
-    if (lock)
-        lock->Commit();
-    return QVariantMap{{QStringLiteral("rowsAffected"), rows}};
+    if (!open) {
+        if (lock)
+            lock->Commit();
+        return QVariantMap{{QStringLiteral("rowsAffected"), rows}};
+    }
+    if (!headSent)
+        send(Protocol::EncodeResultHead(id, {}));
+    chunks.Flush();
+    return QVariantMap{{QStringLiteral("end"), rows}};
 }
 
 void TServerSession::closeConsole()
@@ -112,6 +149,10 @@ TADOConnection &TServerSession::consoleConnection()
         try {
             m_consoleGuard.busyTimeout = config.LockWaitMs();
             m_consoleGuard.Install(*console);
+            // Without an account of its own the console only reads: every
+            // transaction of its connection is read-only from the start.
+            if (config.consoleUser.isEmpty())
+                console->Scalar(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
         } catch (const TDbError &e) {
             console->Close();
             throw TDbError::Explained(QStringLiteral("控制台无法连接数据库"), e.Message());

@@ -24,8 +24,6 @@
 using namespace SessionTexts;
 
 namespace {
-const QString kOneStatement = QStringLiteral("控制台每次只能执行一条语句。");
-
 const TServerProvider &provider(const QVariantMap &request)
 {
     const QString name = request.value(QStringLiteral("provider")).toString();
@@ -187,14 +185,18 @@ qint64 TServerSession::streamRows(TADOConnection &conn, const QString &sql, cons
         for (int i = 0; i < columns; ++i)
             chunks.Cell(q.value(i));
         chunks.EndRow();
-        // The chunk being built counts in the client's share (a row may be large).
-        m_chunkBytes = chunks.Pending();
-        if (m_chunkBytes > m_shared.config.maxClientMemoryBytes / 2)
-            throw TDbError(kTooLarge.arg(m_shared.config.maxClientMemoryBytes / (1024 * 1024)));
+        rowSent(chunks);
     }
     // A step that failed (an interrupted statement) ends the answer with its error.
     if (q.lastError().type() != QSqlError::NoError)
         throw failed();
     chunks.Flush();
     return chunks.Rows();
+}
+
+void TServerSession::rowSent(const Protocol::TRowChunks &chunks)
+{
+    m_chunkBytes = chunks.Pending();
+    if (m_chunkBytes > m_shared.config.maxClientMemoryBytes / 2)
+        throw TDbError(kTooLarge.arg(m_shared.config.maxClientMemoryBytes / (1024 * 1024)));
 }

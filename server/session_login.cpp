@@ -3,8 +3,8 @@
 
 #include "serversession.h"
 
+#include "accountreader.h"
 #include "brackets.h"
-#include "serverlog.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -24,16 +24,19 @@ const QString kLocked = QStringLiteral("登录失败次数过多，该用户已�
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 个连接都已登录），请稍后再试");
 
-// One attempt's turn in the line of its user code (TServerShared::loginLines):
-// taken when the attempts before it are answered, left when it is answered.
-// A failed attempt is answered late while it keeps the turn, so a failure puts
-// off the next answer for the code from whatever address.
+// One attempt's turn in the line of its client's address
+// (TServerShared::loginLines): taken when the attempts from that address
+// before it are answered, left when it is answered. A failed attempt is
+// answered late while it keeps the turn, so a failure puts off the next answer
+// to that address, whatever code it tries; attempts from other addresses (the
+// right password among them) do not wait for it.
 class TLoginTurn {
 public:
-    TLoginTurn(TServerShared &shared, const QString &code, const std::atomic<bool> &stop) : m_shared(shared), m_code(code)
+    TLoginTurn(TServerShared &shared, const QString &address, const std::atomic<bool> &stop)
+        : m_shared(shared), m_address(address)
     {
         QMutexLocker lock(&m_shared.mutex);
-        std::shared_ptr<TLoginLine> &line = m_shared.loginLines[code];
+        std::shared_ptr<TLoginLine> &line = m_shared.loginLines[address];
         if (!line)
             line = std::make_shared<TLoginLine>();
         m_line = line;
@@ -44,7 +47,7 @@ public:
                 m_taken = true;
                 return;
             }
-            m_shared.loginTurn.wait(&m_shared.mutex, QDeadlineTimer(1000));   // woken when the line moves
+            m_shared.loginTurn.wait(&m_shared.mutex, QDeadlineTimer(1000));   // woken when a line moves
         }
     }
     ~TLoginTurn()
@@ -52,8 +55,8 @@ public:
         QMutexLocker lock(&m_shared.mutex);
         m_line->waiting.remove(m_id);
         if (m_line->waiting.empty() && m_line->failures.isEmpty())
-            m_shared.loginLines.remove(m_code);
-        // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
+            m_shared.loginLines.remove(m_address);
+        // Addresses that failed long ago are forgotten, so many addresses cannot fill the memory.
         if (m_shared.loginLines.size() > 10000) {
             const qint64 since = TConnectionGuard::Now() - qint64(m_shared.config.lockoutWindowMinutes) * 60 * 1000;
             m_shared.loginLines.removeIf([&](const auto &it) {
@@ -69,7 +72,9 @@ public:
     bool Taken() const { return m_taken; }
 
     // A failure: its answer waits LoginDelayMs, doubled for each failure of the
-    // code within the lockout window, up to LoginDelayMaxMs; the turn is kept meanwhile.
+    // address within the lockout window, up to LoginDelayMaxMs; the turn is
+    // kept meanwhile. (A right password forgets none of them: logging in to an
+    // account of one's own does not speed up guessing others.)
     void Failed(const TServerConfig &config)
     {
         qint64 delay = config.loginDelayMs;
@@ -86,16 +91,10 @@ public:
         if (delay > 0)
             QThread::msleep(quint64(delay));
     }
-    // The right password: the code's failures are forgotten.
-    void Passed()
-    {
-        QMutexLocker lock(&m_shared.mutex);
-        m_line->failures.clear();
-    }
 
 private:
     TServerShared &m_shared;
-    QString m_code;
+    QString m_address;
     std::shared_ptr<TLoginLine> m_line;
     quint64 m_id = 0;
     bool m_taken = false;
@@ -109,6 +108,109 @@ QString canonical(const QString &file)
     const QFileInfo fi(file);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+// What the users table says of a code and a password.
+struct TAccountCheck {
+    bool match = false;      // the code's password
+    bool disabled = false;
+    bool upgrade = false;    // stored as plain text
+    QString stored;
+    QString name;
+};
+
+// The code's rows of the users table: on SQLite through the session's own
+// connection, on PostgreSQL through the server's shared reader.
+QList<TAccountRow> accountRows(TServerShared &shared, TADOConnection &conn, const QString &user)
+{
+    if (shared.accounts && !conn.IsSqlite())
+        return shared.accounts->Rows(user);
+    const TResultSet rs = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = :bm"), {{QStringLiteral("bm"), user}});
+    QList<TAccountRow> rows;
+    for (const TRow &r : rs.rows)
+        rows.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    return rows;
+}
+
+TAccountCheck checkAccount(const QList<TAccountRow> &rows, const QString &user, const QString &password)
+{
+    TAccountCheck a;
+    for (const TAccountRow &r : rows) {
+        bool needsUpgrade = false;
+        // Codes compare exactly, whatever the column's collation.
+        if (!user.isEmpty() && r.code == user && Password::Verify(password, r.pass, &needsUpgrade)) {
+            a.match = true;
+            a.upgrade = needsUpgrade;
+            a.stored = r.pass;
+            a.name = r.name;
+            a.disabled = r.flat.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+            break;
+        }
+    }
+    if (std::none_of(rows.cbegin(), rows.cend(), [&](const TAccountRow &r) { return r.code == user; })) {
+        // An unknown code costs the same work as a wrong password.
+        static const QString dummy = Password::Hash(QStringLiteral("zuvo-no-such-user"));
+        Password::Verify(password, dummy);
+    }
+    return a;
+}
+
+// Whether the code is locked out at the address (key: lower-case code|address).
+bool lockedOut(TServerShared &shared, const QString &key)
+{
+    QMutexLocker lock(&shared.mutex);
+    const auto it = shared.failures.constFind(key);
+    return it != shared.failures.constEnd() && it->lockedUntil.isValid() && it->lockedUntil > QDateTime::currentDateTimeUtc();
+}
+
+// A failed attempt at the code from the address, for the lockout.
+void countFailure(TServerShared &shared, const QString &key)
+{
+    const TServerConfig &config = shared.config;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QMutexLocker lock(&shared.mutex);
+    const QDateTime windowStart = now.addSecs(-60 * config.lockoutWindowMinutes);
+    // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
+    if (shared.failures.size() > 10000)
+        shared.failures.removeIf([&](const auto &it) {
+            const TLoginFailures &old = it.value();
+            return (old.recent.isEmpty() || old.recent.last() < windowStart)
+                && (!old.lockedUntil.isValid() || old.lockedUntil < now);
+        });
+    TLoginFailures &f = shared.failures[key];
+    f.recent.removeIf([&](const QDateTime &t) { return t < windowStart; });
+    f.recent.append(now);
+    if (f.recent.size() >= config.lockoutFailures) {
+        f.lockedUntil = now.addSecs(60 * config.lockoutMinutes);
+        f.recent.clear();
+    }
+}
+
+// A place for a session of the user who gave the right password: the refusal, or an empty text.
+QString admit(TServerShared &shared, const QString &key, const QString &user)
+{
+    const TServerConfig &config = shared.config;
+    QMutexLocker lock(&shared.mutex);
+    shared.failures.remove(key);
+    // One user code cannot take every connection.
+    int &sessions = shared.sessionsByUser[user];
+    if (sessions >= config.maxSessionsPerUser) {
+        if (sessions == 0)
+            shared.sessionsByUser.remove(user);
+        return kTooManySessions;
+    }
+    // Only logged-in sessions fill the places (those of at least
+    // MaxConnections / MaxSessionsPerUser user codes): sockets without a
+    // user make room for a new one.
+    if (shared.loggedInSessions >= config.maxConnections) {
+        if (sessions == 0)
+            shared.sessionsByUser.remove(user);
+        return kNoPlaces.arg(shared.loggedInSessions);
+    }
+    ++sessions;
+    ++shared.loggedInSessions;
+    return {};
 }
 } // namespace
 
@@ -134,69 +236,37 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     const QString password = request.value(QStringLiteral("password")).toString();
     // The lockout counts per user code and client address: others cannot lock a user out.
     const QString key = user.toLower() + QLatin1Char('|') + m_peer;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (lockedOut(m_shared, key))
+        return refusedLogin(kLocked);
 
-    {
-        QMutexLocker lock(&m_shared.mutex);
-        const auto it = m_shared.failures.constFind(key);
-        if (it != m_shared.failures.constEnd() && it->lockedUntil.isValid() && it->lockedUntil > now)
-            return refusedLogin(kLocked);
-    }
-
-    // Attempts on one user code are answered one at a time, from whatever
-    // address, and a failure is answered late: each failure puts off the next
-    // answer for that code, so guesses from many addresses cannot run side by side.
-    TLoginTurn turn(m_shared, user.toLower(), m_stop);
+    // Attempts from one address are answered one at a time, whatever code they
+    // try, and a failure is answered late: each failure puts off the next
+    // answer to that address, so its guesses cannot run side by side. Nobody
+    // else waits for them: the delay is the failing address's, not the code's.
+    TLoginTurn turn(m_shared, m_peer, m_stop);
     if (!turn.Taken())
         return refused(QStringLiteral("应用服务器正在停止"));
+    // (The attempts before it may have locked the code out at this address.)
+    if (lockedOut(m_shared, key))
+        return refusedLogin(kLocked);
+    // The wait for the turn was no statement's time.
+    m_guard.StartStatement(config.StatementMs());
 
-    const TResultSet rs = TADOQuery::Fetch(
-        *m_conn, QStringLiteral("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = :bm"), {{QStringLiteral("bm"), user}});
-    bool match = false, disabled = false, upgrade = false;
-    QString stored, name;
-    for (const TRow &r : rs.rows) {
-        bool needsUpgrade = false;
-        // Codes compare exactly, whatever the column's collation.
-        if (!user.isEmpty() && r.value(3).toString() == user
-            && Password::Verify(password, r.value(0).toString(), &needsUpgrade)) {
-            match = true;
-            upgrade = needsUpgrade;
-            stored = r.value(0).toString();
-            name = r.value(2).toString();
-            disabled = r.value(1).toString().trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-            break;
-        }
-    }
-    if (std::none_of(rs.rows.cbegin(), rs.rows.cend(), [&](const TRow &r) { return r.value(3).toString() == user; })) {
-        // An unknown code costs the same work as a wrong password.
-        static const QString dummy = Password::Hash(QStringLiteral("zuvo-no-such-user"));
-        Password::Verify(password, dummy);
-    }
-    if (!match) {
-        QMutexLocker lock(&m_shared.mutex);
-        const QDateTime windowStart = now.addSecs(-60 * config.lockoutWindowMinutes);
-        // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
-        if (m_shared.failures.size() > 10000)
-            m_shared.failures.removeIf([&](const auto &it) {
-                const TLoginFailures &old = it.value();
-                return (old.recent.isEmpty() || old.recent.last() < windowStart)
-                    && (!old.lockedUntil.isValid() || old.lockedUntil < now);
-            });
-        TLoginFailures &f = m_shared.failures[key];
-        f.recent.removeIf([&](const QDateTime &t) { return t < windowStart; });
-        f.recent.append(now);
-        if (f.recent.size() >= config.lockoutFailures) {
-            f.lockedUntil = now.addSecs(60 * config.lockoutMinutes);
-            f.recent.clear();
-        }
-        lock.unlock();
+    const TAccountCheck account = checkAccount(accountRows(m_shared, *m_conn, user), user, password);
+    if (!account.match) {
+        countFailure(m_shared, key);
         turn.Failed(config);
         return refusedLogin(kBadLogin);
     }
-    turn.Passed();
-    if (disabled)
+    if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
-    if (upgrade && !databaseReplaced()) {
+    // PostgreSQL: the session's own connection, from its first login on.
+    if (!m_conn->IsSqlite() && !m_conn->Connected()) {
+        if (!installGuard(*m_conn))
+            return refused(QStringLiteral("应用服务器无法连接数据库"));
+        m_guard.StartStatement(config.StatementMs());
+    }
+    if (account.upgrade && !databaseReplaced()) {
         // A plain-text password row becomes a hash at its first good login.
         // Only when nobody holds the write lock: a login never waits for another client's save.
         m_guard.SetBusyTimeout(0);
@@ -205,41 +275,23 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
             m_conn->Execute(QStringLiteral("UPDATE wwl_user SET pass = :h WHERE bm = :bm AND pass = :old"),
                             {{QStringLiteral("h"), Password::Hash(password)},
                              {QStringLiteral("bm"), user},
-                             {QStringLiteral("old"), stored}});
+                             {QStringLiteral("old"), account.stored}});
         } catch (const TDbError &) {
             // The login stands; the row is upgraded at a later login.
         }
         m_guard.SetBusyTimeout(config.LockWaitMs());
     }
-    {
-        QMutexLocker lock(&m_shared.mutex);
-        m_shared.failures.remove(key);
-        // One user code cannot take every connection.
-        int &sessions = m_shared.sessionsByUser[user];
-        if (sessions >= config.maxSessionsPerUser) {
-            if (sessions == 0)
-                m_shared.sessionsByUser.remove(user);
-            return refused(kTooManySessions);
-        }
-        // Only logged-in sessions fill the places (those of at least
-        // MaxConnections / MaxSessionsPerUser user codes): sockets without a
-        // user make room for a new one.
-        if (m_shared.loggedInSessions >= config.maxConnections) {
-            if (sessions == 0)
-                m_shared.sessionsByUser.remove(user);
-            return refused(kNoPlaces.arg(m_shared.loggedInSessions));
-        }
-        ++sessions;
-        ++m_shared.loggedInSessions;
-    }
+    const QString refusal = admit(m_shared, key, user);
+    if (!refusal.isEmpty())
+        return refused(refusal);
     m_authenticated = true;
     m_loggedIn = true;
     m_user = user;
-    m_userName = name;
+    m_userName = account.name;
     return QVariantMap{{QStringLiteral("ok"), true},
                        {QStringLiteral("message"), QString()},
                        {QStringLiteral("database"), canonical(m_shared.databaseFile)},
-                       {QStringLiteral("name"), name}};
+                       {QStringLiteral("name"), account.name}};
 }
 
 void TServerSession::logOut()

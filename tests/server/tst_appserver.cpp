@@ -26,6 +26,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "serverclients.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 #include <QtTest>
@@ -77,6 +78,8 @@ private slots:
     void idleSessionEnds();
     void statementTimeLimit();
     void bracketHeldTooLongIsRolledBack();
+    void writingEndsWithinTheHold_data();
+    void writingEndsWithinTheHold();
     void helloNamesTheDatabase();
     void sessionMadeAheadFollowsTheFile();
 
@@ -1022,6 +1025,43 @@ void TestAppServer::bracketHeldTooLongIsRolledBack()
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
 }
 
+void TestAppServer::writingEndsWithinTheHold_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a change set of 20,000 short inserts") << 20000;
+}
+
+// However many statements one request runs, each too short for a statement's
+// own check, none starts and nothing is committed past the hold: the request's
+// writing is rolled back and its client hears why.
+void TestAppServer::writingEndsWithinTheHold()
+{
+    QFETCH(int, rows);
+    TServerConfig config = m_server->Config();
+    config.writeHoldMs = 100;
+    config.statementMs = 600000;   // only the hold ends it
+    restart(config);
+    auto c = connect();
+    TChangeSet cs;
+    for (int i = 0; i < rows; ++i) {
+        TChange ch;
+        ch.kind = TChange::Insert;
+        ch.values = {{QStringLiteral("bm"), QStringLiteral("SQM%1").arg(i)}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}};
+        cs.changes << ch;
+    }
+    QString heard;
+    try {
+        c->ApplyProvider(QStringLiteral("DPWLEngGL"), cs, 0);
+    } catch (const TDbError &e) {
+        heard = e.Message();
+    }
+    QCOMPARE(heard, QStringLiteral("事务保持时间过长，已由应用服务器回滚"));
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQM%'")), 0);
+    // The session goes on: a small save is done.
+    addRequisition(*c, QStringLiteral("SQ1"));
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 1);
+}
+
 void TestAppServer::helloNamesTheDatabase()
 {
     auto c = connect();
@@ -1228,180 +1268,6 @@ qint64 residentBytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
-}
-
-QByteArray rawFrame(const QByteArray &body, quint32 announced = 0)
-{
-    QByteArray f(4, '\0');
-    qToBigEndian<quint32>(announced ? announced : quint32(body.size()), f.data());
-    return f + body;
-}
-
-// A client on a raw socket, logged in, from the given local address.
-std::unique_ptr<QTcpSocket> rawClient(quint16 port, const QString &user, const QString &password,
-                                      const QString &from = QString())
-{
-    auto s = std::make_unique<QTcpSocket>();
-    if (!from.isEmpty())
-        s->bind(QHostAddress(from), 0);
-    s->connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s->waitForConnected(5000))
-        return s;
-    s->write(Protocol::Encode({{QStringLiteral("id"), 1},
-                               {QStringLiteral("op"), Protocol::Op::Hello},
-                               {QStringLiteral("version"), Protocol::Version},
-                               {QStringLiteral("user"), user},
-                               {QStringLiteral("password"), password}}));
-    QByteArray buffer;
-    QVariantMap reply;
-    while (s->waitForReadyRead(5000)) {
-        buffer += s->readAll();
-        if (Protocol::TakeFrame(buffer, &reply))
-            break;
-    }
-    return s;
-}
-
-// The next answer on a raw socket (an empty map when none came in time).
-QVariantMap rawAnswer(QTcpSocket &s, int ms = 10000)
-{
-    QByteArray buffer;
-    QVariantMap reply;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (Protocol::TakeFrame(buffer, &reply))
-            return reply;
-        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
-            break;
-        buffer += s.readAll();
-    }
-    Protocol::TakeFrame(buffer, &reply);
-    return reply;
-}
-
-// The application server as a process of its own (zuvo_serverprocess, beside
-// the tests), with an ini file of the given lines and the tests' times in ms;
-// its memory as /proc shows it. It ends when this object goes.
-class TServerProcess {
-public:
-    TServerProcess(const QString &database, const QString &dir, const QStringList &ini, const QStringList &ms)
-    {
-        const QString settings = dir + QStringLiteral("/ServerConfig-process.ini");
-        QFile f(settings);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        f.write(ini.join(QLatin1Char('\n')).toUtf8() + '\n');
-        f.close();
-        QStringList args{QStringLiteral("--database"), database, QStringLiteral("--settings"), settings};
-        for (const QString &m : ms)
-            args << QStringLiteral("--ms") << m;
-        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_serverprocess"), args);
-        if (!m_p.waitForStarted(10000))
-            return;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000 && m_p.state() == QProcess::Running) {
-            if (m_p.canReadLine()) {
-                const QByteArray line = m_p.readLine().trimmed();
-                if (line.startsWith("PORT "))
-                    m_port = quint16(line.mid(5).toUInt());
-                break;
-            }
-            m_p.waitForReadyRead(200);
-        }
-    }
-    ~TServerProcess()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(15000)) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-    quint16 Port() const { return m_port; }
-    bool Running() const { return m_p.state() == QProcess::Running; }
-    // A line of /proc/<pid>/status in bytes ("VmHWM": the peak resident memory).
-    qint64 Status(const char *key) const
-    {
-        QFile f(QStringLiteral("/proc/%1/status").arg(m_p.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-        return 0;
-    }
-
-private:
-    QProcess m_p;
-    quint16 m_port = 0;
-};
-
-std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, const QString &password,
-                                            QString *refusal = nullptr)
-{
-    auto c = std::make_unique<TSocketConnection>();
-    c->SetPort(port);
-    try {
-        c->Open();
-        c->Hello(user, password);
-    } catch (const TDbError &e) {
-        if (refusal)
-            *refusal = e.Message();
-    }
-    return c;
-}
-
-// One goods record through the goods provider's change set; false when it was not saved.
-bool saveGoods(TSocketConnection &c, const QString &code, QString *why = nullptr)
-{
-    TChangeSet cs;
-    TChange ch;
-    ch.kind = TChange::Insert;
-    ch.values = {{QStringLiteral("bm"), code}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}};
-    cs.changes << ch;
-    try {
-        const TApplyResult r = c.ApplyProvider(QStringLiteral("DPWLEngGL"), cs, 0);
-        if (why && r.errorCount > 0)
-            *why = r.messages.join(QLatin1Char(' '));
-        return r.errorCount == 0;
-    } catch (const TDbError &e) {
-        if (why)
-            *why = e.Message();
-        return false;
-    }
-}
-
-// A typed statement of the console; its refusal or error, or an empty text.
-QString typedAnswer(TSocketConnection &c, const QString &sql, bool open)
-{
-    try {
-        const QVariantMap p{{QStringLiteral("sql"), sql}};
-        if (open)
-            c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
-        else
-            c.ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
-    } catch (const TDbError &e) {
-        return e.Message();
-    }
-    return {};
-}
-
-// The README's commands that keep the lock and signal functions from every
-// account but the application's (the SQL between "DO $$" and "END $$;").
-QString readmeLockGrants()
-{
-    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    const qsizetype from = text.indexOf(QStringLiteral("DO $$"));
-    const qsizetype to = text.indexOf(QStringLiteral("END $$;"), from);
-    if (from < 0 || to < 0)
-        return {};
-    return text.mid(from, to + 7 - from);
 }
 } // namespace
 
@@ -1916,29 +1782,24 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
         QCOMPARE(heard, QStringLiteral("事务保持时间过长，已由应用服务器回滚"));
         QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bz = 'x'")), 0);
     } else if (attack == "guesses") {
-        // Six addresses guess T04's password at once: one at a time they are
-        // answered, each failure late (50, 100, 200, 400, 400, 400 ms) and so
-        // the next answer too, and none of them locks the code out elsewhere.
+        // Six addresses guess T04's password at once: each failure is answered
+        // late, the delay falling on the address that failed, so none waits
+        // for the others, and none locks the code out elsewhere: T04's right
+        // password is taken at once. (How fast one address hears its failures:
+        // tst_serverlimits.)
         std::vector<std::unique_ptr<QTcpSocket>> raws;
-        QElapsedTimer t;
-        t.start();
         for (int a = 2; a <= 7; ++a) {
             raws.push_back(std::make_unique<QTcpSocket>());
             raws.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(a)), 0);
             raws.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
             QVERIFY(raws.back()->waitForConnected(5000));
-            raws.back()->write(Protocol::Encode({{QStringLiteral("id"), 1},
-                                                 {QStringLiteral("op"), Protocol::Op::Hello},
-                                                 {QStringLiteral("version"), Protocol::Version},
-                                                 {QStringLiteral("user"), QStringLiteral("T04")},
-                                                 {QStringLiteral("password"), QStringLiteral("guess%1").arg(a)}}));
+            raws.back()->write(helloFrame(QStringLiteral("T04"), QStringLiteral("guess%1").arg(a)));
             raws.back()->flush();
         }
         for (const auto &r : raws) {
             heard = rawAnswer(*r).value(QStringLiteral("error")).toString();
             QCOMPARE(heard, answer);
         }
-        QVERIFY2(t.elapsed() >= 1500, qPrintable(QString::number(t.elapsed())));
         auto own = clientOf(port, QStringLiteral("T04"), kPassword, &heard);
         QVERIFY2(own->LoggedIn(), qPrintable(heard));
         heard = answer;

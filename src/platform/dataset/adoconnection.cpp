@@ -410,6 +410,16 @@ void TADOConnection::CommitTrans()
 {
     if (!m_inTrans)
         throw TDbError(QStringLiteral("没有可提交的事务"));
+    if (m_hook) {
+        // The statement hook may refuse the commit as it refuses a statement
+        // (past the work's time): then nothing of it is kept.
+        try {
+            m_hook();
+        } catch (...) {
+            RollbackTrans();
+            throw;
+        }
+    }
     QSqlQuery q(Database());
     if (stateOf(this).spoiled) {
         // PostgreSQL would answer the commit with a roll back: say so.

@@ -1,0 +1,13 @@
+#pragma once
+// A result of libpq's, cleared with its holder (the logins' reader and the
+// console's statements on PostgreSQL).
+
+#include <libpq-fe.h>
+
+struct TPgResult {
+    PGresult *r;
+    explicit TPgResult(PGresult *result) : r(result) {}
+    ~TPgResult() { PQclear(r); }
+    TPgResult(const TPgResult &) = delete;
+    TPgResult &operator=(const TPgResult &) = delete;
+};

@@ -1,0 +1,175 @@
+#include "serverclients.h"
+
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/socketconnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QtEndian>
+#include <cstring>
+
+QByteArray rawFrame(const QByteArray &body, quint32 announced)
+{
+    QByteArray f(4, '\0');
+    qToBigEndian<quint32>(announced ? announced : quint32(body.size()), f.data());
+    return f + body;
+}
+
+QByteArray helloFrame(const QString &user, const QString &password, int id)
+{
+    return Protocol::Encode({{QStringLiteral("id"), id},
+                             {QStringLiteral("op"), Protocol::Op::Hello},
+                             {QStringLiteral("version"), Protocol::Version},
+                             {QStringLiteral("user"), user},
+                             {QStringLiteral("password"), password}});
+}
+
+std::unique_ptr<QTcpSocket> rawClient(quint16 port, const QString &user, const QString &password,
+                                      const QString &from)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    if (!from.isEmpty())
+        s->bind(QHostAddress(from), 0);
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s->waitForConnected(5000))
+        return s;
+    s->write(helloFrame(user, password));
+    QByteArray buffer;
+    QVariantMap reply;
+    while (s->waitForReadyRead(5000)) {
+        buffer += s->readAll();
+        if (Protocol::TakeFrame(buffer, &reply))
+            break;
+    }
+    return s;
+}
+
+QVariantMap rawAnswer(QTcpSocket &s, int ms)
+{
+    QByteArray buffer;
+    QVariantMap reply;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (Protocol::TakeFrame(buffer, &reply))
+            return reply;
+        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
+            break;
+        buffer += s.readAll();
+    }
+    Protocol::TakeFrame(buffer, &reply);
+    return reply;
+}
+
+TServerProcess::TServerProcess(const QString &database, const QString &dir, const QStringList &ini, const QStringList &ms)
+{
+    const QString settings = dir + QStringLiteral("/ServerConfig-process.ini");
+    QFile f(settings);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(ini.join(QLatin1Char('\n')).toUtf8() + '\n');
+    f.close();
+    QStringList args{QStringLiteral("--database"), database, QStringLiteral("--settings"), settings};
+    for (const QString &m : ms)
+        args << QStringLiteral("--ms") << m;
+    m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_serverprocess"), args);
+    if (!m_p.waitForStarted(10000))
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && m_p.state() == QProcess::Running) {
+        if (m_p.canReadLine()) {
+            const QByteArray line = m_p.readLine().trimmed();
+            if (line.startsWith("PORT "))
+                m_port = quint16(line.mid(5).toUInt());
+            break;
+        }
+        m_p.waitForReadyRead(200);
+    }
+}
+
+TServerProcess::~TServerProcess()
+{
+    m_p.closeWriteChannel();
+    if (!m_p.waitForFinished(15000)) {
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
+}
+
+qint64 TServerProcess::Status(const char *key) const
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(m_p.processId()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, const QString &password,
+                                            QString *refusal)
+{
+    auto c = std::make_unique<TSocketConnection>();
+    c->SetPort(port);
+    try {
+        c->Open();
+        c->Hello(user, password);
+    } catch (const TDbError &e) {
+        if (refusal)
+            *refusal = e.Message();
+    }
+    return c;
+}
+
+bool saveGoods(TSocketConnection &c, const QString &code, QString *why)
+{
+    TChangeSet cs;
+    TChange ch;
+    ch.kind = TChange::Insert;
+    ch.values = {{QStringLiteral("bm"), code}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}};
+    cs.changes << ch;
+    try {
+        const TApplyResult r = c.ApplyProvider(QStringLiteral("DPWLEngGL"), cs, 0);
+        if (why && r.errorCount > 0)
+            *why = r.messages.join(QLatin1Char(' '));
+        return r.errorCount == 0;
+    } catch (const TDbError &e) {
+        if (why)
+            *why = e.Message();
+        return false;
+    }
+}
+
+QString typedAnswer(TSocketConnection &c, const QString &sql, bool open)
+{
+    try {
+        const QVariantMap p{{QStringLiteral("sql"), sql}};
+        if (open)
+            c.OpenProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+        else
+            c.ExecuteProvider(QStringLiteral("DP_test"), QStringLiteral("Typed"), p);
+    } catch (const TDbError &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+QString readmeLockGrants()
+{
+    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("DO $$"));
+    const qsizetype to = text.indexOf(QStringLiteral("END $$;"), from);
+    if (from < 0 || to < 0)
+        return {};
+    return text.mid(from, to + 7 - from);
+}
