@@ -60,8 +60,11 @@ function(zuvo_test name)
   # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
   target_link_libraries(${name} PRIVATE Qt6::Test zuvo_testsupport ${Z_DEPS})
   add_test(NAME ${name} COMMAND ${name})
+  # At least three times a suite's running time, so that a machine loaded by
+  # other work does not fail it: the longest (tst_saveinput and tst_appserver
+  # on PostgreSQL) take up to about 4 minutes.
   if(NOT Z_TIMEOUT)
-    set(Z_TIMEOUT 300)
+    set(Z_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
