@@ -46,9 +46,10 @@ PGconn *TPgAccountReader::take()
     const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), name = a.database.toUtf8(),
                      user = a.user.toUtf8(),
                      password = (a.password.isEmpty() ? Dialect::PgPassword() : a.password).toUtf8();
-    const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "application_name", nullptr};
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
+                          "application_name", nullptr};
     const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
-                            password.constData(), "5", "ZuvoServer-logins", nullptr};
+                            password.constData(), "5", "UTF8", "ZuvoServer-logins", nullptr};
     PGconn *c = PQconnectdbParams(keys, values, 0);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
