@@ -830,6 +830,25 @@ void TstSystemWindows::maintenanceConsole()
     w.ButtonDelete->click();
     QCOMPARE(count(dm, QStringLiteral("wwl_user1")), rows);
 
+    // A function row with a text that may not be stored: refused before the
+    // write lock (another workstation holds it), nothing written, the typing kept.
+    boxes.Clear();
+    w.ButtonAdd->click();
+    const QString badName = QStringLiteral("测试\uFFFE功能");
+    w.EditYID->setText(QStringLiteral("1"));
+    w.EditDJName->setText(badName);
+    w.EditFIDRow->setText(QStringLiteral("1098"));
+    const int functions = count(dm, QStringLiteral("Wwl_dj"));
+    {
+        TADOConnection other(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                             dm->ADOMain.DatabaseFile());
+        TTransaction lock(other);
+        w.ButtonPost->click();
+    }
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("DJ_Name含有不能保存的字符。")});
+    QCOMPARE(count(dm, QStringLiteral("Wwl_dj")), functions);
+    QCOMPARE(w.EditDJName->text(), badName);
+
     // A function row added and saved.
     boxes.Clear();
     w.ButtonAdd->click();
