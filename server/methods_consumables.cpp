@@ -23,6 +23,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/linerules.h"
+#include "platform/shell/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -153,7 +154,7 @@ QList<QVariantMap> lineRows(const QVariantList &lines)
         const double price = numberOf(l.value(QStringLiteral("DJJ")), "单价");
         p.insert(QStringLiteral("DNU"), qty);
         p.insert(QStringLiteral("DJJ"), price);
-        p.insert(QStringLiteral("DJE"), qty * price);
+        p.insert(QStringLiteral("DJE"), Decimal::Product(qty, price));
         rows << p;
     }
     return rows;

@@ -252,6 +252,8 @@ QList<QVariantMap> lineRows(const TKind &k, const QVariantMap &header, const QVa
         if (lv.typeId() != QMetaType::QVariantMap)
             throw TDocRefusal{QStringLiteral("明细无效")};
         const QVariantMap l = lv.toMap();
+        if (k.calc != TCalc::Entry && UtilityCalc::NothingTyped(l))
+            continue;   // a meter line added and left empty is not stored
         QVariantMap p;
         try {
             for (const TField &f : k.lineFields)

@@ -27,6 +27,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/shell/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -186,9 +187,8 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
                 throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
             return n;
         }
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? text.toDouble(&ok) : v.toDouble(&ok);
-        if (!ok || !LineRules::Storable(d))
+        double d = 0;
+        if (!LineRules::NumberOf(v, d))   // a number or its text; true is none
             throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
         return d;
     }
@@ -218,7 +218,8 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
 
 double numberOr0(const QVariant &v)
 {
-    return v.isNull() ? 0.0 : v.toDouble();
+    double d = 0;
+    return LineRules::NumberOf(v, d) ? d : 0.0;
 }
 
 // ------------------------------------------------------------ numbering
@@ -420,8 +421,8 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         const QVariant factor = line.values.value(QStringLiteral("Jshlh"));
         // Stored amounts: quantity times price, and the quantity in base units
         // (each factor at most LineRules::MaxMagnitude: the products stay finite).
-        const double amount = numberOr0(shl) * numberOr0(jj);
-        const double baseQty = numberOr0(shl) * numberOr0(factor);
+        const double amount = Decimal::Product(numberOr0(shl), numberOr0(jj));
+        const double baseQty = Decimal::Product(numberOr0(shl), numberOr0(factor));
         p.insert(QStringLiteral("je"), amount);
         p.insert(QStringLiteral("Jshl"), baseQty);
         QVariant requisition;

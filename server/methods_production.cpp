@@ -174,34 +174,37 @@ QVariant lineNumber(const QVariant &v, const char *name)
     const QString t = TextOf(v);
     if (t.isEmpty())
         return {};
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? t.toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || !LineRules::Storable(d))
+    double d = 0;
+    if (!LineRules::NumberOf(v, d))   // a number or its text; true is none
         throw TDocRefusal{QStringLiteral("%1 不是有效的数字：%2").arg(QLatin1String(name), t)};
     return d;
 }
 
-// The rows a plan's lines are stored as (a line left wholly empty is not
-// stored); every number checked, before anything is written.
+// The rows a plan's lines are stored as: a line with nothing typed but its
+// 项号 is not stored; the others are checked (PlanLineRules: 生产数量 greater
+// than 0, named with its row as sent), before anything is written.
 QList<QVariantMap> planLineRows(const QString &no, const QVariantList &lines)
 {
-    QList<QVariantMap> rows;
+    QVector<LineRules::TLine> typed;
     for (const QVariant &lv : lines) {
         if (lv.typeId() != QMetaType::QVariantMap)
             throw TDocRefusal{QStringLiteral("计划明细无效")};
         const QVariantMap l = lv.toMap();
+        if (!PlanLineEmpty(l))
+            typed << LineRules::TLine{int(typed.size()) + 1, l};
+    }
+    if (const QString bad = LineRules::CheckForm(PlanLineRules(), typed); !bad.isEmpty())
+        throw TDocRefusal{bad};
+    QList<QVariantMap> rows;
+    for (const LineRules::TLine &line : typed) {
         QVariantMap row{{QStringLiteral("TOP_NO"), no}};
-        bool any = false;
         for (const char *c : PlanLineColumns) {
             bool number = false;
             for (const char *n : PlanLineNumbers)
                 number = number || qstrcmp(n, c) == 0;
-            const QVariant v = number ? lineNumber(field(l, c), c) : stored(field(l, c));
-            any = any || !v.isNull();
-            row.insert(QLatin1String(c), v);
+            row.insert(QLatin1String(c), number ? lineNumber(field(line.values, c), c) : stored(field(line.values, c)));
         }
-        if (any)
-            rows << row;
+        rows << row;
     }
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "core/docrules.h"
 
+#include "platform/shell/decimal.h"
+
 #include "core/rights.h"
 #include "platform/dataset/dataset.h"
 #include "platform/shell/shell.h"
@@ -129,7 +131,7 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)
 {
+    const double gross = Decimal::Product(shl.toDouble(), price.toDouble());
     const double d = zk.toDouble();
-    const double factor = d != 0 ? d / 100.0 : 1.0;
-    return shl.toDouble() * price.toDouble() * factor;
+    return d != 0 ? Decimal::Percent(gross, d) : gross;
 }

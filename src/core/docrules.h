@@ -77,5 +77,6 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 // ---------------------------------------------------------------- amounts
 
 // The amount of a line: quantity times price, times zk / 100 when a discount
-// is given (90 means 90 % of the price is paid). Empty values count as 0.
+// is given (90 means 90 % of the price is paid), as decimal arithmetic gives
+// it (0.1 x 3 is 0.3: platform/shell/decimal.h). Empty values count as 0.
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price);

@@ -1,6 +1,7 @@
 #include "docwindow/docwindowshell.h"
 
 #include "core/answerbox.h"
+#include "core/dateboxes.h"
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
@@ -106,7 +107,7 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click},
         {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click},
         {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click},
-        {&SpeedButton5, "保存 &S", &TDocWindowShell::SpeedButton5Click},
+        {&SpeedButton5, "保存 &S", &TDocWindowShell::SaveButtonClicked},
         {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click},
         {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click},
         {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click},
@@ -328,8 +329,17 @@ void TDocWindowShell::ApplyEditState()
 
 // ============================================================== saving
 
+void TDocWindowShell::SaveButtonClicked()
+{
+    // A date box holding a text that is no date is named before the window's own checks.
+    if (!DateBoxes::RefuseSave(this))
+        SpeedButton5Click();
+}
+
 TSaveResult TDocWindowShell::PostDoc()
 {
+    if (DateBoxes::RefuseSave(this))
+        return TSaveResult::Refuse();
     if (!ReadyToPost())
         return TSaveResult::Refuse();
     const TSaveResult result = SendSave();

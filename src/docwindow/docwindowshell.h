@@ -133,6 +133,7 @@ public slots:
     virtual void SpeedButton3Click() = 0;   // void
     virtual void SpeedButton4Click() = 0;   // delete
     virtual void SpeedButton5Click() = 0;   // save
+    void SaveButtonClicked();               // "保存": a date typed that is no date refuses, else SpeedButton5Click
     virtual void SpeedButton6Click() = 0;   // cancel
     virtual void SpeedButton7Click() = 0;   // find
     void SpeedButton8Click();               // previous (older) in the browse list

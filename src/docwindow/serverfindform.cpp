@@ -3,6 +3,7 @@
 #include "docwindow/searchrow.h"
 
 #include "core/gridtools.h"
+#include "core/dateboxes.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -189,7 +190,10 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         b->setDefault(false);
     }
     if (BtnDate)
-        connect(BtnDate, &QPushButton::clicked, this, [this] { RunMode(DateRange); });
+        connect(BtnDate, &QPushButton::clicked, this, [this] {
+            if (!DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
+                RunMode(DateRange);
+        });
     if (BtnField)
         connect(BtnField, &QPushButton::clicked, this, [this] { RunMode(FieldSearch); });
     if (m_consts.SearchAsTyped)

@@ -1,6 +1,7 @@
 #include "masterdata/WmainEngGL.h"
 
 #include "core/datamodule.h"
+#include "core/dateboxes.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -202,6 +203,9 @@ void TWmainEgGL::openList(const QString &statement, const QVariantMap &params)
 
 void TWmainEgGL::ShowList(TListMode mode)
 {
+    // The audited goods are those of the range: a range typed that is no date searches nothing.
+    if (mode == TListMode::Audited && DateBoxes::RefuseSave(this))
+        return;
     m_mode = mode;
     DBGridEh1->ClearSort();
     QVariantMap params;

@@ -313,6 +313,15 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
 
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, const std::function<bool()> &confirm)
 {
+    // Every text may be stored, before anything is read or locked.
+    if (const TMdResult texts = CheckTexts(save.values, [&list](const QString &field) {
+            for (const TBasicDataField &f : list.fields)
+                if (field.compare(QLatin1String(f.field), Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(f.caption);
+            return field;
+        });
+        !texts.IsOk())
+        return texts;
     // A row changed meanwhile is said so before checks that read other rows.
     if (save.mode == TBasicDataMode::Edit && save.mark && !save.originalId.isNull()) {
         try {

@@ -19,6 +19,13 @@ QStringList Captions()
 
 TMdResult Save(const QVariantMap &values, const QVariantMap &original)
 {
+    // Every text may be stored, before the write lock.
+    if (const TMdResult texts = CheckTexts(values, [](const QString &field) {
+            const qsizetype i = Fields().indexOf(field);
+            return i < 0 ? field : Captions().at(i).chopped(1);   // without its "："
+        });
+        !texts.IsOk())
+        return texts;
     TADOConnection &db = fm_data->ADOMain;
     QVariantMap params;
     QStringList cols;

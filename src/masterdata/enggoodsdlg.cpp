@@ -422,6 +422,15 @@ void TEngGoodsDialog::refuse(const TMdResult &r)
 
 TMdResult TEngGoodsDialog::post(const QVariantMap &values, bool insert)
 {
+    // Every text may be stored: said in the list's words before anything is sent.
+    if (const TMdResult texts = CheckTexts(values, [](const QString &field) {
+            for (const EngGoods::TColumn &c : EngGoods::ListColumns())
+                if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(c.caption);
+            return field;
+        });
+        !texts.IsOk())
+        return texts;
     TClientDataSet *cds = m_list->CDWLEngGL;
     QString refusal;
     try {

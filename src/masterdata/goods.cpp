@@ -233,6 +233,15 @@ TMdResult CheckGoods(const TSave &save)
 
 TMdResult SaveGoods(TSave &save)
 {
+    // Every text may be stored, before anything is locked.
+    if (const TMdResult texts = CheckTexts(save.values, [](const QString &field) {
+            for (const TColumn &c : ListColumns())
+                if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(c.caption);
+            return field;
+        });
+        !texts.IsOk())
+        return texts;
     TMdResult check = CheckGoods(save);
     if (!check.IsOk())
         return check;

@@ -6,6 +6,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/textcheck.h"
 #include "platform/shell/shell.h"
 
 #include <QBoxLayout>
@@ -101,6 +102,16 @@ void ApplyKeyFilter(QLineEdit *edit, TKeyFilter filter)
 QVariant NullIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString name = caption ? caption(it.key()) : QString();
+        if (const QString r = TextCheck::FirstRefusal(it.value(), name.isEmpty() ? it.key() : name); !r.isEmpty())
+            return TMdResult::Refuse(r, it.key());
+    }
+    return TMdResult::Done();
 }
 
 QToolBar *NewListToolBar(QWidget *parent)

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -72,6 +73,12 @@ inline QString Trimmed(const QVariant &v) { return v.isNull() ? QString() : v.to
 // An empty text becomes NULL, everything else stays as typed (the number
 // columns keep NULL instead of an empty text).
 QVariant NullIfEmpty(const QString &text);
+
+// The text check every save runs before it asks for the write lock
+// (platform/dataset/textcheck.h): the refusal "<字段>含有不能保存的字符。" of the
+// first value that may not be stored, its box to go to; Done when all may be.
+// caption names a field as its window shows it (empty: the field's name).
+TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption = {});
 
 // The tool bar of a list window: its buttons show the text beside the icon.
 QToolBar *NewListToolBar(QWidget *parent);

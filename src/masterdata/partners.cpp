@@ -80,6 +80,17 @@ bool SearchSql(const QString &column, const QString &text, QString &sql, QVarian
 
 // ------------------------------------------------------------ add and edit
 
+namespace {
+// A field as the list titles it; else its name.
+QString columnCaption(const QString &field)
+{
+    for (const TColumn &c : ListColumns())
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.caption);
+    return field;
+}
+} // namespace
+
 TMdResult CheckPartner(const TSave &save)
 {
     const QString name = text(save.values, u"mc"_s).trimmed();
@@ -95,6 +106,9 @@ TMdResult CheckPartner(const TSave &save)
 
 TMdResult SavePartner(TSave &save)
 {
+    // Every text may be stored, before anything is read or locked.
+    if (const TMdResult texts = CheckTexts(save.values, columnCaption); !texts.IsOk())
+        return texts;
     // A partner changed meanwhile is said so before the name check reads the others.
     if (save.mode == TMode::Edit && save.mark) {
         try {

@@ -1,5 +1,6 @@
 #include "masterdata/smallpicklist.h"
 
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/pickdispatch.h"
@@ -221,7 +222,7 @@ void TSmallPickList::Edit1Change()
 
 void TSmallPickList::BtnDateRefreshClick()
 {
-    if (!m_consts.dateSql)
+    if (!m_consts.dateSql || DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
         return;
     const QDate from = DateTimePicker1->date();
     const QDate to = DateTimePicker2->date().addDays(1);

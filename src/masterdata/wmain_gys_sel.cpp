@@ -1,6 +1,7 @@
 #include "masterdata/wmain_gys_sel.h"
 
 #include "core/datamodule.h"
+#include "core/dateboxes.h"
 #include "core/gridtools.h"
 #include "core/formregistry.h"
 #include "core/pickdispatch.h"
@@ -156,6 +157,8 @@ void Tw_gys_sel::RunQuery(TSelectKind kind)
 
 void Tw_gys_sel::BtnDateRefreshClick()
 {
+    if (DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
+        return;
     RunQuery(TSelectKind::DateRange);
 }
 

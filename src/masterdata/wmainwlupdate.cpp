@@ -142,6 +142,10 @@ TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString
     const QString lb = abcClass.trimmed();
     if (ck.isEmpty() || leibie.isEmpty() || lb.isEmpty())
         return missing();
+    // Checked before the bracket (the write lock) is asked for.
+    if (const TMdResult texts = CheckTexts({{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}}, listCaption);
+        !texts.IsOk())
+        return refused(texts.text);
     return runBatch(cd, codes, marks, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
 }
 
@@ -162,6 +166,9 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
     const bool featureCode = column.compare(u"bm2"_s, Qt::CaseInsensitive) == 0;
     if (featureCode && codes.size() > 1)
         return refused(FeatureCodeManyText);
+    // Checked before the bracket (the write lock) is asked for.
+    if (const TMdResult texts = CheckTexts({{column, text}}, listCaption); !texts.IsOk())
+        return refused(texts.text);
     if (NumberFields.contains(column, Qt::CaseInsensitive)) {
         bool ok = false;
         QLocale::c().toDouble(text, &ok);

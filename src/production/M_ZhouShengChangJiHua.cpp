@@ -525,17 +525,24 @@ QString TM_ZhShChJH::SaveRefusal() const
         return u"周(日期)不能为空"_s;
     if (HeaderEdit(u"TOP_TO"_s)->text().trimmed().isEmpty())
         return u"《呈送(TO)》不能为空,请按右边《刷新》按扭！"_s;
+    // Every line typed in, named by its row as shown; a line with nothing typed is left out.
+    QVector<LineRules::TLine> lines;
     for (int r = 0; r < CD_ZhShChJH_Main->RecordCount(); ++r)
-        for (const char *f : PlanLineNumbers) {
-            const QVariant v = CD_ZhShChJH_Main->Value(r, QLatin1String(f));
-            const QString t = v.isNull() ? QString() : v.toString().trimmed();
-            bool ok = true;
-            if (!t.isEmpty())
-                t.toDouble(&ok);
-            if (!ok)
-                return u"第 %1 行的数量必须是数字：%2"_s.arg(r + 1).arg(t);
-        }
-    return {};
+        if (const QVariantMap l = lineValues(r); !PlanLineEmpty(l))
+            lines << LineRules::TLine{r + 1, l};
+    return LineRules::CheckForm(PlanLineRules(), lines);
+}
+
+QVariantMap TM_ZhShChJH::lineValues(int row) const
+{
+    QVariantMap l;
+    for (const char *f : PlanLineColumns) {
+        QVariant v = CD_ZhShChJH_Main->Value(row, QLatin1String(f));
+        if (v.typeId() == QMetaType::QDate)
+            v = v.toDate().toString(u"yyyy-MM-dd"_s);
+        l.insert(QLatin1String(f), v);
+    }
+    return l;
 }
 
 void TM_ZhShChJH::FillSaveArgs(QVariantList &args) const
@@ -550,16 +557,9 @@ void TM_ZhShChJH::FillSaveArgs(QVariantList &args) const
     h.insert(u"X_BZ"_s, MemoX_BZ->toPlainText());
     args[3] = h;
     QVariantList lines;
-    for (int r = 0; r < CD_ZhShChJH_Main->RecordCount(); ++r) {
-        QVariantMap l;
-        for (const char *f : PlanLineColumns) {
-            QVariant v = CD_ZhShChJH_Main->Value(r, QLatin1String(f));
-            if (v.typeId() == QMetaType::QDate)
-                v = v.toDate().toString(u"yyyy-MM-dd"_s);
-            l.insert(QLatin1String(f), v);
-        }
-        lines << l;
-    }
+    for (int r = 0; r < CD_ZhShChJH_Main->RecordCount(); ++r)
+        if (const QVariantMap l = lineValues(r); !PlanLineEmpty(l))
+            lines << l;
     args[4] = lines;
 }
 

@@ -80,6 +80,8 @@ private:
     void buildMenu();
     void setGridMenuRights();
     void appendLine();
+    // The values of line row as the save sends them (dates as yyyy-MM-dd).
+    QVariantMap lineValues(int row) const;
 
     TClientDataSet *CD_ZhShChJH_Main = nullptr;
     THeaderForm m_header{THeaderForm::TStyle::Prefixed(QStringLiteral("DB"))};   // the boxes by column

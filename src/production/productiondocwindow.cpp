@@ -9,6 +9,7 @@
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
+#include "platform/grid/dbgrideh.h"
 #include "masterdata/mdcommon.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -458,6 +459,9 @@ bool TProductionDocWindow::Save()
 {
     if (!IsEditing())
         return false;
+    // What is being typed in a line's cell counts.
+    for (TDBGridEh *grid : findChildren<TDBGridEh *>())
+        CommitTypedCell(grid);
     const bool adding = m_docAction == TAction::Add;
     if (!adding && DocNo().isEmpty()) {
         Shell::Message(this, NumberLabel + u"不能为空"_s, Caption, QMessageBox::Information);

@@ -2,6 +2,8 @@
 // The stored columns of the production documents that a save writes, shared by
 // the windows and the application server (header only, no widgets).
 
+#include "platform/dataset/linerules.h"
+
 namespace Production {
 
 // Body of the manufacturing order (M_ShChZhiZao_Main), without its key Top_NO.
@@ -46,5 +48,26 @@ inline constexpr const char *PlanLineColumns[] = {
     "M_RQ1", "M_RQ2", "M_RQ3", "M_RQ4", "M_RQ5", "M_RQ6", "M_RQ7", "M_BZ",
 };
 inline constexpr const char *PlanLineNumbers[] = {"M_SHL", "M_RQ1", "M_RQ2", "M_RQ3", "M_RQ4", "M_RQ5", "M_RQ6", "M_RQ7"};
+
+// The plan's lines are checked before the save's bracket is opened (the
+// window) and before anything is written (the server): 生产数量 is a number
+// greater than 0; the seven days are numbers, where 0 and empty keep their
+// meaning. A line with nothing typed but the 项号 the window gives it is
+// dropped (LineRules::NothingTyped).
+inline const LineRules::TRules &PlanLineRules()
+{
+    using LineRules::TSign;
+    static constexpr LineRules::TNumber numbers[] = {
+        {"M_SHL", "生产数量", TSign::Positive}, {"M_RQ1", "生产日期1"}, {"M_RQ2", "生产日期2"},
+        {"M_RQ3", "生产日期3"}, {"M_RQ4", "生产日期4"}, {"M_RQ5", "生产日期5"},
+        {"M_RQ6", "生产日期6"}, {"M_RQ7", "生产日期7"},
+    };
+    static const LineRules::TRules rules{.goodsField = nullptr, .numbers = numbers};
+    return rules;
+}
+inline bool PlanLineEmpty(const QVariantMap &line)
+{
+    return LineRules::NothingTyped(line, {"M_XH", "TOP_NO", "id"});
+}
 
 } // namespace Production

@@ -1,5 +1,6 @@
 #include "reports/reconciliation.h"
 
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
@@ -163,6 +164,8 @@ void TCDZhDWindow::SpeedButton1Click()
 
 bool TCDZhDWindow::SpeedButton2Click()
 {
+    if (DateBoxes::RefuseSave(this))   // a period typed that is no date shows nothing
+        return false;
     if (!m_listShown) {
         Shell::Message(this, NoSupplierChosenText, u"系统提示"_s, QMessageBox::Information);
         return false;

@@ -1,6 +1,7 @@
 #include "reports/reportwindow.h"
 
 #include "core/datamodule.h"
+#include "core/dateboxes.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -517,6 +518,8 @@ QString TReportWindow::statusText(int rows) const
 
 bool TReportWindow::BitBtn1Click()
 {
+    if (DateBoxes::RefuseSave(this))
+        return false;
     const TReportQuery query = CurrentQuery();
     if (query.From > query.To) {
         Shell::Message(this, ReversedPeriodText, Hint, QMessageBox::Information);

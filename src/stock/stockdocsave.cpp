@@ -7,6 +7,7 @@
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/textcheck.h"
+#include "platform/shell/decimal.h"
 #include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
@@ -24,11 +25,6 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// Products of decimal inputs carry binary noise (0.1 x 3); amounts keep six decimals.
-double clean(double v)
-{
-    return std::round(v * 1e6) / 1e6;
-}
 
 QVariant numberOrNull(const QVariant &v)
 {
@@ -73,17 +69,17 @@ QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap 
 {
     const QVariant shl = line.value(u"shl"_s);
     if (!kind.IsRegister())
-        return {clean(shl.toDouble() * line.value(u"jj"_s).toDouble())};
+        return {Decimal::Product(shl.toDouble(), line.value(u"jj"_s).toDouble())};
     const QVariant zk = line.value(u"zk"_s);
-    return {clean(DocLineAmount(shl, zk, line.value(u"jj"_s))), clean(DocLineAmount(shl, zk, line.value(u"jj2"_s))),
-            clean(DocLineAmount(shl, zk, line.value(u"jj3"_s)))};
+    return {DocLineAmount(shl, zk, line.value(u"jj"_s)), DocLineAmount(shl, zk, line.value(u"jj2"_s)),
+            DocLineAmount(shl, zk, line.value(u"jj3"_s))};
 }
 
 double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl)
 {
     if (!pdshl.isValid() || pdshl.isNull() || pdshl.toString().trimmed().isEmpty())
         return 0;
-    return clean(pdshl.toDouble() - kushl.toDouble());
+    return Decimal::Difference(pdshl.toDouble(), kushl.toDouble());
 }
 
 const LineRules::TRules &StockLineRules(const TStockDocConsts &kind)
@@ -114,7 +110,7 @@ const LineRules::TRules &StockLineRules(const TStockDocConsts &kind)
 
 double StockBaseQuantity(const QVariantMap &line)
 {
-    return clean(line.value(u"shl"_s).toDouble() * line.value(u"Jshlh"_s).toDouble());
+    return Decimal::Product(line.value(u"shl"_s).toDouble(), line.value(u"Jshlh"_s).toDouble());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "syscommon.h"
 
 #include "core/closeguard.h"
+#include "core/dateboxes.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -107,6 +108,8 @@ void Tw_dj_shh::FormShow()
 
 void Tw_dj_shh::BitBtn1Click()
 {
+    if (DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
+        return;
     const QVariantMap range = AuditOverview::RangeParams(DateTimePicker1->date(), DateTimePicker2->date());
     for (const AuditOverview::TPageDef &def : AuditOverview::Pages()) {
         TClientDataSet *data = def.page == AuditOverview::TPage::Unaudited ? CD_shenhe_n

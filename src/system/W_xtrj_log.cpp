@@ -4,6 +4,7 @@
 #include "syscommon.h"
 
 #include "core/closeguard.h"
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
@@ -156,7 +157,7 @@ void Tw_xtrj::FormShow()
 
 void Tw_xtrj::BitBtn1Click()
 {
-    if (!fm_data)
+    if (!fm_data || DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
         return;
     m_state = 2;
     try {

@@ -1,6 +1,7 @@
 #include "Wqx_qxshzh.h"
 
 #include "core/answerbox.h"
+#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -9,6 +10,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/textcheck.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -464,6 +466,15 @@ void TWqx::BitBtn4Click()
         Shell::Message(this, QStringLiteral("两个密码不一样"), kHint);
         return;
     }
+    // What is stored as typed may be stored; the date typed is a date (before the write lock).
+    if (const QString bad = TextCheck::FirstRefusal(
+            QVariantMap{{QStringLiteral("用户名称"), name}, {QStringLiteral("所属部门"), DBEdit4->text()}});
+        !bad.isEmpty()) {
+        Shell::Message(this, bad, kHint);
+        return;
+    }
+    if (DateBoxes::RefuseSave(this))
+        return;
     const QString created = DBDateEdit1->date() == kNoDate ? QString() : DBDateEdit1->date().toString(QStringLiteral("yyyy-MM-dd"));
     QString code;
     if (m_mode == ModeAdd) {

@@ -9,6 +9,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/textcheck.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -399,6 +400,14 @@ void Tw_gn_test::ButtonPostClick()
 {
     if (refuse() || !m_adding || !fm_data)
         return;
+    // Every text may be stored, before the write lock.
+    if (const QString bad = TextCheck::FirstRefusal(QVariantMap{{QStringLiteral("Y_ID"), EditYID->text().trimmed()},
+                                                                 {QStringLiteral("DJ_Name"), EditDJName->text().trimmed()},
+                                                                 {QStringLiteral("F_ID"), EditFIDRow->text().trimmed()}});
+        !bad.isEmpty()) {
+        Shell::Message(this, bad, QStringLiteral("系统提示"), QMessageBox::Information);
+        return;
+    }
     try {
         TTransaction trans(fm_data->ADOMain);
         fm_data->ADOMain.Execute(QStringLiteral("insert into Wwl_dj(Y_ID,DJ_Name,F_ID) values(:yid,:name,:fid)"),

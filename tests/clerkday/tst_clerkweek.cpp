@@ -33,6 +33,7 @@
 #include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "production/orderpaperform.h"
+#include "production/productionfind.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/transfer/wtransfer.h"
 #include "stock/wdanju_stock.h"
@@ -85,6 +86,61 @@ void typeUnicode(const QString &text)
     }
 }
 
+// The steps of one typing into the date editor that has the focus: text typed
+// key by key, or "^A" (select all), "Home", "Del", "F2" (opens the grid's
+// current cell), "pick:yyyy-MM-dd" (the day picked from the box's calendar).
+void typeSteps(const QStringList &steps)
+{
+    for (const QString &s : steps) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        if (s == u"^A"_s) {
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        } else if (s == u"Home"_s) {
+            QTest::keyClick(w, Qt::Key_Home);
+        } else if (s == u"Del"_s) {
+            QTest::keyClick(w, Qt::Key_Delete);
+        } else if (s == u"F2"_s) {
+            QTest::keyClick(w, Qt::Key_F2);
+        } else if (s.startsWith(u"pick:"_s)) {
+            auto *box = qobject_cast<QDateTimeEdit *>(w);
+            QVERIFY2(box, w->metaObject()->className());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+            QCalendarWidget *calendar = box->calendarWidget();
+            QTRY_VERIFY(calendar->isVisible());
+            emit calendar->clicked(QDate::fromString(s.mid(5), Qt::ISODate));
+        } else {
+            type(s);
+        }
+    }
+}
+
+// The day a statement reads for document no (yyyy-MM-dd; empty: none).
+QString storedDay(const QString &sql, const QString &no)
+{
+    return TADOQuery::Fetch(fm_data->ADOMain, sql, {{u"no"_s, no}}).rows.value(0).value(0).toString().left(10);
+}
+
+// Saves the new document of w, reads back the day it stored (as before), and
+// edits it again; its number.
+void saveThenEdit(TProductionDocWindow &w, const TMessageRecorder &msgs, const QString &select, const QString &before,
+                  QString &no)
+{
+    w.SpeedButton5->click();
+    QVERIFY2(!w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    no = w.DocNo();
+    QCOMPARE(storedDay(select, no), before);
+    w.SpeedButton2Click();
+    QVERIFY(w.IsEditing());
+}
+
+// What the date editor with the focus shows.
+QString shownInFocus()
+{
+    auto *box = qobject_cast<QDateTimeEdit *>(QApplication::focusWidget());
+    return box ? box->findChild<QLineEdit *>()->text() : QString();
+}
+
 void pressEnter()
 {
     QWidget *w = QApplication::focusWidget();
@@ -133,6 +189,8 @@ private slots:
 
     void weeklyPlanTypedWithEnter();
     void orderDatesTypedAndPicked();
+    void datesTypedInEveryEditor_data();
+    void datesTypedInEveryEditor();
     void chineseCalendarAndFileDates();
     void fourCategoriesTypedAndSaved();
     void windowOpenedBehindMaximized();
@@ -233,8 +291,15 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
     QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_SHL"_s);
     type(u"500"_s);
     pressEnter();
-    // 物料状态, 回复交货期, 业务员, 生产状态, 安排车间 left; the seven days typed.
-    for (int i = 0; i < 5; ++i)
+    // 物料状态 left; 回复交货期 typed into the empty cell, as it shows dates; 业务员, 生产状态,
+    // 安排车间 left; the seven days typed.
+    pressEnter();
+    QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_JiaoH"_s);
+    type(u"2026/12/30"_s);
+    QCOMPARE(shownInFocus(), u"2026/12/30"_s);   // as typed, from the first key on
+    pressEnter();
+    QCOMPARE(w.Lines()->Value(0, u"M_JiaoH"_s).toString(), u"2026-12-30"_s);
+    for (int i = 0; i < 3; ++i)
         pressEnter();
     for (int d = 1; d <= 7; ++d) {
         QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_RQ"_s + QString::number(d));
@@ -252,6 +317,13 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
     pressEnter();
     type(u"ZK-200"_s);
     pressEnter();
+    pressEnter();   // 类别
+    type(u"300"_s);  // 生产数量: a plan line needs one
+    pressEnter();
+    // 物料状态, then 回复交货期 of the second line: its own date, not the first line's.
+    pressEnter();
+    type(u"2026/12/20"_s);
+    pressEnter();
 
     const QStringList expected{u"SC-2612-01"_s, u"ZK-100"_s, u"500"_s, u"10"_s, u"70"_s, u"加急"_s};
     const QStringList got{w.Lines()->Value(0, u"M_DanHao"_s).toString(), w.Lines()->Value(0, u"M_NAME"_s).toString(),
@@ -266,10 +338,12 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
     m_planNo = w.DocNo();
     QVERIFY(!m_planNo.isEmpty());
     const TResultSet saved = TADOQuery::Fetch(
-        fm_data->ADOMain, u"select M_DanHao, M_NAME from M_ZhShChJH_Main where Top_NO = :no order by M_DanHao"_s,
+        fm_data->ADOMain,
+        u"select M_DanHao, M_NAME, M_JiaoH from M_ZhShChJH_Main where Top_NO = :no order by M_DanHao"_s,
         {{u"no"_s, m_planNo}});
     QCOMPARE(column(saved, 0), (QStringList{u"SC-2612-01"_s, u"SC-2612-02"_s}));
     QCOMPARE(column(saved, 1), (QStringList{u"ZK-100"_s, u"ZK-200"_s}));
+    QCOMPARE(column(saved, 2), (QStringList{u"2026-12-30"_s, u"2026-12-20"_s}));
     FormInstanceFrame(u"TM_ZhShChJH"_s)->close();
 }
 
@@ -329,6 +403,204 @@ void TestClerkWeek::orderDatesTypedAndPicked()
     QCOMPARE(w.PaperForm()->Text(u"A_RQ2"_s), QString());
     w.SpeedButton6Click();
     w.close();
+}
+
+// Every kind of date editor takes exactly the date typed in the form it shows,
+// whatever it held before, and never another one: the manufacturing order's
+// 交货日期 (a header box), the weekly plan's 回复交货期 (a line grid's cell) and
+// the order find dialog's range. Each typing is read back from the database:
+// the saved document, or the documents the range finds.
+void TestClerkWeek::datesTypedInEveryEditor_data()
+{
+    QTest::addColumn<QString>("editor");     // header, cell, find
+    QTest::addColumn<QString>("before");     // what the editor holds first (yyyy-MM-dd; empty: no date)
+    QTest::addColumn<QStringList>("steps");  // typeSteps
+    QTest::addColumn<QString>("stored");     // the date taken (yyyy-MM-dd); empty: refused
+    QTest::addColumn<QString>("why");        // the refusal
+
+    const QString notADate = u"“%1”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。"_s;
+    struct TTyping {
+        const char *name;
+        QString before;
+        QStringList header, cell;   // the find's range types as the header box
+        QString stored, why;
+    };
+    const TTyping typings[] = {
+        {"over a whole selection", u"2026-12-30"_s, {u"^A"_s, u"2027/02/10"_s}, {u"2027/02/10"_s}, u"2027-02-10"_s, {}},
+        {"into an empty box", {}, {u"2026/12/30"_s}, {u"2026/12/30"_s}, u"2026-12-30"_s, {}},
+        {"after Home", u"2026-12-30"_s, {u"Home"_s, u"2027/02/10"_s}, {u"F2"_s, u"Home"_s, u"2027/02/10"_s},
+         u"2027-02-10"_s, {}},
+        {"selected, then typed", u"2026-12-30"_s, {u"^A"_s, u"2026/12/20"_s}, {u"F2"_s, u"^A"_s, u"2026/12/20"_s},
+         u"2026-12-20"_s, {}},
+        {"one-digit month and day", u"2026-12-30"_s, {u"^A"_s, u"2027/2/5"_s}, {u"2027/2/5"_s}, u"2027-02-05"_s, {}},
+        {"no month 13", u"2026-12-30"_s, {u"^A"_s, u"2026/13/40"_s}, {u"2026/13/40"_s}, {}, notADate.arg(u"2026/13/40"_s)},
+        {"no 30 February", u"2026-12-30"_s, {u"^A"_s, u"2026/02/30"_s}, {u"2026/02/30"_s}, {}, notADate.arg(u"2026/02/30"_s)},
+        {"letters", u"2026-12-30"_s, {u"^A"_s, u"abcd"_s}, {u"abcd"_s}, {}, notADate.arg(u"abcd"_s)},
+        {"picked from the calendar", u"2026-12-30"_s, {u"pick:2027-03-15"_s}, {u"F2"_s, u"pick:2027-03-15"_s},
+         u"2027-03-15"_s, {}},
+    };
+    for (const char *editor : {"header", "cell", "find"})
+        for (const TTyping &t : typings) {
+            QStringList steps = qstrcmp(editor, "cell") == 0 ? t.cell : t.header;
+            // A find's range always holds a date: it is emptied first.
+            QString before = t.before;
+            if (qstrcmp(editor, "find") == 0 && before.isEmpty()) {
+                before = u"2026-12-14"_s;
+                steps = QStringList{u"^A"_s, u"Del"_s} + steps;
+            }
+            QTest::addRow("%s: %s", editor, t.name) << QString::fromLatin1(editor) << before << steps << t.stored << t.why;
+        }
+}
+
+void TestClerkWeek::datesTypedInEveryEditor()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, before);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, stored);
+    QFETCH(QString, why);
+    TMessageRecorder msgs;
+    TADOConnection &db = fm_data->ADOMain;
+    const QString typed = steps.last();
+    QString no;
+
+    if (editor == u"header"_s) {
+        // 交货日期 of a stored order, edited.
+        TM_ZhiZDan w;
+        w.resize(1018, 470);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SpeedButton1Click();
+        w.PaperForm()->SetText(u"ShChDHao"_s, u"SC-"_s + QString::fromLatin1(QTest::currentDataTag()));
+        w.PaperForm()->SetText(u"A_RQ1"_s, before);
+        const QString select = u"select A_RQ1 from M_ShChZhiZao_Main where Top_NO = :no"_s;
+        saveThenEdit(w, msgs, select, before, no);
+        if (QTest::currentTestFailed())
+            return;
+        auto *box = qobject_cast<QDateEdit *>(w.PaperForm()->Control(u"A_RQ1"_s));
+        box->setFocus();
+        typeSteps(steps);
+        QTest::keyClick(box, Qt::Key_Tab);
+        msgs.Clear();
+        w.SpeedButton5->click();
+        if (!stored.isEmpty()) {
+            QVERIFY2(!w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+            QCOMPARE(storedDay(select, no), stored);
+            QCOMPARE(box->findChild<QLineEdit *>()->text(), QDate::fromString(stored, Qt::ISODate).toString(u"yyyy/MM/dd"_s));
+        } else {
+            // Refused, the text kept as typed and said why; the stored date as it was.
+            QVERIFY(w.IsEditing());
+            QCOMPARE(msgs.Texts(), QStringList{why});
+            QCOMPARE(box->findChild<QLineEdit *>()->text(), typed);
+            QCOMPARE(box->toolTip(), why);
+            QCOMPARE(DateBoxes::Refusal(box), why);
+            QCOMPARE(storedDay(select, no), before);
+            QVERIFY(!w.Save());   // also when the save comes another way
+            QCOMPARE(storedDay(select, no), before);
+            w.DiscardUnsavedInput();
+        }
+        w.close();
+        // The steps after this one find the documents they made.
+        db.Execute(u"delete from M_ShChZhiZao_BaoZH where Top_NO = :no"_s, {{u"no"_s, no}});
+        db.Execute(u"delete from M_ShChZhiZao_Main where Top_NO = :no"_s, {{u"no"_s, no}});
+        db.Execute(u"delete from M_ShChZhiZao_top where Top_NO = :no"_s, {{u"no"_s, no}});
+    } else if (editor == u"cell"_s) {
+        // 回复交货期 of a stored plan's line, edited.
+        TM_ZhShChJH w;
+        w.resize(1018, 470);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SpeedButton1Click();
+        w.ComBuMen->setEditText(u"A车间装配组"_s);
+        w.ComZhuGuan->setEditText(u"黄志明"_s);
+        w.BitBtn1Click();
+        TDBGridEh *g = w.DBGridEh1;
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Insert);
+        QCOMPARE(w.Lines()->RecordCount(), 1);
+        w.Lines()->SetValue(0, u"M_DanHao"_s, u"SC-"_s + QString::fromLatin1(QTest::currentDataTag()));
+        w.Lines()->SetValue(0, u"M_SHL"_s, 500);
+        w.Lines()->SetValue(0, u"M_JiaoH"_s, before.isEmpty() ? QVariant() : QVariant(before));
+        const QString select = u"select M_JiaoH from M_ZhShChJH_Main where TOP_NO = :no"_s;
+        saveThenEdit(w, msgs, select, before, no);
+        if (QTest::currentTestFailed())
+            return;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, g->ModelColumn(g->ColumnByField(u"M_JiaoH"_s))));
+        typeSteps(steps);
+        pressEnter();
+        msgs.Clear();
+        if (!stored.isEmpty()) {
+            QCOMPARE(w.Lines()->Value(0, u"M_JiaoH"_s).toString().left(10), stored);
+            w.SpeedButton5->click();
+            QVERIFY2(!w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+            QCOMPARE(storedDay(select, no), stored);
+        } else {
+            // Enter leaves the cell open with the text as typed; the line keeps its date.
+            QCOMPARE(shownInFocus(), typed);
+            QCOMPARE(w.Lines()->Value(0, u"M_JiaoH"_s).toString().left(10), before);
+            w.SpeedButton5->click();
+            QVERIFY(w.IsEditing());
+            QCOMPARE(msgs.Texts(), QStringList{why});
+            QCOMPARE(shownInFocus(), typed);
+            QCOMPARE(storedDay(select, no), before);
+            w.DiscardUnsavedInput();
+        }
+        w.close();
+        db.Execute(u"delete from M_ZhShChJH_Main where TOP_NO = :no"_s, {{u"no"_s, no}});
+        db.Execute(u"delete from M_ZhShChJH_TOP where Top_NO = :no"_s, {{u"no"_s, no}});
+    } else {
+        // The order find's range: the orders entered on the day typed.
+        db.Execute(u"delete from M_ShChZhiZao_top where Top_NO like 'MF%'"_s);
+        db.Execute(u"insert into M_ShChZhiZao_top (Top_NO, Top_RQ, ShChDHao, Y_ZT, Y_ZF, B_ZT, B_ZF) values "
+                   "('MF26123001', '2026-12-30 09:00:00', 'F-1230', 'N', 'N', 'N', 'N'), "
+                   "('MF26122001', '2026-12-20 10:00:00', 'F-1220', 'N', 'N', 'N', 'N'), "
+                   "('MF27021001', '2027-02-10 23:59:00', 'F-0210', 'N', 'N', 'N', 'N'), "
+                   "('MF27020501', '2027-02-05 00:00:00', 'F-0205', 'N', 'N', 'N', 'N'), "
+                   "('MF27031501', '2027-03-15 12:00:00', 'F-0315', 'N', 'N', 'N', 'N')"_s);
+        TM_ZhiZDan w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SpeedButton7Click();
+        TProductionFindForm *f = w.FindForm();
+        QVERIFY(f);
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QVERIFY(f->RunMode(TProductionFindForm::All));
+        auto listed = [&] {
+            QStringList numbers;
+            for (int r = 0; r < w.HeaderList()->RecordCount(); ++r)
+                if (const QString n = w.HeaderList()->Value(r, u"Top_NO"_s).toString(); n.startsWith(u"MF"_s))
+                    numbers << n;
+            return numbers;
+        };
+        const QStringList all = listed();
+        QCOMPARE(all.size(), 5);
+        f->DateTimePicker1->setDate(QDate::fromString(before, Qt::ISODate));
+        f->DateTimePicker2->setDate(stored.isEmpty() ? QDate(2027, 12, 31) : QDate::fromString(stored, Qt::ISODate));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->DateTimePicker1->setFocus();
+        typeSteps(steps);
+        msgs.Clear();
+        f->BitBtnDates->click();
+        if (!stored.isEmpty()) {
+            QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+            QCOMPARE(f->DateTimePicker1->date(), QDate::fromString(stored, Qt::ISODate));
+            const TResultSet onThatDay = TADOQuery::Fetch(
+                db, u"select Top_NO from M_ShChZhiZao_top where Top_RQ >= :d1 and Top_RQ < :d2 and Top_NO like 'MF%'"_s,
+                {{u"d1"_s, stored}, {u"d2"_s, QDate::fromString(stored, Qt::ISODate).addDays(1).toString(Qt::ISODate)}});
+            QCOMPARE(listed(), column(onThatDay));
+            QCOMPARE(listed().size(), 1);
+        } else {
+            // Nothing searched: the list as it was, the text kept.
+            QCOMPARE(msgs.Texts(), QStringList{why});
+            QCOMPARE(listed(), all);
+            QCOMPARE(f->DateTimePicker1->findChild<QLineEdit *>()->text(), typed);
+        }
+        f->close();
+        w.close();
+        db.Execute(u"delete from M_ShChZhiZao_top where Top_NO like 'MF%'"_s);
+    }
 }
 
 void TestClerkWeek::chineseCalendarAndFileDates()

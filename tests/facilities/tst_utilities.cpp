@@ -34,6 +34,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -91,6 +93,10 @@ private slots:
     void refusalOrder();
     void numbersDrawnAtSave();
     void storedValuesComputedByServer();
+    void metersStoredAsTyped_data();
+    void metersStoredAsTyped();
+    void emptyLinesDropped_data();
+    void emptyLinesDropped();
     void badValuesRefused_data();
     void badValuesRefused();
     void deductionEdit_data();
@@ -423,6 +429,89 @@ void TestUtilities::storedValuesComputedByServer()
     QCOMPARE(db().Scalar(u"select sum(Shui_Je_X) from H_ChangFang_DSH_GL_Main where H_NO = :no"_s, {{u"no"_s, dd}})
                  .toDouble(),
              12.0);
+}
+
+// The stored consumption is the difference of the readings as typed, and the
+// amount their product with the price, without binary error (1420, not
+// 1420.000001); a usage may stay negative. Read back from the database.
+void TestUtilities::metersStoredAsTyped_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("use");
+    QTest::addColumn<double>("amount");   // NaN: none
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("dormitory 1000 to 2420") << 8005 << u"1000"_s << u"2420"_s << u"1.3"_s << 1420.0 << 1846.0;
+    QTest::newRow("dormitory decimals") << 8005 << u"100.7"_s << u"100.8"_s << u"1.3"_s << 0.1 << 0.13;
+    QTest::newRow("dormitory 0.1 + 0.2") << 8005 << u"0.1"_s << u"0.4"_s << u"1.5"_s << 0.3 << 0.45;
+    QTest::newRow("dormitory negative: no amount") << 8005 << u"2420"_s << u"1000"_s << u"1.3"_s << -1420.0 << none;
+    QTest::newRow("factory 2500") << 8006 << u"10000"_s << u"12500"_s << u"0.8"_s << 2500.0 << 2000.0;
+    QTest::newRow("factory 1200") << 8006 << u"3800"_s << u"5000"_s << u"1.1"_s << 1200.0 << 1320.0;
+    QTest::newRow("factory decimals") << 8006 << u"12345.6"_s << u"14845.7"_s << u"0.1"_s << 2500.1 << 250.01;
+    QTest::newRow("factory negative: amount too") << 8006 << u"5000"_s << u"3800"_s << u"1.1"_s << -1200.0 << -1320.0;
+}
+
+void TestUtilities::metersStoredAsTyped()
+{
+    QFETCH(int, funcId);
+    QFETCH(QString, previous);
+    QFETCH(QString, current);
+    QFETCH(QString, price);
+    QFETCH(double, use);
+    QFETCH(double, amount);
+    auto c = client();
+    const bool dorm = funcId == 8005;
+    QVariantMap line{{u"F_Hao"_s, u"101"_s}, {u"bd_df"_s, previous}, {u"sj_df"_s, current}};
+    QVariantMap header = dormHeader();
+    if (dorm)
+        header.insert(u"Dian"_s, price);
+    else
+        line.insert(u"Dian"_s, price);
+    QString reason;
+    const QString no = call(*c, funcId, FacilityDocs::Add, {}, &reason, dorm ? header : QVariantMap{{u"JBR"_s, u"王抄表"_s}},
+                            {line});
+    QVERIFY2(!no.isEmpty(), qPrintable(reason));
+    const TResultSet rs = TADOQuery::Fetch(
+        db(), dorm ? u"select chayi_df, ChaoChu_D_JE_S from H_SShe_SDian_Main where H_NO = :no"_s
+                   : u"select chayi_df, Dian_Je_X from H_ChangFang_DSH_GL_Main where H_NO = :no"_s,
+        {{u"no"_s, no}});
+    QCOMPARE(rs.rows.size(), 1);
+    // Exactly the decimal value: every digit a double holds.
+    auto exact = [](double d) { return QString::number(d, 'g', 17); };
+    QCOMPARE(exact(rs.rows[0].value(0).toDouble()), exact(use));
+    if (std::isnan(amount))
+        QVERIFY(rs.rows[0].value(1).isNull());
+    else
+        QCOMPARE(exact(rs.rows[0].value(1).toDouble()), exact(amount));
+}
+
+// A line added and left empty (only the number and the deduction flag the
+// window gives it) is not stored; the typed lines are, with their number.
+void TestUtilities::emptyLinesDropped_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::newRow("dormitory") << 8005;
+    QTest::newRow("factory") << 8006;
+}
+
+void TestUtilities::emptyLinesDropped()
+{
+    QFETCH(int, funcId);
+    auto c = client();
+    const bool dorm = funcId == 8005;
+    const QVariantList lines{QVariantMap{{u"H_NO"_s, u"自动编号"_s}, {u"Falt"_s, u"N"_s}, {u"F_Hao"_s, QString()}},
+                             QVariantMap{{u"F_Hao"_s, u"101"_s}, {u"bd_df"_s, u"1"_s}, {u"sj_df"_s, u"2"_s}},
+                             QVariantMap{{u"H_NO"_s, QString()}, {u"Falt"_s, u"N"_s}, {u"bz"_s, u"  "_s}}};
+    QString reason;
+    const QString no = call(*c, funcId, FacilityDocs::Add, {}, &reason, dorm ? dormHeader() : QVariantMap{{u"JBR"_s, u"王抄表"_s}},
+                            lines);
+    QVERIFY2(!no.isEmpty(), qPrintable(reason));
+    const QString table = dorm ? u"H_SShe_SDian_Main"_s : u"H_ChangFang_DSH_GL_Main"_s;
+    const TResultSet rs = TADOQuery::Fetch(db(), u"select F_Hao from "_s + table + u" where H_NO = :no"_s, {{u"no"_s, no}});
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0].value(0).toString(), u"101"_s);
 }
 
 void TestUtilities::badValuesRefused_data()

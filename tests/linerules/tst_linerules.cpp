@@ -153,6 +153,9 @@ void TestLineRules::numberOf_data()
     QTest::newRow("comma") << QVariant(u"1,5"_s) << false << 0.0;
     QTest::newRow("letters") << QVariant(u"abc"_s) << false << 0.0;
     QTest::newRow("infinite") << QVariant(u"inf"_s) << false << 0.0;
+    // A truth value converts to 1 or 0, but no quantity is sent as one.
+    QTest::newRow("true") << QVariant(true) << false << 0.0;
+    QTest::newRow("false") << QVariant(false) << false << 0.0;
 }
 
 void TestLineRules::numberOf()
@@ -310,6 +313,7 @@ void TestLineRules::lineRules_data()
         row("quantity 1e308", "qty", 1e308, qty + u" 不是有效的数字"_s);
         row("quantity past 1e12", "qty", 1.5e12, qty + u" 不是有效的数字"_s);
         row("quantity 1e12", "qty", 1e12, {});
+        row("quantity true", "qty", true, qty + u" 不是有效的数字"_s);
         if (k.price)
             row("price 1e308", "price", 1e308, u" 不是有效的数字"_s);
         // A line without its quantity is no line of quantity 0 (a count not yet made stays allowed).

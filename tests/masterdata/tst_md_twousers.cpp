@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QHostAddress>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QUuid>
 #include <QtTest>
@@ -529,6 +530,45 @@ private slots:
             }
             QCOMPARE(stored(c.table, c.where, c.column), value);
         }
+    }
+
+    // Every master-list save runs the one text check before it asks for the
+    // write lock: a NUL or a noncharacter typed into the row's box is refused
+    // with "<字段>含有不能保存的字符。" naming the field as the window titles
+    // it, while another workstation holds the lock; nothing is written and
+    // the window keeps what was typed.
+    void textRefusedBeforeTheLock_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("text");
+        for (auto it = cases().cbegin(); it != cases().cend(); ++it)
+            if (it.value().act == TAct::Edit)
+                for (const auto &[name, text] : {std::pair{"NUL", u"甲\u0000乙"_s}, std::pair{"U+FFFE", u"甲\uFFFE"_s}})
+                    QTest::addRow("%s: %s", qPrintable(it.key()), name) << it.key() << text;
+    }
+    void textRefusedBeforeTheLock()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, text);
+        const TCase &c = cases()[list];
+        TProgram p;
+        TMessageRecorder msgs;
+        std::unique_ptr<TRowView> view = c.open();
+        view->Type(text);
+        const QString before = Dump(c.table);
+        {
+            TADOConnection other(u"other-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces), p.DatabaseFile());
+            TTransaction lock(other);   // the write lock, held by another workstation
+            view->Act();
+        }
+        QString said = msgs.Texts().join(u'|');
+        if (said.isEmpty())   // the batch update says it in its window
+            if (auto *batch = Twlmainupdate::Instance())
+                said = batch->Label2->text();
+        QVERIFY2(said.endsWith(u"含有不能保存的字符。"_s), qPrintable(said));
+        QVERIFY2(!said.startsWith(c.column), qPrintable(said));   // named as the window titles it
+        QCOMPARE(Dump(c.table), before);
+        QCOMPARE(view->Typed(), text);
     }
 
     // A warehouse renamed is renamed in its categories and goods; each row it

@@ -260,6 +260,8 @@ private slots:
     void roundingHalfAwayFromZero_data();
     void roundingHalfAwayFromZero();
     void roundingAwayFromHalvesAsBinary();
+    void decimalArithmetic_data();
+    void decimalArithmetic();
     void exportSelectionOnly();
     void exportToUnwritableFolderLeavesNoFile_data();
     void exportToUnwritableFolderLeavesNoFile();
@@ -981,6 +983,46 @@ void TstGrid::roundingAwayFromHalvesAsBinary()
         QCOMPARE(Decimal::Fixed(value, places), binary);
         QCOMPARE(Decimal::Round(value, places), binary.toDouble());
     }
+}
+
+// Differences, sums and products of typed numbers as decimal arithmetic
+// gives them: the double nearest the exact result, every digit compared.
+void TstGrid::decimalArithmetic_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("2420 - 1000") << QStringLiteral("-") << 2420.0 << 1000.0 << 1420.0;
+    QTest::newRow("12500 - 10000") << QStringLiteral("-") << 12500.0 << 10000.0 << 2500.0;
+    QTest::newRow("100.8 - 100.7") << QStringLiteral("-") << 100.8 << 100.7 << 0.1;
+    QTest::newRow("14845.7 - 12345.6") << QStringLiteral("-") << 14845.7 << 12345.6 << 2500.1;
+    QTest::newRow("1000 - 2420 negative") << QStringLiteral("-") << 1000.0 << 2420.0 << -1420.0;
+    QTest::newRow("0.1 + 0.2") << QStringLiteral("+") << 0.1 << 0.2 << 0.3;
+    QTest::newRow("0.7 + 0.1") << QStringLiteral("+") << 0.7 << 0.1 << 0.8;
+    QTest::newRow("0.1 x 3") << QStringLiteral("*") << 0.1 << 3.0 << 0.3;
+    QTest::newRow("1.1 x 1.1") << QStringLiteral("*") << 1.1 << 1.1 << 1.21;
+    QTest::newRow("1420 x 1.3") << QStringLiteral("*") << 1420.0 << 1.3 << 1846.0;
+    QTest::newRow("12.3456 x 1234.567") << QStringLiteral("*") << 12.3456 << 1234.567 << 15241.4703552;
+    QTest::newRow("0.0001 x 0.001 kept") << QStringLiteral("*") << 0.0001 << 0.001 << 1e-7;
+    QTest::newRow("19.9 x 90 %") << QStringLiteral("%") << 19.9 << 90.0 << 17.91;
+    QTest::newRow("100 x 17 %") << QStringLiteral("%") << 100.0 << 17.0 << 17.0;
+    QTest::newRow("0.3 x 5.5 %") << QStringLiteral("%") << 0.3 << 5.5 << 0.0165;
+    // beyond the 15 sure digits the binary result stays
+    QTest::newRow("1e15 + 0.1") << QStringLiteral("+") << 1e15 << 0.1 << 1e15 + 0.1;
+}
+
+void TstGrid::decimalArithmetic()
+{
+    QFETCH(QString, op);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, expected);
+    const double got = op == QStringLiteral("-")   ? Decimal::Difference(a, b)
+                       : op == QStringLiteral("+") ? Decimal::Sum(a, b)
+                       : op == QStringLiteral("*") ? Decimal::Product(a, b)
+                                      : Decimal::Percent(a, b);
+    QCOMPARE(QString::number(got, 'g', 17), QString::number(expected, 'g', 17));
 }
 
 void TstGrid::exportSelectionOnly()

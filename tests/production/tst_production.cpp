@@ -136,6 +136,8 @@ private slots:
     void wheelScrollsTheForm();
     void planWindowWeekAndSave();
     void planWeekBrowserHoldsSunday();
+    void planQuantities_data();
+    void planQuantities();
     void findDialogsWithQuotes();
     void viewShowsAndAudits();
     void prints_data();
@@ -914,7 +916,7 @@ void TestProduction::planWindowWeekAndSave()
     w->Lines()->SetValue(r, u"M_SHL"_s, u"abc"_s);
     m_msgs->Clear();
     QVERIFY(!w->Save());
-    QVERIFY(m_msgs->Texts().join(u'|').contains(u"数量必须是数字"_s));
+    QCOMPARE(m_msgs->Texts(), QStringList{u"第 1 行的 生产数量 不是有效的数字，请重新输入。"_s});
     w->Lines()->SetValue(r, u"M_SHL"_s, 500);
     w->Lines()->SetValue(r, u"M_RQ1"_s, 100);
     w->Lines()->SetValue(r, u"M_RQ7"_s, 0);
@@ -957,6 +959,113 @@ void TestProduction::planWindowWeekAndSave()
     m_msgs->Clear();
     w->shenhe_noClick();
     QVERIFY(m_msgs->Saw(u"流水单号："_s + no + u" 已结案，不能进行反审核！"_s));
+}
+
+// The weekly plan's 生产数量 is a number greater than 0, refused otherwise with
+// the row and the column named and nothing written: by the server method,
+// and by the window before it opens the save's bracket (another workstation
+// holds the write lock meanwhile). The seven days take 0 and empty; a line
+// with nothing typed but its 项号 is dropped without a word; true is no number.
+void TestProduction::planQuantities_data()
+{
+    QTest::addColumn<QVariantList>("lines");   // each a map of line values
+    QTest::addColumn<QString>("refusal");      // empty: stored
+    QTest::addColumn<int>("stored");           // lines stored
+    auto line = [](const QVariant &shl, const QVariantMap &more = {}) {
+        QVariantMap l{{u"M_XH"_s, u"1"_s}, {u"M_DanHao"_s, u"SC-1"_s}, {u"M_NAME"_s, u"ZK-100"_s}};
+        if (shl.isValid())
+            l.insert(u"M_SHL"_s, shl);
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            l.insert(it.key(), it.value());
+        return QVariant(l);
+    };
+    const QString notAbove0 = u"第 %1 行的 生产数量 必须大于 0，请重新输入。"_s;
+    const QString notANumber = u"第 %1 行的 %2 不是有效的数字，请重新输入。"_s;
+    const QVariant absent;
+    QTest::newRow("quantity -3") << QVariantList{line(-3)} << notAbove0.arg(1) << 0;
+    QTest::newRow("quantity 0") << QVariantList{line(0)} << notAbove0.arg(1) << 0;
+    QTest::newRow("quantity empty") << QVariantList{line(u""_s)} << notAbove0.arg(1) << 0;
+    QTest::newRow("quantity missing") << QVariantList{line(absent)} << notAbove0.arg(1) << 0;
+    QTest::newRow("quantity true") << QVariantList{line(true)} << notANumber.arg(1).arg(u"生产数量"_s) << 0;
+    QTest::newRow("quantity text") << QVariantList{line(u"abc"_s)} << notANumber.arg(1).arg(u"生产数量"_s) << 0;
+    QTest::newRow("second line's quantity 0") << QVariantList{line(5), line(u"0"_s)} << notAbove0.arg(2) << 0;
+    QTest::newRow("day true") << QVariantList{line(5, {{u"M_RQ1"_s, true}})}
+                              << notANumber.arg(1).arg(u"生产日期1"_s) << 0;
+    QTest::newRow("days 0 and empty") << QVariantList{line(5, {{u"M_RQ1"_s, 0}, {u"M_RQ2"_s, u""_s}, {u"M_RQ7"_s, u"0"_s}})}
+                                      << QString() << 1;
+    QTest::newRow("quantity 0.5") << QVariantList{line(u"0.5"_s)} << QString() << 1;
+    QTest::newRow("a line with only its 项号 dropped")
+        << QVariantList{line(5), QVariantMap{{u"M_XH"_s, u"2"_s}}, QVariantMap{{u"M_XH"_s, u"3"_s}, {u"M_BZ"_s, u"  "_s}}}
+        << QString() << 1;
+}
+
+void TestProduction::planQuantities()
+{
+    QFETCH(QVariantList, lines);
+    QFETCH(QString, refusal);
+    QFETCH(int, stored);
+    const QString before = dumpAll(db());
+    const QVariantMap head{{u"TOP_TO"_s, u"A车间装配组/黄志明"_s}, {u"TOP_BUMEN"_s, u"A车间装配组"_s},
+                           {u"Top_RQ1"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)}};
+
+    // The server method, inside its bracket.
+    {
+        auto c = client();
+        QVariantList b{1};
+        c->Call(u"AppBCRMRPZhou"_s, b);
+        const QVariantList r = call(*c, 9001, TAction::Add, {}, head, lines);
+        QVariantList end{r.value(6).toString().isEmpty() ? 3 : 2};
+        c->Call(u"AppBCRMRPZhou"_s, end);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(r.value(7).toString(), refusal);
+            QCOMPARE(dumpAll(db()), before);
+        } else {
+            QVERIFY2(!r.value(6).toString().isEmpty(), qPrintable(r.value(7).toString()));
+            QCOMPARE(scalar(db(), u"select count(*) from M_ZhShChJH_Main where TOP_NO = :n"_s,
+                            {{u"n"_s, r.value(6).toString()}})
+                         .toInt(),
+                     stored);
+        }
+    }
+    db().Execute(u"delete from M_ZhShChJH_Main"_s);
+    db().Execute(u"delete from M_ZhShChJH_TOP"_s);
+    const QString empty = dumpAll(db());
+
+    // The window: the lines as typed into its grid.
+    auto *w = open<TM_ZhShChJH>();
+    w->SpeedButton1Click();
+    w->ComBuMen->setEditText(u"A车间装配组"_s);
+    w->ComZhuGuan->setEditText(u"黄志明"_s);
+    w->BitBtn1Click();
+    for (const QVariant &lv : lines) {
+        const QVariantMap l = lv.toMap();
+        const int r = w->Lines()->Append();
+        for (auto it = l.cbegin(); it != l.cend(); ++it)
+            w->Lines()->SetValue(r, it.key(), it.value());
+    }
+    m_msgs->Clear();
+    bool saved = false;
+    {
+        // Another workstation holds the write lock: a refusal comes before the bracket asks for it.
+        std::unique_ptr<TADOConnection> other;
+        std::unique_ptr<TTransaction> lock;
+        if (!refusal.isEmpty()) {
+            other = std::make_unique<TADOConnection>(u"other-plan"_s, m_prog->DatabaseFile());
+            lock = std::make_unique<TTransaction>(*other);
+        }
+        saved = w->Save();
+    }
+    if (!refusal.isEmpty()) {
+        QVERIFY(!saved);
+        QCOMPARE(m_msgs->Texts(), QStringList{refusal});
+        QCOMPARE(dumpAll(db()), empty);
+        QCOMPARE(w->Mode(), TProductionDocWindow::TMode::Edit);
+    } else {
+        QVERIFY2(saved, qPrintable(m_msgs->Texts().join(u'|')));
+        QCOMPARE(scalar(db(), u"select count(*) from M_ZhShChJH_Main where TOP_NO = :n"_s, {{u"n"_s, w->DocNo()}}).toInt(),
+                 stored);
+        QCOMPARE(scalar(db(), u"select count(*) from M_ZhShChJH_Main where M_SHL is null or M_SHL <= 0"_s).toInt(), 0);
+    }
 }
 
 void TestProduction::planWeekBrowserHoldsSunday()

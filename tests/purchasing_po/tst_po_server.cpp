@@ -629,6 +629,8 @@ void TestPoServer::badValuesAreRefused_data()
     QTest::newRow("no action") << 0 << QVariant(7);
     QTest::newRow("arrays of different lengths") << 9 << QVariant(QVariantList{1, 2, QVariant()});
     QTest::newRow("a quantity that is no number") << 9 << QVariant(QVariantList{QStringLiteral("x1"), QVariant()});
+    // true converts to 1, but no quantity is sent as a truth value.
+    QTest::newRow("a quantity sent as true") << 9 << QVariant(QVariantList{true});
     QTest::newRow("an id that is no number") << 30 << QVariant(QStringLiteral("1000; DROP TABLE P_CGD_Main"));
     QTest::newRow("a date that is no date") << 32 << QVariant(QStringLiteral("2024-13-45"));
 }

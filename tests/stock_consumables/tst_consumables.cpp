@@ -310,6 +310,8 @@ void TestConsumables::badValues_data()
     QTest::addColumn<QVariantList>("lines");
     QTest::newRow("quantity not a number") << u"MG002"_s << int(YHPDocs::Add)
                                            << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, u"十"_s}}};
+    QTest::newRow("quantity sent as true") << u"MG002"_s << int(YHPDocs::Add)
+                                           << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DNU"_s, true}}};
     QTest::newRow("price not a number") << u"MG002"_s << int(YHPDocs::Add)
                                         << QVariantList{QVariantMap{{u"DBM"_s, u"Y001"_s}, {u"DJJ"_s, u"1'0"_s}}};
     // Each a finite number, their product is not: the amount would be stored as infinite.

@@ -185,6 +185,7 @@ public:
             break;
         }
     }
+    TWqx &Window() { return m_window; }
     QString Typed() const override
     {
         if (m_do == Rights)
@@ -237,6 +238,8 @@ private slots:
     void auditOverviewWindow();
     void changedRowRefused_data();
     void changedRowRefused();
+    void usersTextRefusedBeforeTheLock_data();
+    void usersTextRefusedBeforeTheLock();
 };
 
 void TstSystemWindows::registeredForTheMenu()
@@ -827,6 +830,25 @@ void TstSystemWindows::maintenanceConsole()
     w.ButtonDelete->click();
     QCOMPARE(count(dm, QStringLiteral("wwl_user1")), rows);
 
+    // A function row with a text that may not be stored: refused before the
+    // write lock (another workstation holds it), nothing written, the typing kept.
+    boxes.Clear();
+    w.ButtonAdd->click();
+    const QString badName = QStringLiteral("测试\uFFFE功能");
+    w.EditYID->setText(QStringLiteral("1"));
+    w.EditDJName->setText(badName);
+    w.EditFIDRow->setText(QStringLiteral("1098"));
+    const int functions = count(dm, QStringLiteral("Wwl_dj"));
+    {
+        TADOConnection other(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                             dm->ADOMain.DatabaseFile());
+        TTransaction lock(other);
+        w.ButtonPost->click();
+    }
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("DJ_Name含有不能保存的字符。")});
+    QCOMPARE(count(dm, QStringLiteral("Wwl_dj")), functions);
+    QCOMPARE(w.EditDJName->text(), badName);
+
     // A function row added and saved.
     boxes.Clear();
     w.ButtonAdd->click();
@@ -903,6 +925,48 @@ void TstSystemWindows::auditOverviewWindow()
     QCOMPARE(w.CD_shenhe_zf->RecordCount(), 1);
     QCOMPARE(w.CD_shenhe_zf->Value(0, QStringLiteral("jhbh")).toString(), QStringLiteral("HH1"));
     QCOMPARE(w.Grids.first()->RowCount(), 1);
+}
+
+// The users window's save runs the one text check before it asks for the
+// write lock: refused with "<字段>含有不能保存的字符。" while another workstation
+// holds the lock; nothing written, the typing kept. The display settings
+// store three numbers chosen in spin boxes: no text to check.
+void TstSystemWindows::usersTextRefusedBeforeTheLock_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("user name, NUL") << "DBEdit2" << QStringLiteral("张\u0000三") << "用户名称含有不能保存的字符。";
+    QTest::newRow("user name, U+FDD0") << "DBEdit2" << QStringLiteral("张\uFDD0") << "用户名称含有不能保存的字符。";
+    QTest::newRow("department, U+FFFF") << "DBEdit4" << QStringLiteral("生产\uFFFF部") << "所属部门含有不能保存的字符。";
+}
+
+void TstSystemWindows::usersTextRefusedBeforeTheLock()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString code = plainUser(dm);
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TMessageRecorder boxes;
+    TUsersView view(code, TUsersView::Edit);
+    view.Type(QStringLiteral("张三"));
+    auto *edit = view.Window().findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    edit->setText(text);
+    boxes.Clear();
+    const QString before = DumpTable(dm->ADOMain, QStringLiteral("wwl_user"));
+    {
+        TADOConnection other(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                             dm->ADOMain.DatabaseFile());
+        TTransaction lock(other);   // the write lock, held by another workstation
+        view.Act();
+    }
+    QCOMPARE(boxes.Texts(), QStringList{refusal});
+    QCOMPARE(DumpTable(dm->ADOMain, QStringLiteral("wwl_user")), before);
+    QCOMPARE(edit->text(), text);
 }
 
 QTEST_MAIN(TstSystemWindows)

@@ -686,6 +686,8 @@ TSaveResult TFacilityDocWindow::SendSave()
         } else {
             for (const QString &f : FacilityDocs::LineFields(m_consts))
                 line.insert(f, CDM->Value(r, f));
+            if (UtilityCalc::NothingTyped(line))
+                continue;   // a line added and left empty is dropped
         }
         lines << line;
     }

@@ -12,10 +12,11 @@
 // line's own price. Amounts are rounded to cents, half away from zero.
 
 #include "platform/dataset/linerules.h"
+#include "platform/shell/decimal.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <cmath>
+#include <algorithm>
 #include <optional>
 
 namespace UtilityCalc {
@@ -40,33 +41,25 @@ inline bool IsNumberText(const QString &text)
     return NumberOf(text).has_value();
 }
 
-// Half away from zero at `decimals` places, on the decimal value (768.895 -> 768.90).
-inline double RoundTo(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double shifted = value * scale;
-    // the decimal value: a product such as 768.895 may sit a hair below its half
-    const double nudged = shifted + (shifted >= 0 ? 1e-9 : -1e-9) * std::max(1.0, std::fabs(shifted));
-    return std::round(nudged) / scale;
-}
-
-// Current less previous reading; empty when either is not a number.
+// Current less previous reading, as the decimal readings give it (2420 - 1000
+// is 1420, never 1420.000001); empty when either is not a number.
 inline std::optional<double> Consumption(const QVariant &previous, const QVariant &current)
 {
     const auto p = NumberOf(previous);
     const auto c = NumberOf(current);
     if (!p || !c)
         return std::nullopt;
-    return RoundTo(*c - *p, 6);
+    return Decimal::Difference(*c, *p);
 }
 
-// An amount: consumption times price, in cents; empty when either is missing.
+// An amount: consumption times price, in cents (half away from zero, on the
+// decimal product); empty when either is missing.
 inline std::optional<double> Amount(const std::optional<double> &use, const QVariant &price)
 {
     const auto pr = NumberOf(price);
     if (!use || !pr)
         return std::nullopt;
-    return RoundTo(*use * *pr, 2);
+    return Decimal::Round(Decimal::Product(*use, *pr), 2);
 }
 
 struct TMeterLine {
@@ -103,6 +96,13 @@ inline TMeterLine FactoryLine(const QVariant &bdSf, const QVariant &sjSf, const 
 inline std::optional<double> EntryAmount(const QVariant &qty, const QVariant &price)
 {
     return Amount(NumberOf(qty), price);
+}
+
+// A line added and left as it came (its document's number, the deduction
+// flag's default): dropped from the save without a word.
+inline bool NothingTyped(const QVariantMap &line)
+{
+    return LineRules::NothingTyped(line, {"H_NO", "jhbh", "Falt", "id"});
 }
 
 inline QVariant ValueOf(const std::optional<double> &v)

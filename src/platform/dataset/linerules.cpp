@@ -87,6 +87,9 @@ bool NumberOf(const QVariant &value, double &number)
     number = 0;
     if (!value.isValid() || value.isNull())
         return true;
+    // true and false are no numbers, whatever they convert to.
+    if (value.typeId() == QMetaType::Bool)
+        return false;
     bool ok = false;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
         const QString t = value.toString().trimmed();
@@ -210,6 +213,18 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
                 + u" 在货品资料中不存在（可能已被删除），请删除该行后再保存。"_s;
     }
     return {};
+}
+
+bool NothingTyped(const QVariantMap &line, std::initializer_list<const char *> filledByWindow)
+{
+    for (auto it = line.cbegin(); it != line.cend(); ++it) {
+        bool own = false;
+        for (const char *f : filledByWindow)
+            own = own || it.key().compare(QLatin1String(f), Qt::CaseInsensitive) == 0;
+        if (!own && !textOf(it.value()).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules)

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QVariantMap>
 #include <QVector>
+#include <initializer_list>
 #include <span>
 
 class TADOConnection;
@@ -72,7 +73,8 @@ struct TLine {
 };
 
 // A typed value as a number: true with 0 for an empty value, true with the
-// number for a number or a number text that Storable allows, false otherwise.
+// number for a number or a number text that Storable allows, false otherwise
+// (a truth value such as true is no number, though it converts to 1).
 bool NumberOf(const QVariant &value, double &number);
 
 // The first refusal among the lines that needs no database read (more lines
@@ -86,6 +88,12 @@ QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines
 // Throws TDbError when the read fails. Codes in `known` were read in the goods
 // list by the caller in the same transaction and are not read again.
 QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known = {});
+
+// Whether a line holds nothing the clerk typed: every value empty (missing,
+// NULL, or a text of spaces), the columns the window fills on its own aside
+// (a line number, the document's number, a flag's default). A save drops such
+// a line without a word, in every lines grid.
+bool NothingTyped(const QVariantMap &line, std::initializer_list<const char *> filledByWindow = {});
 
 // The lines of a change set that a save adds (inserts) or changes (modifies);
 // a modify checks its goods only when the goods column changed. Rows are taken

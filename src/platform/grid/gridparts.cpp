@@ -20,6 +20,9 @@ using namespace GridFormat;
 
 namespace {
 
+// The minimum of a date cell's editor: it holds "no date".
+const QDate NoDate(1900, 1, 1);
+
 Qt::Alignment effectiveAlignment(const TColumnEh &c, TColumnKind kind)
 {
     Qt::Alignment h = c.Alignment & Qt::AlignHorizontal_Mask;
@@ -132,16 +135,16 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
         return combo;
     }
     const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
-    if (kind == TColumnKind::Date) {
-        auto *e = new QDateEdit(parent);
+    // A date cell's editor can hold "no date" (its minimum, shown blank), so
+    // that an empty cell opens empty and stays empty unless a date is typed
+    // or picked; what is typed is the program's date boxes' business.
+    if (kind == TColumnKind::Date || kind == TColumnKind::DateTime) {
+        QDateTimeEdit *e = kind == TColumnKind::Date ? new QDateEdit(parent) : new QDateTimeEdit(parent);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        return e;
-    }
-    if (kind == TColumnKind::DateTime) {
-        auto *e = new QDateTimeEdit(parent);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        e->setDisplayFormat(kind == TColumnKind::Date ? QStringLiteral("yyyy/MM/dd")
+                                                      : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        e->setMinimumDateTime(QDateTime(NoDate, QTime(0, 0)));
+        e->setSpecialValueText(QStringLiteral(" "));
         return e;
     }
     auto *e = new QLineEdit(parent);
@@ -161,7 +164,8 @@ void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) con
         combo->setCurrentText(PlainText(raw));
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         qint64 key;
-        dt->setDateTime(ToDateKey(raw, key) ? DateTimeFromKey(key) : QDateTime(QDate::currentDate(), QTime(0, 0)));
+        const QDateTime stored = ToDateKey(raw, key) ? DateTimeFromKey(key) : QDateTime();
+        dt->setDateTime(stored.isValid() && stored > dt->minimumDateTime() ? stored : dt->minimumDateTime());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         le->setText(PlainText(raw));
     }
@@ -177,7 +181,9 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         const QDateTime v = dt->dateTime();
         const bool dateOnly = qobject_cast<QDateEdit *>(editor) != nullptr;
-        if (old.typeId() == QMetaType::QDate)
+        if (v == dt->minimumDateTime())
+            value = PlainText(old).trimmed().isEmpty() ? old : QVariant();   // no date
+        else if (old.typeId() == QMetaType::QDate)
             value = v.date();
         else if (old.typeId() == QMetaType::QDateTime)
             value = v;

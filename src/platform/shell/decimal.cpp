@@ -1,5 +1,7 @@
 #include "platform/shell/decimal.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +28,14 @@ bool roundedUnits(double magnitude, int decimals, qint64 &units)
         return false;
     units = qint64(whole) + (fraction > 0.5 ? 1 : 0);
     return true;
+}
+
+// The result r of an operation on numbers of `places` places, at those places.
+double atPlaces(double r, int places)
+{
+    if (!std::isfinite(r) || places > 15 || !(std::fabs(r) * kPowers[places] < 1e15))
+        return r;
+    return Round(r, places);
 }
 
 } // namespace
@@ -124,6 +134,41 @@ double Round(double value, int decimals)
         return std::signbit(value) && units != 0 ? -r : r;
     }
     return Fixed(value, decimals).toDouble();
+}
+
+int Places(double value)
+{
+    if (!std::isfinite(value) || value == std::trunc(value))
+        return 0;
+    // The shortest text that reads back as the same double: "0.1", "1.25e-07".
+    const QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    const qsizetype e = text.indexOf(u'e');
+    const QStringView mantissa = e < 0 ? QStringView(text) : QStringView(text).left(e);
+    const int exponent = e < 0 ? 0 : QStringView(text).mid(e + 1).toInt();
+    const qsizetype point = mantissa.indexOf(u'.');
+    const int fraction = point < 0 ? 0 : int(mantissa.size() - point - 1);
+    return std::clamp(fraction - exponent, 0, 16);
+}
+
+double Sum(double a, double b)
+{
+    return atPlaces(a + b, std::max(Places(a), Places(b)));
+}
+
+double Difference(double a, double b)
+{
+    return atPlaces(a - b, std::max(Places(a), Places(b)));
+}
+
+double Product(double a, double b)
+{
+    return atPlaces(a * b, std::min(Places(a) + Places(b), 16));
+}
+
+double Percent(double value, double percent)
+{
+    // percent / 100 has the places of percent and two more: 5 -> 0.05
+    return Product(value, atPlaces(percent / 100.0, std::min(Places(percent) + 2, 16)));
 }
 
 } // namespace Decimal

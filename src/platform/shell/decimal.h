@@ -17,4 +17,20 @@ QString Fixed(double value, int decimals);
 // The value rounded to `decimals` places, as a number.
 double Round(double value, int decimals);
 
+// The places of decimals of a typed number: those of its shortest decimal text
+// (0.1 -> 1, 2420 -> 0, 1.25e-7 -> 9). More than 15 reads as 16.
+int Places(double value);
+
+// A sum, difference or product of typed numbers as decimal arithmetic gives
+// it, not as binary arithmetic leaves it: the double nearest the exact result
+// (2420 - 1000 = 1420, 0.1 + 0.2 = 0.3, 0.1 x 3 = 0.3). The result has the
+// places its operands carry (a sum the larger of the two, a product both
+// together); where those do not fit in the 15 digits a double holds for sure,
+// the binary result is kept.
+double Sum(double a, double b);
+double Difference(double a, double b);
+double Product(double a, double b);
+// value x percent / 100, the same way (a discount, a loss or tax rate).
+double Percent(double value, double percent);
+
 } // namespace Decimal

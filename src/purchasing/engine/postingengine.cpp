@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/shell/decimal.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -67,6 +68,8 @@ constexpr TFieldRule LineFields[] = {
 
 // Stored amounts: quantity times each price, without the discount.
 constexpr std::pair<const char *, const char *> Amounts[] = {{"je", "jj"}, {"je2", "jj2"}, {"je3", "jj3"}};
+// The numbers of a stored line an edit's amounts are made from, in the order the edit reads them.
+constexpr const char *StoredNumbers[] = {"shl", "jj", "jj2", "jj3", "zk"};
 
 // Places in LineFields, for values kept in that order.
 constexpr int lineFieldIndex(std::string_view name)
@@ -174,7 +177,7 @@ std::optional<double> numberOf(const QVariant &v, const char *field)
         return std::nullopt;
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    if (!ok)
+    if (!ok || v.typeId() == QMetaType::Bool)   // true converts to 1, but is no number
         throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
     return d;
 }
@@ -942,6 +945,7 @@ private:
     struct TStoredLine {
         QVariant id;
         QString lldNo, bm, ldno;   // what the line points at, as stored
+        QVariantMap numbers;       // its quantity, prices and discount as stored (an edit's amounts)
     };
 
     QVector<TStoredLine> resolveLines(const TChangeSet &cs)
@@ -949,7 +953,8 @@ private:
         QVector<TStoredLine> found(cs.changes.size());
         QSet<qlonglong> claimed;
         const QString sql =
-            QStringLiteral("SELECT id, lldNo, LDNo FROM %1 WHERE %2 = :no AND bm = :bm AND DNo = :dno ORDER BY id")
+            QStringLiteral("SELECT id, lldNo, LDNo, shl, jj, jj2, jj3, zk FROM %1 WHERE %2 = :no AND bm = :bm AND DNo = :dno"
+                           " ORDER BY id")
                 .arg(table(m_kind.lineTable), L(m_kind.key));
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
@@ -964,7 +969,9 @@ private:
                 const qlonglong id = r.value(0).toLongLong();
                 if (!claimed.contains(id)) {
                     claimed.insert(id);
-                    found[i] = {id, r.value(1).toString().trimmed(), bm, r.value(2).toString().trimmed()};
+                    found[i] = {id, r.value(1).toString().trimmed(), bm, r.value(2).toString().trimmed(), {}};
+                    for (int n = 0; n < 5; ++n)
+                        found[i].numbers.insert(QString::fromLatin1(StoredNumbers[n]), r.value(3 + n));
                     break;
                 }
             }
@@ -972,6 +979,15 @@ private:
                 throw TPostRefusal(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(bm, textOf(c.original, "DNo")));
         }
         return found;
+    }
+
+    // A stored amount: quantity times price, and the discount where the kind
+    // keeps it in its amounts, as decimal arithmetic gives them (0.1 x 3 is 0.3).
+    double lineAmount(double qty, double unitPrice, const QVariant &zk) const
+    {
+        const double gross = Decimal::Product(qty, unitPrice);
+        const double discount = zk.isNull() ? 0.0 : zk.toDouble();
+        return m_kind.discountInAmounts && discount != 0 ? Decimal::Percent(gross, discount) : gross;
     }
 
     void writeLines(const TChangeSet &cs)
@@ -1000,12 +1016,11 @@ private:
                 // emptied one too; the goods code and source line are not rewritten.
                 QStringList sets;
                 QVariantMap p{{QStringLiteral("id"), old.id}};
-                auto ref = [&](const char *field) {
+                // A number as the line holds it after the edit: given now, or as stored.
+                auto now = [&](int field) {
                     bool present = false;
-                    fieldOf(c.values, field, &present);
-                    // A bound number is cast: PostgreSQL does not guess the type of a product of parameters.
-                    return present ? QStringLiteral("CAST(:%1 AS REAL)").arg(L(field))
-                                   : QStringLiteral("COALESCE(%1, 0)").arg(L(field));
+                    fieldOf(c.values, LineFieldName(field), &present);
+                    return present ? lineParam(c.values, field) : old.numbers.value(LineFieldName(field));
                 };
                 for (int k = 0; k < LineFieldCount; ++k) {
                     const TFieldRule &f = LineFields[k];
@@ -1016,13 +1031,11 @@ private:
                     sets << QStringLiteral("%1 = :%1").arg(L(f.name));
                     p.insert(L(f.name), lineParam(c.values, k));
                 }
-                const QString discount =
-                    m_kind.discountInAmounts
-                        ? QStringLiteral(" * CASE WHEN COALESCE(%1, 0) <> 0 THEN %1 / 100.0 ELSE 1 END")
-                              .arg(ref("zk"))
-                        : QString();
-                for (const auto &[amount, unitPrice] : Amounts)
-                    sets << QStringLiteral("%1 = %2 * %3%4").arg(L(amount), ref("shl"), ref(unitPrice), discount);
+                for (int a = 0; a < AmountCount; ++a) {
+                    const QString amount = L(Amounts[a].first);
+                    sets << QStringLiteral("%1 = :%1").arg(amount);
+                    p.insert(amount, lineAmount(now(ShlField).toDouble(), now(AmountPriceField[a]).toDouble(), now(ZkField)));
+                }
                 exec(m_st,
                      QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))),
                      p);
@@ -1043,12 +1056,9 @@ private:
                 v << m_number << bm << (ldno.isEmpty() ? QVariant() : QVariant(ldno));
                 for (int f = 0; f < LineFieldCount; ++f)
                     v << lineParam(c.values, f);
-                const QVariant &zk = v[3 + ZkField];
-                const double factor =
-                    m_kind.discountInAmounts && !zk.isNull() && zk.toDouble() != 0 ? zk.toDouble() / 100.0 : 1.0;
                 const double qty = v[3 + ShlField].toDouble();
                 for (int a = 0; a < AmountCount; ++a)
-                    v << qty * v[3 + AmountPriceField[a]].toDouble() * factor;
+                    v << lineAmount(qty, v[3 + AmountPriceField[a]].toDouble(), v[3 + ZkField]);
                 writeGoodsPrices(m_st, bm, v[3 + AmountPriceField[0]], v[3 + AmountPriceField[1]],
                                  v[3 + AmountPriceField[2]], &prices);
                 const QString source = v[3 + LldNoField].toString();

@@ -14,6 +14,7 @@
 // Header-only: the server includes it without the window's library.
 
 #include "platform/dataset/linerules.h"
+#include "platform/shell/decimal.h"
 #include <QString>
 #include <cmath>
 #include <optional>
@@ -38,14 +39,16 @@ struct TLineAmounts {
     double Jshl = 0;
 };
 
+// The decimal results of the typed numbers (0.1 x 3 is 0.3, platform/shell/decimal.h).
 inline TLineAmounts CalcLine(const TLineInput &in)
 {
+    using namespace Decimal;
     TLineAmounts a;
-    a.SJSHL = in.ProdQty * in.DJ_SHL;
-    a.sqshl = in.HXL != 0 ? in.sqshl_y + in.sqshl_y * in.HXL / 100.0 : in.sqshl_y;
-    a.je = in.jj * a.sqshl;
-    a.HSje = a.je + a.je * in.TaxRate / 100.0;
-    a.Jshl = in.Jshlh * a.sqshl;
+    a.SJSHL = Product(in.ProdQty, in.DJ_SHL);
+    a.sqshl = in.HXL != 0 ? Sum(in.sqshl_y, Percent(in.sqshl_y, in.HXL)) : in.sqshl_y;
+    a.je = Product(in.jj, a.sqshl);
+    a.HSje = Sum(a.je, Percent(a.je, in.TaxRate));
+    a.Jshl = Product(in.Jshlh, a.sqshl);
     return a;
 }
 

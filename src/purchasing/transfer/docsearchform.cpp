@@ -1,6 +1,7 @@
 #include "purchasing/transfer/docsearchform.h"
 
 #include "core/gridtools.h"
+#include "core/dateboxes.h"
 #include "docwindow/searchrow.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -145,6 +146,8 @@ TSqlStatement TDocSearchForm::ListStatement(const TListSearch &search) const
 
 void TDocSearchForm::BtnDateRefreshClick()
 {
+    if (DateBoxes::RefuseSave(this))   // a range typed that is no date searches nothing
+        return;
     m_search.dateFrom = DateTimePicker1->date().toString(DateFormat);
     m_search.dateTo = DateTimePicker2->date().toString(DateFormat);
     RunListQuery(TListMode::DateRange);
