@@ -196,14 +196,20 @@ QString ReadMarkOf(const QVariant &header)
 
 void CheckMark(const TDocState &s, const QString &readMark)
 {
-    if (s.exists && s.mark != RowMark::Of(readMark))
-        throw TDocRefusal{RowMark::DocChangedText(s.mark)};
+    CheckMark(s.exists ? s.mark : QString(), readMark);
+}
+
+void CheckMark(const QString &stored, const QString &readMark, bool listRow)
+{
+    if (const QString refusal = RowMark::ChangedRefusal(stored, readMark, listRow); !refusal.isEmpty())
+        throw TDocRefusal{refusal};
 }
 
 void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
-               const QString &readMark)
+               const QString &readMark, bool listRow)
 {
-    const QString refusal = RowMark::Claim(ctx.conn, table, keyColumn, key, readMark, ctx.userCode, ctx.userName);
+    const QString refusal =
+        RowMark::Claim(ctx.conn, table, keyColumn, key, readMark, ctx.userCode, ctx.userName, listRow);
     if (!refusal.isEmpty())
         throw TDocRefusal{refusal};
 }
@@ -217,8 +223,7 @@ TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TD
     CheckState(ctx, t, rules, action, number, s);
     if (reads)
         reads();
-    if (action != DocAction::Delete)
-        ClaimMark(ctx, t.header, t.key, number, read);
+    ClaimMark(ctx, t.header, t.key, number, read);
     return s;
 }
 

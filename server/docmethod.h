@@ -166,17 +166,22 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
 QString ReadMarkOf(const QVariant &header);
 // The refusal of an action on a document changed since the client read it:
 // RowMark's words, unless the stored mark is the one read. A document that is
-// gone is left to CheckState's refusal.
+// gone is left to CheckState's refusal. Looking is no claim: the action's
+// write still claims the mark (ClaimMark).
 void CheckMark(const TDocState &s, const QString &readMark);
-// The stored document's mark moved on by the session's user; the claim
-// refuses (RowMark's words) when another connection moved it meanwhile.
+// The same for a row whose stored mark was read with it (empty: gone);
+// listRow: a list's row, said with RowMark::ListChangedText.
+void CheckMark(const QString &stored, const QString &readMark, bool listRow = false);
+// The stored row's mark moved on by the session's user (RowMark::Claim, the
+// one check every writer makes); the claim refuses (RowMark's words) when
+// another connection moved it meanwhile.
 void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
-               const QString &readMark);
+               const QString &readMark, bool listRow = false);
 // The whole check of an action on a stored document, inside the transaction:
 // its state read (with closedField), the mark the client read (CheckMark), the
 // state's refusals (CheckState), then the save's own reads (reads: the goods
-// of its lines, ...), then the mark claimed, except for a delete: every read
-// and refusal comes before the first write.
+// of its lines, ...), then the mark claimed (a delete's too, before the
+// document goes): every read and refusal comes before the first write.
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
                         const QString &number, const QVariant &header, const std::function<void()> &reads = {});
 

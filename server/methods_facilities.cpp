@@ -415,23 +415,24 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
         throw TDocRefusal{RowMark::ListChangedText()};   // deleted since the client read it
     if (code.isEmpty() || rs.rows.isEmpty())
         throw TDocRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
-    const QString stored = RowMark::Of(rs.rows.first().value(3));
-    if (marked && stored != read)
-        throw TDocRefusal{RowMark::ListChangedText()};
-    if (action == 2) {
-        QStringList sets;
-        for (const QString &c : m.keys())
-            sets << c + QStringLiteral(" = :") + c;
-        // Read inside the transaction, under the write lock: the mark moves on from it.
-        sets << RowMark::Column + QStringLiteral(" = :key_mark");
-        m.insert(QStringLiteral("key_mark"), RowMark::Next(stored, ctx.userCode, ctx.userName));
-        m.insert(QStringLiteral("key_bm"), code);
-        ctx.conn.Execute(QStringLiteral("UPDATE H_Main SET %1 WHERE BM = :key_bm").arg(sets.join(QStringLiteral(", "))), m);
-    } else {
+    // Changed since the client read it: said before the other refusals.
+    if (marked)
+        DocMethod::CheckMark(RowMark::Of(rs.rows.first().value(3)), read, /*listRow*/ true);
+    if (action == 3) {
         const TRow &r = rs.rows.first();
         if (!ctx.IsSupervisor() && TextOf(r.value(0)) != ctx.userCode)
             throw TDocRefusal{QStringLiteral("没权力删除:编号为 ") + code + QStringLiteral(", 名称为 ") + TextOf(r.value(1))
                            + QStringLiteral(", 规格为 ") + TextOf(r.value(2)) + QStringLiteral(", 这条信息")};
+    }
+    // The record as the client read it, claimed before it is written (its mark
+    // moves on); a record written without a mark is not checked.
+    if (marked)
+        DocMethod::ClaimMark(ctx, QStringLiteral("H_Main"), QStringLiteral("BM"), code, read, /*listRow*/ true);
+    if (action == 2) {
+        if (!marked)
+            m.insert(RowMark::Column, RowMark::Next(RowMark::Of(rs.rows.first().value(3)), ctx.userCode, ctx.userName));
+        DocMethod::UpdateRow(ctx.conn, QStringLiteral("H_Main"), QStringLiteral("BM"), code, m, QStringLiteral("key_bm"));
+    } else {
         ctx.conn.Execute(QStringLiteral("DELETE FROM H_Main WHERE BM = :bm"), codeParam);
     }
     t.Commit();

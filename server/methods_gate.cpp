@@ -722,13 +722,17 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     // A row changed since the client read it (its mark in the values) is
     // refused whatever the action; a row that is gone is left to the action's
-    // own refusal.
+    // own refusal. Every change of a stored row claims its mark before the
+    // action writes (a refusal of the action rolls the claim back with it).
     const QString read = DocMethod::ReadMarkOf(values);
     const bool stored = !key.isEmpty();   // a save with a key is an edit
     if (stored) {
         const TRowMap row = readRow(ctx.conn, k, key);
-        if (!row.isEmpty() && RowMark::Of(row.value(QStringLiteral("rowver"))) != read)
-            throw TDocRefusal{RowMark::DocChangedText(RowMark::Of(row.value(QStringLiteral("rowver"))))};
+        if (!row.isEmpty()) {
+            DocMethod::CheckMark(RowMark::Of(row.value(QStringLiteral("rowver"))), read);
+            if (action != QLatin1String("edit"))   // "edit" asks only, writing nothing
+                DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
+        }
     }
     QString answer;
     if (action == QLatin1String("save")) {
@@ -764,9 +768,6 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
     }
     if (checkOnly)
         return answer;
-    // Every change of a stored row moves its mark on (a deleted row has none).
-    if (stored && action != QLatin1String("delete"))
-        DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
     t.Commit();
     return answer;
 }

@@ -8,6 +8,9 @@
 // order's number, empty when the work was refused. The 43rd value, sent empty,
 // comes back empty after a save, 'T' when another client's save was running
 // (nothing was done: the client asks again later), or the reason of a refusal.
+// The 44th value is the change mark the order was read with; the 45th names
+// the purchase orders of the chain lines were taken from, with each one's mark
+// as taken: a save whose source has changed since is refused.
 //
 // Only one purchase-order save runs at a time on a server: the save holds the
 // server-wide flag from before its transaction begins until it has committed
@@ -49,9 +52,9 @@ const QString kNumberLabel = QStringLiteral(" 采购单编号");
 const QString kBusyName = QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD");
 const QString kBusyAnswer = QStringLiteral("T");
 
-constexpr int kArgCount = 44;
+constexpr int kArgCount = 45;
 
-// The 44 values, 0-based.
+// The 45 values, 0-based.
 enum Arg {
     aAction = 0,
     aTable = 1,
@@ -97,6 +100,7 @@ enum Arg {
     aAnswer = 41,
     aReason = 42,
     aMark = 43,   // the change mark the order was read with (edit, void, delete)
+    aTaken = 44,  // the orders lines were taken from: number -> their mark as taken (add, edit)
 };
 
 // The line arrays and the columns of P_CGD_Main they fill.
@@ -312,7 +316,7 @@ void checkInput(const TServerContext &ctx, const QVariantList &args)
         if (!r.isEmpty())
             throw TDocRefusal{r};
     }
-    for (const int at : {int(aAction), int(aTable), int(aKey), int(aPrefix), int(aNumber), int(aMark)}) {
+    for (const int at : {int(aAction), int(aTable), int(aKey), int(aPrefix), int(aNumber), int(aMark), int(aTaken)}) {
         const QString r = TextCheck::FirstRefusal(args.at(at), QStringLiteral("单据"));
         if (!r.isEmpty())
             throw TDocRefusal{r};
@@ -491,6 +495,21 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
     return number;
 }
 
+// The source of the lines (the header's 转入单号), when the window took lines
+// from it in this edit (value 45: number -> mark as taken).
+void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const QVariant &taken)
+{
+    const QString source = TextOf(header.value(QStringLiteral("ZRDH")));
+    const RowMark::TTaken marks = RowMark::TakenOf(taken);
+    if (source.isEmpty() || !marks.contains(source))
+        return;
+    const QString refusal = RowMark::TakenRefusal(conn, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), source,
+                                                  marks.value(source),
+                                                  QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
+    if (!refusal.isEmpty())
+        throw TDocRefusal{refusal};
+}
+
 // Void and delete: the plain state changes (delete: lines, then the header).
 QString changeState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args)
 {
@@ -583,6 +602,10 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
                 throw TDocRefusal{QStringLiteral("您没有权限") + DocMethod::VerbOf(action) + QStringLiteral(",")
                                + kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral("。")};
         }
+        // Lines taken over from a purchase order of the chain go in only while
+        // that order is audited, not void and as it was when they were taken.
+        if (action == 1 || action == 2)
+            refuseChangedSource(ctx.conn, header, args.at(aTaken));
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args, lines, header); break;

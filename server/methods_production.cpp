@@ -121,14 +121,13 @@ bool privilegedFor(const TServerContext &ctx, const TKind &k, TAction a, bool fr
 // Refuses the action on a document changed since the client read it (the
 // mark read in the header values, value 3), then by the rule table on the flags
 // the database holds now; then the action's change of the document claims its
-// mark (a delete leaves nothing to mark).
+// mark (a delete too, before the document goes).
 void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bool fromView,
            const QVariantList &args)
 {
     const TFlags flags = readFlags(ctx.conn, k, no);
     const QString read = DocMethod::ReadMarkOf(args.value(3));
-    if (flags.exists && flags.mark != read)
-        throw TDocRefusal{RowMark::DocChangedText(flags.mark)};
+    DocMethod::CheckMark(flags.exists ? flags.mark : QString(), read);
     TFacts f;
     f.right = ctx.Has(k.funcId, DocMethod::NeedOf(int(a))) ? QStringLiteral("Y") : QStringLiteral("N");
     f.hasDoc = flags.exists;
@@ -141,8 +140,7 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
     f.prodNo = flags.prodNo;
     if (const auto r = Refusal(k, a, f))
         throw TDocRefusal{r->text};
-    if (a != TAction::Delete)
-        DocMethod::ClaimMark(ctx, QLatin1String(k.header), QStringLiteral("Top_NO"), no, read);
+    DocMethod::ClaimMark(ctx, QLatin1String(k.header), QStringLiteral("Top_NO"), no, read);
 }
 
 QVariantMap bodyValues(const QVariantMap &in)

@@ -31,6 +31,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
+#include "platform/dataset/rowmark.h"
 #include "purchasing/requisition/requisitioncalc.h"
 
 #include <QDate>
@@ -261,6 +262,22 @@ void computeLines(TADOConnection &conn, const QString &number)
     }
 }
 
+// The production number and quantity picked in this edit from a production
+// order (the header values' RowMark::TakenField) go in only while that order
+// is audited, not void, not closed out and as it was when picked.
+void refuseChangedProduction(TADOConnection &conn, const QVariantMap &h, const QVariant &sent)
+{
+    const QString prodNo = TextOf(h.value(u"SHCH_DanHao"_s));
+    const RowMark::TTaken taken = RowMark::TakenOf(sent.toMap().value(RowMark::TakenField));
+    if (prodNo.isEmpty() || !taken.contains(prodNo))
+        return;
+    const QString refusal =
+        RowMark::TakenRefusal(conn, u"M_ShChZhiZao_top"_s, u"ShChDHao"_s, prodNo, taken.value(prodNo),
+                              u"COALESCE(Y_ZT, 'N') <> 'N' AND COALESCE(Y_ZF, 'N') <> 'Y' AND COALESCE(B_ZT, 'N') <> 'Y'"_s);
+    if (!refusal.isEmpty())
+        throw TDocRefusal{refusal};
+}
+
 QString work(TServerContext &ctx, int action, const QVariantList &args)
 {
     const QString number = TextOf(args.at(1));
@@ -278,6 +295,7 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, {}, args.at(4).toList());
+        refuseChangedProduction(ctx.conn, h, args.at(3));
         const QString drawn = DocMethod::DrawNumber(ctx.conn, kTables, u"SQ"_s, DocMethod::NumberDay(args.at(2)),
                                                     label + u"不能为空"_s);
         DocMethod::StampNew(ctx, kTables, u"zdr"_s, drawn, h);
@@ -290,8 +308,10 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
         return drawn;
     }
     DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, args.at(3), [&] {
-        if (action == DocAction::Edit)
+        if (action == DocAction::Edit) {
             checkGoods(ctx.conn, number, args.at(4).toList());
+            refuseChangedProduction(ctx.conn, h, args.at(3));
+        }
     });
     if (action == DocAction::Edit) {
         DocMethod::UpdateHeader(ctx.conn, kTables, number, h);

@@ -2,6 +2,7 @@
 #include "providertables.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QHash>
 
@@ -53,10 +54,8 @@ const ProviderRow kCoreProviders[] = {
 // Lists of orders in number order, the order the original server handed them out in.
 #define PO_ORDER " order by a.PO_NO"
 #define TDP_SELECT "select bm,bm2,mcxh,gg,dw,lb,leibie,user_name_bh,bz from wwl_main"
-#define MARK_SET "RowVer = coalesce(:next, RowVer)"
-#define MARK_READ "coalesce(RowVer, '0') = coalesce(:read, RowVer, '0')"
 #define SHCH_SELECT                                                                                           \
-    "select a.Top_RQ,a.Top_NO,a.Top_LuRuYuan,b.ShChDHao,b.A_ShL from M_ShChZhiZao_Top a,M_ShChZhiZao_Main b " \
+    "select a.Top_RQ,a.Top_NO,a.Top_LuRuYuan,b.ShChDHao,b.A_ShL,a.RowVer from M_ShChZhiZao_Top a,M_ShChZhiZao_Main b " \
     "where a.Top_NO=b.Top_NO and a.Y_ZF<>'Y' and a.Y_ZT<>'N' and a.B_ZT<>'Y'"
 
 // One line per statement.
@@ -70,16 +69,17 @@ const StatementRow kCoreStatements[] = {
     {"DPWLEngGL", "SubstituteOpen", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' order by dtime desc"},
     {"DPWLEngGL", "SubstituteSearch", 2000, TNeed::View, TDP_SELECT " where HPZTai='Y' and {col} like :pattern",
      "col:bm,bm2,mcxh,gg,dw,leibie,bz"},
-    // The goods writes below take the change mark the client read the goods
-    // with (:read) and its next one (:next): a goods changed since is not
+    // The goods writes below claim the goods' change mark (platform/dataset/
+    // rowmark.h) in the statement itself: the mark the client read the goods
+    // with (:read) and its next one (:next); a goods changed since is not
     // written (no row affected). Without a mark sent nothing is checked.
     {"DP_shenhe2", "GoodsAudit", 2000, TNeed::Audit,
      "update Wwl_main set HPZTai = case when :zt = 'Y' then 'Y' else 'N' end, HPShenHeTime = :session_now, "
-     "HPShenHeRen = :session_name, " MARK_SET " where bm = :bm and " MARK_READ},
+     "HPShenHeRen = :session_name, " ZUVO_ROWMARK_CLAIM_SET " where bm = :bm and " ZUVO_ROWMARK_CLAIM_WHERE},
     {"DP_date1", "SetClass", 2000, TNeed::Edit,
-     "update Wwl_main set ck = :ck, leibie = :leibie, lb = :lb, " MARK_SET " where bm = :bm and " MARK_READ},
+     "update Wwl_main set ck = :ck, leibie = :leibie, lb = :lb, " ZUVO_ROWMARK_CLAIM_SET " where bm = :bm and " ZUVO_ROWMARK_CLAIM_WHERE},
     {"DP_date1", "SetColumn", 2000, TNeed::Edit,
-     "update Wwl_main set {col} = :value, " MARK_SET " where bm = :bm and " MARK_READ,
+     "update Wwl_main set {col} = :value, " ZUVO_ROWMARK_CLAIM_SET " where bm = :bm and " ZUVO_ROWMARK_CLAIM_WHERE,
      "col:bm2,mcxh,gg,tidai,dw,startnu,inprice,outprice,price,depotup,depotdown,leibie,bz"},
     {"DP_date1", "FeatureTaken", 2000, TNeed::View, "select count(*) as n from wwl_main where bm2 = :bm2 and bm <> :bm"},
     {"DP_caoz", "Operators", 0, TNeed::LoggedIn, "select bm,name,bumen from wwl_user where Flat='N'"},
@@ -125,8 +125,6 @@ const StatementRow kCoreStatements[] = {
 #undef PO_FIND
 #undef PO_ORDER
 #undef TDP_SELECT
-#undef MARK_SET
-#undef MARK_READ
 #undef SHCH_SELECT
 
 QStringList splitList(const char *text)

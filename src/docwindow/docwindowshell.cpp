@@ -2,6 +2,7 @@
 
 #include "core/answerbox.h"
 #include "core/dateboxes.h"
+#include "core/docrules.h"
 #include "core/goodspick.h"
 #include "core/loginstate.h"
 #include "core/reportbridge.h"
@@ -316,6 +317,10 @@ void TDocWindowShell::SetEditing(bool on)
 void TDocWindowShell::ApplyEditState()
 {
     const bool e = m_editing;
+    if (m_takenWhileEditing != e) {   // a new edit state: nothing taken in it yet
+        m_takenWhileEditing = e;
+        m_taken.clear();
+    }
     for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton7, SpeedButton8,
                            SpeedButton9, SpeedButton10, SpeedButton11, SpeedButton12})
         b->setEnabled(!e);
@@ -378,6 +383,13 @@ TSaveResult TDocWindowShell::PostVoidOrDelete()
 }
 
 // ============================================================== two users on one document
+
+void TDocWindowShell::NoteSourceTaken(const QString &sourceNo, const QString &mark)
+{
+    const QString no = sourceNo.trimmed();
+    if (!no.isEmpty() && !m_taken.contains(no))
+        m_taken.insert(no, RowMark::Of(mark));
+}
 
 QString TDocWindowShell::ReadMark() const
 {
@@ -461,23 +473,67 @@ bool TDocWindowShell::DocAnswers()
     return true;
 }
 
-TSaveResult TDocWindowShell::RunClaimed(const std::function<void(TADOConnection &)> &write)
+TSaveResult TDocWindowShell::RunClaimed(const std::function<TSaveResult(TADOConnection &)> &write)
 {
     const QString no = DocNo();
     const QString read = ReadMark();
-    QString refusal;
+    TSaveResult answer;
     const TSaveResult done = DocShell::RunDocStep([&] {
         TADOConnection &conn = fm_data->ADOMain;
         TTransaction trans(conn);
-        refusal = RowMark::Claim(conn, DocTable(), DocKeyField(), no, read, m_rights.UserCode, m_rights.UserName);
-        if (!refusal.isEmpty())
-            return;   // rolled back
-        write(conn);
-        trans.Commit();
+        const QString refusal =
+            RowMark::Claim(conn, DocTable(), DocKeyField(), no, read, m_rights.UserCode, m_rights.UserName);
+        answer = refusal.isEmpty() ? write(conn) : TSaveResult::Refuse(refusal);
+        if (answer)
+            trans.Commit();   // otherwise rolled back, the claim with it
     });
-    if (!refusal.isEmpty())
-        return TSaveResult::Refuse(refusal);
-    return done;
+    return done ? answer : done;
+}
+
+TSaveResult TDocWindowShell::WriteDocState(TStateChange change, const QString &lineTable, const QString &numberLabel)
+{
+    const QString no = DocNo();
+    const QString t = DocTable(), k = DocKeyField();
+    const QString notVoid = u" AND COALESCE(zf, '') <> 'Y'"_s;
+    const QString unaudited = u" AND COALESCE(zt, 'N') = 'N'"_s;
+    return RunClaimed([&](TADOConnection &conn) {
+        const QVariantMap byNo{{u"no"_s, no}};
+        const QString which = u" WHERE "_s + k + u" = :no"_s;
+        int n = 0;
+        switch (change) {
+        case TStateChange::Void:
+            n = conn.Execute(u"UPDATE "_s + t + u" SET zf = 'Y'"_s + which + unaudited + notVoid, byNo);
+            break;
+        case TStateChange::Delete:
+            n = conn.Execute(u"DELETE FROM "_s + t + which + unaudited, byNo);
+            if (n > 0 && !lineTable.isEmpty())
+                conn.Execute(u"DELETE FROM "_s + lineTable + which, byNo);
+            break;
+        case TStateChange::Audit:
+            n = conn.Execute(u"UPDATE "_s + t + u" SET zt = 'Y'"_s + which + unaudited + notVoid, byNo);
+            break;
+        case TStateChange::Unaudit:
+            n = conn.Execute(u"UPDATE "_s + t + u" SET zt = 'N'"_s + which + u" AND COALESCE(zt, 'N') <> 'N'"_s + notVoid,
+                             byNo);
+            break;
+        }
+        if (n > 0)
+            return TSaveResult::Ok(no);
+        // The state said no: its refusal, as the state stands in this transaction.
+        QString zt, zf;
+        ReadDocState(zt, zf);
+        const QString status = zt.trimmed().isEmpty() ? QString()
+                               : zf.trimmed() == u"Y"_s ? DocTexts::StatusVoid
+                               : zt.trimmed() != u"N"_s ? DocTexts::StatusAudited
+                                                        : DocTexts::StatusUnaudited;
+        const TDocVerb verb = change == TStateChange::Void     ? TDocVerb::Void
+                              : change == TStateChange::Delete ? TDocVerb::Delete
+                                                               : TDocVerb::Audit;
+        const bool asked = change == TStateChange::Unaudit ? status == DocTexts::StatusVoid || status.isEmpty()
+                                                           : true;
+        const auto refusal = asked ? DocStateRefusal(verb, status, no, false, numberLabel) : std::nullopt;
+        return TSaveResult::Refuse(refusal ? refusal->text : QString());
+    });
 }
 
 void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
@@ -487,11 +543,7 @@ void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
 
 TSaveResult TDocWindowShell::WriteAudit(bool audited)
 {
-    const QString no = DocNo();
-    return RunClaimed([&](TADOConnection &conn) {
-        conn.Execute(u"UPDATE "_s + DocTable() + u" SET zt = :zt WHERE "_s + DocKeyField() + u" = :no"_s,
-                     {{u"zt"_s, audited ? u"Y"_s : u"N"_s}, {u"no"_s, no}});
-    });
+    return WriteDocState(audited ? TStateChange::Audit : TStateChange::Unaudit);
 }
 
 TSaveResult TDocWindowShell::AuditDocument(bool audited)

@@ -26,6 +26,7 @@
 
 #include "core/closeguard.h"
 #include "core/doctexts.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
 #include <QString>
@@ -123,6 +124,15 @@ public:
     bool HasUnsavedInput() const override { return m_editing; }
     bool SaveUnsavedInput() override;
     void DiscardUnsavedInput() override;
+
+    // ---- what the new lines were taken from (platform/dataset/rowmark.h)
+    // The sources lines (or values) were taken from in this edit, each with
+    // its change mark as it was when taken (the first taking's, should one
+    // source be taken from twice); the save sends them, and goes through only
+    // while each source still holds its mark. Forgotten whenever the edit
+    // state begins or ends.
+    void NoteSourceTaken(const QString &sourceNo, const QString &mark);
+    const RowMark::TTaken &TakenSources() const { return m_taken; }
 
 public slots:
     // Reads the rights and the open moment; a window adds its own first loads.
@@ -245,10 +255,22 @@ protected:
     // gone. Throws TDbError. By default on the local connection.
     virtual QString StoredMark() const;
     // Runs write on the local connection in one transaction with the claim of
-    // the shown document's mark (DocTable, DocKeyField): Done; Refused with
-    // RowMark's words, nothing written, when another user changed it since it
-    // was read; a Failure with the database's words.
-    TSaveResult RunClaimed(const std::function<void(TADOConnection &)> &write);
+    // the shown document's mark (DocTable, DocKeyField): write's answer, the
+    // transaction committed only when it is Done; Refused with RowMark's words,
+    // nothing written, when another user changed it since it was read; a
+    // Failure with the database's words.
+    TSaveResult RunClaimed(const std::function<TSaveResult(TADOConnection &)> &write);
+    // A state change of the shown document on the local connection (RunClaimed),
+    // decided by its own statement on the state the database holds then, so
+    // that a change another user made after the window looked is seen: a void
+    // only of a document neither audited nor void, a delete (with its lines in
+    // lineTable) only of one not audited, an audit only of one neither audited
+    // nor void, an un-audit only of an audited one. Refused with the state's
+    // refusal (DocStateRefusal with numberLabel; no reason when the state asks
+    // for nothing, e.g. an un-audit of a document no longer audited).
+    enum class TStateChange { Void, Delete, Audit, Unaudit };
+    TSaveResult WriteDocState(TStateChange change, const QString &lineTable = {},
+                              const QString &numberLabel = DocTexts::NumberLabel);
 
     // ---- prints: a preview (or for the supervisor the design) of a template
     virtual void RunPrint(const QString &templateName, bool design) = 0;
@@ -298,6 +320,8 @@ protected:
     bool m_afterDone = false;
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
+    RowMark::TTaken m_taken;               // the sources of this edit's taken lines
+    bool m_takenWhileEditing = false;      // the edit state m_taken belongs to
     int m_markNotes = 0;                   // marks noted so far (a done action that read the document again)
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar

@@ -37,7 +37,7 @@ const TSmallPickConsts TFind_SHCH::PickConsts{
     "对不起，没您要的信息，请重新选择，谢谢！",
     "系统提示",
     QMessageBox::NoIcon,
-    {"ShChDHao", "A_ShL", nullptr},
+    {"ShChDHao", "A_ShL", "RowVer"},   // the order's change mark: a requisition takes it only while it stands
     TPickExit::ClearResults,
     true,
     false,

@@ -29,6 +29,13 @@ public:
     // Called once a taken source line and the header fields are written, so a
     // window can fill what its own lines need beyond them.
     virtual void SourceLineTaken(int row) { Q_UNUSED(row); }
+    // Lines were taken from document sourceNo, which held the change mark
+    // given when they were read (platform/dataset/rowmark.h): the save of the
+    // new lines goes through only while the source still holds it.
+    virtual void SourceTaken(const QString &sourceNo, const QString &mark)
+    {
+        Q_UNUSED(sourceNo); Q_UNUSED(mark);
+    }
     // Order window only: the source document's header and line tables.
     virtual void SetSourceTables(const QString &topTable, const QString &mainTable)
     {

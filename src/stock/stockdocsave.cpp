@@ -117,7 +117,40 @@ namespace {
 
 // The save itself; throws TDbError when a statement fails (the transaction
 // guard rolls everything back).
-TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
+// Equal as the windows show them (six decimals); an empty value counts as 0.
+bool sameQuantity(const QVariant &a, const QVariant &b)
+{
+    return std::llround(clean(a.toDouble()) * 1e6) == std::llround(clean(b.toDouble()) * 1e6);
+}
+
+// The stocktake lines whose book quantity is not the stock as of the cut-off
+// now (inside the caller's transaction, under the write lock).
+QVector<TStaleBookLine> staleBookLines(const TStockDocInput &input)
+{
+    QVector<TStaleBookLine> stale;
+    const QDate cutOff = QDate::fromString(input.header.value(u"JSDate"_s).toString().trimmed().left(10), Qt::ISODate);
+    if (!cutOff.isValid())
+        return stale;
+    QStringList codes;
+    for (const QVariantMap &line : input.lines)
+        if (!line.value(u"kushl"_s).toString().trimmed().isEmpty())
+            codes << line.value(u"bm"_s).toString().trimmed();
+    if (codes.isEmpty())
+        return stale;
+    const QHash<QString, QVariant> book = Stocktaking::BookQuantities(codes, cutOff, input.countLoans);
+    for (qsizetype row = 0; row < input.lines.size(); ++row) {
+        const QVariantMap &line = input.lines[row];
+        const QVariant typed = line.value(u"kushl"_s);
+        const QString bm = line.value(u"bm"_s).toString().trimmed();
+        if (typed.toString().trimmed().isEmpty() || !book.contains(bm))
+            continue;   // never computed; or goods no longer listed (the line rules say so)
+        if (!sameQuantity(typed, book.value(bm)))
+            stale << TStaleBookLine{int(row), bm, typed, book.value(bm)};
+    }
+    return stale;
+}
+
+TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &input, QVector<TStaleBookLine> *staleOut)
 {
     TADOConnection &conn = fm_data->ADOMain;
     const QString master = L(kind.MasterTable);
@@ -175,10 +208,27 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
         if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText()))
             return TSaveResult::Refuse(refusal->text);
     }
-    // An adjustment is made only from an audited, unvoided stocktake, once per kind.
+    // A stocktake's book quantities are the stock as of its cut-off date, as
+    // the database holds it now: a document saved since they were computed
+    // refuses the save, naming the lines.
+    if (kind.IsStocktake()) {
+        const QVector<TStaleBookLine> stale = staleBookLines(input);
+        if (!stale.isEmpty()) {
+            if (staleOut)
+                *staleOut = stale;
+            return TSaveResult::Refuse(StaleBookText);
+        }
+    }
+    // An adjustment is made only from an audited, unvoided stocktake, once per
+    // kind; lines taken from it in this edit only while it is as it was then.
     if (kind.IsAdjustment()) {
-        const QString refusal =
-            Stocktaking::AdjustmentSourceRefusal(kind, input.header.value(u"pddh"_s).toString().trimmed(), no);
+        const QString pddh = input.header.value(u"pddh"_s).toString().trimmed();
+        QString refusal = input.taken.contains(pddh)
+                              ? RowMark::TakenRefusal(conn, StockDocs::StocktakeTop, u"pddh"_s, pddh,
+                                                      input.taken.value(pddh), u"zt = 'Y' AND COALESCE(zf, '') <> 'Y'"_s)
+                              : QString();
+        if (refusal.isEmpty())
+            refusal = Stocktaking::AdjustmentSourceRefusal(kind, pddh, no);
         if (!refusal.isEmpty())
             return TSaveResult::Refuse(refusal);
     }
@@ -247,10 +297,12 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
 
 } // namespace
 
-TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input)
+TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input, QVector<TStaleBookLine> *stale)
 {
+    if (stale)
+        stale->clear();
     try {
-        return writeStockDoc(kind, input);
+        return writeStockDoc(kind, input, stale);
     } catch (const std::exception &e) {
         const auto *db = dynamic_cast<const TDbError *>(&e);
         return TSaveResult::Failure(db ? db->Message() : QString::fromLocal8Bit(e.what()));

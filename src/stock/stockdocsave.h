@@ -28,6 +28,22 @@ struct TStockDocInput {
     QVector<QVariantMap> lines;   // line fields (bm, shl, jj, ...) in grid order
     TReadMark readMark = std::nullopt;   // edit: the change mark the document was read with
     QString byCode = {}, byName = {};    // who saves (the document's new mark)
+    // An adjustment: the stocktake its lines were taken from in this edit,
+    // with the stocktake's mark as it was when they were taken; the save goes
+    // through only while the stocktake still holds it (RowMark::TakenRefusal).
+    RowMark::TTaken taken = {};
+    // A stocktake: its book quantities count lendings and return-ins (the
+    // window's check box) as the save checks them against the stock.
+    bool countLoans = false;
+};
+
+// A stocktake line whose book quantity is no longer the stock as of the
+// stocktake's cut-off date (another user saved a document meanwhile).
+struct TStaleBookLine {
+    int row = 0;        // 0-based, in the order given
+    QString bm;
+    QVariant typed;     // the book quantity the save was given
+    QVariant now;       // the stock as of the cut-off date now (null: the goods has no opening quantity)
 };
 
 // Writes the document: Done with the number stored (another than the one
@@ -35,7 +51,14 @@ struct TStockDocInput {
 // reason in the system's words when the document was audited, voided or
 // removed at another workstation or a line breaks the kind's line rules,
 // a Failure with the database's words when a statement failed.
-TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input);
+// A stocktake is saved only while every book quantity given is the stock as
+// of its cut-off date (JSDate), read inside the saving transaction; otherwise
+// nothing is written, the save is Refused with StaleBookText and the lines
+// that differ are put into stale. (A line without a book quantity is not
+// compared: it was never computed.)
+TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &input,
+                         QVector<TStaleBookLine> *stale = nullptr);
+inline const QString StaleBookText = QStringLiteral("帐本数量已不是截止日期的库存数量，请重新计算。");
 
 // The amounts of a line as shown and stored: `jejs`, `jejs2`, `jejs3` of a
 // register (quantity x price, times zk / 100 with a discount), `jejs` of a note

@@ -666,7 +666,40 @@ bool TStockDocWindow::saveDoc()
             return false;
         }
     }
-    return PostDoc().IsDone();
+    // A stocktake whose book quantities are no longer the stock as of its
+    // cut-off date: the user may have them computed again and save once more.
+    for (;;) {
+        if (PostDoc().IsDone())
+            return true;
+        if (m_staleBook.isEmpty() || !recomputeStaleBook())
+            return false;
+    }
+}
+
+// Names the lines whose book quantity the last save found stale and asks
+// whether to compute them again; yes: their book quantities are the stock as
+// of the cut-off date now (the counts typed stay), and true.
+bool TStockDocWindow::recomputeStaleBook()
+{
+    const QVector<TStaleBookLine> stale = std::exchange(m_staleBook, {});
+    const auto number = [](const QVariant &v) { return QString::number(v.toDouble(), 'g', 15); };
+    QStringList lines;
+    for (const TStaleBookLine &l : stale)
+        lines << u"第%1行 %2 %3：帐本数量 %4，现在库存 %5"_s.arg(l.row + 1)
+                     .arg(l.bm, CDM->Value(l.row, u"mcxh"_s).toString().trimmed(), number(l.typed), number(l.now));
+    const QDate cutOff = QDate::fromString(HeaderText(u"JSDate"_s).trimmed().left(10), Qt::ISODate);
+    if (Shell::Message(this,
+                       u"以下货品的帐本数量与截止日期 "_s + cutOff.toString(u"yyyy/MM/dd"_s)
+                           + u" 的库存不符（其他用户已保存了单据）：\n"_s + lines.join(u'\n')
+                           + u"\n\n是否重新计算这些行的帐本数量？已录入的实盘数量保留不变。"_s,
+                       DocTexts::CaptionShort, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return false;
+    for (const TStaleBookLine &l : stale)
+        if (l.row < CDM->RecordCount() && CDM->Value(l.row, u"bm"_s).toString().trimmed() == l.bm)
+            CDM->SetValue(l.row, u"kushl"_s, l.now);
+    return true;
 }
 
 TSaveResult TStockDocWindow::SendSave()
@@ -677,6 +710,8 @@ TSaveResult TStockDocWindow::SendSave()
     input.readMark = ReadMark();
     input.byCode = m_rights.UserCode;
     input.byName = m_rights.UserName;
+    input.taken = TakenSources();
+    input.countLoans = BookCountsLoans();
     m_savingNo = input.no;
     for (const QString &f : StockDocs::HeaderFields(m_consts.Shape))
         input.header.insert(f, HeaderText(f).trimmed());
@@ -686,13 +721,19 @@ TSaveResult TStockDocWindow::SendSave()
             line.insert(f, CDM->Value(r, f));
         input.lines << line;
     }
-    return SaveStockDoc(m_consts, input);
+    return SaveStockDoc(m_consts, input, &m_staleBook);
 }
 
 void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
 {
+    if (!m_staleBook.isEmpty())
+        return;   // a stocktake's stale book quantities: saveDoc asks about them
     if (m_action != DocAdd && m_action != DocEdit) {   // a void or a delete
-        TDocWindowShell::ShowSaveAnswer(result);
+        // Refused by the state its statement found (another user's change meanwhile): the state's refusal.
+        if (result.IsRefused() && !result.Said().isEmpty() && !RowMark::IsChangedText(result.Said()))
+            ShowMessage({result.Said(), DocTexts::Caption, QMessageBox::Warning});
+        else if (!(result.IsRefused() && result.Said().isEmpty()))
+            TDocWindowShell::ShowSaveAnswer(result);
         return;
     }
     // Nothing was written: the document stays open as the user left it.
@@ -785,14 +826,10 @@ void TStockDocWindow::SpeedButton4Click()
 
 TSaveResult TStockDocWindow::SendVoidOrDelete()
 {
-    const QString no = DocNo();
-    // Only the document as this window read it: one changed since is refused.
-    if (m_action == DocVoid)
-        return RunClaimed([&](TADOConnection &) { UpdateField(u"zf"_s, u"Y"_s, L(m_consts.MasterTable), key(), no); });
-    return RunClaimed([&](TADOConnection &) {
-        DeleteRows(L(m_consts.DetailTable), key(), no);
-        DeleteRows(L(m_consts.MasterTable), key(), no);
-    });
+    // Only the document as this window read it (one changed since is
+    // refused), and only in the state the statement finds it in as it writes.
+    return WriteDocState(m_action == DocVoid ? TStateChange::Void : TStateChange::Delete,
+                         L(m_consts.DetailTable), m_consts.NumberLabelText());
 }
 
 void TStockDocWindow::DocVoidedOrDeleted(const TSaveResult &)
@@ -846,9 +883,14 @@ void TStockDocWindow::ShenHeNoClick()
 
 void TStockDocWindow::AuditDoc(bool audit)
 {
-    const TSaveResult result = RunClaimed([&](TADOConnection &) {
-        UpdateField(u"zt"_s, audit ? u"Y"_s : u"N"_s, L(m_consts.MasterTable), key(), DocNo());
-    });
+    const TSaveResult result =
+        WriteDocState(audit ? TStateChange::Audit : TStateChange::Unaudit, {}, m_consts.NumberLabelText());
+    if (result.IsRefused() && !RowMark::IsChangedText(result.Said())) {
+        // Its state said no as it was written: said as the state's refusal.
+        if (!result.Said().isEmpty())
+            ShowMessage({result.Said(), DocTexts::Caption, QMessageBox::Warning});
+        return;
+    }
     if (!result) {
         DocShell::ShowSaveRefusal(this, result);
         return;

@@ -32,6 +32,7 @@
 // kinds' headers and lines and saves by itself on the local connection.
 
 #include "purchasing/docwindow/localdocwindow.h"
+#include "stock/stockdocsave.h"
 #include "stock/stockdockinds.h"
 
 class QComboBox;
@@ -126,6 +127,8 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A stocktake: whether its book quantities count lendings and return-ins.
+    virtual bool BookCountsLoans() const { return false; }
 
 private:
     void buildUi();
@@ -136,6 +139,7 @@ private:
     void loadHeader(const QString &no, bool newest);
     bool checkDocAction(TDocVerb verb);
     bool saveDoc();
+    bool recomputeStaleBook();
     void fillHeaderNames(const QString &bbid, const QString &sbid, const QString &ygid, const QString &ckid);
     void logDocAction();
     void loadListed();
@@ -147,6 +151,7 @@ private:
     QAction *toolAction(QWidget *button) const;
 
     const TStockDocConsts &m_consts;
+    QVector<TStaleBookLine> m_staleBook;   // a stocktake's lines the last save found stale
     QToolBar *m_toolBar = nullptr;
     QString m_shownBeforeAdd;
     QString m_savingNo;   // the number shown when the save was sent

@@ -139,11 +139,14 @@ TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QStri
 {
     TAdjustmentSource src;
     const QString no = pddh.trimmed();
+    // The mark first: should the stocktake change before its lines are read,
+    // the lines are never saved under a mark newer than they are.
     const TResultSet top = TADOQuery::Fetch(
-        conn(), u"select pdr,ygid from "_s + StockDocs::StocktakeTop + u" where pddh = :no"_s, {{u"no"_s, no}});
+        conn(), u"select pdr,ygid,RowVer from "_s + StockDocs::StocktakeTop + u" where pddh = :no"_s, {{u"no"_s, no}});
     if (top.rows.isEmpty())
         return src;
     src.found = true;
+    src.mark = RowMark::Of(top.rows[0].value(2));
     src.pdr = cell(top, 0, u"pdr"_s);
     src.ygid = cell(top, 0, u"ygid"_s);
     const TResultSet lines = TADOQuery::Fetch(

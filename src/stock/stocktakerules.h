@@ -45,11 +45,13 @@ QString AdjustmentSourceRefusal(const TStockDocConsts &adjustment, const QString
 
 struct TAdjustmentSource {
     bool found = false;        // the stocktake exists
+    QString mark;              // its change mark, read before its lines
     QString pdr, ygid;         // its counter
     QVector<QVariantMap> lines;   // ck, bm, mcxh, gg, dw, shl (positive)
 };
 // The stocktake's lines that the kind takes: counted lines whose difference
-// has the kind's sign, with its size as quantity. Throws TDbError.
+// (as the stocktake stored it) has the kind's sign, with its size as
+// quantity. Throws TDbError.
 TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QString &pddh);
 
 // Audit (true) or un-audit (false) of an adjustment with its stocktake link,

@@ -311,6 +311,7 @@ void TAdjustmentWindow::LinesFromStocktake()
         CDM->AppendRecord(line);
     }
     m_linesFrom = no;
+    SourceTaken(no, src.mark);
 }
 
 void TAdjustmentWindow::AuditDoc(bool audit)

@@ -54,6 +54,7 @@ public slots:
 protected:
     void AuditDoc(bool audit) override;
     void NewDocDefaults() override;
+    bool BookCountsLoans() const override { return CountLoans(); }
 };
 
 class TAdjustmentWindow : public TStockDocWindow {

@@ -186,18 +186,13 @@ QString SaveRights(TADOConnection &conn, const QString &code, const QString &fid
         sets << field + QStringLiteral("=:") + field;
         p.insert(field, flagOr(flags.*f.member, "N"));
     }
-    QString where = QStringLiteral("bm=:bm and F_ID=:fid");
-    QString next;
-    if (read) {
-        // The row is written only while it holds the mark read; the mark moves on.
-        next = nextMark(*read);
-        sets << RowMark::Column + QStringLiteral("=:next");
-        where += QStringLiteral(" and coalesce(") + RowMark::Column + QStringLiteral(",'0')=:read");
-        p.insert(QStringLiteral("next"), next);
-        p.insert(QStringLiteral("read"), RowMark::Of(*read));
-    }
+    const QString where = QStringLiteral("bm=:bm and F_ID=:fid");
+    const QString next = read ? nextMark(*read) : QString();
     TTransaction trans(conn);
-    const int n = conn.Execute(QStringLiteral("update wwl_user1 set %1 where %2").arg(sets.join(','), where), p);
+    // Read with a mark, the row is written by its claim: only while it holds
+    // the mark read, which moves on in the same statement.
+    const int n = read ? RowMark::ClaimWhere(conn, QStringLiteral("wwl_user1"), where, p, *read, next, sets)
+                       : conn.Execute(QStringLiteral("update wwl_user1 set %1 where %2").arg(sets.join(','), where), p);
     if (n == 0) {
         if (read)
             throw TDbError(RowMark::ListChangedText());

@@ -45,18 +45,14 @@ void Save(TADOConnection &conn, const TDisplayDecimals &d, const TReadMark &read
     QVariantMap params{{QStringLiteral("shl"), d.quantity}, {QStringLiteral("jj"), d.price},
                        {QStringLiteral("je"), d.amount}};
     TTransaction trans(conn);
-    if (read) {
-        // The settings are the first row: written only as the window read it.
-        const TResultSet rs =
-            TADOQuery::Fetch(conn, QStringLiteral("select RowVer from W_system order by id limit 1"), {});
-        const QString stored = rs.rows.isEmpty() ? QString() : RowMark::Of(rs.rows.first().value(0));
-        if (stored != *read)
+    if (read && !read->isEmpty()) {
+        // The settings are the first row: written only as the window read it
+        // (its claim), its mark moving on. (No row was read: none to claim.)
+        const TLoginState &login = LoginState();
+        if (RowMark::ClaimWhere(conn, QStringLiteral("W_system"), QStringLiteral("id = (select min(id) from W_system)"),
+                                {}, *read, RowMark::Next(*read, login.LoginUserCode, login.LoginUserName))
+            == 0)
             throw TDbError(RowMark::ListChangedText());
-        if (!stored.isEmpty()) {
-            const TLoginState &login = LoginState();
-            sql += QStringLiteral(",RowVer=:next");
-            params.insert(QStringLiteral("next"), RowMark::Next(stored, login.LoginUserCode, login.LoginUserName));
-        }
     }
     conn.Execute(sql, params);
     trans.Commit();

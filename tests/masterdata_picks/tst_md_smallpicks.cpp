@@ -158,7 +158,7 @@ private slots:
             << QStringList{"粤A88888", "宏达运输", "13"};
         QTest::newRow("production orders: audited, not void, not closed")
             << "GetShengChanDanHaoList" << "生产单查询" << "ShChDHao" << QStringList{"SC-001", "SC-002"} << "SC-002"
-            << QStringList{"SC-002", "300", ""};
+            << QStringList{"SC-002", "300", "0"};   // the third: the order's change mark
     }
     void opensAndHandsBack()
     {

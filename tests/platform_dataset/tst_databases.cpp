@@ -3,7 +3,8 @@
 // to case, identity keys, statements that fail alone inside a transaction,
 // numbers drawn by several workstations at once, two processes on one
 // database, and the bad cases of a database server (down, wrong password,
-// tables that cannot be made, a connection lost in the middle of a save).
+// tables that cannot be made, a connection lost in the middle of a save), and
+// the claim of a change mark by two connections that interleave.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -12,6 +13,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/preparedstatement.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/statementsavepoints.h"
 #include "testsupport.h"
@@ -82,6 +84,8 @@ private slots:
     void badServerIsNamedAndNothingIsMade();
     void tablesThatCannotBeMadeLeaveNothing();
     void connectionLostMidSaveRollsBack();
+    void twoConnectionsClaimOneMark_data();
+    void twoConnectionsClaimOneMark();
 };
 
 void TestDatabases::firstStartMakesTheDatabaseOnce()
@@ -512,6 +516,115 @@ void TestDatabases::connectionLostMidSaveRollsBack()
     QVERIFY(!c.InTransaction());
     // Nothing of the save is stored; the connection serves again.
     QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm LIKE 'LOST%'")), 0);
+}
+
+void TestDatabases::twoConnectionsClaimOneMark_data()
+{
+    QTest::addColumn<int>("form");      // 0 by key, 1 by condition with the row's writes, 2 before a delete
+    QTest::addColumn<bool>("locked");   // the second claims inside a transaction (the write lock) as writers do
+    for (const bool locked : {true, false}) {
+        const char *how = locked ? "in its transaction" : "outside the write lock";
+        QTest::addRow("by key, %s", how) << 0 << locked;
+        QTest::addRow("with the row's writes, %s", how) << 1 << locked;
+        QTest::addRow("before a delete, %s", how) << 2 << locked;
+    }
+}
+
+// Two connections read one document's mark, then both claim it: the first
+// holds its claim uncommitted while the second claims from another thread,
+// on the mark it read before. Exactly one wins: the second changes nothing,
+// also when it claims outside the write lock (the condition of the claim's own
+// statement decides, not the order of the writers).
+void TestDatabases::twoConnectionsClaimOneMark()
+{
+    QFETCH(int, form);
+    QFETCH(bool, locked);
+    TTestProgram p;
+    const QString location = p.DatabaseFile();
+    TADOConnection a(newName("first"), location);
+    a.Execute(QStringLiteral("INSERT INTO wwl_jhd_top (jhbh, bz, zt, zf, RowVer) VALUES ('SH26120001', 'as made', 'N', 'N', "
+                             "'3|MG002|2026-12-01 08:00:00|张三')"));
+    const QString table = QStringLiteral("wwl_jhd_top"), key = QStringLiteral("jhbh");
+    const QVariant no = QStringLiteral("SH26120001");
+    // The one claim of either connection: done (true) or refused.
+    auto claim = [&](TADOConnection &c, const QString &read, const QString &who) {
+        switch (form) {
+        case 0: return RowMark::Claim(c, table, key, no, read, who, who).isEmpty();
+        case 1:
+            return RowMark::ClaimWhere(c, table, QStringLiteral("jhbh = :no"), {{QStringLiteral("no"), no}, {QStringLiteral("bz"), who}},
+                                       read, RowMark::Next(read, who, who), {QStringLiteral("bz = :bz")})
+                   == 1;
+        default:
+            if (RowMark::ClaimWhere(c, table, QStringLiteral("jhbh = :no"), {{QStringLiteral("no"), no}}, read,
+                                    RowMark::NextCount(read))
+                == 0)
+                return false;
+            c.Execute(QStringLiteral("DELETE FROM wwl_jhd_top WHERE jhbh = :no"), {{QStringLiteral("no"), no}});
+            return true;
+        }
+    };
+
+    // Both read the mark.
+    const QString readA = RowMark::Stored(a, table, key, no);
+    std::atomic<int> stage{0};   // 1: B has read; 2: B may claim; 3: B is done
+    std::atomic<bool> bWon{false};
+    QString readB, bError;
+    QThread *b = QThread::create([&] {
+        try {
+            TADOConnection c(newName("second"), location);
+            readB = RowMark::Stored(c, table, key, no);
+            stage = 1;
+            while (stage.load() < 2)
+                QThread::msleep(5);
+            if (locked) {
+                TTransaction t(c);
+                bWon = claim(c, readB, QStringLiteral("B"));
+                if (bWon)
+                    t.Commit();
+            } else {
+                bWon = claim(c, readB, QStringLiteral("B"));
+            }
+        } catch (const TDbError &e) {
+            bError = e.Message();
+        }
+        stage = 3;
+    });
+    b->start();
+    QTRY_VERIFY_WITH_TIMEOUT(stage.load() >= 1, 30000);
+    QCOMPARE(readB, readA);
+
+    // A claims and holds its transaction open while B claims, then commits.
+    bool aWon = false;
+    {
+        TTransaction t(a);
+        aWon = claim(a, readA, QStringLiteral("A"));
+        stage = 2;
+        QThread::msleep(200);   // B is now waiting on A's claim (or still on its way to it)
+        QVERIFY(stage.load() != 3 || !bWon);
+        t.Commit();
+    }
+    QVERIFY(b->wait(60000));
+    delete b;
+    QVERIFY2(bError.isEmpty(), qPrintable(bError));
+    QVERIFY(aWon);
+    QVERIFY(!bWon);
+    // What A's claim left stands; nothing of B's is stored.
+    if (form == 2) {
+        QCOMPARE(count(a, table), 0);
+        return;
+    }
+    const QString stored = RowMark::Stored(a, table, key, no);
+    QCOMPARE(RowMark::Count(stored), RowMark::Count(readA) + 1);
+    if (form == 0)
+        QCOMPARE(RowMark::Who(stored), QStringLiteral("A"));
+    if (form == 1)
+        QCOMPARE(a.Scalar(QStringLiteral("SELECT bz FROM wwl_jhd_top WHERE jhbh = :no"), {{QStringLiteral("no"), no}}).toString(),
+                 QStringLiteral("A"));
+    // B, reading again, claims the mark A left.
+    TADOConnection again(newName("again"), location);
+    TTransaction t(again);
+    QVERIFY(claim(again, RowMark::Stored(again, table, key, no), QStringLiteral("B")));
+    t.Commit();
 }
 
 int main(int argc, char *argv[])

@@ -595,6 +595,11 @@ void TestPostingEngine::testRefusedWhenChangedElsewhere_data()
         QCOMPARE(PostVoidDelete(other, {K::Receipt, c.No("R"), c.No("O"), EngineDelete, false}).kind, TSaveResult::Done);
     };
     const TInterference nothing = [](TChain &, TADOConnection &) {};
+    // The receipt audited, then a return of all its lines settles it.
+    const TInterference returned = [](TChain &c, TADOConnection &other) {
+        other.Execute("UPDATE wwl_jhd_top SET zt = 'Y' WHERE jhbh = :no", {{"no", c.No("R")}});
+        QCOMPARE(c.Add("T", K::Return, day(3), {{"G1", 4, "R", 1}, {"G2", 5, "R", 2}}, "R"), 0);
+    };
     QTest::newRow("line edit after an audit elsewhere") << audit << "lines";
     QTest::newRow("header edit after an audit elsewhere") << audit << "header";
     QTest::newRow("line edit after a void elsewhere") << voidIt << "lines";
@@ -602,6 +607,9 @@ void TestPostingEngine::testRefusedWhenChangedElsewhere_data()
     QTest::newRow("void after an audit elsewhere") << audit << "void";
     QTest::newRow("void after a void elsewhere") << voidIt << "void";
     QTest::newRow("delete of a document that is not void") << nothing << "delete";
+    // Audit and un-audit decide in the statement that writes them.
+    QTest::newRow("audit after a void elsewhere") << voidIt << "audit";
+    QTest::newRow("un-audit after a return elsewhere settled it") << returned << "unaudit";
 }
 
 void TestPostingEngine::testRefusedWhenChangedElsewhere()
@@ -624,6 +632,8 @@ void TestPostingEngine::testRefusedWhenChangedElsewhere()
         result = c.Void("R");
     else if (action == "delete")
         result = c.Delete("R");
+    else if (action == "audit" || action == "unaudit")
+        result = PostAudit(c.Conn(), K::Receipt, c.No("R"), action == "audit").IsDone() ? 0 : 1;
     else
         result = edit->Save();
     QCOMPARE(result, 1);

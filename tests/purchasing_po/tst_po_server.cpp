@@ -191,7 +191,7 @@ void TestPoServer::packing()
         rows << Line(QLatin1String(codes[i]), i + 1, 10 * (i + 1), 1.5 * (i + 1));
     const QVariantList args = SaveArgs(TDocAction(action), Header(QStringLiteral("PO24050007")), rows);
 
-    QCOMPARE(args.size(), 44);
+    QCOMPARE(args.size(), 45);
     QCOMPARE(args[0].toInt(), action);
     QCOMPARE(args[1].toString(), QStringLiteral("P_CGD_Top"));
     QCOMPARE(args[2].toString(), QStringLiteral("PO_NO"));
@@ -229,10 +229,10 @@ void TestPoServer::packingDeleteSendsOnlyTheKey()
 {
     const QVariantList args = SaveArgs(TDocAction::Delete, Header(QStringLiteral("PO24050007")),
                                        {Line("G001", 1, 1), Line("G002", 2, 2)});
-    QCOMPARE(args.size(), 44);
+    QCOMPARE(args.size(), 45);
     QCOMPARE(args[0].toInt(), 4);
     QCOMPARE(args[22].toString(), QStringLiteral("PO24050007"));
-    for (int i = 4; i < 44; ++i)
+    for (int i = 4; i < 45; ++i)
         if (i != 22)
             QVERIFY2(args[i].isNull() || args[i].toString().isEmpty(), qPrintable(QString::number(i + 1)));
 }

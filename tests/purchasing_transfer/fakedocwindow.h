@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the receipt, return and order windows as the find dialogs and
-// transfer pickers see them: a line dataset, header texts by field name, and a
-// record of every LoadListedDoc (the browse list's current number at the call).
+// transfer pickers see them: a line dataset, header texts by field name, a
+// record of every LoadListedDoc (the browse list's current number at the call)
+// and the sources lines were taken from, with their marks.
 
 #include "core/datamodule.h"
 #include "platform/dataset/clientdataset.h"
@@ -40,6 +41,7 @@ public:
     TClientDataSet *LinesDataSet() override { return &Lines; }
     QString HeaderText(const QString &field) const override { return Header.value(field); }
     void SetHeaderText(const QString &field, const QString &text) override { Header.insert(field, text); }
+    void SourceTaken(const QString &sourceNo, const QString &mark) override { Taken.insert(sourceNo, mark); }
     void SetSourceTables(const QString &topTable, const QString &mainTable) override
     {
         SourceTop = topTable;
@@ -63,6 +65,7 @@ public:
     QStringList Loaded;
     QString SourceTop;
     QString SourceMain;
+    QHash<QString, QString> Taken;   // source number -> its change mark as the picker took lines
 
 private:
     QString m_funcId;

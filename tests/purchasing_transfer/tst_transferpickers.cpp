@@ -8,6 +8,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "purchaseseed.h"
 #include "purchasing/transfer/listsql.h"
+#include "platform/dataset/rowmark.h"
 #include "purchasing/transfer/wtransfer.h"
 #include "testsupport.h"
 
@@ -209,7 +210,13 @@ void TestTransferPickers::takenLineAndHeader()
     {
         TLineFixture f(TTransferKind::OrderToReceipt, u"DH2405001"_s);
         QVERIFY(f.form.BitBtn1->isEnabled());
+        // The order as its lines were read; another user changes it before the
+        // click: the lines taken are the ones read, and so is the mark told.
+        const QString read = RowMark::Stored(fm_data->ADOMain, u"wwl_lld_top"_s, u"jhbh"_s, u"DH2405001"_s);
+        fm_data->ADOMain.Execute(u"update wwl_lld_top set RowVer = '7|MG417|2024-05-20 09:00:00|主管' "
+                                 "where jhbh = 'DH2405001'"_s);
         f.form.BitBtn1->click();   // "选  取 &Y" on the first line
+        QCOMPARE(receipt.Taken, (QHash<QString, QString>{{u"DH2405001"_s, read}}));
         QCOMPARE(receipt.Lines.RecordCount(), 1);
         const auto line = receipt.LineByLDNo(u"1"_s);
         const QHash<QString, QString> expectedLine{

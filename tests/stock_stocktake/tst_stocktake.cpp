@@ -200,6 +200,17 @@ void newStocktake(Tw_pdzy &w, const QStringList &goods)
     }
 }
 
+// A new stocktake of G1 and G3 with their book quantities computed (the
+// question before computing answered yes).
+std::unique_ptr<Tw_pdzy> computedStocktake(TMessageRecorder &rec)
+{
+    auto w = open<Tw_pdzy>();
+    newStocktake(*w, {u"G1"_s, u"G3"_s});
+    rec.Answer(QMessageBox::Yes);
+    w->BtnBookQtyClick();
+    return w;
+}
+
 // A picture of a window for a look by hand (ZUVO_SHOT_DIR set).
 void shot(QWidget *w, const QString &name)
 {
@@ -319,10 +330,7 @@ private slots:
     {
         TStocktakeProgram p;
         TMessageRecorder rec;
-        auto w = open<Tw_pdzy>();
-        newStocktake(*w, {u"G1"_s, u"G3"_s});
-        rec.Answer(QMessageBox::Yes);
-        w->BtnBookQtyClick();
+        auto w = computedStocktake(rec);
         QCOMPARE(w->CDM->Value(0, u"kushl"_s).toDouble(), 100.0);
         QCOMPARE(w->CDM->Value(1, u"kushl"_s).toDouble(), 40.0);
 
@@ -439,6 +447,64 @@ private slots:
         w->SpeedButton4Click();
         QCOMPARE(text(u"select count(*) from wwl_pdzy_top"_s), u"0"_s);
         QCOMPARE(text(u"select count(*) from wwl_pdzy_main"_s), u"0"_s);
+    }
+
+    // The book quantities are computed, then another workstation saves a
+    // receipt dated within the cut-off, then the counts are saved: the save
+    // names the line that differs and asks. No: nothing is written and the
+    // window keeps everything typed. Yes: that line is computed again (its
+    // count stays) and the stocktake is saved; the adjustment made from it
+    // takes the difference it stored.
+    void staleBookQuantities()
+    {
+        TStocktakeProgram p;
+        TMessageRecorder rec;
+        auto w = computedStocktake(rec);
+        QCOMPARE(w->CDM->Value(0, u"kushl"_s).toDouble(), 100.0);
+        QVERIFY(typeInto(*w, 0, u"pdshl"_s, u"250"_s));
+        QVERIFY(typeInto(*w, 1, u"pdshl"_s, u"40"_s));
+        {
+            TADOConnection other(u"other workstation"_s, p.DatabaseFile());
+            TTransaction t(other);
+            other.Execute(u"insert into wwl_jhd_top(jhbh,rq,zt,zf) values('SH-OTHER',:rq,'N','N')"_s,
+                          {{u"rq"_s, QDate::currentDate().toString(Qt::ISODate)}});
+            other.Execute(u"insert into wwl_jhd_main(jhbh,DNo,bm,shl) values('SH-OTHER',1,'G1',100)"_s);
+            t.Commit();
+        }
+        const QString before = dump();
+        rec.Clear();
+        rec.Answer(QMessageBox::No);
+        w->SpeedButton5Click();
+        QVERIFY2(rec.Messages().size() == 1, qPrintable(rec.Texts().join(u'|')));
+        const QString asked = rec.Texts().first();
+        QVERIFY2(asked.contains(u"第1行 G1 螺丝：帐本数量 100，现在库存 200"_s), qPrintable(asked));
+        QVERIFY2(!asked.contains(u"G3"_s), qPrintable(asked));
+        QCOMPARE(rec.Messages().first().icon, QMessageBox::Question);
+        QVERIFY(w->IsEditing());
+        QCOMPARE(dump(), before);
+        QCOMPARE(w->CDM->Value(0, u"kushl"_s).toDouble(), 100.0);
+        QCOMPARE(w->CDM->Value(0, u"pdshl"_s).toDouble(), 250.0);
+
+        rec.Clear();
+        rec.Answer(QMessageBox::Yes);
+        w->SpeedButton5Click();
+        QVERIFY2(rec.Saw(u"数据保存成功！"_s), qPrintable(rec.Texts().join(u'|')));
+        QVERIFY(!w->IsEditing());
+        const QString no = docNo("PD", 1);
+        const TResultSet lines = TADOQuery::Fetch(
+            fm_data->ADOMain, u"select bm,kushl,pdshl,cyshl from wwl_pdzy_main where pddh=:n order by DNo"_s,
+            {{u"n"_s, no}});
+        QCOMPARE(lines.rows.size(), 2);
+        QCOMPARE(lines.rows[0][1].toDouble(), 200.0);
+        QCOMPARE(lines.rows[0][2].toDouble(), 250.0);
+        QCOMPARE(lines.rows[0][3].toDouble(), 50.0);
+        QCOMPARE(lines.rows[1][1].toDouble(), 40.0);   // G3 was right: as it was
+
+        w->ShenHeYesClick();
+        const Stocktaking::TAdjustmentSource src = Stocktaking::AdjustmentLines(StockDocs::Dzd, no);
+        QCOMPARE(src.lines.size(), 1);
+        QCOMPARE(src.lines[0].value(u"bm"_s).toString(), u"G1"_s);
+        QCOMPARE(src.lines[0].value(u"shl"_s).toDouble(), 50.0);
     }
 
     void closingWhileEditingAsks()

@@ -11,6 +11,10 @@
 // mode, another document's transfer into a source leaves an edit of the source
 // free and its taken quantities as the transfer left them, and one test clicks
 // through two windows as a user does.
+// Two further tables: a state another workstation changes (on a connection of
+// its own) between a clerk's look at a document and the action's write, and a
+// source another clerk changes, un-audits or voids between the take-over of
+// its lines and the save, for every transfer kind.
 
 #include "appserver.h"
 #include "enginechain.h"
@@ -34,6 +38,10 @@
 #include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "production/orderpaperform.h"
+#include "core/formfamilies.h"
+#include "masterdata/smallpicklist.h"
+#include "purchasing/transfer/wtransfer.h"
+#include "stock/stocktakerules.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/po/W_CaiGouDan.h"
@@ -47,6 +55,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -722,11 +731,310 @@ void audit(TFixture &f, const TFamily &fam, const QString &no)
     f.Close(w);
 }
 
+
+// ---------------------------------------------------------------- another workstation meanwhile
+
+// A purchase document of kind saved by the supervisor through the posting
+// engine on connection c (another workstation's), its lines taken from source:
+// goods code, the source line's number, quantity.
+TSaveResult saveOn(TADOConnection &c, TPurchaseDocKind kind, const QString &source,
+                   const QList<std::tuple<QString, QString, double>> &lines)
+{
+    TSaveRequest r;
+    r.kind = kind;
+    r.action = EngineAdd;
+    r.sourceDocNo = source;
+    r.docDate = QDate::currentDate().toString(Qt::ISODate);
+    r.byCode = Supervisor.code;
+    r.byName = Supervisor.name;
+    TChange h;
+    h.values = {{u"jhbh"_s, u"自动编号"_s}, {u"rq"_s, QDate::currentDate().toString(Qt::ISODate)},
+                {u"gy_bh"_s, u"GG0001"_s}, {u"ygid"_s, 1000}, {u"user_name_bh"_s, Supervisor.code},
+                {u"bbid"_s, 1}, {u"sbid"_s, 1}};
+    r.header = TChangeSet{{}, {h}};
+    TChangeSet l;
+    int dno = 0;
+    for (const auto &[bm, ldno, qty] : lines) {
+        TChange c;
+        c.values = {{u"jhbh"_s, u"自动编号"_s}, {u"bm"_s, bm}, {u"shl"_s, qty}, {u"jj"_s, 1.5}, {u"jj2"_s, 0},
+                    {u"jj3"_s, 0}, {u"zk"_s, 0}, {u"lldNo"_s, source}, {u"LDNo"_s, ldno},
+                    {u"DNo"_s, QString::number(++dno)}};
+        l.changes << c;
+    }
+    r.lines = l;
+    return PostSave(c, r);
+}
+
+// What another workstation does while a clerk's action is on its way from
+// her look at the document (the click) to its write.
+struct TMeanwhile {
+    const char *name;
+    const char *family;
+    QString auditSql;   // run before the window opens (the document's state); empty: none
+    std::function<void(TWindow *)> act;
+    std::function<void(TADOConnection &, const QString &)> meanwhile;
+    std::function<bool(const QString &)> refusal;   // the words the clerk reads
+    QString stateSql;   // what stands afterwards ...
+    QString state;      // ... as its first value reads
+};
+
+const std::vector<TMeanwhile> &Meanwhiles()
+{
+    const auto engineSave = [](TPurchaseDocKind kind, QList<std::tuple<QString, QString, double>> lines) {
+        return [kind, lines](TADOConnection &c, const QString &no) {
+            const TSaveResult r = saveOn(c, kind, no, lines);
+            QVERIFY2(r.IsDone(), qPrintable(r.reason));
+        };
+    };
+    const auto is = [](const QString &text) { return [text](const QString &t) { return t == text; }; };
+    static const std::vector<TMeanwhile> rows{
+        {"receipt un-audit, a return settles it", "receipt",
+         u"update wwl_jhd_top set zt = 'Y' where jhbh = :no"_s, [](TWindow *w) { w->ShenHeNoClick(); },
+         engineSave(TPurchaseDocKind::Return, {{u"G1"_s, u"1"_s, 80}, {u"G2"_s, u"2"_s, 40}}), is(DocTexts::Settled),
+         u"select zt || Falt from wwl_jhd_top where jhbh = :no"_s, u"YT"_s},
+        {"order un-audit, a receipt completes it", "order",
+         u"update wwl_lld_top set zt = 'Y' where jhbh = :no"_s, [](TWindow *w) { w->ShenHeNoClick(); },
+         engineSave(TPurchaseDocKind::Receipt, {{u"G1"_s, u"1"_s, 80}, {u"G2"_s, u"2"_s, 40}}), is(DocTexts::Settled),
+         u"select zt || Falt from wwl_lld_top where jhbh = :no"_s, u"YT"_s},
+        {"plan un-audit, an inquiry takes a line", "plan",
+         u"update wwl_xsd_top set zt = 'Y' where jhbh = :no"_s, [](TWindow *w) { w->ShenHeNoClick(); },
+         engineSave(TPurchaseDocKind::Inquiry, {{u"G1"_s, u"1"_s, 30}}), is(DocTexts::InquiredNoUnaudit),
+         u"select zt from wwl_xsd_top where jhbh = :no"_s, u"Y"_s},
+        {"stocktake un-audit, an adjustment made from it", "stocktake",
+         u"update wwl_pdzy_top set zt = 'Y' where pddh = :no"_s, [](TWindow *w) { w->ShenHeNoClick(); },
+         [](TADOConnection &c, const QString &no) {
+             TTransaction t(c);
+             c.Execute(u"insert into wwl_dzd_top(jhbh,rq,pddh,pdr,dzyy,zt,zf,zdr,user_name_bh) "
+                       "values('DZ24059999','2024-05-15',:no,'王经办','盘点差异','N','N','主管','MG417')"_s,
+                       {{u"no"_s, no}});
+             t.Commit();
+         },
+         is(Stocktaking::UnauditRefusalText), u"select zt from wwl_pdzy_top where pddh = :no"_s, u"Y"_s},
+        // A state that moved without its mark (written by another program):
+        // the void's own statement still sees it.
+        {"lending void, audited meanwhile without its mark", "lending", QString(),
+         [](TWindow *w) { w->SpeedButton3Click(); },
+         [](TADOConnection &c, const QString &no) {
+             c.Execute(u"update wwl_jiechu_top set zt = 'Y' where jhbh = :no"_s, {{u"no"_s, no}});
+         },
+         [](const QString &t) { return t.startsWith(u"此单已审核,"_s) && t.endsWith(u"不能作废。"_s); },
+         u"select zt || zf from wwl_jiechu_top where jhbh = :no"_s, u"YN"_s},
+    };
+    return rows;
+}
+
+// ---------------------------------------------------------------- a source changed before the save
+
+enum class TSourceChange { None, Changed, Unaudited, Voided };
+
+const char *changeName(TSourceChange c)
+{
+    switch (c) {
+    case TSourceChange::None: return "unchanged";
+    case TSourceChange::Changed: return "changed";
+    case TSourceChange::Unaudited: return "un-audited";
+    case TSourceChange::Voided: return "voided";
+    }
+    return "";
+}
+
+// A document lines are taken from, as the table makes and changes it.
+struct TSource {
+    QString table, key, audit, isVoid;   // its header, number, audit and void flags
+    QString lineTable, lineKey, lineQty; // a line value the "changed" row changes
+    // An audited source with open lines; its number (the header's key) and the
+    // number the taking window names it by.
+    std::function<std::pair<QString, QString>(TFixture &)> make;
+};
+
+// Another clerk (the supervisor) changes the source as the program's writers
+// do: the claim of its mark, then the change, in one transaction.
+void changeSource(TFixture &f, const TSource &src, const QString &no, TSourceChange change)
+{
+    if (change == TSourceChange::None)
+        return;
+    TTransaction t(f.db());
+    QVERIFY(RowMark::Claim(f.db(), src.table, src.key, no, RowMark::Stored(f.db(), src.table, src.key, no),
+                           Supervisor.code, Supervisor.name)
+                .isEmpty());
+    const QVariantMap byNo{{u"no"_s, no}};
+    switch (change) {
+    case TSourceChange::None: break;
+    case TSourceChange::Changed:
+        // A text column (the production order's numbers are text) takes a digit more.
+        f.db().Execute(u"update "_s + src.lineTable + u" set "_s + src.lineQty + u" = "_s
+                           + (src.lineTable.startsWith(u"M_"_s, Qt::CaseInsensitive)
+                                  ? u"COALESCE("_s + src.lineQty + u", '') || '1'"_s
+                                  : src.lineQty + u" + 1"_s)
+                           + u" where "_s
+                           + src.lineKey + u" = :no"_s,
+                       byNo);
+        break;
+    case TSourceChange::Unaudited:
+        f.db().Execute(u"update "_s + src.table + u" set "_s + src.audit + u" = 'N' where "_s + src.key + u" = :no"_s,
+                       byNo);
+        break;
+    case TSourceChange::Voided:
+        f.db().Execute(u"update "_s + src.table + u" set "_s + src.audit + u" = 'N', "_s + src.isVoid + u" = 'Y' where "_s
+                           + src.key + u" = :no"_s,
+                       byNo);
+        break;
+    }
+    t.Commit();
+}
+
+TSource purchaseSource(const char *family, const QString &top, const QString &main)
+{
+    return {top, u"jhbh"_s, u"zt"_s, u"zf"_s, main, u"jhbh"_s, u"shl"_s, [=](TFixture &f) {
+                const QString no = ::family(QLatin1String(family))->make(f);
+                f.db().Execute(u"update "_s + top + u" set zt = 'Y' where jhbh = :no"_s, {{u"no"_s, no}});
+                return std::pair{no, no};
+            }};
+}
+
+// Takes every line of the source through the window's own transfer picker
+// (its list chooses the source, its line dialog takes each line).
+void takeThroughPicker(TWindow *w, const QString &source, const std::function<void()> &click)
+{
+    WhenModal<TTransferListForm>([source](TTransferListForm *list) {
+        list->ListQuery()->Locate(u"jhbh"_s, source);
+        WhenModal<TTransferLineForm>([](TTransferLineForm *lines) {
+            while (lines->BitBtn1->isEnabled())
+                lines->TakeSourceLine();
+            lines->BitBtn2->click();
+        });
+        list->ChooseSourceDoc();
+    });
+    click();
+    Q_UNUSED(w);
+}
+
+// A kind of taking over and the window it fills.
+struct TTakeOver {
+    const char *name;
+    TSource source;
+    QStringList tables;   // what the window's save writes
+    // The window adding a new document with its header filled, before the take-over.
+    std::function<TWindow *(TFixture &)> open;
+    std::function<void(TWindow *, const QString &)> take;
+    std::function<int(TWindow *)> lines;   // the lines on screen
+    // What the header still needs after the take-over (which writes the source's terms).
+    std::function<void(TWindow *)> finish = {};
+};
+
+template <class W>
+TTakeOver purchaseTake(const char *name, const TSource &source, const QString &top, const QString &main,
+                       void (W::*transfer)())
+{
+    return {name, source, {top, main},
+            [](TFixture &f) -> TWindow * {
+                auto *w = f.Open<W>();
+                w->SpeedButton1Click();
+                w->SetHeaderText(u"ygid"_s, u"1000"_s);
+                w->SetHeaderText(u"JbrName"_s, u"王经办"_s);
+                return w;
+            },
+            [transfer](TWindow *w, const QString &no) {
+                takeThroughPicker(w, no, [w, transfer] { (static_cast<W *>(w)->*transfer)(); });
+            },
+            [](TWindow *w) { return static_cast<TPurchaseDocWindow *>(w)->CDM->RecordCount(); }};
+}
+
+const std::vector<TTakeOver> &TakeOvers()
+{
+    static const TSource order = purchaseSource("order", u"wwl_lld_top"_s, u"wwl_lld_main"_s);
+    static const TSource receipt = purchaseSource("receipt", u"wwl_jhd_top"_s, u"wwl_jhd_main"_s);
+    static const TSource plan = purchaseSource("plan", u"wwl_xsd_top"_s, u"wwl_xsd_main"_s);
+    static const TSource inquiry = purchaseSource("inquiry", u"wwl_xsthd_top"_s, u"wwl_xsthd_main"_s);
+    static const TSource stocktake{u"wwl_pdzy_top"_s, u"pddh"_s, u"zt"_s, u"zf"_s, u"wwl_pdzy_main"_s, u"pddh"_s,
+                                   u"pdshl"_s, [](TFixture &f) {
+                                       auditedStocktake(f);
+                                       return std::pair{u"PD24050009"_s, u"PD24050009"_s};
+                                   }};
+    static const TSource production{u"M_ShChZhiZao_top"_s, u"Top_NO"_s, u"Y_ZT"_s, u"Y_ZF"_s,
+                                    u"M_ShChZhiZao_Main"_s, u"Top_NO"_s, u"A_GMH"_s, [](TFixture &f) {
+                                        const QString no = ::family(u"production order"_s)->make(f);
+                                        f.db().Execute(u"update M_ShChZhiZao_top set Y_ZT = 'Y' where Top_NO = :no"_s,
+                                                       {{u"no"_s, no}});
+                                        f.db().Execute(u"update M_ShChZhiZao_Main set A_ShL = 10 where Top_NO = :no"_s,
+                                                       {{u"no"_s, no}});
+                                        return std::pair{no, u"P-100"_s};
+                                    }};
+    static const std::vector<TTakeOver> rows{
+        purchaseTake<Twdj_jhd>("receipt from an order", order, u"wwl_jhd_top"_s, u"wwl_jhd_main"_s,
+                               &TPurchaseDocWindow::BitBtn4Click),
+        purchaseTake<Twdj_thd>("return from a receipt", receipt, u"wwl_thd_top"_s, u"wwl_thd_main"_s,
+                               &TPurchaseDocWindow::BitBtn4Click),
+        purchaseTake<Twdj_lld>("order from a plan", plan, u"wwl_lld_top"_s, u"wwl_lld_main"_s,
+                               &Twdj_lld::MenuItem1Click),
+        purchaseTake<Twdj_lld>("order from an inquiry", inquiry, u"wwl_lld_top"_s, u"wwl_lld_main"_s,
+                               &Twdj_lld::MenuItem2Click),
+        purchaseTake<Twdj_xsthd>("inquiry from a plan", plan, u"wwl_xsthd_top"_s, u"wwl_xsthd_main"_s,
+                                 &TPurchaseDocWindow::BitBtn4Click),
+        {"purchase order from an order", order, {u"P_CGD_Top"_s, u"P_CGD_Main"_s},
+         [](TFixture &f) -> TWindow * {
+             auto *w = f.Open<TW_PO>();
+             w->SpeedButton1Click();
+             return w;
+         },
+         [](TWindow *w, const QString &no) {
+             takeThroughPicker(w, no, [w] { static_cast<TW_PO *>(w)->BitBtn4Click(); });
+         },
+         [](TWindow *w) { return static_cast<TW_PO *>(w)->CD_CGD_Main->RecordCount(); },
+         [](TWindow *w) {
+             for (const auto &[k, v] : {std::pair{u"bumen"_s, u"采购部"_s}, std::pair{u"bm_bh"_s, u"1001"_s},
+                                        std::pair{u"name"_s, u"王经办"_s}, std::pair{u"ygid"_s, u"1000"_s},
+                                        std::pair{u"sbmc"_s, u"增值税"_s}, std::pair{u"sbid"_s, u"1"_s},
+                                        std::pair{u"sblv"_s, u"17"_s}, std::pair{u"fkbz"_s, u"月结30天"_s},
+                                        std::pair{u"fkid"_s, u"1000"_s}, std::pair{u"shbz"_s, u"送货上门"_s},
+                                        std::pair{u"shid"_s, u"1000"_s}})
+                 static_cast<TW_PO *>(w)->SetHeaderText(k, v);
+         }},
+        {"increase adjustment from a stocktake", stocktake, {u"wwl_dzd_top"_s, u"wwl_dzd_main"_s},
+         [](TFixture &f) -> TWindow * {
+             auto *w = f.Open<Twdj_dzd>();
+             w->SpeedButton1Click();
+             w->SetHeaderText(u"dzyy"_s, u"盘点差异"_s);
+             return w;
+         },
+         [](TWindow *w, const QString &no) {
+             auto *a = static_cast<Twdj_dzd *>(w);
+             a->SetHeaderText(u"pddh"_s, no);
+             a->LinesFromStocktake();
+         },
+         [](TWindow *w) { return static_cast<Twdj_dzd *>(w)->CDM->RecordCount(); }},
+        {"requisition from a production order", production, {u"P_QGD_TOP"_s, u"P_QGD_Main"_s},
+         [](TFixture &f) -> TWindow * {
+             WriteBaoBiaoConfig(u"1"_s, u"1"_s, u"1000"_s, u"4001"_s);
+             WriteBaoBiaoConfig(u"1000"_s, u"1001"_s, u"GG0001"_s, u"400100"_s);
+             auto *w = f.Open<TW_QG>();
+             w->SpeedButton1Click();
+             w->CD_QGD_main->AppendRecord({{u"BM"_s, u"G1"_s}, {u"DJ_SHL"_s, 8}, {u"sqshl_y"_s, 100},
+                                           {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
+             return w;
+         },
+         [](TWindow *w, const QString &prodNo) {
+             WhenModal<TSmallPickList>([prodNo](TSmallPickList *pick) {
+                 TDataSet *list = pick->DataSet();
+                 for (int r = 0; r < list->RecordCount(); ++r)
+                     if (cellText(list->Value(r, u"ShChDHao"_s)) == prodNo)
+                         pick->DBGridEh1->SetCurrentRow(r);
+                 pick->BitBtn1Click();
+             });
+             static_cast<TW_QG *>(w)->BitBtnSHCHClick();
+         },
+         [](TWindow *w) { return static_cast<TW_QG *>(w)->CD_QGD_main->RecordCount(); }},
+    };
+    return rows;
+}
+
 } // namespace
 
 class TestTwoClerks : public QObject {
     Q_OBJECT
 private slots:
+    // The windows' pick lists (the production orders a requisition takes).
+    void initTestCase() { RegisterMasterdataForms(); }
     void secondIsRefused_data();
     void secondIsRefused();
     void ownSecondAction_data();
@@ -738,6 +1046,10 @@ private slots:
     void transferIntoSourceMeanwhile_data();
     void transferIntoSourceMeanwhile();
     void twoWindowsByClicks();
+    void stateChangedBeforeWrite_data();
+    void stateChangedBeforeWrite();
+    void sourceChangedBeforeSave_data();
+    void sourceChangedBeforeSave();
 };
 
 void TestTwoClerks::secondIsRefused_data()
@@ -1126,6 +1438,117 @@ void TestTwoClerks::twoWindowsByClicks()
     click(b->SpeedButton5);
     QCOMPARE(rec.Texts(), QStringList{u"数据处理成功！"_s});
     QVERIFY(same(fam.stored(f, no, 0), u"60"_s));
+}
+
+
+void TestTwoClerks::stateChangedBeforeWrite_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(Meanwhiles().size()); ++i)
+        QTest::newRow(Meanwhiles()[size_t(i)].name) << i;
+}
+
+// A clerk clicks an action on a document; the window looks at its state and
+// finds it allowed; before the action writes, another workstation (a
+// connection of its own) saves what changes that state without changing the
+// document itself (a return settling a receipt, a receipt completing an
+// order, an inquiry taking a plan's line, an adjustment made from a
+// stocktake), or changes it without its mark. The action's write sees the
+// state as it stands then: refused with the rule's words, the state as the
+// other workstation left it.
+void TestTwoClerks::stateChangedBeforeWrite()
+{
+    QFETCH(int, row);
+    const TMeanwhile &m = Meanwhiles()[size_t(row)];
+    const TFamily &fam = *::family(QLatin1String(m.family));
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    if (!m.auditSql.isEmpty())
+        f.db().Execute(m.auditSql, {{u"no"_s, no}});
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    TADOConnection other(u"other workstation"_s, f.Program().DatabaseFile());
+    // The other workstation's save comes once the clerk's action has looked
+    // and is about to take the write lock for its write.
+    bool done = false;
+    f.db().SetWriteLockHooks({.before = [&] {
+        if (std::exchange(done, true))
+            return;
+        m.meanwhile(other, no);
+    }});
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    m.act(w);
+    f.db().SetWriteLockHooks({});
+    QVERIFY2(done, "the action wrote nothing: nothing came between its look and its write");
+    const QStringList said = rec.Texts();
+    QVERIFY2(std::any_of(said.cbegin(), said.cend(), m.refusal), qPrintable(said.join(u" | ")));
+    QCOMPARE(cellText(f.db().Scalar(m.stateSql, {{u"no"_s, no}})), m.state);
+}
+
+void TestTwoClerks::sourceChangedBeforeSave_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("change");
+    for (int i = 0; i < int(TakeOvers().size()); ++i)
+        for (TSourceChange c : {TSourceChange::None, TSourceChange::Changed, TSourceChange::Unaudited,
+                                TSourceChange::Voided})
+            QTest::addRow("%s, source %s", TakeOvers()[size_t(i)].name, changeName(c)) << i << int(c);
+}
+
+// A clerk takes the lines of an audited source into a new document; before
+// she saves, another clerk changes the source, un-audits it or voids it. The
+// save is refused with «来源单据<号>已被其他用户修改，请重新选取。»: nothing is
+// written (neither the new document nor the source's taken quantities), and
+// the lines stay on screen in the edit state. A source left as it was saves.
+void TestTwoClerks::sourceChangedBeforeSave()
+{
+    QFETCH(int, kind);
+    QFETCH(int, change);
+    const TTakeOver &t = TakeOvers()[size_t(kind)];
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const auto [sourceNo, shownNo] = t.source.make(f);
+    f.As(Clerk);
+    TWindow *w = t.open(f);
+    QVERIFY(w->IsEditing());
+    rec.Clear();
+    t.take(w, shownNo);
+    const int taken = t.lines(w);
+    QVERIFY2(taken > 0, qPrintable(rec.Texts().join(u" | ")));
+    if (t.finish)
+        t.finish(w);
+
+    f.As(Supervisor);
+    changeSource(f, t.source, sourceNo, TSourceChange(change));
+    QStringList tables = t.tables;
+    tables << t.source.table << t.source.lineTable;
+    const QString before = f.Dump(tables);
+
+    f.As(Clerk);
+    rec.Clear();
+    w->SpeedButton5Click();
+    if (TSourceChange(change) == TSourceChange::None) {
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        for (const QString &text : rec.Texts())
+            QVERIFY2(!RowMark::IsChangedText(text), qPrintable(text));
+        QVERIFY(f.Dump(tables) != before);
+        return;
+    }
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(rec.Texts().join(u" | ")));
+    const Shell::MessageRecord &said = rec.Messages().first();
+    QCOMPARE(said.text, RowMark::SourceChangedText(shownNo));
+    QCOMPARE(said.caption, u"提示"_s);
+    QCOMPARE(said.icon, QMessageBox::Warning);
+    QCOMPARE(f.Dump(tables), before);
+    QVERIFY(w->IsEditing());
+    QCOMPARE(t.lines(w), taken);
 }
 
 QTEST_MAIN(TestTwoClerks)

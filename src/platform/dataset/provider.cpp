@@ -203,16 +203,13 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
     // with its mark is still claimed (the dataset takes the next mark after it).
     if (sets.isEmpty() && mark.isEmpty())
         return;
-    QString where = whereOriginal(info, def, c, params);
-    if (!mark.isEmpty()) {
-        sets << quoted(mark) + QStringLiteral(" = :vmark");
-        params.insert(QStringLiteral("vmark"), RowMark::NextCount(read));
-        where += QStringLiteral(" AND COALESCE(%1, '0') = :wmark").arg(quoted(mark));
-        params.insert(QStringLiteral("wmark"), read);
-    }
-    const int n = conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                   .arg(quoted(def.tableName), sets.join(QLatin1Char(',')), where),
-                               params);
+    const QString where = whereOriginal(info, def, c, params);
+    // A row read with its mark is written by its claim: the same statement.
+    const int n = mark.isEmpty() ? conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                    .arg(quoted(def.tableName), sets.join(QLatin1Char(',')), where),
+                                                params)
+                                 : RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read,
+                                                       RowMark::NextCount(read), sets);
     if (n == 0)
         staleRow(!mark.isEmpty());
 }
@@ -220,13 +217,13 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
 void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
 {
     QVariantMap params;
-    QString where = whereOriginal(info, def, c, params);
+    const QString where = whereOriginal(info, def, c, params);
     QString read;
     const QString mark = markRead(info, c, &read);
-    if (!mark.isEmpty()) {
-        where += QStringLiteral(" AND COALESCE(%1, '0') = :wmark").arg(quoted(mark));
-        params.insert(QStringLiteral("wmark"), read);
-    }
+    // A row read with its mark is claimed first: removed only while it holds it.
+    if (!mark.isEmpty()
+        && RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read, RowMark::NextCount(read)) == 0)
+        staleRow(true);
     const int n = conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(def.tableName), where), params);
     if (n == 0)
         staleRow(!mark.isEmpty());

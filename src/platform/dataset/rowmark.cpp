@@ -83,6 +83,7 @@ bool IsChangedText(const QString &said)
 {
     const QString s = said.trimmed();
     return (s.startsWith(u"该单据已被"_s) && s.endsWith(u"请重新打开后再操作。"_s))
+        || (s.startsWith(u"来源单据"_s) && s.endsWith(u"已被其他用户修改，请重新选取。"_s))
         || s == ListChangedText();
 }
 
@@ -95,14 +96,23 @@ QString Stored(TADOConnection &conn, const QString &table, const QString &keyCol
     return Of(q.value(0));
 }
 
+int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where, QVariantMap params,
+               const QString &read, const QString &next, const QStringList &sets)
+{
+    QStringList all{QStringLiteral(ZUVO_ROWMARK_CLAIM_SET)};
+    all << sets;
+    params.insert(u"read"_s, Of(read));
+    params.insert(u"next"_s, next);
+    return conn.Execute(u"UPDATE "_s + table + u" SET "_s + all.join(u", "_s) + u" WHERE ("_s + where + u") AND "_s
+                            + QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE),
+                        params);
+}
+
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const QString &read, const QString &userCode, const QString &userName, bool listRow)
 {
     const QString was = Of(read);
-    const int changed = conn.Execute(u"UPDATE "_s + table + u" SET "_s + Column + u" = :next WHERE "_s + keyColumn
-                                         + u" = :key AND COALESCE("_s + Column + u", '0') = :read"_s,
-                                     {{u"next"_s, Next(was, userCode, userName)}, {u"key"_s, key}, {u"read"_s, was}});
-    if (changed > 0)
+    if (ClaimWhere(conn, table, keyColumn + u" = :key"_s, {{u"key"_s, key}}, was, Next(was, userCode, userName)) > 0)
         return {};
     if (listRow)
         return ListChangedText();
@@ -110,9 +120,49 @@ QString Claim(TADOConnection &conn, const QString &table, const QString &keyColu
 }
 
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
-              const TReadMark &read, const QString &userCode, const QString &userName)
+              const TReadMark &read, const QString &userCode, const QString &userName, bool listRow)
 {
-    return read ? Claim(conn, table, keyColumn, key, *read, userCode, userName) : QString();
+    return read ? Claim(conn, table, keyColumn, key, *read, userCode, userName, listRow) : QString();
+}
+
+QString SourceChangedText(const QString &no)
+{
+    return u"来源单据"_s + no + u"已被其他用户修改，请重新选取。"_s;
+}
+
+QVariantMap TakenValue(const TTaken &taken)
+{
+    QVariantMap m;
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
+TTaken TakenOf(const QVariant &value)
+{
+    TTaken t;
+    const QVariantMap m = value.toMap();
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        t.insert(it.key().trimmed(), Of(it.value()));
+    return t;
+}
+
+QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
+                     const QString &taken, const QString &holds)
+{
+    QSqlQuery q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no AND ("_s
+                                 + holds + u')',
+                             {{u"no"_s, no}});
+    if (q.next() && Of(q.value(0)) == Of(taken))
+        return {};
+    return SourceChangedText(no);
+}
+
+QString ChangedRefusal(const QString &stored, const QString &read, bool listRow)
+{
+    if (stored.isEmpty() || stored == Of(read))
+        return {};
+    return listRow ? ListChangedText() : DocChangedText(stored);
 }
 
 } // namespace RowMark

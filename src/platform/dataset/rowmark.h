@@ -22,8 +22,11 @@
 // default print layout shows it (IsMarkColumn).
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 class TADOConnection;
@@ -69,21 +72,80 @@ bool Follows(const QString &stored, const QString &read);
 QString DocChangedText(const QString &stored);
 // "该资料已被其他用户修改，请刷新后再修改。"
 QString ListChangedText();
-// True when a refusal's words are DocChangedText's or ListChangedText's: the
-// window says them under "提示" with the warning icon.
+// True when a refusal's words are DocChangedText's, ListChangedText's or
+// SourceChangedText's: the window says them under "提示" with the warning icon.
 bool IsChangedText(const QString &said);
 
-// The claim of a row inside the caller's transaction: the row's mark moves on
-// from read to its next one, by the user given. An empty answer when done;
-// otherwise the stored row's mark differs (or it is gone) and the answer is
-// DocChangedText of what is stored (listRow: ListChangedText). One update,
-// and a read only when the claim fails. Throws TDbError.
+// ---- the claim: the one check of a change mark, every writer's
+//
+// A claim moves the stored mark of a row from the mark the writer read to the
+// next one in one conditional UPDATE inside the writer's transaction: the
+// stored mark is compared by the statement's own WHERE, never read first and
+// written after. Of two writers that read the same mark, whatever the order
+// their reads and claims interleave in and on either database, only the first
+// claim changes the row; the other changes nothing and its writer is refused.
+// The program's writers claim through Claim or ClaimWhere; the server's named
+// statements that write a row in one statement say it with the two pieces
+// below (the values :read and :next, a NULL :read claiming without a check).
+#define ZUVO_ROWMARK_CLAIM_SET "RowVer = COALESCE(:next, RowVer)"
+#define ZUVO_ROWMARK_CLAIM_WHERE "COALESCE(RowVer, '0') = COALESCE(:read, RowVer, '0')"
+
+// Claims the rows of table that where names (the caller's condition on its
+// own columns, its values in params; read and next are the claim's own
+// names): their mark moves from read to next, and the caller's sets ("col =
+// :v", values in params) are written by the same statement. Answers the rows
+// changed: 0 when no such row holds the mark read. Throws TDbError.
+int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where, QVariantMap params,
+               const QString &read, const QString &next, const QStringList &sets = {});
+
+// The claim of a row by its key inside the caller's transaction: the row's
+// mark moves on from read to its next one, by the user given. An empty
+// answer when done; otherwise the stored row's mark differs (or it is gone)
+// and the answer is DocChangedText of what is stored (listRow:
+// ListChangedText). One update, and a read only when the claim fails. Throws
+// TDbError.
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const QString &read, const QString &userCode, const QString &userName, bool listRow = false);
 
 // Claim with a read mark that may be none (then nothing is checked or moved on).
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
-              const TReadMark &read, const QString &userCode, const QString &userName);
+              const TReadMark &read, const QString &userCode, const QString &userName, bool listRow = false);
+
+// The refusal of an action on a row changed since it was read, for a writer
+// that looks before it claims (to say "changed" before its other refusals):
+// DocChangedText (listRow: ListChangedText) of stored, empty when stored is the
+// mark read or the row is gone (stored empty). Looking is no claim: the write
+// still claims the mark.
+QString ChangedRefusal(const QString &stored, const QString &read, bool listRow = false);
+
+// ---- what a save takes from another document
+//
+// Lines (or values) taken over from a source document (a plan, an order, a
+// stocktake, a production order, ...) are saved only while the source is as
+// it was when they were taken: the picker keeps the source's mark, read with
+// what it took, and the save compares it inside its transaction. What the
+// posting engine writes into a source (taken quantities, completion flags)
+// does not move its mark, so other documents' takings never count.
+
+// The sources of a document's new lines: number -> the mark it held when taken.
+using TTaken = QHash<QString, QString>;
+// The name under which a save sent to the server carries them among its
+// header values (a map of number -> mark).
+inline const QString TakenField = QStringLiteral("RowVerTaken");
+// TTaken as a value that travels, and back (anything else: none taken).
+QVariantMap TakenValue(const TTaken &taken);
+TTaken TakenOf(const QVariant &value);
+
+// "来源单据<no>已被其他用户修改，请重新选取。"
+QString SourceChangedText(const QString &no);
+
+// Inside the saving transaction: the refusal (SourceChangedText) of a save
+// adding what was taken from document no of table, unless that document
+// still meets holds (the caller's condition on its own columns, e.g. audited
+// and not void) and still holds the mark taken. Empty when it does. Throws
+// TDbError.
+QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
+                     const QString &taken, const QString &holds);
 
 // The row's mark as stored now; empty when the row is gone. Throws TDbError.
 QString Stored(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key);

@@ -28,17 +28,19 @@ TDocChanges DocChanges(const TClientDataSet *dataSet);
 // The engine routines of a kind, each answering a TSaveResult. The order's
 // take its source tables as well.
 // The last value of each: the change mark the document was read with (the
-// engine's TReadMark).
+// engine's TReadMark); a save's then the sources its new lines were taken
+// from, with their marks as taken (RowMark::TTaken).
 using TMarkArg = const TReadMark &;
+using TTakenArg = const RowMark::TTaken &;
 using TSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &, const QString &,
                                      const QString &, const QString &, const QString &, const QString &,
-                                     const QString &, const QString &, const QVariant &, int, TMarkArg);
+                                     const QString &, const QString &, const QVariant &, int, TMarkArg, TTakenArg);
 using TVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
                                            const QString &, int, TMarkArg);
 using TOrderSaveRoutine = TSaveResult (*)(const TDocChanges &, const TDocChanges &, const QString &,
                                           const QString &, const QString &, const QString &, const QString &,
                                           const QString &, const QString &, const QString &, const QVariant &,
-                                          const QString &, const QString &, int, TMarkArg);
+                                          const QString &, const QString &, int, TMarkArg, TTakenArg);
 using TOrderVoidDeleteRoutine = TSaveResult (*)(const QString &, const QString &, const QString &, const QString &,
                                                 const QString &, const QString &, const QString &, int, TMarkArg);
 

@@ -44,6 +44,8 @@ public:
     void LoadListedDoc() override;
     bool IsEditing() const override { return m_editing; }
     TClientDataSet *LinesDataSet() override { return CDM; }
+    // Lines taken by a transfer: noted with the source's mark (NoteSourceTaken).
+    void SourceTaken(const QString &sourceNo, const QString &mark) override { NoteSourceTaken(sourceNo, mark); }
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }

@@ -20,6 +20,7 @@
 #include "platform/shell/shell.h"
 #include "core/docrules.h"
 #include "purchasing/docstatements.h"
+#include "purchasing/engine/postingengine.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -822,7 +823,7 @@ TSaveResult TPurchaseDocWindow::CallSaveRoutine(const TDocChanges &header, const
     if (!m_consts.Save)
         return TSaveResult::Refuse();
     return m_consts.Save(header, lines, L(m_consts.MasterTable()), L(m_consts.DetailTable()), key, key,
-                         L(m_consts.Prefix()), FuncId(), no, source, date, m_action, ReadMark());
+                         L(m_consts.Prefix()), FuncId(), no, source, date, m_action, ReadMark(), TakenSources());
 }
 
 TSaveResult TPurchaseDocWindow::CallVoidDeleteRoutine(const QString &no, const QString &source)
@@ -877,37 +878,58 @@ void TPurchaseDocWindow::SpeedButton7Click()
 
 // ============================================================== audit
 
+TSaveResult TPurchaseDocWindow::WriteAudit(bool audited)
+{
+    // Decided by the engine's statement that writes it, on the state the
+    // database holds then (a return or receipt saved meanwhile counts).
+    return PostAudit(fm_data->ADOMain, m_consts.Engine, DocNo(), audited, ReadMark(), m_rights.UserCode,
+                     m_rights.UserName);
+}
+
 void TPurchaseDocWindow::ShenHeYesClick()
 {
     // A document voided at another workstation since it was shown is not audited.
     QString zt, zf;
     readFreshState(zt, zf);
-    if (zf.trimmed() == u"Y"_s) {
-        ShowDocStatus();
-        UpdateAuditMenu();
-        ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
-        return;
+    if (zf.trimmed() != u"Y"_s) {
+        const TSaveResult result = AuditDocument(true);
+        if (!result.IsRefused() || !result.Said().isEmpty()) {
+            DocShell::ShowSaveRefusal(this, result);
+            ShowDocStatus();
+            UpdateAuditMenu();
+            return;
+        }
+        readFreshState(zt, zf);   // the state decided at the write: said as it stands now
     }
-    DocShell::ShowSaveRefusal(this, AuditDocument(true));
     ShowDocStatus();
     UpdateAuditMenu();
+    if (zf.trimmed() == u"Y"_s)
+        ShowMessage(DocMessages::VoidRefusal(TDocVerb::Audit, DocNo()));
 }
 
 void TPurchaseDocWindow::ShenHeNoClick()
 {
     // Settled as the database holds it now: returns or receipts made since the
-    // document was shown count.
-    QString falt, zt;
+    // document was shown count; the engine's write decides again on what it
+    // holds then.
     const QString no = DocNo();
-    if (!no.isEmpty())
-        GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, falt, zt);
-    if (!zt.isEmpty())
-        DBCheckBoxEh1->setChecked(falt.trimmed() == u"T"_s);
-    if (falt.trimmed() != u"F"_s) {
-        Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
-        return;
+    auto settled = [&] {
+        QString falt, zt;
+        if (!no.isEmpty())
+            GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, falt, zt);
+        if (!zt.isEmpty())
+            DBCheckBoxEh1->setChecked(falt.trimmed() == u"T"_s);
+        return falt.trimmed() != u"F"_s;
+    };
+    bool refused = settled();
+    if (!refused) {
+        const TSaveResult result = AuditDocument(false);
+        refused = result.IsRefused() && result.Said().isEmpty() && settled();
+        if (!refused)
+            DocShell::ShowSaveRefusal(this, result.IsRefused() && result.Said().isEmpty() ? TSaveResult::Ok() : result);
     }
-    DocShell::ShowSaveRefusal(this, AuditDocument(false));
+    if (refused)
+        Shell::Message(this, DocTexts::Settled, DocTexts::CaptionShort, QMessageBox::NoIcon);
     ShowDocStatus();
     UpdateAuditMenu();
 }

@@ -106,6 +106,8 @@ protected:
     void DocSaved(const TSaveResult &result) override;
     TSaveResult SendVoidOrDelete() override;
     void DocVoidedOrDeleted(const TSaveResult &result) override;
+    // Audit and un-audit through the posting engine, decided by its write (PostAudit).
+    TSaveResult WriteAudit(bool audited) override;
     void RunPrint(const QString &templateName, bool design) override;
 
     // The save and void-and-delete calls of the kind (the order window adds its source tables).

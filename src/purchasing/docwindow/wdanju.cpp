@@ -71,7 +71,7 @@ TSaveResult Twdj_lld::CallSaveRoutine(const TDocChanges &header, const TDocChang
     const QString key = QLatin1String(c.KeyField());
     return c.OrderSave(header, lines, QLatin1String(c.MasterTable()), QLatin1String(c.DetailTable()), key, key,
                        QLatin1String(c.Prefix()), FuncId(), no, source, date, m_sourceTop, m_sourceMain,
-                       PendingAction(), ReadMark());
+                       PendingAction(), ReadMark(), TakenSources());
 }
 
 TSaveResult Twdj_lld::CallVoidDeleteRoutine(const QString &no, const QString &source)

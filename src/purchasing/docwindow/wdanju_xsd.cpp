@@ -111,19 +111,13 @@ void TPlanInquiryWindow::ShenHeNoClick()
     }
     QString refusal = UnauditRefusal(no);
     if (refusal.isEmpty()) {
-        try {
-            // Refused in the statement itself when lines were taken (or the
-            // document changed) meanwhile.
-            const QString read = ReadMark();
-            if (UnauditIfNotTakenOver(fm_data->ADOMain, m_kind, no, read, m_rights.UserCode, m_rights.UserName) == 0) {
-                const QString stored = StoredMark();
-                refusal = !stored.isEmpty() && stored != read ? RowMark::DocChangedText(stored) : UnauditRefusal(no);
-            } else {
-                AdoptOwnMark();
-            }
-        } catch (const TDbError &) {
+        // Refused in the statement itself when lines were taken (or the
+        // document changed) meanwhile.
+        const TSaveResult result = AuditDocument(false);
+        if (result.IsRefused())
+            refusal = result.Said().isEmpty() ? UnauditRefusal(no) : result.Said();
+        else if (result.IsFailed())
             refusal = DocTexts::Failed;
-        }
     }
     if (RowMark::IsChangedText(refusal))
         Answer::ShowChanged(this, refusal);

@@ -808,6 +808,8 @@ public:
         if (m_req.lines)
             for (const TChange &c : m_req.lines->changes)
                 m_newDocument = m_newDocument && c.kind == TChange::Insert;
+        if (m_req.lines)
+            refuseChangedSources(*m_req.lines);
         if (m_req.header)
             writeHeader(*m_req.header);
         if (m_req.lines)
@@ -936,6 +938,35 @@ private:
             const TDocState s = readState(m_conn, source, sourceNo);
             if (s.exists && s.isVoid)
                 throw TPostRefusal(refusal("来源单据已作废", sourceNo, QStringLiteral("转入")));
+        }
+    }
+
+    // The new lines taken from a source the window names (TSaveRequest::taken)
+    // need that source as it was when they were taken: audited, not void and
+    // holding the same mark, as the database holds it now, under the write
+    // lock. Checked before anything is written.
+    void refuseChangedSources(const TChangeSet &cs)
+    {
+        if (m_req.taken.isEmpty() || m_kind.sourceCount == 0)
+            return;
+        std::set<QString> sources;
+        for (const TChange &c : cs.changes)
+            if (c.kind == TChange::Insert)
+                if (const QString src = textOf(c.values, "lldNo"); m_req.taken.contains(src))
+                    sources.insert(src);
+        for (const QString &src : sources) {
+            QString refusal = RowMark::SourceChangedText(src);   // found in no source table: gone
+            for (const auto &link : m_kind.Sources()) {
+                const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+                if (!readState(m_conn, source, src).exists)
+                    continue;
+                refusal = RowMark::TakenRefusal(m_conn, L(source.headerTable), L(source.key), src,
+                                                m_req.taken.value(src),
+                                                QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
+                break;
+            }
+            if (!refusal.isEmpty())
+                throw TPostRefusal(refusal);
         }
     }
 
@@ -1108,7 +1139,8 @@ TADOConnection *mainConnection(QString &error)
 TSaveResult saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                      const QString &headerTable, const QString &lineTable, const QString &headerKey,
                      const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                     const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
+                     const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark,
+                     const RowMark::TTaken &taken)
 {
     TCallCheck check{PurchaseDoc(kind), {}};
     TADOConnection *conn = nullptr;
@@ -1128,6 +1160,7 @@ TSaveResult saveCall(TPurchaseDocKind kind, const TEngineChanges &headerChanges,
     req.docDate = docDate;
     req.action = action;
     req.readMark = readMark;
+    req.taken = taken;
     QString loginDate;
     GetLoginUser(req.byName, req.byCode, loginDate);
     return PostSave(*conn, req);
@@ -1405,33 +1438,44 @@ QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind,
     return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
 }
 
-int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo,
-                          const TReadMark &readMark, const QString &byCode, const QString &byName)
+TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
+                      const TReadMark &readMark, const QString &byCode, const QString &byName)
 {
     const TPurchaseDocDesc &d = PurchaseDoc(kind);
-    QStringList free;
-    for (const auto &k : EnginePurchaseKinds())
-        for (const auto &l : k.Sources())
-            if (l.source == kind) {
-                free << QStringLiteral("COALESCE(%1, 'F') = 'F'").arg(L(l.headerFlag));
-                if (d.guardTakenOver)
-                    free << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                                       " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :no)")
-                            .arg(L(k.lineTable), L(k.headerTable), L(k.key));
-            }
-    QString sql = QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no AND COALESCE(zf, '') <> 'Y'")
-                      .arg(L(d.headerTable), L(d.key));
-    for (const QString &c : free)
-        sql += QStringLiteral(" AND ") + c;
-    TStatements st(conn);
-    TTransaction tx(conn);
-    if (!RowMark::Claim(conn, L(d.headerTable), L(d.key), docNo.trimmed(), readMark, byCode, byName).isEmpty())
-        return 0;   // changed since it was read: rolled back
-    const int n = exec(st, sql, {{QStringLiteral("no"), docNo.trimmed()}});
-    if (n == 0)
-        return 0;   // refused: the claim rolls back with it
-    tx.Commit();
-    return n;
+    const QString number = docNo.trimmed();
+    QString sql;
+    if (audit) {
+        sql = QStringLiteral("UPDATE %1 SET zt = 'Y' WHERE %2 = :no AND COALESCE(zt, 'N') = 'N' AND COALESCE(zf, '') <> 'Y'")
+                  .arg(L(d.headerTable), L(d.key));
+    } else {
+        // Audited, not void, no later document has completed it (each kind that
+        // takes from it keeps a flag on its header) and, where guarded, none
+        // holds lines taken from it.
+        sql = QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no AND COALESCE(zt, 'N') <> 'N' AND COALESCE(zf, '') <> 'Y'")
+                  .arg(L(d.headerTable), L(d.key));
+        for (const auto &k : EnginePurchaseKinds())
+            for (const auto &l : k.Sources())
+                if (l.source == kind) {
+                    sql += QStringLiteral(" AND COALESCE(%1, 'F') = 'F'").arg(L(l.headerFlag));
+                    if (d.guardTakenOver)
+                        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                              " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :no)")
+                                   .arg(L(k.lineTable), L(k.headerTable), L(k.key));
+                }
+    }
+    try {
+        TStatements st(conn);
+        TTransaction tx(conn);
+        if (const QString changed = RowMark::Claim(conn, L(d.headerTable), L(d.key), number, readMark, byCode, byName);
+            !changed.isEmpty())
+            return TSaveResult::Refuse(changed);   // rolled back
+        if (exec(st, sql, {{QStringLiteral("no"), number}}) == 0)
+            return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
+        tx.Commit();
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e.Message());
+    }
+    return TSaveResult::Ok(number);
 }
 
 QString GetEngineDocNo(const QString &table, const QString &field, const QString &prefix)
@@ -1468,47 +1512,52 @@ void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const Q
 TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                        const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
+                        const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark,
+                        const RowMark::TTaken &taken)
 {
     return saveCall(TPurchaseDocKind::Plan, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark, taken);
 }
 
 TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
+                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark,
+                        const RowMark::TTaken &taken)
 {
     return saveCall(TPurchaseDocKind::Inquiry, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark, taken);
 }
 
 TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                          const QString &sourceDocNo, const QVariant &docDate, const QString & /*sourceHeaderTable*/,
-                         const QString & /*sourceLineTable*/, int action, const TReadMark &readMark)
+                         const QString & /*sourceLineTable*/, int action, const TReadMark &readMark,
+                        const RowMark::TTaken &taken)
 {
     return saveCall(TPurchaseDocKind::Order, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark, taken);
 }
 
 TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
+                           const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark,
+                        const RowMark::TTaken &taken)
 {
     return saveCall(TPurchaseDocKind::Receipt, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark, taken);
 }
 
 TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
-                          const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark)
+                          const QString &sourceDocNo, const QVariant &docDate, int action, const TReadMark &readMark,
+                        const RowMark::TTaken &taken)
 {
     return saveCall(TPurchaseDocKind::Return, headerChanges, lineChanges, headerTable, lineTable, headerKey, lineKey,
-                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark);
+                    prefix, docType, docNo, sourceDocNo, docDate, action, readMark, taken);
 }
 
 TSaveResult VoidDeleteReceiptDoc(const QString &headerTable, const QString &lineTable, const QString &keyField,

@@ -57,6 +57,12 @@ struct TSaveRequest {
     QDateTime now;           // the clock (numbering, creation time); invalid: the current time
     TReadMark readMark = std::nullopt;   // edit: the document as the window read it
     QString byCode = {}, byName = {};    // who makes the change (its mark)
+    // The sources the window took the new lines from, each with its change
+    // mark as the transfer picker read it with the lines: a new line whose
+    // source is named here is saved only while that source is audited, not
+    // void and unchanged (RowMark::TakenRefusal). A source not named is not
+    // checked so (the program's own work outside the windows).
+    RowMark::TTaken taken = {};
 };
 
 struct TVoidDeleteRequest {
@@ -87,15 +93,21 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
 // The kinds whose non-void documents hold lines taken from the document
 // (a plan: inquiries and orders), read as the database holds it now.
 QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo);
-// Un-audits the document in one statement, only while it is not void, its
-// completion flags are 'F' and (for the kinds guarded once taken over) no
-// non-void document holds lines taken from it. Answers the rows changed (0:
-// refused, or no such document). Throws TDbError.
-// With a read mark, a document changed since it was read is not un-audited
-// either (0 rows; the caller tells the two apart by the stored mark).
-int UnauditIfNotTakenOver(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo,
-                          const TReadMark &readMark = std::nullopt, const QString &byCode = {},
-                          const QString &byName = {});
+// Audit (audit true) or un-audit of a document, decided by the statement that
+// writes it, in one transaction with the claim of its mark (a read mark given:
+// only the document as the window read it): an audit only of a document that
+// is neither audited nor void; an un-audit only of an audited document that is
+// not void, whose completion flags are all 'F' (a receipt no return has
+// settled, an order no receipt has completed, a plan or inquiry not carried
+// on) and (for the kinds guarded once taken over) from which no non-void
+// document holds lines. So a return saved between the window's look at the
+// receipt and this write is seen. Answers Done; Refused with RowMark's words
+// when another user changed the document since it was read; Refused with no
+// reason when its state decided against the action (the window words it from
+// the state as it reads it then); Failed with the database's words.
+TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
+                      const TReadMark &readMark = std::nullopt, const QString &byCode = {},
+                      const QString &byName = {});
 
 // ---- the routines the document windows call (on fm_data->ADOMain) ----
 // Table, key and field names must be those of the routine's own kind (any
@@ -113,34 +125,39 @@ void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVa
                        const QVariant &price2, const QVariant &price3);
 
 // Save routines: action 1 add (numbers the document) or 2 edit (docNo).
-// sourceDocNo is "1" when there is none.
+// sourceDocNo is "1" when there is none. taken: TSaveRequest::taken.
 TSaveResult SavePlanDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                         const QString &headerTable, const QString &lineTable, const QString &headerKey,
                         const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                         const QString &sourceDocNo, const QVariant &docDate, int action,
-                        const TReadMark &readMark = std::nullopt);
+                        const TReadMark &readMark = std::nullopt,
+                        const RowMark::TTaken &taken = {});
 TSaveResult SaveInquiryDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                            const QString &sourceDocNo, const QVariant &docDate, int action,
-                           const TReadMark &readMark = std::nullopt);
+                           const TReadMark &readMark = std::nullopt,
+                        const RowMark::TTaken &taken = {});
 // The source tables are accepted for the order window's sake; every line is
 // tracked on the plan or inquiry its own `lldNo` names, whatever `DJID` says.
 TSaveResult SaveOrderDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                          const QString &headerTable, const QString &lineTable, const QString &headerKey,
                          const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                          const QString &sourceDocNo, const QVariant &docDate, const QString &sourceHeaderTable,
-                         const QString &sourceLineTable, int action, const TReadMark &readMark = std::nullopt);
+                         const QString &sourceLineTable, int action, const TReadMark &readMark = std::nullopt,
+                        const RowMark::TTaken &taken = {});
 TSaveResult SaveReceiptDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                            const QString &headerTable, const QString &lineTable, const QString &headerKey,
                            const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                            const QString &sourceDocNo, const QVariant &docDate, int action,
-                           const TReadMark &readMark = std::nullopt);
+                           const TReadMark &readMark = std::nullopt,
+                        const RowMark::TTaken &taken = {});
 TSaveResult SaveReturnDoc(const TEngineChanges &headerChanges, const TEngineChanges &lineChanges,
                           const QString &headerTable, const QString &lineTable, const QString &headerKey,
                           const QString &lineKey, const QString &prefix, const QString &docType, const QString &docNo,
                           const QString &sourceDocNo, const QVariant &docDate, int action,
-                          const TReadMark &readMark = std::nullopt);
+                          const TReadMark &readMark = std::nullopt,
+                        const RowMark::TTaken &taken = {});
 
 // Void-and-delete routines: action 3 void, 4 delete (a void document only).
 // A Done answer carries no number.

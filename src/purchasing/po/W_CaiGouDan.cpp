@@ -586,7 +586,7 @@ bool TW_PO::ReadyToPost()
 
 TSaveResult TW_PO::SendSave()
 {
-    return PurchaseOrder::SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main, ReadMark()),
+    return PurchaseOrder::SendSave(PackSaveArgs(m_action, headerValues(), CD_CGD_Main, ReadMark(), TakenSources()),
                                    [](const QString &method, QVariantList &args) { fm_data->CallServer(method, args); });
 }
 
@@ -723,6 +723,7 @@ public:
     void LoadListedDoc() override {}
     bool IsEditing() const override { return m_w->IsEditing(); }
     TClientDataSet *LinesDataSet() override { return m_w->GoodsLineDataSet(); }
+    void SourceTaken(const QString &sourceNo, const QString &mark) override { m_w->NoteSourceTaken(sourceNo, mark); }
     QString HeaderText(const QString &field) const override { return m_w->HeaderText(own(field)); }
     void SetHeaderText(const QString &field, const QString &text) override { m_w->SetHeaderText(own(field), text); }
     // What a line of this order needs beyond the taken fields, as a line from

@@ -1,5 +1,7 @@
 #include "purchasing/po/podoc.h"
 
+#include "platform/dataset/rowmark.h"
+
 #include "core/datamodule.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dataset.h"
@@ -102,7 +104,7 @@ const QVector<THeaderValue> &HeaderValues()
 }
 
 QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines,
-                          const QString &readMark)
+                          const QString &readMark, const QHash<QString, QString> &taken)
 {
     QVariantList args(SaveArgCount);
     if (!readMark.isEmpty())
@@ -128,6 +130,8 @@ QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &hea
 
     for (const THeaderValue &h : HeaderValues())
         args[h.number - 1] = headerValue(h.field);
+    if (!taken.isEmpty())
+        args[44] = RowMark::TakenValue(taken);
 
     const int count = lines && lines->Active() ? lines->RecordCount() : 0;
     for (const TLineValue &l : LineValues()) {

@@ -89,7 +89,7 @@ inline const QString BrowseListStatement = QStringLiteral("POBrowse");
 inline const QString GoodsFactorSql = QStringLiteral("select Hdw from wwl_main where bm = :bm");
 
 // ------------------------------------------------------------ the save method's values
-inline constexpr int SaveArgCount = 44;
+inline constexpr int SaveArgCount = 45;
 
 // The line fields sent as arrays, by value number (1-based), in the order of the values.
 struct TLineValue {
@@ -106,14 +106,16 @@ struct THeaderValue {
 };
 const QVector<THeaderValue> &HeaderValues();
 
-// The 44 values of the save. Header: field name -> value (see HeaderValues;
+// The 45 values of the save. Header: field name -> value (see HeaderValues;
 // "PO_NO" the number field, "SBFalt" "T"/"F"). Lines: one array per line
 // field with one element per line in the dataset's order and an empty last
 // element. Value 44: the change mark the order was read with (an edit, void
-// or delete of an order changed since is refused). Delete fills only values
-// 1 to 4, 23 and 44.
+// or delete of an order changed since is refused). Value 45: the documents
+// lines were taken from in this edit, number -> their change mark as taken
+// (a save whose source has changed since is refused); empty when none.
+// Delete fills only values 1 to 4, 23 and 44.
 QVariantList PackSaveArgs(TDocAction action, const QHash<QString, QVariant> &header, const TDataSet *lines,
-                          const QString &readMark = {});
+                          const QString &readMark = {}, const QHash<QString, QString> &taken = {});
 
 // The save's answer in values 42 and 43: Done with the order's number, Busy
 // ("T"), or Refused with what the server said (may be empty). A reason whose

@@ -559,6 +559,8 @@ TSaveResult TW_QG::callServer(QgAction action)
     QVariantMap header = saving ? headerValues() : QVariantMap();
     if (action != QgAction::Add)
         header.insert(RowMark::Column, ReadMark());   // the requisition as this window read it
+    if (saving && !TakenSources().isEmpty())
+        header.insert(RowMark::TakenField, RowMark::TakenValue(TakenSources()));   // the production order as picked
     QVariantList args = PackSaveArgs(action, number, m_rights.LoginDate.isEmpty() ? HeaderText(u"Q_Ri"_s) : m_rights.LoginDate,
                                      header, saving ? lineValues() : QVariantList());
     // No answer (the server went away, or failed): nothing is taken as done.
@@ -760,7 +762,18 @@ void TW_QG::BitBtnQGBMClick() { PickInto(u"GetBuMen"_s, {u"QGBM"_s, u"QGBMID"_s}
 void TW_QG::BitBtnCGBMClick() { PickInto(u"GetBuMen"_s, {u"CGBM"_s, u"bm_bh"_s}); }
 void TW_QG::BitBtnQGDXClick() { PickInto(u"GetGYSName"_s, {u"QGDX"_s, u"QGDX_BH"_s}); }
 void TW_QG::BitBtnJBRClick() { PickInto(u"GetJbrUserName"_s, {u"JBR"_s, u"ygid"_s}); }
-void TW_QG::BitBtnSHCHClick() { PickInto(u"GetShengChanDanHaoList"_s, {u"SHCH_DanHao"_s, u"SHCH_SHL"_s}); }
+void TW_QG::BitBtnSHCHClick()
+{
+    // The production number and quantity, and the production order's change
+    // mark as the list read them: the save takes them only while the order is
+    // as it was.
+    QString r[3];
+    PickBasicData(QString::number(FunctionId()), u"GetShengChanDanHaoList"_s, r[0], r[1], r[2]);
+    SetPickedValue(u"SHCH_DanHao"_s, r[0]);
+    SetPickedValue(u"SHCH_SHL"_s, r[1]);
+    if (!r[0].trimmed().isEmpty())
+        NoteSourceTaken(r[0], r[2]);
+}
 void TW_QG::BitBtnBBClick() { PickInto(u"GetBBName"_s, {u"bbcnname"_s, u"bbid"_s, u"bbru"_s}); }
 // The rate box's change makes the line amounts follow the new rate.
 void TW_QG::BitBtnSBClick() { PickInto(u"GetShuiBieName"_s, {u"sbmc"_s, u"sbid"_s, u"sblv"_s}); }

@@ -137,8 +137,8 @@ TSqlStatement SourceLinesStatement(const QString &headerTable, const QString &li
     TSqlStatement st;
     st.sql = u"select a.jhbh, a.bm, b.mcxh, b.gg, b.dw, a.jj, a.jj2, a.jj3, a.rq, c.mc, a.gy_bh,"
              " a.bbid, e.bbcnname, e.bbru, a.sbid, f.sbmc, f.sblv, a.DinJin, a.fkid, g.fkbz,"
-             " a.shid, h.shbz, a.JHSHL, a.shl, a.zk, a.DNo"
-             " from (select t.jhbh, t.rq, t.gy_bh, t.bbid, t.sbid, t.fkid, t.shid, t.DinJin,"
+             " a.shid, h.shbz, a.JHSHL, a.shl, a.zk, a.DNo, a.RowVer"
+             " from (select t.jhbh, t.rq, t.gy_bh, t.bbid, t.sbid, t.fkid, t.shid, t.DinJin, t.RowVer,"
              " s.id as LineId, s.DNo, s.bm, s.jj, s.jj2, s.jj3, s.JHSHL, s.shl, s.zk"
              " from "_s
              + headerTable + u" t join "_s + lineTable

@@ -56,7 +56,8 @@ TSqlStatement HeaderListStatement(const QString &headerTable, const QStringList 
 
 // The open lines of one source document, with goods, supplier, currency, tax,
 // payment and shipping texts: lines whose lineFlag is '0' of a document that is
-// not void and whose headerFlag is 'F' (the audit flag is not looked at).
+// not void and whose headerFlag is 'F' (the audit flag is not looked at), each
+// with the document's change mark RowVer as it stood when they were read.
 TSqlStatement SourceLinesStatement(const QString &headerTable, const QString &lineTable, const QString &headerFlag,
                                    const QString &lineFlag, const QString &docNo);
 

@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 
@@ -293,6 +294,9 @@ void TTransferLineForm::LoadSourceLines()
     try {
         view->Close();
         view->Open(st.sql, st.params);
+        // The source as its lines were read: a save of lines taken from it
+        // goes through only while it still holds this mark.
+        m_sourceMark = view->IsEmpty() ? QString() : RowMark::Of(view->Value(0, RowMark::Column));
     } catch (const TDbError &e) {
         Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
     }
@@ -329,6 +333,7 @@ void TTransferLineForm::TakeSourceLine()
         target->SetHeaderText(QLatin1String(h.control), value(h.viewField));
     put("LDNo", value("DNo"));
     target->SetHeaderText(u"ZRDH"_s, m_sourceNo);
+    target->SourceTaken(m_sourceNo, m_sourceMark);
     if (m_consts.djid) {
         target->SetHeaderText(u"DJID"_s, QLatin1String(m_consts.djid));
         target->SetSourceTables(QLatin1String(m_consts.sourceTopTable), QLatin1String(m_consts.sourceMainTable));

@@ -87,7 +87,8 @@ private:
 
 // The line dialog: the open lines of one source document in fm_data->QzrdhView.
 // "选  取 &Y" or a double click takes the current line into the target window
-// and drops it from the view (from the view only). The target is the open
+// and drops it from the view (from the view only), and tells the target the
+// source's change mark as it was when the lines were read. The target is the open
 // window of the member's target kind while it is editing a document (or the
 // window handed over, when one is); without one there is nothing to take into
 // and "选  取 &Y" stays disabled. The unit prices are shown only to a user who
@@ -125,6 +126,7 @@ private:
 
     const TTransferConsts &m_consts;
     QString m_sourceNo;
+    QString m_sourceMark;                      // the source's change mark, read with its lines
     QPointer<QWidget> m_targetWindow;          // the handed-over target's window, to see it go
     TPurchaseDocTarget *m_target = nullptr;    // handed over by the opener, or null
     bool m_openerOnly = false;                 // no target handed over: nothing to take into
