@@ -20,10 +20,19 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "facilities/gate/gateforms.h"
+#include "masterdata/WmainEngGL.h"
+#include "masterdata/WmainEngGLa.h"
+#include "masterdata/wgoodsdlg.h"
+#include "masterdata/wmain_gys_dlg.h"
+#include "masterdata/wmain_wl.h"
+#include "masterdata/wmain_wl1.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/programicon.h"
 #include "reports/reportwindow.h"
+#include "stock/stocktakeselect.h"
+#include "stock/stocktakewindow.h"
+#include "system/Wqx_qxshzh.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -158,6 +167,8 @@ private slots:
     void monthEndHeader();
     void menuWindows_data();
     void menuWindows();
+    void dialogsOfTheWindows_data();
+    void dialogsOfTheWindows();
     void fileDialogTypeColumn();
     void windowsCarryTheProgramsIcon();
     void readmeFirstDay_data();
@@ -424,6 +435,64 @@ void TestSmallScreen::menuWindows()
         || size.height() + free.frame.height() > free.available.height())
         squeezed.prepend(u"dialog %1x%2"_s.arg(size.width()).arg(size.height()));
     QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(u"; "_s)));
+}
+
+// ---------------------------------------------------------------- the windows' own dialogs
+
+// The larger dialogs a clerk opens from the windows: inside the free part of
+// the screen, nothing squeezed.
+void TestSmallScreen::dialogsOfTheWindows_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *d : {"goods add", "goods edit", "partner add", "engineering goods add", "goods picker",
+                          "stocktake goods selection", "users' find"})
+        QTest::newRow(d) << QString::fromLatin1(d);
+}
+
+void TestSmallScreen::dialogsOfTheWindows()
+{
+    QFETCH(QString, dialog);
+    auto main = maximisedMain();
+    QVERIFY(main);
+    std::unique_ptr<QDialog> d;
+    if (dialog.startsWith(u"goods "_s) && dialog != u"goods picker"_s) {
+        auto *list = qobject_cast<Twlmain *>(OpenForm(u"Twlmain"_s));
+        QVERIFY(list);
+        if (dialog == u"goods add"_s)
+            d = std::make_unique<Twladd>(list);
+        else
+            d = std::make_unique<Twledit>(list);
+    } else if (dialog == u"partner add"_s) {
+        d = std::make_unique<Twmain_gysadd>(main.get());
+    } else if (dialog == u"engineering goods add"_s) {
+        auto *list = qobject_cast<TWmainEgGL *>(OpenForm(u"TWmainEgGL"_s));
+        QVERIFY(list);
+        d = std::make_unique<TEngGLa>(list);
+    } else if (dialog == u"goods picker"_s) {
+        d = std::make_unique<Twlmain1>(main.get());
+    } else if (dialog == u"stocktake goods selection"_s) {
+        auto *stocktake = qobject_cast<Tw_pdzy *>(OpenForm(u"Tw_pdzy"_s));
+        QVERIFY(stocktake);
+        d = std::make_unique<Tw_pdzy_zl>(stocktake, main.get());
+    } else {
+        auto *users = qobject_cast<TWqx *>(OpenForm(u"TWqx"_s));
+        QVERIFY(users);
+        d = std::make_unique<Twfind>(users, main.get());
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QCoreApplication::processEvents();
+    Shot(d.get(), u"dialog-"_s + dialog);
+    QStringList faults = SqueezedControls(d.get());
+    const Shell::TDesktopRoom free = room();
+    if (d->width() + free.frame.width() > free.available.width()
+        || d->height() + free.frame.height() > free.available.height())
+        faults.prepend(u"dialog %1x%2"_s.arg(d->width()).arg(d->height()));
+    d->hide();
+    d.reset();
+    for (QMdiSubWindow *frame : main->MdiArea->subWindowList())
+        frame->close();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
 // ---------------------------------------------------------------- Qt's dialogs, the icon
