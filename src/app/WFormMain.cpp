@@ -13,6 +13,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/deferredicon.h"
+#include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -39,12 +40,10 @@ QString databaseFile()
 TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("WFmmain"));
-    // At least 880 x 619, but never more than the screen offers: on a 600
-    // pixels high screen the maximised frame keeps its status bar in view.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableSize() : QSize(880, 619);
-    setMinimumSize(qMin(880, room.width()), qMin(619, room.height()));
+    FitLeastSize();
     setFont(MainFont());
+    // The program's icon, which the MDI children show as theirs too.
+    setWindowIcon(Shell::ProgramIcon());
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -66,6 +65,40 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
         SetFormHost(this);
     // A restore ends the program at once: the data under every window is gone.
     Tw_hf::SetTerminator([this] { EndProgram(); });
+}
+
+QSize TWFmmain::LeastSize(const Shell::TDesktopRoom &room)
+{
+    // At least 880 x 619, but never more than the desktop offers: its free
+    // part (the panels left out) less the window manager's frame, so the
+    // window maximised or placed by the window manager keeps its status bar
+    // in view.
+    const QSize inside = room.available.size() - room.frame;
+    return QSize(qBound(200, inside.width(), 880), qBound(200, inside.height(), 619));
+}
+
+void TWFmmain::FitLeastSize()
+{
+    const QSize least = LeastSize(Shell::DesktopRoom(this));
+    if (least != minimumSize())
+        setMinimumSize(least);
+}
+
+bool TWFmmain::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::WindowStateChange:
+    case QEvent::ScreenChangeInternal:
+        // The frame is known once the window manager has framed the window;
+        // another screen has another free part.
+        FitLeastSize();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
 }
 
 QFont TWFmmain::MainFont()
@@ -267,7 +300,8 @@ void TWFmmain::buildStatusBar()
         l->setFrameShadow(QFrame::Sunken);
         l->setAlignment(i == 4 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
         l->setMinimumWidth(widths[i]);
-        if (i < 4)
+        // The operator label is as wide as the name it shows needs, never narrower.
+        if (i < 4 && i != 1)
             l->setFixedWidth(widths[i]);
         StatusBarMain->addWidget(l, i == 4 ? 1 : 0);
         StatusPanel[i] = l;
@@ -299,13 +333,16 @@ void TWFmmain::FormShow()
     GetLoginBanner(company, operatorLabel);
     setWindowTitle(company + ' ' + ProductSuffix);
     StatusPanel[1]->setText(operatorLabel);
-    StatusPanel[3]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    m_shownMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    StatusPanel[3]->setText(m_hint.isEmpty() ? m_shownMoment : m_hint);
     StatusPanel[4]->setText(QStringLiteral("数据库存放路径：") + Dialect::Display(databaseFile()));
 }
 
 void TWFmmain::SetHint(const QString &text)
 {
-    StatusPanel[3]->setText(text);
+    // The moment the window was shown comes back once the hint is gone.
+    m_hint = text;
+    StatusPanel[3]->setText(text.isEmpty() ? m_shownMoment : text);
     StatusPanel[3]->repaint();
 }
 
@@ -320,7 +357,7 @@ QSize TWFmmain::FormHostClientSize()
 
 QString TWFmmain::Hint() const
 {
-    return StatusPanel[3]->text();
+    return m_hint;
 }
 
 void TWFmmain::EndProgram()

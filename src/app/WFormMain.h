@@ -14,8 +14,10 @@
 #include <QToolButton>
 
 #include "core/formregistry.h"
+#include "platform/shell/shell.h"
 
 class TMainMenu;
+
 
 class TWFmmain : public QMainWindow, public TFormHost {
     Q_OBJECT
@@ -26,6 +28,12 @@ public:
     // The main window's font: Arial 9, Chinese in the Simplified Chinese face
     // of the CJK font.
     static QFont MainFont();
+
+    // The least size in a desktop's room: 880 x 619 where the room holds it,
+    // otherwise what the room holds inside the frame.
+    static QSize LeastSize(const Shell::TDesktopRoom &room);
+    // Sets the least size for the room the desktop gives now (Shell::DesktopRoom).
+    void FitLeastSize();
 
     QMdiArea *MdiArea = nullptr;
     QMenuBar *MainMenuMain = nullptr;
@@ -50,7 +58,8 @@ public:
     void RegisterMenuItem(const QString &itemName, QAction *action) { m_items.insert(itemName, action); }
     void RegisterMenu(const QString &menuName, QMenu *menu) { m_menus.insert(menuName, menu); }
 
-    // The hint panel (status panel 3).
+    // The hint panel (status panel 3): the hint while there is one, else the
+    // moment the window was shown. Hint() is the hint alone.
     void SetHint(const QString &text);
     QString Hint() const;
 
@@ -74,6 +83,7 @@ signals:
     void ExitConfirmed();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -88,6 +98,8 @@ private:
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
     QList<QAction *> m_windowActions;
+    QString m_hint;
+    QString m_shownMoment;
     bool m_shownOnce = false;
     bool m_ending = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
+#include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
 
@@ -24,6 +25,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
@@ -56,6 +58,43 @@ void InstallLocalServerStarter()
     });
 }
 
+namespace {
+
+// The texts of Qt's own dialogs that Qt's Chinese translation lacks (the file
+// dialogs' type column: "Folder", "Drive", ...). It is asked before Qt's
+// translation and answers only these; everything else falls through to Qt's.
+class TMissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        struct TText {
+            const char *context;
+            const char *source;
+            const char *chinese;
+        };
+        static const TText texts[] = {
+            {"QAbstractFileIconProvider", "Folder", "文件夹"},
+            {"QAbstractFileIconProvider", "Drive", "驱动器"},
+            {"QAbstractFileIconProvider", "Shortcut", "快捷方式"},
+            {"QAbstractFileIconProvider", "Unknown", "未知"},
+        };
+        if (!context || !sourceText)
+            return {};
+        for (const TText &t : texts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.chinese);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool InstallQtTranslations(QCoreApplication &app)
 {
     // Qt's own buttons and dialogs (是/否/取消, the file dialogs) in Chinese:
@@ -64,14 +103,23 @@ bool InstallQtTranslations(QCoreApplication &app)
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     const QStringList dirs{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                            QStringLiteral("/usr/share/qt6/translations"), Shell::ProgramDir() + QStringLiteral("translations")};
+    bool loaded = false;
     for (const QString &dir : dirs) {
         if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
             QCoreApplication::installTranslator(translator);
-            return true;
+            loaded = true;
+            break;
         }
     }
-    delete translator;
-    return false;
+    if (!loaded)
+        delete translator;
+    // Installed after Qt's, so asked first: the few texts Qt's translation lacks.
+    static QPointer<TMissingQtTexts> missing;
+    if (!missing) {
+        missing = new TMissingQtTexts(&app);
+        QCoreApplication::installTranslator(missing);
+    }
+    return loaded;
 }
 
 namespace {
@@ -178,7 +226,7 @@ QString PasswordFileWarning()
     return DbSettings::PasswordWarning(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
 }
 
-int CheckProgram(QApplication &app)
+int CheckProgram(QCoreApplication &app)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -230,6 +278,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     InstallQtTranslations(app);
     UseChineseLocale();
     DateBoxes::Install(&app);
+    // Every window and dialog carries the program's icon, not the toolkit's.
+    QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.
     QFont font = app.font();
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());

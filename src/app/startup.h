@@ -25,7 +25,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
 // standard error and answers 1. With --server it also logs in to the
 // application server (started from the program's folder when none answers)
 // with the user code and the password read as two lines from standard input.
-int CheckProgram(QApplication &app);
+// It needs no display: a core application object serves.
+int CheckProgram(class QCoreApplication &app);
 
 // The warning about the file that holds the database password (readable by
 // other users, or not readable at all); empty when there is nothing to say.

@@ -3,6 +3,7 @@
 #include "core/closeguard.h"
 
 #include "core/rights.h"
+#include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -206,6 +207,32 @@ TFormHost *FormHost()
 TMdiChildFrame::TMdiChildFrame(QWidget *parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program's icon in the title bar (a frame takes the icon it has when
+    // it is made, and the toolkit's own logo without one).
+    setWindowIcon(Shell::ProgramIcon());
+}
+
+bool TMdiChildFrame::event(QEvent *event)
+{
+    const bool done = QMdiSubWindow::event(event);
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        keepLeastSize();
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+void TMdiChildFrame::keepLeastSize()
+{
+    // A minimised or shaded frame is only its title bar.
+    const QSize least = isMinimized() || isShaded() ? QSize(0, 0) : minimumSizeHint();
+    if (least != minimumSize())
+        setMinimumSize(least);
 }
 
 void TMdiChildFrame::closeEvent(QCloseEvent *event)

@@ -77,7 +77,9 @@ void SetFormHost(TFormHost *host);
 TFormHost *FormHost();
 
 // The frame of an MDI window: deleted on close; tells the registry when a close
-// went through.
+// went through. Its content is never squeezed below its least size: where the
+// main window's work area is smaller, the frame keeps that size and the work
+// area scrolls.
 class TMdiChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -87,7 +89,11 @@ signals:
     void Closed();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void keepLeastSize();
 };
 
 // ---------------------------------------------------------------- registry

@@ -1109,10 +1109,10 @@ void TGridPopupMenu::UpdateGridPopup()
     if (!m_grid)
         return;
     if (m_prp == QLatin1String("N"))
-        NGridPrint->setEnabled(false);
+        Shell::EnableWithReason(NGridPrint, false, Shell::NoRightReason(QStringLiteral("打印")));
     if (m_exe == QLatin1String("N")) {
         for (QAction *a : {NGridCut, NGridCopy, NGridDel, NGridSelectAll, NGridSaveFile})
-            a->setEnabled(false);
+            Shell::EnableWithReason(a, false, Shell::NoRightReason(QStringLiteral("导出")));
         return;
     }
     NGridCopy->setEnabled(m_grid->CanCopy());

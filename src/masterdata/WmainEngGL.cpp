@@ -158,13 +158,13 @@ void TWmainEgGL::FormShow()
     QString loginDate;
     GetLoginUser(m_userName, m_userCode, loginDate);
     m_withoutAudit = EngGoods::GoodsEntryWithoutAudit();
-    BtnAdd->setEnabled(RightAllows(m_rightAdd));
-    BtnEdit->setEnabled(RightAllows(m_rightEdit));
-    BtnDelete->setEnabled(RightAllows(m_rightDelete));
+    Shell::EnableWithReason(BtnAdd, RightAllows(m_rightAdd), Shell::NoRightReason(u"增加"_s));
+    Shell::EnableWithReason(BtnEdit, RightAllows(m_rightEdit), Shell::NoRightReason(u"编辑"_s));
+    Shell::EnableWithReason(BtnDelete, RightAllows(m_rightDelete), Shell::NoRightReason(u"删除"_s));
     // Audit and un-audit work on the selected rows.
     const bool audit = EngGoods::AuditAllowed(m_rightAudit, m_withoutAudit);
-    NAudit->setEnabled(audit);
-    NUnAudit->setEnabled(audit);
+    Shell::EnableWithReason(NAudit, audit, Shell::NoRightReason(u"审核"_s));
+    Shell::EnableWithReason(NUnAudit, audit, Shell::NoRightReason(u"审核"_s));
     DBGridEh1->SetMultiSelect(audit);
     SetColSelectContext(m_rightAudit, u"2"_s);
     PopupMenu1->SetRights(m_prp, m_exe);

@@ -46,7 +46,9 @@ QString text(const QVariantMap &values, const QString &field)
 }
 
 // The select of the window with its fixed condition and, when given, one more
-// condition (kept in parentheses behind the fixed one).
+// condition (kept in parentheses behind the fixed one), the goods in the order
+// of their codes: a goods just edited keeps its place, whatever order the
+// database keeps its rows in.
 QString selectWhere(const TListQuery &q, const QString &extra = QString())
 {
     QString sql = q.select;
@@ -54,7 +56,7 @@ QString selectWhere(const TListQuery &q, const QString &extra = QString())
         sql += u" where "_s + q.condition + (extra.isEmpty() ? QString() : u" and ("_s + extra + ')');
     else if (!extra.isEmpty())
         sql += u" where "_s + extra;
-    return sql;
+    return sql + u" order by bm"_s;
 }
 
 QString limited(const TListQuery &q, const QString &sql)

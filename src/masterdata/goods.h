@@ -50,7 +50,7 @@ const TListQuery &ListQuery();
 
 // The statements of a goods window. The searches answer false (and no
 // statement) when the field is not one of the window's fields.
-QString FirstRowsSql(const TListQuery &q);   // the first q.limit goods
+QString FirstRowsSql(const TListQuery &q);   // the first q.limit goods by code
 QString AllSql(const TListQuery &q);         // every goods the window shows
 // A tree node: the goods of one category, or all goods on the root; no limit.
 QString TreeSql(const TListQuery &q, const QString &node, const QString &rootLabel, QVariantMap &params);

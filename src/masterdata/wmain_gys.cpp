@@ -113,11 +113,11 @@ void Twgongyingshang::FormShow()
     m_openTime = LogMoment();
     QString voidRight, audit, print, supervisor;
     GetFormRights(FuncId, m_rightAdd, m_rightEdit, voidRight, m_rightDelete, audit, print, supervisor);
-    BtnAdd->setEnabled(RightAllows(m_rightAdd));
-    BtnEdit->setEnabled(RightAllows(m_rightEdit));
-    BtnDelete->setEnabled(RightAllows(m_rightDelete));
+    Shell::EnableWithReason(BtnAdd, RightAllows(m_rightAdd), Shell::NoRightReason(u"增加"_s));
+    Shell::EnableWithReason(BtnEdit, RightAllows(m_rightEdit), Shell::NoRightReason(u"编辑"_s));
+    Shell::EnableWithReason(BtnDelete, RightAllows(m_rightDelete), Shell::NoRightReason(u"删除"_s));
     PopupMenu1->SetRights(m_prp, m_exe);
-    BtnPrint->setEnabled(!RightRefuses(m_prp));
+    Shell::EnableWithReason(BtnPrint, !RightRefuses(m_prp), Shell::NoRightReason(u"打印"_s));
 
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();

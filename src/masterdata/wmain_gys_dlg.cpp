@@ -42,18 +42,25 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     // "基本信息"
     auto *basic = new QWidget(PageControl1);
     auto *g = new QGridLayout(basic);
+    // Two columns of boxes, the name and contacts on the left, the addresses and
+    // terms on the right, so that the dialog fits a 600 px high desktop.
     int row = 0;
+    int column = 0;
     auto put = [&](const QString &text, QWidget *w, bool required = false, QWidget *extra = nullptr) {
-        g->addWidget(caption(text, required, basic), row, 0);
+        g->addWidget(caption(text, required, basic), row, column);
         if (extra) {
             auto *h = new QHBoxLayout;
             h->addWidget(w, 1);
             h->addWidget(extra);
-            g->addLayout(h, row, 1);
+            g->addLayout(h, row, column + 1);
         } else {
-            g->addWidget(w, row, 1);
+            g->addWidget(w, row, column + 1);
         }
         ++row;
+    };
+    auto nextColumn = [&] {
+        row = 0;
+        column += 2;
     };
     EditCode = line(u"bm"_s, basic);
     EditCode->setEnabled(false);
@@ -70,6 +77,7 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     put(u"传真1："_s, line(u"fax1"_s, basic));
     put(u"传真2："_s, line(u"fax2"_s, basic));
     put(u"移动电话："_s, line(u"yd"_s, basic));
+    nextColumn();
     put(u"网址："_s, line(u"URL"_s, basic));
     put(u"E-Mail："_s, line(u"Email"_s, basic));
     put(u"地址："_s, line(u"adde"_s, basic));
@@ -100,6 +108,9 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     // Kept with the row, not shown.
     for (const QString &hidden : {u"fkid"_s, u"shid"_s, u"sbid"_s, u"datet"_s, u"user_name_bh"_s, u"user_name"_s})
         line(hidden, basic)->setVisible(false);
+    g->setRowStretch(g->rowCount(), 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
     PageControl1->addTab(basic, u"基本信息"_s);
 
     // "扩展信息"

@@ -178,13 +178,17 @@ void Twlmain::FormShow()
     // When goods entry requires audit, goods are added and deleted in the engineering goods list only.
     QString withoutAudit, b, c, d;
     GetExtraRights(QString::number(FuncId), withoutAudit, b, c, d);
-    if (RightRefuses(withoutAudit))
+    const QString viaAudit = u"货品须经审核：请在“货品资料(带审核与反审核功能)”中增加和删除货品。"_s;
+    const bool auditFirst = RightRefuses(withoutAudit);
+    Shell::EnableWithReason(BtnAdd, RightAllows(m_rightAdd) && !auditFirst,
+                            auditFirst ? viaAudit : Shell::NoRightReason(u"增加"_s));
+    Shell::EnableWithReason(BtnEdit, RightAllows(m_rightEdit), Shell::NoRightReason(u"编辑"_s));
+    Shell::EnableWithReason(BtnDelete, RightAllows(m_rightDelete) && !auditFirst,
+                            auditFirst ? viaAudit : Shell::NoRightReason(u"删除"_s));
+    if (auditFirst)
         m_rightAdd = m_rightDelete = u"N"_s;
-    BtnAdd->setEnabled(RightAllows(m_rightAdd));
-    BtnEdit->setEnabled(RightAllows(m_rightEdit));
-    BtnDelete->setEnabled(RightAllows(m_rightDelete));
     PopupMenu1->SetRights(m_prp, m_exe);
-    NBatchUpdate->setEnabled(IsSupervisor());
+    Shell::EnableWithReason(NBatchUpdate, IsSupervisor(), u"只有系统管理员可以批量更新货品资料。"_s);
 
     for (const char *f : {"startnu", "depotup", "depotdown"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFmt);

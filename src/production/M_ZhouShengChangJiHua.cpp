@@ -124,8 +124,9 @@ void TM_ZhShChJH::showEvent(QShowEvent *event)
     // they were made with): the lines show five whole rows at 1024×600.
     for (TDBGridEh *g : {DBGridEh1, DBGridEh2})
         g->SetRowHeight(g->fontMetrics().height() + 2);
-    // The week's list keeps its five rows; the room left goes to the lines.
-    DBGridEh2->setMaximumHeight(DBGridEh2->minimumSizeHint().height());
+    // The week's list shows five rows where there is room, at least three;
+    // the room left goes to the lines.
+    DBGridEh2->setMaximumHeight(DBGridEh2->minimumSizeHint().height() + 2 * DBGridEh2->RowHeight());
 }
 
 QString TM_ZhShChJH::CloseOutCode() const
@@ -220,6 +221,9 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     h2->addWidget(EditLastDay, 1);
     v->addLayout(h2);
     DBGridEh2 = new TDBGridEh(parent);
+    // At 1024×600 under a window manager the plan keeps its header, the week's
+    // list and the lines in view: the list lays out with three rows, the lines with four.
+    DBGridEh2->SetLeastShownRows(3);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);
     QVector<TColumnEh> cols{TColumnEh(u"TOP_BUMEN"_s, u"部门"_s, 110), TColumnEh(u"TOP_Zhou"_s, u"周次"_s, 70)};
@@ -235,6 +239,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
 void TM_ZhShChJH::buildLines()
 {
     DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->SetLeastShownRows(4);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->SetDataSet(CD_ZhShChJH_Main);
     QStringList items;

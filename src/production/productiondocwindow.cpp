@@ -59,6 +59,21 @@ QString LikePattern(const QString &typed)
 
 namespace {
 const QString AddFailedText = u"数据保存不成功,请重新录入！"_s;
+
+// The paper form keeps the size its layout asks in its box, also when that
+// changes after the form was made (the font it is shown in, parts shown or
+// hidden): the box scrolls, the form is never squeezed.
+class TPaperKeepsItsSize : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            if (auto *form = qobject_cast<QWidget *>(watched))
+                form->resize(form->sizeHint().expandedTo(form->minimumSizeHint()));
+        return QObject::eventFilter(watched, event);
+    }
+};
 const QString EditFailedText = u"数据保存不成功,请重新编辑！"_s;
 const QString ActionFailedText = u"操作没有成功，数据没有改变。"_s;
 const QString NoPlaceholder = u"自动编号"_s;
@@ -175,7 +190,8 @@ void TProductionDocWindow::FormShow()
     TServerDocWindow::FormShow();   // the rights, the login and the opening moment
     setWindowTitle(FuncIdCaption(TitleText(), m_kind.funcId));
     const QString user = UserCode();
-    SpeedButton16->setEnabled(!user.isEmpty() && (user == SupervisorCode() || user == CloseOutCode()));
+    Shell::EnableWithReason(SpeedButton16, !user.isEmpty() && (user == SupervisorCode() || user == CloseOutCode()),
+                            u"只有系统管理员和结案人员可以结案。"_s);
     ReloadHeaderList(u"Initial"_s);
     SetMode(TMode::Browse);
 }
@@ -653,6 +669,7 @@ QScrollArea *TProductionDocWindow::BuildPaperBox(QWidget *form)
     box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     form->adjustSize();
     box->setWidget(form);
+    form->installEventFilter(new TPaperKeepsItsSize(box));
     return box;
 }
 

@@ -428,8 +428,8 @@ void TReportWindow::setResultReady(bool ready)
 {
     if (m_consts.IsServerSummary()) {
         // Enabled from the start; only the rights disable export and print.
-        BitBtn5->setEnabled(!RightRefuses(m_rights.EXE));
-        BitBtn2->setEnabled(!RightRefuses(m_rights.PRP));
+        Shell::EnableWithReason(BitBtn5, !RightRefuses(m_rights.EXE), Shell::NoRightReason(u"导出"_s));
+        Shell::EnableWithReason(BitBtn2, !RightRefuses(m_rights.PRP), Shell::NoRightReason(u"打印"_s));
         CheckBoxFilter->setVisible(false);
         return;
     }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -429,8 +430,9 @@ void TStockReportWindow::buildStockPanel()
 }
 
 // The month-end's conditions in two groups: "基本条件" (period, category,
-// classes) and "汇算条件" (the cut-off and the two working buttons); the
-// buttons 显示数据 to 退出 stay outside.
+// classes) and "汇算条件" (the cut-off over the two working buttons); the
+// buttons 显示数据 to 退出 stay outside, two by two. Each part two rows high,
+// so that the header keeps within a 1024×600 desktop.
 void TStockReportWindow::groupMonthEndConditions(QHBoxLayout *row2)
 {
     QWidget *panel = BitBtn1->parentWidget();
@@ -461,12 +463,26 @@ void TStockReportWindow::groupMonthEndConditions(QHBoxLayout *row2)
 
     auto *sums = new QGroupBox(u"汇算条件"_s, panel);
     sums->setObjectName(u"GroupBox2"_s);
-    auto *sumRows = new QHBoxLayout(sums);
+    auto *sumRows = new QVBoxLayout(sums);
     sumRows->setContentsMargins(6, 2, 6, 2);
+    auto *cutOff = new QHBoxLayout;
+    auto *work = new QHBoxLayout;
     for (QWidget *w : totals)
-        sumRows->addWidget(w);
+        (w == BitBtn6 || w == BitBtn8 ? work : cutOff)->addWidget(w);
+    cutOff->addStretch(1);
+    sumRows->addLayout(cutOff);
+    sumRows->addLayout(work);
+
+    auto *buttons = new QGridLayout;
+    buttons->setSpacing(4);
+    const QList<QPushButton *> outside{BitBtn1, BitBtn5, BitBtn2, BitBtn3};
+    for (int i = 0; i < outside.size(); ++i) {
+        TopRow1->removeWidget(outside[i]);
+        buttons->addWidget(outside[i], i / 2, i % 2);
+    }
     TopRow1->insertWidget(0, basic);
     TopRow1->insertWidget(1, sums);
+    TopRow1->insertLayout(2, buttons);
 }
 
 void TStockReportWindow::fillCategories(const QString &warehouse, bool byWarehouse)

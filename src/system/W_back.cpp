@@ -75,7 +75,8 @@ void Twbeifen::showEvent(QShowEvent *event)
 void Twbeifen::FormShow()
 {
     setWindowTitle(SysCommon::Caption(Title, FuncId));
-    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    Shell::EnableWithReason(BitBtn1, SysCommon::ReadWindowRights(FuncId).AddOrEdit(),
+                            Shell::NoRightReason(QStringLiteral("增加或编辑")));
 }
 
 void Twbeifen::SpeedButton1Click()

@@ -78,7 +78,8 @@ void Tw_data_cl::showEvent(QShowEvent *event)
 void Tw_data_cl::FormShow()
 {
     setWindowTitle(SysCommon::Caption(Title, FuncId));
-    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    Shell::EnableWithReason(BitBtn1, SysCommon::ReadWindowRights(FuncId).AddOrEdit(),
+                            Shell::NoRightReason(QStringLiteral("增加或编辑")));
 }
 
 void Tw_data_cl::CheckBoxAllClick()

@@ -73,7 +73,8 @@ void Tw_n_zhj::showEvent(QShowEvent *event)
 void Tw_n_zhj::FormShow()
 {
     setWindowTitle(SysCommon::Caption(Title, FuncId));
-    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    Shell::EnableWithReason(BitBtn1, SysCommon::ReadWindowRights(FuncId).AddOrEdit(),
+                            Shell::NoRightReason(QStringLiteral("增加或编辑")));
     DateTimePicker1->setDate(QDate::currentDate());
 }
 

@@ -64,8 +64,9 @@ Tw_hf::Tw_hf(QWidget *parent) : QDialog(parent)
 // would do nothing).
 void Tw_hf::updateRestoreButton()
 {
-    BitBtn1->setEnabled(m_mayRestore && !Edit1->text().trimmed().isEmpty());
-    BitBtn1->setToolTip(BitBtn1->isEnabled() || !m_mayRestore ? QString() : QStringLiteral("请先选择备份文件"));
+    Shell::EnableWithReason(BitBtn1, m_mayRestore && !Edit1->text().trimmed().isEmpty(),
+                            m_mayRestore ? QStringLiteral("请先选择备份文件")
+                                         : Shell::NoRightReason(QStringLiteral("增加或编辑")));
 }
 
 void Tw_hf::showEvent(QShowEvent *event)

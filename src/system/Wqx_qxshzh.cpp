@@ -143,8 +143,10 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
         auto *box = new QCheckBox(QString::fromUtf8(f.label), Panel2);
         box->setObjectName(QStringLiteral("CheckBox") + QString::fromLatin1(f.field));
         box->setLayoutDirection(Qt::RightToLeft);
-        flags->addWidget(box, i / 2, i % 2);
+        flags->addWidget(box, i / 5, i % 5);   // two rows: the panel keeps within a 1024×600 desktop
         FlagBoxes << box;
+        // 全部选择 follows the boxes: ticked only while every box of the function shown is.
+        connect(box, &QCheckBox::toggled, this, &TWqx::showAllSelected);
         ++i;
     }
     rights->addLayout(flags);
@@ -300,7 +302,7 @@ void TWqx::resetRightsPanel()
     Edit4->clear();
     for (QCheckBox *box : std::as_const(FlagBoxes))
         box->setChecked(false);
-    CheckBoxAll->setChecked(false);
+    showAllSelected();
     m_rightsFid.clear();
     m_savedFlags = flagText();
 }
@@ -340,6 +342,7 @@ void TWqx::TreeView1Change(QTreeWidgetItem *node)
     const QList<TRightsFlagField> &fields = RightsFlagFields();
     for (int i = 0; i < fields.size(); ++i)
         FlagBoxes[i]->setChecked(flags.*fields[i].member == QLatin1String("Y"));
+    showAllSelected();
     m_rightsFid = fid;
     m_rightsMark = mark;
     m_savedFlags = flagText();
@@ -385,8 +388,17 @@ void TWqx::CheckBoxAllClick()
         Shell::Message(this, QStringLiteral("请先选取左边的功能列表菜单，再进行权限分配，谢谢。"), kHint);
         return;
     }
+    const bool all = CheckBoxAll->isChecked();
     for (QCheckBox *box : std::as_const(FlagBoxes))
-        box->setChecked(CheckBoxAll->isChecked());
+        box->setChecked(all);
+}
+
+void TWqx::showAllSelected()
+{
+    bool all = !FlagBoxes.isEmpty();
+    for (QCheckBox *box : std::as_const(FlagBoxes))
+        all = all && box->isChecked();
+    CheckBoxAll->setChecked(all);
 }
 
 void TWqx::refuse()

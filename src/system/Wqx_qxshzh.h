@@ -106,6 +106,8 @@ protected:
 private:
     void buildTree();
     void resetRightsPanel();
+    // 全部选择 as the boxes of the function shown stand: ticked only when all are.
+    void showAllSelected();
     void setEditing(bool editing);
     void refuse();
     QString currentCode() const;

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
@@ -203,12 +204,21 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     auto *lower = new QHBoxLayout;
     lower->addWidget(functions, 1);
     lower->addWidget(rights, 1);
-    auto *layout = new QVBoxLayout(this);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
     layout->addLayout(searchRow);
     layout->addLayout(upper, 3);
     layout->addLayout(lower, 2);
     layout->addWidget(bulk);
-    resize(1000, 720);
+    // On a desktop lower than the console, it scrolls inside its window.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    resize(Shell::FitToDesktop(this, QSize(1000, 720)));
 
     connect(Button1, &QPushButton::clicked, this, &Tw_gn_test::Button1Click);
     connect(EditSearch, &QLineEdit::textChanged, this, &Tw_gn_test::EditSearchChange);

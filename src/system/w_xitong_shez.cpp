@@ -112,7 +112,8 @@ void Tw_xt_sz::showEvent(QShowEvent *event)
 void Tw_xt_sz::FormShow()
 {
     setWindowTitle(SysCommon::Caption(Title, FuncId));
-    BitBtn1->setEnabled(SysCommon::ReadWindowRights(FuncId).AddOrEdit());
+    Shell::EnableWithReason(BitBtn1, SysCommon::ReadWindowRights(FuncId).AddOrEdit(),
+                            Shell::NoRightReason(QStringLiteral("增加或编辑")));
     if (!fm_data)
         return;
     try {

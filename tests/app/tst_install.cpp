@@ -160,6 +160,7 @@ private slots:
     void templateHoldsEverySettingAtItsDefault();
     void programKeepsTheTemplatesComments();
     void startsOnSqlite();
+    void checksWithoutDisplay();
     void startsThroughALink();
     void passwordWarning_data();
     void passwordWarning();
@@ -415,6 +416,25 @@ void TestInstall::startsOnSqlite()
     QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
     QVERIFY(!r.out.contains(QStringLiteral("数据库已建立")));
     QVERIFY2(r.out.contains(QStringLiteral("应用服务器：127.0.0.1:%1 已登录").arg(port)), qPrintable(r.out));
+}
+
+// "--check" on a machine without a desktop (a server, an installer's shell
+// over ssh): no display, no platform named; it needs none.
+void TestInstall::checksWithoutDisplay()
+{
+    if (TestDb::Postgres())
+        QSKIP("the SQLite start runs on the plain run");
+    const QString ws = workstation();
+    QVERIFY(!ws.isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("程序目录：") + ws + '/'), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库已建立")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("用户：1 个")), qPrintable(r.out));
+    QVERIFY(QFileInfo::exists(ws + QStringLiteral("/data/ZuvoMD.db")));
 }
 
 void TestInstall::startsThroughALink()

@@ -7,6 +7,7 @@
 #include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
+#include "core/formregistry.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/schema.h"
@@ -65,8 +66,21 @@ private slots:
         w.show();
         QCOMPARE(w.StatusPanel[0]->text(), QString(" 用户："));
         QCOMPARE(w.StatusPanel[1]->text(), QString("张三(MG002)"));
-        QVERIFY(QDateTime::fromString(w.StatusPanel[3]->text(), "yyyy-MM-dd HH:mm:ss").isValid());
+        const QString shown = w.StatusPanel[3]->text();
+        QVERIFY(QDateTime::fromString(shown, "yyyy-MM-dd HH:mm:ss").isValid());
         QCOMPARE(w.StatusPanel[4]->text(), "数据库存放路径：" + QDir::toNativeSeparators(p.DatabaseFile()));
+        // The hint while a window opens, then the moment again: the time never goes blank.
+        QString whileOpening;
+        RegisterFormClass("TStatusTimeWindow", TFormKind::MdiMax, [&w, &whileOpening](QWidget *) -> QWidget * {
+            whileOpening = w.StatusPanel[3]->text();
+            return new QLabel("x");
+        });
+        QVERIFY(OpenForm("TStatusTimeWindow"));
+        QCOMPARE(whileOpening, OpeningHint);
+        QCOMPARE(w.StatusPanel[3]->text(), shown);
+        QCOMPARE(w.Hint(), QString());
+        FormInstanceFrame("TStatusTimeWindow")->close();
+        UnregisterFormClass("TStatusTimeWindow");
         QVERIFY(w.windowTitle().startsWith("示例公司 "));
         // The window actions need an open child.
         QVERIFY(!w.MenuItem("Win1")->isEnabled());

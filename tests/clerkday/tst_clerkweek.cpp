@@ -51,6 +51,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -255,8 +256,10 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
 {
     TMessageRecorder msgs;
     // Opened from the menu of the program's main window on a 1024×600 screen.
+    // A 1024×600 screen without a window manager.
+    Shell::SetDesktopRoom([] { return Shell::TDesktopRoom{QRect(0, 0, 1024, 600), QSize(0, 0)}; });
+    const auto screenBack = qScopeGuard([] { Shell::SetDesktopRoom({}); });
     TWFmmain main;
-    main.setMinimumSize(0, 0);   // as a 1024×600 screen holds it
     main.setGeometry(0, 0, 1024, 600);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));

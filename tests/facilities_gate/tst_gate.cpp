@@ -108,6 +108,7 @@ private slots:
     void passWindow();
     void vehicleRegisterRelease();
     void callsStoreExtensionsWithoutTab();
+    void callsSayWhyOnlyTheDeskAdds();
     void supervisorPassSearch();
     void tripWindowReturn();
     void windowsLook();
@@ -847,6 +848,33 @@ void TestGate::callsStoreExtensionsWithoutTab()
     dialog.DBEdit1->setText(u"2024-05-01 10:30:00"_s);
     dialog.BitBtn1Click();
     QCOMPARE(one(db(), u"select e_time from wl_wai"_s).toString(), u"2024-05-01 10:30:00"_s);
+}
+
+// A clerk with every right finds 增加 and 编辑结束时间 disabled: the buttons
+// say why (only the switchboard desk records calls), and so does the end-time
+// dialog's 确定.
+void TestGate::callsSayWhyOnlyTheDeskAdds()
+{
+    TMessageRecorder rec;
+    auto c = client();
+    const QString id = call(*c, 8001, u"save"_s, {},
+                            {{u"jh"_s, u"话务1"_s}, {u"fj"_s, u"8001"_s}, {u"bumen"_s, u"非本厂"_s},
+                             {u"name"_s, u"赵六"_s}, {u"comp"_s, u"某公司"_s}, {u"d"_s, u"钱七"_s}});
+    auto *w = open<Tw_qtg_wai>();
+    const QString why = u"只有总机（话务）和系统管理员可以增加来电和编辑结束时间。"_s;
+    for (int act : {int(ActAdd), int(Tw_qtg_wai::ActEndTime)}) {
+        QVERIFY(!w->Button(act)->isEnabled());
+        QCOMPARE(w->Button(act)->toolTip(), why);
+    }
+    Tw_qtgl_w dialog(w, id);
+    QVERIFY(!dialog.BitBtn1->isEnabled());
+    QCOMPARE(dialog.BitBtn1->toolTip(), u"只有总机（话务）可以修改结束时间。"_s);
+    QVERIFY(!dialog.BitBtn1->toolTip().contains(u"qupel"_s));   // the default account's name is never shown
+    // The desk itself: enabled, and no refusal's text on them.
+    LoginState().LoginUserName = u"话务"_s;
+    auto *desk = open<Tw_qtg_wai>();
+    QVERIFY(desk->Button(ActAdd)->isEnabled());
+    QVERIFY(desk->Button(ActAdd)->toolTip() != why);
 }
 
 void TestGate::tripWindowReturn()

@@ -325,6 +325,47 @@ private slots:
         QCOMPARE(codes(Goods::TreeSql(u"全部货品"_s, u"全部货品"_s, params), params).size(), 64);
     }
 
+    // The goods in the order of their codes, whatever order the database keeps
+    // them in (a goods edited on PostgreSQL goes to the end of its table).
+    void listsInCodeOrder_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("first rows") << u"first"_s;
+        QTest::newRow("all") << u"all"_s;
+        QTest::newRow("tree root") << u"root"_s;
+        QTest::newRow("tree node") << u"node"_s;
+        QTest::newRow("quick search") << u"quick"_s;
+        QTest::newRow("condition search") << u"condition"_s;
+    }
+
+    void listsInCodeOrder()
+    {
+        QFETCH(QString, statement);
+        TMdProgram p;
+        p.Seed({u"insert into wwl_main(bm,mcxh,gg,leibie) values ('HP24050003','螺丝','M5','A'),"
+                "('HP24050001','螺丝','M3','A'),('HP24050002','螺丝','M4','A')"_s,
+                u"update wwl_main set bz = '改过' where bm = 'HP24050001'"_s});
+        QString sql;
+        QVariantMap params;
+        if (statement == u"first"_s)
+            sql = Goods::FirstRowsSql();
+        else if (statement == u"all"_s)
+            sql = Goods::AllSql();
+        else if (statement == u"root"_s)
+            sql = Goods::TreeSql(u"全部货品"_s, u"全部货品"_s, params);
+        else if (statement == u"node"_s)
+            sql = Goods::TreeSql(u"A"_s, u"全部货品"_s, params);
+        else if (statement == u"quick"_s)
+            QVERIFY(Goods::QuickSearchSql(u"mcxh"_s, u"螺"_s, sql, params));
+        else
+            QVERIFY(Goods::ConditionSearchSql(u"mcxh"_s, TMatchOp::Equal, u"螺丝"_s, sql, params));
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, sql, params);
+        QStringList listed;
+        for (const TRow &r : rs.rows)
+            listed << r.value(rs.fields.indexOf(u"bm"_s)).toString();
+        QCOMPARE(listed, (QStringList{u"HP24050001"_s, u"HP24050002"_s, u"HP24050003"_s}));
+    }
+
     void listTreeAndPrices()
     {
         TMdProgram p;

@@ -5,6 +5,15 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dialect.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +54,102 @@ QString DumpTable(TADOConnection &db, const QString &table, bool withMark)
     }
     out.sort();
     return out.join(u'\n');
+}
+
+namespace {
+
+QString controlName(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        if (const auto *l = qobject_cast<const QLabel *>(w))
+            name = u"\""_s + l->text() + u"\""_s;
+        else if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+            name = u"\""_s + b->text() + u"\""_s;
+        else
+            name = QString::fromLatin1(w->metaObject()->className());
+    }
+    return name;
+}
+
+// The least size a layout keeps of w in each direction: its minimum size hint
+// where it may shrink, its size hint where it may not (a fixed status bar at
+// its hint is whole), none where its size is ignored; its own minimum and
+// maximum size decide over both.
+QSize leastSize(const QWidget *w)
+{
+    const QSizePolicy policy = w->sizePolicy();
+    const QSize hint = w->sizeHint().expandedTo(QSize(0, 0));
+    const QSize minHint = w->minimumSizeHint().expandedTo(QSize(0, 0));
+    auto least = [](QSizePolicy::Policy p, int hintLength, int minHintLength) {
+        if (p == QSizePolicy::Ignored)
+            return 0;
+        return (p & QSizePolicy::ShrinkFlag) ? minHintLength : hintLength;
+    };
+    QSize s(least(policy.horizontalPolicy(), hint.width(), minHint.width()),
+            least(policy.verticalPolicy(), hint.height(), minHint.height()));
+    if (w->minimumWidth() > 0)
+        s.setWidth(w->minimumWidth());
+    if (w->minimumHeight() > 0)
+        s.setHeight(w->minimumHeight());
+    return s.boundedTo(w->maximumSize());
+}
+
+// Whether w belongs to a control that lays it out itself.
+bool innerPart(const QWidget *w, const QWidget *root)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p)
+            || qobject_cast<const QToolBar *>(p) || qobject_cast<const QTabBar *>(p)
+            || qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QStatusBar *>(p))
+            return true;
+        // A scroll area's own form is laid out by layouts like any other; the
+        // views lay out their cells (and editors) themselves.
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(p)) {
+            const auto *scroll = qobject_cast<const QScrollArea *>(area);
+            if (!scroll || !scroll->widget() || !(scroll->widget() == w || scroll->widget()->isAncestorOf(w)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList SqueezedControls(QWidget *root)
+{
+    QStringList faults;
+    const auto all = root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        // (a status bar keeps the height of its line, a tab widget's bar shows
+        // its tabs with scroll buttons, whatever their size hints say)
+        if (!w->isVisibleTo(root) || w->isWindow() || innerPart(w, root) || qobject_cast<QStatusBar *>(w)
+            || qobject_cast<QTabBar *>(w))
+            continue;
+        QWidget *parent = w->parentWidget();
+        const QString where = parent ? controlName(parent) : QString();
+        const QSize least = leastSize(w);
+        if (w->width() + 1 < least.width() || w->height() + 1 < least.height())
+            faults << u"%1: %2x%3 < %4x%5 in %6"_s.arg(controlName(w))
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(least.width())
+                          .arg(least.height())
+                          .arg(where);
+        // (a scroll area's form may be larger than the area: it scrolls)
+        const bool scrolled = parent && parent->parentWidget()
+                              && qobject_cast<QAbstractScrollArea *>(parent->parentWidget());
+        if (parent && !scrolled && !qobject_cast<QAbstractScrollArea *>(parent)
+            && !QRect(QPoint(), parent->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            faults << u"%1: out of %2 (%3,%4 %5x%6 in %7x%8)"_s.arg(controlName(w), where)
+                          .arg(w->x())
+                          .arg(w->y())
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(parent->width())
+                          .arg(parent->height());
+    }
+    return faults;
 }
 
 void Shot(QWidget *w, const QString &name)

@@ -37,6 +37,15 @@ void DropConsoleRole(TADOConnection &db, const QString &role);
 // when that is not set.
 void Shot(QWidget *w, const QString &name);
 
+// The visible controls of root that its layouts left below their least size
+// (the size hint a layout keeps at least: the minimum size hint, the control's
+// own minimum size, as its size policy asks) or reaching out of their parent,
+// one line each ("<name>: 80x3 < 80x22 in <parent>"). The inner parts of
+// compound controls (combo and spin boxes, tool bars, tab bars) and of the
+// scroll areas that lay out their cells themselves (grids, lists, the MDI area)
+// are left to their owners; a scroll area's own form is looked at.
+QStringList SqueezedControls(QWidget *root);
+
 // Runs step on the next modal dialog of type T that opens (polling, since the
 // dialog is made inside the modal run the caller starts next).
 template <typename T>

@@ -227,6 +227,7 @@ private slots:
     void logViewerClearBySupervisor();
     void usersWindowAddsUser();
     void usersWindowRightsPanel();
+    void selectAllShowsTheFunctionShown();
     void usersWindowEditKeepsPassword();
     void backupWindow();
     void restoreWindow();
@@ -501,6 +502,64 @@ void TstSystemWindows::usersWindowRightsPanel()
     w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
     w.BitBtn11->click();
     QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("该用户已经停用，不能进行权限分配。")});
+}
+
+// «全部选择» stands as the boxes of the function shown stand: a click on it
+// never clears a box the user did not see ticked.
+void TstSystemWindows::selectAllShowsTheFunctionShown()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString clerk = plainUser(dm);
+    login(QStringLiteral("MG417"), QStringLiteral("qupel"));
+    TMessageRecorder boxes;
+    TWqx w;
+    w.show();
+    QCOMPARE(w.DBEdit1->text(), clerk);
+
+    // Every right of the receipt given with «全部选择» and saved.
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    QVERIFY(!w.CheckBoxAll->isChecked());
+    w.CheckBoxAll->click();
+    QVERIFY(w.CheckBoxAll->isChecked());
+    w.BitBtn11->click();
+    QVERIFY(boxes.Messages().isEmpty());
+
+    // The next function holds the view right only: «全部选择» is not ticked there.
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购退货单")));
+    QCOMPARE(w.Edit4->text(), QStringLiteral("采购退货单(ID.4004)"));
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    QVERIFY(!w.CheckBoxAll->isChecked());
+    // One click on it ticks every box (查看 stays), and the save keeps 查看.
+    w.CheckBoxAll->click();
+    for (QCheckBox *box : std::as_const(w.FlagBoxes))
+        QVERIFY2(box->isChecked(), qPrintable(box->text()));
+    QVERIFY(w.CheckBoxAll->isChecked());
+    // A box taken off by hand takes the tick off «全部选择».
+    w.FlagBox(QStringLiteral("EXE"))->setChecked(false);
+    QVERIFY(!w.CheckBoxAll->isChecked());
+    w.BitBtn11->click();
+    TRightsFlags f;
+    QVERIFY(UsersRights::LoadRights(dm->ADOMain, clerk, QStringLiteral("4004"), f));
+    QCOMPARE(f.DSP, QStringLiteral("Y"));
+    QCOMPARE(f.ADP, QStringLiteral("Y"));
+    QCOMPARE(f.EXE, QStringLiteral("N"));
+
+    // Back on the receipt, all ticked again: «全部选择» shows it; one click clears what was seen ticked.
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
+    QVERIFY(w.CheckBoxAll->isChecked());
+    w.CheckBoxAll->click();
+    for (QCheckBox *box : std::as_const(w.FlagBoxes))
+        QVERIFY(!box->isChecked());
+    QVERIFY(!w.CheckBoxAll->isChecked());
+    // Nothing saved: the stored rights of the receipt are all still there.
+    QVERIFY(UsersRights::LoadRights(dm->ADOMain, clerk, QStringLiteral("4003"), f));
+    QCOMPARE(f.DSP, QStringLiteral("Y"));
+    QCOMPARE(f.EXE, QStringLiteral("Y"));
+    // A group node shows an empty panel, nothing ticked.
+    w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0));
+    QVERIFY(!w.CheckBoxAll->isChecked());
 }
 
 void TstSystemWindows::usersWindowEditKeepsPassword()

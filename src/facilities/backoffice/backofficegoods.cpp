@@ -484,9 +484,9 @@ void TH_HPZL::FormShow()
     QString day;
     GetLoginUser(m_userName, m_userCode, day);
     // Enabled only on an explicit 'Y'.
-    SpeedButton4->setEnabled(m_add == u"Y"_s);
-    SpeedButton5->setEnabled(m_edit == u"Y"_s);
-    SpeedButton6->setEnabled(m_delete == u"Y"_s);
+    Shell::EnableWithReason(SpeedButton4, m_add == u"Y"_s, Shell::NoRightReason(u"增加"_s));
+    Shell::EnableWithReason(SpeedButton5, m_edit == u"Y"_s, Shell::NoRightReason(u"编辑"_s));
+    Shell::EnableWithReason(SpeedButton6, m_delete == u"Y"_s, Shell::NoRightReason(u"删除"_s));
     m_picking = BackOfficeGoods::PickTarget() != nullptr;
     LoadList();
 }

@@ -294,7 +294,7 @@ const TGateFormConsts Pass{"TB_FXTiao", "车辆放行单编号", 8009, 8009, "DP
                            " 车辆放行单编号", NoRightB, PassFields, PassColumns, PassButtons, 2, "",
                            "数据保存成功！", "提示信息"};
 const TGateFormConsts PassPanel{"TB_FXTiao_Panel", "车辆放行单", 8011, 8009, "DP_Bao_tiao_Entry", "OfEntry", "All",
-                                "B_NO", true, " 放行单编号", NoRightA, PassFields, PassColumns, PassPanelButtons, 2, "",
+                                "B_NO", true, " 放行单编号", NoRightA, PassFields, PassColumns, PassPanelButtons, 3, "",
                                 "数据保存成功！", "提示信息"};
 const TGateFormConsts Vehicles{"TB_CLJC", "车辆进出登记", 8011, 8011, "DS_CheLiangJinChu", "Inside", "All", "BB_NO",
                                false, "", NoRightA, VehicleFields, VehicleColumns, VehicleButtons, 2, "",

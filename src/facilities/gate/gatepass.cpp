@@ -39,7 +39,8 @@ TB_FXTiao::TB_FXTiao(const TGateFormConsts &consts, QWidget *parent) : TGateWind
         setProperty("designedGeometry", QRect(0, 0, 720, 400));
         static_cast<QVBoxLayout *>(layout())->addStretch(1);
     } else {
-        DBGridEh1->setMaximumHeight(120);
+        // The passes of the entry chosen (mostly one): a short list under the form.
+        DBGridEh1->SetLeastShownRows(2);
     }
 }
 
@@ -126,12 +127,20 @@ TB_CLJC::TB_CLJC(QWidget *parent) : TGateWindow(GateForms::Vehicles, parent)
     PassPanel = new TB_FXTiao(GateForms::PassPanel, this);
     PassPanel->setObjectName(u"PassPanel"_s);
     PassPanel->ToolBar1->setIconSize(QSize(0, 0));
+    // Two columns under the tool bar: the entry form over the vehicles inside,
+    // and the pass of the vehicle chosen there over its passes. So the window
+    // keeps all three in view on a 1024×600 desktop.
     auto *v = static_cast<QVBoxLayout *>(layout());
     v->removeWidget(Panel4);
+    v->removeWidget(DBGridEh1);
+    auto *entries = new QVBoxLayout;
+    entries->addWidget(Panel4);
+    entries->addWidget(DBGridEh1, 1);
+    DBGridEh1->SetLeastShownRows(4);
     auto *row = new QHBoxLayout;
-    row->addWidget(Panel4, 1);
+    row->addLayout(entries, 1);
     row->addWidget(PassPanel, 1);
-    v->insertLayout(1, row);
+    v->addLayout(row, 1);
     connect(DBGridEh1, &TDBGridEh::CurrentRowChanged, this, [this](int) {
         if (!IsEditing())
             LoadPasses();

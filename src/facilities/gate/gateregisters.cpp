@@ -65,9 +65,11 @@ void Tw_qtg_wai::FormShow()
 {
     TGateWindow::FormShow();
     const bool desk = UserName() == Settings::SwitchboardDeskUser() || Supervisor();
-    Button(ActAdd)->setEnabled(desk);
+    // Only the switchboard desk (and the supervisor) records calls: the others are told why.
+    const QString why = u"只有总机（%1）和系统管理员可以增加来电和编辑结束时间。"_s.arg(Settings::SwitchboardDeskUser());
+    Shell::EnableWithReason(Button(ActAdd), desk, why);
     Button(ActCancel)->setEnabled(false);
-    Button(ActEndTime)->setEnabled(desk);
+    Shell::EnableWithReason(Button(ActEndTime), desk, why);
     Button(ActSupervisorEdit)->setVisible(Supervisor());
     Button(ActHardDelete)->setVisible(Supervisor());
 }

@@ -116,7 +116,8 @@ Tw_qtgl_w::Tw_qtgl_w(Tw_qtg_wai *window, const QString &key) : TGateStepDialog(E
     DBEdit1 = Line(0);
     BitBtn1 = OkButton;
     const bool may = Settings::SwitchboardUsers().contains(window->UserName());
-    BitBtn1->setEnabled(may);
+    // (The other name of the list is the default account's: never shown.)
+    Shell::EnableWithReason(BitBtn1, may, u"只有总机（%1）可以修改结束时间。"_s.arg(Settings::SwitchboardDeskUser()));
     DBEdit1->setReadOnly(!may);
 }
 

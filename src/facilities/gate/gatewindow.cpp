@@ -166,6 +166,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     m_header.Adopt(Panel4, new QGridLayout(Panel4));
     QGridLayout *grid = m_header.Grid();
     int slot = 0;
+    int besideMemo = -1;   // the first free place in the row of the last memo
     const int perRow = qMax(1, consts.FieldColumns);
     for (const TGateField &f : consts.Fields) {
         const QString name = L(f.Field);
@@ -214,8 +215,10 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
             m_header.Place(row, col, label, w);
         }
         ++slot;
-        if (f.Kind == TGateFieldKind::Memo && slot % perRow != 0)
+        if (f.Kind == TGateFieldKind::Memo && slot % perRow != 0) {
+            besideMemo = slot;
             slot += perRow - slot % perRow;   // a memo ends its row
+        }
     }
     for (int c = 0; c < perRow; ++c)
         grid->setColumnStretch(c * 2 + 1, 1);
@@ -226,7 +229,12 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
         DBEdit10->setObjectName(u"DBEdit10"_s);
         DBEdit10->setReadOnly(true);
         DBEdit10->setFocusPolicy(Qt::NoFocus);
-        m_header.Place((slot + perRow - 1) / perRow, 0, label, DBEdit10);
+        // Beside the memo where its row has room (the form keeps low enough
+        // for a 1024×600 desktop), else on a row of its own.
+        if (besideMemo >= 0)
+            m_header.Place(besideMemo / perRow, (besideMemo % perRow) * 2, label, DBEdit10);
+        else
+            m_header.Place((slot + perRow - 1) / perRow, 0, label, DBEdit10);
     }
     v->addWidget(Panel4);
 

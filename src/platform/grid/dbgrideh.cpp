@@ -767,8 +767,17 @@ QSize TDBGridEh::minimumSizeHint() const
     const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
     const int scroll = horizontalScrollBar()->sizeHint().height();
     least.setHeight(qMax(least.height(),
-                         2 * frameWidth() + titles + (LeastShownRows + m_footerRows) * RowHeight() + scroll));
+                         2 * frameWidth() + titles + (m_leastRows + m_footerRows) * RowHeight() + scroll));
     return least;
+}
+
+void TDBGridEh::SetLeastShownRows(int rows)
+{
+    rows = qMax(1, rows);
+    if (rows == m_leastRows)
+        return;
+    m_leastRows = rows;
+    updateGeometry();
 }
 
 void TDBGridEh::SetFooterRowCount(int rows)

@@ -54,9 +54,13 @@ public:
     ~TDBGridEh() override;
 
     // A grid never lays out smaller than its titles, footer rows and five
-    // rows (a window too low for that scrolls or is cut elsewhere, never the grid).
+    // rows (a window too low for that scrolls or is cut elsewhere, never the
+    // grid); a window whose grid holds a few rows (a short list beside a form)
+    // may let it lay out with fewer.
     static constexpr int LeastShownRows = 5;
     QSize minimumSizeHint() const override;
+    void SetLeastShownRows(int rows);
+    int LeastRows() const { return m_leastRows; }
 
     // ---------------------------------------------------------------- data
     void SetDataSet(QAbstractItemModel *dataSet);
@@ -265,6 +269,7 @@ private:
     bool m_syncing = false;
 
     int m_footerRows = 0;
+    int m_leastRows = LeastShownRows;
     QColor m_footerColor;
     int m_frozenCols = 0;
     QColor m_oddRowColor;

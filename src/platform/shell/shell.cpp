@@ -1,14 +1,18 @@
 #include "platform/shell/shell.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QMenu>
 #include <QMutex>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -140,6 +144,80 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         p.setColor(role, colour);
     widget->setPalette(p);
+}
+
+namespace {
+// The tool tip a control had before a rule's text took its place.
+const char *const OwnTipProperty = "ownToolTip";
+
+template <class C>
+void enableWithReason(C *control, bool enabled, const QString &why)
+{
+    if (!control)
+        return;
+    QVariant own = control->property(OwnTipProperty);
+    if (!own.isValid()) {
+        own = control->toolTip();
+        control->setProperty(OwnTipProperty, own);
+    }
+    control->setEnabled(enabled);
+    control->setToolTip(enabled || why.isEmpty() ? own.toString() : why);
+}
+} // namespace
+
+void EnableWithReason(QWidget *control, bool enabled, const QString &why)
+{
+    enableWithReason(control, enabled, why);
+}
+
+void EnableWithReason(QAction *action, bool enabled, const QString &why)
+{
+    if (!action)
+        return;
+    enableWithReason(action, enabled, why);
+    // A menu shows its items' tool tips only when asked to.
+    for (QObject *o : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            menu->setToolTipsVisible(true);
+}
+
+QString NoRightReason(const QString &right)
+{
+    return QStringLiteral("您没有%1权限，请联系管理员。").arg(right);
+}
+
+namespace {
+std::function<TDesktopRoom()> &standInRoom()
+{
+    static std::function<TDesktopRoom()> room;
+    return room;
+}
+} // namespace
+
+void SetDesktopRoom(std::function<TDesktopRoom()> room)
+{
+    standInRoom() = std::move(room);
+}
+
+TDesktopRoom DesktopRoom(const QWidget *window)
+{
+    if (standInRoom())
+        return standInRoom()();
+    // Room for a title bar and the borders, while the frame cannot be measured.
+    constexpr QSize usualFrame(16, 40);
+    TDesktopRoom room;
+    const QWidget *top = window ? window->window() : nullptr;
+    const QScreen *screen = top && top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    room.available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize frame = top && top->isVisible() ? top->frameGeometry().size() - top->geometry().size() : QSize();
+    room.frame = frame.isValid() && !frame.isNull() ? frame : usualFrame;
+    return room;
+}
+
+QSize FitToDesktop(const QWidget *window, const QSize &designed)
+{
+    const TDesktopRoom room = DesktopRoom(window);
+    return designed.boundedTo(room.available.size() - room.frame);
 }
 
 bool LoadPicture(const QString &path, QPixmap &out)

@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QMessageBox>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
+class QAction;
 class QPixmap;
 
 class QWidget;
@@ -50,6 +53,30 @@ QString LocalIP();
 // A widget's text in a colour of its own, set in its palette (a style sheet
 // would bring a style of its own into the window, made as the window first shows).
 void SetTextColour(QWidget *widget, const QColor &colour);
+
+// A control that a rule keeps from use says why: enabled, it shows its own
+// tool tip; disabled, the rule's text (a tool tip shows on a disabled control
+// too, and a menu item's in its menu). why empty: the control's own tip only.
+void EnableWithReason(QWidget *control, bool enabled, const QString &why);
+void EnableWithReason(QAction *action, bool enabled, const QString &why);
+// The reason of a control that the user's rights keep from use: "您没有<right>权限，请联系管理员。"
+QString NoRightReason(const QString &right);
+
+// The room the desktop gives a top-level window: the free part of its screen
+// (QScreen::availableGeometry, the desktop's panels left out) and the size a
+// window manager's frame adds to the window (title bar and borders).
+struct TDesktopRoom {
+    QRect available;
+    QSize frame;
+};
+// The room for window: the free part of its screen (or the main screen's) and
+// its frame as the window manager drew it, or, before it is framed, a frame of
+// the usual size. A test stands a desktop in with SetDesktopRoom (none: the screen's).
+TDesktopRoom DesktopRoom(const QWidget *window);
+void SetDesktopRoom(std::function<TDesktopRoom()> room);
+// The size a top-level window of that design takes: the design, or what the
+// free part of its screen holds inside the frame.
+QSize FitToDesktop(const QWidget *window, const QSize &designed);
 
 // Reads a picture file into out; false (out as it was) when it cannot be read.
 // The kind its suffix names is read at once, without asking every image
