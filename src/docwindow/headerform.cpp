@@ -1,6 +1,6 @@
 #include "docwindow/headerform.h"
 
-#include "platform/grid/gridformat.h"
+#include "core/shownvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString MomentFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-// The text a read-only box holds while it shows a date in the shown form.
-const char *const StoredTextProperty = "headerStoredText";
 
 // A double click on a pick field's name box clicks the "..." button kept in
 // its "pickButton", while the button is enabled and would show with the owner.
@@ -176,6 +174,13 @@ void THeaderForm::Register(const QString &field, QWidget *control, bool written)
     m_fields.insert(field.toLower(), {field, control, written});
 }
 
+void THeaderForm::ShowsDates(const QString &field)
+{
+    const auto it = m_fields.find(field.toLower());
+    if (it != m_fields.end())
+        it->dates = true;
+}
+
 QWidget *THeaderForm::Control(const QString &field) const
 {
     return m_fields.value(field.toLower()).control;
@@ -202,12 +207,8 @@ QStringList THeaderForm::Fields() const
 std::optional<QString> THeaderForm::Text(const QString &field) const
 {
     QWidget *w = Control(field);
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        const QVariant stored = e->property(StoredTextProperty);
-        if (stored.isValid() && e->text() == GridFormat::ShownDateText(stored.toString()))
-            return stored.toString();
-        return e->text();
-    }
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return ShownValues::StoredText(e);
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
     if (auto *m = qobject_cast<QPlainTextEdit *>(w))
@@ -230,12 +231,10 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
     if (!entry.written)
         return true;
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        // A box no one types into shows a date or moment (建单日期) as every
-        // date is shown; the stored text is what Text() reads back.
-        const QString text = ValueText(value);
-        const QString shown = e->isReadOnly() ? GridFormat::ShownDateText(text) : text;
-        e->setProperty(StoredTextProperty, shown == text ? QVariant() : QVariant(text));
-        e->setText(shown);
+        // A box no one types into (建单日期) and a box of dates show a date or
+        // moment as every date is shown; the stored text is what Text() reads back.
+        ShownValues::Show(e, ValueText(value),
+                          e->isReadOnly() || entry.dates ? ShownValues::TKind::Date : ShownValues::TKind::Text);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         c->setCurrentText(ValueText(value));
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {

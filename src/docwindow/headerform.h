@@ -11,8 +11,10 @@
 // significant digits, everything else as the value's own text (with Moments,
 // a date as yyyy-MM-dd and a date and time as yyyy-MM-dd HH:mm:ss). A box
 // that cannot be typed into shows such a date text as every date is shown
-// (yyyy/MM/dd, yyyy/MM/dd HH:mm:ss) and reads back the text it was given. A
-// date box at its "no date" reads as empty; a value that is no date empties it.
+// (yyyy/MM/dd, yyyy/MM/dd HH:mm:ss) and reads back the text it was given; so
+// does a typed box of dates (ShowsDates), which reads a date or moment typed
+// in the shown form as the stored text (core/shownvalues.h). A date box at its
+// "no date" reads as empty; a value that is no date empties it.
 
 #include <QDate>
 #include <QHash>
@@ -136,6 +138,9 @@ public:
     // Registers a control; one that is not written shows something of its own
     // (it is found and read by name but never written or cleared).
     void Register(const QString &field, QWidget *control, bool written = true);
+    // The registered line edit of field is typed into and holds a date or a
+    // moment as a text (a register's 进入日期).
+    void ShowsDates(const QString &field);
 
     QWidget *Control(const QString &field) const;
     QLineEdit *Edit(const QString &field) const;
@@ -160,6 +165,7 @@ private:
         QString field;
         QWidget *control = nullptr;
         bool written = true;
+        bool dates = false;
     };
     QWidget *pickBox(const QString &field, const QString &buttonName, QWidget *owner, QWidget *parent,
                      QToolButton **button);

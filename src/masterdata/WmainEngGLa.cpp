@@ -1,6 +1,7 @@
 #include "masterdata/WmainEngGLa.h"
 
 #include "core/loginstate.h"
+#include "core/shownvalues.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/WmainEngGL.h"
@@ -45,7 +46,7 @@ void TEngGLa::newRow()
         c->setCurrentIndex(-1);
     for (const char *f : {"InPrice", "OutPrice", "Price", "startnu"})
         Box(QLatin1String(f))->setText(u"0"_s);
-    Box(u"dtime"_s)->setText(m_loginDate);
+    ShownValues::Show(Box(u"dtime"_s), m_loginDate, ShownValues::TKind::Date);
     Box(u"user_name_bh"_s)->setText(m_userCode);
     Box(u"bm"_s)->setText(AutoNumberText);
     Box(u"mcxh"_s)->setFocus();

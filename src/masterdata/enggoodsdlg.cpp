@@ -2,6 +2,7 @@
 
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/shownvalues.h"
 #include "masterdata/WmainEngGL.h"
 #include "masterdata/enggoods.h"
 #include "masterdata/mdcommon.h"
@@ -204,7 +205,8 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
     auto average2 = [this] {
         if (m_showingRow)
             return;
-        const QString avg = EngGoods::AveragePrice(Box(u"InPrice"_s)->text(), Box(u"OutPrice"_s)->text());
+        const QString avg = EngGoods::AveragePrice(ShownValues::StoredText(Box(u"InPrice"_s)),
+                                                   ShownValues::StoredText(Box(u"OutPrice"_s)));
         if (!avg.isEmpty())
             Box(u"Price"_s)->setText(avg);
     };
@@ -299,7 +301,7 @@ QVariantMap TEngGoodsDialog::Texts() const
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
         if (it.key() == QLatin1String("hpztai"))
             continue;
-        t.insert(it.value()->objectName(), it.value()->text());
+        t.insert(it.value()->objectName(), ShownValues::StoredText(it.value()));
     }
     for (TDropDownComboBox *c : {ComboBoxHpsx, ComboBoxCk, ComboBoxLeiBie, ComboBoxLb}) {
         if (c->isEditable() || c->currentIndex() >= 0)
@@ -318,8 +320,11 @@ void TEngGoodsDialog::showRow(const QVariantMap &row)
         return QString();
     };
     m_showingRow = true;
-    for (QLineEdit *e : std::as_const(m_boxes))
-        e->setText(value(e->objectName()));
+    for (QLineEdit *e : std::as_const(m_boxes)) {
+        const QString field = e->objectName();
+        ShownValues::Show(e, value(field), Goods::ShownKind(field),
+                          ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, field));
+    }
     m_showingRow = false;
     Box(u"HPZTai"_s)->setText(EngGoods::AuditStateText(value(u"HPZTai"_s)).toString());
     // A value the list does not hold (a category before its list is filled)

@@ -311,4 +311,14 @@ QString CopyNameToSpec(const QString &name, const QString &specText)
     return name + '\\' + specText;
 }
 
+ShownValues::TKind ShownKind(const QString &field)
+{
+    if (field.compare(u"dtime"_s, Qt::CaseInsensitive) == 0 || field.compare(u"EditTime"_s, Qt::CaseInsensitive) == 0)
+        return ShownValues::TKind::Date;
+    for (const char *f : {"InPrice", "OutPrice", "Price", "DepotUp", "DepotDown"})
+        if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return ShownValues::TKind::Number;
+    return ShownValues::TKind::Text;
+}
+
 } // namespace Goods

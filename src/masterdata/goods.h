@@ -4,6 +4,7 @@
 // wgoodsdlg.h) only show and ask. The categories are a basic-data list
 // (BasicData::Categories).
 
+#include "core/shownvalues.h"
 #include "masterdata/mdcommon.h"
 #include "masterdata/mdsearch.h"
 
@@ -131,5 +132,10 @@ TMdResult SaveGoods(TSave &save);
 
 // "螺丝" and "M3" give "螺丝\M3"; an empty name leaves the model text as it is.
 QString CopyNameToSpec(const QString &name, const QString &specText);
+
+// How the goods dialogs show a field: the creation date and the last change
+// as dates, prices and stock limits as numbers in the list's form, the rest
+// (the opening stock, a whole number) as stored.
+ShownValues::TKind ShownKind(const QString &field);
 
 } // namespace Goods

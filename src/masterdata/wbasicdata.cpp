@@ -4,12 +4,14 @@
 #include "core/gridtools.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/shownvalues.h"
 #include "core/systemlog.h"
 #include "masterdata/mdcommon.h"
 #include "masterdata/mdgrid.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QDateTime>
@@ -229,7 +231,10 @@ void TBasicDataForm::loadBoxes()
 {
     for (const TBasicDataField &f : m_list.fields) {
         const QVariant v = m_query->FieldByName(QLatin1String(f.field));
-        Box(QLatin1String(f.field))->setText(v.isNull() ? QString() : v.toString());
+        // The moment a row was stamped with (调整日期) shows as every moment is shown.
+        const bool stamp = m_list.stampOnAdd && qstrcmp(f.field, m_list.stampOnAdd) == 0;
+        ShownValues::Show(Box(QLatin1String(f.field)), v.isNull() ? QString() : v.toString(),
+                          stamp ? ShownValues::TKind::Date : ShownValues::TKind::Text);
     }
 }
 
@@ -273,7 +278,8 @@ void TBasicDataForm::BtnAddClick()
     clearBoxes();
     setPanelOpen(true);
     if (m_list.stampOnAdd)
-        Box(QLatin1String(m_list.stampOnAdd))->setText(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        ShownValues::Show(Box(QLatin1String(m_list.stampOnAdd)),
+                          QDateTime::currentDateTime().toString(GridFormat::StoredMomentFormat), ShownValues::TKind::Date);
     Box(QLatin1String(m_list.nameField))->setFocus();
 }
 
@@ -336,7 +342,7 @@ void TBasicDataForm::BtnSaveClick()
     TBasicDataSave save;
     save.mode = m_action == Adding ? TBasicDataMode::Add : TBasicDataMode::Edit;
     for (const TBasicDataField &f : m_list.fields)
-        save.values.insert(QLatin1String(f.field), Box(QLatin1String(f.field))->text());
+        save.values.insert(QLatin1String(f.field), ShownValues::StoredText(Box(QLatin1String(f.field))));
     save.originalId = m_editId;
     save.mark = m_editMark;
     save.startName = m_startName;

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/shownvalues.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
@@ -166,7 +167,7 @@ QVariantMap TGoodsDialog::Values() const
         else if (f == QLatin1String("bz"))
             v.insert(f, MemoRemark->toPlainText());
         else
-            v.insert(f, Box(f)->text());
+            v.insert(f, ShownValues::StoredText(Box(f)));   // a shown price keeps its stored value
     }
     return v;
 }
@@ -219,7 +220,7 @@ void Twladd::newRow()
     MemoRemark->clear();
     ComboBoxLeiBie->setCurrentIndex(-1);
     Box(u"bm"_s)->setText(AutoNumberText);
-    Box(u"dtime"_s)->setText(m_loginDate);
+    ShownValues::Show(Box(u"dtime"_s), m_loginDate, ShownValues::TKind::Date);
     Box(u"user_name_bh"_s)->setText(m_userCode);
     Box(u"mcxh"_s)->setFocus();
     TakeInputSnapshot();
@@ -294,7 +295,8 @@ void Twledit::FormShow()
         else if (it.key().compare(u"bz"_s, Qt::CaseInsensitive) == 0)
             MemoRemark->setPlainText(text);
         else if (QLineEdit *e = Box(it.key()))
-            e->setText(text);
+            ShownValues::Show(e, text, Goods::ShownKind(it.key()),
+                              ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, it.key()));
     }
     Box(u"mcxh"_s)->setFocus();
 }

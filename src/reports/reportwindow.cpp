@@ -490,8 +490,8 @@ TPrintDBGridEh *TReportWindow::SummaryGridPrinter() const
     printer->SubHeader.Left = company;
     printer->SubHeader.Center = u"期间："_s + shown(st.ShownOnce ? st.DateFrom : QString(), DateTimePicker1->date())
         + u" 至 "_s + shown(st.ShownOnce ? st.DateTo : QString(), DateTimePicker2->date());
-    printer->SubHeader.Right =
-        u"打印日期："_s + QDateTime::currentDateTime().toString(GridFormat::ShownMomentFormat);
+    printer->SubHeader.Right = u"打印日期：&[Date] &[Time]"_s;
+    printer->PageFooter.Left.clear();   // the print date stands under the title
     return printer;
 }
 

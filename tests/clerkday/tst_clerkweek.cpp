@@ -21,14 +21,19 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/goodspick.h"
+#include "core/loginstate.h"
+#include "facilities/backoffice/backofficegoods.h"
 #include "facilities/gate/gateforms.h"
 #include "masterdata/basicdata.h"
 #include "masterdata/w_prt_list1.h"
 #include "masterdata/wbasicdata.h"
+#include "masterdata/wgoodsdlg.h"
+#include "masterdata/wmain_wl.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/remote/socketconnection.h"
 #include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhouShengChangJiHua.h"
@@ -51,6 +56,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
@@ -202,6 +208,8 @@ private slots:
     void stocktakeListFilledWhenShown();
     void silentControls_data();
     void silentControls();
+    void shownForms_data();
+    void shownForms();
     void restoreToTheEnd();
 
 private:
@@ -869,6 +877,168 @@ void TestClerkWeek::silentControls()
         }
         w.close();
     }
+}
+
+// ---------------------------------------------------------------- shown forms
+
+// One row per kind of box that shows a stored date, moment or number: the box
+// shows it as the grids and lists do (yyyy/MM/dd, yyyy/MM/dd HH:mm:ss, the
+// settings' decimals, prices grouped in thousands), and the save stores what
+// the box was shown with, or what was typed over it, in the stored form.
+void TestClerkWeek::shownForms_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("shown");    // a pattern of the box's text
+    // Typed over the whole text before the save ("" nothing; "a>b": a in the text typed over with b).
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // a pattern of what the database holds after the save
+    const QString moment = u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s;
+    const QString date = u"^\\d{4}/\\d{2}/\\d{2}$"_s;
+    QTest::newRow("typed moment of a register (车辆进出登记 进入日期)")
+        << u"register moment"_s << moment << u"2026/12/15 10:01:59"_s << u"^2026-12-15 10:01:59$"_s;
+    QTest::newRow("typed moment left as shown (客人来访登记 进入日期)")
+        << u"register moment kept"_s << moment << QString() << u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s;
+    QTest::newRow("typed date of a document (样板通知单 要求样板日期)")
+        << u"document date"_s << date << u"2026/12/30"_s << u"^2026-12-30$"_s;
+    QTest::newRow("typed date left as shown (样板通知单 来单日期)")
+        << u"document date kept"_s << date << QString() << u"^\\d{4}-\\d{2}-\\d{2}$"_s;
+    QTest::newRow("moment of a step dialog (编辑结束时间)") << u"step moment"_s << moment << QString() << QString();
+    QTest::newRow("date shown in a dialog (货品修改 创建日期)")
+        << u"dialog date"_s << u"^2026/12/01$"_s << QString() << u"^2026-12-01$"_s;
+    QTest::newRow("moment shown in a dialog (货品修改 修改时间)")
+        << u"dialog moment"_s << u"^2026/12/02 08:30:00$"_s << QString() << QString();
+    QTest::newRow("date shown on adding (后勤货品增加 创建时间)") << u"adding date"_s << date << QString() << QString();
+    QTest::newRow("unit price in a dialog (货品修改 单价1)")
+        << u"price"_s << u"^0\\.2500$"_s << QString() << u"^0\\.25$"_s;
+    QTest::newRow("unit price past a thousand (货品修改 单价3)")
+        << u"grouped price"_s << u"^1,698\\.0000$"_s << u"698>234"_s << u"^1234(\\.0*)?$"_s;
+    QTest::newRow("price with more decimals than shown (货品修改 单价2)")
+        << u"finer price"_s << u"^0\\.1235$"_s << QString() << u"^0\\.12345$"_s;
+    QTest::newRow("quantity in a dialog (货品修改 存量上限)")
+        << u"quantity"_s << u"^162\\.00$"_s << u"170"_s << u"^170$"_s;
+}
+
+void TestClerkWeek::shownForms()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TMessageRecorder msgs;
+    GrantRights(fm_data->ADOMain, Clerk, {u"2000"_s, u"200002"_s, u"8010"_s, u"8015"_s, u"8008"_s});
+    // The settings: unit prices with four decimals, quantities and amounts with two.
+    m_prog->Seed({u"update W_system set S_JJ = 4, S_SHL = 2, S_JE = 2"_s,
+                  u"update wwl_main set InPrice = 0.25, OutPrice = 0.12345, Price = 1698, DepotUp = 162, "
+                  "leibie = '标准件', CDW = dw, dtime = '2026-12-01', EditTime = '2026-12-02 08:30:00' where bm = 'G2'"_s});
+    LoadDisplayFormats();
+    auto restoreFormats = qScopeGuard([] { SetTestClerk(Clerk, ClerkName, QDate::currentDate().toString(Qt::ISODate)); });
+    // Types over the whole of the box, or over a part of its text, as a clerk does.
+    auto typeOver = [](QLineEdit *e, const QString &text) {
+        e->setFocus();
+        if (const qsizetype arrow = text.indexOf(u'>'); arrow > 0) {
+            e->setCursorPosition(int(e->text().indexOf(text.left(arrow))));
+            for (qsizetype i = 0; i < arrow; ++i)
+                QTest::keyClick(e, Qt::Key_Delete);
+            QTest::keyClicks(e, text.mid(arrow + 1));
+            return;
+        }
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    };
+    auto fetch = [](const QString &sql) {
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, sql, {});
+        return rs.rows.isEmpty() ? QString() : GridFormat::PlainText(rs.rows.first().value(0));
+    };
+    QString text, after;
+    if (box.startsWith(u"register"_s)) {
+        const bool vehicle = box == u"register moment"_s;
+        std::unique_ptr<TGateWindow> w;
+        if (vehicle)
+            w = std::make_unique<TB_CLJC>();
+        else
+            w = std::make_unique<TB_CHLGL>();
+        w->resize(1018, 470);
+        w->show();
+        w->Act(ActAdd);
+        auto *e = qobject_cast<QLineEdit *>(w->FieldWidget(u"rqtime"_s));
+        QVERIFY(e);
+        text = e->text();
+        Shot(w.get(), vehicle ? u"vehicle_entry_shown"_s : u"visitor_entry_shown"_s);
+        if (!typed.isEmpty())
+            typeOver(e, typed);
+        if (vehicle) {
+            w->SetFieldText(u"B_Name"_s, u"55555"_s);
+            w->SetFieldText(u"F_YeWu"_s, u"送货"_s);
+        } else {
+            w->SetFieldText(u"B_Comp"_s, u"宏达五金"_s);
+            w->SetFieldText(u"F_BM"_s, u"行政部"_s);
+        }
+        QVERIFY2(w->Save(), qPrintable(msgs.Texts().join(u'|')));
+        after = fetch(vehicle ? u"select rqtime from B_CheLiangJinChuGuanLi where B_Name = '55555'"_s
+                              : u"select rqtime from B_BAOAN_LURU where B_Comp = '宏达五金'"_s);
+        // The saved row shows as the grid shows it.
+        QCOMPARE(e->text(), GridFormat::ShownDateText(after));
+        if (typed.isEmpty())
+            QCOMPARE(GridFormat::ShownDateText(after), text);
+    } else if (box.startsWith(u"document date"_s)) {
+        TE_YangBTong w;
+        w.resize(1018, 470);
+        w.show();
+        w.Act(ActAdd);
+        const QString field = typed.isEmpty() ? u"YB_LaiRQ"_s : u"YB_ChuBRQ"_s;
+        auto *e = qobject_cast<QLineEdit *>(w.FieldWidget(field));
+        QVERIFY(e);
+        if (typed.isEmpty()) {
+            text = e->text();
+        } else {
+            typeOver(e, typed);
+            text = qobject_cast<QLineEdit *>(w.FieldWidget(u"YB_LaiRQ"_s))->text();
+        }
+        w.SetFieldText(u"YB_DH"_s, u"DA-"_s + box.section(u' ', -1));
+        w.SetFieldText(u"YB_NAME"_s, u"遥控器外壳"_s);
+        w.SetFieldText(u"YB_SHL"_s, u"5"_s);
+        QVERIFY2(w.Save(), qPrintable(msgs.Texts().join(u'|')));
+        after = fetch(u"select "_s + field + u" from E_YangBanT where YB_DH = 'DA-"_s + box.section(u' ', -1) + u"'"_s);
+        QCOMPARE(e->text(), GridFormat::ShownDateText(after));
+    } else if (box == u"step moment"_s) {
+        Tw_qtg_wai calls;
+        Tw_qtgl_w dlg(&calls, QString());
+        text = dlg.DBEdit1->text();
+    } else if (box == u"adding date"_s) {
+        TH_M_add dlg(nullptr);
+        text = dlg.DBEdit7->text();
+    } else {
+        Twlmain list;
+        list.resize(1018, 470);
+        list.show();
+        QVERIFY(list.Query()->Locate(u"bm"_s, u"G2"_s));
+        Twledit dlg(&list);
+        dlg.show();
+        const QString field = box == u"dialog date"_s     ? u"dtime"_s
+                              : box == u"dialog moment"_s ? u"EditTime"_s
+                              : box == u"price"_s         ? u"InPrice"_s
+                              : box == u"grouped price"_s ? u"Price"_s
+                              : box == u"finer price"_s   ? u"OutPrice"_s
+                                                          : u"DepotUp"_s;
+        QLineEdit *e = dlg.Box(field);
+        QVERIFY(e);
+        text = e->text();
+        Shot(&dlg, u"goods_edit_shown"_s);
+        // The list shows the same.
+        const int col = list.DBGridEh1->ColumnByField(field);
+        if (list.DBGridEh1->VisibleColumns().contains(col))
+            QCOMPARE(list.DBGridEh1->DisplayText(list.DBGridEh1->ViewRow(list.Query()->RecNo()), col), text);
+        if (!typed.isEmpty())
+            typeOver(e, typed);
+        if (!stored.isEmpty()) {
+            dlg.BitBtn1Click();
+            QVERIFY2(msgs.Saw(u"保存成功"_s), qPrintable(msgs.Texts().join(u'|')));
+            after = fetch(u"select "_s + field + u" from wwl_main where bm = 'G2'"_s);
+        }
+    }
+    QVERIFY2(QRegularExpression(shown).match(text).hasMatch(), qPrintable(text));
+    if (!stored.isEmpty())
+        QVERIFY2(QRegularExpression(stored).match(after).hasMatch(), qPrintable(after));
 }
 
 // ---------------------------------------------------------------- restore

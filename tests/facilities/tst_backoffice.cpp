@@ -6,6 +6,7 @@
 
 #include "appserver.h"
 #include "printrecorder.h"
+#include "readback.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -494,6 +495,8 @@ void TestBackOffice::prints()
     const QString no = args.value(6).toString();
     QVERIFY(!no.isEmpty());
     TPrintRecorder printed;
+    printed.pdfFile = m_prog->Dir() + u"print.pdf"_s;
+    QFile::remove(printed.pdfFile);
     if (funcId == 8003) {
         auto *r = new TFacilityReportWindow(FacilityReports::TH_view_hqlu);
         m_windows << r;
@@ -519,6 +522,12 @@ void TestBackOffice::prints()
     QVERIFY2(all.contains(u"482.00"_s) == priced, qPrintable(all));
     if (funcId == 8002)
         QVERIFY2(all.contains(u"广州市粮油路8号"_s), qPrintable(all));   // the supplier row handed over
+    // Read back from the PDF file: the print date, as every date is printed.
+    QString text, missing;
+    if (!PdfText(printed.pdfFile, text, missing))
+        QSKIP(qPrintable(missing));
+    const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+    QVERIFY2(text.contains(printDate), qPrintable(u"missing '"_s + printDate + u"' in:\n"_s + text));
 }
 
 void RegisterFacilitiesForms();

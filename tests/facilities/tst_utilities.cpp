@@ -6,6 +6,7 @@
 
 #include "appserver.h"
 #include "printrecorder.h"
+#include "readback.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -33,6 +34,8 @@
 #include <QFileInfo>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -902,11 +905,15 @@ void TestUtilities::prints_data()
     QTest::addColumn<int>("funcId");
     QTest::addColumn<bool>("priced");
     QTest::addColumn<QString>("file");
-    QTest::newRow("dormitory") << 8005 << true << u"8005.rls"_s;
-    QTest::newRow("dormitory without prices") << 8005 << false << u"800501.rls"_s;
-    QTest::newRow("factory") << 8006 << true << u"8006.rls"_s;
-    QTest::newRow("factory without prices") << 8006 << false << u"800601.rls"_s;
-    QTest::newRow("dormitory report") << 8007 << true << u"8007.rls"_s;
+    QTest::addColumn<bool>("shipped");   // the program's templates in Report/ (else the layout without one)
+    QTest::newRow("dormitory") << 8005 << true << u"8005.rls"_s << true;
+    QTest::newRow("dormitory without prices") << 8005 << false << u"800501.rls"_s << true;
+    QTest::newRow("factory") << 8006 << true << u"8006.rls"_s << true;
+    QTest::newRow("factory without prices") << 8006 << false << u"800601.rls"_s << true;
+    QTest::newRow("dormitory report") << 8007 << true << u"8007.rls"_s << true;
+    QTest::newRow("dormitory, layout without a template") << 8005 << true << u"8005.rls"_s << false;
+    QTest::newRow("factory, layout without a template") << 8006 << true << u"8006.rls"_s << false;
+    QTest::newRow("dormitory report, layout without a template") << 8007 << true << u"8007.rls"_s << false;
 }
 
 void TestUtilities::prints()
@@ -914,10 +921,14 @@ void TestUtilities::prints()
     QFETCH(int, funcId);
     QFETCH(bool, priced);
     QFETCH(QString, file);
+    QFETCH(bool, shipped);
     const QString source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK) + u"/runtime/Report/"_s;
     QDir().mkpath(m_prog->Dir() + u"Report"_s);
-    for (const QString &f : QDir(source).entryList({u"800*.rls"_s}, QDir::Files))
-        QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    for (const QString &f : QDir(source).entryList({u"800*.rls"_s}, QDir::Files)) {
+        QFile::remove(m_prog->Dir() + u"Report/"_s + f);
+        if (shipped)
+            QFile::copy(source + f, m_prog->Dir() + u"Report/"_s + f);
+    }
     db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
     auto c = client();
     const QVariantList factory{QVariantMap{{u"F_Hao"_s, u"厂房A栋总表"_s}, {u"Dian"_s, u"1.3"_s}, {u"bd_df"_s, u"100"_s},
@@ -925,6 +936,9 @@ void TestUtilities::prints()
     const QString no = funcId == 8006 ? call(*c, 8006, FacilityDocs::Add, {}, nullptr, {{u"JBR"_s, u"王抄表"_s}}, factory)
                                       : call(*c, 8005, FacilityDocs::Add, {});
     TPrintRecorder printed;
+    printed.pdfFile = m_prog->Dir() + u"print.pdf"_s;
+    QFile::remove(printed.pdfFile);
+    TDBGridEh *grid = nullptr;   // what the window shows
     if (funcId == 8007) {
         auto *r = new TFacilityReportWindow(FacilityReports::TH_SShe_SuiDian_BB);
         m_windows << r;
@@ -933,6 +947,7 @@ void TestUtilities::prints()
         r->DateTimePicker2->setDate(QDate(2024, 5, 31));
         QVERIFY(r->BitBtn1Click());
         QVERIFY(r->PrintRoute(TPrintRoute::Priced));
+        grid = r->DBGridEh1;
     } else {
         TFacilityDocWindow *w = funcId == 8005 ? static_cast<TFacilityDocWindow *>(open<TW_SShe_SDian>())
                                                : static_cast<TFacilityDocWindow *>(open<TW_ChFDSh_GL>());
@@ -941,12 +956,31 @@ void TestUtilities::prints()
             w->NPrAClick();
         else
             w->NPrBClick();
+        grid = w->DBGridEh1;
     }
     SetReportOutputHook({});
+    if (!shipped) {
+        // The layout without a template prints each number as the window shows it.
+        QSet<QString> shown;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int col : grid->VisibleColumns())
+                shown.insert(grid->DisplayText(r, col));
+        QStringList unlike;
+        for (const QString &cell : printed.cells)
+            if (cell.contains(QRegularExpression(u"^-?[0-9][0-9,]*\\.[0-9]+$"_s)) && !shown.contains(cell))
+                unlike << cell;
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u' ')));
+    }
     QVERIFY2(printed.path.endsWith(u"Report/"_s + file), qPrintable(printed.path));
     const QString all = printed.texts.join(u'|');
     QVERIFY2(all.contains(no) && all.contains(u"华南精密机械有限公司"_s), qPrintable(all));
     QVERIFY2(all.contains(u"65.00"_s) == priced, qPrintable(all));
+    // Read back from the PDF file: the print date, as every date is printed.
+    QString text, missing;
+    if (!PdfText(printed.pdfFile, text, missing))
+        QSKIP(qPrintable(missing));
+    const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+    QVERIFY2(text.contains(printDate), qPrintable(u"missing '"_s + printDate + u"' in:\n"_s + text));
 }
 
 void RegisterFacilitiesForms();

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -845,7 +846,10 @@ void TestGate::callsStoreExtensionsWithoutTab()
     const QString key = w->CurrentKey();
     Tw_qtgl_w dialog(w, key);
     QVERIFY(dialog.BitBtn1->isEnabled());
-    dialog.DBEdit1->setText(u"2024-05-01 10:30:00"_s);
+    // The end time shows as every moment is shown; typed in that form, it is stored as the database keeps moments.
+    QVERIFY2(QRegularExpression(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(dialog.DBEdit1->text()).hasMatch(),
+             qPrintable(dialog.DBEdit1->text()));
+    dialog.DBEdit1->setText(u"2024/05/01 10:30:00"_s);
     dialog.BitBtn1Click();
     QCOMPARE(one(db(), u"select e_time from wl_wai"_s).toString(), u"2024-05-01 10:30:00"_s);
 }

@@ -327,7 +327,7 @@ void TestEngGoods::addIssuesCodeThroughServer()
     QVERIFY(!dlg.Box(u"bm"_s)->isEnabled());
     for (const char *f : {"InPrice", "OutPrice", "Price", "startnu"})
         QCOMPARE(dlg.Box(QLatin1String(f))->text(), u"0"_s);
-    QCOMPARE(dlg.Box(u"dtime"_s)->text(), u"2024-05-15"_s);
+    QCOMPARE(dlg.Box(u"dtime"_s)->text(), u"2024/05/15"_s);   // the login date, as every date is shown
     QCOMPARE(dlg.Box(u"user_name_bh"_s)->text(), u"MG002"_s);
     QCOMPARE(dlg.ComboBoxCk->count(), 2);
     QVERIFY(!dlg.ComboBoxHpsx->isEditable());

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
+#include <QRawFont>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -632,7 +634,9 @@ private slots:
     }
 
     // The PDF is searchable: a reader extracts codes with their digits, and
-    // 日, 金, 页 as the ideographs (not the radicals drawn with the same glyph).
+    // 日, 金, 页 as the ideographs (not the radicals drawn with the same glyph),
+    // 胶, 曶, 幐, 槩 as the common ideographs (not the Extension A characters
+    // the print font draws with the same glyph).
     void pdfTextExtracts_data()
     {
         QTest::addColumn<QString>("text");
@@ -643,6 +647,8 @@ private slots:
         QTest::newRow("bold") << "合计金额 SH24050001 日" << true;
         QTest::newRow("simplified forms") << "门 直 骨 说 单价" << false;
         QTest::newRow("full-width punctuation") << "备注：A1，B2（急件）" << false;
+        QTest::newRow("ideographs sharing Extension A glyphs") << "胶带 曶 幐 槩" << false;
+        QTest::newRow("Extension A glyphs, bold") << "透明胶带 胶水" << true;
     }
     void pdfTextExtracts()
     {
@@ -663,6 +669,54 @@ private slots:
         QString fonts;
         QVERIFY2(PdfFonts(pdf, fonts, missing), qPrintable(missing));
         QVERIFY2(fonts.contains("CJKsc") && !fonts.contains("CJKjp"), qPrintable(fonts));
+    }
+
+    // Every common ideograph that the print font draws with the glyph of an
+    // Extension A character (found in the font's own character map) reads back
+    // from the PDF as itself, never as the rare character.
+    void pdfTextGivesCommonIdeographs()
+    {
+        const QRawFont raw = QRawFont::fromFont(Report::PrintFont(QString(), 12, false));
+        QString common, rare;
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+            common += QChar(c);
+        for (char16_t c = 0x3400; c <= 0x4DBF; ++c)
+            rare += QChar(c);
+        const QList<quint32> commonGlyphs = raw.glyphIndexesForString(common);
+        const QList<quint32> rareGlyphs = raw.glyphIndexesForString(rare);
+        QSet<quint32> shared;
+        for (quint32 g : rareGlyphs)
+            if (g != 0)
+                shared.insert(g);
+        QString sharing;
+        for (int i = 0; i < commonGlyphs.size(); ++i)
+            if (commonGlyphs.at(i) != 0 && shared.contains(commonGlyphs.at(i)))
+                sharing += common.at(i);
+        if (!sharing.contains(u'胶'))
+            QSKIP(qPrintable("the print font draws 胶 with a glyph of its own: " + raw.familyName()));
+
+        TTestProgram program(false);
+        QStringList rows;
+        for (qsizetype i = 0; i < sharing.size(); i += 40)
+            rows << "[\"" + QStringView(sharing).mid(i, 40).toString() + "\"]";
+        writeFile(program.Dir() + "Report/7101.rls",
+                  QStringLiteral(R"({"bands": [{"band": "header", "rows": [%1]}]})").arg(rows.join(',')).toUtf8());
+        const QString pdf = program.Dir() + "rare.pdf";
+        QString error;
+        QVERIFY2(Report::RenderToPdf("7101.rls", Report::Input(), pdf, nullptr, &error), qPrintable(error));
+        QString extracted, missing;
+        if (!PdfText(pdf, extracted, missing))
+            QSKIP(qPrintable(missing));
+        QString rareRead, lost;
+        for (QChar c : extracted)
+            if (c.unicode() >= 0x3400 && c.unicode() <= 0x4DBF)
+                rareRead += c;
+        for (QChar c : sharing)
+            if (!extracted.contains(c))
+                lost += c;
+        QVERIFY2(rareRead.isEmpty() && lost.isEmpty(),
+                 qPrintable(QString("%1 shared glyphs; read as rare: %2; not read back: %3")
+                                .arg(sharing.size()).arg(rareRead, lost)));
     }
 
     // The default layout prints prices, amounts and quantities with the

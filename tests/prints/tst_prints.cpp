@@ -23,6 +23,7 @@
 #include "readback.h"
 #include "suitehelpers.h"
 #include "reports/serversummary.h"
+#include "reports/reportconsts.h"
 #include "reports/stockreports.h"
 #include "testsupport.h"
 
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 #include <functional>
 #include <type_traits>
@@ -200,9 +202,10 @@ void runPrint(Route route, bool priced)
 
 // The documents of TPrintProgram as a clerk's week leaves them: a goods model (规格) with
 // a size in it, a quantity past a thousand, an amount past a thousand, a
-// lending for the department summary, and the display formats the clerk's
-// login got from the application server (two decimals each; prices and
-// amounts grouped in thousands, quantities not).
+// lending for the department summary, a roll of 透明胶带 in stock (胶 shares
+// its glyph with a rare character in the print font), and the display formats
+// the clerk's login got from the application server (two decimals each;
+// prices and amounts grouped in thousands, quantities not).
 class TPaperProgram : public TPrintProgram {
 public:
     explicit TPaperProgram(bool shipped) : TPrintProgram(shipped)
@@ -211,7 +214,9 @@ public:
               u"update wwl_jhd_main set shl=1250 where jhbh='SH24050001' and bm='G2'"_s,
               u"update wwl_jhd_top set JianDanRQ='2024-05-15 09:30:00' where jhbh='SH24050001'"_s,
               u"insert into wwl_jiechu_top(jhbh,rq,bm_bh,bm_name,zf) values ('JC24050001','2024-05-16',1001,'生产部','N')"_s,
-              u"insert into wwl_jiechu_main(jhbh,DNo,bm,shl,je) values ('JC24050001',1,'G1',1250,1698)"_s});
+              u"insert into wwl_jiechu_main(jhbh,DNo,bm,shl,je) values ('JC24050001',1,'G1',1250,1698)"_s,
+              u"insert into wwl_main(bm,mcxh,gg,dw,leibie,startnu,InPrice,HPZTai) "
+              "values ('G9','透明胶带','48mm','卷','标准件',30,4.5,'Y')"_s});
         for (int id : {7000, 7800, 7802, 7102})
             Grant(*this, u"MG002"_s, id);
         ResetReportViewStates();
@@ -231,8 +236,8 @@ std::unique_ptr<W> shownReport(const TReportConsts &consts)
     if constexpr (std::is_same_v<W, TStockReportWindow>) {
         if (!w->DateTimePicker2->isVisible())   // a cut-off: the period's last day
             w->DateTimePicker1->setDate(QDate(2024, 5, 31));
-        if (w->Check1)   // the summary's price class
-            w->Check1->setChecked(true);
+        if (w->Check1 && !w->Check1->isChecked())   // the summary's price class, clicked as a clerk does
+            w->Check1->click();
     }
     w->BitBtn1Click();
     return w;
@@ -276,16 +281,24 @@ class TestPrints : public QObject {
 private slots:
     void cleanup() { SetReportOutputHook({}); }
 
-    // Each file the program ships in Report/ is a template the report library reads.
+    // Each file the program ships in Report/ is a template the report library
+    // reads, and prints its print date (打印日期) on every page, empty or not.
     void shippedTemplatesLoad()
     {
         const QDir dir(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report"_s);
         const QStringList files = dir.entryList(QDir::Files);
         QVERIFY2(files.size() >= 11, qPrintable(files.join(u' ')));
+        const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
         for (const QString &f : files) {
             const Report::TemplateFile t = Report::LoadTemplateFile(dir.filePath(f));
             QVERIFY2(t.status == Report::TemplateFile::Ok, qPrintable(f + u": "_s + t.error));
             QVERIFY2(!internalNamesInCaptions(t.tpl), qPrintable(f));
+            Report::Job job;
+            QString error;
+            QVERIFY2(Report::PrepareJob(dir.filePath(f), Report::Input(), Report::JobKind::Preview, job, &error),
+                     qPrintable(f + u": "_s + error));
+            for (const Report::Page &page : job.document.pages)
+                QVERIFY2(page.Lines().join(u'\n').contains(printDate), qPrintable(f));
         }
     }
 
@@ -417,8 +430,9 @@ private slots:
     // Every print and export a clerk reads, read back from its file: dates in
     // one form (yyyy/MM/dd, moments with HH:mm:ss), amounts and prices with the
     // settings' decimals grouped in thousands, quantities with theirs and not
-    // grouped, a size such as "1.0mm*1250" in one piece, and no function
-    // number anywhere ("(ID.").
+    // grouped, a size such as "1.0mm*1250" in one piece, no function number
+    // anywhere ("(ID."), the print date on every print, and the text a clerk
+    // searches for (胶带) as it was printed.
     void paperForms_data()
     {
         QTest::addColumn<QString>("paper");
@@ -439,8 +453,10 @@ private slots:
             << u"7000 grid"_s << QStringList{u"2024/05/15"_s, u"1,554.50"_s, u"1250.00"_s, u"收货单明细表"_s}
             << ungrouped;
         QTest::newRow("stock query, shipped template")
-            << u"7800 template"_s << QStringList{u"截止日期：2024/05/31"_s, u"货品现存量查询表"_s}
+            << u"7800 template"_s << QStringList{u"截止日期：2024/05/31"_s, u"货品现存量查询表"_s, u"透明胶带"_s}
             << QStringList{u"截止 "_s, u"截止2024"_s};
+        QTest::newRow("stock query, layout without a template")
+            << u"7800 default"_s << QStringList{u"透明胶带"_s, u"货品现存量查询表"_s} << QStringList{};
         QTest::newRow("lent and returned summary, grid print")
             << u"7102 grid"_s << QStringList{u"期间：2024/05/01 至 2024/05/31"_s, u"合计"_s, u"1250.00"_s, u"1,698.00"_s}
             << QStringList{u"1698.00"_s, u"1,250"_s};
@@ -452,7 +468,7 @@ private slots:
         QFETCH(QString, paper);
         QFETCH(QStringList, wanted);
         QFETCH(QStringList, unwanted);
-        TPaperProgram program(paper != u"receipt default"_s);
+        TPaperProgram program(!paper.endsWith(u" default"_s));
         QVERIFY2(LoginState().AmountFormat == u"#,##0.00"_s && LoginState().QtyFormat == u"0.00"_s,
                  qPrintable(LoginState().AmountFormat + u" "_s + LoginState().QtyFormat));
         const QString out = QDir(qEnvironmentVariable("ZUVO_PRINT_DIR").isEmpty() ? program.Dir()
@@ -484,7 +500,7 @@ private slots:
             auto w = shownReport<TReportWindow>(*FindReportConsts(7000));
             const QStringList said = exportFromPreview(file, [&] { w->NPrDClick(); });
             QCOMPARE(said, QStringList{u"文件已保存："_s + QDir::toNativeSeparators(file)});
-        } else if (paper == u"7800 template"_s) {
+        } else if (paper == u"7800 template"_s || paper == u"7800 default"_s) {
             auto w = shownReport<TStockReportWindow>(*FindReportConsts(7800));
             w->NPrAClick();
             writeJob();
@@ -530,8 +546,65 @@ private slots:
             QVERIFY2(!text.contains(t), qPrintable(u"'"_s + t + u"' in:\n"_s + text));
         const QRegularExpression isoDate(u"\\d{4}-\\d{2}-\\d{2}"_s);
         QVERIFY2(!isoDate.match(text).hasMatch(), qPrintable(isoDate.match(text).captured() + u" in:\n"_s + text));
+        // The print date, as every date is printed.
+        const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+        QVERIFY2(text.contains(printDate), qPrintable(u"missing '"_s + printDate + u"' in:\n"_s + text));
+        // A reader finds each Chinese word as it was printed, never a rare look-alike of one of its characters.
+        const QRegularExpression rare(u"[\\x{3400}-\\x{4DBF}\\x{2E80}-\\x{2FDF}]"_s);
+        QVERIFY2(!rare.match(text).hasMatch(), qPrintable(rare.match(text).captured() + u" in:\n"_s + text));
         if (paper == u"7800 template"_s)
             QCOMPARE(text.count(u"截止"_s), 1);
+    }
+
+    // Every report printed without its template (the layout made from what the
+    // window shows) prints each number of its lines as the report's grid shows
+    // it, and its print date; amounts with three decimals (30.875) included.
+    void reportsWithoutTemplate()
+    {
+        TPaperProgram program(false);
+        program.Seed({u"update wwl_jhd_main set shl = 2.5, jj = 12.35 where jhbh = 'SH24050001' and bm = 'G1'"_s});
+        const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+        QStringList unlike;
+        int printed = 0;
+        for (auto members : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
+            for (const TReportConsts *c : members) {
+                if (c->IsServerSummary())   // these print their grid
+                    continue;
+                Grant(program, u"MG002"_s, c->FuncId);
+                ResetReportViewStates();
+                QList<Report::Job> jobs;
+                SetReportOutputHook([&jobs](const Report::Job &j) {
+                    jobs << j;
+                    return true;
+                });
+                TMessageRecorder msgs;
+                const bool stock = std::find(StockReportMembers().begin(), StockReportMembers().end(), c)
+                                   != StockReportMembers().end();
+                std::unique_ptr<TReportWindow> w;
+                if (stock)
+                    w = shownReport<TStockReportWindow>(*c);
+                else
+                    w = shownReport<TReportWindow>(*c);
+                QVERIFY2(msgs.Messages().isEmpty(), qPrintable(c->TitleText() + u": "_s + msgs.Texts().join(u'|')));
+                w->PrintRoute(TPrintRoute::Priced);
+                SetReportOutputHook({});
+                QCOMPARE(jobs.size(), 1);
+                QVERIFY(!jobs.first().templateFound);
+                ++printed;
+                QSet<QString> shown;
+                for (int r = 0; r < w->DBGridEh1->RowCount(); ++r)
+                    for (int col : w->DBGridEh1->VisibleColumns())
+                        shown.insert(w->DBGridEh1->DisplayText(r, col));
+                static const QRegularExpression number(u"^-?[0-9][0-9,]*\\.[0-9]+$"_s);
+                for (const Report::Page &page : jobs.first().document.pages) {
+                    QVERIFY2(page.Lines().join(u'\n').contains(printDate), qPrintable(c->TitleText()));
+                    for (const Report::Item &i : page.items)
+                        if (i.role == Report::Item::DetailCell && number.match(i.text).hasMatch() && !shown.contains(i.text))
+                            unlike << c->TitleText() + u": "_s + i.text;
+                }
+            }
+        QVERIFY(printed > 30);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u'\n')));
     }
 
     // The answers of the controls that used to say nothing.

@@ -16,4 +16,6 @@ public:
 
     QString path;        // the template of the last print
     QStringList texts;   // every text printed, in page order
+    QStringList cells;   // the texts of the detail tables' cells, in page order
+    QString pdfFile;     // when set, the last print is also written there as a PDF file
 };

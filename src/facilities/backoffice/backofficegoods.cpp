@@ -5,6 +5,7 @@
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "core/shownvalues.h"
 #include "docwindow/doctoolbar.h"
 #include "facilities/utilities/facilitydoc.h"
 #include "facilities/utilities/utilitycalc.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QCloseEvent>
@@ -225,7 +227,8 @@ QVariantMap TBackOfficeGoodsDialog::Values() const
 {
     return {{u"BM"_s, DBEdit1->text().trimmed()},        {u"mcxh"_s, DBEdit2->text().trimmed()},
             {u"gg"_s, DBEdit3->text().trimmed()},        {u"dw"_s, DBComboBox4->currentText().trimmed()},
-            {u"SHL"_s, DBEdit5->text().trimmed()},       {u"ZuBie"_s, DBComboBox3->currentText().trimmed()},
+            {u"SHL"_s, ShownValues::StoredText(DBEdit5).trimmed()},
+            {u"ZuBie"_s, DBComboBox3->currentText().trimmed()},
             {u"ck"_s, DBComboBox1->currentText().trimmed()}, {u"bz"_s, DBMemo1->toPlainText()}};
 }
 
@@ -238,7 +241,10 @@ void TBackOfficeGoodsDialog::SetValues(const QVariantMap &values)
     if (DBComboBox4->findText(dw) < 0 && !dw.isEmpty())
         DBComboBox4->addItem(dw);
     DBComboBox4->setCurrentIndex(DBComboBox4->findText(dw));
-    DBEdit5->setText(valueText(values.value(u"SHL"_s)));
+    // A record's opening stock as the list shows it (the settings' decimals); a
+    // new record's "0" as it is typed.
+    ShownValues::Show(DBEdit5, valueText(values.value(u"SHL"_s)), ShownValues::TKind::Number,
+                      DBEdit7 ? QString() : ShownValues::ListFormat(nullptr, u"SHL"_s));
     DBComboBox3->setEditText(valueText(values.value(u"ZuBie"_s)));
     DBComboBox1->setEditText(valueText(values.value(u"ck"_s)));
     DBMemo1->setPlainText(valueText(values.value(u"bz"_s)));
@@ -301,7 +307,7 @@ void TH_M_add::NewRecord()
     SetValues({{u"BM"_s, UtilityCalc::NextGoodsCode(codes)}, {u"SHL"_s, u"0"_s}});
     DBComboBox3->setCurrentIndex(-1);
     DBEdit6->setText(code);
-    DBEdit7->setText(QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    ShownValues::Show(DBEdit7, QDate::currentDate().toString(GridFormat::StoredDateFormat), ShownValues::TKind::Date);
     m_saved = Values();
     DBEdit2->setFocus();
 }

@@ -21,7 +21,7 @@ constexpr const char *Reasons = "送货|取货|结款|验货|谈业务|拜访朋
 
 constexpr TGateField PassFields[] = {
     {"B_NO", "NO", TGateFieldKind::ReadOnly},
-    {"RQ", "日  期", TGateFieldKind::Text, "", "@today"},
+    {"RQ", "日  期", TGateFieldKind::Date, "", "@today"},
     {"ChePai", "车辆牌号", TGateFieldKind::ReadOnly},
     {"Danwei", "车辆单位", TGateFieldKind::ReadOnly},
     {"BB_NO", "车辆登记号", TGateFieldKind::ReadOnly},
@@ -57,7 +57,7 @@ constexpr TGateField VehicleFields[] = {
     {"F_YG", "驾驶员", TGateFieldKind::Text},
     {"S_shenfen", "驾驶员身份证", TGateFieldKind::Text},
     {"B_Tel", "电话", TGateFieldKind::Text},
-    {"rqtime", "进入日期", TGateFieldKind::Text, "", "@now"},
+    {"rqtime", "进入日期", TGateFieldKind::Date, "", "@now"},
     {"B_jbr", "值班保安", TGateFieldKind::ReadOnly, "", "@user"},
     {"B_LiYaiTime", "离开日期", TGateFieldKind::ReadOnly},
     {"F_B", "贵宾离开确审人", TGateFieldKind::ReadOnly},
@@ -88,7 +88,7 @@ constexpr TGateField VisitorFields[] = {
     {"F_Name", "姓名", TGateFieldKind::Combo, "总经理|副总经理|厂长|行政主管|财务主管"},
     {"F_YeWu", "访问事由", TGateFieldKind::Combo,
      "谈业务|送样板|送对账单|送货|验货|结款|拜访朋友|做地板|拿纸箱样板|水处理|面试|复试"},
-    {"rqtime", "进入日期", TGateFieldKind::Text, "", "@now"},
+    {"rqtime", "进入日期", TGateFieldKind::Date, "", "@now"},
     {"B_jbr", "值班保安", TGateFieldKind::ReadOnly, "", "@user"},
     {"B_LiYaiTime", "离开日期", TGateFieldKind::ReadOnly},
     {"F_B", "贵宾离开确审人", TGateFieldKind::ReadOnly},
@@ -120,7 +120,7 @@ constexpr TGateField CallFields[] = {
      "8043|8044|8045|8046|8047|8048|8049|8050|8051|8052|8053|8054|8055|8056"},
     {"bumen", "部门", TGateFieldKind::Dept, "非本厂"},
     {"d", "打出者姓名", TGateFieldKind::Text},
-    {"s_time", "来访时间", TGateFieldKind::Text, "", "@now"},
+    {"s_time", "来访时间", TGateFieldKind::Date, "", "@now"},
     {"e_time", "结束时间", TGateFieldKind::ReadOnly, "", "@now"},
     {"name", "对方姓名", TGateFieldKind::Text},
     {"dh", "对方电话", TGateFieldKind::Text},
@@ -154,7 +154,7 @@ constexpr TGateField TripFields[] = {
     {"cheName", "车牌号", TGateFieldKind::Text, "", "粤S 00001"},
     {"JiaS", "驾驶员", TGateFieldKind::Text, "", "陈师傅"},
     {"SHR", "申请人", TGateFieldKind::Text},
-    {"CRQTime", "出车日期", TGateFieldKind::Text, "", "@now"},
+    {"CRQTime", "出车日期", TGateFieldKind::Date, "", "@now"},
     {"SY", "出厂事由", TGateFieldKind::Combo, Reasons},
     {"CGLS", "出车公里数", TGateFieldKind::Number},
     {"BAOAN", "出车值班保安", TGateFieldKind::ReadOnly, "", "@user"},
@@ -172,7 +172,7 @@ constexpr TGateButton TripButtons[] = {
 };
 
 constexpr TGateField RunFields[] = {
-    {"SRQTime", "开始发电日期", TGateFieldKind::Text, "", "@now"},
+    {"SRQTime", "开始发电日期", TGateFieldKind::Date, "", "@now"},
     {"JX", "机型", TGateFieldKind::Combo, "380KW|220KW"},
     {"SY", "发电事由", TGateFieldKind::Combo, "错锋用油|其它事由"},
     {"CZR", "操作员", TGateFieldKind::Text, "", "电工"},
@@ -196,7 +196,7 @@ constexpr TGateButton RunButtons[] = {
 
 constexpr TGateField RefuelFields[] = {
     {"LeiXing", "加入对象", TGateFieldKind::Combo, "F1|D1"},
-    {"JRQTime", "加油日期", TGateFieldKind::Text, "", "@now"},
+    {"JRQTime", "加油日期", TGateFieldKind::Date, "", "@now"},
     {"Comp", "加油公司", TGateFieldKind::Combo, "无"},
     {"DJ", "油单价<每升>", TGateFieldKind::Number},
     {"SHL", "油数量<升>", TGateFieldKind::Number},
@@ -221,7 +221,7 @@ constexpr TGateButton RefuelButtons[] = {
 constexpr TGateField NoticeFields[] = {
     {"YB_NO", "流水号", TGateFieldKind::ReadOnly},
     {"YB_DH", "档案号码", TGateFieldKind::Text},
-    {"YB_LaiRQ", "来单日期", TGateFieldKind::Text, "", "@today"},
+    {"YB_LaiRQ", "来单日期", TGateFieldKind::Date, "", "@today"},
     {"YB_YS", "颜色", TGateFieldKind::Text},
     {"YB_NAME", "样板型号", TGateFieldKind::Text},
     {"YB_SY", "机身丝印", TGateFieldKind::Text},
@@ -229,8 +229,8 @@ constexpr TGateField NoticeFields[] = {
     {"YB_BZH", "包装方式", TGateFieldKind::Text},
     {"YB_SHL", "数量", TGateFieldKind::Text},
     {"YB_DW", "单位", TGateFieldKind::Unit},
-    {"YB_ChuBRQ", "要求样板日期", TGateFieldKind::Text},
-    {"YB_JhRQ", "实际完成日期", TGateFieldKind::Text},
+    {"YB_ChuBRQ", "要求样板日期", TGateFieldKind::Date},
+    {"YB_JhRQ", "实际完成日期", TGateFieldKind::Date},
     {"YB_JY", "检验结果", TGateFieldKind::Combo, "合格|不合格"},
     {"YB_QC", "QC签名", TGateFieldKind::Combo, "品管主管"},
     {"YB_ZhiBiao", "制表", TGateFieldKind::Combo, "工程文员|工程主管"},
@@ -268,8 +268,8 @@ constexpr TGateField SampleFields[] = {
     {"YB_LaiRQ", "来单日期", TGateFieldKind::ReadOnly},
     {"YB_YeWu", "业务人员", TGateFieldKind::ReadOnly},
     {"YB_SHL", "数量", TGateFieldKind::Text},
-    {"YB_JhRQ", "计划完成日期", TGateFieldKind::Text},
-    {"YB_ChuBRQ", "出板日期", TGateFieldKind::Text},
+    {"YB_JhRQ", "计划完成日期", TGateFieldKind::Date},
+    {"YB_ChuBRQ", "出板日期", TGateFieldKind::Date},
     {"YB_FZ", "负责跟进", TGateFieldKind::Combo, "工程主管"},
     {"jbr", "录入员", TGateFieldKind::ReadOnly, "", "@user"},
     {"YB_BZ", "备注：", TGateFieldKind::Memo},

@@ -3,6 +3,8 @@
 
 #include "core/closeguard.h"
 #include "core/settings.h"
+#include "core/shownvalues.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QDateTime>
@@ -17,7 +19,7 @@ namespace {
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
-QString nowText() { return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
+QString nowText() { return QDateTime::currentDateTime().toString(GridFormat::StoredMomentFormat); }
 
 constexpr TGateStepLine EndTimeLines[] = {
     {"DBEdit1", "如实填写    结束时间：", "e_time", "@now", false, TGateTyped::Modified},
@@ -48,9 +50,12 @@ TGateStepDialog::TGateStepDialog(const TGateStepConsts &consts, TGateWindow *win
     auto *form = new QFormLayout(this);
     for (const TGateStepLine &l : consts.Lines) {
         const QString d = L(l.Default);
-        auto *e = new QLineEdit(d == u"@now"_s ? nowText() : d == u"@user"_s ? window->UserName() : d, this);
+        auto *e = new QLineEdit(this);
         e->setObjectName(L(l.Name));
         e->setReadOnly(l.ReadOnly);
+        // The moment shows as every moment is shown; what is typed in that form is sent as stored.
+        ShownValues::Show(e, d == u"@now"_s ? nowText() : d == u"@user"_s ? window->UserName() : d,
+                          d == u"@now"_s ? ShownValues::TKind::Date : ShownValues::TKind::Text);
         m_lines << e;
     }
     for (int i = 0; i < m_lines.size(); ++i)
@@ -89,7 +94,7 @@ void TGateStepDialog::BitBtn1Click()
     QVariantMap values;
     for (int i = 0; i < m_lines.size(); ++i) {
         const TGateStepLine &l = m_consts.Lines[i];
-        const QString text = m_lines.at(i)->text().trimmed();
+        const QString text = ShownValues::StoredText(m_lines.at(i)).trimmed();
         if (*m_consts.Required && qstrcmp(l.Name, m_consts.Required) == 0 && text.isEmpty()) {
             Shell::Message(this, L(m_consts.RequiredMsg), Caption, QMessageBox::Critical);
             return;

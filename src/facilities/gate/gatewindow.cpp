@@ -17,6 +17,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
 
 #include <QCheckBox>
@@ -202,6 +203,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
         }
         w->setObjectName(u"DB"_s + name);
         m_header.Register(name, w, f.Kind != TGateFieldKind::Choice);
+        if (f.Kind == TGateFieldKind::Date)
+            m_header.ShowsDates(name);
         if (f.Kind == TGateFieldKind::Hidden) {
             w->hide();
             continue;
@@ -551,9 +554,9 @@ void TGateWindow::setDefaults()
         if (d.isEmpty())
             continue;
         if (d == u"@now"_s)
-            SetFieldText(L(f.Field), QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+            SetFieldText(L(f.Field), QDateTime::currentDateTime().toString(GridFormat::StoredMomentFormat));
         else if (d == u"@today"_s)
-            SetFieldText(L(f.Field), QDate::currentDate().toString(Qt::ISODate));
+            SetFieldText(L(f.Field), QDate::currentDate().toString(GridFormat::StoredDateFormat));
         else if (d == u"@user"_s)
             SetFieldText(L(f.Field), m_userName);
         else

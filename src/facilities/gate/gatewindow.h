@@ -46,6 +46,7 @@ class TGridPopupMenu;
 
 enum class TGateFieldKind {
     Text,       // typed
+    Date,       // typed date or moment: shown yyyy/MM/dd (HH:mm:ss), stored as the database keeps dates
     ReadOnly,   // shown, filled by the program
     Combo,      // editable drop-down with the listed items
     Choice,     // editable drop-down of the window's own, no column: loads and new entries keep its choice

@@ -144,6 +144,12 @@ TFacilityDocWindow::TFacilityDocWindow(const TFacilityDocConsts &consts, QWidget
     HeaderList = NewServerDataSet(provider, u"HeaderList"_s);
     HeaderList->SetReadOnly(true);
     buildUi();
+    // A print without its template shows the header as the panel does.
+    QList<Report::ShownField> shown;
+    for (const THeaderField &h : consts.Header)
+        if (h.Kind != THeaderKind::Hidden && *h.Caption && *h.Field != '@')
+            shown << Report::ShownField{L(h.Field), L(h.Caption)};
+    SetReportFields(CDT, shown);
     // Printed with prices for anyone; an audit is not logged.
     m_rules = {.priced = TPricedPrint::Open, .direct = TDirectPrint::Priced, .directCaption = ShellTexts::CaptionShort,
                .printDialog = CheckBoxPrint, .auditLogged = false, .askOnClose = true};

@@ -155,6 +155,16 @@ QString ShownDateText(const QString &text)
     return DateTimeFromKey(key).toString(hasTime ? ShownMomentFormat : ShownDateFormat);
 }
 
+QString StoredDateText(const QString &text)
+{
+    qint64 key;
+    bool hasTime = false;
+    const QString t = text.trimmed();
+    if (!ParseDateKey(t, key, &hasTime) || t.at(4) != u'/')
+        return text;
+    return DateTimeFromKey(key).toString(hasTime ? StoredMomentFormat : StoredDateFormat);
+}
+
 QString FormatFloat(const QString &format, double value)
 {
     if (format.trimmed().isEmpty()) {

@@ -18,9 +18,16 @@ namespace GridFormat {
 // paper, in PDF files and in workbooks (the status bar's moment excepted).
 inline const QString ShownDateFormat = QStringLiteral("yyyy/MM/dd");
 inline const QString ShownMomentFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+// The form in which the database keeps dates and moments as texts (ISO).
+inline const QString StoredDateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString StoredMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // An ISO date or moment text ("2026-12-19", "2026-12-19 08:30:00") in the
 // shown form; any other text as it is.
 QString ShownDateText(const QString &text);
+// A date or moment text in the shown form ("2026/12/19", "2026/12/19 08:30:00",
+// also with one-digit months and days or without seconds) in the stored form;
+// any other text, an impossible date included, as it is.
+QString StoredDateText(const QString &text);
 
 QString FormatFloat(const QString &format, double value);
 // The decimal places a number format shows at most (its first section); -1

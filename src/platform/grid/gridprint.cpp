@@ -21,6 +21,8 @@ TPrintDBGridEh::TPrintDBGridEh(TDBGridEh *grid) : QObject(grid), m_grid(grid)
     PageHeader.Font.setPixelSize(16);
     SubHeader.Font = grid->font();
     PageFooter.Font = grid->font();
+    // Every print carries the moment it was printed.
+    PageFooter.Left = QStringLiteral("打印日期：&[Date] &[Time]");
     PageFooter.Center = QStringLiteral("第 &[Page] 页, 共 &[Pages] 页");
 }
 

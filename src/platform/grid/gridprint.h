@@ -1,7 +1,8 @@
 #pragma once
 // TPrintDBGridEh: prints a grid as it is shown (shown columns, rows as
 // filtered and sorted, titles and footer rows), with a page header and page
-// footer. Texts may hold the macros &[Page], &[Pages], &[Date], &[ShortDate]
+// footer (by default the print date at its left and the page numbers in its
+// middle). Texts may hold the macros &[Page], &[Pages], &[Date], &[ShortDate]
 // (both today as yyyy/MM/dd), &[Time] and any substitute the window sets (e.g.
 // "%[Today]"). A window caption's function number ("(ID.2002)") is left out.
 

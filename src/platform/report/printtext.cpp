@@ -103,19 +103,27 @@ void useOwnGlyphs(QGlyphRun &run)
 
 // ---- PDF character maps --------------------------------------------------
 
-// Radical look-alike -> the ideograph a CJK font draws with the same glyph.
-const QHash<char16_t, char16_t> &radicalIdeographs()
+// A character that a CJK font draws with the glyph of a common ideograph ->
+// that ideograph: the radicals (⽇ for 日, ⾦ for 金, ⻚ for 页) and the rare
+// ideographs of Extension A (㬵 for 胶, 㫚 for 曶). A PDF writer names a glyph
+// by the lowest code point the font maps to it, which is the look-alike; a
+// reader must get the common ideograph back. Read from the print font's own
+// character map, upright and bold.
+const QHash<char16_t, char16_t> &lookAlikeIdeographs()
 {
     static const QHash<char16_t, char16_t> table = [] {
         QHash<char16_t, char16_t> t;
         QString ideographs;
         for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
             ideographs += QChar(c);
-        QString radicals;
-        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
-            radicals += QChar(c);
-        for (char16_t c = 0x31C0; c <= 0x31EF; ++c)
-            radicals += QChar(c);
+        QString lookAlikes;
+        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)   // radicals
+            lookAlikes += QChar(c);
+        for (char16_t c = 0x31C0; c <= 0x31EF; ++c)   // strokes
+            lookAlikes += QChar(c);
+        const qsizetype radicals = lookAlikes.size();
+        for (char16_t c = 0x3400; c <= 0x4DBF; ++c)   // Extension A
+            lookAlikes += QChar(c);
         for (bool bold : {false, true}) {
             const QRawFont raw = QRawFont::fromFont(PrintFont(QString(), 12, bold));
             if (!raw.isValid())
@@ -126,15 +134,15 @@ const QHash<char16_t, char16_t> &radicalIdeographs()
                 if (ig.at(i) != 0)
                     byGlyph.insert(ig.at(i), char16_t(0x4E00 + i));
             }
-            const QList<quint32> rg = raw.glyphIndexesForString(radicals);
-            for (int i = 0; i < rg.size() && i < radicals.size(); ++i) {
-                const auto it = byGlyph.constFind(rg.at(i));
-                if (rg.at(i) != 0 && it != byGlyph.constEnd() && !t.contains(radicals.at(i).unicode()))
-                    t.insert(radicals.at(i).unicode(), it.value());
+            const QList<quint32> lg = raw.glyphIndexesForString(lookAlikes);
+            for (int i = 0; i < lg.size() && i < lookAlikes.size(); ++i) {
+                const auto it = byGlyph.constFind(lg.at(i));
+                if (lg.at(i) != 0 && it != byGlyph.constEnd() && !t.contains(lookAlikes.at(i).unicode()))
+                    t.insert(lookAlikes.at(i).unicode(), it.value());
             }
         }
         // Radicals the fonts at hand do not draw: their compatibility form.
-        for (QChar r : radicals) {
+        for (QChar r : QStringView(lookAlikes).first(radicals)) {
             if (t.contains(r.unicode()))
                 continue;
             const QString d = QString(r).normalized(QString::NormalizationForm_KC);
@@ -211,7 +219,7 @@ struct CMapReader {
     }
 };
 
-// The CMap with radicals turned into ideographs; empty when nothing changes.
+// The CMap with look-alikes turned into their common ideographs; empty when nothing changes.
 QByteArray mendCMap(const QByteArray &cmap)
 {
     const int a = int(cmap.indexOf("beginbfchar")), b = int(cmap.indexOf("beginbfrange"));
@@ -263,13 +271,13 @@ QByteArray mendCMap(const QByteArray &cmap)
         at = end;
         lastEnd = end + (isRange ? 10 : 9);
     }
-    const QHash<char16_t, char16_t> &radicals = radicalIdeographs();
+    const QHash<char16_t, char16_t> &lookAlikes = lookAlikeIdeographs();
     bool changed = false;
     for (QString &t : map) {
         if (t.size() != 1)
             continue;
-        const auto it = radicals.constFind(t.at(0).unicode());
-        if (it != radicals.constEnd()) {
+        const auto it = lookAlikes.constFind(t.at(0).unicode());
+        if (it != lookAlikes.constEnd()) {
             t = QString(QChar(it.value()));
             changed = true;
         }

@@ -36,8 +36,9 @@ double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, co
 QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width, const QString &text);
 
 // Mends the character map of every font in a PDF file written by the program:
-// where a CJK font draws an ideograph and a radical with one glyph (日 and ⽇,
-// 金 and ⾦, 页 and ⻚), a reader must extract the ideograph. False when the file
+// where a CJK font draws a common ideograph and a radical or a rare ideograph
+// of Extension A with one glyph (日 and ⽇, 金 and ⾦, 页 and ⻚, 胶 and 㬵,
+// 曶 and 㫚), a reader must extract the common ideograph. False when the file
 // cannot be read or written back; a file of a structure this pass does not
 // know is left as it is.
 bool MendPdfTextMap(const QString &pdfFile);
