@@ -120,7 +120,7 @@ namespace {
 // Equal as the windows show them (six decimals); an empty value counts as 0.
 bool sameQuantity(const QVariant &a, const QVariant &b)
 {
-    return std::llround(clean(a.toDouble()) * 1e6) == std::llround(clean(b.toDouble()) * 1e6);
+    return std::llround(a.toDouble() * 1e6) == std::llround(b.toDouble() * 1e6);
 }
 
 // The stocktake lines whose book quantity is not the stock as of the cut-off

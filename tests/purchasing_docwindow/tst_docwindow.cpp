@@ -129,10 +129,10 @@ TDocKindConsts recordingOrderConsts()
     c.OrderSave = [](const TDocChanges &h, const TDocChanges &l, const QString &top, const QString &main,
                      const QString &hk, const QString &lk, const QString &prefix, const QString &type,
                      const QString &no, const QString &source, const QVariant &date, const QString &srcTop,
-                     const QString &srcMain, int action, const TReadMark &read) {
+                     const QString &srcMain, int action, const TReadMark &read, const RowMark::TTaken &taken) {
         orderCalls() << TOrderCall{source, srcTop, srcMain, action};
         return OrderDocConsts.OrderSave(h, l, top, main, hk, lk, prefix, type, no, source, date, srcTop, srcMain,
-                                        action, read);
+                                        action, read, taken);
     };
     c.OrderVoidDelete = [](const QString &top, const QString &main, const QString &key, const QString &no,
                            const QString &source, const QString &srcTop, const QString &srcMain, int action,
