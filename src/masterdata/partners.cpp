@@ -102,7 +102,7 @@ TMdResult SavePartner(TSave &save)
             if (!row.IsOk())
                 return row;
         } catch (const TDbError &e) {
-            return TMdResult::Fail(e.Message());
+            return TMdResult::Fail(e);
         }
     }
     TMdResult check = CheckPartner(save);
@@ -157,7 +157,7 @@ TMdResult SavePartner(TSave &save)
         trans.Commit();
         save.code = code;
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }
@@ -205,7 +205,7 @@ TMdResult DeletePartner(const QString &code, const QString &openTime, const TRea
         WriteSystemLog(ListTitle, openTime, DeleteCaption, code);
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }

@@ -190,7 +190,7 @@ bool TProductionDocWindow::ReloadHeaderList(const QString &statement, const QVar
         CDTop->First();
     } catch (const TDbError &e) {
         ok = false;
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, ActionFailedText, Caption, QMessageBox::Critical);
     }
     ShowCurrentRow();
     return ok;
@@ -297,8 +297,8 @@ void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
             }
         } catch (const TDbError &e) {
             m_flagsUnread = true;
-            Shell::MessageWithDetails(const_cast<TProductionDocWindow *>(this), ActionFailedText, Caption,
-                                      QMessageBox::Critical, e.Message());
+            Answer::SayFailure(const_cast<TProductionDocWindow *>(this), e, ActionFailedText, Caption,
+                               QMessageBox::Critical);
         }
     }
     // The shell shows: void (zf "Y"), else audited (zt not "N"), else

@@ -1,4 +1,5 @@
 #include "reports/stockreports.h"
+#include "core/answerbox.h"
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -644,7 +645,7 @@ bool TStockReportWindow::BitBtn1Click()
             runStatement(args);
         } catch (const TDbError &e) {
             qWarning("report %d: %s", Consts().FuncId, qPrintable(e.Message()));
-            Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+            Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
             return false;
         }
         if (kind == K::MonthEnd)
@@ -706,7 +707,7 @@ bool TStockReportWindow::BitBtn6Click()
         }
     } catch (const TDbError &e) {
         qWarning("report %d: %s", Consts().FuncId, qPrintable(e.Message()));
-        Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     recalcClosing();

@@ -155,7 +155,10 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) { Act(act); });
+    // Every button but 取消 and 退出 asks first whether the database and the server answer.
+    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) {
+        RunAction([this, act] { Act(act); }, act != ActCancel && act != ActClose);
+    });
     ToolBar1->setObjectName(u"ToolBar1"_s);
     v->addWidget(ToolBar1);
 
@@ -270,8 +273,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     v->addWidget(DBGridEh1, 1);
 
     PopupMenu2 = new QMenu(this);
-    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
-    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
+    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }, true); });
+    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }, true); });
     ShenHeYes = shenhe_yes;
     ShenHeNo = shenhe_no;
     EditStatus = DBEdit10;
@@ -398,7 +401,7 @@ bool TGateWindow::LoadList(const QString &statement, const QVariantMap &params)
         List->Close();
         OpenStatement(*List, m_listStatement, m_listParams);
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, FailedText, Caption, QMessageBox::Critical);
         ShowCurrentRow();
         return false;
     }
@@ -510,7 +513,7 @@ bool TGateWindow::refusedFor(int funcId, int right)
     try {
         r = ReadFuncRights(m_userCode, funcId);
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, FailedText, Caption, QMessageBox::Critical);
         return true;
     }
     const QString flags[] = {r.ADP, r.EDP, r.ZFP, r.DLP, r.SHP};
