@@ -63,6 +63,8 @@ protected:
     void run() override;
 
 private:
+    struct TRequestLoop;   // the client's connection while run() serves it
+
     // Answers one request: frames before the last go to send (the rows of an
     // open, as they are read), the last one is returned.
     using TSend = std::function<void(QByteArray &&)>;
@@ -87,6 +89,8 @@ private:
     bool waitForClient(TADOConnection &conn, bool &guarded, const std::pair<quint64, quint64> &opened);
     bool installGuard(TADOConnection &conn);
     void releaseBracket();   // the user code's bracket is no longer this session's
+    // A bracket left too long: rolled back, said with the next answer, and its user rests.
+    void expireBracket();
     void logOut();           // the user's session no longer counts
     // The write lock, as the connection takes and leaves it (TADOConnection's hooks):
     // the turn in the server's write queue, the hold's deadline, the user's rest.
