@@ -133,7 +133,16 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         const auto &b = buttons[n - 1];
         *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
         connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, needs = b.needs, n] {
-            RunAction([this, slot] { (this->*slot)(); }, needs);
+            // 编辑, 作废, 删除 and the save of an edit: a shown document another
+            // user deleted since is said as that before the window's own checks.
+            const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown);
+            RunAction([this, slot, onShown] {
+                if (onShown && ShownDocGone())
+                    return;
+                (this->*slot)();
+            }, needs);
+            if (n == 1 || n == 2)
+                m_editingShown = n == 2 && m_editing;
             if (n == 6)
                 TakeStoredDoc();
         });
@@ -453,6 +462,17 @@ bool TDocWindowShell::ShownDocUnchanged()
     }
     Answer::ShowChanged(this, RowMark::DocChangedText(stored));
     return false;
+}
+
+bool TDocWindowShell::ShownDocGone()
+{
+    const QString no = DocNo();
+    if (no.isEmpty() || no != m_readMarkOf || DocTable().isEmpty())
+        return false;   // never read here: the window's own refusal names it
+    if (!StoredMark().isEmpty())
+        return false;
+    Answer::ShowChanged(this, RowMark::DocDeletedText());
+    return true;
 }
 
 bool TDocWindowShell::ConnectionsAnswer()

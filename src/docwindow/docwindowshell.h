@@ -230,6 +230,9 @@ protected:
     // read it is read again (the stored document and its mark), so that the
     // next 编辑 starts from it.
     void TakeStoredDoc();
+    // True (and said) when the shown document, read by the window, is gone
+    // since: another user deleted it. Throws TDbError.
+    bool ShownDocGone();
     // Shows the shown document as the database holds it now (by default the
     // browse list's row of it, when the list holds it).
     virtual void ReloadShownDoc();
@@ -311,6 +314,7 @@ protected:
     QString m_openTime;
     QString m_statusText;
     bool m_editing = false;
+    bool m_editingShown = false;   // the edit began with 编辑 on the shown document
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;

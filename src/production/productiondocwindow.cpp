@@ -488,12 +488,23 @@ void TProductionDocWindow::DocSaved(const TSaveResult &result)
     const QString no = result.docNo;
     Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     SetMode(TMode::Browse);
+    showStored(no);
+}
+
+// The list read again, on the document as stored (and its mark).
+void TProductionDocWindow::showStored(const QString &no)
+{
     m_auditMenuOverride = 0;
     ReloadHeaderList(u"Initial"_s);
     if (!CDTop->Locate(u"Top_NO"_s, no))
         ReloadHeaderList(u"Row"_s, {{u"no"_s, no}});
     else
         ShowCurrentRow();
+}
+
+void TProductionDocWindow::ReloadShownDoc()
+{
+    showStored(DocNo());
 }
 
 void TProductionDocWindow::SpeedButton6Click()

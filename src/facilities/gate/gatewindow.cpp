@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolBar>
+#include <utility>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -587,6 +588,8 @@ namespace {
 // The words of an answer not done: the rule's, else the failure's sentence.
 QString reasonOf(const TSaveResult &said)
 {
+    if (said.IsFailed())   // what could not be reached is said as that
+        return Answer::FailureText(said, FailedText);
     const QString reason = said.Said();
     return reason.isEmpty() ? FailedText : reason;
 }
@@ -618,6 +621,7 @@ void TGateWindow::SayReason(QWidget *parent, const QString &reason, const QStrin
 {
     // Another user's change since the row was read is said alike in every window.
     if (RowMark::IsChangedText(reason)) {
+        m_changedMeanwhile = true;   // 取消 reads the stored row then
         Answer::ShowChanged(parent, reason);
         return;
     }
@@ -777,8 +781,14 @@ void TGateWindow::Cancel()
 {
     if (!m_editing)
         return;
+    const QString key = CurrentKey();
     ToggleMode();
-    ShowCurrentRow();
+    // After another user's change refused the save: the row as stored and
+    // its mark, so that the next 编辑 starts from it.
+    if (std::exchange(m_changedMeanwhile, false) && !key.isEmpty())
+        reloadKeeping(key);
+    else
+        ShowCurrentRow();
 }
 
 void TGateWindow::Void()
