@@ -219,6 +219,10 @@ TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TD
 {
     const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
     const QString read = ReadMarkOf(header);
+    // Read by the window ("-": a document it never read) and gone since: another user deleted it.
+    const QVariant sent = header.toMap().value(RowMark::Column);
+    if (!s.exists && !sent.toString().trimmed().isEmpty() && sent.toString().trimmed() != QLatin1String("-"))
+        throw TDocRefusal{RowMark::DocDeletedText()};
     CheckMark(s, read);
     CheckState(ctx, t, rules, action, number, s);
     if (reads)

@@ -217,6 +217,10 @@ void TConnectionGuard::Install(TADOConnection &conn)
         m_pg = &conn;
         m_pgStatementMs = -1;
         SetBusyTimeout(busyTimeout);
+        // Opened anew after the database server closed the connection (it
+        // stopped or restarted): the session's settings are made again before
+        // any statement runs on it.
+        conn.SetOpenHook([this] { pgReopened(); });
         return;
     }
     const QVariant v = db.driver()->handle();
@@ -357,9 +361,30 @@ bool TConnectionGuard::OneStatement(const QString &sql) const
     return true;
 }
 
+void TConnectionGuard::pgReopened()
+{
+    m_inHook = true;
+    try {
+        m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
+        if (m_pgStatementMs >= 0)
+            m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, false)"),
+                         {{QStringLiteral("v"), QString::number(m_pgStatementMs)}});
+        m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
+                     {{QStringLiteral("v"), QString::number(qMax(1, busyTimeout))}});
+        if (accountWrites)
+            m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.account_writes', 'on', false)"));
+    } catch (...) {
+        m_inHook = false;
+        throw;   // the connection is closed again: nothing runs unguarded
+    }
+    m_pgHoldMs = 0;   // no transaction outlived the connection
+    m_inHook = false;
+}
+
 void TConnectionGuard::Remove()
 {
     if (m_pg) {
+        m_pg->SetOpenHook({});
         m_pg->SetStatementHook({});
         m_pg->SetPreparedOnly(false);
         m_pg = nullptr;

@@ -99,6 +99,7 @@ private:
     int m_pgHoldMs = 0;         // the statement_timeout set for the hold's transaction (0: none)
     bool m_inHook = false;      // the statement hook runs a statement of its own
     void pgHoldTimeout(int ms); // statement_timeout for the rest of the transaction
+    void pgReopened();          // the settings of a connection opened anew
 };
 
 class TAccountWrites {

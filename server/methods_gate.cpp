@@ -721,13 +721,18 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
     const bool checkOnly = args.at(4).toBool();
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     // A row changed since the client read it (its mark in the values) is
-    // refused whatever the action; a row that is gone is left to the action's
-    // own refusal. Every change of a stored row claims its mark before the
-    // action writes (a refusal of the action rolls the claim back with it).
+    // refused whatever the action, and one the client read and that is gone
+    // since: another user deleted it. A row never read is left to the
+    // action's own refusal. Every change of a stored row claims its mark
+    // before the action writes (a refusal of the action rolls the claim back
+    // with it).
     const QString read = DocMethod::ReadMarkOf(values);
     const bool stored = !key.isEmpty();   // a save with a key is an edit
     if (stored) {
         const TRowMap row = readRow(ctx.conn, k, key);
+        const QString sent = values.value(RowMark::Column).toString().trimmed();
+        if (row.isEmpty() && !sent.isEmpty() && sent != QLatin1String("-"))
+            throw TDocRefusal{RowMark::DocDeletedText()};
         if (!row.isEmpty()) {
             DocMethod::CheckMark(RowMark::Of(row.value(QStringLiteral("rowver"))), read);
             if (action != QLatin1String("edit"))   // "edit" asks only, writing nothing

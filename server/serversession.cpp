@@ -39,6 +39,18 @@ QVariantMap errorReply(const QString &text)
     return QVariantMap{{QStringLiteral("error"), text}};
 }
 
+// An error of the database as the client reads it: what could not be reached,
+// and whether a commit went without its answer.
+QVariantMap errorReply(const TDbError &e)
+{
+    QVariantMap reply = errorReply(e.Message());
+    if (e.Unreached() == TUnreached::Database)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+    if (e.ResultUnknown())
+        reply.insert(QStringLiteral("unknown"), true);
+    return reply;
+}
+
 // Finds the top-level "id" of a JSON object as its bytes pass, without
 // keeping them: the answer to a request refused unread still carries its id.
 class TIdScanner {
@@ -695,6 +707,12 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     const QString op = request.value(QStringLiteral("op")).toString();
     const QVariant id = request.value(QStringLiteral("id"));
     QVariantMap reply;
+    // What the database did under this request: a method answers a failure of
+    // its own when its connection broke, and the client says the database
+    // cannot be reached then (and, after a commit without its answer, that the
+    // result is not known).
+    const quint64 unreached = m_conn->UnreachedCount();
+    const quint64 unknown = m_conn->UnknownCommits();
     m_guard.StartStatement(m_shared.config.StatementMs());
     try {
         if (op == Protocol::Op::Hello) {
@@ -704,11 +722,17 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
         } else if (!m_notice.isEmpty()) {
             reply = errorReply(m_notice);
             m_notice.clear();
+        } else if (op == Protocol::Op::Ping) {
+            m_conn->Ping();   // a connection the database closed meanwhile is opened anew
         } else {
             reply = dispatch(op, request, send);
         }
+        if (m_conn->UnreachedCount() != unreached)
+            reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+        if (m_conn->UnknownCommits() != unknown)
+            reply.insert(QStringLiteral("unknown"), true);
     } catch (const TDbError &e) {
-        reply = errorReply(e.Message());
+        reply = errorReply(e);
     } catch (const std::exception &e) {
         reply = errorReply(QString::fromLocal8Bit(e.what()));
     }

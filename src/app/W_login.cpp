@@ -3,6 +3,7 @@
 
 #include "app/WFormMain.h"
 #include "app/dengluhuamian.h"
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/logincheck.h"
 #include "core/loginstate.h"
@@ -264,8 +265,8 @@ void TWFMlogin::Button2Click()
             QVariantList args{3};
             fm_data->CallServer(QStringLiteral("AppBCRMRP2"), args);
         } catch (const TDbError &e) {
-            Shell::MessageWithDetails(this, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"),
-                                      QMessageBox::Critical, e.Message());
+            Answer::SayFailure(this, e, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"),
+                               QMessageBox::Critical);
             return;
         }
     }

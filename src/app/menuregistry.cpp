@@ -1,6 +1,8 @@
 #include "app/menuregistry.h"
 
 #include "app/WFormMain.h"
+#include "core/answerbox.h"
+#include "core/datamodule.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/rights.h"
@@ -388,13 +390,19 @@ bool TMainMenu::Click(const QString &itemName)
     // An error while a window is built reaches the application's error box; the
     // opening routines have released the hint, the hourglass and the redraw lock.
     try {
+        // The database answers (opened anew when its server closed the
+        // connection meanwhile), else no window opens and the user reads why.
+        const bool opensWindow = def->opens == TMenuOpens::Mdi || def->opens == TMenuOpens::MdiOwnSize
+                              || def->opens == TMenuOpens::Modal || def->opens == TMenuOpens::ModalOwned;
+        if (opensWindow && fm_data)
+            fm_data->CheckReach(false);
         run(*def);
     } catch (const TFormError &e) {
         Shell::Message(m_main, e.Message(), QApplication::applicationDisplayName(), QMessageBox::Critical);
     } catch (const TDbError &e) {
         // The database's own text goes under the details, never in the box itself.
-        Shell::MessageWithDetails(m_main, QStringLiteral("读取数据没有成功，窗口没有打开。"),
-                                  QApplication::applicationDisplayName(), QMessageBox::Critical, e.Message());
+        Answer::SayFailure(m_main, e, QStringLiteral("读取数据没有成功，窗口没有打开。"),
+                           QApplication::applicationDisplayName(), QMessageBox::Critical);
     } catch (const std::exception &e) {
         Shell::MessageWithDetails(m_main, QStringLiteral("读取数据没有成功，窗口没有打开。"),
                                   QApplication::applicationDisplayName(), QMessageBox::Critical,

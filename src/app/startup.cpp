@@ -41,10 +41,10 @@
 
 void InstallLocalServerStarter()
 {
-    Tfm_data::SetServerStarter([](const QString &databaseFile, const QString &address, int port) {
+    Tfm_data::SetServerStarter([](const QString &databaseFile, const QString &address, int port) -> qint64 {
         const QString exe = Shell::ProgramDir() + QStringLiteral("ZuvoServer");
         if (!QFileInfo::exists(exe))
-            return false;
+            return -1;
         QProcess p;
         p.setProgram(exe);
         p.setArguments({QStringLiteral("--database"), databaseFile, QStringLiteral("--address"), address,
@@ -54,7 +54,10 @@ void InstallLocalServerStarter()
         p.setStandardInputFile(QProcess::nullDevice());
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
-        return p.startDetached();
+        qint64 pid = 0;
+        if (!p.startDetached(&pid))
+            return qint64(-1);
+        return pid;   // ended by the program if it stops answering
     });
 }
 

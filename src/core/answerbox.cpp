@@ -5,13 +5,39 @@
 
 namespace Answer {
 
+QString UnreachedText(TUnreached what)
+{
+    switch (what) {
+    case TUnreached::Database:
+        return DatabaseUnreachedText;
+    case TUnreached::AppServer:
+        return AppServerUnreachedText;
+    case TUnreached::None:
+        break;
+    }
+    return {};
+}
+
+QString FailureText(const TSaveResult &failed, const QString &failedText)
+{
+    if (failed.unreached == TUnreached::None)
+        return failed.unknown ? failedText + QLatin1Char('\n') + UnknownResultText : failedText;
+    const QString said = UnreachedText(failed.unreached);
+    return failed.unknown ? said + QLatin1Char('\n') + UnknownResultText : said;
+}
+
+QString FailureText(const TDbError &error, const QString &failedText)
+{
+    return FailureText(TSaveResult::Failure(error), failedText);
+}
+
 QString Text(const TSaveResult &result, const QString &failedText, const QString &lead)
 {
     switch (result.kind) {
     case TSaveResult::Done:
         return {};
     case TSaveResult::Failed:
-        return failedText;
+        return FailureText(result, failedText);
     case TSaveResult::Busy:
         return result.Said().isEmpty() ? failedText : result.Said();
     case TSaveResult::Refused:
@@ -29,6 +55,12 @@ QString Text(const TSaveResult &result, const QString &failedText, const QString
 void ShowChanged(QWidget *parent, const QString &text)
 {
     Shell::Message(parent, text, QStringLiteral("提示"), QMessageBox::Warning);
+}
+
+void SayFailure(QWidget *parent, const TDbError &error, const QString &failedText, const QString &caption,
+                QMessageBox::Icon icon)
+{
+    Say(parent, TSaveResult::Failure(error), failedText, caption, icon);
 }
 
 void Say(QWidget *parent, const TSaveResult &result, const QString &failedText, const QString &caption,

@@ -8,6 +8,11 @@
 //   server's own words only under the details.
 // Done, and a refusal without words (the window has already said why), say
 // nothing. Busy is said by its reason, or failedText without one.
+// A failure to reach the database server or the application server (the
+// server stopped, the connection broken, no answer in time) is said by what
+// cannot be reached instead of the window's sentence: the program could not
+// read what its rules decide on, so it never answers with a rule's refusal
+// then. A write that went without its answer says that its result is not known.
 // A refusal because another user changed the document or row since it was
 // read (platform/dataset/rowmark.h) is said alike in every window: its words
 // alone, under "提示", with the warning icon.
@@ -24,11 +29,29 @@ namespace Answer {
 // The sentence of a failed action where the window has none of its own.
 inline const QString FailedText = QStringLiteral("数据处理不成功！");
 
+// What cannot be reached, in the program's words.
+inline const QString DatabaseUnreachedText = QStringLiteral("无法连接数据库服务器，请稍后再试。");
+inline const QString AppServerUnreachedText = QStringLiteral("无法连接应用服务器，请稍后再试。");
+// The line after it when a write went without its answer.
+inline const QString UnknownResultText =
+    QStringLiteral("本次操作是否已经完成不能确定；连接恢复后，下一个操作会显示数据库中保存的内容。");
+QString UnreachedText(TUnreached what);
+
+// The main text of a failure: what cannot be reached (and, for a write
+// without its answer, that its result is not known), else failedText.
+QString FailureText(const TSaveResult &failed, const QString &failedText);
+QString FailureText(const TDbError &error, const QString &failedText);
+
 void Say(QWidget *parent, const TSaveResult &result, const QString &failedText, const QString &caption,
          QMessageBox::Icon icon = QMessageBox::Warning, const QString &lead = {});
 
 // The text a box shows for the answer (empty: no box), as Say shows it.
 QString Text(const TSaveResult &result, const QString &failedText, const QString &lead = {});
+
+// Says a failure caught as an error: FailureText of it, the error's own
+// words under the details.
+void SayFailure(QWidget *parent, const TDbError &error, const QString &failedText, const QString &caption,
+                QMessageBox::Icon icon = QMessageBox::Critical);
 
 // Says that another user changed what the window read (RowMark's words).
 void ShowChanged(QWidget *parent, const QString &text);

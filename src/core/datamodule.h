@@ -54,26 +54,39 @@ public:
     // answers on a loopback address. `meanwhile` runs while the server checks
     // the password of a new login (not at all when already logged in). Throws TDbError.
     void EnsureServer(const std::function<void()> &meanwhile = {});
-    // A server method; every argument by reference. Throws TDbError.
     // True when the server's database (as its hello names it) is the file own.
     static bool SameDatabase(const QString &served, const QString &own);
+    // A server method; every argument by reference. Throws TDbError.
     void CallServer(const QString &method, QVariantList &args);
+    // Whether the connections an action needs answer now: the database (a
+    // PostgreSQL connection the server closed meanwhile is opened anew), and
+    // with server the application server and its database. Throws TDbError
+    // (TDbError::Unreached says what cannot be reached).
+    void CheckReach(bool server);
     // A server provider, for client datasets of the server-path windows.
     TProvider *RemoteProvider(const QString &providerName);
     // How a local server is started when none answers (the program sets it;
-    // tests start their own). Returns true when a server now listens.
-    using ServerStarter = std::function<bool(const QString &databaseFile, const QString &address, int port)>;
+    // tests start their own): the started server's process id, 0 when one
+    // was started whose id is not known, -1 when none was started. A server
+    // the program started that stops answering is ended (and another started
+    // at the next request).
+    using ServerStarter = std::function<qint64(const QString &databaseFile, const QString &address, int port)>;
     static void SetServerStarter(ServerStarter starter);
+    // The process id of the server this data module started last (0: none).
+    qint64 StartedServer() const { return m_startedServer; }
 
 private:
     void createSocket();
     void destroySocket();
+    // Ends the server this data module started when it no longer answers.
+    void endUnansweringServer();
 
     QHash<QString, TADOQuery *> m_queries;
     QHash<QString, std::shared_ptr<TLocalProvider>> m_localProviders;
     QHash<QString, std::shared_ptr<TProvider>> m_remoteProviders;
     QString m_serverUser;
     QString m_serverPassword;
+    qint64 m_startedServer = 0;
 };
 
 // The data module of the process (null before it is created and after it is gone).

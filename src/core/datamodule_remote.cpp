@@ -6,15 +6,18 @@
 #include <QUrl>
 
 #include "core/settings.h"
+#include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
 #include "platform/remote/remoteprovider.h"
 #include "platform/remote/socketconnection.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 
 namespace {
@@ -37,6 +40,21 @@ bool isLoopback(const QString &address)
         return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
     return false;
 }
+
+// True when process pid is an application server listening on port (its
+// command line names the port), so that an id reused by another process is
+// never signalled.
+bool isServerOnPort(qint64 pid, int port)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = f.readAll().split('\0');
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
+            return true;
+    return false;
+}
 } // namespace
 
 void Tfm_data::SetServerStarter(ServerStarter s)
@@ -49,6 +67,24 @@ void Tfm_data::createSocket()
     Socket = new TSocketConnection;
     // A request on a closed connection connects and logs in first.
     Socket->SetConnector([this] { EnsureServer(); });
+    // No window freezes while the server is waited for.
+    Socket->SetWaitHook(&WaitNotice::Waiting);
+}
+
+void Tfm_data::endUnansweringServer()
+{
+    const qint64 pid = m_startedServer;
+    m_startedServer = 0;
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0 || !isServerOnPort(pid, Socket->Port()))
+        return;
+    // Stopped or stuck, it takes no other signal: it ends at once, and with it
+    // the port it listened on. What a client left open there is rolled back
+    // by the database with its connection.
+    ::kill(pid_t(pid), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    while (::kill(pid_t(pid), 0) == 0 && t.elapsed() < 3000)
+        QThread::msleep(20);
 }
 
 void Tfm_data::destroySocket()
@@ -78,25 +114,40 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     const int port = Settings::ServerPort();
     Socket->SetAddress(address);
     Socket->SetPort(port);
+    // The wait for an answer ends only past the server's own longest bound on a request.
+    Socket->SetReplyTimeout(Settings::ServerReplyTimeoutMs());
+    // The server this program started and that did not answer in time is
+    // ended: the next one this program starts serves.
+    if (Socket->TakeGaveUp())
+        endUnansweringServer();
     try {
         Socket->Open();
     } catch (const TDbError &) {
         // Nobody answers: start a local server on a loopback address and wait for it.
-        if (!isLoopback(address) || !starter() || !Settings::AutoStartServer()
-            || !starter()(ADOMain.DatabaseFile(), address, port))
+        if (!isLoopback(address) || !starter() || !Settings::AutoStartServer())
             throw;
+        const qint64 started = starter()(ADOMain.DatabaseFile(), address, port);
+        if (started < 0)
+            throw;
+        m_startedServer = started;
         QElapsedTimer t;
         t.start();
         for (;;) {
-            QThread::msleep(100);
+            for (int i = 0; i < 5; ++i) {
+                QThread::msleep(20);
+                WaitNotice::Waiting(t.elapsed());
+            }
             try {
                 Socket->Open();
                 break;
             } catch (const TDbError &) {
-                if (t.elapsed() > 8000)
+                if (t.elapsed() > 8000) {
+                    WaitNotice::Waiting(-1);
                     throw;
+                }
             }
         }
+        WaitNotice::Waiting(-1);
     }
     try {
         Socket->Hello(m_serverUser, m_serverPassword, meanwhile);
@@ -129,6 +180,15 @@ void Tfm_data::CallServer(const QString &method, QVariantList &args)
 {
     EnsureServer();
     Socket->Call(method, args);
+}
+
+void Tfm_data::CheckReach(bool server)
+{
+    ADOMain.Ping();
+    if (!server)
+        return;
+    EnsureServer();
+    Socket->Ping();
 }
 
 TProvider *Tfm_data::RemoteProvider(const QString &providerName)

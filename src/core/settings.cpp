@@ -78,6 +78,19 @@ int MaxDocumentLines()
     return ok && n > 0 ? qMin(n, 1000000) : 20000;
 }
 
+int ServerReplyTimeoutMs()
+{
+    // Read as the server reads them: a value outside its range is the nearest allowed one.
+    auto seconds = [](const char *key, int def, int low, int high) {
+        bool ok = false;
+        const int v = read(QStringLiteral("AppServer"), QLatin1String(key), QString::number(def)).toInt(&ok);
+        return ok ? qBound(low, v, high) : def;
+    };
+    const int statement = seconds("StatementSeconds", 30, 1, 3600);
+    const int writeHold = seconds("WriteHoldSeconds", 10, 1, 600);
+    return (statement + writeHold + 5 + 5) * 1000;
+}
+
 bool AutoStartServer()
 {
     return read(QStringLiteral("AppServer"), QStringLiteral("AutoStart"), QStringLiteral("1")) != QLatin1String("0");

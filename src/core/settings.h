@@ -26,6 +26,11 @@ int ServerPort();          // default 52110
 int MaxDocumentLines();
 // Whether the program may start a local application server when none answers.
 bool AutoStartServer();
+// How long the program waits for an answer of the application server before
+// it gives up: the server's longest bound on a request (StatementSeconds, 30,
+// and a save's wait for the write lock, WriteHoldSeconds + 5 s, 15, as the
+// [AppServer] section sets them for the server too) and 5 s more (50 s).
+int ServerReplyTimeoutMs();
 // Whether the [Menu] section shows a menu group, submenu or item that the
 // delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
 // (ZuvoD00, ZuvoA03, ...) one by one.

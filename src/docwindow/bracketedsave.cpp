@@ -51,7 +51,7 @@ TSaveResult TServerDocWindow::SaveInBracket(const std::function<TSaveResult()> &
         if (r)
             CallBracket(TBracketOp::Commit);
     } catch (const TDbError &e) {
-        r = TSaveResult::Failure(e.Message());
+        r = TSaveResult::Failure(e);
     }
     if (!r) {
         try {

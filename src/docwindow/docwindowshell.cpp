@@ -54,7 +54,7 @@ TSaveResult RunDocStep(const std::function<void()> &step)
     try {
         step();
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     } catch (const std::exception &e) {
         return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
@@ -99,26 +99,29 @@ void TDocWindowShell::ApplyDisplayFormats(TDBGridEh *grid, const QStringList &qt
 QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
 {
     using TSlot = void (TDocWindowShell::*)();
+    // needs: the action reads or writes (the connections are asked first);
+    // 取消 (it takes the stored document itself), 退出 and 减行 do not.
     const struct {
         QToolButton **button;
         const char *caption;
         TSlot slot;
+        bool needs;
     } buttons[] = {
-        {&SpeedButton1, "增加 &A", &TDocWindowShell::SpeedButton1Click},
-        {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click},
-        {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click},
-        {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click},
-        {&SpeedButton5, "保存 &S", &TDocWindowShell::SaveButtonClicked},
-        {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click},
-        {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click},
-        {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click},
-        {&SpeedButton9, "后单 &N", &TDocWindowShell::SpeedButton9Click},
-        {&SpeedButton10, "审核", &TDocWindowShell::SpeedButton10Click},
-        {&SpeedButton11, "打印 &P", &TDocWindowShell::SpeedButton11Click},
-        {&SpeedButton12, "退出 &Q", &TDocWindowShell::SpeedButton12Click},
-        {&SpeedButton13, "增行 &+", &TDocWindowShell::SpeedButton13Click},
-        {&SpeedButton14, "减行 &-", &TDocWindowShell::SpeedButton14Click},
-        {&SpeedButton15, "刷新 &R", &TDocWindowShell::SpeedButton15Click},
+        {&SpeedButton1, "增加 &A", &TDocWindowShell::SpeedButton1Click, true},
+        {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click, true},
+        {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click, true},
+        {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click, true},
+        {&SpeedButton5, "保存 &S", &TDocWindowShell::SaveButtonClicked, true},
+        {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click, false},
+        {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click, true},
+        {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click, true},
+        {&SpeedButton9, "后单 &N", &TDocWindowShell::SpeedButton9Click, true},
+        {&SpeedButton10, "审核", &TDocWindowShell::SpeedButton10Click, true},
+        {&SpeedButton11, "打印 &P", &TDocWindowShell::SpeedButton11Click, true},
+        {&SpeedButton12, "退出 &Q", &TDocWindowShell::SpeedButton12Click, false},
+        {&SpeedButton13, "增行 &+", &TDocWindowShell::SpeedButton13Click, true},
+        {&SpeedButton14, "减行 &-", &TDocWindowShell::SpeedButton14Click, false},
+        {&SpeedButton15, "刷新 &R", &TDocWindowShell::SpeedButton15Click, true},
     };
     QToolBar *bar = DocToolbar::NewToolBar(this);
     const QStringList order = QString::fromLatin1(toolbarOrder).split(u' ', Qt::SkipEmptyParts);
@@ -130,7 +133,21 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         const int n = item.toInt();
         Q_ASSERT_X(n >= 1 && n <= 15, "TDocWindowShell::BuildShell", qPrintable(item));
         const auto &b = buttons[n - 1];
-        *b.button = DocToolbar::AddButton(bar, this, u"SpeedButton"_s + item, QString::fromUtf8(b.caption), b.slot);
+        *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
+        connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, needs = b.needs, n] {
+            // 编辑, 作废, 删除 and the save of an edit: a shown document another
+            // user deleted since is said as that before the window's own checks.
+            const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown);
+            RunAction([this, slot, onShown] {
+                if (onShown && ShownDocGone())
+                    return;
+                (this->*slot)();
+            }, needs);
+            if (n == 1 || n == 2)
+                m_editingShown = n == 2 && m_editing;
+            if (n == 6)
+                TakeStoredDoc();
+        });
     }
     Q_ASSERT_X(SpeedButton1 && SpeedButton2 && SpeedButton3 && SpeedButton4 && SpeedButton5 && SpeedButton6
                    && SpeedButton7 && SpeedButton8 && SpeedButton9 && SpeedButton10 && SpeedButton11
@@ -139,14 +156,17 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
     if (SpeedButton15)   // the refresh button browses
         m_browseControls << SpeedButton15;
 
+    auto item = [this](QMenu *menu, const QString &caption, TSlot slot) {
+        return menu->addAction(caption, this, [this, slot] { RunAction([this, slot] { (this->*slot)(); }, true); });
+    };
     PopupMenu2 = new QMenu(this);
-    ShenHeYes = PopupMenu2->addAction(u"审  核 &Y"_s, this, &TDocWindowShell::ShenHeYesClick);
-    ShenHeNo = PopupMenu2->addAction(u"反审核 &N"_s, this, &TDocWindowShell::ShenHeNoClick);
+    ShenHeYes = item(PopupMenu2, u"审  核 &Y"_s, &TDocWindowShell::ShenHeYesClick);
+    ShenHeNo = item(PopupMenu2, u"反审核 &N"_s, &TDocWindowShell::ShenHeNoClick);
     PopupMenu3 = new QMenu(this);
-    NPrA = PopupMenu3->addAction(u"&A 打印预览(有单价金额) "_s, this, &TDocWindowShell::NPrAClick);
-    NPrB = PopupMenu3->addAction(u"&B 打印预览(无单价金额) "_s, this, &TDocWindowShell::NPrBClick);
-    NPrC = PopupMenu3->addAction(u"&C 直接打印(无预览)"_s, this, &TDocWindowShell::NPrCClick);
-    NPrD = PopupMenu3->addAction(u"&D 打印报表设计"_s, this, &TDocWindowShell::NPrDClick);
+    NPrA = item(PopupMenu3, u"&A 打印预览(有单价金额) "_s, &TDocWindowShell::NPrAClick);
+    NPrB = item(PopupMenu3, u"&B 打印预览(无单价金额) "_s, &TDocWindowShell::NPrBClick);
+    NPrC = item(PopupMenu3, u"&C 直接打印(无预览)"_s, &TDocWindowShell::NPrCClick);
+    NPrD = item(PopupMenu3, u"&D 打印报表设计"_s, &TDocWindowShell::NPrDClick);
     // The audit menu waits for the first document.
     ShenHeYes->setEnabled(false);
     ShenHeNo->setEnabled(false);
@@ -449,15 +469,87 @@ bool TDocWindowShell::ShownDocUnchanged()
     try {
         stored = StoredMark();
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return false;
     }
     if (!stored.isEmpty() && stored == ReadMark())
         return true;
-    if (stored.isEmpty())
-        return true;   // gone: the window's own refusal names the missing document
+    if (stored.isEmpty()) {
+        // Gone since the window read it: another user deleted it. (Never read:
+        // the window's own refusal names the missing document.)
+        if (no != m_readMarkOf)
+            return true;
+        Answer::ShowChanged(this, RowMark::DocDeletedText());
+        return false;
+    }
     Answer::ShowChanged(this, RowMark::DocChangedText(stored));
     return false;
+}
+
+bool TDocWindowShell::ShownDocGone()
+{
+    const QString no = DocNo();
+    if (no.isEmpty() || no != m_readMarkOf || DocTable().isEmpty())
+        return false;   // never read here: the window's own refusal names it
+    if (!StoredMark().isEmpty())
+        return false;
+    Answer::ShowChanged(this, RowMark::DocDeletedText());
+    return true;
+}
+
+bool TDocWindowShell::ConnectionsAnswer()
+{
+    if (!fm_data)
+        return true;
+    try {
+        fm_data->CheckReach(UsesServer());
+    } catch (const TDbError &e) {
+        ShowFailure(e);
+        return false;
+    }
+    return true;
+}
+
+void TDocWindowShell::RunAction(const std::function<void()> &action, bool needsConnections)
+{
+    if (needsConnections && !ConnectionsAnswer())
+        return;
+    try {
+        action();
+    } catch (const TDbError &e) {
+        ShowFailure(e);
+    }
+}
+
+void TDocWindowShell::TakeStoredDoc()
+{
+    const QString no = DocNo();
+    if (m_editing || no.isEmpty() || no != m_readMarkOf)
+        return;
+    QString stored;
+    try {
+        stored = StoredMark();
+    } catch (const TDbError &) {
+        return;   // the next action asks the connections, and says what cannot be reached
+    }
+    if (stored == m_readMark)
+        return;
+    try {
+        ReloadShownDoc();
+    } catch (const TDbError &e) {
+        ShowFailure(e);
+    }
+}
+
+void TDocWindowShell::ReloadShownDoc()
+{
+    TDataSet *list = BrowseDataSet();
+    const QString no = DocNo();
+    if (!list || no.isEmpty())
+        return;
+    placeOnShownDoc(list, DocKeyField(), no);
+    if (list->Active() && !list->IsEmpty() && list->RecNo() >= 0 && list->AsString(DocKeyField()).trimmed() == no)
+        ShowListedDoc();
 }
 
 bool TDocWindowShell::DocAnswers()
@@ -467,7 +559,7 @@ bool TDocWindowShell::DocAnswers()
     try {
         StoredMark();
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return false;
     }
     return true;
@@ -656,6 +748,13 @@ void TDocWindowShell::ShowFailure(const QString &cause)
     if (m_afterDone)
         return;
     Shell::MessageWithDetails(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical, cause);
+}
+
+void TDocWindowShell::ShowFailure(const TDbError &error)
+{
+    if (m_afterDone)
+        return;
+    Answer::SayFailure(this, error, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
 }
 
 bool TDocWindowShell::Guarded(const std::function<void()> &step)

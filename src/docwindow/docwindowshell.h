@@ -47,6 +47,7 @@ class QVBoxLayout;
 class TADOConnection;
 class TDataSet;
 class TDBGridEh;
+class TDbError;
 
 // ---------------------------------------------------------------- texts of the shell
 
@@ -228,6 +229,25 @@ protected:
     TSaveResult PostDoc();
     TSaveResult PostVoidOrDelete();
 
+    // ---- the connections (the database, and for a window on the server the
+    // application server): every toolbar button and menu item that reads or
+    // writes asks first whether they answer; when one does not, the user reads
+    // what cannot be reached, never a rule's refusal the window could not have
+    // decided, and the window stays as it was. A database error that leaves an
+    // action is said as the failure it is.
+    virtual bool UsesServer() const { return false; }
+    bool ConnectionsAnswer();
+    // After 取消: a document another user changed or deleted since the window
+    // read it is read again (the stored document and its mark), so that the
+    // next 编辑 starts from it.
+    void TakeStoredDoc();
+    // True (and said) when the shown document, read by the window, is gone
+    // since: another user deleted it. Throws TDbError.
+    bool ShownDocGone();
+    // Shows the shown document as the database holds it now (by default the
+    // browse list's row of it, when the list holds it).
+    virtual void ReloadShownDoc();
+
     // ---- two users on one document (platform/dataset/rowmark.h)
     // Every action that writes the shown document sends the change mark it
     // was read with; the action is refused when the stored one differs (another
@@ -287,6 +307,8 @@ protected:
     bool RefusedRight(const QString &flag);
     // "数据处理不成功！" with the database's or the connection's cause under the details.
     void ShowFailure(const QString &cause);
+    // The same for an error: what cannot be reached, when that is why (Answer::SayFailure).
+    void ShowFailure(const TDbError &error);
     // True while a done action's own follow-up runs (DocSaved, DocVoidedOrDeleted):
     // the action stands and has been said; a read after it that fails (the
     // server gone just after the commit) says nothing that would contradict
@@ -315,6 +337,7 @@ protected:
     QString m_openTime;
     QString m_statusText;
     bool m_editing = false;
+    bool m_editingShown = false;   // the edit began with 编辑 on the shown document
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;
@@ -325,6 +348,11 @@ protected:
     int m_markNotes = 0;                   // marks noted so far (a done action that read the document again)
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
+
+    // What a toolbar button or menu item runs: the connections asked first
+    // (unless the action needs none), a database error leaving it said. A
+    // window with a toolbar of its own runs its buttons through it too.
+    void RunAction(const std::function<void()> &action, bool needsConnections);
 
     // ================================================================ a window's own toolbar and words
     // For windows whose toolbar strays from the standard one: their own

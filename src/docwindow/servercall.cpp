@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
+#include "platform/remote/socketconnection.h"
 
 namespace ServerCall {
 
@@ -20,9 +21,16 @@ TSaveResult Call(const QString &method, QVariantList &args, int at)
             return TSaveResult::Refuse();
         fm_data->CallServer(method, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
-    return ReadAnswer(args, at);
+    TSaveResult answer = ReadAnswer(args, at);
+    // The method failed because the server's database could not be reached
+    // (and perhaps after its commit went out): said as that.
+    if (answer.IsFailed() && fm_data->Socket) {
+        answer.unreached = fm_data->Socket->LastCallUnreached();
+        answer.unknown = fm_data->Socket->LastCallUnknown();
+    }
+    return answer;
 }
 
 } // namespace ServerCall

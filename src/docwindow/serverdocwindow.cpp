@@ -68,8 +68,8 @@ bool TServerDocWindow::OpenPrintRows(const QString &partnerId, const QString &ke
         OpenPrintComp();
         return true;
     } catch (const TDbError &e) {
-        if (withCause)
-            ShowFailure(e.Message());
+        if (withCause || e.Unreached() != TUnreached::None)
+            ShowFailure(e);
         else
             Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
     } catch (const std::exception &) {
@@ -200,6 +200,12 @@ void TServerDocWindow::ShowAnswer(const TSaveResult &result, bool audit)
         return;
     }
     const TAnswerWords w = AnswerWords(result, audit);
+    // What cannot be reached is said as that, whatever the window's own sentence.
+    if (result.IsFailed() && (result.unreached != TUnreached::None || result.unknown)) {
+        Answer::Say(this, result, w.text.isEmpty() ? ShellTexts::Failed : w.text,
+                    w.text.isEmpty() ? ShellTexts::Caption : w.caption, QMessageBox::Critical);
+        return;
+    }
     if (w.text.isEmpty()) {
         TDocWindowShell::ShowSaveAnswer(result);
         return;
@@ -406,10 +412,19 @@ bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines
         lines->BindValue(u"no"_s, no);
         lines->Open();
         return true;
-    } catch (const TDbError &) {
-        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+    } catch (const TDbError &e) {
+        sayFailure(e);
         return false;
     }
+}
+
+void TServerDocWindow::sayFailure(const TDbError &e)
+{
+    // The window's sentence alone, or what cannot be reached (the cause under the details).
+    if (e.Unreached() != TUnreached::None)
+        ShowFailure(e);
+    else
+        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
 }
 
 void TServerDocWindow::CheckTypedCells(TDBGridEh *grid,
@@ -456,7 +471,7 @@ void TServerDocWindow::OpenDocHeader(TClientDataSet *header, const QString &stat
             return;
         }
         show();
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return;
     }
     show();
@@ -472,8 +487,8 @@ bool TServerDocWindow::ReadDocList(TClientDataSet *list, const QString &statemen
         list->SetStatement(statement);
         list->Open();
         return true;
-    } catch (const TDbError &) {
-        Shell::Message(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+    } catch (const TDbError &e) {
+        sayFailure(e);
         return false;
     }
 }

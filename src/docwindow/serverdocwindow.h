@@ -239,6 +239,10 @@ protected:
     void DeleteCurrentLine(TClientDataSet *lines, bool noDefault);
 
     void closeEvent(QCloseEvent *event) override;
+    // A read that failed: "数据处理不成功！", or what cannot be reached.
+    void sayFailure(const TDbError &e);
+    // The window works through the application server: its actions ask it first.
+    bool UsesServer() const override { return true; }
 
     TProvider *m_markProvider = nullptr;
     QString m_markStatement;

@@ -1,4 +1,5 @@
 #include "docwindow/serverfindform.h"
+#include "core/answerbox.h"
 
 #include "docwindow/searchrow.h"
 
@@ -293,7 +294,7 @@ bool TServerFindForm::OpenList(const QString &statement, const QVariantMap &para
         m_list->SetParams(params);
         m_list->Open();
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     return true;

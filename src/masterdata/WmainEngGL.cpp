@@ -197,7 +197,7 @@ void TWmainEgGL::openList(const QString &statement, const QVariantMap &params)
     try {
         CDWLEngGL->Open();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
 }
 
@@ -220,7 +220,7 @@ void TWmainEgGL::Refresh(const QString &locateCode)
     try {
         CDWLEngGL->Open();   // the same statement with the same values
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
     if (locateCode.isEmpty() || !CDWLEngGL->Locate(u"bm"_s, locateCode)) {
@@ -272,7 +272,7 @@ void TWmainEgGL::setAudit(bool audited)
     try {
         EngGoods::SetAuditState(*CD_shenhe2, codes, marks, audited);
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     Refresh(current);
 }

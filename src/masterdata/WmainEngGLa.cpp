@@ -77,7 +77,7 @@ void TEngGLa::BitBtn1Click()
         }
         code = EngGoods::IssueCode();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
     if (code.isEmpty()) {

@@ -73,7 +73,7 @@ void TEngGLe::BitBtn1Click()
                 return;
             }
         } catch (const TDbError &e) {
-            TMdResult::Fail(e.Message()).Show(this);
+            TMdResult::Fail(e).Show(this);
             return;
         }
     }

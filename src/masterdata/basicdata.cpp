@@ -296,7 +296,7 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
                                     {{u"v"_s, ref}})
                             .toLongLong();
             } catch (const TDbError &e) {
-                return TMdResult::Fail(e.Message());
+                return TMdResult::Fail(e);
             }
             if (found == 0)
                 return TMdResult::Refuse(QString::fromUtf8(f.refMsg).arg(ref), QLatin1String(f.field));
@@ -330,7 +330,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
             if (!row.IsOk())
                 return row;
         } catch (const TDbError &e) {
-            return TMdResult::Fail(e.Message());
+            return TMdResult::Fail(e);
         }
     }
     TMdResult check = CheckBasicData(list, save);
@@ -405,7 +405,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
                        newName);
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }
@@ -432,7 +432,7 @@ TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, cons
         WriteSystemLog(QString::fromUtf8(list.title), openTime, BasicDataCaptions::Delete, name);
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }

@@ -60,7 +60,7 @@ TMdResult Save(const QVariantMap &values, const QVariantMap &original)
         }
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }

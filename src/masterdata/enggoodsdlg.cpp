@@ -350,7 +350,7 @@ void TEngGoodsDialog::fillWarehouses()
     try {
         ComboBoxCk->addItems(EngGoods::WarehouseNames());
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     ComboBoxCk->setCurrentIndex(-1);
 }
@@ -365,7 +365,7 @@ void TEngGoodsDialog::FillCategories()
     try {
         ComboBoxLeiBie->addItems(EngGoods::CategoryNames(warehouse));
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     ComboBoxLeiBie->setCurrentIndex(ComboBoxLeiBie->findText(chosen));
 }

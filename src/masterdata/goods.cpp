@@ -203,7 +203,7 @@ TMdResult DeleteGoods(const QString &code, const QString &openTime, const TReadM
         db.Execute(u"delete from wwl_main where bm = :bm"_s, {{u"bm"_s, code}});
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }
@@ -299,7 +299,7 @@ TMdResult SaveGoods(TSave &save)
         WriteSystemLog(save.mode == TMode::Add ? AddLogTitle : EditLogTitle, save.openTime, SaveCaption, code);
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }

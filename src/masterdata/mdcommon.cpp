@@ -1,5 +1,6 @@
 #include "masterdata/mdcommon.h"
 
+#include "core/answerbox.h"
 #include "core/closeguard.h"
 #include "core/loginstate.h"
 
@@ -28,6 +29,14 @@ TMdResult TMdResult::Fail(const QString &dbMessage)
         return Refuse(dbMessage.trimmed(), {}, QStringLiteral("提示"), QMessageBox::Warning);
     return {Failed, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"), QMessageBox::Critical, {},
             dbMessage};
+}
+
+TMdResult TMdResult::Fail(const TDbError &error)
+{
+    TMdResult r = Fail(error.Message());
+    if (r.kind == Failed)
+        r.text = Answer::FailureText(TSaveResult::Failure(error), r.text);
+    return r;
 }
 
 TMdResult TMdResult::FailSaying(const QString &reason)

@@ -27,6 +27,8 @@ class TDataSet;
 // What a check or a save answers. Ok: go on. Refused: a check stopped it, the
 // box says why, nothing was written. Declined: the user answered No, nothing
 // was written. Failed: the database refused, everything is as before.
+class TDbError;
+
 struct TMdResult {
     enum Kind { Ok, Refused, Declined, Failed };
     Kind kind = Ok;
@@ -52,6 +54,8 @@ struct TMdResult {
     // the database's own words go to the box's details only. A provider's or
     // server's refusal because the row changed meanwhile is Changed().
     static TMdResult Fail(const QString &dbMessage);
+    // The same from the error: what cannot be reached is said as that (Answer::FailureText).
+    static TMdResult Fail(const TDbError &error);
     // A failure whose reason the program itself words: said in the box.
     static TMdResult FailSaying(const QString &reason);
     // Shows the box of a refusal or failure (nothing for Ok and Declined).

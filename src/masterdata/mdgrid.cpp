@@ -93,7 +93,7 @@ void RequeryKeepingRow(QWidget *window, TADOQuery *query, const QString &default
     try {
         query->Requery();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(window);
+        TMdResult::Fail(e).Show(window);
         return;
     }
     if (locateCode.isEmpty() || !query->Locate(u"bm"_s, locateCode)) {

@@ -26,7 +26,7 @@ void preview(QWidget *window, QAbstractItemModel *list, const QString &templateN
     try {
         OpenPrintComp();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(window);
+        TMdResult::Fail(e).Show(window);
         return;
     }
     RunReportFile(templateName, {list, fm_data->QueryPrintComp}, {u"TOP"_s, u"OtherDanJuNameComp"_s}, {}, design, true,

@@ -116,7 +116,7 @@ TMdResult SavePartner(TSave &save)
             if (!row.IsOk())
                 return row;
         } catch (const TDbError &e) {
-            return TMdResult::Fail(e.Message());
+            return TMdResult::Fail(e);
         }
     }
     TMdResult check = CheckPartner(save);
@@ -171,7 +171,7 @@ TMdResult SavePartner(TSave &save)
         trans.Commit();
         save.code = code;
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }
@@ -219,7 +219,7 @@ TMdResult DeletePartner(const QString &code, const QString &openTime, const TRea
         WriteSystemLog(ListTitle, openTime, DeleteCaption, code);
         trans.Commit();
     } catch (const TDbError &e) {
-        return TMdResult::Fail(e.Message());
+        return TMdResult::Fail(e);
     }
     return TMdResult::Done();
 }

@@ -176,7 +176,7 @@ bool TSmallPickList::openList(const QString &sql, const QVariantMap &params)
         }
     } catch (const TDbError &e) {
         m_data->Close();
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return false;
     }
     return true;

@@ -219,7 +219,7 @@ void TBasicDataForm::reopen(const QVariant &locateId)
     try {
         m_query->Open(m_list.SelectSql());
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
     if (locateId.isValid())
@@ -494,7 +494,7 @@ void Tw_main_czy::FormShow()
         CD_caoz->SetStatement(Statement);
         CD_caoz->Open();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
 }
 

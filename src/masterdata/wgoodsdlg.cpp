@@ -153,7 +153,7 @@ void TGoodsDialog::fillCategories()
         for (int r = 0; r < q->RecordCount(); ++r)
             ComboBoxLeiBie->addItem(q->Value(r, u"leibie"_s).toString());
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     ComboBoxLeiBie->setCurrentIndex(-1);
 }

@@ -77,7 +77,7 @@ void Twgs::FormShow()
         q->Open(u"select * from wwl_comp"_s);
         m_original = CurrentRowValues(q);
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     const QStringList fields = Company::Fields();
     const QList<QLineEdit *> edits = boxes();

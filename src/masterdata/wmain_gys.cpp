@@ -127,7 +127,7 @@ void Twgongyingshang::FormShow()
     try {
         m_query->Open(u"select * from "_s + Partners::Table + u" order by bm"_s);
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     Edit1->setFocus();
 }
@@ -142,7 +142,7 @@ void Twgongyingshang::runSearch()
         m_query->Open(sql, params);
     } catch (const TDbError &e) {
         m_query->Close();
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
 }
 
@@ -276,7 +276,7 @@ void Twgongyingshang::preview(bool design)
     try {
         OpenPrintComp();
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
     RunReportFile(PricedTemplateName(FuncId), {m_query, fm_data->QueryPrintComp}, {u"供应商资料"_s, u"公司信息"_s}, {},

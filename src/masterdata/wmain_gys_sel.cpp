@@ -149,7 +149,7 @@ void Tw_gys_sel::RunQuery(TSelectKind kind)
         m_query->Open(sql, params);
     } catch (const TDbError &e) {
         m_query->Close();
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
     setWindowTitle(Partners::SelectCaption(m_query->RecordCount()));

@@ -213,7 +213,7 @@ void FillGoodsTree(QTreeWidget *tree, QWidget *messageParent)
         for (const QString &name : Goods::CategoryNames())
             root->insertChild(0, new QTreeWidgetItem({name}));
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(messageParent);
+        TMdResult::Fail(e).Show(messageParent);
     }
     tree->expandAll();
     tree->setCurrentItem(root);
@@ -226,7 +226,7 @@ void Twlmain::OpenList(const QString &sql, const QVariantMap &params)
         m_query->Open(sql, params);
     } catch (const TDbError &e) {
         m_query->Close();
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
         return;
     }
 }

@@ -381,7 +381,7 @@ void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
         m_query->Open(sql, bound);
     } catch (const TDbError &e) {
         m_query->Close();
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     widenCodeColumns();
 }

@@ -356,7 +356,7 @@ void Twlmainupdate::FormShow()
     try {
         ComboBoxCk->addItems(GoodsBatch::WarehouseNames());
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     ComboBoxCk->setCurrentIndex(-1);
 }
@@ -367,7 +367,7 @@ void Twlmainupdate::ComboBoxCkChange()
     try {
         ComboBoxLeibie->addItems(GoodsBatch::CategoryNames(ComboBoxCk->currentText()));
     } catch (const TDbError &e) {
-        TMdResult::Fail(e.Message()).Show(this);
+        TMdResult::Fail(e).Show(this);
     }
     ComboBoxLeibie->setCurrentIndex(-1);
 }

@@ -121,7 +121,7 @@ void TM_ZhiZDan::LoadRows(const QString &no)
             pictures = rowOf(CDIMG);
             m_storedRemark = rowOf(CDBZ).value(u"TOP_BZ"_s).toString();
         } catch (const TDbError &e) {
-            Shell::MessageWithDetails(this, u"读取生产制造单没有成功。"_s, Caption, QMessageBox::Critical, e.Message());
+            Answer::SayFailure(this, e, u"读取生产制造单没有成功。"_s, Caption, QMessageBox::Critical);
         }
     } else {
         for (TClientDataSet *ds : {CDMain, CDBaoZH, CDIMG, CDBZ})

@@ -144,7 +144,7 @@ void TM_ZhiZDanView::LoadRows(const QString &no)
                 m_storedRemark = CDBZView->AsString(u"TOP_BZ"_s);
         }
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"读取生产制造单没有成功。"_s, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, u"读取生产制造单没有成功。"_s, Caption, QMessageBox::Critical);
     }
     m_form->Load(row);
     QVariantMap pictures;

@@ -1,4 +1,5 @@
 #include "production/M_ZhouShengChangJiHua.h"
+#include "core/answerbox.h"
 
 #include "core/datamodule.h"
 #include "core/gridenter.h"
@@ -488,7 +489,7 @@ void TM_ZhShChJH::LoadPlanLines()
             CD_ZhShChJH_Main->BindValue(u"no"_s, no);
         CD_ZhShChJH_Main->Open();
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"读取周计划明细没有成功。"_s, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, u"读取周计划明细没有成功。"_s, Caption, QMessageBox::Critical);
     }
     CD_ZhShChJH_Main->SetReadOnly(Mode() != TMode::Edit);
 }

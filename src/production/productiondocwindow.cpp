@@ -207,7 +207,7 @@ bool TProductionDocWindow::ReloadHeaderList(const QString &statement, const QVar
         CDTop->First();
     } catch (const TDbError &e) {
         ok = false;
-        Shell::MessageWithDetails(this, ActionFailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, ActionFailedText, Caption, QMessageBox::Critical);
     }
     ShowCurrentRow();
     return ok;
@@ -314,8 +314,8 @@ void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
             }
         } catch (const TDbError &e) {
             m_flagsUnread = true;
-            Shell::MessageWithDetails(const_cast<TProductionDocWindow *>(this), ActionFailedText, Caption,
-                                      QMessageBox::Critical, e.Message());
+            Answer::SayFailure(const_cast<TProductionDocWindow *>(this), e, ActionFailedText, Caption,
+                               QMessageBox::Critical);
         }
     }
     // The shell shows: void (zf "Y"), else audited (zt not "N"), else
@@ -508,12 +508,23 @@ void TProductionDocWindow::DocSaved(const TSaveResult &result)
     const QString no = result.docNo;
     Shell::Message(this, ShellTexts::Saved, ShellTexts::SavedCaption, QMessageBox::NoIcon);
     SetMode(TMode::Browse);
+    showStored(no);
+}
+
+// The list read again, on the document as stored (and its mark).
+void TProductionDocWindow::showStored(const QString &no)
+{
     m_auditMenuOverride = 0;
     ReloadHeaderList(u"Initial"_s);
     if (!CDTop->Locate(u"Top_NO"_s, no))
         ReloadHeaderList(u"Row"_s, {{u"no"_s, no}});
     else
         ShowCurrentRow();
+}
+
+void TProductionDocWindow::ReloadShownDoc()
+{
+    showStored(DocNo());
 }
 
 void TProductionDocWindow::SpeedButton6Click()

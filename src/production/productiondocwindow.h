@@ -154,6 +154,7 @@ protected:
     QString DocKeyField() const override { return QStringLiteral("Top_NO"); }
     TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override;
+    void ReloadShownDoc() override;
     bool BrowsesRowOrder() const override { return true; }
     QString NoRightWords() const override { return Production::NoRightMsg; }
     bool ReadsAtMenuClick() const override { return true; }
@@ -219,6 +220,7 @@ protected:
 
 private:
     void setHeaderFields();
+    void showStored(const QString &no);
     void stateColours() const;
 
     const Production::TKind &m_kind;

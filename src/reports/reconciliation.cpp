@@ -1,4 +1,5 @@
 #include "reports/reconciliation.h"
+#include "core/answerbox.h"
 
 #include "core/dateboxes.h"
 #include "core/datamodule.h"
@@ -193,7 +194,7 @@ bool TCDZhDWindow::SpeedButton2Click()
         ds->Open();
     } catch (const TDbError &e) {
         qWarning("report 6000: %s", qPrintable(e.Message()));
-        Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     DBGridEh1->SetDataSet(ds);

@@ -1,4 +1,5 @@
 #include "reports/reportwindow.h"
+#include "core/answerbox.h"
 
 #include "core/datamodule.h"
 #include "core/dateboxes.h"
@@ -541,7 +542,7 @@ bool TReportWindow::BitBtn1Click()
         RunReportQuery(query);
     } catch (const TDbError &e) {
         qWarning("report %d: %s", m_consts.FuncId, qPrintable(e.Message()));
-        Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     const TDataSet *ds = ResultSet();
@@ -679,7 +680,7 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
         OpenPrintComp();
     } catch (const TDbError &e) {
         qWarning("report %d: %s", m_consts.FuncId, qPrintable(e.Message()));
-        Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     const QList<QAbstractItemModel *> data{ResultSet(), fm_data->QueryPrintComp};

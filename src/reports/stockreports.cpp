@@ -1,4 +1,5 @@
 #include "reports/stockreports.h"
+#include "core/answerbox.h"
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -660,7 +661,7 @@ bool TStockReportWindow::BitBtn1Click()
             runStatement(args);
         } catch (const TDbError &e) {
             qWarning("report %d: %s", Consts().FuncId, qPrintable(e.Message()));
-            Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+            Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
             return false;
         }
         if (kind == K::MonthEnd)
@@ -722,7 +723,7 @@ bool TStockReportWindow::BitBtn6Click()
         }
     } catch (const TDbError &e) {
         qWarning("report %d: %s", Consts().FuncId, qPrintable(e.Message()));
-        Shell::Message(this, ReportFailedText, u"系统提示"_s, QMessageBox::Critical);
+        Shell::Message(this, Answer::FailureText(e, ReportFailedText), u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     recalcClosing();

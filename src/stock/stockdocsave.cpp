@@ -194,9 +194,9 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
     } else {
-        // Only the document as the window read it (a document gone is refused below).
+        // Only the document as the window read it (changed or deleted since: refused).
         const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);
-        if (!changed.isEmpty() && !RowMark::Stored(conn, master, key, no).isEmpty())
+        if (!changed.isEmpty())
             return TSaveResult::Refuse(changed);
         // The state as the database holds it now, under the write lock.
         QString zt, zf;

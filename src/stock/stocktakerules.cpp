@@ -76,7 +76,7 @@ TSaveResult guardedResult(const std::function<TSaveResult()> &fn)
     try {
         return fn();
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 

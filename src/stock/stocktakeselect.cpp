@@ -1,4 +1,5 @@
 #include "stock/stocktakeselect.h"
+#include "core/answerbox.h"
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -256,7 +257,7 @@ bool Tw_pdzy_zl::runQuery(const QString &warehouse, const QString &category, con
         Q300600->MergeChangeLog();
     } catch (const TDbError &e) {
         Q300600->Close();
-        Shell::MessageWithDetails(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
         return false;
     }
     try {

@@ -190,7 +190,7 @@ void Tw_pdzy::BtnBookQtyClick()
         book = Stocktaking::BookQuantities(codes, cutOff, CountLoans());
     } catch (const TDbError &e) {
         // Nothing was changed: every line keeps its book quantity.
-        Shell::MessageWithDetails(this, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, DocTexts::Failed, DocTexts::Caption, QMessageBox::Critical);
         return;
     }
     QStringList missing;

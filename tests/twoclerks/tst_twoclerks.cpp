@@ -16,13 +16,14 @@
 // source another clerk changes, un-audits or voids between the take-over of
 // its lines and the save, for every transfer kind.
 
-#include "appserver.h"
 #include "enginechain.h"
+#include "families.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/baobiaoconfig.h"
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "docwindow/docwindowshell.h"
 #include "facilities/backoffice/backofficeentry.h"
@@ -64,607 +65,10 @@
 
 using namespace Qt::StringLiterals;
 
+
+using namespace DocFamilies;
+
 namespace {
-
-// ---------------------------------------------------------------- the clerks
-
-struct TClerk {
-    QString code, name;
-};
-// The maker of every document and the second clerk of the table.
-const TClerk Clerk{u"MG002"_s, u"张三"_s};
-// The supervisor (the delivered code): edits, voids and audits any document.
-const TClerk Supervisor{u"MG417"_s, u"主管"_s};
-// The privileged users of the delivered settings.
-const TClerk OrderCloser{u"MA-603"_s, u"结案员"_s};      // closes out orders, keeps their remark
-const TClerk PlanCloser{u"MA-917"_s, u"计划结案员"_s};   // closes out weekly plans
-const TClerk Deducter{u"MA-284"_s, u"扣款员"_s};         // the deductions of audited dormitory documents
-
-const QStringList Seed{
-    u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N'), ('MA-603', '结案员', 'pw', 'N'), "
-    "('MA-917', '计划结案员', 'pw', 'N'), ('MA-284', '扣款员', 'pw', 'N')"_s,
-    u"UPDATE wwl_user SET pass = 'pw', name = '主管' WHERE bm = 'MG417'"_s,
-    u"INSERT INTO Wwl_main (bm, mcxh, gg, dw, ck, leibie, startnu, InPrice, OutPrice, Price, Hdw, HPZTai) VALUES "
-    "('G1', '螺丝', 'M3', '个', '原料仓', '五金', 100, 1.5, 2.5, 3.5, 1, 'Y'), "
-    "('G2', '螺母', 'M3', '个', '原料仓', '五金', 100, 0.5, 0.8, 1, 1, 'Y'), "
-    "('Y001', '手套', '布', '双', '易耗品仓', '劳保', 0, 1, 1, 1, 1, 'Y'), "
-    "('Y002', '胶带', '宽', '卷', '易耗品仓', '劳保', 0, 1, 1, 1, 1, 'Y')"_s,
-    u"INSERT INTO H_Main (BM, mcxh, gg, dw, SHL, user_name_bh) VALUES ('HQ00001', '大米', '25kg', '包', 0, 'MG002'), "
-    "('HQ00002', '面粉', '25kg', '包', 0, 'MG002')"_s,
-    u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金')"_s,
-    u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,
-    u"INSERT INTO Wwl_bm (bmid, bm) VALUES (1000, '行政部'), (1001, '采购部')"_s,
-    u"INSERT INTO Wwl_ck (ckid, ck) VALUES (1000, '易耗品仓'), (1001, '原料仓')"_s,
-    u"INSERT INTO wabibiehehuilv (bbid, bbcnname, bbru) VALUES (1, '人民币', 1), (1000, '港币', 0.9)"_s,
-    u"INSERT INTO waShuiBie (sbid, sbmc, sblv) VALUES (1, '增值税', 17), (1000, '免税', 0)"_s,
-    u"INSERT INTO wahuokuanfk (fkid, fkbz) VALUES (1000, '月结30天')"_s,
-    u"INSERT INTO wasonghuo (shid, shbz) VALUES (1000, '送货上门')"_s,
-};
-
-// ---------------------------------------------------------------- the fixture
-
-// The program on a fresh database with the application server in-process;
-// every clerk holds every right of every function.
-class TFixture {
-public:
-    TFixture()
-    {
-        m_prog.DataModule();
-        m_prog.Seed(Seed);
-        // Every right of every function, in two statements (a fixture is made per row).
-        const QString clerks = u"'MG002', 'MG417', 'MA-603', 'MA-917', 'MA-284'"_s;
-        db().Execute(u"delete from wwl_user1 where bm in ("_s + clerks + u")"_s);
-        db().Execute(u"insert into wwl_user1 (bm, F_ID, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, DSP) "
-                      "select u.bm, d.F_ID, 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y' from wwl_user u "
-                      "cross join (select distinct trim(F_ID) as F_ID from Wwl_dj) d where u.bm in ("_s
-                      + clerks + u")"_s);
-        m_server = std::make_unique<TAppServer>(m_prog.DatabaseFile());
-        QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-        PointAtTestServer(m_prog, m_server->Port());
-        As(Clerk);
-    }
-    ~TFixture()
-    {
-        for (QWidget *w : std::as_const(m_windows))
-            delete w;
-        if (fm_data && fm_data->Socket)
-            fm_data->Socket->Close();
-        m_server.reset();
-    }
-
-    TADOConnection &db() { return fm_data->ADOMain; }
-    TTestProgram &Program() { return m_prog; }
-
-    // The clerk at the keyboard from now on: the login (a window reads it when
-    // shown, the posting engine at each save) and the server session.
-    void As(const TClerk &c)
-    {
-        SetTestClerk(c.code, c.name, QDate::currentDate().toString(Qt::ISODate));
-        fm_data->SetServerCredentials(c.code, u"pw"_s);
-    }
-
-    void StopServer()
-    {
-        if (fm_data->Socket)
-            fm_data->Socket->Close();
-        m_server.reset();
-    }
-
-    // A window of the fixture, shown (and so reading its rights and its document).
-    template <class W, class... A>
-    W *Open(A &&...args)
-    {
-        auto *w = new W(std::forward<A>(args)...);
-        m_windows << w;
-        w->resize(1100, 700);
-        w->show();
-        return w;
-    }
-    // A window the fixture forgets now (the maker's window of a document).
-    void Close(QWidget *w)
-    {
-        m_windows.removeAll(w);
-        delete w;
-    }
-
-    QString Dump(const QStringList &tables)
-    {
-        QStringList out;
-        for (const QString &t : tables)
-            out << t << DumpTable(db(), t);
-        return out.join(u'\n');
-    }
-    QString Mark(const QString &table, const QString &key, const QString &no)
-    {
-        return RowMark::Stored(db(), table, key, no);
-    }
-
-private:
-    TTestProgram m_prog;
-    std::unique_ptr<TAppServer> m_server;
-    QList<QWidget *> m_windows;
-};
-
-// ---------------------------------------------------------------- the families
-
-using TWindow = TDocWindowShell;
-
-// A family of document windows as the table drives it. "Lines" are the
-// document's lines; for a kind without lines (the gate's records, the
-// production order's paper form) two fields of the header stand for them.
-struct TFamily {
-    const char *name;
-    QString table, key;      // the header and its number column
-    QStringList tables;      // what an action of the family writes
-    // A stored document with two lines, unaudited, made by Clerk; its number.
-    std::function<QString(TFixture &)> make = {};
-    // A window showing the document (opened as the clerk logged in now).
-    std::function<TWindow *(TFixture &, const QString &)> open = {};
-    // Line i's value typed into the window, as the window holds it, as stored.
-    std::function<void(TWindow *, int, const QString &)> type = {};
-    std::function<QString(TWindow *, int)> typed = {};
-    std::function<QString(TFixture &, const QString &, int)> stored = {};
-    // Removes the second line in the edit state (empty: the kind has no lines to remove).
-    std::function<void(TWindow *)> removeSecondLine = {};
-    bool voids = true;       // the kind has void and audit
-    // Who edits besides the maker (the supervisor; the registers: only the supervisor).
-    TClerk first = Supervisor;
-    TClerk second = Clerk;
-    // The production kinds' close-out: who, and the click.
-    std::optional<TClerk> closer = std::nullopt;
-    std::function<void(TWindow *)> closeOut = {};
-    // The order's remark: who, and the click with a text.
-    std::optional<TClerk> remarker = std::nullopt;
-    std::function<void(TWindow *)> remark = {};
-    // The dormitory's deduction edit: the line field it types.
-    QString deductionField = {};
-    // Every row of the table; false for a further member of a window class
-    // another member stands for: its own tables and kind, by an edit of
-    // another line and a void.
-    bool full = true;
-};
-
-TFamily further(TFamily fam)
-{
-    fam.full = false;
-    return fam;
-}
-
-// Numbers compare as numbers ("70" and "70.0" alike), anything else as text.
-bool same(const QString &a, const QString &b)
-{
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    return okA && okB ? qAbs(x - y) < 1e-9 : a == b;
-}
-
-QString cellText(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-
-// The value of line i (in the order of the ids) of a line table.
-std::function<QString(TFixture &, const QString &, int)> storedLine(const QString &lines, const QString &key,
-                                                                    const QString &field)
-{
-    return [=](TFixture &f, const QString &no, int i) {
-        const TResultSet rs = TADOQuery::Fetch(
-            f.db(), u"select "_s + field + u" from "_s + lines + u" where "_s + key + u" = :no order by id"_s,
-            {{u"no"_s, no}});
-        return i < rs.rows.size() ? cellText(rs.rows[i].value(0)) : u"<gone>"_s;
-    };
-}
-
-// The value of one of two header fields standing for lines.
-std::function<QString(TFixture &, const QString &, int)> storedField(const QString &table, const QString &key,
-                                                                     const QStringList &fields)
-{
-    return [=](TFixture &f, const QString &no, int i) {
-        return cellText(f.db().Scalar(u"select "_s + fields.value(i) + u" from "_s + table + u" where "_s + key
-                                          + u" = :no"_s,
-                                      {{u"no"_s, no}}));
-    };
-}
-
-// A window's line dataset, typed into and read back, and its second line removed.
-template <class W>
-void lineDataSet(TFamily &fam, TDataSet *(*of)(W *), const QString &field)
-{
-    fam.type = [of, field](TWindow *w, int i, const QString &v) { of(static_cast<W *>(w))->SetValue(i, field, v); };
-    fam.typed = [of, field](TWindow *w, int i) { return cellText(of(static_cast<W *>(w))->Value(i, field)); };
-    fam.removeSecondLine = [of](TWindow *w) {
-        of(static_cast<W *>(w))->SetRecNo(1);
-        w->SpeedButton14Click();   // "请确认是否要删除？" answered Yes
-    };
-}
-
-// ---- the purchase chain through the posting engine (straight on the database)
-
-template <class W>
-TFamily purchase(const char *name, const QString &top, const QString &main, const QString &no)
-{
-    TFamily fam{name, top, u"jhbh"_s, {top, main}};
-    fam.make = [=](TFixture &f) {
-        f.db().Execute(u"insert into "_s + top
-                           + u"(jhbh,rq,gy_bh,ygid,user_name_bh,bbid,sbid,zt,zf,Falt,ZRDH) "
-                             "values(:no,'2024-05-15','GG0001',1000,'MG002',1,1,'N','N','F','')"_s,
-                       {{u"no"_s, no}});
-        f.db().Execute(u"insert into "_s + main
-                           + u"(jhbh,DNo,bm,shl,zk,jj,jj2,jj3) values(:no,'1','G1',80,0,1.5,0,0),"
-                             "(:no,'2','G2',40,0,0.5,0,0)"_s,
-                       {{u"no"_s, no}});
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<W>(); };
-    lineDataSet<TPurchaseDocWindow>(fam, [](TPurchaseDocWindow *w) -> TDataSet * { return w->CDM; }, u"shl"_s);
-    fam.stored = storedLine(main, u"jhbh"_s, u"shl"_s);
-    return fam;
-}
-
-// ---- the stock documents, the stocktake and its adjustments (straight on the database)
-
-TFamily stock(const char *name, const TStockDocConsts &k)
-{
-    const QString top = QLatin1String(k.MasterTable), main = QLatin1String(k.DetailTable);
-    TFamily fam{name, top, u"jhbh"_s, {top, main}};
-    const QString no = QLatin1String(k.Prefix) + u"24050001"_s;
-    fam.make = [=, &k](TFixture &f) {
-        if (k.IsRegister())
-            f.db().Execute(u"insert into "_s + top
-                               + u"(jhbh,rq,zt,zf,bm_name,bm_bh,jbr,ygid,bbid,bbcnname,bbru,zdr,user_name_bh) "
-                                 "values(:no,'2024-05-15','N','N','行政部',1000,'王经办',1000,1,'人民币',1,'张三','MG002')"_s,
-                           {{u"no"_s, no}});
-        else
-            f.db().Execute(u"insert into "_s + top
-                               + u"(jhbh,rq,zt,zf,ck,ckid,gy_name,gy_bh,jbr,ygid,zdr,user_name_bh) "
-                                 "values(:no,'2024-05-15','N','N','原料仓',1001,'华盛五金','GG0001','王经办',1000,'张三','MG002')"_s,
-                           {{u"no"_s, no}});
-        f.db().Execute(u"insert into "_s + main
-                           + u"(jhbh,DNo,bm,mcxh,dw,shl,jj) values(:no,1,'G1','螺丝','个',80,2),(:no,2,'G2','螺母','个',40,1)"_s,
-                       {{u"no"_s, no}});
-        return no;
-    };
-    fam.open = [&k](TFixture &f, const QString &) -> TWindow * { return f.Open<TStockDocWindow>(k); };
-    lineDataSet<TStockDocWindow>(fam, [](TStockDocWindow *w) -> TDataSet * { return w->CDM; }, u"shl"_s);
-    fam.stored = storedLine(main, u"jhbh"_s, u"shl"_s);
-    return fam;
-}
-
-// An audited stocktake PD24050009 whose adjustments the table edits.
-void auditedStocktake(TFixture &f)
-{
-    f.db().Execute(u"insert into wwl_pdzy_top(pddh,rq,JSDate,pdr,ygid,zdr,user_name_bh,zt,zf) "
-                   "values('PD24050009','2024-05-15','2024-05-15','王经办',1000,'张三','MG002','Y','N')"_s);
-    f.db().Execute(u"insert into wwl_pdzy_main(pddh,DNo,ck,bm,mcxh,gg,dw,kushl,pdshl) values "
-                   "('PD24050009',1,'原料仓','G1','螺丝','M3','个',100,180),('PD24050009',2,'原料仓','G2','螺母','M3','个',100,140)"_s);
-}
-
-TFamily stocktake()
-{
-    TFamily fam{"stocktake", u"wwl_pdzy_top"_s, u"pddh"_s, {u"wwl_pdzy_top"_s, u"wwl_pdzy_main"_s}};
-    fam.make = [](TFixture &f) {
-        f.db().Execute(u"insert into wwl_pdzy_top(pddh,rq,JSDate,pdr,ygid,zdr,user_name_bh,zt,zf) "
-                       "values('PD24050001','2024-05-15','2024-05-15','王经办',1000,'张三','MG002','N','N')"_s);
-        f.db().Execute(u"insert into wwl_pdzy_main(pddh,DNo,ck,bm,mcxh,gg,dw,kushl,pdshl) values "
-                       "('PD24050001',1,'原料仓','G1','螺丝','M3','个',100,80),"
-                       "('PD24050001',2,'原料仓','G2','螺母','M3','个',100,40)"_s);
-        return u"PD24050001"_s;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<Tw_pdzy>(); };
-    lineDataSet<TStockDocWindow>(fam, [](TStockDocWindow *w) -> TDataSet * { return w->CDM; }, u"pdshl"_s);
-    fam.stored = storedLine(u"wwl_pdzy_main"_s, u"pddh"_s, u"pdshl"_s);
-    return fam;
-}
-
-template <class W>
-TFamily adjustment(const char *name, const TStockDocConsts &k)
-{
-    const QString top = QLatin1String(k.MasterTable), main = QLatin1String(k.DetailTable);
-    TFamily fam{name, top, u"jhbh"_s, {top, main, u"wwl_pdzy_top"_s}};
-    const QString no = QLatin1String(k.Prefix) + u"24050001"_s;
-    fam.make = [=](TFixture &f) {
-        auditedStocktake(f);
-        f.db().Execute(u"insert into "_s + top
-                           + u"(jhbh,rq,pddh,pdr,dzyy,zt,zf,zdr,user_name_bh) "
-                             "values(:no,'2024-05-15','PD24050009','王经办','盘点差异','N','N','张三','MG002')"_s,
-                       {{u"no"_s, no}});
-        f.db().Execute(u"insert into "_s + main
-                           + u"(jhbh,DNo,ck,bm,mcxh,dw,shl) values(:no,1,'原料仓','G1','螺丝','个',80),"
-                             "(:no,2,'原料仓','G2','螺母','个',40)"_s,
-                       {{u"no"_s, no}});
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<W>(); };
-    lineDataSet<TStockDocWindow>(fam, [](TStockDocWindow *w) -> TDataSet * { return w->CDM; }, u"shl"_s);
-    fam.stored = storedLine(main, u"jhbh"_s, u"shl"_s);
-    return fam;
-}
-
-// ---- consumables (the server's document method)
-
-template <class W>
-TFamily consumables(const char *name, const QString &top, const QString &main)
-{
-    TFamily fam{name, top, u"Mno"_s, {top, main}};
-    const bool requisition = std::is_same_v<W, TwdjYHPSQ>;
-    fam.make = [requisition](TFixture &f) {
-        auto *w = f.Open<W>();
-        w->SpeedButton1Click();
-        QList<std::pair<QString, QString>> header{{u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
-                                                  {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}};
-        if (requisition)
-            header << std::pair{u"Mshr"_s, u"王经办"_s} << std::pair{u"Mshrid"_s, u"1000"_s};
-        else
-            header << std::pair{u"Mck"_s, u"易耗品仓"_s} << std::pair{u"Mckid"_s, u"1000"_s};
-        for (const auto &[k, v] : header)
-            w->SetHeaderText(k, v);
-        w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DMC"_s, u"手套"_s}, {u"DNU"_s, u"80"_s}, {u"DJJ"_s, u"3"_s}});
-        w->CDD->AppendRecord({{u"DBM"_s, u"Y002"_s}, {u"DMC"_s, u"胶带"_s}, {u"DNU"_s, u"40"_s}, {u"DJJ"_s, u"2"_s}});
-        QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
-        const QString no = w->DocNo();
-        f.Close(w);
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &no) -> TWindow * {
-        auto *w = f.Open<W>();
-        w->LoadDocument(no);
-        return w;
-    };
-    lineDataSet<TYHPDocWindow>(fam, [](TYHPDocWindow *w) -> TDataSet * { return w->CDD; }, u"DNU"_s);
-    fam.stored = storedLine(main, u"Mno"_s, u"DNU"_s);
-    return fam;
-}
-
-// ---- the purchase requisition and the purchase order (the server's document methods)
-
-TFamily requisition()
-{
-    TFamily fam{"requisition", u"P_QGD_TOP"_s, u"SQ_NO"_s, {u"P_QGD_TOP"_s, u"P_QGD_Main"_s}};
-    fam.make = [](TFixture &f) {
-        WriteBaoBiaoConfig(u"1"_s, u"1"_s, u"1000"_s, u"4001"_s);
-        WriteBaoBiaoConfig(u"1000"_s, u"1001"_s, u"GG0001"_s, u"400100"_s);
-        auto *w = f.Open<TW_QG>();
-        w->SpeedButton1Click();
-        w->SetHeaderText(u"SHCH_SHL"_s, u"10"_s);
-        for (const char *bm : {"G1", "G2"})
-            w->CD_QGD_main->AppendRecord({{u"BM"_s, QLatin1String(bm)}, {u"DJ_SHL"_s, bm[1] == '1' ? 8 : 4},
-                                          {u"sqshl_y"_s, 100}, {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
-        QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
-        const QString no = w->DocNo();
-        f.Close(w);
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<TW_QG>(); };
-    lineDataSet<TW_QG>(fam, [](TW_QG *w) -> TDataSet * { return w->CD_QGD_main; }, u"DJ_SHL"_s);
-    fam.stored = storedLine(u"P_QGD_Main"_s, u"SQ_NO"_s, u"DJ_SHL"_s);
-    return fam;
-}
-
-TFamily purchaseOrder()
-{
-    TFamily fam{"purchase order", u"P_CGD_Top"_s, u"PO_NO"_s, {u"P_CGD_Top"_s, u"P_CGD_Main"_s}};
-    fam.make = [](TFixture &f) {
-        f.db().Execute(u"insert into P_CGD_Top (PO_NO, C_Ri, Top_Y_Ri, QGDX_BH, zdr_bh, ygid, bm_bh, bbid, sbid, fkid, "
-                       "shid, SBFalt, zt, zf, Falt) values ('PO24050001', '2024-05-15', '2024-05-30', 'GG0001', 'MG002', "
-                       "1000, 1001, 1000, 1000, 1000, 1000, 'F', 'N', 'N', 'F')"_s);
-        f.db().Execute(u"insert into P_CGD_Main (PO_NO, BM, MCXH, shl, jj, zk, Jshlh) values "
-                       "('PO24050001', 'G1', '螺丝', 80, 5, 0, 1), ('PO24050001', 'G2', '螺母', 40, 3, 0, 1)"_s);
-        return u"PO24050001"_s;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<TW_PO>(); };
-    lineDataSet<TW_PO>(fam, [](TW_PO *w) -> TDataSet * { return w->CD_CGD_Main; }, u"shl"_s);
-    fam.stored = storedLine(u"P_CGD_Main"_s, u"PO_NO"_s, u"shl"_s);
-    return fam;
-}
-
-// ---- production (the server's document method, inside its brackets)
-
-TFamily productionOrder()
-{
-    TFamily fam{"production order", u"M_ShChZhiZao_top"_s, u"Top_NO"_s,
-                {u"M_ShChZhiZao_top"_s, u"M_ShChZhiZao_Main"_s, u"M_ShChZhiZao_BaoZH"_s, u"M_ShChZhiZao_BZ"_s}};
-    static const QStringList fields{u"A_GMH"_s, u"A_KMH"_s};
-    fam.make = [](TFixture &f) {
-        auto *w = f.Open<TM_ZhiZDan>();
-        w->SpeedButton1Click();
-        w->PaperForm()->SetText(u"ShChDHao"_s, u"P-100"_s);
-        w->PaperForm()->SetText(u"A_GMH"_s, u"80"_s);
-        w->PaperForm()->SetText(u"A_KMH"_s, u"40"_s);
-        QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
-        const QString no = w->DocNo();
-        f.Close(w);
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<TM_ZhiZDan>(); };
-    fam.type = [](TWindow *w, int i, const QString &v) {
-        static_cast<TM_ZhiZDan *>(w)->PaperForm()->SetText(fields.value(i), v);
-    };
-    fam.typed = [](TWindow *w, int i) { return static_cast<TM_ZhiZDan *>(w)->PaperForm()->Text(fields.value(i)); };
-    fam.stored = storedField(u"M_ShChZhiZao_Main"_s, u"Top_NO"_s, fields);
-    fam.closer = OrderCloser;
-    fam.closeOut = [](TWindow *w) { static_cast<TM_ZhiZDan *>(w)->N1_JieAnClick(); };
-    fam.remarker = OrderCloser;
-    fam.remark = [](TWindow *w) {
-        auto *o = static_cast<TM_ZhiZDan *>(w);
-        o->MemoTOP_BZ->setPlainText(u"加急"_s);
-        o->BitBtn1Click();
-    };
-    return fam;
-}
-
-TFamily weeklyPlan()
-{
-    TFamily fam{"weekly plan", u"M_ZhShChJH_TOP"_s, u"Top_NO"_s, {u"M_ZhShChJH_TOP"_s, u"M_ZhShChJH_Main"_s}};
-    fam.make = [](TFixture &f) {
-        auto *w = f.Open<TM_ZhShChJH>();
-        w->SpeedButton1Click();
-        w->ComBuMen->setEditText(u"A车间装配组"_s);
-        w->ComZhuGuan->setEditText(u"黄志明"_s);
-        w->DateRQ1->setDate(QDate(2025, 4, 13));
-        w->BitBtn1Click();
-        for (const auto &[name, qty] : {std::pair{u"AX-1"_s, 80}, std::pair{u"AX-2"_s, 40}}) {
-            const int r = w->Lines()->Append();
-            w->Lines()->SetValue(r, u"M_NAME"_s, name);
-            w->Lines()->SetValue(r, u"M_SHL"_s, qty);
-        }
-        QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
-        const QString no = w->DocNo();
-        f.Close(w);
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &) -> TWindow * { return f.Open<TM_ZhShChJH>(); };
-    fam.type = [](TWindow *w, int i, const QString &v) {
-        static_cast<TM_ZhShChJH *>(w)->Lines()->SetValue(i, u"M_SHL"_s, v);
-    };
-    fam.typed = [](TWindow *w, int i) {
-        return cellText(static_cast<TM_ZhShChJH *>(w)->Lines()->Value(i, u"M_SHL"_s));
-    };
-    fam.stored = storedLine(u"M_ZhShChJH_Main"_s, u"TOP_NO"_s, u"M_SHL"_s);
-    fam.closer = PlanCloser;
-    fam.closeOut = [](TWindow *w) { static_cast<TM_ZhShChJH *>(w)->N1_JieAnClick(); };
-    return fam;
-}
-
-// ---- the facilities: utilities and the back-office entry (the server's document method)
-
-template <class W>
-TFamily facility(const char *name, const QString &top, const QString &main, const QString &key,
-                 const QList<std::pair<QString, QString>> &header, const QList<QVariantMap> &lines,
-                 const QString &field)
-{
-    TFamily fam{name, top, key, {top, main}};
-    fam.make = [=](TFixture &f) {
-        auto *w = f.Open<W>();
-        w->SpeedButton1Click();
-        for (const auto &[k, v] : header)
-            w->SetHeaderText(k, v);
-        for (const QVariantMap &l : lines)
-            QTest::qVerify(w->AppendLine(l), "AppendLine()", "a line of the maker", __FILE__, __LINE__);
-        QTest::qVerify(w->SaveDoc().IsDone(), "SaveDoc()", "the maker's save", __FILE__, __LINE__);
-        const QString no = w->DocNo();
-        f.Close(w);
-        return no;
-    };
-    fam.open = [](TFixture &f, const QString &no) -> TWindow * {
-        auto *w = f.Open<W>();
-        w->LoadDocument(no);
-        return w;
-    };
-    lineDataSet<TFacilityDocWindow>(fam, [](TFacilityDocWindow *w) -> TDataSet * { return w->CDM; }, field);
-    fam.stored = storedLine(main, key, field);
-    return fam;
-}
-
-// ---- the gate and engineering records (the server's record method)
-
-template <class W>
-TFamily gate(const char *name, const QString &table, const QString &key, const QStringList &seed,
-             const QString &no, const QStringList &fields, bool document)
-{
-    TFamily fam{name, table, key, {table}};
-    fam.make = [=](TFixture &f) {
-        for (const QString &s : seed)
-            f.db().Execute(s);
-        return no.isEmpty() ? cellText(f.db().Scalar(u"select max("_s + key + u") from "_s + table)) : no;
-    };
-    fam.open = [](TFixture &f, const QString &no) -> TWindow * {
-        auto *w = f.Open<W>();
-        w->SelectKey(no);
-        return w;
-    };
-    fam.type = [fields](TWindow *w, int i, const QString &v) { static_cast<W *>(w)->SetFieldText(fields.value(i), v); };
-    fam.typed = [fields](TWindow *w, int i) { return static_cast<W *>(w)->FieldText(fields.value(i)); };
-    fam.stored = [=](TFixture &f, const QString &n, int i) {
-        return cellText(f.db().Scalar(u"select "_s + fields.value(i) + u" from "_s + table + u" where cast("_s + key
-                                          + u" as varchar(20)) = :no"_s,
-                                      {{u"no"_s, n}}));
-    };
-    fam.voids = document;
-    if (!document)
-        fam.second = Supervisor;   // a register's row is edited by the supervisor only
-    return fam;
-}
-
-const std::vector<TFamily> &Families()
-{
-    static const std::vector<TFamily> families{
-        purchase<Twdj_jhd>("receipt", u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"SH24050001"_s),
-        further(purchase<Twdj_thd>("return", u"wwl_thd_top"_s, u"wwl_thd_main"_s, u"TH24050001"_s)),
-        purchase<Twdj_lld>("order", u"wwl_lld_top"_s, u"wwl_lld_main"_s, u"DH24050001"_s),
-        purchase<Twdj_xsd>("plan", u"wwl_xsd_top"_s, u"wwl_xsd_main"_s, u"JH24050001"_s),
-        further(purchase<Twdj_xsthd>("inquiry", u"wwl_xsthd_top"_s, u"wwl_xsthd_main"_s, u"XJ24050001"_s)),
-        stock("lending", StockDocs::Jiechu),
-        further(stock("return-in", StockDocs::Hairu)),
-        further(stock("scrap", StockDocs::Cfd)),
-        stock("outsourcing issue", StockDocs::Chuku),
-        further(stock("outsourcing receipt", StockDocs::Ruku)),
-        stocktake(),
-        adjustment<Twdj_dzd>("increase adjustment", StockDocs::Dzd),
-        further(adjustment<Twdj_djd>("decrease adjustment", StockDocs::Djd)),
-        consumables<TwdjYHPSQ>("consumables requisition", u"waYiHaoPinSQM"_s, u"waYiHaoPinSQD"_s),
-        further(consumables<TwdjYHPRuKu>("consumables receipt", u"waYiHaoPinRuKuM"_s, u"waYiHaoPinRuKuD"_s)),
-        further(consumables<TwdjYHPChuKu>("consumables issue", u"waYiHaoPinChuKuM"_s, u"waYiHaoPinChuKuD"_s)),
-        requisition(),
-        purchaseOrder(),
-        productionOrder(),
-        weeklyPlan(),
-        [] {
-            TFamily d = facility<TW_SShe_SDian>(
-                "dormitory utilities", u"H_SShe_SDian_Top"_s, u"H_SShe_SDian_Main"_s, u"H_NO"_s,
-                {{u"JBR"_s, u"王经办"_s}, {u"Dong"_s, u"宿舍A栋"_s}},
-                {{{u"F_Hao"_s, u"101"_s}, {u"bd_sf"_s, u"1"_s}, {u"sj_sf"_s, u"80"_s}},
-                 {{u"F_Hao"_s, u"102"_s}, {u"bd_sf"_s, u"1"_s}, {u"sj_sf"_s, u"40"_s}}},
-                u"sj_sf"_s);
-            d.deductionField = u"wxf"_s;
-            return d;
-        }(),
-        further(facility<TW_ChFDSh_GL>("factory utilities", u"H_ChangFang_DSH_GL_Top"_s, u"H_ChangFang_DSH_GL_Main"_s,
-                               u"H_NO"_s, {{u"JBR"_s, u"王经办"_s}},
-                               {{{u"F_Hao"_s, u"厂房A栋总表"_s}, {u"Dian"_s, u"1"_s}, {u"bd_df"_s, u"1"_s},
-                                 {u"sj_df"_s, u"80"_s}},
-                                {{u"F_Hao"_s, u"厂房B栋总表"_s}, {u"Dian"_s, u"1"_s}, {u"bd_df"_s, u"1"_s},
-                                 {u"sj_df"_s, u"40"_s}}},
-                               u"sj_df"_s)),
-        further(facility<TH_dj_lr>("back-office entry", u"H_hqlu_top"_s, u"H_hqlu_main"_s, u"jhbh"_s, {},
-                           {{{u"bm"_s, u"HQ00001"_s}, {u"mcxh"_s, u"大米"_s}, {u"shl"_s, u"80"_s}, {u"jj"_s, u"1"_s}},
-                            {{u"bm"_s, u"HQ00002"_s}, {u"mcxh"_s, u"面粉"_s}, {u"shl"_s, u"40"_s}, {u"jj"_s, u"1"_s}}},
-                           u"shl"_s)),
-        gate<TB_FXTiao>("gate pass", u"B_Fandxingtiao"_s, u"B_NO"_s,
-                        {u"insert into B_CheLiangJinChuGuanLi (BB_NO, rqtime, B_Name, B_ChePaiHao, F_YeWu, B_jbr) "
-                         "values (7, '2024-05-15 08:00:00', '粤B 123', '粤B 123', '送货', '张三')"_s,
-                         u"insert into B_Fandxingtiao (B_NO, RQ, ChePai, BB_NO, bumen, bz, jbr, zdr_bh, zt, zf, F_Tong) "
-                         "values ('BH24050001', '2024-05-15', '粤B 123', 7, '行政部', '80', '张三', 'MG002', 'N', 'N', 'N')"_s},
-                        u"BH24050001"_s, {u"bz"_s, u"Danwei"_s}, true),
-        further(gate<TE_YangBTong>("sample notice", u"E_YangBanT"_s, u"YB_NO"_s,
-                           {u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, YB_BZ, YB_JY, jbr, zdr_bh, zt, zf) "
-                            "values ('TB24050001', 'D1', 'M1', '80', '40', '合格', '张三', 'MG002', 'N', 'N')"_s},
-                           u"TB24050001"_s, {u"YB_SHL"_s, u"YB_BZ"_s}, true)),
-        further(gate<TE_YBJCHDJ>("sample register", u"E_YangBan"_s, u"YB_NO"_s,
-                         {u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, YB_JY, jbr, zdr_bh, zt, zf) "
-                          "values ('TB24050009', 'D9', 'M9', '1', '合格', '张三', 'MG002', 'Y', 'N')"_s,
-                          u"insert into E_YangBan (YB_NO, YB_NO_T, YB_DH, YB_NAME, YB_SHL, YB_BZ, jbr, zdr_bh, zt, zf) "
-                          "values ('YB24050001', 'TB24050009', 'D9', 'M9', '80', '40', '张三', 'MG002', 'N', 'N')"_s},
-                         u"YB24050001"_s, {u"YB_SHL"_s, u"YB_BZ"_s}, true)),
-        gate<Tw_qtg_wai>("call register", u"wl_wai"_s, u"id"_s,
-                         {u"insert into wl_wai (rq, jh, fj, bumen, d, name, comp, bz) "
-                          "values ('2024-05-15', '话务1', '8001', '非本厂', '钱七', '赵六', '某公司', '80')"_s},
-                         QString(), {u"bz"_s, u"comp"_s}, false),
-        further(gate<TB_CHLGL>("visitor register", u"B_BAOAN_LURU"_s, u"B_ID"_s,
-                               {u"insert into B_BAOAN_LURU (rqtime, B_Name, B_Comp, B_ChePai, S_shenfen, F_BM, F_YeWu, "
-                                "B_jbr, F_Fang, zdr, zdr_bh) values ('2024-05-15 08:00:00', '王五', '某公司', '80', "
-                                "'40', '行政部', '谈业务', '张三', 'N', '张三', 'MG002')"_s},
-                               QString(), {u"B_ChePai"_s, u"S_shenfen"_s}, false)),
-    };
-    return families;
-}
-
-const TFamily *family(const QString &name)
-{
-    for (const TFamily &f : Families())
-        if (name == QLatin1String(f.name))
-            return &f;
-    return nullptr;
-}
 
 // ---------------------------------------------------------------- what the first clerk does
 
@@ -1050,6 +454,10 @@ private slots:
     void stateChangedBeforeWrite();
     void sourceChangedBeforeSave_data();
     void sourceChangedBeforeSave();
+    void cancelAfterRefusedSave_data();
+    void cancelAfterRefusedSave();
+    void deletedMeanwhile_data();
+    void deletedMeanwhile();
 };
 
 void TestTwoClerks::secondIsRefused_data()
@@ -1289,11 +697,15 @@ void TestTwoClerks::editWithoutDatabase()
     f.db().SetStatementHook({});
     QVERIFY(!w->IsEditing());
     // One box: the failure in the program's words (the family's sentence for
-    // a failed action), no rule's refusal; the cause under the details.
+    // a failed action; a server that cannot be reached, said as that), no
+    // rule's refusal; the cause under the details.
     static const QStringList failed{ShellTexts::Failed, u"操作没有成功，数据没有改变。"_s};
     QVERIFY2(rec.Messages().size() == 1, qPrintable(rec.Texts().join(u" | ")));
     const Shell::MessageRecord &m = rec.Messages().first();
-    QVERIFY2(failed.contains(m.text), qPrintable(m.text));
+    if (onServer)
+        QCOMPARE(m.text, Answer::AppServerUnreachedText);
+    else
+        QVERIFY2(failed.contains(m.text), qPrintable(m.text));
     QVERIFY2(onServer ? !m.details.isEmpty() : m.details.contains(gone), qPrintable(m.details));
     // The database back, 编辑 goes on as before.
     if (onServer)
@@ -1420,19 +832,15 @@ void TestTwoClerks::twoWindowsByClicks()
     QCOMPARE(f.Dump(fam.tables), after);
     QVERIFY(b->IsEditing());
     QVERIFY(same(cellText(b->CDM->Value(0, u"shl"_s)), u"60"_s));
-    // Cancelled, the window still shows the document as it read it: 编辑 says
-    // so again. Opened anew, the clerk's edit saves.
+    // Cancelled, the window takes the stored document and its mark: it shows
+    // the other user's value, and 编辑 begins from it without reopening.
     rec.Answer(QMessageBox::Yes);
     click(b->SpeedButton6);
     QVERIFY(!b->IsEditing());
+    QVERIFY(same(cellText(b->CDM->Value(0, u"shl"_s)), u"70"_s));
     rec.Clear();
     click(b->SpeedButton2);
-    QVERIFY(!b->IsEditing());
-    saysChanged(rec, f.Mark(fam.table, fam.key, no), Supervisor);
-    f.Close(b);
-    b = static_cast<TPurchaseDocWindow *>(fam.open(f, no));
-    click(b->SpeedButton2);
-    QVERIFY(b->IsEditing());
+    QVERIFY2(b->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     typeCell(b, 0, u"60"_s);
     rec.Clear();
     click(b->SpeedButton5);
@@ -1549,6 +957,107 @@ void TestTwoClerks::sourceChangedBeforeSave()
     QCOMPARE(f.Dump(tables), before);
     QVERIFY(w->IsEditing());
     QCOMPARE(t.lines(w), taken);
+}
+
+
+void TestTwoClerks::cancelAfterRefusedSave_data()
+{
+    ownSecondAction_data();
+}
+
+// The second clerk's save is refused (the first saved meanwhile); 取消 takes
+// the stored document and its mark, so her next 编辑 begins from it and saves,
+// without reopening the window (some windows have no 刷新).
+void TestTwoClerks::cancelAfterRefusedSave()
+{
+    QFETCH(QString, family);
+    const TFamily &fam = *::family(family);
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.first);
+    TWindow *a = fam.open(f, no);
+    f.As(fam.second);
+    TWindow *b = fam.open(f, no);
+    Press(b, TPress::Edit);
+    QVERIFY2(b->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+
+    f.As(fam.first);
+    Press(a, TPress::Edit);
+    QVERIFY2(a->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(a, 0, u"70"_s);
+    Press(a, TPress::Save);
+    QVERIFY2(!a->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(same(fam.stored(f, no, 0), u"70"_s));
+
+    f.As(fam.second);
+    fam.type(b, 0, u"60"_s);
+    rec.Clear();
+    Press(b, TPress::Save);
+    saysChanged(rec, f.Mark(fam.table, fam.key, no), fam.first);
+    QVERIFY(b->IsEditing());
+
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(b, TPress::Cancel);
+    QVERIFY(!b->IsEditing());
+    QVERIFY2(same(fam.typed(b, 0), u"70"_s), qPrintable(fam.typed(b, 0)));
+    rec.Clear();
+    Press(b, TPress::Edit);
+    QVERIFY2(b->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(b, 0, u"60"_s);
+    Press(b, TPress::Save);
+    QVERIFY2(!b->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(same(fam.stored(f, no, 0), u"60"_s));
+}
+
+void TestTwoClerks::deletedMeanwhile_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("editing");   // 保存 of an edit begun before (else 编辑)
+    for (const TFamily &fam : Families())
+        if (fam.full && fam.voids) {
+            QTest::addRow("%s: 编辑", fam.name) << QString::fromLatin1(fam.name) << false;
+            QTest::addRow("%s: 保存", fam.name) << QString::fromLatin1(fam.name) << true;
+        }
+}
+
+// Another user deletes the document the window shows: 编辑, or the save of an
+// edit begun before, says that another user deleted it (never that there is
+// no such document, which reads as the clerk's own mistake); nothing is
+// written and the window keeps what was typed.
+void TestTwoClerks::deletedMeanwhile()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, editing);
+    const TFamily &fam = *::family(family);
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    if (editing) {
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"60"_s);
+    }
+    f.db().Execute(u"delete from "_s + fam.table + u" where cast("_s + fam.key + u" as varchar(20)) = :no"_s,
+                   {{u"no"_s, no}});
+    const QString after = f.Dump(fam.tables);
+    rec.Clear();
+    Press(w, editing ? TPress::Save : TPress::Edit);
+    const QStringList texts = rec.Texts();
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
+    QCOMPARE(texts.first(), RowMark::DocDeletedText());
+    QCOMPARE(rec.Messages().first().caption, u"提示"_s);
+    QCOMPARE(f.Dump(fam.tables), after);
+    QCOMPARE(w->IsEditing(), editing);
+    if (editing)
+        QVERIFY2(same(fam.typed(w, 0), u"60"_s), qPrintable(fam.typed(w, 0)));
 }
 
 QTEST_MAIN(TestTwoClerks)

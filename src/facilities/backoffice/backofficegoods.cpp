@@ -114,7 +114,7 @@ TSaveResult Call(int action, const QString &code, const QVariantMap &values)
             return TSaveResult::Refuse();
         fm_data->CallServer(Method, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
     const QString answer = args.value(3).toString().trimmed();
     if (answer.isEmpty())
@@ -505,7 +505,7 @@ bool TH_HPZL::LoadList()
         CD_H_Main->Open();
         return true;
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, Answer::FailedText, Hint, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, Answer::FailedText, Hint, QMessageBox::Critical);
         return false;
     }
 }
@@ -523,7 +523,7 @@ void TH_HPZL::BitBtn1Click()
         CD_H_Main->SetParams({{u"col"_s, ConditionFields[i]}, {u"t"_s, likePattern(Edit2->text().trimmed())}});
         CD_H_Main->Open();
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, Answer::FailedText, Hint, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, Answer::FailedText, Hint, QMessageBox::Critical);
     }
 }
 

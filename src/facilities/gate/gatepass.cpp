@@ -1,5 +1,6 @@
 // The gate pass window and the vehicle register with its pass panel.
 #include "facilities/gate/gateforms.h"
+#include "core/answerbox.h"
 
 #include "core/datamodule.h"
 #include "core/pickdispatch.h"
@@ -98,7 +99,7 @@ bool TB_FXTiao::PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &nam
         OpenStatement(*m_printDoc, u"Doc"_s, {{u"no"_s, CurrentKey()}});
         OpenPrintComp();
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, FailedText, Caption, QMessageBox::Critical);
         return false;
     }
     sets = {m_printDoc, fm_data->QueryPrintComp};
@@ -236,7 +237,7 @@ bool TB_CLJC::AddPrefix(const QString &prefix)
             return false;
         }
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, SaveFailedText, CaptionShort, QMessageBox::Information, e.Message());
+        Answer::SayFailure(this, e, SaveFailedText, CaptionShort, QMessageBox::Information);
         return false;
     }
     if (auto *box = qobject_cast<QComboBox *>(FieldWidget(u"Prefix"_s)))

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolBar>
+#include <utility>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -156,7 +157,10 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) { Act(act); });
+    // Every button but 取消 and 退出 asks first whether the database and the server answer.
+    ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) {
+        RunAction([this, act] { Act(act); }, act != ActCancel && act != ActClose);
+    });
     ToolBar1->setObjectName(u"ToolBar1"_s);
     v->addWidget(ToolBar1);
 
@@ -281,8 +285,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     v->addWidget(DBGridEh1, 1);
 
     PopupMenu2 = new QMenu(this);
-    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, &TGateWindow::AuditYes);
-    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, &TGateWindow::AuditNo);
+    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }, true); });
+    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }, true); });
     ShenHeYes = shenhe_yes;
     ShenHeNo = shenhe_no;
     EditStatus = DBEdit10;
@@ -409,7 +413,7 @@ bool TGateWindow::LoadList(const QString &statement, const QVariantMap &params)
         List->Close();
         OpenStatement(*List, m_listStatement, m_listParams);
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, FailedText, Caption, QMessageBox::Critical);
         ShowCurrentRow();
         return false;
     }
@@ -521,7 +525,7 @@ bool TGateWindow::refusedFor(int funcId, int right)
     try {
         r = ReadFuncRights(m_userCode, funcId);
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, FailedText, Caption, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, FailedText, Caption, QMessageBox::Critical);
         return true;
     }
     const QString flags[] = {r.ADP, r.EDP, r.ZFP, r.DLP, r.SHP};
@@ -595,6 +599,8 @@ namespace {
 // The words of an answer not done: the rule's, else the failure's sentence.
 QString reasonOf(const TSaveResult &said)
 {
+    if (said.IsFailed())   // what could not be reached is said as that
+        return Answer::FailureText(said, FailedText);
     const QString reason = said.Said();
     return reason.isEmpty() ? FailedText : reason;
 }
@@ -626,6 +632,7 @@ void TGateWindow::SayReason(QWidget *parent, const QString &reason, const QStrin
 {
     // Another user's change since the row was read is said alike in every window.
     if (RowMark::IsChangedText(reason)) {
+        m_changedMeanwhile = true;   // 取消 reads the stored row then
         Answer::ShowChanged(parent, reason);
         return;
     }
@@ -785,8 +792,14 @@ void TGateWindow::Cancel()
 {
     if (!m_editing)
         return;
+    const QString key = CurrentKey();
     ToggleMode();
-    ShowCurrentRow();
+    // After another user's change refused the save: the row as stored and
+    // its mark, so that the next 编辑 starts from it.
+    if (std::exchange(m_changedMeanwhile, false) && !key.isEmpty())
+        reloadKeeping(key);
+    else
+        ShowCurrentRow();
 }
 
 void TGateWindow::Void()

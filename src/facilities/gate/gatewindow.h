@@ -266,6 +266,8 @@ protected:
     QString m_userName, m_userCode;
     QString m_state;
     QString m_lastCause;   // the last CallGate failure's cause
+    // The last refusal said another user's change (the answer says it; 取消 reads the row again).
+    mutable bool m_changedMeanwhile = false;
     QString m_listStatement;
     QVariantMap m_listParams;
     int m_lastAudit = 0;              // 1 audited, 2 un-audited in this window

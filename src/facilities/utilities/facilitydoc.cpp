@@ -441,7 +441,7 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
     zt.clear();
     zf.clear();
-    m_stateCause.clear();
+    m_stateFailure = TSaveResult::Ok();
     const QString no = DocNo();
     if (no.isEmpty() || no == Placeholder)
         return;
@@ -455,7 +455,7 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
         }
     } catch (const TDbError &e) {
         zt.clear();   // not known: shown blank, and every action asks the server again
-        m_stateCause = e.Message();
+        m_stateFailure = TSaveResult::Failure(e);
     }
 }
 
@@ -576,7 +576,8 @@ bool TFacilityDocWindow::checkDocAction(int action)
         return lead + label + u"为 "_s + no + u" 不能"_s + word + u"。"_s;
     };
     if (m_statusText.isEmpty()) {   // not read: the server's words under the details
-        Shell::MessageWithDetails(this, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning, m_stateCause);
+        Answer::Say(this, m_stateFailure.IsFailed() ? m_stateFailure : TSaveResult::Failure(QString()),
+                    ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
     if (m_statusText == ShellTexts::StatusAudited) {
@@ -597,7 +598,9 @@ bool TFacilityDocWindow::checkDocAction(int action)
             CDT->Open();
             if (CDT->RecordCount() > 0)
                 maker = CDT->AsString(L(m_consts.MakerCodeField)).trimmed();
-        } catch (const TDbError &) {
+        } catch (const TDbError &e) {
+            ShowFailure(e);   // the maker was not read: no owner refusal
+            return false;
         }
         if (maker.isEmpty() || maker != m_rights.UserCode) {
             Shell::Message(this, u"您没有权限"_s + word + u","_s + label + u"为 "_s + no + u"。"_s,

@@ -284,7 +284,7 @@ private:
     QHash<QString, QToolButton *> m_pickButtons;
     QString m_shownBeforeAdd;
     bool m_computing = false;
-    mutable QString m_stateCause;   // why the state could not be read last time (empty: it was)
+    mutable TSaveResult m_stateFailure = TSaveResult::Ok();   // why the state could not be read last time (Done: it was)
 };
 
 // The factory-building utilities document (8006).

@@ -27,6 +27,9 @@ namespace {
 // so that a clerk's save waits for another user's save instead of failing
 // because of it.
 constexpr int kLockWaitMs = 70000;
+// An open PostgreSQL connection unused this long is asked whether the server
+// still holds it before the next statement runs on it.
+constexpr int kIdleCheckMs = 1000;
 
 QString errorText(const QSqlError &e)
 {
@@ -172,30 +175,48 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     if (!db.open()) {
         const QString t = errorText(db.lastError());
         QString msg;
+        bool unreached = false;
         if (t.contains(QLatin1String("password"), Qt::CaseInsensitive)
-            || t.contains(QLatin1String("authentication"), Qt::CaseInsensitive))
+            || t.contains(QLatin1String("authentication"), Qt::CaseInsensitive)) {
             msg = QStringLiteral("数据库服务器拒绝了用户 %1 的登录，请检查数据库用户名和密码").arg(a.user);
-        else if (t.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
+        } else if (t.contains(QLatin1String("does not exist"), Qt::CaseInsensitive)) {
             msg = QStringLiteral("数据库服务器上没有数据库 %1").arg(a.database);
-        else
+        } else {
+            // Not running, starting or stopping, or not reachable over the network.
             msg = QStringLiteral("无法连接数据库服务器 %1:%2，请检查服务器是否已启动").arg(a.host).arg(a.port);
-        throw TDbError::Explained(msg, t);
+            unreached = true;
+            ++m_unreachedCount;
+        }
+        TDbError e = TDbError::Explained(msg, t);
+        if (unreached)
+            e.SetUnreached(TUnreached::Database);
+        throw e;
     }
     // Writers wait for each other as long as SQLite's busy timeout; dates as ISO texts.
     QSqlQuery q(db);
     const QByteArray lockTimeout = QByteArrayLiteral("SET lock_timeout = '") + QByteArray::number(kLockWaitMs) + "ms'";
     for (const char *s : {lockTimeout.constData(), "SET client_min_messages = warning", "SET DateStyle = 'ISO, YMD'"})
         if (!q.exec(QLatin1String(s))) {
-            const QString msg = errorText(q.lastError());
+            const QSqlError e = q.lastError();
+            const QString msg = errorText(e);
+            q.finish();
             db.close();
-            throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
+            TDbError failed(QStringLiteral("无法打开数据库：%1").arg(msg), e.nativeErrorCode());
+            if (Dialect::IsConnectionLost(e.nativeErrorCode(), msg)) {
+                failed.SetUnreached(TUnreached::Database);
+                ++m_unreachedCount;
+            }
+            throw failed;
         }
 }
 
 void TADOConnection::Open()
 {
-    if (Connected())
-        return;
+    if (Connected()) {
+        checkLive();
+        if (Connected())
+            return;
+    }
     const QString driver = m_kind == Dialect::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     dropPrepared(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
@@ -205,6 +226,8 @@ void TADOConnection::Open()
         if (!db.isValid())
             throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
         openPostgres(db);
+        used();
+        opened();
         return;
     }
     // The file must exist: a missing database is an error, never a new empty file.
@@ -213,11 +236,11 @@ void TADOConnection::Open()
     db.setDatabaseName(m_file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     // Looked at before the open: a file put in its place meanwhile reads as another.
-    const auto opened = FileIdentity(m_file);
+    const auto identity = FileIdentity(m_file);
     if (!db.open())
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
-    m_fileDevice = opened.first;
-    m_fileInode = opened.second;
+    m_fileDevice = identity.first;
+    m_fileInode = identity.second;
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     // Reads go straight to the mapped file; the page cache holds the file, within its limits.
@@ -235,6 +258,47 @@ void TADOConnection::Open()
         db.close();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
+    used();
+    opened();
+}
+
+void TADOConnection::opened()
+{
+    if (!m_openHook)
+        return;
+    try {
+        m_openHook();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TADOConnection::checkLive()
+{
+    if (m_kind != Dialect::Kind::Postgres || m_inTrans || (m_used.isValid() && m_used.elapsed() < kIdleCheckMs))
+        return;
+    used();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT 1")))
+        return;
+    const QSqlError e = q.lastError();
+    q.finish();
+    // Closed by the server meanwhile (it stopped or restarted): nothing of this
+    // connection is left there, and the statement about to run has not run.
+    if (Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
+        ended();
+        dropPrepared(this);
+        db.close();
+    }
+}
+
+void TADOConnection::Ping()
+{
+    if (Connected() && m_kind == Dialect::Kind::Postgres)
+        m_used.invalidate();   // asked now, whenever it was used last
+    Open();
 }
 
 void TADOConnection::Close()
@@ -284,7 +348,7 @@ bool TADOConnection::FileReplaced() const
     return FileIdentity(m_file) != std::pair<quint64, quint64>(m_fileDevice, m_fileInode);
 }
 
-void TADOConnection::fail(const QSqlError &e)
+void TADOConnection::Fail(const QSqlError &e)
 {
     const QString text = errorText(e);
     const QString code = e.nativeErrorCode();
@@ -296,7 +360,9 @@ void TADOConnection::fail(const QSqlError &e)
         dropPrepared(this);
         if (QSqlDatabase::contains(m_name))
             QSqlDatabase::database(m_name, false).close();
-        throw TDbError(QStringLiteral("与数据库服务器的连接已断开，本次操作没有保存（%1）").arg(text), code);
+        ++m_unreachedCount;
+        throw TDbError::Unreachable(TUnreached::Database,
+                                    QStringLiteral("与数据库服务器的连接已断开（%1）").arg(text), code);
     }
     if (m_kind == Dialect::Kind::Postgres && m_inTrans) {
         bool undone = false;
@@ -315,6 +381,7 @@ void TADOConnection::fail(const QSqlError &e)
 
 void TADOConnection::before()
 {
+    used();
     if (m_hook)
         m_hook();
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
@@ -326,7 +393,7 @@ void TADOConnection::before()
         if (m_stmtSavepoint) {
             m_stmtSavepoint = false;
             if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + kStmtSavepoint))
-                fail(q.lastError());
+                Fail(q.lastError());
         }
         return;
     }
@@ -335,7 +402,7 @@ void TADOConnection::before()
         : QStringLiteral("SAVEPOINT ") + kStmtSavepoint;
     if (!q.exec(sql)) {
         m_stmtSavepoint = false;
-        fail(q.lastError());
+        Fail(q.lastError());
     }
     m_stmtSavepoint = true;
 }
@@ -348,10 +415,10 @@ void TADOConnection::command(const QString &sql)
         // The statement savepoint must not lie under the caller's own savepoints.
         m_stmtSavepoint = false;
         if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + kStmtSavepoint))
-            fail(q.lastError());
+            Fail(q.lastError());
     }
     if (!q.exec(sql))
-        fail(q.lastError());
+        Fail(q.lastError());
     // A roll back (to a savepoint of the caller's) undoes the failure too.
     if (sql.trimmed().startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
         setSpoiled(this, false);
@@ -374,7 +441,7 @@ void TADOConnection::BeginTrans()
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             ended();
             if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
-                fail(e);
+                Fail(e);
             // 55P03: PostgreSQL waited for the lock past lock_timeout.
             if (e.nativeErrorCode() == QLatin1String("55P03"))
                 throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
@@ -430,6 +497,20 @@ void TADOConnection::CommitTrans()
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
+        if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
+            // The commit went out and the connection broke: whether the server
+            // committed before it went is not known here.
+            ended();
+            dropPrepared(this);
+            q.finish();
+            QSqlDatabase::database(m_name, false).close();
+            ++m_unreachedCount;
+            ++m_unknownCommits;
+            throw TDbError::Unreachable(TUnreached::Database,
+                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(errorText(e)),
+                                        e.nativeErrorCode())
+                .SetResultUnknown();
+        }
         if (m_kind == Dialect::Kind::Postgres) {
             // A refused commit ends the transaction there; nothing was written.
             QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
@@ -454,7 +535,7 @@ QSqlQuery TADOConnection::Prepare(const QString &sql)
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     if (!q.prepare(Dialect::Translate(m_kind, sql)))
-        fail(q.lastError());
+        Fail(q.lastError());
     return q;
 }
 
@@ -464,7 +545,7 @@ void TADOConnection::Exec(QSqlQuery &prepared)
     if (!prepared.exec()) {
         const QSqlError e = prepared.lastError();
         prepared.finish();
-        fail(e);
+        Fail(e);
     }
 }
 
@@ -479,11 +560,11 @@ QSqlQuery TADOConnection::Query(const QString &sql, const QVariantMap &params)
     if (m_kind == Dialect::Kind::Postgres && params.isEmpty() && !m_preparedOnly) {
         before();
         if (!q.exec(text))
-            fail(q.lastError());
+            Fail(q.lastError());
         return q;
     }
     if (!q.prepare(text))
-        fail(q.lastError());
+        Fail(q.lastError());
     BindByName(q, params);
     Exec(q);
     return q;
@@ -532,6 +613,8 @@ void BindByName(QSqlQuery &q, const QVariantMap &params)
 
 QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
 {
+    if (conn.Connected())
+        conn.Open();   // a connection the server closed meanwhile is opened anew before a kept statement is used
     // A statement kept is one of the open connection (closing or reopening drops them).
     TPreparedMap &prepared = preparedOf(&conn);
     auto it = prepared.find(sql);
@@ -544,8 +627,13 @@ QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
         kept.clear();
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(Dialect::Translate(conn.Kind(), sql)))
-        throw TDbError(errorText(q->lastError()));
+    if (!q->prepare(Dialect::Translate(conn.Kind(), sql))) {
+        const QSqlError e = q->lastError();
+        q.reset();
+        if (!conn.IsSqlite() && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+            conn.Fail(e);
+        throw TDbError(errorText(e));
+    }
     return *kept.emplace(sql, std::move(q)).first->second;
 }
 

@@ -7,7 +7,12 @@
 // with a lock timeout). A failed statement inside a transaction is undone
 // alone on SQLite; on PostgreSQL only under a hold of statement savepoints
 // (statementsavepoints.h), otherwise it spoils the whole transaction.
+// A PostgreSQL connection that the server has closed (the server stopped or
+// restarted meanwhile) is noticed before a statement runs on it after a pause
+// and opened anew; a statement that fails because the connection broke under
+// it is never run again here (it may have written): it fails as "unreachable".
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -32,7 +37,11 @@ public:
     void SetDatabaseFile(const QString &file);   // closes first
     const QString &ConnectionName() const { return m_name; }
 
-    // Opens when closed; throws TDbError when the database cannot be opened.
+    // Opens when closed; throws TDbError when the database cannot be opened
+    // (unreachable, TDbError::Unreached, when its server cannot be reached).
+    // An open PostgreSQL connection unused for a while is asked first whether
+    // the server still holds it (outside a transaction): one the server has
+    // closed is opened anew.
     void Open();
     void Close();
     bool Connected() const;
@@ -67,6 +76,20 @@ public:
     // only queries and row changes can be prepared, never schema changes or
     // settings (the application server's connections run so).
     void SetPreparedOnly(bool on) { m_preparedOnly = on; }
+    // Runs after every open (also one anew after the server closed the
+    // connection): what the connection must hold for its user (settings of
+    // the session). A hook that throws closes the connection again.
+    void SetOpenHook(std::function<void()> hook) { m_openHook = std::move(hook); }
+    // How many times a statement or an open of this connection failed because
+    // the database server could not be reached.
+    quint64 UnreachedCount() const { return m_unreachedCount; }
+    // How many times a commit went out and the connection broke before its
+    // answer (whether it was done is not known).
+    quint64 UnknownCommits() const { return m_unknownCommits; }
+    // Asks the database whether it answers now (PostgreSQL: a connection the
+    // server closed meanwhile is opened anew; SQLite: the file is opened).
+    // Throws TDbError (unreachable when the server cannot be reached).
+    void Ping();
     // The database's code of the last failed statement (SQLSTATE on PostgreSQL).
     const QString &LastErrorCode() const { return m_lastErrorCode; }
     void ClearLastErrorCode() { m_lastErrorCode.clear(); }
@@ -87,9 +110,17 @@ public:
     };
     void SetWriteLockHooks(TWriteLockHooks hooks) { m_lockHooks = std::move(hooks); }
 
+    // A statement's failure as a TDbError: a broken connection (PostgreSQL)
+    // closes it and is unreachable; a failure inside a PostgreSQL transaction
+    // is undone to the statement's savepoint or spoils the transaction.
+    [[noreturn]] void Fail(const QSqlError &e);
+
 private:
     void before();
-    [[noreturn]] void fail(const QSqlError &e);
+    void used() { m_used.start(); }
+    void opened();   // runs the open hook
+    // PostgreSQL: an open connection unused for a while that the server has closed is closed here too.
+    void checkLive();
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
     void ended();   // the transaction is over: the write lock is free again
@@ -107,6 +138,10 @@ private:
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
     QString m_lastErrorCode;
+    std::function<void()> m_openHook;
+    QElapsedTimer m_used;   // since the last statement began (invalid: not opened)
+    quint64 m_unreachedCount = 0;
+    quint64 m_unknownCommits = 0;
 };
 
 // Which file a path names now: its device and inode (0, 0 when there is none).

@@ -2,6 +2,11 @@
 #include <QString>
 #include <stdexcept>
 
+// What a failure could not reach: the database server, or the application
+// server. None: a failure of another kind (a statement the database refused,
+// a file that cannot be read, an answer that cannot be read).
+enum class TUnreached { None, Database, AppServer };
+
 // A failed database or server statement. Windows catch it, roll back what they
 // began and tell the user; the text is meant for the log and the message box.
 class TDbError : public std::runtime_error {
@@ -24,8 +29,36 @@ public:
     }
     const QString &Said() const { return m_said; }
 
+    // The database server or the application server could not be reached (it
+    // is not running, the connection to it broke, or it did not answer in
+    // time): nothing the program's rules decide could be read or written.
+    // message: the connection's own words, for the details and the log.
+    static TDbError Unreachable(TUnreached what, const QString &message, const QString &code = {})
+    {
+        TDbError e(message, code);
+        e.m_unreached = what;
+        return e;
+    }
+    TUnreached Unreached() const { return m_unreached; }
+    TDbError &SetUnreached(TUnreached what)
+    {
+        m_unreached = what;
+        return *this;
+    }
+    // A request that may have written went without its answer (the connection
+    // broke, or the wait for the answer ran out, after it was sent): whether
+    // it was done is not known. Nothing repeats it.
+    bool ResultUnknown() const { return m_resultUnknown; }
+    TDbError &SetResultUnknown(bool unknown = true)
+    {
+        m_resultUnknown = unknown;
+        return *this;
+    }
+
 private:
     QString m_message;
     QString m_code;
     QString m_said;
+    TUnreached m_unreached = TUnreached::None;
+    bool m_resultUnknown = false;
 };

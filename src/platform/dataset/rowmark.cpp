@@ -74,6 +74,11 @@ QString DocChangedText(const QString &stored)
         + u"修改，请重新打开后再操作。"_s;
 }
 
+QString DocDeletedText()
+{
+    return u"该单据已被其他用户删除，请重新打开后再操作。"_s;
+}
+
 QString ListChangedText()
 {
     return u"该资料已被其他用户修改，请刷新后再修改。"_s;
@@ -116,7 +121,8 @@ QString Claim(TADOConnection &conn, const QString &table, const QString &keyColu
         return {};
     if (listRow)
         return ListChangedText();
-    return DocChangedText(Stored(conn, table, keyColumn, key));
+    const QString stored = Stored(conn, table, keyColumn, key);
+    return stored.isEmpty() ? DocDeletedText() : DocChangedText(stored);
 }
 
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,

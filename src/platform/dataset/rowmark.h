@@ -70,10 +70,13 @@ bool Follows(const QString &stored, const QString &read);
 // "该单据已被<用户>于<时间>修改，请重新打开后再操作。" of the stored mark (the
 // clause with who and when only when the mark says it).
 QString DocChangedText(const QString &stored);
+// "该单据已被其他用户删除，请重新打开后再操作。": the document the window
+// read is gone (another user deleted it).
+QString DocDeletedText();
 // "该资料已被其他用户修改，请刷新后再修改。"
 QString ListChangedText();
-// True when a refusal's words are DocChangedText's, ListChangedText's or
-// SourceChangedText's: the window says them under "提示" with the warning icon.
+// True when a refusal's words are DocChangedText's, DocDeletedText's,
+// ListChangedText's or SourceChangedText's: the window says them under "提示" with the warning icon.
 bool IsChangedText(const QString &said);
 
 // ---- the claim: the one check of a change mark, every writer's
@@ -102,7 +105,8 @@ int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where,
 // mark moves on from read to its next one, by the user given. An empty
 // answer when done; otherwise the stored row's mark differs (or it is gone)
 // and the answer is DocChangedText of what is stored (listRow:
-// ListChangedText). One update, and a read only when the claim fails. Throws
+// ListChangedText). One update, and a read only when the claim fails; a row
+// that is gone answers DocDeletedText (listRow: ListChangedText). Throws
 // TDbError.
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const QString &read, const QString &userCode, const QString &userName, bool listRow = false);

@@ -13,11 +13,16 @@
 //   the cause, the database's or the connection's own words: the window says
 //   its own sentence for the action and folds the cause away under the
 //   box's details. A routine that catches a TDbError answers Failed.
+//   A failure to reach the database server or the application server keeps
+//   which one (unreached), and whether a write may have been done without
+//   its answer (unknown): the window then says what cannot be reached.
 // Busy: the server said it is busy (its reason, if any, in the system's words).
 //
 // A server method hands its answer to the client as one text (Wire): a
 // failure's cause follows an empty first line; the client reads it back with
 // FromWire.
+
+#include "platform/dataset/dberror.h"
 
 #include <QString>
 
@@ -28,12 +33,22 @@ struct TSaveResult {
     QString reason;   // Refused, Busy: why, in the system's words (may be empty); Failed: the cause
     QString docNo;    // Done: the number the document was saved under (when the path numbers);
                       // Refused: the number a failed first save drew, when it got that far
+    TUnreached unreached = TUnreached::None;   // Failed: what could not be reached
+    bool unknown = false;                      // Failed: a write went without its answer
 
     static TSaveResult Ok(const QString &docNo = {}) { return {Done, {}, docNo}; }
     static TSaveResult Refuse(const QString &reason = {}) { return {Refused, reason, {}}; }
     static TSaveResult BusyNow(const QString &reason = {}) { return {Busy, reason, {}}; }
     // The database or the server could not do it; cause: their own words.
     static TSaveResult Failure(const QString &cause) { return {Failed, cause.trimmed(), {}}; }
+    // The same from the error itself: what it could not reach is kept.
+    static TSaveResult Failure(const TDbError &e)
+    {
+        TSaveResult r{Failed, e.Message().trimmed(), {}};
+        r.unreached = e.Unreached();
+        r.unknown = e.ResultUnknown();
+        return r;
+    }
 
     bool IsDone() const { return kind == Done; }
     bool IsRefused() const { return kind == Refused; }

@@ -29,6 +29,15 @@ bool IsBracketMethod(const QString &method)
     return false;
 }
 
+bool IsReadingMethod(const QString &method)
+{
+    for (const char *m : {"SetPriceMoneyNumber", "GetCKName", "GetDWName", "GetLeiBieName", "GetAllTables", "GetFuncs",
+                          "CheckBM", "CheckBM2"})
+        if (method.compare(QLatin1String(m), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 namespace {
 
 constexpr qint64 kExactDoubleLimit = qint64(1) << 53;

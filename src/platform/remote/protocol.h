@@ -40,10 +40,16 @@ inline const QString Open = QStringLiteral("open");
 inline const QString Execute = QStringLiteral("execute");
 inline const QString Apply = QStringLiteral("apply");
 inline const QString Call = QStringLiteral("call");
+// Answered once the server has asked its database connection whether it answers.
+inline const QString Ping = QStringLiteral("ping");
 } // namespace Op
 
 // The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
 bool IsBracketMethod(const QString &method);
+// True for a server method that only reads (a pick list, a check, the display
+// settings): a call of it that went without its answer changed nothing. Every
+// other method may write.
+bool IsReadingMethod(const QString &method);
 
 // --- the JSON codec ---
 void AppendJson(QByteArray &out, const QVariant &value);

@@ -21,6 +21,27 @@ namespace {
 const QString kDisconnected = QStringLiteral("应用服务器已断开");
 const QString kNoAnswer = QStringLiteral("应用服务器没有响应");
 const QString kNotConnected = QStringLiteral("未连接应用服务器");
+// The longest single wait in poll: the wait hook is called between them.
+constexpr int kSliceMs = 100;
+
+// poll() in slices of kSliceMs, tick() between them; the ready count (0: the
+// time ran out, or tick() said to stop).
+int pollSliced(pollfd &p, int timeoutMs, const std::function<bool()> &tick)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+        int ready;
+        do
+            ready = ::poll(&p, 1, qMin(left, kSliceMs));
+        while (ready < 0 && errno == EINTR);
+        if (ready != 0 || left <= kSliceMs)
+            return ready;
+        if (tick && !tick())
+            return 0;
+    }
+}
 
 QString errorText(int error)
 {
@@ -28,7 +49,7 @@ QString errorText(int error)
 }
 
 // A connected, non-blocking socket to host:port, or -1 with the reason in why.
-int connectTo(const QString &host, int port, int timeoutMs, QString &why)
+int connectTo(const QString &host, int port, int timeoutMs, QString &why, const std::function<bool()> &tick)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -54,11 +75,7 @@ int connectTo(const QString &host, int port, int timeoutMs, QString &why)
         int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
         if (error == EINPROGRESS || error == EINTR) {   // an interrupted connect goes on by itself
             pollfd p{fd, POLLOUT, 0};
-            int ready;
-            do {
-                const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
-                ready = ::poll(&p, 1, left);
-            } while (ready < 0 && errno == EINTR);
+            const int ready = pollSliced(p, int(qMax<qint64>(0, timeoutMs - clock.elapsed())), tick);
             socklen_t len = sizeof error;
             if (ready == 0)
                 error = ETIMEDOUT;
@@ -92,17 +109,56 @@ TSocketConnection::~TSocketConnection()
 void TSocketConnection::Open()
 {
     Close();
+    if (m_inHook)
+        throw TDbError(QStringLiteral("应用服务器正在回答上一个请求，请稍后再试"));
     QString why;
-    m_fd = connectTo(m_address, m_port, m_connectTimeout, why);
+    const bool outer = !m_requestClock.isValid();
+    if (outer)
+        m_requestClock.start();
+    m_fd = connectTo(m_address, m_port, m_connectTimeout, why, [this] { return waited(); });
+    if (outer)
+        requestOver();
     if (m_fd < 0)
-        throw TDbError(QStringLiteral("无法连接应用服务器 %1:%2（%3）").arg(m_address).arg(m_port).arg(why));
+        throw TDbError::Unreachable(TUnreached::AppServer,
+                                    QStringLiteral("无法连接应用服务器 %1:%2（%3）").arg(m_address).arg(m_port).arg(why));
+}
+
+bool TSocketConnection::waited()
+{
+    if (!m_waitHook || m_inHook)
+        return true;
+    m_inHook = true;
+    m_hookCalled = true;
+    bool goOn = true;
+    try {
+        goOn = m_waitHook(m_requestClock.isValid() ? m_requestClock.elapsed() : 0);
+    } catch (...) {
+    }
+    m_inHook = false;
+    if (!goOn)
+        m_abandoned = true;
+    return goOn;
+}
+
+void TSocketConnection::requestOver()
+{
+    m_requestClock.invalidate();
+    if (!m_hookCalled || !m_waitHook || m_inHook)
+        return;
+    m_hookCalled = false;
+    m_inHook = true;
+    try {
+        m_waitHook(-1);
+    } catch (...) {
+    }
+    m_inHook = false;
 }
 
 void TSocketConnection::Hello(const QString &userCode, const QString &password, const std::function<void()> &meanwhile)
 {
     m_loggedIn = false;
     if (!Connected())
-        throw TDbError(kNotConnected);
+        throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
     m_serverUserName.clear();
     const qint64 id = send(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
                                                  {QStringLiteral("user"), userCode},
@@ -111,13 +167,14 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
     if (meanwhile)
         meanwhile();
     const QVariantMap reply = takeReply(id);
+    requestOver();
     if (!reply.value(QStringLiteral("ok")).toBool()) {
         const QString why = reply.contains(QStringLiteral("error")) ? reply.value(QStringLiteral("error")).toString()
                                                                     : reply.value(QStringLiteral("message")).toString();
         // The code and password themselves were refused, not the connection.
         if (reply.value(QStringLiteral("refused")).toBool())
             throw TLoginRefused(why);
-        throw TDbError(why);
+        refused(reply);
     }
     m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_serverUserName = reply.value(QStringLiteral("name")).toString();
@@ -154,11 +211,7 @@ void TSocketConnection::Close()
 bool TSocketConnection::waitFor(short events, int ms)
 {
     pollfd p{m_fd, events, 0};
-    int ready;
-    do
-        ready = ::poll(&p, 1, ms);
-    while (ready < 0 && errno == EINTR);
-    return ready != 0;
+    return pollSliced(p, ms, [this] { return waited(); }) != 0;
 }
 
 void TSocketConnection::readAvailable()
@@ -194,28 +247,56 @@ void TSocketConnection::readAvailable()
     }
 }
 
-void TSocketConnection::fail(const QString &message)
+void TSocketConnection::fail(const QString &message, bool unreachable)
 {
+    const bool unknown = m_writeSent;
+    m_writeSent = false;
+    if (message == kNoAnswer && !m_abandoned)
+        m_gaveUp = true;
+    m_abandoned = false;
     Close();
-    throw TDbError(message);
+    requestOver();
+    TDbError e = unreachable ? TDbError::Unreachable(TUnreached::AppServer, message) : TDbError(message);
+    throw e.SetResultUnknown(unknown);
+}
+
+void TSocketConnection::refused(const QVariantMap &reply)
+{
+    m_writeSent = false;
+    requestOver();
+    TDbError e(reply.value(QStringLiteral("error")).toString());
+    if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
+        e.SetUnreached(TUnreached::Database);
+    throw e.SetResultUnknown(reply.value(QStringLiteral("unknown")).toBool());
 }
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
 {
     QVariantMap reply = exchange(op, std::move(body));
     if (reply.contains(QStringLiteral("error")))
-        throw TDbError(reply.value(QStringLiteral("error")).toString());
+        refused(reply);
     return reply;
+}
+
+void TSocketConnection::Ping()
+{
+    Request(Protocol::Op::Ping, {});
 }
 
 qint64 TSocketConnection::send(const QString &op, QVariantMap body)
 {
+    if (m_inHook)
+        throw TDbError(QStringLiteral("应用服务器正在回答上一个请求，请稍后再试"));
+    m_abandoned = false;
+    m_writeSent = false;
     if (m_connector)
         Probe();
     if (!Connected() && m_connector)
         m_connector();
     if (!Connected())
-        throw TDbError(kNotConnected);
+        throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
+    m_requestClock.start();
+    m_hookCalled = false;
 
     const qint64 id = ++m_nextId;
     body.insert(QStringLiteral("id"), id);
@@ -225,6 +306,9 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
     QElapsedTimer clock;
     clock.start();
     auto remaining = [&] { return int(qMax<qint64>(0, m_replyTimeout - clock.elapsed())); };
+    // From its first byte on, a request that may write may have been done.
+    m_writeSent = op == Protocol::Op::Apply || op == Protocol::Op::Execute
+        || (op == Protocol::Op::Call && !Protocol::IsReadingMethod(body.value(QStringLiteral("method")).toString()));
     const char *at = frame.constData();
     qsizetype left = frame.size();
     while (left > 0) {
@@ -254,7 +338,7 @@ qsizetype TSocketConnection::waitFrame()
         try {
             return Protocol::FrameLength(m_buffer);
         } catch (const TDbError &e) {
-            fail(e.Message());
+            fail(e.Message(), false);
         }
     };
     for (;;) {
@@ -263,7 +347,7 @@ qsizetype TSocketConnection::waitFrame()
             return length;
         if (!Connected())
             fail(kDisconnected);
-        if (remaining() == 0)
+        if (remaining() == 0 || m_abandoned)
             fail(kNoAnswer);
         waitFor(POLLIN, remaining());
     }
@@ -276,18 +360,22 @@ QVariantMap TSocketConnection::takeReply(qint64 id)
     try {
         Protocol::TakeFrame(m_buffer, &reply);
     } catch (const TDbError &e) {
-        fail(e.Message());
+        fail(e.Message(), false);
     }
     bool idOk = false;
     if (reply.value(QStringLiteral("id")).toLongLong(&idOk) != id || !idOk)
-        fail(QStringLiteral("应用服务器的回答无法识别"));
+        fail(QStringLiteral("应用服务器的回答无法识别"), false);
+    m_gaveUp = false;   // it answers
     return reply;
 }
 
 QVariantMap TSocketConnection::exchange(const QString &op, QVariantMap body)
 {
     const qint64 id = send(op, std::move(body));
-    return takeReply(id);
+    QVariantMap reply = takeReply(id);
+    m_writeSent = false;
+    requestOver();
+    return reply;
 }
 
 void TSocketConnection::GatherBracket(int doneAt)
@@ -357,7 +445,12 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
         m_gather.state = TGather::Sent;
         m_gather.committed = false;
     }
+    m_callUnreached = TUnreached::None;
+    m_callUnknown = false;
     const QVariantMap reply = Request(Protocol::Op::Call, request);
+    if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
+        m_callUnreached = TUnreached::Database;
+    m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();
     // Nothing but a whole argument list replaces the caller's.
     if (reply.value(QStringLiteral("args")).typeId() != QMetaType::QVariantList)
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
@@ -373,11 +466,15 @@ TResultSet TSocketConnection::OpenProvider(const QString &provider, const QStrin
                                                 {QStringLiteral("params"), params}});
     const QVariantMap head = takeReply(id);
     if (head.contains(QStringLiteral("error")))
-        throw TDbError(head.value(QStringLiteral("error")).toString());
-    if (!head.contains(QStringLiteral("fields")))
+        refused(head);
+    if (!head.contains(QStringLiteral("fields"))) {
+        requestOver();
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
-    if (!head.value(QStringLiteral("chunked")).toBool())
+    }
+    if (!head.value(QStringLiteral("chunked")).toBool()) {
+        requestOver();
         return Protocol::ResultSetFromMessage(head);
+    }
     // The rows come in chunks, each parsed straight into the rows as it arrives.
     TResultSet rs;
     rs.fields = head.value(QStringLiteral("fields")).toStringList();
@@ -389,7 +486,7 @@ TResultSet TSocketConnection::OpenProvider(const QString &provider, const QStrin
             try {
                 Protocol::ParseRowsChunk(body, length, rs.rows, columns);
             } catch (const TDbError &e) {
-                fail(e.Message());
+                fail(e.Message(), false);
             }
             m_buffer.remove(0, length + 4);
             continue;
@@ -397,10 +494,11 @@ TResultSet TSocketConnection::OpenProvider(const QString &provider, const QStrin
         const QVariantMap closing = takeReply(id);
         // A statement that failed on the way: none of its rows count.
         if (closing.contains(QStringLiteral("error")))
-            throw TDbError(closing.value(QStringLiteral("error")).toString());
+            refused(closing);
         bool ok = false;
         if (closing.value(QStringLiteral("end")).toLongLong(&ok) != rs.rows.size() || !ok)
-            fail(QStringLiteral("应用服务器的回答无法识别"));
+            fail(QStringLiteral("应用服务器的回答无法识别"), false);
+        requestOver();
         if (m_buffer.isEmpty() && m_buffer.capacity() > (1 << 20))
             m_buffer.squeeze();
         return rs;

@@ -5,18 +5,28 @@
 // TCP socket of the system's, so that the program starts without loading a
 // network library. Every failure
 // throws TDbError with a text for the user; a server that goes away in the
-// middle of a request is a failure, never an empty answer.
+// middle of a request is a failure, never an empty answer. A server that
+// cannot be reached, goes away or does not answer within the reply timeout
+// fails as unreachable (TDbError::Unreached, AppServer); a server that says
+// its database cannot be reached fails as the database's. A request that may
+// have written (a call, an apply, an execute) and went without its answer
+// fails with its result unknown; nothing sends it again.
+// While it waits (connecting, sending, for an answer) the wait hook, when
+// set, is called every tenth of a second or so with the time waited; a
+// request made from inside the hook is refused.
 
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dataset.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 // The server refused the code and password of a hello (a wrong password, an
 // unknown or disabled user, a locked code), as against a connection that failed.
@@ -40,6 +50,27 @@ public:
     // How long Open() waits for the server to accept, and a request for its answer.
     void SetConnectTimeout(int ms) { m_connectTimeout = ms; }
     void SetReplyTimeout(int ms) { m_replyTimeout = ms; }
+    int ReplyTimeout() const { return m_replyTimeout; }
+    // Called while a request waits: with the milliseconds waited so far, and
+    // with -1 once the request is over (answered or failed). While waiting,
+    // false ends the wait at once (the program is ending): the request fails
+    // as one without its answer, the connection dropped.
+    using WaitHook = std::function<bool(qint64 waitedMs)>;
+    void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+    // True when a request failed because the server did not answer within
+    // the reply timeout (the connection was dropped then), and no request
+    // has been answered since.
+    bool GaveUp() const { return m_gaveUp; }
+    // GaveUp(), and from now on false (until the next request without an answer).
+    bool TakeGaveUp() { return std::exchange(m_gaveUp, false); }
+    // What the server said of the last answer of a call: its database could
+    // not be reached while it worked on it (the method's own answer still
+    // stands in the arguments), and whether a commit went without its answer.
+    TUnreached LastCallUnreached() const { return m_callUnreached; }
+    bool LastCallUnknown() const { return m_callUnknown; }
+
+    // Asks the server whether it and its database answer now. Throws TDbError.
+    void Ping();
 
     // Connects to Address:Port (closing an earlier connection first).
     // Throws TDbError "无法连接应用服务器".
@@ -94,9 +125,15 @@ public:
     QVariantMap Request(const QString &op, QVariantMap body);
 
 private:
-    [[noreturn]] void fail(const QString &message);   // drops the connection and throws
+    // Drops the connection and throws: the server gone (or not answering) is
+    // unreachable, an answer that cannot be read is not.
+    [[noreturn]] void fail(const QString &message, bool unreachable = true);
+    // An error answer of the server as a TDbError (what it could not reach kept).
+    [[noreturn]] void refused(const QVariantMap &reply);
     void readAvailable();                   // what has arrived, read without waiting
     bool waitFor(short events, int ms);      // false when the time ran out
+    bool waited();                          // the wait hook, with the time since the request began; false: stop
+    void requestOver();                     // the wait hook's end of a request
     // One request and its answer, an error answer included.
     QVariantMap exchange(const QString &op, QVariantMap body);
     qint64 send(const QString &op, QVariantMap body);   // writes a request; its id
@@ -115,6 +152,15 @@ private:
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;
+    WaitHook m_waitHook;
+    bool m_inHook = false;        // the wait hook runs: no request is made from inside it
+    bool m_hookCalled = false;    // the wait hook was told of this request's wait
+    QElapsedTimer m_requestClock; // since the request began
+    bool m_gaveUp = false;
+    bool m_abandoned = false;     // the wait hook ended the wait
+    bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
+    TUnreached m_callUnreached = TUnreached::None;
+    bool m_callUnknown = false;
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };

@@ -790,8 +790,12 @@ public:
         } else {
             number = m_req.docNo.trimmed();
             const TDocState s = readState(m_conn, m_kind, number);
-            if (!s.exists)
+            if (!s.exists) {
+                // Read by the window and gone since: another user deleted it.
+                if (m_req.readMark && !m_req.readMark->trimmed().isEmpty() && m_req.readMark->trimmed() != QLatin1String("-"))
+                    throw TPostRefusal(RowMark::DocDeletedText());
                 throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(number));
+            }
             claimMark(m_conn, m_kind, number, m_req.readMark, m_req.byCode, m_req.byName);
             if (s.audited)
                 throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("编辑")));
@@ -1426,7 +1430,7 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
     } catch (const TPostRefusal &e) {
         return TSaveResult::Refuse(e.Message());
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     } catch (const std::exception &e) {
         return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }

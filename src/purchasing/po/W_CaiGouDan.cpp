@@ -344,7 +344,7 @@ void TW_PO::LoadDocLines()
     try {
         CD_CGD_Main->OpenLines({{u"no"_s, number()}});
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
     }
 }
 
@@ -355,7 +355,7 @@ void TW_PO::LoadBrowseList()
     try {
         CDDJFindMtoD->Open();
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
     }
 }
 
@@ -450,7 +450,7 @@ void TW_PO::SpeedButton1Click()
         if (CD_CGD_top->Active())
             CD_CGD_top->CancelUpdates();
         showHeader();
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return;
     }
     showHeader();
@@ -574,7 +574,7 @@ bool TW_PO::ReadyToPost()
     try {
         fm_data->CallServer(BusyMethod, top);
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return false;
     }
     if (IsBusyAnswer(top)) {

@@ -164,7 +164,7 @@ TSaveResult SendSave(QVariantList args, const TServerCall &call)
     try {
         call(SaveMethod, args);
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     } catch (const std::exception &e) {
         return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }

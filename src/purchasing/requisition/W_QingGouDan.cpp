@@ -318,7 +318,7 @@ void TW_QG::LoadBrowseList()
         CD_QGD_list->Open();
     } catch (const TDbError &e) {
         // No server: the window stays usable and says why it shows nothing.
-        ShowFailure(e.Message());
+        ShowFailure(e);
     }
 }
 
@@ -347,7 +347,7 @@ void TW_QG::LoadDocLines()
     try {
         CD_QGD_main->OpenLines({{u"no"_s, Number()}});
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
     }
 }
 
@@ -733,7 +733,7 @@ void TW_QG::SpeedButton15Click()
         for (const TRow &r : rs.rows)
             onHand.insert(r.value(0).toString().trimmed(), r.value(1));
     } catch (const TDbError &e) {
-        ShowFailure(e.Message());
+        ShowFailure(e);
         return;
     }
     for (int r = 0; r < CD_QGD_main->RecordCount(); ++r) {

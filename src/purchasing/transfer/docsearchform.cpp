@@ -1,4 +1,5 @@
 #include "purchasing/transfer/docsearchform.h"
+#include "core/answerbox.h"
 
 #include "core/gridtools.h"
 #include "core/dateboxes.h"
@@ -131,7 +132,7 @@ bool TDocSearchForm::RunListQuery(TListMode mode)
         m_query->Close();
         m_query->Open(st.sql, st.params);
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical);
         return false;
     }
     ListQueryRan();

@@ -1,4 +1,5 @@
 #include "purchasing/transfer/wtransfer.h"
+#include "core/answerbox.h"
 
 #include "core/datamodule.h"
 #include "core/gridtools.h"
@@ -298,7 +299,7 @@ void TTransferLineForm::LoadSourceLines()
         // goes through only while it still holds this mark.
         m_sourceMark = view->IsEmpty() ? QString() : RowMark::Of(view->Value(0, RowMark::Column));
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical, e.Message());
+        Answer::SayFailure(this, e, u"数据处理不成功！"_s, u"系统提示"_s, QMessageBox::Critical);
     }
 }
 

@@ -1,0 +1,98 @@
+#include "core/waitnotice.h"
+
+#include "platform/shell/termination.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+namespace WaitNotice {
+
+namespace {
+// How long a request waits before the notice shows.
+constexpr qint64 kNoticeAfterMs = 1000;
+
+QPointer<QLabel> &notice()
+{
+    static QPointer<QLabel> label;
+    return label;
+}
+
+int &timesShown()
+{
+    static int n = 0;
+    return n;
+}
+
+void show(qint64 waitedMs)
+{
+    QPointer<QLabel> &held = notice();
+    if (!held) {
+        auto *l = new QLabel;
+        l->setObjectName(QStringLiteral("WaitNotice"));
+        l->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        l->setAttribute(Qt::WA_ShowWithoutActivating);
+        l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        l->setLineWidth(2);
+        l->setMargin(16);
+        l->setAlignment(Qt::AlignCenter);
+        held = l;
+        ++timesShown();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    held->setText(Text + QStringLiteral("\n（已等待 %1 秒）").arg(waitedMs / 1000));
+    held->adjustSize();
+    // Over the middle of the active window, else of the screen.
+    const QWidget *over = QApplication::activeWindow();
+    const QRect area = over ? over->frameGeometry()
+                            : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                             : QRect());
+    if (area.isValid())
+        held->move(area.center() - QPoint(held->width() / 2, held->height() / 2));
+    if (!held->isVisible())
+        held->show();
+}
+
+void hide()
+{
+    QPointer<QLabel> &held = notice();
+    if (!held)
+        return;
+    delete held.data();
+    held = nullptr;
+    QApplication::restoreOverrideCursor();
+}
+} // namespace
+
+bool Waiting(qint64 waitedMs)
+{
+    // Only a program with windows shows a notice (the check and the server's tools have none).
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    if (waitedMs < 0) {
+        hide();
+        return true;
+    }
+    if (waitedMs < kNoticeAfterMs)
+        return true;
+    show(waitedMs);
+    // The windows redraw, the program's own events are handled; what the user
+    // types or clicks waits for the answer.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The program is ending (SIGTERM, SIGINT): the wait ends now.
+    return Shell::TerminationSignal() == 0;
+}
+
+QWidget *Shown()
+{
+    return notice().data();
+}
+
+int TimesShown()
+{
+    return timesShown();
+}
+
+} // namespace WaitNotice

@@ -1,0 +1,428 @@
+// The database or the application server goes away under the program and
+// comes back. On a PostgreSQL cluster of the suite's own (started here, beside
+// the suites' shared one), halted as an administrator halts it (every
+// connection ended) and resumed: every action of the families' windows, the
+// opening of a window and a report's 显示数据 say in their main text that the
+// database server cannot be reached, the window stays as it was with what was
+// typed, nothing is written; once it is back the same action, clicked again in
+// the same program, is done (the program's and the server's connections
+// opened anew). On SQLite the program's own application server, a process it
+// started, is killed or stopped (SIGSTOP): the answer comes within the
+// README's bound (made small here through the settings), a wait notice shows
+// meanwhile, and the next action is served by a new server the program starts.
+// Skipped (exit 77) where the PostgreSQL server programs are not installed.
+
+#include "families.h"
+#include "owncluster.h"
+#include "printrecorder.h"
+
+#include "app/WFormMain.h"
+#include "app/menuregistry.h"
+#include "app/startup.h"
+#include "core/answerbox.h"
+#include "core/settings.h"
+#include "core/waitnotice.h"
+#include "platform/shell/inifile.h"
+#include "reports/reportconsts.h"
+#include "reports/reportwindow.h"
+#include "stock/yhpdocwindow.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+
+using namespace DocFamilies;
+
+namespace {
+
+TOwnPgCluster *g_cluster = nullptr;
+
+// How the program's own server goes.
+enum class TGone { Killed, Stopped, StoppedInSave };
+
+// The actions of the table, each a click as the user makes it (Press).
+using TAction = TPress;
+
+const char *actionName(TAction a)
+{
+    switch (a) {
+    case TAction::Edit: return "编辑";
+    case TAction::Save: return "保存";
+    case TAction::Void: return "作废";
+    case TAction::Delete: return "删除";
+    case TAction::Audit: return "审核";
+    case TAction::Print: return "打印";
+    case TAction::Previous: return "前单";
+    }
+    return "";
+}
+
+bool applies(const TFamily &fam, TAction a)
+{
+    if (!fam.full)
+        return a == TAction::Edit;
+    switch (a) {
+    case TAction::Void:
+    case TAction::Audit:
+    case TAction::Delete:
+    case TAction::Print:
+    case TAction::Previous: return fam.voids;   // the registers: no void, audit, delete, print nor 前单 (a grid of rows)
+    default: return true;
+    }
+}
+
+// The one box said: what cannot be reached, in its main text.
+void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
+{
+    const QStringList texts = rec.Texts();
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
+    QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
+             qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
+}
+
+QString dump(TFixture &f, const TFamily &fam)
+{
+    return f.Dump(fam.tables);
+}
+
+// The program's own application server, as the program starts it: the
+// server's executable in the program's folder, the program starting it on a
+// free loopback port when none answers there, with short bounds (a statement
+// within 1 s, a write hold within 1 s), which the program's wait follows.
+void startOwnServers(TTestProgram &p)
+{
+    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
+    ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"1"_s);
+    ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"1"_s);
+    InstallLocalServerStarter();
+}
+
+// Ends a server the program started (it may be stopped).
+void endServer(qint64 pid)
+{
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+} // namespace
+
+class TestOutage : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseGone_data();
+    void databaseGone();
+    void openingAndReportWithoutDatabase();
+    void serverGone_data();
+    void serverGone();
+};
+
+void TestOutage::databaseGone_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("action");
+    for (const TFamily &fam : Families())
+        for (TAction a : {TAction::Edit, TAction::Save, TAction::Void, TAction::Delete, TAction::Audit, TAction::Print,
+                          TAction::Previous})
+            if (applies(fam, a))
+                QTest::addRow("%s: %s", fam.name, actionName(a)) << QString::fromLatin1(fam.name) << int(a);
+}
+
+// The database server halted under a window that shows a stored document:
+// the action says so, the window keeps its state and what was typed, nothing
+// is written. Resumed, the same click is done.
+void TestOutage::databaseGone()
+{
+    QFETCH(QString, family);
+    QFETCH(int, action);
+    const TFamily &fam = *::family(family);
+    const TAction act = TAction(action);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TPrintRecorder prints;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    if (act == TAction::Save) {
+        rec.Clear();
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+    const bool editing = w->IsEditing();
+    const QString before = dump(f, fam);
+
+    QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(w->IsEditing(), editing);
+    QCOMPARE(w->DocNo(), no);
+    if (act == TAction::Save)
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QVERIFY(prints.path.isEmpty());
+
+    QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+    QCOMPARE(dump(f, fam), before);   // nothing was written
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+    switch (act) {
+    case TAction::Edit:
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TAction::Save:
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+        break;
+    case TAction::Void:
+    case TAction::Audit:
+        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TAction::Delete:
+        // Done, or refused by the kind's own rule (a document voided first): a rule's word, no failure.
+        break;
+    case TAction::Print:
+        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TAction::Previous:
+        QCOMPARE(w->DocNo(), no);   // the one document of the list, read again
+        break;
+    }
+}
+
+// Opening a window from the main menu and a report's 显示数据 while the
+// database server is halted: what cannot be reached; resumed, both work.
+void TestOutage::openingAndReportWithoutDatabase()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    f.As(Clerk);
+    RegisterAllForms();
+    auto main = std::make_unique<TWFmmain>();
+    WFmmain = main.get();
+    main->show();
+
+    QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));   // 采购收货单
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY(main->MdiArea->subWindowList().isEmpty());
+
+    // A report window open before: 显示数据.
+    auto report = std::make_unique<TReportWindow>(*FindReportConsts(7000));
+    report->show();
+    rec.Clear();
+    report->BitBtn1->click();
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+
+    QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(main->MdiArea->subWindowList().size(), 1);
+    rec.Clear();
+    report->BitBtn1->click();
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(report->ResultSet() && report->ResultSet()->Active());
+    report.reset();
+    WFmmain = nullptr;
+}
+
+void TestOutage::serverGone_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("gone");
+    for (const char *name : {"consumables requisition", "purchase order", "production order", "dormitory utilities"}) {
+        QTest::addRow("%s: killed, 编辑", name) << QString::fromLatin1(name) << int(TGone::Killed);
+        QTest::addRow("%s: stopped, 编辑", name) << QString::fromLatin1(name) << int(TGone::Stopped);
+        QTest::addRow("%s: stopped during 保存", name) << QString::fromLatin1(name) << int(TGone::StoppedInSave);
+    }
+}
+
+// The program's own application server (a process it started) killed or
+// stopped under a window on the server. Killed, the next action is served by
+// a new server at once. Stopped, the action waits (the notice shows, the
+// windows redraw), gives up past the bound and within the README's, and says
+// the server cannot be reached (a save that had gone out: that its result is
+// not known, the window still editing with what was typed); the next action
+// ends the stopped server and is served by a new one (after the save: 取消
+// shows the stored document, and the save made again is done).
+void TestOutage::serverGone()
+{
+    QFETCH(QString, family);
+    QFETCH(int, gone);
+    const TFamily &fam = *::family(family);
+    const TGone how = TGone(gone);
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    startOwnServers(f.Program());
+    struct TEnd {
+        ~TEnd()
+        {
+            if (fm_data) {
+                if (fm_data->Socket)
+                    fm_data->Socket->Close();
+                endServer(fm_data->StartedServer());
+            }
+        }
+    } end;
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    const QString stored = fam.stored(f, no, 0);
+    const qint64 first = fm_data->StartedServer();
+    QVERIFY(first > 0);
+    struct TEndFirst {
+        qint64 pid;
+        ~TEndFirst() { endServer(pid); }
+    } endFirst{first};
+    const bool saving = how == TGone::StoppedInSave;
+    if (saving) {
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+    const bool editing = w->IsEditing();
+    const QString before = dump(f, fam);
+    rec.Clear();
+
+    if (how == TGone::Killed) {
+        ::kill(pid_t(first), SIGKILL);
+        QTRY_VERIFY(::kill(pid_t(first), 0) != 0);
+        Press(w, TPress::Edit);
+        QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY(w->IsEditing());
+        const qint64 second = fm_data->StartedServer();
+        QVERIFY(second > 0 && second != first);
+        return;
+    }
+
+    // Another writer holds the database's write lock: the save waits at the
+    // server for it, and the server is stopped while it waits.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outage-holder"_s);
+    struct TDrop {
+        ~TDrop() { QSqlDatabase::removeDatabase(u"outage-holder"_s); }
+    } drop;
+    holder.setDatabaseName(f.Program().DatabaseFile());
+    if (saving) {
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(u"BEGIN IMMEDIATE"_s));
+        // Stopped while it waits; the lock is free again then (the program's own writes need it).
+        QTimer::singleShot(1500, [first, &holder] {
+            ::kill(pid_t(first), SIGSTOP);
+            QSqlQuery(holder).exec(u"ROLLBACK"_s);
+        });
+    } else {
+        ::kill(pid_t(first), SIGSTOP);
+    }
+    // While the request waits: the notice, and the windows still redraw.
+    bool noticeShown = false;
+    int painted = 0;
+    QTimer probe;
+    probe.setInterval(200);
+    connect(&probe, &QTimer::timeout, [&] {
+        if (QWidget *n = WaitNotice::Shown(); n && n->isVisible()) {
+            noticeShown = true;
+            w->repaint();
+            ++painted;
+        }
+    });
+    probe.start();
+    QElapsedTimer waited;
+    waited.start();
+    Press(w, saving ? TPress::Save : TPress::Edit);
+    probe.stop();
+    const qint64 took = waited.elapsed();
+    if (saving)
+        holder.close();
+    QVERIFY(noticeShown);
+    QVERIFY(painted > 0);
+    QVERIFY(!WaitNotice::Shown());
+    // Given up past the server's bound, within the README's (with room for a loaded machine).
+    const int bound = Settings::ServerReplyTimeoutMs();
+    QVERIFY2(took >= bound - 500 && took < bound + 20000, qPrintable(QString::number(took)));
+    saysUnreached(rec, Answer::AppServerUnreachedText);
+    QCOMPARE(rec.Texts().first().contains(Answer::UnknownResultText), saving);
+    QCOMPARE(w->IsEditing(), editing);
+    if (saving)
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QCOMPARE(dump(f, fam), before);
+
+    // The next action: the stopped server ended, a new one started by the program serves it.
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, saving ? TPress::Cancel : TPress::Edit);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
+    const qint64 second = fm_data->StartedServer();
+    QVERIFY(second > 0 && second != first);
+    QTRY_VERIFY(::kill(pid_t(first), 0) != 0);   // the stopped one was ended
+    if (!saving) {
+        QVERIFY(w->IsEditing());
+        return;
+    }
+    QVERIFY(!w->IsEditing());
+    QVERIFY2(same(fam.typed(w, 0), stored), qPrintable(fam.typed(w, 0)));   // the stored document
+    rec.Clear();
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(w, 0, u"70"_s);
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+}
+
+int main(int argc, char *argv[])
+{
+    if (!TOwnPgCluster::Available()) {
+        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    TOwnPgCluster cluster;
+    if (!cluster.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(cluster.Error()));
+        return 1;
+    }
+    g_cluster = &cluster;
+    TestOutage t;
+    const int rc = QTest::qExec(&t, argc, argv);
+    g_cluster = nullptr;
+    cluster.Stop();
+    return rc;
+}
+
+#include "tst_outage.moc"
