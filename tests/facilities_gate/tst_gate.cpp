@@ -5,6 +5,7 @@
 // figures worked out by hand, the notice select dialog's refusal order, and the
 // windows as a user sees them.
 
+#include "core/answerbox.h"
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
@@ -400,7 +401,7 @@ void TestGate::refusedSaveIsNotSaved()
     fm_data->Socket->Close();
     rec.Clear();
     QVERIFY(!w->Save());
-    QVERIFY(rec.Saw(GateForms::SaveFailedText));
+    QVERIFY2(rec.Texts().join(u'\n').contains(Answer::AppServerUnreachedText), qPrintable(rec.Texts().join(u'\n')));
     QVERIFY(w->IsEditing());
     QCOMPARE(one(db(), u"select count(*) from B_BAOAN_LURU"_s).toInt(), 0);
 }

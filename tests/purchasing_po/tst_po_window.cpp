@@ -3,6 +3,7 @@
 // void and delete read back from the database; the refusal texts; a refused,
 // busy or vanished server leaving the window editing with what was typed.
 
+#include "core/answerbox.h"
 #include "appserver.h"
 #include "core/closeguard.h"
 #include "potestutil.h"
@@ -752,8 +753,10 @@ void TestPoWindow::serverGoneMidSave()
     fake.Join();
     QVERIFY(fake.SawSave());
     QCOMPARE(msgs.Messages().size(), 1);
-    // The program's words in the box; the connection's own words only under the details.
-    QCOMPARE(msgs.Texts().first(), RefusedText);
+    // What cannot be reached and that the save's result is not known, in the
+    // program's words; the connection's own words only under the details.
+    QVERIFY2(msgs.Texts().first().startsWith(Answer::AppServerUnreachedText), qPrintable(msgs.Texts().first()));
+    QVERIFY2(msgs.Texts().first().contains(Answer::UnknownResultText), qPrintable(msgs.Texts().first()));
     QVERIFY2(msgs.Messages().first().details.contains(QStringLiteral("应用服务器已断开")),
              qPrintable(msgs.Messages().first().details));
     QVERIFY(w->IsEditing());

@@ -6,6 +6,7 @@
 // with the server gone, server down at opening, quoted names, and the stock on
 // hand of every line from one statement.
 
+#include "core/answerbox.h"
 #include "appserver.h"
 #include "printrecorder.h"
 #include "serverfixture.h"
@@ -459,7 +460,8 @@ void TestRequisition::windowKeepsInputWhenServerGone()
     QVERIFY(w->IsEditing());
     QCOMPARE(w->HeaderText(u"QGDX"_s), u"华"_s);
     QCOMPARE(w->CD_QGD_main->RecordCount(), 1);
-    QVERIFY(m_msgs->Texts().join(u'\n').contains(u"数据保存不成功,请重新录入！"_s));
+    // Said as what cannot be reached, not as a save the clerk got wrong.
+    QVERIFY2(m_msgs->Texts().join(u'\n').contains(Answer::AppServerUnreachedText), qPrintable(m_msgs->Texts().join(u'\n')));
     QCOMPARE(dump(db(), u"select count(*) from P_QGD_TOP"_s), u"0"_s);
 }
 

@@ -4,6 +4,7 @@
 // the name filter, the rights that disable export and print (and the grid's
 // copy whatever has focus), and a server that does not answer.
 
+#include "core/answerbox.h"
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
@@ -338,7 +339,7 @@ void TestServerSummary::serverDown()
         fm_data->Socket->Close();
     m_server.reset();
     QVERIFY(!w->BitBtn1Click());
-    QVERIFY(m_msgs->Saw(ReportFailedText));
+    QVERIFY2(m_msgs->Texts().join(u'\n').contains(Answer::AppServerUnreachedText), qPrintable(m_msgs->Texts().join(u'\n')));
     QCOMPARE(w->ResultSet()->RecordCount(), 0);
     QVERIFY(w->BitBtn1->isEnabled());
 }

@@ -5,6 +5,7 @@
 // save with a vanished server, type boxes, find dialog and footers; the goods
 // picker's consumables test; the detail reports' types and refusal.
 
+#include "core/answerbox.h"
 #include "appserver.h"
 #include "printrecorder.h"
 #include "serverfixture.h"
@@ -418,7 +419,7 @@ void TestConsumables::failedSaveKeepsInput()
     fm_data->Socket->Close();
     m_server.reset();
     w->SpeedButton5Click();
-    QVERIFY(messages.Saw(u"数据保存不成功,请重新录入！"_s));
+    QVERIFY2(messages.Texts().join(u'\n').contains(Answer::AppServerUnreachedText), qPrintable(messages.Texts().join(u'\n')));
     QVERIFY(w->IsEditing());
     QCOMPARE(w->HeaderText(u"yqdh"_s), u"保留我"_s);
     QCOMPARE(w->CDD->RecordCount(), 1);
