@@ -139,6 +139,7 @@ qint64 TConnectionGuard::Now()
 void TConnectionGuard::StartStatement(int limitMs)
 {
     timedOut = false;
+    m_holdLapsed = false;
     deadline = limitMs > 0 ? Now() + limitMs : 0;
     if (m_pg) {
         m_pg->ClearLastErrorCode();
@@ -159,7 +160,9 @@ void TConnectionGuard::EndStatement()
     deadline = 0;
     // 57014: PostgreSQL cancelled a statement at statement_timeout.
     if (m_pg && m_pg->LastErrorCode() == QLatin1String("57014")) {
-        if (holdDeadline > 0 && Now() >= holdDeadline - 50)
+        // The transaction may have been rolled back (and its hold ended)
+        // before the request's end: a hold that lapsed is still the reason.
+        if (m_holdLapsed || (holdDeadline > 0 && Now() >= holdDeadline - 50))
             holdExpired = true;
         else
             timedOut = true;
@@ -176,6 +179,8 @@ void TConnectionGuard::StartHold(int limitMs)
 
 void TConnectionGuard::EndHold()
 {
+    if (holdDeadline > 0 && Now() >= holdDeadline - 50)
+        m_holdLapsed = true;
     holdDeadline = 0;
     m_pgHoldMs = 0;   // the transaction's own statement_timeout went with it
 }

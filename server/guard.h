@@ -97,6 +97,7 @@ private:
     TADOConnection *m_pg = nullptr;   // the guarded PostgreSQL connection
     int m_pgStatementMs = -1;   // the statement_timeout set on it
     int m_pgHoldMs = 0;         // the statement_timeout set for the hold's transaction (0: none)
+    bool m_holdLapsed = false;  // the hold ended past its deadline during the request's statement
     bool m_inHook = false;      // the statement hook runs a statement of its own
     void pgHoldTimeout(int ms); // statement_timeout for the rest of the transaction
     void pgReopened();          // the settings of a connection opened anew

@@ -745,6 +745,9 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
         m_consoleGuard.timedOut = false;
         m_guard.holdExpired = false;
         m_consoleGuard.holdExpired = false;
+        // A bracket kept busy past its hold rests its user as one left idle does.
+        if (held && m_brackets->AnyOpen())
+            restAfterHold();
         m_brackets->RollbackAll();
         reply = errorReply(held ? kBracketExpired : kTimedOut);
     }

@@ -100,6 +100,7 @@ private:
     void releaseBracket();   // the user code's bracket is no longer this session's
     // A bracket left too long: rolled back, said with the next answer, and its user rests.
     void expireBracket();
+    void restAfterHold();   // the user code waits BracketCooldownMs before its next bracket
     void logOut();           // the user's session no longer counts
     // The write lock, as the connection takes and leaves it (TADOConnection's hooks):
     // the turn in the server's write queue, the hold's deadline, the user's rest.

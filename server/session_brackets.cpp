@@ -129,9 +129,14 @@ void TServerSession::expireBracket()
     if (m_brackets->AnyOpen()) {
         m_brackets->RollbackAll();
         m_notice = kBracketExpired;
-        QMutexLocker lock(&m_shared.mutex);
-        if (m_shared.config.BracketCooldownMs() > 0)
-            m_shared.bracketCooldown.insert(m_user, TConnectionGuard::Now() + m_shared.config.BracketCooldownMs());
+        restAfterHold();
     }
     releaseBracket();
+}
+
+void TServerSession::restAfterHold()
+{
+    QMutexLocker lock(&m_shared.mutex);
+    if (m_shared.config.BracketCooldownMs() > 0)
+        m_shared.bracketCooldown.insert(m_user, TConnectionGuard::Now() + m_shared.config.BracketCooldownMs());
 }
