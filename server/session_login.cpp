@@ -262,6 +262,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         return refusedLogin(QStringLiteral("该用户已被停用"));
     // PostgreSQL: the session's own connection, from its first login on.
     if (!m_conn->IsSqlite() && !m_conn->Connected()) {
+        // Opening it is work of its own: the password check's time does not count against it.
+        m_guard.StartStatement(config.StatementMs());
         if (!installGuard(*m_conn))
             return refused(QStringLiteral("应用服务器无法连接数据库"));
         m_guard.StartStatement(config.StatementMs());

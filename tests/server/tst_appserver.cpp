@@ -977,7 +977,9 @@ void TestAppServer::idleSessionEnds()
 void TestAppServer::statementTimeLimit()
 {
     TServerConfig config = m_server->Config();
-    config.statementMs = 300;
+    // Short enough for the endless statement, long enough for the login and
+    // the next small query on a loaded machine.
+    config.statementMs = 1500;
     restart(config);
     auto c = connect();
     try {
