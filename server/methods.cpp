@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QMutexLocker>
-#include <QSqlDatabase>
 #include <algorithm>
 
 namespace {
@@ -143,8 +142,7 @@ void GetLeiBieName(TServerContext &ctx, QVariantList &args)
 // out: the names of every table and view of the database.
 void GetAllTables(TServerContext &ctx, QVariantList &args)
 {
-    QSqlDatabase db = ctx.conn.Database();
-    QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    QStringList names = ctx.conn.Tables(QSql::Tables) + ctx.conn.Tables(QSql::Views);
     names.removeIf([](const QString &n) { return n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); });
     // PostgreSQL answers the names in lower case: the schema's spelling is shown.
     for (QString &n : names)

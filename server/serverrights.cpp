@@ -6,9 +6,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
-#include "platform/dataset/preparedstatement.h"
 
-#include <QSqlQuery>
 
 namespace {
 // The flag column of each need.
@@ -52,14 +50,10 @@ bool TServerContext::Has(int funcId, TNeed need) const
     try {
         // Read on every request (a right taken away counts at once), with the
         // statement kept prepared on the session's connection.
-        QSqlQuery &q = PreparedStatement(
-            conn, QStringLiteral("SELECT %1 FROM wwl_user1 WHERE bm = ? AND F_ID = ?").arg(QLatin1String(column)));
-        q.bindValue(0, userCode);
-        q.bindValue(1, QString::number(funcId));
-        conn.Exec(q);
-        const bool yes = q.next() && q.value(0).toString().trimmed() == QLatin1String("Y");
-        q.finish();
-        return yes;
+        TSqlRows q = conn.RunKeptInOrder(
+            QStringLiteral("SELECT %1 FROM wwl_user1 WHERE bm = ? AND F_ID = ?").arg(QLatin1String(column)),
+            {userCode, QString::number(funcId)});
+        return q.next() && q.value(0).toString().trimmed() == QLatin1String("Y");
     } catch (const TDbError &) {
         return false;
     }

@@ -17,8 +17,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 using namespace SessionTexts;
@@ -162,11 +160,8 @@ qint64 TServerSession::streamRows(TADOConnection &conn, const QString &sql, cons
     // Through the connection: the statement as the database reads it, guarded as every other.
     // Prepared anew for each open: the SQLite driver cannot take a kept "select *"
     // statement whose table has gained a column since (its answer grows).
-    QSqlQuery q = conn.Query(sql, values);
-    auto failed = [&q] {
-        const QSqlError e = q.lastError();
-        return TDbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    };
+    // A step that fails (an interrupted statement) ends the answer with its error (next() throws).
+    TSqlRows q = conn.Query(sql, values);
     const QSqlRecord record = q.record();
     const int columns = record.count();
     const bool respell = !conn.IsSqlite();   // PostgreSQL answers names in lower case
@@ -187,9 +182,6 @@ qint64 TServerSession::streamRows(TADOConnection &conn, const QString &sql, cons
         chunks.EndRow();
         rowSent(chunks);
     }
-    // A step that failed (an interrupted statement) ends the answer with its error.
-    if (q.lastError().type() != QSqlError::NoError)
-        throw failed();
     chunks.Flush();
     return chunks.Rows();
 }

@@ -242,7 +242,10 @@ void figure(const char *name, double baseline, double measured, double goal)
 void postingFigures()
 {
     TTestProgram program;
-    TADOConnection &conn = program.DataModule()->ADOMain;
+    program.DataModule();
+    // The engine's own work: both sides on a connection of the calling thread
+    // (the data module's runs on a thread of its own on PostgreSQL).
+    TADOConnection conn(QStringLiteral("bench-engine"), program.DatabaseFile());
     {
         TTransaction tx(conn);
         QSqlQuery g(conn.Database());
@@ -357,7 +360,9 @@ int main(int argc, char *argv[])
     }
     try {
         TTestProgram program;
-        TADOConnection &conn = program.DataModule()->ADOMain;
+        program.DataModule();
+        // The engine's own work, on a connection of the calling thread (see postingFigures).
+        TADOConnection conn(QStringLiteral("bench-engine"), program.DatabaseFile());
         QElapsedTimer t;
         t.start();
         fill(conn);

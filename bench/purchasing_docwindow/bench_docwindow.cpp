@@ -93,7 +93,11 @@ int main(int argc, char **argv)
                   QStringLiteral("insert into wwl_yuangong(ygid,name) values(1,'张三')"),
                   QStringLiteral("insert into wabibiehehuilv(bbid,bbcnname,bbru) values(1,'人民币',1)"),
                   QStringLiteral("insert into wwl_user(bm,name) values('MG002','测试员')")});
-    fill(fm_data->ADOMain, receipts);
+    {
+        // Filled on a connection of its own (the data module's may run on a thread of its own).
+        TADOConnection bare(QStringLiteral("bench-fill"), program.DatabaseFile());
+        fill(bare, receipts);
+    }
 
     // Open, show and close the window.
     QElapsedTimer t;

@@ -162,7 +162,9 @@ int main(int argc, char **argv)
     LoginState().LoginUserCode = u"BENCH"_s;
     program.Exec(u"insert into wwl_user1(bm,F_ID,DSP,PRP,JJ,JE,EXE) values('BENCH','7000','Y','Y','Y','Y','Y'),"
                  "('BENCH','7002','Y','Y','Y','Y','Y')"_s);
-    QSqlDatabase db = dm->ADOMain.Database();
+    // The bare side on a connection of its own (the data module's may run on a thread of its own).
+    TADOConnection bare(u"bench-bare"_s, program.DatabaseFile());
+    QSqlDatabase db = bare.Database();
     const double genMs = timeIt([&] { generate(db, lines); });
     std::printf("generated %d receipt lines (+10%% returns) in %.0f ms\n", lines, genMs);
     // A month of lines in detail (one row per line); the whole year in statistics.

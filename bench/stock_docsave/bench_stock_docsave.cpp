@@ -106,7 +106,8 @@ int main(int argc, char **argv)
     s.LoginUserCode = u"MG002"_s;
     s.LoginUserName = u"测试员"_s;
     s.LoginDate = QDate::currentDate().toString(Qt::ISODate);
-    TADOConnection &conn = fm_data->ADOMain;
+    // The raw side on a connection of its own (the data module's may run on a thread of its own).
+    TADOConnection conn(u"bench-raw"_s, program.DatabaseFile());
     {
         TTransaction t(conn);
         QSqlQuery g(conn.Database());

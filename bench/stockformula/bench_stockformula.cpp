@@ -215,7 +215,10 @@ int figures(bool large)
     made.start();
     if (pg) {
         program = std::make_unique<TTestProgram>();
-        conn = &program->DataModule()->ADOMain;
+        program->DataModule();
+        // A connection of the calling thread (the data module's runs on a thread of its own).
+        own = std::make_unique<TADOConnection>(u"bench-stock"_s, program->DatabaseFile());
+        conn = own.get();
         generateOnServer(*conn, lines);
         std::printf("PostgreSQL: made %d lines on the server in %.1f s\n", lines, made.elapsed() / 1000.0);
     } else {
@@ -335,7 +338,9 @@ int main(int argc, char **argv)
         return figures(large);
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
-    QSqlDatabase db = dm->ADOMain.Database();
+    // The bare side on a connection of its own (the data module's may run on a thread of its own).
+    TADOConnection bare(u"bench-bare"_s, program.DatabaseFile());
+    QSqlDatabase db = bare.Database();
     const double genMs = best([&] { generate(db, lines); }, 1);
     std::printf("generated %d lines over %d kinds and %d goods in %.0f ms\n", lines, int(StockKinds().size()), Goods,
                 genMs);

@@ -133,7 +133,9 @@ int main(int argc, char **argv)
         lines = std::atoi(argv[1]);
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
-    QSqlDatabase db = dm->ADOMain.Database();
+    // The bare side on a connection of its own (the data module's may run on a thread of its own).
+    TADOConnection bareConn(u"bench-bare"_s, program.DatabaseFile());
+    QSqlDatabase db = bareConn.Database();
     const double genMs = best([&] { generate(db, lines); }, 1);
     std::printf("generated %d lines over %d kinds and %d goods in %.0f ms\n", lines, int(StockKinds().size()), Goods,
                 genMs);

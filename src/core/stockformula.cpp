@@ -286,7 +286,7 @@ TStockStatement BuildStockStatement(const TStockFormulaArgs &s, Dialect::Kind ki
 
 QString MissingGoodsColumns(TADOConnection &conn, const QStringList &columns)
 {
-    const QSqlRecord rec = conn.Database().record(u"wwl_main"_s);
+    const QSqlRecord rec = conn.Record(u"wwl_main"_s);
     QStringList missing;
     for (const QString &c : columns) {
         bool found = false;

@@ -4,7 +4,6 @@
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
-#include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/decimal.h"
@@ -13,7 +12,6 @@
 
 #include <QHash>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -269,27 +267,26 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
         cols << f;
         marks << u"?"_s;
     }
-    QSqlQuery ins = conn.Prepare(u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s
-                                 + marks.join(u',') + u')');
+    const QString ins = u"insert into "_s + detail + u" ("_s + cols.join(u',') + u") values ("_s + marks.join(u',')
+        + u')';
     int dno = 0;
     for (QVariantMap line : input.lines) {
         // The stocktake stores the difference as the window shows it.
         if (kind.IsStocktake())
             line.insert(u"cyshl"_s, StocktakeDifference(line.value(u"kushl"_s), line.value(u"pdshl"_s)));
         const QVector<double> amounts = StockLineAmounts(kind, line);
-        ins.bindValue(0, no);
-        ins.bindValue(1, ++dno);
-        int pos = 2;
+        QVariantList values{no, ++dno};
+        values.reserve(lineFields.size() + 2);
         for (const QString &f : lineFields) {
             const int amount = stored.indexOf(f);
             if (amount >= 0)
-                ins.bindValue(pos++, amounts.value(amount));
+                values << amounts.value(amount);
             else if (StockDocs::IsNumericLineField(f))
-                ins.bindValue(pos++, numberOrNull(line.value(f)));
+                values << numberOrNull(line.value(f));
             else
-                ins.bindValue(pos++, Bindable(ins, textOrNull(line.value(f))));
+                values << textOrNull(line.value(f));
         }
-        conn.Exec(ins);
+        conn.RunKeptInOrder(ins, values);
     }
     t.Commit();
     return TSaveResult::Ok(no);

@@ -17,10 +17,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace Backup {
@@ -83,53 +85,81 @@ private:
     QString m_error;
 };
 
+// A query's rows on one side of a backup or restore (throws TDbError): the
+// live database through its connection, or a file of its own.
+using TFetch = std::function<TResultSet(const QString &sql)>;
+
+TFetch fetchOn(TADOConnection &conn)
+{
+    return [&conn](const QString &sql) { return TADOQuery::Fetch(conn, sql, {}); };
+}
+
+TFetch fetchOn(const QSqlDatabase &db)
+{
+    return [db](const QString &sql) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw TDbError(sqlError(q));
+        TResultSet rs;
+        const int n = q.record().count();
+        while (q.next()) {
+            TRow row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            rs.rows << row;
+        }
+        return rs;
+    };
+}
+
 // Reads the tables and columns of a database (without SQLite's own tables).
-bool readCatalogue(QSqlDatabase db, TCatalogue &out, QString *error)
+bool readCatalogue(const TFetch &fetch, bool postgres, TCatalogue &out, QString *error)
 {
     out.clear();
-    QSqlQuery q(db);
-    if (db.driverName() == QLatin1String("QPSQL")) {
-        // PostgreSQL: the tables of the database's schema, names as the schema spells them.
-        if (!q.exec(QStringLiteral("SELECT c.table_name, c.column_name FROM information_schema.columns c "
-                                   "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
-                                   "AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' "
-                                   "WHERE c.table_schema = current_schema() "
-                                   "ORDER BY c.table_name, c.ordinal_position"))) {
-            if (error)
-                *error = sqlError(q);
-            return false;
+    try {
+        if (postgres) {
+            // PostgreSQL: the tables of the database's schema, names as the schema spells them.
+            const TResultSet rs = fetch(QStringLiteral("SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                                                       "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                                                       "AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' "
+                                                       "WHERE c.table_schema = current_schema() "
+                                                       "ORDER BY c.table_name, c.ordinal_position"));
+            for (const TRow &r : rs.rows) {
+                const QString table = r.value(0).toString();
+                TTable &t = out[table.toLower()];
+                if (t.name.isEmpty())
+                    t.name = Dialect::ColumnSpelling(table, QString());
+                t.columns << Dialect::ColumnSpelling(r.value(1).toString(), QString());
+            }
+            return true;
         }
-        while (q.next()) {
-            const QString table = q.value(0).toString();
-            TTable &t = out[table.toLower()];
-            if (t.name.isEmpty())
-                t.name = Dialect::ColumnSpelling(table, QString());
-            t.columns << Dialect::ColumnSpelling(q.value(1).toString(), QString());
+        const TResultSet names = fetch(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        for (const TRow &n : names.rows) {
+            const QString name = n.value(0).toString();
+            TTable t{name, {}};
+            for (const TRow &c : fetch(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name))).rows)
+                t.columns << c.value(1).toString();
+            out.insert(name.toLower(), t);
         }
-        return true;
-    }
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+    } catch (const TDbError &e) {
         if (error)
-            *error = sqlError(q);
+            *error = e.Message();
         return false;
     }
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    q.finish();
-    for (const QString &name : names) {
-        QSqlQuery c(db);
-        if (!c.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)))) {
-            if (error)
-                *error = sqlError(c);
-            return false;
-        }
-        TTable t{name, {}};
-        while (c.next())
-            t.columns << c.value(1).toString();
-        out.insert(name.toLower(), t);
-    }
     return true;
+}
+
+bool readCatalogue(TADOConnection &conn, TCatalogue &out, QString *error)
+{
+    return readCatalogue(fetchOn(conn), !conn.IsSqlite(), out, error);
+}
+
+// A file of its own is always an SQLite file.
+bool readCatalogue(const QSqlDatabase &db, TCatalogue &out, QString *error)
+{
+    return readCatalogue(fetchOn(db), false, out, error);
 }
 
 QStringList lowered(const QStringList &l)
@@ -154,36 +184,77 @@ QStringList withoutMissingMark(const QStringList &live, const QStringList &candi
     return out;
 }
 
-Dialect::Kind kindOf(QSqlDatabase db)
+// The statement that reads a table's columns on a database of that kind.
+QString selectAll(Dialect::Kind kind, const TTable &t)
 {
-    return db.driverName() == QLatin1String("QPSQL") ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
+    QStringList cols;
+    for (const QString &c : t.columns)
+        cols << Dialect::Quote(kind, c);
+    return QStringLiteral("SELECT %1 FROM %2").arg(cols.join(','), Dialect::Quote(kind, t.name));
 }
 
-// Copies every row of a table from one database into the same table of
-// another (dst inside its transaction); answers the rows copied.
-qint64 copyRows(QSqlDatabase src, TADOConnection &dst, const TTable &t)
+// Copies every row a source hands over (false past the last) into the same
+// table of another database (dst inside its transaction); answers the rows copied.
+qint64 copyRows(const std::function<bool(QVariantList &)> &nextRow, TADOConnection &dst, const TTable &t)
 {
-    const Dialect::Kind sk = kindOf(src);
-    QStringList srcCols, dstCols, marks;
+    QStringList dstCols, marks;
     for (const QString &c : t.columns) {
-        srcCols << Dialect::Quote(sk, c);
         dstCols << Dialect::Quote(dst.Kind(), c);
         marks << QStringLiteral("?");
     }
-    QSqlQuery read(src);
-    read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(srcCols.join(','), Dialect::Quote(sk, t.name))))
-        throw TDbError(sqlError(read));
-    QSqlQuery write = dst.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(Dialect::Quote(dst.Kind(), t.name), dstCols.join(','), marks.join(',')));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(Dialect::Quote(dst.Kind(), t.name), dstCols.join(','), marks.join(','));
     qint64 n = 0;
-    const int count = int(t.columns.size());
-    while (read.next()) {
-        for (int i = 0; i < count; ++i)
-            write.bindValue(i, read.value(i));
-        dst.Exec(write);
+    QVariantList values;
+    while (nextRow(values)) {
+        dst.RunKeptInOrder(insert, values);
         ++n;
     }
+    return n;
+}
+
+// The rows of a table of an SQLite file of its own, read as they are copied.
+qint64 copyRows(const QSqlDatabase &src, TADOConnection &dst, const TTable &t)
+{
+    QSqlQuery read(src);
+    read.setForwardOnly(true);
+    if (!read.exec(selectAll(Dialect::Kind::Sqlite, t)))
+        throw TDbError(sqlError(read));
+    const int count = int(t.columns.size());
+    return copyRows(
+        [&](QVariantList &values) {
+            if (!read.next())
+                return false;
+            values.clear();
+            for (int i = 0; i < count; ++i)
+                values << read.value(i);
+            return true;
+        },
+        dst, t);
+}
+
+// The rows of a table of the live PostgreSQL database, inside the
+// snapshot's transaction: a cursor hands them over a thousand at a time,
+// each batch within the connection's bound on a statement.
+qint64 copyRows(TADOConnection &src, TADOConnection &dst, const TTable &t)
+{
+    src.Execute(QStringLiteral("DECLARE zuvo_copy NO SCROLL CURSOR FOR ") + selectAll(src.Kind(), t));
+    TResultSet batch;
+    qsizetype at = 0;
+    const qint64 n = copyRows(
+        [&](QVariantList &values) {
+            if (at == batch.rows.size()) {
+                batch = TADOQuery::Fetch(src, QStringLiteral("FETCH 1000 FROM zuvo_copy"), {});
+                at = 0;
+                if (batch.rows.isEmpty())
+                    return false;
+            }
+            values = QVariantList(batch.rows[at].cbegin(), batch.rows[at].cend());
+            ++at;
+            return true;
+        },
+        dst, t);
+    src.Execute(QStringLiteral("CLOSE zuvo_copy"));
     return n;
 }
 
@@ -205,12 +276,12 @@ void writePortableCopy(TADOConnection &conn, const QString &file)
     try {
         TCatalogue live;
         QString why;
-        if (!readCatalogue(snap.Database(), live, &why))
+        if (!readCatalogue(snap, live, &why))
             throw TDbError(why);
         TTransaction trans(out);
         for (const TTable &t : std::as_const(live)) {
             out.Execute(QStringLiteral("DELETE FROM %1").arg(quoted(t.name)));
-            copyRows(snap.Database(), out, t);
+            copyRows(snap, out, t);
         }
         trans.Commit();
         snap.Execute(QStringLiteral("COMMIT"));
@@ -290,7 +361,7 @@ void restorePostgres(TADOConnection &conn, const QString &file)
         throw TDbError(side.Error());
     TCatalogue live, backup;
     QString why;
-    if (!readCatalogue(conn.Database(), live, &why) || !readCatalogue(side.Db(), backup, &why))
+    if (!readCatalogue(conn, live, &why) || !readCatalogue(side.Db(), backup, &why))
         throw TDbError(why);
     TTransaction trans(conn);
     dropForeignObjectsPostgres(conn);
@@ -360,11 +431,10 @@ const QSet<QString> &schemaObjects()
         {
             TADOConnection conn(name, file);
             Schema::Create(conn);
-            QSqlQuery q(conn.Database());
-            q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger','view')"));
-            while (q.next())
-                out.insert(q.value(0).toString() + ':' + q.value(1).toString().toLower());
-            q.finish();
+            const TResultSet rs = TADOQuery::Fetch(
+                conn, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger','view')"), {});
+            for (const TRow &r : rs.rows)
+                out.insert(r.value(0).toString() + ':' + r.value(1).toString().toLower());
             conn.Close();
         }
         return out;
@@ -381,13 +451,14 @@ void dropForeignObjects(TADOConnection &conn)
     {
         // Triggers first; a view's INSTEAD OF trigger also goes with its view,
         // so every drop tolerates an object already gone.
-        QSqlQuery q(conn.Database());
-        if (!q.exec(QStringLiteral("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger','view') "
-                                   "ORDER BY CASE type WHEN 'trigger' THEN 0 ELSE 1 END, name")))
-            throw TDbError(sqlError(q));
-        while (q.next()) {
-            const QString type = q.value(0).toString();
-            const QString name = q.value(1).toString();
+        const TResultSet rs = TADOQuery::Fetch(
+            conn,
+            QStringLiteral("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger','view') "
+                           "ORDER BY CASE type WHEN 'trigger' THEN 0 ELSE 1 END, name"),
+            {});
+        for (const TRow &r : rs.rows) {
+            const QString type = r.value(0).toString();
+            const QString name = r.value(1).toString();
             if (!known.contains(type + ':' + name.toLower()))
                 drops << (type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS main.%1")
                                                            : QStringLiteral("DROP VIEW IF EXISTS main.%1"))
@@ -543,7 +614,7 @@ TRestoreCheck CheckBackupFile(TADOConnection &conn, const QString &file, QString
 
     TCatalogue live;
     QString why;
-    if (!readCatalogue(conn.Database(), live, &why))
+    if (!readCatalogue(conn, live, &why))
         throw TDbError(why);
 
     TSideConnection side(file, true);
@@ -650,7 +721,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     bool ok = true;
     try {
         TCatalogue live, backup;
-        if (!readCatalogue(conn.Database(), live, &why))
+        if (!readCatalogue(conn, live, &why))
             throw TDbError(why);
         {
             TSideConnection side(file, true);

@@ -12,7 +12,6 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/docnumber.h"
-#include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/statementsavepoints.h"
@@ -319,15 +318,13 @@ void TestDatabases::valuesBoundInOrder()
     TTestProgram p;
     TADOConnection conn(newName("inorder"), p.DatabaseFile());
     for (int round = 0; round < 2; ++round) {   // the second run reuses the kept statement
-        QSqlQuery &q = PreparedInOrder(
-            conn, QStringLiteral("SELECT CAST(? AS TEXT) || '?' || CAST(? AS TEXT), CAST(? AS REAL) * 2, COALESCE(?, 'none')"));
-        BindInOrder(conn, q, {QStringLiteral("a%1").arg(round), QStringLiteral("b"), 1.25, QVariant()});
-        conn.Exec(q);
+        TSqlRows q = conn.RunKeptInOrder(
+            QStringLiteral("SELECT CAST(? AS TEXT) || '?' || CAST(? AS TEXT), CAST(? AS REAL) * 2, COALESCE(?, 'none')"),
+            {QStringLiteral("a%1").arg(round), QStringLiteral("b"), 1.25, QVariant()});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("a%1?b").arg(round));
         QCOMPARE(q.value(1).toDouble(), 2.5);
         QCOMPARE(q.value(2).toString(), QStringLiteral("none"));
-        q.finish();
     }
     QStringList places;
     QVariantList values;
@@ -335,13 +332,10 @@ void TestDatabases::valuesBoundInOrder()
         places << QStringLiteral("CAST(? AS INTEGER)");
         values << i;
     }
-    QSqlQuery &wide = PreparedInOrder(conn, QStringLiteral("SELECT ") + places.join(QStringLiteral(", ")));
-    BindInOrder(conn, wide, values);
-    conn.Exec(wide);
+    TSqlRows wide = conn.RunKeptInOrder(QStringLiteral("SELECT ") + places.join(QStringLiteral(", ")), values);
     QVERIFY(wide.next());
     for (int i : {0, 1, 1023, 1024, 1099})
         QCOMPARE(wide.value(i).toInt(), i + 1);
-    wide.finish();
 }
 
 // A query kept prepared answers each run with that run's values, in the

@@ -2,34 +2,45 @@
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
-#include "platform/dataset/statementsavepoints.h"
 #include "platform/dataset/dialect.h"
-#include "platform/dataset/preparedstatement.h"
+#include "platform/dataset/keptstatements.h"
+#include "platform/dataset/ownerthread.h"
+#include "platform/dataset/pgwatch.h"
+#include "platform/dataset/statementsavepoints.h"
 
-#include <algorithm>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <map>
-#include <memory>
-#include <unordered_map>
-#include <QSqlError>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
-#include <vector>
 #include <QSqlRecord>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
 namespace {
-// How long a write waits for another connection's lock: far longer than the
-// application server lets a client hold it (WriteHoldSeconds, 10 by default),
-// so that a clerk's save waits for another user's save instead of failing
-// because of it.
-constexpr int kLockWaitMs = 70000;
 // An open PostgreSQL connection unused this long is asked whether the server
 // still holds it before the next statement runs on it.
 constexpr int kIdleCheckMs = 1000;
+// How a PostgreSQL connection finds a server that has gone away while nothing
+// is sent (a host switched off, a network cut): TCP keepalives after 5 s of
+// silence, every 2 s, given up after 3 unanswered (about 11 s); and data sent
+// without the other side's acknowledgement for 15 s ends the connection.
+// libpq waits at most 5 s for a connection to be made.
+const QString kConnectOptions = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+                                               "keepalives_count=3;tcp_user_timeout=15000");
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString errorText(const QSqlError &e)
 {
@@ -94,38 +105,21 @@ void setSpoiled(const TADOConnection *conn, bool spoiled)
 {
     changeState(conn, [spoiled](TConnectionState &st) { st.spoiled = spoiled; });
 }
-// The statements kept prepared, per connection (each used from its own thread).
-using TPreparedMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
-struct TPreparedCache {
-    QMutex mutex;
-    std::unordered_map<const TADOConnection *, TPreparedMap> byConnection;   // nodes stay put
-};
 
-TPreparedCache &preparedCache()
+QMutex g_defaultsMutex;
+TDbLimits g_defaults;
+
+// An answer handed to another thread, or read under a deadline, is read whole
+// where the statement ran; anything else goes as it is.
+template <typename R>
+void settle(R &, bool)
 {
-    static TPreparedCache cache;
-    return cache;
 }
-
-TPreparedMap &preparedOf(const TADOConnection *conn)
+template <>
+void settle<TSqlRows>(TSqlRows &rows, bool readAll)
 {
-    TPreparedCache &c = preparedCache();
-    QMutexLocker lock(&c.mutex);
-    return c.byConnection[conn];
-}
-
-void dropPrepared(const TADOConnection *conn)
-{
-    TPreparedCache &c = preparedCache();
-    TPreparedMap gone;
-    {
-        QMutexLocker lock(&c.mutex);
-        const auto it = c.byConnection.find(conn);
-        if (it == c.byConnection.end())
-            return;
-        gone = std::move(it->second);
-        c.byConnection.erase(it);
-    }
+    if (readAll)
+        rows.ReadAll();
 }
 } // namespace
 
@@ -138,29 +132,210 @@ std::pair<quint64, quint64> FileIdentity(const QString &path)
 }
 
 TADOConnection::TADOConnection(QString connectionName, QString databaseFile)
-    : m_name(std::move(connectionName)), m_file(std::move(databaseFile)), m_kind(Dialect::KindOf(m_file))
+    : m_name(std::move(connectionName)), m_file(std::move(databaseFile)), m_kind(Dialect::KindOf(m_file)),
+      m_limits(DefaultLimits())
 {
 }
 
 TADOConnection::~TADOConnection()
 {
-    Close();
-    {
-        TStates &st = states();
-        QMutexLocker lock(&st.mutex);
-        st.byConnection.erase(this);
+    try {
+        call(TWait::Close, [this] {
+            closeHere();
+            if (QSqlDatabase::contains(m_name))
+                QSqlDatabase::removeDatabase(m_name);
+        });
+    } catch (...) {
     }
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::removeDatabase(m_name);
+    m_owner.reset();
+    TStates &st = states();
+    QMutexLocker lock(&st.mutex);
+    st.byConnection.erase(this);
 }
+
+// ---------------------------------------------------------------- limits and calls
+
+void TADOConnection::SetDefaultLimits(TDbLimits limits)
+{
+    QMutexLocker lock(&g_defaultsMutex);
+    g_defaults = std::move(limits);
+}
+
+TDbLimits TADOConnection::DefaultLimits()
+{
+    QMutexLocker lock(&g_defaultsMutex);
+    return g_defaults;
+}
+
+void TADOConnection::SetLimits(TDbLimits limits)
+{
+    m_limits = std::move(limits);
+}
+
+void TADOConnection::EndWithin(int ms)
+{
+    // A local file needs no bound: its close folds its log back in.
+    if (m_kind == Dialect::Kind::Postgres)
+        m_endBy = steadyMs() + qMax(1, ms);
+}
+
+qint64 TADOConnection::deadlineMs(TWait wait) const
+{
+    qint64 d = 0;
+    if (m_kind == Dialect::Kind::Postgres && m_limits.graceMs > 0) {
+        const bool write = wait == TWait::Write || m_inTrans;
+        const qint64 limit = write ? qMax(m_limits.lockWaitMs, m_limits.statementMs) : m_limits.statementMs;
+        if (limit > 0)
+            d = limit + m_limits.graceMs;
+    }
+    if (const qint64 endBy = m_endBy.load(); endBy > 0) {
+        const qint64 left = qMax<qint64>(1, endBy - steadyMs());
+        d = d > 0 ? qMin(d, left) : left;
+    }
+    return d;
+}
+
+template <typename F>
+auto TADOConnection::call(TWait wait, F &&body) -> decltype(body())
+{
+    using R = decltype(body());
+    const bool here = !m_owner || m_owner->IsCurrent();
+    if (here && m_depth > 0)
+        return body();   // inside a call already: under its deadline
+    // A local file, or a connection without limits: on the calling thread, as it is.
+    if (!m_owner && (m_kind != Dialect::Kind::Postgres
+                     || (!m_limits.ownThread && m_limits.graceMs <= 0 && m_endBy.load() == 0))) {
+        struct TDepth {
+            int &depth;
+            explicit TDepth(int &d) : depth(d) { ++depth; }
+            ~TDepth() { --depth; }
+        } depth(m_depth);
+        return body();
+    }
+    if constexpr (std::is_void_v<R>) {
+        runArmed(wait, [&] { body(); });
+    } else {
+        // Read whole where it ran: an answer that goes to the waiting thread,
+        // or one whose reading must stay under the deadline.
+        const bool readAll = m_kind == Dialect::Kind::Postgres
+            && ((m_limits.ownThread && !(m_owner && m_owner->IsCurrent())) || m_limits.graceMs > 0 || m_endBy.load() > 0);
+        std::optional<R> result;
+        runArmed(wait, [&] {
+            result.emplace(body());
+            settle(*result, readAll);
+        });
+        return std::move(*result);
+    }
+}
+
+void TADOConnection::runArmed(TWait wait, const std::function<void()> &body)
+{
+    const bool ending = m_endBy.load() > 0;
+    if (ending && wait != TWait::Close && steadyMs() >= m_endBy.load())
+        throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再等待数据库服务器"));
+    if (m_limits.ownThread && m_kind == Dialect::Kind::Postgres && !m_owner && wait != TWait::Close)
+        m_owner = std::make_unique<TOwnerThread>(m_name);
+    std::atomic<quint64> armed{0};
+    const std::function<void()> work = [&] {
+        const qint64 deadline = deadlineMs(wait);
+        std::optional<PgWatch::TArm> arm;
+        if (m_kind == Dialect::Kind::Postgres && (deadline > 0 || m_owner)) {
+            arm.emplace(deadline);
+            armed = arm->Id();
+            if (m_open.load())
+                arm->Attach(m_socket);
+        }
+        m_arm = arm ? &*arm : nullptr;
+        ++m_depth;
+        struct TLeave {
+            TADOConnection *c;
+            ~TLeave()
+            {
+                --c->m_depth;
+                c->m_arm = nullptr;
+            }
+        } leave{this};
+        body();
+    };
+    if (!m_owner || m_owner->IsCurrent()) {
+        work();
+        return;
+    }
+    // The window thread waits for the answer; a program that is ending cuts the wait short.
+    m_owner->Run(work, m_limits.waitHook, [&armed] {
+        if (const quint64 id = armed.load())
+            PgWatch::Cut(id);
+    });
+}
+
+void TADOConnection::runHook(const std::function<void()> &hook)
+{
+    if (!hook)
+        return;
+    // Time in the caller's hook is not the database's.
+    if (m_arm)
+        m_arm->Pause();
+    struct TResume {
+        PgWatch::TArm *arm;
+        ~TResume()
+        {
+            if (arm)
+                arm->Resume();
+        }
+    } resume{m_arm};
+    if (m_owner && m_owner->IsCurrent())
+        m_owner->OnCaller(hook);
+    else
+        hook();
+}
+
+bool TADOConnection::cut() const
+{
+    return m_arm && m_arm->Fired();
+}
+
+// ---------------------------------------------------------------- open and close
 
 void TADOConnection::SetDatabaseFile(const QString &file)
 {
-    Close();
-    if (QSqlDatabase::contains(m_name) && Dialect::KindOf(file) != m_kind)
-        QSqlDatabase::removeDatabase(m_name);
+    call(TWait::Close, [&] {
+        closeHere();
+        if (QSqlDatabase::contains(m_name) && Dialect::KindOf(file) != m_kind)
+            QSqlDatabase::removeDatabase(m_name);
+    });
     m_file = file;
     m_kind = Dialect::KindOf(file);
+}
+
+QSqlDatabase TADOConnection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void TADOConnection::sessionSettings(QSqlDatabase &db)
+{
+    // Writers wait for each other as long as the lock wait; a statement runs
+    // at most its limit; dates as ISO texts.
+    QStringList settings{QStringLiteral("SET lock_timeout = %1").arg(m_limits.lockWaitMs)};
+    if (m_limits.statementMs > 0)
+        settings << QStringLiteral("SET statement_timeout = %1").arg(m_limits.statementMs);
+    settings << QStringLiteral("SET client_min_messages = warning") << QStringLiteral("SET DateStyle = 'ISO, YMD'");
+    QSqlQuery q(db);
+    for (const QString &s : std::as_const(settings)) {
+        if (q.exec(s))
+            continue;
+        const QSqlError e = q.lastError();
+        const QString msg = errorText(e);
+        q.finish();
+        const bool broke = cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), msg);
+        closeDb();
+        TDbError failed(QStringLiteral("无法打开数据库：%1").arg(msg), e.nativeErrorCode());
+        if (broke) {
+            failed.SetUnreached(TUnreached::Database);
+            ++m_unreachedCount;
+        }
+        throw failed;
+    }
 }
 
 void TADOConnection::openPostgres(QSqlDatabase &db)
@@ -171,7 +346,7 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     db.setDatabaseName(a.database);
     db.setUserName(a.user);
     db.setPassword(a.password.isEmpty() ? Dialect::PgPassword() : a.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    db.setConnectOptions(kConnectOptions);
     if (!db.open()) {
         const QString t = errorText(db.lastError());
         QString msg;
@@ -192,33 +367,30 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
             e.SetUnreached(TUnreached::Database);
         throw e;
     }
-    // Writers wait for each other as long as SQLite's busy timeout; dates as ISO texts.
-    QSqlQuery q(db);
-    const QByteArray lockTimeout = QByteArrayLiteral("SET lock_timeout = '") + QByteArray::number(kLockWaitMs) + "ms'";
-    for (const char *s : {lockTimeout.constData(), "SET client_min_messages = warning", "SET DateStyle = 'ISO, YMD'"})
-        if (!q.exec(QLatin1String(s))) {
-            const QSqlError e = q.lastError();
-            const QString msg = errorText(e);
-            q.finish();
-            db.close();
-            TDbError failed(QStringLiteral("无法打开数据库：%1").arg(msg), e.nativeErrorCode());
-            if (Dialect::IsConnectionLost(e.nativeErrorCode(), msg)) {
-                failed.SetUnreached(TUnreached::Database);
-                ++m_unreachedCount;
-            }
-            throw failed;
-        }
+    m_open = true;
+    m_socket = PgWatch::SocketOf(db);
+    if (m_arm)
+        m_arm->Attach(m_socket);
+    sessionSettings(db);
 }
 
 void TADOConnection::Open()
 {
-    if (Connected()) {
+    call(TWait::Read, [this] { openHere(); });
+}
+
+void TADOConnection::openHere()
+{
+    if (m_open.load()) {
         checkLive();
-        if (Connected())
+        if (m_open.load())
             return;
     }
+    // The program is ending: no connection is made anew.
+    if (m_endBy.load() > 0)
+        throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再连接数据库服务器"));
     const QString driver = m_kind == Dialect::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-    dropPrepared(this);   // statements of an earlier opening are gone with it
+    KeptStatements::Drop(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                       : QSqlDatabase::addDatabase(driver, m_name);
     ended();
@@ -234,11 +406,12 @@ void TADOConnection::Open()
     if (!QFileInfo::exists(m_file))
         throw TDbError(QStringLiteral("数据库文件不存在：%1").arg(m_file));
     db.setDatabaseName(m_file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_limits.lockWaitMs));
     // Looked at before the open: a file put in its place meanwhile reads as another.
     const auto identity = FileIdentity(m_file);
     if (!db.open())
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(errorText(db.lastError())));
+    m_open = true;
     m_fileDevice = identity.first;
     m_fileInode = identity.second;
     QSqlQuery q(db);
@@ -255,7 +428,7 @@ void TADOConnection::Open()
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QString msg = errorText(q.lastError());
         q.finish();
-        db.close();
+        closeDb();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
     used();
@@ -267,9 +440,9 @@ void TADOConnection::opened()
     if (!m_openHook)
         return;
     try {
-        m_openHook();
+        runHook(m_openHook);
     } catch (...) {
-        Close();
+        closeHere();
         throw;
     }
 }
@@ -279,31 +452,46 @@ void TADOConnection::checkLive()
     if (m_kind != Dialect::Kind::Postgres || m_inTrans || (m_used.isValid() && m_used.elapsed() < kIdleCheckMs))
         return;
     used();
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    QSqlQuery q(db);
+    QSqlQuery q(db());
     if (q.exec(QStringLiteral("SELECT 1")))
         return;
     const QSqlError e = q.lastError();
     q.finish();
     // Closed by the server meanwhile (it stopped or restarted): nothing of this
     // connection is left there, and the statement about to run has not run.
-    if (Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
+    // (A wait cut at its deadline: the next open under the same call fails.)
+    if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
         ended();
-        dropPrepared(this);
-        db.close();
+        KeptStatements::Drop(this);
+        closeDb();
     }
 }
 
 void TADOConnection::Ping()
 {
-    if (Connected() && m_kind == Dialect::Kind::Postgres)
-        m_used.invalidate();   // asked now, whenever it was used last
-    Open();
+    call(TWait::Read, [this] {
+        if (m_open.load() && m_kind == Dialect::Kind::Postgres)
+            m_used.invalidate();   // asked now, whenever it was used last
+        openHere();
+    });
 }
 
 void TADOConnection::Close()
 {
-    dropPrepared(this);
+    call(TWait::Close, [this] { closeHere(); });
+}
+
+void TADOConnection::closeDb()
+{
+    m_open = false;
+    m_socket = -1;
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::database(m_name, false).close();
+}
+
+void TADOConnection::closeHere()
+{
+    KeptStatements::Drop(this);
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -320,20 +508,18 @@ void TADOConnection::Close()
             q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             q.finish();
         }
-        db.close();
+        closeDb();
     }
+    m_open = false;
     ended();
-}
-
-bool TADOConnection::Connected() const
-{
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
 QSqlDatabase TADOConnection::Database()
 {
-    Open();
-    return QSqlDatabase::database(m_name, false);
+    if (m_owner || (m_limits.ownThread && m_kind == Dialect::Kind::Postgres))
+        throw TDbError(QStringLiteral("数据库连接在它自己的线程上，不能直接使用"));
+    openHere();
+    return db();
 }
 
 bool TADOConnection::IsSqlite() const
@@ -343,31 +529,45 @@ bool TADOConnection::IsSqlite() const
 
 bool TADOConnection::FileReplaced() const
 {
-    if (m_kind != Dialect::Kind::Sqlite || !Connected())
+    if (m_kind != Dialect::Kind::Sqlite || !m_open.load())
         return false;
     return FileIdentity(m_file) != std::pair<quint64, quint64>(m_fileDevice, m_fileInode);
 }
 
+std::optional<PgWatch::TKeepalive> TADOConnection::Keepalive()
+{
+    return call(TWait::Read, [this]() -> std::optional<PgWatch::TKeepalive> {
+        if (m_kind != Dialect::Kind::Postgres || !m_open.load())
+            return std::nullopt;
+        return PgWatch::KeepaliveOf(m_socket);
+    });
+}
+
+// ---------------------------------------------------------------- failures
+
+void TADOConnection::lost(const QString &text, const QString &code)
+{
+    // The server is gone (or its wait was cut here): whatever the transaction
+    // held is undone there; the next use connects anew.
+    ended();
+    KeptStatements::Drop(this);
+    closeDb();
+    ++m_unreachedCount;
+    throw TDbError::Unreachable(TUnreached::Database,
+                                QStringLiteral("与数据库服务器的连接已断开（%1）").arg(text), code);
+}
+
 void TADOConnection::Fail(const QSqlError &e)
 {
-    const QString text = errorText(e);
+    const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时：%1").arg(errorText(e)) : errorText(e);
     const QString code = e.nativeErrorCode();
     m_lastErrorCode = code;
-    if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(code, text)) {
-        // The server is gone: whatever the transaction held is undone there;
-        // the next use connects anew.
-        ended();
-        dropPrepared(this);
-        if (QSqlDatabase::contains(m_name))
-            QSqlDatabase::database(m_name, false).close();
-        ++m_unreachedCount;
-        throw TDbError::Unreachable(TUnreached::Database,
-                                    QStringLiteral("与数据库服务器的连接已断开（%1）").arg(text), code);
-    }
+    if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(code, text)))
+        lost(text, code);
     if (m_kind == Dialect::Kind::Postgres && m_inTrans) {
         bool undone = false;
         if (m_stmtSavepoint) {
-            QSqlQuery undo(QSqlDatabase::database(m_name, false));
+            QSqlQuery undo(db());
             undone = undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStmtSavepoint);
             if (!undone)
                 m_stmtSavepoint = false;
@@ -379,14 +579,15 @@ void TADOConnection::Fail(const QSqlError &e)
     throw TDbError(text, code);
 }
 
+// ---------------------------------------------------------------- statements
+
 void TADOConnection::before()
 {
     used();
-    if (m_hook)
-        m_hook();
+    runHook(m_hook);
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;
-    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    QSqlQuery q(db());
     if (stateOf(this).savepointHolds <= 0) {
         // The savepoint of a statement run under a hold that has ended goes:
         // a later failure must not roll back to it.
@@ -409,8 +610,8 @@ void TADOConnection::before()
 
 void TADOConnection::command(const QString &sql)
 {
-    QSqlDatabase db = Database();
-    QSqlQuery q(db);
+    openHere();
+    QSqlQuery q(db());
     if (m_kind == Dialect::Kind::Postgres && m_stmtSavepoint) {
         // The statement savepoint must not lie under the caller's own savepoints.
         m_stmtSavepoint = false;
@@ -424,23 +625,156 @@ void TADOConnection::command(const QString &sql)
         setSpoiled(this, false);
 }
 
+TSqlRows TADOConnection::Query(const QString &sql, const QVariantMap &params)
+{
+    return call(TWait::Read, [&] { return queryHere(sql, params); });
+}
+
+TSqlRows TADOConnection::queryHere(const QString &sql, const QVariantMap &params)
+{
+    openHere();
+    auto q = std::make_shared<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    const QString text = Dialect::Translate(m_kind, sql);
+    // On PostgreSQL a statement without values runs as it is (schema changes,
+    // settings cannot be prepared there), unless every statement must be prepared.
+    if (m_kind == Dialect::Kind::Postgres && params.isEmpty() && !m_preparedOnly) {
+        before();
+        if (!q->exec(text))
+            Fail(q->lastError());
+        return TSqlRows::Live(this, std::move(q));
+    }
+    if (!q->prepare(text))
+        Fail(q->lastError());
+    KeptStatements::BindByName(*q, params);
+    before();
+    if (!q->exec()) {
+        const QSqlError e = q->lastError();
+        q->finish();
+        Fail(e);
+    }
+    return TSqlRows::Live(this, std::move(q));
+}
+
+TSqlRows TADOConnection::RunKept(const QString &sql, const QVariantMap &params)
+{
+    return call(TWait::Read, [&] { return runKeptHere(sql, &params, nullptr); });
+}
+
+TSqlRows TADOConnection::RunKeptInOrder(const QString &sql, const QVariantList &values)
+{
+    return call(TWait::Read, [&] { return runKeptHere(sql, nullptr, &values); });
+}
+
+TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder)
+{
+    // A connection the server closed meanwhile is opened anew before a kept statement is used.
+    openHere();
+    std::shared_ptr<QSqlQuery> q = KeptStatements::Find(this, sql, inOrder != nullptr);
+    if (!q) {
+        auto made = std::make_unique<QSqlQuery>(db());
+        made->setForwardOnly(true);
+        if (!made->prepare(KeptStatements::Text(*this, sql, inOrder != nullptr))) {
+            const QSqlError e = made->lastError();
+            made.reset();
+            if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))))
+                Fail(e);
+            throw TDbError(errorText(e));
+        }
+        q = KeptStatements::Keep(this, sql, inOrder != nullptr, std::move(made));
+    }
+    if (inOrder)
+        KeptStatements::BindInOrder(*this, *q, *inOrder);
+    else
+        KeptStatements::BindByName(*q, *byName);
+    before();
+    if (!q->exec()) {
+        const QSqlError e = q->lastError();
+        q->finish();   // a lost connection drops the statement in Fail
+        Fail(e);
+    }
+    return TSqlRows::Live(this, std::move(q));
+}
+
+int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
+{
+    return call(TWait::Read, [&] {
+        if (transactionControl(sql)) {
+            if (m_preparedOnly && sql.trimmed().chopped(sql.trimmed().endsWith(';') ? 1 : 0).contains(';'))
+                throw TDbError(QStringLiteral("一次只能执行一条语句"));
+            // Steering the transaction is never refused (a roll back must always run).
+            command(sql);
+            return 0;
+        }
+        return queryHere(sql, params).numRowsAffected();
+    });
+}
+
+QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
+{
+    return call(TWait::Read, [&] {
+        TSqlRows q = queryHere(sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    });
+}
+
+QSqlRecord TADOConnection::Record(const QString &table)
+{
+    return call(TWait::Read, [&] {
+        openHere();
+        return db().record(table);
+    });
+}
+
+QSqlIndex TADOConnection::PrimaryIndex(const QString &table)
+{
+    return call(TWait::Read, [&] {
+        openHere();
+        return db().primaryIndex(table);
+    });
+}
+
+QStringList TADOConnection::Tables(QSql::TableType type)
+{
+    return call(TWait::Read, [&] {
+        openHere();
+        return db().tables(type);
+    });
+}
+
+// ---------------------------------------------------------------- transactions
+
 void TADOConnection::BeginTrans()
 {
-    QSqlDatabase db = Database();
+    call(TWait::Write, [this] { beginHere(); });
+}
+
+void TADOConnection::beginHere()
+{
+    openHere();
+    QSqlDatabase db = this->db();
     if (m_inTrans)
         throw TDbError(QStringLiteral("事务已经开始"));
     if (m_lockHooks.before) {
-        m_lockHooks.before();   // may wait its turn, or refuse
+        runHook(m_lockHooks.before);   // may wait its turn, or refuse
         m_lockAnnounced = true;
     }
+    QStringList statements = Dialect::BeginWrite(m_kind);
+    // A write waits for the lock as long as the lock wait, and each of its
+    // statements may take that long too (the session's statement limit may be shorter).
+    if (m_kind == Dialect::Kind::Postgres && m_limits.statementMs > 0 && m_limits.lockWaitMs > m_limits.statementMs
+        && !statements.isEmpty())
+        statements.first() += QStringLiteral("; SET LOCAL statement_timeout = %1").arg(m_limits.lockWaitMs);
     QSqlQuery q(db);
-    for (const QString &s : Dialect::BeginWrite(m_kind)) {
+    for (const QString &s : std::as_const(statements)) {
         if (!q.exec(s)) {
             const QSqlError e = q.lastError();
-            if (m_kind == Dialect::Kind::Postgres)
+            const bool broke = m_kind == Dialect::Kind::Postgres
+                && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)));
+            if (m_kind == Dialect::Kind::Postgres && !broke)
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             ended();
-            if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+            if (broke)
                 Fail(e);
             // 55P03: PostgreSQL waited for the lock past lock_timeout.
             if (e.nativeErrorCode() == QLatin1String("55P03"))
@@ -454,9 +788,9 @@ void TADOConnection::BeginTrans()
     setSpoiled(this, false);
     if (m_lockHooks.taken) {
         try {
-            m_lockHooks.taken();
+            runHook(m_lockHooks.taken);
         } catch (...) {
-            RollbackTrans();   // refused: the lock goes back before anything was written
+            rollbackHere();   // refused: the lock goes back before anything was written
             throw;
         }
     }
@@ -469,11 +803,16 @@ void TADOConnection::ended()
     if (m_lockAnnounced) {
         m_lockAnnounced = false;
         if (m_lockHooks.released)
-            m_lockHooks.released();
+            runHook(m_lockHooks.released);
     }
 }
 
 void TADOConnection::CommitTrans()
+{
+    call(TWait::Write, [this] { commitHere(); });
+}
+
+void TADOConnection::commitHere()
 {
     if (!m_inTrans)
         throw TDbError(QStringLiteral("没有可提交的事务"));
@@ -481,13 +820,13 @@ void TADOConnection::CommitTrans()
         // The statement hook may refuse the commit as it refuses a statement
         // (past the work's time): then nothing of it is kept.
         try {
-            m_hook();
+            runHook(m_hook);
         } catch (...) {
-            RollbackTrans();
+            rollbackHere();
             throw;
         }
     }
-    QSqlQuery q(Database());
+    QSqlQuery q(db());
     if (stateOf(this).spoiled) {
         // PostgreSQL would answer the commit with a roll back: say so.
         q.exec(QStringLiteral("ROLLBACK"));
@@ -497,23 +836,24 @@ void TADOConnection::CommitTrans()
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
-        if (m_kind == Dialect::Kind::Postgres && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
-            // The commit went out and the connection broke: whether the server
-            // committed before it went is not known here.
+        if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))) {
+            // The commit went out and the connection broke (or its answer did
+            // not come in time): whether the server committed is not known here.
+            const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
             ended();
-            dropPrepared(this);
+            KeptStatements::Drop(this);
             q.finish();
-            QSqlDatabase::database(m_name, false).close();
+            closeDb();
             ++m_unreachedCount;
             ++m_unknownCommits;
             throw TDbError::Unreachable(TUnreached::Database,
-                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(errorText(e)),
+                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
                                         e.nativeErrorCode())
                 .SetResultUnknown();
         }
         if (m_kind == Dialect::Kind::Postgres) {
             // A refused commit ends the transaction there; nothing was written.
-            QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
+            QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
             ended();
         }
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
@@ -523,178 +863,19 @@ void TADOConnection::CommitTrans()
 
 void TADOConnection::RollbackTrans()
 {
-    if (m_inTrans && Connected()) {
-        QSqlQuery q(Database());
+    call(TWait::Write, [this] { rollbackHere(); });
+}
+
+void TADOConnection::rollbackHere()
+{
+    if (m_inTrans && m_open.load()) {
+        QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));
     }
     ended();
 }
 
-QSqlQuery TADOConnection::Prepare(const QString &sql)
-{
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(Dialect::Translate(m_kind, sql)))
-        Fail(q.lastError());
-    return q;
-}
-
-void TADOConnection::Exec(QSqlQuery &prepared)
-{
-    before();
-    if (!prepared.exec()) {
-        const QSqlError e = prepared.lastError();
-        prepared.finish();
-        Fail(e);
-    }
-}
-
-QSqlQuery TADOConnection::Query(const QString &sql, const QVariantMap &params)
-{
-    QSqlDatabase db = Database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const QString text = Dialect::Translate(m_kind, sql);
-    // On PostgreSQL a statement without values runs as it is (schema changes,
-    // settings cannot be prepared there), unless every statement must be prepared.
-    if (m_kind == Dialect::Kind::Postgres && params.isEmpty() && !m_preparedOnly) {
-        before();
-        if (!q.exec(text))
-            Fail(q.lastError());
-        return q;
-    }
-    if (!q.prepare(text))
-        Fail(q.lastError());
-    BindByName(q, params);
-    Exec(q);
-    return q;
-}
-
-int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
-{
-    if (transactionControl(sql)) {
-        if (m_preparedOnly && sql.trimmed().chopped(sql.trimmed().endsWith(';') ? 1 : 0).contains(';'))
-            throw TDbError(QStringLiteral("一次只能执行一条语句"));
-        // Steering the transaction is never refused (a roll back must always run).
-        command(sql);
-        return 0;
-    }
-    QSqlQuery q = Query(sql, params);
-    return q.numRowsAffected();
-}
-
-QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
-{
-    QSqlQuery q = Query(sql, params);
-    if (q.next())
-        return q.value(0);
-    return {};
-}
-
-QVariant Bindable(const QSqlQuery &q, const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return value;
-    const QString &text = *static_cast<const QString *>(value.constData());
-    if (text.isEmpty() || (text.front() != QChar(0xFEFF) && text.front() != QChar(0xFFFE)))
-        return value;
-    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite)
-        return value;
-    return QString(QChar(0xFEFF)) + text;
-}
-
-void BindByName(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(':') ? it.key() : ':' + it.key();
-        q.bindValue(name, Bindable(q, it.value()));
-    }
-}
-
-QSqlQuery &PreparedStatement(TADOConnection &conn, const QString &sql)
-{
-    if (conn.Connected())
-        conn.Open();   // a connection the server closed meanwhile is opened anew before a kept statement is used
-    // A statement kept is one of the open connection (closing or reopening drops them).
-    TPreparedMap &prepared = preparedOf(&conn);
-    auto it = prepared.find(sql);
-    if (it != prepared.end())
-        return *it->second;
-    QSqlDatabase db = conn.Database();   // opens the connection if it is not (dropping what was kept)
-    TPreparedMap &kept = preparedOf(&conn);
-    // Statements built from varying field lists stay few; a runaway set is dropped whole.
-    if (kept.size() >= 512)
-        kept.clear();
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->prepare(Dialect::Translate(conn.Kind(), sql))) {
-        const QSqlError e = q->lastError();
-        q.reset();
-        if (!conn.IsSqlite() && Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
-            conn.Fail(e);
-        throw TDbError(errorText(e));
-    }
-    return *kept.emplace(sql, std::move(q)).first->second;
-}
-
-namespace {
-// The i-th name of a statement of PreparedInOrder (0-based: ":v1" first).
-const QString &placeName(qsizetype i)
-{
-    static const std::vector<QString> names = [] {
-        std::vector<QString> n;
-        n.reserve(1024);
-        for (int k = 1; k <= 1024; ++k)
-            n.push_back(QStringLiteral(":v%1").arg(k));
-        return n;
-    }();
-    return names[size_t(i)];
-}
-
-// '?' outside quotes becomes :v1, :v2, ...; empty when there are more places than names.
-QString namedPlaces(const QString &sql)
-{
-    QString out;
-    out.reserve(sql.size() + sql.size() / 4);
-    qsizetype n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            if (n == 1024)
-                return {};
-            out += placeName(n++);
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-} // namespace
-
-QSqlQuery &PreparedInOrder(TADOConnection &conn, const QString &sql)
-{
-    if (!conn.IsSqlite())
-        return PreparedStatement(conn, sql);
-    const QString named = namedPlaces(sql);
-    return PreparedStatement(conn, named.isEmpty() ? sql : named);
-}
-
-void BindInOrder(TADOConnection &conn, QSqlQuery &q, const QVariantList &values)
-{
-    // A statement of more places than names was kept as it was: bound by place.
-    const bool byName = conn.IsSqlite() && values.size() <= 1024;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (byName)
-            q.bindValue(placeName(i), Bindable(q, values[i]));
-        else
-            q.bindValue(int(i), Bindable(q, values[i]));
-    }
-}
+// ---------------------------------------------------------------- statement savepoints
 
 namespace StatementSavepoints {
 

@@ -11,23 +11,59 @@
 // restarted meanwhile) is noticed before a statement runs on it after a pause
 // and opened anew; a statement that fails because the connection broke under
 // it is never run again here (it may have written): it fails as "unreachable".
+// Under limits (TDbLimits) every wait for a PostgreSQL server has a deadline
+// kept here: past it the connection is closed from this side (pgwatch.h) and
+// the statement fails as unreachable; and the connection may live on a thread
+// of its own (ownerthread.h), so that the thread that calls it (the window
+// thread) never blocks on the database: it waits, redrawing, for the answer.
+
+#include "platform/dataset/sqlrows.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QSqlIndex>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace Dialect {
 enum class Kind;   // dialect.h
 }
+namespace PgWatch {
+class TArm;
+struct TKeepalive;
+}
+class TOwnerThread;
+
+// How long the waits of a connection may last. On PostgreSQL: the limits the
+// database keeps itself (a statement's time, the write lock's wait), and how
+// much longer the waiting side waits for an answer before it closes the
+// connection: a read within statementMs + graceMs, a write (the write lock, a
+// statement inside a transaction, the commit) within the longer of lockWaitMs
+// and statementMs, + graceMs. On SQLite only the lock wait counts (its busy
+// timeout); a local file needs no deadline.
+struct TDbLimits {
+    int statementMs = 0;      // 0: none (statement_timeout)
+    int lockWaitMs = 70000;   // lock_timeout; SQLite's busy timeout
+    int graceMs = 0;          // 0: no deadline kept on this side
+    // Every call runs on a thread of the connection's own (PostgreSQL only);
+    // the calling thread waits, calling waitHook (see TOwnerThread).
+    bool ownThread = false;
+    std::function<bool(qint64 waitedMs)> waitHook;
+};
 
 class TADOConnection {
 public:
-    // connectionName must be unique in the process (and used from one thread).
+    // connectionName must be unique in the process. Without a thread of its
+    // own a connection is used from one thread at a time (the one that opened it).
     TADOConnection(QString connectionName, QString databaseFile);
     ~TADOConnection();
     TADOConnection(const TADOConnection &) = delete;
@@ -37,6 +73,18 @@ public:
     void SetDatabaseFile(const QString &file);   // closes first
     const QString &ConnectionName() const { return m_name; }
 
+    // The limits of this connection's waits (from its next opening; a thread
+    // of its own from the next call). A connection takes the process's
+    // default limits when it is made.
+    void SetLimits(TDbLimits limits);
+    const TDbLimits &Limits() const { return m_limits; }
+    static void SetDefaultLimits(TDbLimits limits);
+    static TDbLimits DefaultLimits();
+    // The program is ending: from now on every call ends within ms (and after
+    // that fails at once as unreachable); the close at the end closes the
+    // connection from this side without waiting for the database.
+    void EndWithin(int ms);
+
     // Opens when closed; throws TDbError when the database cannot be opened
     // (unreachable, TDbError::Unreached, when its server cannot be reached).
     // An open PostgreSQL connection unused for a while is asked first whether
@@ -44,8 +92,10 @@ public:
     // closed is opened anew.
     void Open();
     void Close();
-    bool Connected() const;
-    QSqlDatabase Database();   // opened
+    bool Connected() const { return m_open.load(); }
+    // The connection itself, opened: only on a connection without a thread
+    // of its own (the application server's, a tool's); throws TDbError otherwise.
+    QSqlDatabase Database();
 
     void BeginTrans();
     void CommitTrans();
@@ -56,6 +106,20 @@ public:
     int Execute(const QString &sql, const QVariantMap &params = {});
     // Runs a query; the first column of the first row, or an invalid QVariant.
     QVariant Scalar(const QString &sql, const QVariantMap &params = {});
+    // Runs a query and answers its rows. Throws TDbError.
+    TSqlRows Query(const QString &sql, const QVariantMap &params = {});
+    // Statements prepared once and run many times (the statement text is the
+    // program's), kept on the connection while it stays open: the values
+    // bound by name (":name"), or in order to '?' places. The answer of one
+    // run must be gone before the same statement runs again. Throw TDbError.
+    TSqlRows RunKept(const QString &sql, const QVariantMap &params);
+    TSqlRows RunKeptInOrder(const QString &sql, const QVariantList &values);
+    // What the database says of a table: its columns (as the driver reads
+    // them; empty when there is none), its primary key; the names of its
+    // tables (or views). Throw TDbError.
+    QSqlRecord Record(const QString &table);
+    QSqlIndex PrimaryIndex(const QString &table);
+    QStringList Tables(QSql::TableType type = QSql::Tables);
 
     bool IsSqlite() const;
     Dialect::Kind Kind() const { return m_kind; }
@@ -64,13 +128,9 @@ public:
     // PostgreSQL and while closed. The path is looked at before the file is
     // opened, so a file put in its place meanwhile reads as another too.
     bool FileReplaced() const;
-
-    // Statements prepared once and run many times (the statement text is the
-    // program's; values are bound by the caller). Throw TDbError.
-    QSqlQuery Prepare(const QString &sql);
-    // Runs a query and answers it positioned before its first row.
-    QSqlQuery Query(const QString &sql, const QVariantMap &params = {});
-    void Exec(QSqlQuery &prepared);
+    // PostgreSQL: the keepalive settings of the open connection's socket as
+    // the system holds them (none while closed or on a local socket).
+    std::optional<PgWatch::TKeepalive> Keepalive();
 
     // Every statement is prepared, also one without parameters: on PostgreSQL
     // only queries and row changes can be prepared, never schema changes or
@@ -79,6 +139,8 @@ public:
     // Runs after every open (also one anew after the server closed the
     // connection): what the connection must hold for its user (settings of
     // the session). A hook that throws closes the connection again.
+    // (The hooks of a connection with a thread of its own run on the thread
+    // that waits for the call.)
     void SetOpenHook(std::function<void()> hook) { m_openHook = std::move(hook); }
     // How many times a statement or an open of this connection failed because
     // the database server could not be reached.
@@ -116,6 +178,24 @@ public:
     [[noreturn]] void Fail(const QSqlError &e);
 
 private:
+    enum class TWait { Read, Write, Close };
+    // Runs a call's body where the connection lives, under its deadline.
+    template <typename F>
+    auto call(TWait wait, F &&body) -> decltype(body());
+    void runArmed(TWait wait, const std::function<void()> &body);
+    qint64 deadlineMs(TWait wait) const;
+    // A hook of the connection's user, on the thread that waits for the call.
+    void runHook(const std::function<void()> &hook);
+
+    void openHere();
+    void closeHere();
+    void closeDb();   // the driver's connection closed (nothing kept of it)
+    void beginHere();
+    void commitHere();
+    void rollbackHere();
+    TSqlRows queryHere(const QString &sql, const QVariantMap &params);
+    TSqlRows runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
+    QSqlDatabase db() const;   // the driver's connection (on the connection's thread)
     void before();
     void used() { m_used.start(); }
     void opened();   // runs the open hook
@@ -123,11 +203,21 @@ private:
     void checkLive();
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
+    void sessionSettings(QSqlDatabase &db);
     void ended();   // the transaction is over: the write lock is free again
+    bool cut() const;   // the running call's wait was cut (its deadline passed)
+    [[noreturn]] void lost(const QString &text, const QString &code);
 
     QString m_name;
     QString m_file;
     Dialect::Kind m_kind;
+    TDbLimits m_limits;
+    std::unique_ptr<TOwnerThread> m_owner;
+    PgWatch::TArm *m_arm = nullptr;   // the running call's deadline (on the connection's thread)
+    int m_depth = 0;                  // calls running on the connection's thread, nested
+    std::atomic<qint64> m_endBy{0};   // EndWithin's moment (steady ms; 0: none)
+    std::atomic<bool> m_open{false};
+    int m_socket = -1;   // PostgreSQL: the open connection's socket
     bool m_inTrans = false;
     bool m_stmtSavepoint = false;   // PostgreSQL: the savepoint of the running statement is set
     bool m_preparedOnly = false;

@@ -3,10 +3,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
-#include "platform/dataset/preparedstatement.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 TADOQuery::TADOQuery(TADOConnection *connection, QObject *parent) : TDataSet(parent), m_conn(connection) {}
@@ -30,39 +27,29 @@ void TADOQuery::SetParams(const QVariantMap &params)
 }
 
 namespace {
-TResultSet readAll(TADOConnection &conn, QSqlQuery &q, const QString &sql)
+TResultSet readAll(TADOConnection &conn, TSqlRows &&q, const QString &sql)
 {
     TResultSet rs;
-    const QSqlRecord rec = q.record();
+    const QSqlRecord &rec = q.record();
     const int n = rec.count();
     // PostgreSQL hands column names back in lower case: the program's spelling is kept.
     const bool respell = conn.Kind() == Dialect::Kind::Postgres;
     for (int i = 0; i < n; ++i)
         rs.fields << (respell ? Dialect::ColumnSpelling(rec.fieldName(i), sql) : rec.fieldName(i));
-    while (q.next()) {
-        TRow row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        rs.rows.append(std::move(row));
-    }
+    rs.rows = q.TakeRows();
     return rs;
 }
 } // namespace
 
 TResultSet TADOQuery::Fetch(TADOConnection &conn, const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q = conn.Query(sql, params);
-    return readAll(conn, q, sql);
+    return readAll(conn, conn.Query(sql, params), sql);
 }
 
 TResultSet TADOQuery::FetchKept(TADOConnection &conn, const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery &q = PreparedStatement(conn, sql);
-    BindByName(q, params);
-    conn.Exec(q);   // a failed run is finished there (a lost connection drops the statement)
-    TResultSet rs = readAll(conn, q, sql);
-    q.finish();   // the rows it handed over go with it; the statement stays
-    return rs;
+    // The rows it handed over go with the answer; the statement stays.
+    return readAll(conn, conn.RunKept(sql, params), sql);
 }
 
 void TADOQuery::Open()

@@ -2,11 +2,9 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
-#include "platform/dataset/preparedstatement.h"
 
 #include <QSet>
 #include <QVarLengthArray>
-#include <QSqlQuery>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -122,25 +120,22 @@ QSet<QString> existingGoods(TADOConnection &conn, const QString &table, const QS
     for (qsizetype from = 0; from < codes.size();) {
         const int size = codes.size() - from > 30 ? 100 : 10;
         const qsizetype count = qMin<qsizetype>(size, codes.size() - from);   // distinct codes in the group
-        auto run = [&](const QString &sql, const std::function<void(QSqlQuery &)> &rows) {
-            QSqlQuery &q = PreparedInOrder(conn, sql);
+        auto run = [&](const QString &sql, const std::function<void(TSqlRows &)> &rows) {
             QVariantList values;
             values.reserve(size);
             for (int i = 0; i < size; ++i)
                 values << codes[qMin(from + i, codes.size() - 1)];
-            BindInOrder(conn, q, values);
-            conn.Exec(q);
+            TSqlRows q = conn.RunKeptInOrder(sql, values);
             rows(q);
-            q.finish();
         };
         bool all = false;
         run(size == 100 ? countLarge : countSmall,
-            [&](QSqlQuery &q) { all = q.next() && q.value(0).toLongLong() == count; });
+            [&](TSqlRows &q) { all = q.next() && q.value(0).toLongLong() == count; });
         if (all) {
             for (qsizetype i = 0; i < count; ++i)
                 found.insert(codes[from + i]);
         } else {
-            run(size == 100 ? listLarge : listSmall, [&](QSqlQuery &q) {
+            run(size == 100 ? listLarge : listSmall, [&](TSqlRows &q) {
                 while (q.next())
                     found.insert(q.value(0).toString());
             });
@@ -277,9 +272,9 @@ QStringList StoredGoods(TADOConnection &conn, const QString &lineTable, const QS
                         const QString &goodsField, const QString &number)
 {
     QStringList codes;
-    QSqlQuery q = conn.Query(u"select distinct "_s + goodsField + u" from "_s + lineTable + u" where "_s + keyField
-                                 + u" = :no"_s,
-                             {{u"no"_s, number}});
+    TSqlRows q = conn.Query(u"select distinct "_s + goodsField + u" from "_s + lineTable + u" where "_s + keyField
+                                + u" = :no"_s,
+                            {{u"no"_s, number}});
     while (q.next()) {
         const QString code = textOf(q.value(0));
         if (!code.isEmpty())

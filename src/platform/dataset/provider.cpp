@@ -13,7 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QSqlDatabase>
+#include <QSqlIndex>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
@@ -51,11 +51,10 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
         if (it != g_tableInfo.constEnd())
             return *it;
     }
-    QSqlDatabase db = conn.Database();
     TableInfo info;
     // Quoted as the database spells the name (PostgreSQL folds it to lower case).
     const QString name = Dialect::Quote(conn.Kind(), table);
-    const QSqlRecord rec = db.record(name);
+    const QSqlRecord rec = conn.Record(name);
     for (int i = 0; i < rec.count(); ++i) {
         info.columns << rec.fieldName(i);
         switch (rec.field(i).metaType().id()) {
@@ -68,7 +67,7 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
         default: break;
         }
     }
-    const QSqlIndex pk = db.primaryIndex(name);
+    const QSqlIndex pk = conn.PrimaryIndex(name);
     for (int i = 0; i < pk.count(); ++i)
         info.primaryKey << pk.fieldName(i);
     if (info.columns.isEmpty())

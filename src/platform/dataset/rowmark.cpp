@@ -94,8 +94,8 @@ bool IsChangedText(const QString &said)
 
 QString Stored(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key)
 {
-    QSqlQuery q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :key"_s,
-                             {{u"key"_s, key}});
+    TSqlRows q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :key"_s,
+                            {{u"key"_s, key}});
     if (!q.next())
         return {};
     return Of(q.value(0));
@@ -156,9 +156,9 @@ TTaken TakenOf(const QVariant &value)
 QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
                      const QString &taken, const QString &holds)
 {
-    QSqlQuery q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no AND ("_s
-                                 + holds + u')',
-                             {{u"no"_s, no}});
+    TSqlRows q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no AND ("_s
+                                + holds + u')',
+                            {{u"no"_s, no}});
     if (q.next() && Of(q.value(0)) == Of(taken))
         return {};
     return SourceChangedText(no);

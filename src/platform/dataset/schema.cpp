@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlQuery>
 
 namespace Schema {
 
@@ -98,7 +97,7 @@ QStringList starterFiles()
 QSet<QString> namesOf(TADOConnection &conn, bool indexes)
 {
     QSet<QString> names;
-    QSqlQuery q = conn.Query(conn.IsSqlite()
+    TSqlRows q = conn.Query(conn.IsSqlite()
                                  ? (indexes ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
                                             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
                                  : (indexes ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
@@ -215,7 +214,7 @@ int runAlone(TADOConnection &conn, const QString &ddl)
 QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
 {
     QHash<QString, QSet<QString>> out;
-    QSqlQuery q = conn.Query(conn.IsSqlite()
+    TSqlRows q = conn.Query(conn.IsSqlite()
                                  ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
                                                   " WHERE m.type = 'table'")
                                  : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns"
@@ -343,7 +342,7 @@ bool Present(TADOConnection &conn)
         return n.toInt() == 2;
     }
     try {
-        const QStringList tables = conn.Database().tables();
+        const QStringList tables = conn.Tables();
         return tables.contains(QStringLiteral("wwl_user"), Qt::CaseInsensitive)
             && tables.contains(QStringLiteral("wwl_comp"), Qt::CaseInsensitive);
     } catch (const TDbError &) {

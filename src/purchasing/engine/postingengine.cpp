@@ -9,11 +9,9 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/linerules.h"
-#include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QHash>
 #include <QPair>
 #include <algorithm>
@@ -218,60 +216,31 @@ public:
     explicit TStatements(TADOConnection &conn) : m_conn(conn) {}
     TADOConnection &Connection() { return m_conn; }
 
-    int Exec(const QString &sql, const QVariantMap &params)
-    {
-        QSqlQuery &q = run(sql, params);
-        const int n = q.numRowsAffected();
-        q.finish();
-        return n;
-    }
+    int Exec(const QString &sql, const QVariantMap &params) { return m_conn.RunKept(sql, params).numRowsAffected(); }
 
     // Runs a statement with positional values ('?' placeholders, in order).
     int ExecValues(const QString &sql, const QVariantList &values)
     {
-        return ExecPrepared(PreparedInOrder(m_conn, sql), values);
+        return m_conn.RunKeptInOrder(sql, values).numRowsAffected();
     }
 
-    // The same with the statement at hand (PreparedInOrder), for one run many times over.
-    int ExecPrepared(QSqlQuery &q, const QVariantList &values)
+    // Runs a query with positional values and hands every row to `row`.
+    void EachValues(const QString &sql, const QVariantList &values, const std::function<void(const TSqlRows &)> &row)
     {
-        BindInOrder(m_conn, q, values);
-        m_conn.Exec(q);
-        const int n = q.numRowsAffected();
-        q.finish();
-        return n;
-    }
-
-    // Runs a query with positional values and hands every row to `row`; finished after.
-    void EachValues(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row)
-    {
-        QSqlQuery &q = PreparedInOrder(m_conn, sql);
-        BindInOrder(m_conn, q, values);
-        m_conn.Exec(q);
+        TSqlRows q = m_conn.RunKeptInOrder(sql, values);
         while (q.next())
             row(q);
-        q.finish();
     }
 
-    // Runs a query and hands every row to `row`; the statement is finished after.
-    void Each(const QString &sql, const QVariantMap &params, const std::function<void(const QSqlQuery &)> &row)
+    // Runs a query and hands every row to `row`.
+    void Each(const QString &sql, const QVariantMap &params, const std::function<void(const TSqlRows &)> &row)
     {
-        QSqlQuery &q = run(sql, params);
+        TSqlRows q = m_conn.RunKept(sql, params);
         while (q.next())
             row(q);
-        q.finish();
     }
 
 private:
-    QSqlQuery &run(const QString &sql, const QVariantMap &params)
-    {
-        QSqlQuery &q = PreparedStatement(m_conn, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(':' + it.key(), Bindable(q, it.value()));
-        m_conn.Exec(q);
-        return q;
-    }
-
     TADOConnection &m_conn;
 };
 
@@ -319,7 +288,7 @@ TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
         for (int i = 0; i < size; ++i)
             values << codes[qMin(from + i, int(codes.size()) - 1)];
         from += size;
-        st.EachValues(size == 100 ? large : small, values, [&](const QSqlQuery &q) {
+        st.EachValues(size == 100 ? large : small, values, [&](const TSqlRows &q) {
             const QString code = q.value(0).toString();
             known.codes.insert(code);
             TGoodsPrices p{};
@@ -569,14 +538,13 @@ public:
             for (const auto &link : m_kind.Sources()) {
                 const QString sql = sourceLineOfNewLine(m_kind, link);
                 const bool alone = newDocumentPostedAlone(m_kind, link);
-                QSqlQuery &update = PreparedInOrder(m_st.Connection(), sql);
                 for (const TAddedLine &line : m_added) {
                     QVariantList v{line.qty};
                     if (alone)
                         v << line.qty;
                     v << docNo << dateValue << line.src << line.bm << line.ldno;
                     // A line pointing at no line of this source kind changes nothing.
-                    m_st.ExecPrepared(update, v);
+                    m_st.ExecValues(sql, v);
                 }
             }
             updateHeaders();
@@ -590,7 +558,7 @@ public:
             for (auto it = m_lines.cbegin(); it != m_lines.cend();) {
                 const QString src = std::get<0>(it->first);
                 QHash<QPair<QString, QString>, QPair<double, double>> totals;
-                m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const QSqlQuery &q) {
+                m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const TSqlRows &q) {
                     totals.insert({q.value(0).toString(), q.value(1).toString()},
                                   {q.value(2).toDouble(), q.value(3).toDouble()});
                 });
@@ -713,17 +681,17 @@ public:
             while (n > count - from)
                 n /= 2;
             // Every statement of n rows at once (nothing else runs between them).
-            QSqlQuery &q = PreparedInOrder(m_st.Connection(), statement(n));
+            const QString sql = statement(n);
             for (; count - from >= n; from += n) {
                 if (n == 1) {
-                    m_st.ExecPrepared(q, m_rows[size_t(from)]);
+                    m_st.ExecValues(sql, m_rows[size_t(from)]);
                     continue;
                 }
                 QVariantList values;
                 values.reserve(n * m_cols.size());
                 for (int i = from; i < from + n; ++i)
                     values << m_rows[size_t(i)];
-                m_st.ExecPrepared(q, values);
+                m_st.ExecValues(sql, values);
             }
         }
         m_rows.clear();
@@ -1245,11 +1213,9 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     int width = 4;
     // Both statements are kept prepared on the connection: every save draws a number.
     for (;;) {
-        QSqlQuery &exists = PreparedStatement(conn, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key));
-        exists.bindValue(0, base + '1' + QString(width, '0'));
-        conn.Exec(exists);
-        const bool taken = exists.next();
-        exists.finish();
+        const bool taken = conn.RunKeptInOrder(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key),
+                                               {base + '1' + QString(width, '0')})
+                               .next();
         if (!taken)
             break;
         ++width;
@@ -1265,11 +1231,9 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
     const QString order = conn.IsSqlite() ? QStringLiteral(" DESC") : QStringLiteral(" DESC NULLS FIRST");
     qlonglong last = 0;
     for (const QString &limit : {QStringLiteral(" LIMIT 16"), QString()}) {
-        QSqlQuery &q = PreparedStatement(
-            conn, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(table, key) + order + limit);
-        q.bindValue(0, low);
-        q.bindValue(1, high);
-        conn.Exec(q);
+        TSqlRows q = conn.RunKeptInOrder(
+            QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(table, key) + order + limit,
+            {low, high});
         int rows = 0;
         bool found = false;
         while (!found && q.next()) {
@@ -1285,7 +1249,6 @@ QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, cons
                 found = true;
             }
         }
-        q.finish();
         if (found || rows < 16)
             break;
     }

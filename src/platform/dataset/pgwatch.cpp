@@ -1,0 +1,252 @@
+#include "platform/dataset/pgwatch.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace PgWatch {
+
+namespace {
+
+constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+
+qint64 now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct TEntry {
+    qint64 deadline = kNever;
+    qint64 pausedAt = -1;
+    int socket = -1;   // a duplicate of the connection's: its number stays ours till the entry goes
+    bool fired = false;
+};
+
+// The watch's thread sleeps until the nearest deadline and shuts down the
+// sockets whose wait has passed it.
+class TWatch {
+public:
+    static TWatch &Instance()
+    {
+        // Never destroyed: a wait may still end while the process exits.
+        static TWatch *w = new TWatch;
+        return *w;
+    }
+
+    quint64 Add(qint64 deadline)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        const quint64 id = ++m_next;
+        m_entries[id].deadline = deadline;
+        m_wake.notify_all();
+        return id;
+    }
+
+    void Remove(quint64 id)
+    {
+        int socket = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_entries.find(id);
+            if (it == m_entries.end())
+                return;
+            socket = it->second.socket;
+            m_entries.erase(it);
+        }
+        if (socket >= 0)
+            ::close(socket);
+    }
+
+    void Attach(quint64 id, int socket)
+    {
+        const int own = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
+        int dropped = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            TEntry &e = m_entries[id];
+            dropped = std::exchange(e.socket, own);
+            if (e.fired && own >= 0)
+                ::shutdown(own, SHUT_RDWR);
+        }
+        if (dropped >= 0)
+            ::close(dropped);
+    }
+
+    void Pause(quint64 id)
+    {
+        std::lock_guard lock(m_mutex);
+        TEntry &e = m_entries[id];
+        if (e.pausedAt < 0)
+            e.pausedAt = now();
+    }
+
+    void Resume(quint64 id)
+    {
+        std::lock_guard lock(m_mutex);
+        TEntry &e = m_entries[id];
+        if (e.pausedAt < 0)
+            return;
+        if (e.deadline != kNever)
+            e.deadline += now() - e.pausedAt;
+        e.pausedAt = -1;
+        m_wake.notify_all();
+    }
+
+    void Cut(quint64 id)
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_entries.find(id); it != m_entries.end())
+            fire(it->second);
+    }
+
+    bool Fired(quint64 id)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(id);
+        return it != m_entries.end() && it->second.fired;
+    }
+
+private:
+    static void fire(TEntry &e)
+    {
+        e.fired = true;
+        if (e.socket >= 0)
+            ::shutdown(e.socket, SHUT_RDWR);
+    }
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            qint64 nearest = kNever;
+            const qint64 t = now();
+            for (auto &[id, e] : m_entries) {
+                if (e.fired || e.pausedAt >= 0 || e.deadline == kNever)
+                    continue;
+                if (e.deadline <= t)
+                    fire(e);
+                else
+                    nearest = qMin(nearest, e.deadline);
+            }
+            if (nearest == kNever)
+                m_wake.wait(lock);
+            else
+                m_wake.wait_for(lock, std::chrono::milliseconds(nearest - t));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::unordered_map<quint64, TEntry> m_entries;
+    quint64 m_next = 0;
+    std::thread m_thread;
+};
+
+// libpq's PQsocket, from the library Qt's driver has loaded (the program does
+// not load libpq before it opens a PostgreSQL connection).
+using TPQsocket = int (*)(const void *);
+TPQsocket pqSocket()
+{
+    static const TPQsocket f = [] {
+        void *lib = nullptr;
+        for (const char *name : {"libpq.so.5", "libpq.so"}) {
+            if ((lib = dlopen(name, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)) || (lib = dlopen(name, RTLD_LAZY | RTLD_LOCAL)))
+                break;
+        }
+        return lib ? reinterpret_cast<TPQsocket>(dlsym(lib, "PQsocket")) : TPQsocket(nullptr);
+    }();
+    return f;
+}
+
+} // namespace
+
+TArm::TArm(qint64 deadlineMs) : m_id(TWatch::Instance().Add(deadlineMs > 0 ? now() + deadlineMs : kNever)) {}
+
+TArm::~TArm()
+{
+    TWatch::Instance().Remove(m_id);
+}
+
+void TArm::Attach(int socket)
+{
+    TWatch::Instance().Attach(m_id, socket);
+}
+
+void TArm::Pause()
+{
+    TWatch::Instance().Pause(m_id);
+}
+
+void TArm::Resume()
+{
+    TWatch::Instance().Resume(m_id);
+}
+
+void TArm::CutNow()
+{
+    TWatch::Instance().Cut(m_id);
+}
+
+bool TArm::Fired() const
+{
+    return TWatch::Instance().Fired(m_id);
+}
+
+void Cut(quint64 id)
+{
+    TWatch::Instance().Cut(id);
+}
+
+int SocketOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return -1;
+    const QVariant v = db.driver()->handle();
+    // (Qt names the type by its struct: "pg_conn*".)
+    if (!v.isValid() || (std::strcmp(v.typeName(), "PGconn*") != 0 && std::strcmp(v.typeName(), "pg_conn*") != 0))
+        return -1;
+    const void *conn = *static_cast<const void *const *>(v.constData());
+    const TPQsocket f = pqSocket();
+    return conn && f ? f(conn) : -1;
+}
+
+std::optional<TKeepalive> KeepaliveOf(int socket)
+{
+    if (socket < 0)
+        return std::nullopt;
+    auto get = [socket](int level, int name, int &out) {
+        socklen_t size = sizeof out;
+        return ::getsockopt(socket, level, name, &out, &size) == 0;
+    };
+    TKeepalive k;
+    int on = 0;
+    unsigned userTimeout = 0;
+    socklen_t size = sizeof userTimeout;
+    if (!get(SOL_SOCKET, SO_KEEPALIVE, on) || !get(IPPROTO_TCP, TCP_KEEPIDLE, k.idleSeconds)
+        || !get(IPPROTO_TCP, TCP_KEEPINTVL, k.intervalSeconds) || !get(IPPROTO_TCP, TCP_KEEPCNT, k.count)
+        || ::getsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, &size) != 0)
+        return std::nullopt;
+    k.on = on != 0;
+    k.userTimeoutMs = int(userTimeout);
+    return k;
+}
+
+} // namespace PgWatch
