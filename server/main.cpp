@@ -6,7 +6,10 @@
 // of the AppServer section of ServerConfig.ini (the options override them).
 // --settings reads another file in place of the program folder's ServerConfig.ini.
 // A server that a program started for itself (--exit-when-unused) ends once
-// its last client has gone. SIGTERM and SIGINT end it cleanly: every client
+// its last client has gone. While it listens, its process id stands in
+// ZuvoServer-<port>.pid in the program's folder: a program of that folder that
+// finds the port not answering ends that process (and no other) and starts a
+// new server. SIGTERM and SIGINT end it cleanly: every client
 // connection is ended (what they left open rolled back) and every database
 // connection closed, so an SQLite database is one file again (no -wal, no -shm).
 
@@ -16,12 +19,14 @@
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
+#include "platform/remote/protocol.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -98,6 +103,14 @@ int main(int argc, char *argv[])
     }
     QTextStream(stdout) << "应用服务器监听 " << server.Address().toString() << ':' << server.Port() << "，数据库 "
                         << Dialect::Display(database) << Qt::endl;
+    // The process id for the programs of this folder (a folder they cannot write to keeps none).
+    const QString processFile = Protocol::ServerProcessFile(Shell::ProgramDir(), server.Port());
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    {
+        QFile f(processFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(pid + '\n');
+    }
     const int idleSeconds = parser.value(idleOption).toInt();
     const bool exitWhenUnused = parser.isSet(unusedOption);
     if (idleSeconds > 0 || exitWhenUnused) {
@@ -121,6 +134,14 @@ int main(int argc, char *argv[])
     // (A signal taken before the loop began ends it at once.)
     const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
     server.Close();   // the sessions end and close their connections on their own threads
+    {
+        // Gone with this process (unless another server on the port wrote its own since).
+        QFile f(processFile);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == pid) {
+            f.close();
+            f.remove();
+        }
+    }
     QTextStream(stdout) << "应用服务器已停止" << Qt::endl;
     return rc;
 }

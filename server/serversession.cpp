@@ -717,13 +717,14 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     try {
         if (op == Protocol::Op::Hello) {
             reply = hello(request);
+        } else if (op == Protocol::Op::Ping) {
+            // The server answers that it is alive, without asking its database
+            // (whose state the next request's own statements find).
         } else if (!m_authenticated) {
             reply = errorReply(QStringLiteral("请先登录应用服务器"));
         } else if (!m_notice.isEmpty()) {
             reply = errorReply(m_notice);
             m_notice.clear();
-        } else if (op == Protocol::Op::Ping) {
-            m_conn->Ping();   // a connection the database closed meanwhile is opened anew
         } else {
             reply = dispatch(op, request, send);
         }

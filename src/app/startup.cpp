@@ -233,6 +233,8 @@ int CheckProgram(QCoreApplication &app)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Every wait for a database server is bounded, as in the program.
+    TADOConnection::SetDefaultLimits(Settings::DatabaseLimits());
     out << "程序目录：" << Shell::ProgramDir() << Qt::endl;
     const QString location = Settings::DatabaseFile();
     out << "数据库：" << Dialect::Display(location) << Qt::endl;
@@ -288,6 +290,10 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     font.setFamilies(QStringList{font.family()} + Report::PrintFontFamilies());
     app.setFont(font);
 
+    // Every wait of the program's connections for a database server is
+    // bounded (the data module's own connection besides runs on a thread of
+    // its own, see Tfm_data).
+    TADOConnection::SetDefaultLimits(Settings::DatabaseLimits());
     // The database is looked at on a thread of its own while the splash paints
     // and the main window is built: its first open loads the driver and reads
     // the file's schema, and no window needs it before the login. The login
@@ -362,6 +368,11 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     // (A termination signal taken in the login dialog's own loop ends the program here.)
     const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
 
+    // The program ends within a few seconds, whatever the state of its
+    // connections: a server it started that no longer answers is ended, and
+    // the database's waits end within a moment.
+    if (fm_data)
+        fm_data->Ending();
     // Everything goes before the return, the database connections last, so
     // that an SQLite database is one file again (no -wal, no -shm).
     delete WFmmain;   // compacts the database on the way out when much of it is free

@@ -1,6 +1,7 @@
 #include "core/datamodule.h"
 
 #include "core/settings.h"
+#include "core/waitnotice.h"
 #include "platform/dataset/linerules.h"
 
 #include <QUuid>
@@ -19,6 +20,13 @@ Tfm_data::Tfm_data(const QString &databaseFile, QObject *parent)
       ADOMain(newConnectionName(), databaseFile.isEmpty() ? Settings::DatabaseFile() : databaseFile)
 {
     setObjectName(QStringLiteral("fm_data"));
+    // The window thread never waits on the database itself: on PostgreSQL the
+    // connection lives on a thread of its own, every wait is bounded, and the
+    // windows redraw meanwhile under the wait notice.
+    TDbLimits limits = Settings::DatabaseLimits();
+    limits.ownThread = true;
+    limits.waitHook = &WaitNotice::WaitingForDatabase;
+    ADOMain.SetLimits(limits);
     // The program's own saves keep the lines limit of its settings.
     LineRules::SetMaxLines(Settings::MaxDocumentLines());
 #define ZUVO_CREATE_QUERY(name)                              \

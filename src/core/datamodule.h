@@ -4,6 +4,9 @@
 // connection Socket, the working queries that the shared services use, and the
 // providers of the document windows. Created before the main window; lives
 // until the end of the process.
+// On PostgreSQL ADOMain lives on a thread of its own and every wait for it is
+// bounded (Settings::DatabaseLimits): the window thread waits for its answers
+// with the wait notice (WaitNotice::WaitingForDatabase), redrawing.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -74,12 +77,24 @@ public:
     static void SetServerStarter(ServerStarter starter);
     // The process id of the server this data module started last (0: none).
     qint64 StartedServer() const { return m_startedServer; }
+    // The program ends: a server it started that does not answer a ping
+    // within 2 s is ended (one that answers ends by itself once its last
+    // program has gone), and from then on the database's waits end within
+    // a moment and no connection is made anew.
+    void Ending();
 
 private:
     void createSocket();
     void destroySocket();
-    // Ends the server this data module started when it no longer answers.
-    void endUnansweringServer();
+    // Starts a local server on the port and waits until it takes connections.
+    void startServer(const QString &address, int port);
+    // Whether the server the socket has just connected to answers a ping within ms.
+    bool serverAnswers(int ms);
+    // Ends the hung server on the port (the one this data module started, or
+    // at the program's start the one the folder's process file names, when
+    // it is this folder's server on that port) and starts a new one. False
+    // when there is no such server to end (nothing was done).
+    bool replaceHungServer(const QString &address, int port, bool namedByFile);
 
     QHash<QString, TADOQuery *> m_queries;
     QHash<QString, std::shared_ptr<TLocalProvider>> m_localProviders;
@@ -87,6 +102,7 @@ private:
     QString m_serverUser;
     QString m_serverPassword;
     qint64 m_startedServer = 0;
+    bool m_serverAnswered = false;   // a server answered a hello of this data module
 };
 
 // The data module of the process (null before it is created and after it is gone).

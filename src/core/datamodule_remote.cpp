@@ -1,5 +1,6 @@
 // The data module's side of the application server: connecting (and starting a
-// local server when none answers), logging the session in, calls and providers.
+// local server when none answers, or replacing one of this folder that has
+// stopped answering), logging the session in, calls and providers.
 
 #include "core/datamodule.h"
 #include "platform/dataset/dialect.h"
@@ -8,9 +9,13 @@
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
+#include "platform/remote/protocol.h"
 #include "platform/remote/remoteprovider.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/shell/shell.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +26,13 @@
 #include <netinet/in.h>
 
 namespace {
+// How long a server this program may end has to answer a ping: at the
+// program's start (the first login), and after a request ran out of time.
+constexpr int kStartPingMs = 5000;
+constexpr int kGaveUpPingMs = 2000;
+// How long a just-started server may take to take connections.
+constexpr int kStartWaitMs = 8000;
+
 Tfm_data::ServerStarter &starter()
 {
     static Tfm_data::ServerStarter s;
@@ -41,19 +53,85 @@ bool isLoopback(const QString &address)
     return false;
 }
 
-// True when process pid is an application server listening on port (its
-// command line names the port), so that an id reused by another process is
-// never signalled.
-bool isServerOnPort(qint64 pid, int port)
+// Whether a process has ended (one that nobody has reaped yet counts as ended).
+bool processGone(qint64 pid)
 {
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.read(512);
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat[close + 2] == 'Z';
+}
+
+// True when process pid is this program folder's application server
+// listening on port: its program is the folder's ZuvoServer and its command
+// line names the port, so that an id reused by another process (or another
+// folder's server) is never signalled.
+bool isFolderServerOnPort(qint64 pid, int port)
+{
+    if (pid <= 0 || processGone(pid))
+        return false;
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> args = f.readAll().split('\0');
+    if (args.isEmpty())
+        return false;
+    // The program's path as it was started, relative to the folder it was started in.
+    QString program = QFile::decodeName(args.first());
+    if (QDir::isRelativePath(program))
+        program = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() + u'/' + program;
+    if (QDir::cleanPath(program) != QDir::cleanPath(Shell::ProgramDir() + QStringLiteral("ZuvoServer")))
+        return false;
     for (qsizetype i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
             return true;
     return false;
+}
+
+// The process id the folder's process file names for the server on port (0: none).
+qint64 namedServer(int port)
+{
+    QFile f(Protocol::ServerProcessFile(Shell::ProgramDir(), port));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+// Ends a process at once (a stopped or stuck one takes no other signal) and
+// waits a moment for it to be gone, and with it the port it listened on.
+void endProcess(qint64 pid)
+{
+    ::kill(pid_t(pid), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    while (!processGone(pid) && t.elapsed() < 3000)
+        QThread::msleep(20);
+}
+
+// Whether a server answers a ping on address:port within ms, on a connection
+// of its own (nothing logged in).
+bool answersPing(const QString &address, int port, int ms)
+{
+    TSocketConnection probe;
+    probe.SetAddress(address);
+    probe.SetPort(port);
+    QElapsedTimer t;
+    t.start();
+    probe.SetConnectTimeout(ms);
+    try {
+        probe.Open();
+        probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
+        probe.Ping();
+        return true;
+    } catch (const TDbError &) {
+        return false;
+    }
 }
 } // namespace
 
@@ -71,26 +149,88 @@ void Tfm_data::createSocket()
     Socket->SetWaitHook(&WaitNotice::Waiting);
 }
 
-void Tfm_data::endUnansweringServer()
-{
-    const qint64 pid = m_startedServer;
-    m_startedServer = 0;
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0 || !isServerOnPort(pid, Socket->Port()))
-        return;
-    // Stopped or stuck, it takes no other signal: it ends at once, and with it
-    // the port it listened on. What a client left open there is rolled back
-    // by the database with its connection.
-    ::kill(pid_t(pid), SIGKILL);
-    QElapsedTimer t;
-    t.start();
-    while (::kill(pid_t(pid), 0) == 0 && t.elapsed() < 3000)
-        QThread::msleep(20);
-}
-
 void Tfm_data::destroySocket()
 {
     delete Socket;
     Socket = nullptr;
+}
+
+void Tfm_data::Ending()
+{
+    // A server this program started that is alive ends by itself once its
+    // last program has gone; one that does not answer is ended here.
+    const qint64 pid = m_startedServer;
+    if (pid > 0 && Socket && isFolderServerOnPort(pid, Socket->Port())
+        && !answersPing(Socket->Address(), Socket->Port(), kGaveUpPingMs)) {
+        if (Socket->Connected())
+            Socket->Close();
+        endProcess(pid);
+        m_startedServer = 0;
+    }
+    // Nothing is drawn any more while the windows go: the waits show no notice.
+    TDbLimits limits = ADOMain.Limits();
+    limits.waitHook = {};
+    ADOMain.SetLimits(limits);
+    if (Socket)
+        Socket->SetWaitHook({});
+    ADOMain.EndWithin(1500);
+}
+
+void Tfm_data::startServer(const QString &address, int port)
+{
+    const qint64 started = starter()(ADOMain.DatabaseFile(), address, port);
+    if (started < 0)
+        throw TDbError::Unreachable(TUnreached::AppServer,
+                                    QStringLiteral("无法启动应用服务器 %1:%2").arg(address).arg(port));
+    m_startedServer = started;
+    QElapsedTimer t;
+    t.start();
+    struct TNoticeOver {
+        ~TNoticeOver() { WaitNotice::Waiting(-1); }
+    } over;
+    for (;;) {
+        for (int i = 0; i < 5; ++i) {
+            QThread::msleep(20);
+            WaitNotice::Waiting(t.elapsed());
+        }
+        try {
+            Socket->Open();
+            return;
+        } catch (const TDbError &) {
+            if (t.elapsed() > kStartWaitMs)
+                throw;
+        }
+    }
+}
+
+bool Tfm_data::serverAnswers(int ms)
+{
+    const int replyTimeout = Socket->ReplyTimeout();
+    Socket->SetReplyTimeout(ms);
+    bool answered = true;
+    try {
+        Socket->Ping();
+    } catch (const TDbError &) {
+        answered = false;   // the connection is dropped
+    }
+    Socket->SetReplyTimeout(replyTimeout);
+    Socket->TakeGaveUp();   // a ping without its answer is no request that ran out of time
+    return answered;
+}
+
+bool Tfm_data::replaceHungServer(const QString &address, int port, bool namedByFile)
+{
+    qint64 pid = m_startedServer;
+    if (pid <= 0 && namedByFile)
+        pid = namedServer(port);
+    if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !isFolderServerOnPort(pid, port))
+        return false;
+    // What a client left open there is rolled back by the database with its connection.
+    Socket->Close();
+    endProcess(pid);
+    m_startedServer = 0;
+    startServer(address, port);
+    return true;
 }
 
 void Tfm_data::SetServerCredentials(const QString &userCode, const QString &password)
@@ -116,38 +256,33 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     Socket->SetPort(port);
     // The wait for an answer ends only past the server's own longest bound on a request.
     Socket->SetReplyTimeout(Settings::ServerReplyTimeoutMs());
-    // The server this program started and that did not answer in time is
-    // ended: the next one this program starts serves.
-    if (Socket->TakeGaveUp())
-        endUnansweringServer();
+    // A request ran out of time: the server is asked whether it is alive.
+    const bool gaveUp = Socket->TakeGaveUp();
+    bool restarted = false;
+    bool connected = false;
     try {
         Socket->Open();
+        connected = true;
     } catch (const TDbError &) {
-        // Nobody answers: start a local server on a loopback address and wait for it.
+        // Nobody answers: start a local server on a loopback address and wait
+        // for it (a server of this folder that holds the port without taking
+        // connections is hung: it is replaced).
         if (!isLoopback(address) || !starter() || !Settings::AutoStartServer())
             throw;
-        const qint64 started = starter()(ADOMain.DatabaseFile(), address, port);
-        if (started < 0)
-            throw;
-        m_startedServer = started;
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            for (int i = 0; i < 5; ++i) {
-                QThread::msleep(20);
-                WaitNotice::Waiting(t.elapsed());
-            }
-            try {
-                Socket->Open();
-                break;
-            } catch (const TDbError &) {
-                if (t.elapsed() > 8000) {
-                    WaitNotice::Waiting(-1);
-                    throw;
-                }
-            }
-        }
-        WaitNotice::Waiting(-1);
+        if (!m_serverAnswered && replaceHungServer(address, port, true))
+            restarted = true;
+        else
+            startServer(address, port);
+    }
+    // A server that took the connection must answer a ping before the login:
+    // at the program's start within 5 s, else it is this folder's hung server
+    // (ended, a new one started, and the user told); after a request ran out
+    // of time within 2 s, else the server this program started is ended. A
+    // slow request alone never ends a server.
+    if (connected && (!m_serverAnswered || gaveUp) && !serverAnswers(gaveUp ? kGaveUpPingMs : kStartPingMs)) {
+        if (!replaceHungServer(address, port, !m_serverAnswered))
+            throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
+        restarted = !gaveUp;
     }
     try {
         Socket->Hello(m_serverUser, m_serverPassword, meanwhile);
@@ -162,6 +297,10 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
         throw TDbError(QStringLiteral("端口 %1 上的应用服务器使用的是另一个数据库，请检查 ServerConfig.ini 中的应用服务器端口")
                            .arg(port));
     }
+    m_serverAnswered = true;
+    if (restarted && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Shell::Message(QApplication::activeWindow(), QStringLiteral("应用服务器没有响应，已重新启动。"),
+                       QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok);
 }
 
 bool Tfm_data::SameDatabase(const QString &served, const QString &own)

@@ -3,6 +3,7 @@
 #include "core/closeguard.h"
 
 #include "core/rights.h"
+#include "core/waitnotice.h"
 #include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 
@@ -50,7 +51,8 @@ QWidget *hostWindow()
 }
 
 // The opening hint, the hourglass and the redraw lock, released when the guard
-// ends (also through an exception).
+// ends (also through an exception). A wait for an answer while the window is
+// built lifts the redraw lock (WaitNotice): the host window redraws meanwhile.
 class TOpeningGuard {
 public:
     explicit TOpeningGuard(bool lockRedraw)
@@ -59,8 +61,8 @@ public:
             h->FormHostSetHint(OpeningHint);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QWidget *w = hostWindow();
-        if (lockRedraw && w && w->updatesEnabled()) {
-            w->setUpdatesEnabled(false);
+        if (lockRedraw && w) {
+            WaitNotice::LockRedraw(w);
             m_locked = w;
         }
     }
@@ -80,7 +82,7 @@ public:
     void Release()
     {
         if (m_locked)
-            m_locked->setUpdatesEnabled(true);
+            WaitNotice::UnlockRedraw(m_locked);
         m_locked = nullptr;
         if (m_cursor) {
             m_cursor = false;

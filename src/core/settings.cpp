@@ -78,17 +78,30 @@ int MaxDocumentLines()
     return ok && n > 0 ? qMin(n, 1000000) : 20000;
 }
 
+namespace {
+// Read as the server reads them: a value outside its range is the nearest allowed one.
+int seconds(const QString &section, const QString &key, int def, int low, int high)
+{
+    bool ok = false;
+    const int v = read(section, key, QString::number(def)).toInt(&ok);
+    return ok ? qBound(low, v, high) : def;
+}
+} // namespace
+
 int ServerReplyTimeoutMs()
 {
-    // Read as the server reads them: a value outside its range is the nearest allowed one.
-    auto seconds = [](const char *key, int def, int low, int high) {
-        bool ok = false;
-        const int v = read(QStringLiteral("AppServer"), QLatin1String(key), QString::number(def)).toInt(&ok);
-        return ok ? qBound(low, v, high) : def;
-    };
-    const int statement = seconds("StatementSeconds", 30, 1, 3600);
-    const int writeHold = seconds("WriteHoldSeconds", 10, 1, 600);
+    const int statement = seconds(QStringLiteral("AppServer"), QStringLiteral("StatementSeconds"), 30, 1, 3600);
+    const int writeHold = seconds(QStringLiteral("AppServer"), QStringLiteral("WriteHoldSeconds"), 10, 1, 600);
     return (statement + writeHold + 5 + 5) * 1000;
+}
+
+TDbLimits DatabaseLimits()
+{
+    TDbLimits l;
+    l.statementMs = seconds(QStringLiteral("AppServer"), QStringLiteral("StatementSeconds"), 30, 1, 3600) * 1000;
+    l.lockWaitMs = seconds(QStringLiteral("Database"), QStringLiteral("LockWaitSeconds"), 70, 1, 3600) * 1000;
+    l.graceMs = 5000;
+    return l;
 }
 
 bool AutoStartServer()

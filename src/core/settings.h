@@ -4,6 +4,8 @@
 // application server's address. All live in ServerConfig.ini, section
 // "System"/"AppServer", and fall back to the delivered values.
 
+#include "platform/dataset/adoconnection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,12 @@ bool AutoStartServer();
 // and a save's wait for the write lock, WriteHoldSeconds + 5 s, 15, as the
 // [AppServer] section sets them for the server too) and 5 s more (50 s).
 int ServerReplyTimeoutMs();
+// The bounds of the program's own waits for its database (TDbLimits, without
+// a thread or a wait hook): a statement within StatementSeconds (30) of the
+// [AppServer] section, the write lock within LockWaitSeconds (70) of the
+// [Database] section, and 5 s more for the answer of a PostgreSQL server
+// before the program closes the connection from its side.
+TDbLimits DatabaseLimits();
 // Whether the [Menu] section shows a menu group, submenu or item that the
 // delivered main menu hides: "ShowHidden=1" shows them all, "<item name>=1"
 // (ZuvoD00, ZuvoA03, ...) one by one.

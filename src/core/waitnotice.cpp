@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 
 namespace WaitNotice {
 
@@ -26,7 +28,20 @@ int &timesShown()
     return n;
 }
 
-void show(qint64 waitedMs)
+QList<QPointer<QWidget>> &redrawLocks()
+{
+    static QList<QPointer<QWidget>> locks;
+    return locks;
+}
+
+void liftRedrawLocks()
+{
+    for (const QPointer<QWidget> &w : std::exchange(redrawLocks(), {}))
+        if (w)
+            w->setUpdatesEnabled(true);
+}
+
+void show(const QString &text, qint64 waitedMs)
 {
     QPointer<QLabel> &held = notice();
     if (!held) {
@@ -41,8 +56,9 @@ void show(qint64 waitedMs)
         held = l;
         ++timesShown();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        liftRedrawLocks();
     }
-    held->setText(Text + QStringLiteral("\n（已等待 %1 秒）").arg(waitedMs / 1000));
+    held->setText(text + QStringLiteral("\n（已等待 %1 秒）").arg(waitedMs / 1000));
     held->adjustSize();
     // Over the middle of the active window, else of the screen.
     const QWidget *over = QApplication::activeWindow();
@@ -64,12 +80,13 @@ void hide()
     held = nullptr;
     QApplication::restoreOverrideCursor();
 }
-} // namespace
 
-bool Waiting(qint64 waitedMs)
+bool waiting(const QString &text, qint64 waitedMs)
 {
-    // Only a program with windows shows a notice (the check and the server's tools have none).
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Only a program with windows shows a notice (the check and the server's
+    // tools have none), and only on its window thread.
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
         return true;
     if (waitedMs < 0) {
         hide();
@@ -77,12 +94,23 @@ bool Waiting(qint64 waitedMs)
     }
     if (waitedMs < kNoticeAfterMs)
         return true;
-    show(waitedMs);
+    show(text, waitedMs);
     // The windows redraw, the program's own events are handled; what the user
     // types or clicks waits for the answer.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The program is ending (SIGTERM, SIGINT): the wait ends now.
     return Shell::TerminationSignal() == 0;
+}
+} // namespace
+
+bool Waiting(qint64 waitedMs)
+{
+    return waiting(Text, waitedMs);
+}
+
+bool WaitingForDatabase(qint64 waitedMs)
+{
+    return waiting(DatabaseText, waitedMs);
 }
 
 QWidget *Shown()
@@ -93,6 +121,21 @@ QWidget *Shown()
 int TimesShown()
 {
     return timesShown();
+}
+
+void LockRedraw(QWidget *w)
+{
+    if (!w || !w->updatesEnabled())
+        return;
+    w->setUpdatesEnabled(false);
+    redrawLocks().append(w);
+}
+
+void UnlockRedraw(QWidget *w)
+{
+    if (!w || !redrawLocks().removeAll(w))
+        return;
+    w->setUpdatesEnabled(true);
 }
 
 } // namespace WaitNotice

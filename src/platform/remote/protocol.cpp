@@ -21,6 +21,11 @@ QString TooManyValuesText(qint64 maxValues)
     return QStringLiteral("请求的数据过多（超过 %1 个值），应用服务器不予处理").arg(maxValues);
 }
 
+QString ServerProcessFile(const QString &programDir, int port)
+{
+    return programDir + QStringLiteral("ZuvoServer-%1.pid").arg(port);
+}
+
 bool IsBracketMethod(const QString &method)
 {
     for (const char *m : {"AppBCR", "AppBCRMRP", "AppBCRMRPZhou", "AppBCRMRP2"})

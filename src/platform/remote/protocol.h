@@ -11,6 +11,7 @@
 //   call    {method, args, bracket, doneAt} -> {args, committed}: the call inside a
 //           bracket of its own (bracket: the bracket method), opened before it and
 //           committed after it when args[doneAt] holds a value, else rolled back
+//   ping    {}                             -> {}   (also before a hello)
 //
 // Values are written as VariantToJson writes them (platform/dataset/changeset.h):
 // NULL as null, numbers, texts, bytes as {"$b": base64}, whole numbers beyond
@@ -40,9 +41,15 @@ inline const QString Open = QStringLiteral("open");
 inline const QString Execute = QStringLiteral("execute");
 inline const QString Apply = QStringLiteral("apply");
 inline const QString Call = QStringLiteral("call");
-// Answered once the server has asked its database connection whether it answers.
+// Answered by the server itself, at once and without asking its database,
+// also on a connection not logged in yet: whether the server is alive.
 inline const QString Ping = QStringLiteral("ping");
 } // namespace Op
+
+// The file in the program's folder (with its trailing '/') in which the
+// application server listening on port writes its process id while it runs:
+// a program of that folder finds a server that has stopped answering by it.
+QString ServerProcessFile(const QString &programDir, int port);
 
 // The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
 bool IsBracketMethod(const QString &method);
