@@ -1,14 +1,21 @@
 // The whole program as a user runs it, for the exit tests: it logs in, chooses
 // "退出" and answers the real exit question with 是. With --wait-for-signal it
-// stays in its main window instead, until SIGTERM or SIGINT ends it.
-// Once the program has ended, it says what lies beside the SQLite database
-// ("left -wal", ...) and SQLite's check of the file ("integrity ok").
+// stays in its main window instead, until SIGTERM or SIGINT ends it; with
+// --exit-on-input it chooses "退出" once a line comes on its input (it says
+// "server <id of the application server it started>" and "main shown" first).
+// --open-receipt opens a receipt window first; --own-server puts the
+// application server in its folder and lets the program start it at the login.
+// It says "program ended" as the program returns, and once the program has
+// ended, what lies beside the SQLite database ("left -wal", ...) and SQLite's
+// check of the file ("integrity ok").
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
+#include "app/menuregistry.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "platform/dataset/dialect.h"
+#include "platform/shell/inifile.h"
 #include "platform/shell/termination.h"
 #include "testsupport.h"
 
@@ -18,9 +25,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -60,10 +69,31 @@ int main(int argc, char *argv[])
     });
     answerer->start(50);
     const bool waitForSignal = app.arguments().contains(QStringLiteral("--wait-for-signal"));
+    const bool exitOnInput = app.arguments().contains(QStringLiteral("--exit-on-input"));
+    const bool openReceipt = app.arguments().contains(QStringLiteral("--open-receipt"));
+    if (app.arguments().contains(QStringLiteral("--own-server"))) {
+        QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + QStringLiteral("/ZuvoServer"), p.Dir() + QStringLiteral("ZuvoServer"));
+        TIniFile(p.Dir() + QStringLiteral("ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("AutoStart"),
+                                                                          QStringLiteral("1"));
+    }
     const QString database = p.DatabaseFile();
-    hooks.mainShown = [waitForSignal, database](TWFmmain *w) {
-        if (waitForSignal) {
+    hooks.mainShown = [waitForSignal, exitOnInput, openReceipt, database](TWFmmain *w) {
+        if (openReceipt)
+            ClickMenuItem(QStringLiteral("ZuvoD0401"));
+        if (exitOnInput)
+            fprintf(stdout, "server %lld\n", fm_data ? static_cast<long long>(fm_data->StartedServer()) : 0LL);
+        if (waitForSignal || exitOnInput)
             fprintf(stdout, "main shown %s\n", qPrintable(database)), fflush(stdout);
+        if (waitForSignal)
+            return;
+        if (exitOnInput) {
+            auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, w);
+            QObject::connect(input, &QSocketNotifier::activated, w, [w, input] {
+                input->setEnabled(false);
+                char line[64];
+                (void)::read(STDIN_FILENO, line, sizeof line);
+                w->MenuItem("ZuvoA15")->trigger();
+            });
             return;
         }
         QTimer::singleShot(100, w, [w] { w->MenuItem("ZuvoA15")->trigger(); });
@@ -71,6 +101,7 @@ int main(int argc, char *argv[])
     // As the program's own main() does.
     Shell::EndOnTermination();
     const int rc = RunProgram(app, hooks);
+    fprintf(stdout, "program ended\n"), fflush(stdout);
 
     if (!Dialect::IsPostgres(database)) {
         for (const char *suffix : {"-wal", "-shm", "-journal"})

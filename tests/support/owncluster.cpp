@@ -3,8 +3,11 @@
 #include "platform/dataset/dialect.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUuid>
+
+#include <csignal>
 
 namespace {
 QString script()
@@ -63,6 +66,48 @@ bool TOwnPgCluster::Start()
     return true;
 }
 
+bool TOwnPgCluster::Freeze()
+{
+    QFile pidFile(m_dir + QStringLiteral("/data/postmaster.pid"));
+    bool ok = false;
+    const qint64 postmaster = pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong(&ok) : 0;
+    if (!ok || postmaster <= 0) {
+        m_error = QStringLiteral("freeze: no postmaster in %1").arg(m_dir);
+        return false;
+    }
+    // The postmaster first, so that it starts nothing more; then its children.
+    QList<qint64> stopped{postmaster};
+    ::kill(pid_t(postmaster), SIGSTOP);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool number = false;
+        const qint64 pid = e.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const qsizetype close = s.lastIndexOf(')');
+        const QList<QByteArray> fields = s.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == postmaster) {
+            ::kill(pid_t(pid), SIGSTOP);
+            stopped << pid;
+        }
+    }
+    m_frozen = stopped;
+    return true;
+}
+
+bool TOwnPgCluster::Thaw()
+{
+    // The children first, then the postmaster.
+    for (auto it = m_frozen.crbegin(); it != m_frozen.crend(); ++it)
+        ::kill(pid_t(*it), SIGCONT);
+    m_frozen.clear();
+    return true;
+}
+
 bool TOwnPgCluster::Halt()
 {
     return run(QStringLiteral("halt"));
@@ -77,6 +122,7 @@ void TOwnPgCluster::Stop()
 {
     if (m_dir.isEmpty())
         return;
+    Thaw();
     run(QStringLiteral("stop"));
     m_dir.clear();
 }

@@ -2,8 +2,12 @@
 // A PostgreSQL cluster of a suite's own (scripts/pgcluster), beside the
 // suites' shared one: made in a folder of its own on a free loopback port,
 // halted under the program as an administrator halts it (pg_ctl stop -m fast:
-// every connection ended) and resumed on the same port, removed at the end.
+// every connection ended) and resumed on the same port, or frozen as a host
+// that hangs (every process of the server stopped: its connections stay open
+// and the kernel still answers TCP, but nothing answers a statement) and
+// thawed; removed at the end.
 
+#include <QList>
 #include <QString>
 
 class TOwnPgCluster {
@@ -19,6 +23,10 @@ public:
     bool Start();
     bool Halt();
     bool Resume();
+    // SIGSTOP to the postmaster and every process it started; SIGCONT to them all.
+    bool Freeze();
+    bool Thaw();
+    bool Frozen() const { return !m_frozen.isEmpty(); }
     void Stop();
 
     // The cluster's address for a test run (ZUVO_PG_URL's form) and its password.
@@ -35,4 +43,21 @@ private:
     QString m_url;
     QString m_password;
     QString m_error;
+    QList<qint64> m_frozen;   // the processes stopped, the postmaster first
+};
+
+// A frozen cluster thawed when the scope ends (also when a check failed).
+class TThawAtEnd {
+public:
+    explicit TThawAtEnd(TOwnPgCluster &cluster) : m_cluster(cluster) {}
+    ~TThawAtEnd()
+    {
+        if (m_cluster.Frozen())
+            m_cluster.Thaw();
+    }
+    TThawAtEnd(const TThawAtEnd &) = delete;
+    TThawAtEnd &operator=(const TThawAtEnd &) = delete;
+
+private:
+    TOwnPgCluster &m_cluster;
 };

@@ -50,11 +50,14 @@ extern const QStringList Seed;
 
 // The program on a fresh database with the application server in-process
 // (inProcessServer false: none; the suite points the program at its own);
-// every clerk holds every right of every function.
+// every clerk holds every right of every function. configure, when given,
+// writes the program's settings before its data module is made.
 class TFixture {
 public:
-    explicit TFixture(bool inProcessServer = true)
+    explicit TFixture(bool inProcessServer = true, const std::function<void(TTestProgram &)> &configure = {})
     {
+        if (configure)
+            configure(m_prog);
         m_prog.DataModule();
         m_prog.Seed(Seed);
         // Every right of every function, in two statements (a fixture is made per row).

@@ -1,0 +1,675 @@
+// A database server that goes quiet and an application server that hangs.
+// On a PostgreSQL cluster of the suite's own, frozen as a host that hangs
+// (every process of the server stopped with SIGSTOP: its connections stay
+// open and the kernel still answers TCP, so nothing but a deadline ends a
+// wait) and thawed: an action of a family's window on the program's own
+// connection shows the wait notice a second in, the windows redraw while it
+// waits, and it says «无法连接数据库服务器，请稍后再试。» within the README's
+// bound (a read within StatementSeconds + 5 s, a write within the lock wait +
+// 5 s; made short here: 3 s and 5 s). Nothing is stored twice: after the thaw
+// a document is stored as it was, or, where a commit went out unanswered, once
+// with what was typed; and the same click works again. The same while a
+// window is opened from the menu (the main window redraws too) and for a
+// report. The program's connections carry TCP keepalives. On SQLite the
+// program's own application server stopped (SIGSTOP): 退出系统 ends the
+// program within 5 s of 是 and ends the server; the next start of the same
+// folder replaces the hung server and says so. The program itself is
+// zuvo_exitprogram (tests/app) where the whole exit is looked at.
+// Skipped (exit 77) where the PostgreSQL server programs are not installed.
+
+#include "families.h"
+#include "owncluster.h"
+#include "printrecorder.h"
+
+#include "app/WFormMain.h"
+#include "app/menuregistry.h"
+#include "app/startup.h"
+#include "core/answerbox.h"
+#include "core/logincheck.h"
+#include "core/settings.h"
+#include "core/waitnotice.h"
+#include "docwindow/serverdocwindow.h"
+#include "platform/dataset/pgwatch.h"
+#include "platform/remote/protocol.h"
+#include "platform/shell/inifile.h"
+#include "reports/reportconsts.h"
+#include "reports/reportwindow.h"
+
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+
+using namespace DocFamilies;
+
+namespace {
+
+TOwnPgCluster *g_cluster = nullptr;
+
+// The bounds of the rows: a statement within 3 s, the write lock within 5 s,
+// the application server's write hold within 2 s.
+constexpr qint64 kReadBoundMs = 3000 + 5000;
+constexpr qint64 kWriteBoundMs = 5000 + 5000;
+// Room for a loaded machine past a bound.
+constexpr qint64 kSlackMs = 4000;
+
+void shortBounds(TTestProgram &p)
+{
+    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"3"_s);
+    ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"2"_s);
+    ini.WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"5"_s);
+}
+
+// The one box said: what cannot be reached, in its main text.
+void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
+{
+    const QStringList texts = rec.Texts();
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
+    QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
+             qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
+}
+
+// What a wait looked like: when the notice showed, and whether the windows
+// redrew meanwhile (each watched window is asked to redraw a tenth of a
+// second at a time, as a window uncovered is, and its paint events counted).
+class TWaitWatch : public QObject {
+public:
+    explicit TWaitWatch(const QList<QWidget *> &windows) : m_windows(windows)
+    {
+        for (QWidget *w : m_windows)
+            w->installEventFilter(this);
+        m_tick.setInterval(100);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            QWidget *n = WaitNotice::Shown();
+            if (!n || !n->isVisible())
+                return;
+            if (m_noticeAt < 0)
+                m_noticeAt = m_clock.elapsed();
+            for (QWidget *w : std::as_const(m_windows)) {
+                m_redrawsOn &= w->updatesEnabled();
+                w->update();
+            }
+        });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_tick.start();
+    }
+    qint64 Stop()
+    {
+        m_tick.stop();
+        return m_clock.elapsed();
+    }
+    qint64 NoticeAt() const { return m_noticeAt; }
+    // Every watched window painted while the notice showed, and none was kept from redrawing.
+    bool Redrew() const { return m_redrawsOn && m_painted.size() == m_windows.size(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_noticeAt >= 0)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QList<QWidget *> m_windows;
+    QSet<QObject *> m_painted;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_noticeAt = -1;
+    bool m_redrawsOn = true;
+};
+
+// The wait under check: the notice within 2 s, the windows redrawn, the
+// answer within the bound and not before the first deadline could pass.
+void waitedWell(const TWaitWatch &watch, qint64 took, qint64 bound)
+{
+    QVERIFY2(watch.NoticeAt() >= 0 && watch.NoticeAt() <= 2000, qPrintable(QString::number(watch.NoticeAt())));
+    QVERIFY(watch.Redrew());
+    QVERIFY(!WaitNotice::Shown());
+    QVERIFY2(took >= kReadBoundMs - 500 && took <= bound + kSlackMs, qPrintable(QString::number(took)));
+}
+
+QString dump(TFixture &f, const TFamily &fam)
+{
+    return f.Dump(fam.tables);
+}
+
+// The direct path's families (their windows write the database themselves).
+const char *const kDirect[] = {"receipt", "order", "plan", "lending", "outsourcing issue", "stocktake",
+                               "increase adjustment"};
+
+const char *actionName(TPress a)
+{
+    switch (a) {
+    case TPress::Edit: return "编辑";
+    case TPress::Save: return "保存";
+    case TPress::Cancel: return "取消";
+    case TPress::Void: return "作废";
+    case TPress::Delete: return "删除";
+    case TPress::Audit: return "审核";
+    case TPress::Print: return "打印";
+    case TPress::Previous: return "前单";
+    }
+    return "";
+}
+
+// The program's own application server, as the program starts it (the
+// server's executable in the program's folder, started on a free loopback
+// port when none answers there).
+quint16 ownServer(TTestProgram &p)
+{
+    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
+    InstallLocalServerStarter();
+    return port;
+}
+
+bool gone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// A process ended when the scope ends (it may be stopped).
+struct TKillAtEnd {
+    qint64 pid = 0;
+    ~TKillAtEnd()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+};
+
+} // namespace
+
+class TestFrozen : public QObject {
+    Q_OBJECT
+private slots:
+    void keepalivesReadBack();
+    void frozenAction_data();
+    void frozenAction();
+    void frozenInsideSave();
+    void frozenAtCommit();
+    void openingWhileFrozen();
+    void reportWhileFrozen();
+    void exitWithFrozenDatabase();
+    void exitWithHungServer();
+    void nextStartReplacesHungServer();
+};
+
+// Every PostgreSQL connection of the program carries TCP keepalives (5 s
+// idle, every 2 s, 3 tries) and a 15 s limit on data left unacknowledged,
+// as the system holds them on its socket: the data module's own (on its
+// thread) and any other the program opens.
+void TestFrozen::keepalivesReadBack()
+{
+    g_cluster->UseForTestDatabases();
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TADOConnection other(u"frozen-other"_s, f.Program().DatabaseFile());
+    for (TADOConnection *c : {&f.db(), &other}) {
+        c->Open();
+        const std::optional<PgWatch::TKeepalive> k = c->Keepalive();
+        QVERIFY(k);
+        QVERIFY(k->on);
+        QCOMPARE(k->idleSeconds, 5);
+        QCOMPARE(k->intervalSeconds, 2);
+        QCOMPARE(k->count, 3);
+        QCOMPARE(k->userTimeoutMs, 15000);
+    }
+    // And the bounds the database keeps itself: a statement's, the write lock's.
+    QCOMPARE(cellText(f.db().Scalar(u"SHOW statement_timeout"_s)), u"3s"_s);
+    QCOMPARE(cellText(f.db().Scalar(u"SHOW lock_timeout"_s)), u"5s"_s);
+}
+
+void TestFrozen::frozenAction_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("action");
+    for (const char *name : kDirect)
+        for (TPress a : {TPress::Edit, TPress::Save})
+            QTest::addRow("%s: %s", name, actionName(a)) << QString::fromLatin1(name) << int(a);
+    for (TPress a : {TPress::Void, TPress::Delete, TPress::Audit, TPress::Print, TPress::Previous})
+        QTest::addRow("receipt: %s", actionName(a)) << u"receipt"_s << int(a);
+}
+
+// The database frozen under a window that shows a stored document: the
+// action waits with the notice, the windows redraw, the answer says the
+// database cannot be reached within the bound; nothing is written, the
+// window keeps its state and what was typed. Thawed, the same click is done.
+void TestFrozen::frozenAction()
+{
+    QFETCH(QString, family);
+    QFETCH(int, action);
+    const TFamily &fam = *::family(family);
+    const TPress act = TPress(action);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TPrintRecorder prints;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
+    if (act == TPress::Save) {
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+    const bool editing = w->IsEditing();
+    const QString before = dump(f, fam);
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    TWaitWatch watch({w});
+    watch.Start();
+    Press(w, act);
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, act == TPress::Edit ? kReadBoundMs : kWriteBoundMs);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(w->IsEditing(), editing);
+    QCOMPARE(w->DocNo(), no);
+    if (act == TPress::Save)
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QVERIFY(prints.path.isEmpty());
+
+    QVERIFY(g_cluster->Thaw());
+    QCOMPARE(dump(f, fam), before);   // nothing was written
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+    switch (act) {
+    case TPress::Edit:
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Save:
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+        break;
+    case TPress::Void:
+    case TPress::Audit:
+        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Print:
+        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    default:
+        break;
+    }
+}
+
+// The database frozen inside a save, after the write lock was taken: the
+// statement waits up to the write's bound; the transaction never committed,
+// so after the thaw the document is stored as it was, and the save made
+// again stores what was typed.
+void TestFrozen::frozenInsideSave()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(w, 0, u"70"_s);
+    const QString before = dump(f, fam);
+
+    TThawAtEnd thaw(*g_cluster);
+    bool frozen = false;
+    f.db().SetStatementHook([&] {
+        if (!frozen && f.db().InTransaction())
+            frozen = g_cluster->Freeze();
+    });
+    rec.Clear();
+    TWaitWatch watch({w});
+    watch.Start();
+    Press(w, TPress::Save);
+    const qint64 took = watch.Stop();
+    f.db().SetStatementHook({});
+    QVERIFY(frozen);
+    waitedWell(watch, took, kWriteBoundMs);
+    QVERIFY2(took >= kWriteBoundMs - 500, qPrintable(QString::number(took)));   // the write's own bound
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY(!rec.Texts().first().contains(Answer::UnknownResultText));
+    QVERIFY(w->IsEditing());
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+
+    QVERIFY(g_cluster->Thaw());
+    QCOMPARE(dump(f, fam), before);
+    rec.Clear();
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+}
+
+// The database frozen just as the save's commit goes out: whether it was
+// done is not known, and the window says so. After the thaw the database
+// has done it: 取消 shows the document as stored, with what was typed, its
+// lines once; and the next edit and save work.
+void TestFrozen::frozenAtCommit()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    // How many statements a save of this document runs: the commit comes last.
+    int calls = 0;
+    f.db().SetStatementHook([&] { ++calls; });
+    Press(w, TPress::Edit);
+    fam.type(w, 0, u"60"_s);
+    calls = 0;
+    Press(w, TPress::Save);
+    const int commitAt = calls;
+    QVERIFY2(!w->IsEditing() && commitAt > 0, qPrintable(rec.Texts().join(u" | ")));
+    Press(w, TPress::Edit);
+    QVERIFY(w->IsEditing());
+    fam.type(w, 0, u"70"_s);
+    const QString lines = cellText(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}}));
+
+    TThawAtEnd thaw(*g_cluster);
+    calls = 0;
+    f.db().SetStatementHook([&] {
+        if (++calls == commitAt)
+            g_cluster->Freeze();
+    });
+    rec.Clear();
+    TWaitWatch watch({w});
+    watch.Start();
+    Press(w, TPress::Save);
+    const qint64 took = watch.Stop();
+    f.db().SetStatementHook({});
+    QVERIFY(g_cluster->Frozen());
+    waitedWell(watch, took, kWriteBoundMs);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY2(rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
+    QVERIFY(w->IsEditing());
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+
+    QVERIFY(g_cluster->Thaw());
+    // The backend takes the commit it had received before it sees the connection gone.
+    QTRY_VERIFY_WITH_TIMEOUT(same(fam.stored(f, no, 0), u"70"_s), 10000);
+    QCOMPARE(cellText(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}})), lines);
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Cancel);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    rec.Clear();
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(w, 0, u"75"_s);
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"75"_s), qPrintable(fam.stored(f, no, 0)));
+}
+
+// A window opened from the main menu while the database freezes under it
+// (once the window is being built): the main window redraws meanwhile, the
+// answer says the database cannot be reached, no window opens. Thawed, the
+// same menu item opens it.
+void TestFrozen::openingWhileFrozen()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    f.As(Clerk);
+    RegisterAllForms();
+    auto main = std::make_unique<TWFmmain>();
+    WFmmain = main.get();
+    main->resize(1100, 760);
+    main->show();
+    struct TForget {
+        ~TForget() { WFmmain = nullptr; }
+    } forget;
+
+    TThawAtEnd thaw(*g_cluster);
+    bool frozen = false;
+    f.db().SetStatementHook([&] {
+        // The window's own statements: its host window does not redraw on its own meanwhile.
+        if (!frozen && !main->updatesEnabled())
+            frozen = g_cluster->Freeze();
+    });
+    rec.Clear();
+    TWaitWatch watch({main.get()});
+    watch.Start();
+    QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));   // 采购收货单
+    const qint64 took = watch.Stop();
+    f.db().SetStatementHook({});
+    QVERIFY(frozen);
+    waitedWell(watch, took, kReadBoundMs);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY(main->MdiArea->subWindowList().isEmpty());
+    QVERIFY(main->updatesEnabled());
+
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(main->MdiArea->subWindowList().size(), 1);
+}
+
+// A report's 显示数据 while the database is frozen: the same; thawed, it shows its rows.
+void TestFrozen::reportWhileFrozen()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    f.As(Clerk);
+    auto report = std::make_unique<TReportWindow>(*FindReportConsts(7000));
+    report->resize(1000, 700);
+    report->show();
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    TWaitWatch watch({report.get()});
+    watch.Start();
+    report->BitBtn1->click();
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, kReadBoundMs);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    report->BitBtn1->click();
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(report->ResultSet() && report->ResultSet()->Active());
+}
+
+namespace {
+// The whole program (zuvo_exitprogram) in a folder of its own, logged in,
+// its main window up and a receipt window open, waiting for the word to
+// choose 退出系统; the lines it writes.
+class TProgramRun {
+public:
+    explicit TProgramRun(const QStringList &args, const QProcessEnvironment &env)
+    {
+        m_proc.setProcessEnvironment(env);
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QCoreApplication::applicationDirPath() + u"/zuvo_exitprogram"_s, args);
+    }
+    ~TProgramRun()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    // The first line that begins with prefix (waiting up to ms for it), or empty.
+    QString Line(const QString &prefix, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            while (m_proc.canReadLine()) {
+                const QString line = QString::fromUtf8(m_proc.readLine()).trimmed();
+                m_lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (m_proc.state() == QProcess::NotRunning && !m_proc.canReadLine())
+                return {};
+            m_proc.waitForReadyRead(50);
+        }
+        return {};
+    }
+    void Exit() { m_proc.write("exit\n"); }
+    bool WaitForEnd(int ms) { return m_proc.waitForFinished(ms); }
+    QString Lines() const { return m_lines.join(u" | "); }
+
+private:
+    QProcess m_proc;
+    QStringList m_lines;
+};
+} // namespace
+
+// 退出系统 while the database is frozen: the program ends within 5 s of 是.
+void TestFrozen::exitWithFrozenDatabase()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
+    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
+    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    TProgramRun run({u"--exit-on-input"_s, u"--open-receipt"_s}, env);
+    QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    run.Exit();
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(!run.Line(u"program ended"_s, 10000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(g_cluster->Thaw());
+    QVERIFY(run.WaitForEnd(60000));
+}
+
+// 退出系统 while the program's own application server is stopped: the
+// server does not answer its ping, the program ends it and itself within
+// 5 s of 是.
+void TestFrozen::exitWithHungServer()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"ZUVO_TEST_DATABASE"_s);   // SQLite
+    TProgramRun run({u"--exit-on-input"_s, u"--own-server"_s}, env);
+    const qint64 server = run.Line(u"server "_s, 60000).section(u' ', 1).toLongLong();
+    QVERIFY2(server > 0, qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"main shown"_s, 10000).isEmpty(), qPrintable(run.Lines()));
+    TKillAtEnd end{server};
+    ::kill(pid_t(server), SIGSTOP);
+    run.Exit();
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(!run.Line(u"program ended"_s, 10000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(gone(server));
+    QVERIFY(run.WaitForEnd(30000));
+}
+
+// The program ended without a word while its server hung (the server stays,
+// stopped): the next start of the same folder finds the port not answering,
+// ends that server (the one its process file names, this folder's on this
+// port), starts a new one, says so, and logs in within 20 s.
+void TestFrozen::nextStartReplacesHungServer()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 first = fm_data->StartedServer();
+    QVERIFY(first > 0);
+    TKillAtEnd endFirst{first};
+    QFile named(Protocol::ServerProcessFile(f.Program().Dir(), port));
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readAll().trimmed().toLongLong(), first);
+    ::kill(pid_t(first), SIGSTOP);
+    fm_data->Socket->Close();
+
+    Tfm_data next(f.Program().DatabaseFile());   // the next start of the folder
+    rec.Clear();
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(CheckLogin(next, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 took = t.elapsed();
+    TKillAtEnd endSecond{next.StartedServer()};
+    QVERIFY2(took >= 4500 && took < 20000, qPrintable(QString::number(took)));
+    QVERIFY2(rec.Saw(u"应用服务器没有响应，已重新启动。"_s), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(next.Socket->LoggedIn());
+    QVERIFY(next.StartedServer() > 0 && next.StartedServer() != first);
+    QTRY_VERIFY(gone(first));
+    // The new server serves.
+    QVariantList args{QVariant()};
+    next.CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    next.Socket->Close();
+}
+
+int main(int argc, char *argv[])
+{
+    if (!TOwnPgCluster::Available()) {
+        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    TOwnPgCluster cluster;
+    if (!cluster.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(cluster.Error()));
+        return 1;
+    }
+    g_cluster = &cluster;
+    TestFrozen t;
+    const int rc = QTest::qExec(&t, argc, argv);
+    g_cluster = nullptr;
+    cluster.Stop();
+    return rc;
+}
+
+#include "tst_frozen.moc"
