@@ -386,6 +386,10 @@ void TADOConnection::openHere()
         if (m_open.load())
             return;
     }
+    // The call's deadline has passed already (its check above was cut): no
+    // connection is tried anew under it, the call fails now.
+    if (cut())
+        lost(QStringLiteral("等待数据库服务器的回答超时"), QString());
     // The program is ending: no connection is made anew.
     if (m_endBy.load() > 0)
         throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再连接数据库服务器"));
@@ -459,7 +463,7 @@ void TADOConnection::checkLive()
     q.finish();
     // Closed by the server meanwhile (it stopped or restarted): nothing of this
     // connection is left there, and the statement about to run has not run.
-    // (A wait cut at its deadline: the next open under the same call fails.)
+    // (A wait cut at its deadline: no open anew under the same call.)
     if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
         ended();
         KeptStatements::Drop(this);
