@@ -45,6 +45,7 @@ private:
 
 QGridLayout *THeaderForm::Build(QWidget *panel, int stretchPairs)
 {
+    Shell::InstallBoxLook();
     m_panel = panel;
     m_grid = new QGridLayout(panel);
     m_grid->setContentsMargins(4, 2, 4, 2);

@@ -112,6 +112,14 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
     }
     OnGridDoubleClick(DBGridEh1, [this] { BitBtn1Click(); });
     layout->addWidget(DBGridEh1, 1);
+    if (consts.noRowsHint) {
+        LabelNoRows = new QLabel(text(consts.noRowsHint), this);
+        LabelNoRows->setObjectName(u"LabelNoRows"_s);
+        LabelNoRows->setWordWrap(true);
+        Shell::SetTextColour(LabelNoRows, Qt::red);
+        LabelNoRows->hide();
+        layout->addWidget(LabelNoRows);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -179,6 +187,8 @@ bool TSmallPickList::openList(const QString &sql, const QVariantMap &params)
         TMdResult::Fail(e).Show(this);
         return false;
     }
+    if (LabelNoRows)
+        LabelNoRows->setVisible(sql == text(m_consts.openSql) && m_data->IsEmpty());
     return true;
 }
 

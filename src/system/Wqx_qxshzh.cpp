@@ -585,6 +585,7 @@ void TWqx::BitBtn6Click()
     Twfind dialog(this, this);
     dialog.exec();
     ShowCurrentUser();
+    showSelectedRights();
 }
 
 void TWqx::BitBtn7Click()
@@ -598,16 +599,25 @@ void TWqx::BitBtn7Click()
 
 void TWqx::BitBtn8Click()
 {
-    resetRightsPanel();
     QueryUser->Next();
     ShowCurrentUser();
+    showSelectedRights();
 }
 
 void TWqx::BitBtn9Click()
 {
-    resetRightsPanel();
     QueryUser->Prior();
     ShowCurrentUser();
+    showSelectedRights();
+}
+
+void TWqx::showSelectedRights()
+{
+    // The rights panel shows the user now in the user panel, for the function
+    // the tree shows selected (a group or none: the panel empty).
+    resetRightsPanel();
+    if (QTreeWidgetItem *node = TreeView1->currentItem(); node && QueryUser->Active() && !QueryUser->IsEmpty())
+        TreeView1Change(node);
 }
 
 void TWqx::SpeedButton1Click()

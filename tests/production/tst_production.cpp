@@ -11,6 +11,7 @@
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
+#include "readback.h"
 #include "testsupport.h"
 
 #include "core/closeguard.h"
@@ -28,6 +29,7 @@
 #include "platform/remote/socketconnection.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
+#include "platform/shell/boxlook.h"
 #include "platform/shell/inifile.h"
 #include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhiZaoDanView.h"
@@ -38,6 +40,8 @@
 #include "production/productionrules.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -55,6 +59,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -1142,6 +1147,25 @@ void TestProduction::viewShowsAndAudits()
     TIniFile(m_prog->Dir() + u"ServerConfig.ini"_s).WriteString(u"Production"_s, u"PhotoServer"_s, u"http://intra.local/"_s);
     QCOMPARE(w->PaperForm()->PhotoPageAddress(), u"http://intra.local/Web/PhotoList.Asp?MMID=42"_s);
     QVERIFY(w->PaperForm()->IsReadOnly());
+    // Its boxes take no typing and show it: drawn on the window's ground, not white.
+    const QColor white = QApplication::palette().color(QPalette::Base);
+    int boxes = 0;
+    for (QWidget *box : w->findChildren<QWidget *>()) {
+        const auto *line = qobject_cast<QLineEdit *>(box);
+        const auto *memo = qobject_cast<QPlainTextEdit *>(box);
+        const auto *date = qobject_cast<QDateEdit *>(box);
+        if ((!line && !memo && !date) || !box->isVisibleTo(w) || qobject_cast<QAbstractSpinBox *>(box->parentWidget())
+            || qobject_cast<QComboBox *>(box->parentWidget()) || box == w->MemoTOP_BZ)
+            continue;   // the remark is typed into here
+        ++boxes;
+        const bool typed = (line && !line->isReadOnly()) || (memo && !memo->isReadOnly()) || (date && !date->isReadOnly());
+        QVERIFY2(!typed || !box->isEnabled(), qPrintable(box->objectName() + u" takes typing"_s));
+        if (box->isEnabled()) {
+            QVERIFY2(Shell::ShowsAsReadOnly(box), qPrintable(box->objectName()));
+            QVERIFY2(box->palette().color(QPalette::Base) != white, qPrintable(box->objectName()));
+        }
+    }
+    QVERIFY(boxes > 50);
     QVERIFY(w->SpeedButton16->isEnabled());
     w->shenhe_yesClick();
     QCOMPARE(w->AuditText(), StateAudited);
@@ -1172,12 +1196,17 @@ void TestProduction::prints_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("expected");
+    // A tick-box field prints its mark beside its label: ☑ ticked, ☐ not.
+    const QStringList marks{u"喷油\u2611"_s, u"碑色\u2610"_s, u"游戏机\u2611"_s, u"金\u2610"_s, u"闪蓝\u2611"_s};
     QTest::newRow("order 9000.fr3") << u"order"_s << u"9000.fr3"_s
-                                    << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s, u"包装方式"_s, u"1000"_s};
+                                    << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s, u"包装方式"_s, u"1000"_s}
+                                           + marks;
     QTest::newRow("plan 9001.fr3") << u"plan"_s << u"9001.fr3"_s
                                    << QStringList{u"装 配 周 生 产 计 划"_s, u"P-L1"_s, u"A车间装配组"_s, u"07"_s, u"13"_s};
     QTest::newRow("view 9000.rls") << u"view"_s << u"9000.rls"_s
-                                   << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s};
+                                   << QStringList{u"生产制造单"_s, u"P-PRINT"_s, u"华南精密机械有限公司"_s} + marks;
+    QTest::newRow("view 900001.rls") << u"view direct"_s << u"900001.rls"_s
+                                     << QStringList{u"生产制造单"_s, u"P-PRINT"_s} + marks;
 }
 
 void TestProduction::prints()
@@ -1192,7 +1221,8 @@ void TestProduction::prints()
     db().Execute(u"update wwl_comp set comp = '华南精密机械有限公司'"_s);
     auto c = client();
     addOrder(*c, u"P-PRINT"_s);
-    db().Execute(u"update M_ShChZhiZao_Main set D_BaoZhuang = '每箱24只'"_s);
+    db().Execute(u"update M_ShChZhiZao_Main set D_BaoZhuang = '每箱24只', B_PYou = 'True', C_Game = 'True', "
+                 "B_Y_ShanLian = 'True', B_PSe = 'False', B_Y_Jin = NULL"_s);
     QVariantList b{1};
     c->Call(u"AppBCRMRPZhou"_s, b);
     call(*c, 9001, TAction::Add, {},
@@ -1203,9 +1233,12 @@ void TestProduction::prints()
     QStringList texts;
     QString path;
     bool found = false;
+    QTemporaryDir pdfDir;
+    const QString pdf = pdfDir.filePath(u"print.pdf"_s);
     SetReportOutputHook([&](const Report::Job &job) {
         path = job.templatePath;
         found = job.templateFound;
+        Report::WritePdf(job.document, pdf);
         for (const Report::Page &pg : job.document.pages)
             for (const Report::Item &i : pg.items)
                 texts << i.text;
@@ -1213,18 +1246,34 @@ void TestProduction::prints()
             Report::WritePdf(job.document, dir + u'/' + QFileInfo(job.templatePath).fileName() + u".pdf"_s);
         return true;
     });
-    if (window == u"order"_s)
+    if (window == u"order"_s) {
         open<TM_ZhiZDan>()->N_Pr0Click();
-    else if (window == u"plan"_s)
+    } else if (window == u"plan"_s) {
         open<TM_ZhShChJH>()->N_Pr0Click();
-    else
+    } else if (window == u"view"_s) {
         open<TM_ZhiZDanView>()->NPrAClick();
+    } else {
+        TM_ZhiZDanView *w = open<TM_ZhiZDanView>();
+        w->CheckBoxPrint->setChecked(false);   // straight to the printer: the hook takes the job
+        w->NPrCClick();
+    }
     SetReportOutputHook({});
     QVERIFY2(path.endsWith(u"Report/"_s + file), qPrintable(path));
     QVERIFY(found);
     const QString all = texts.join(u'|');
     for (const QString &e : expected)
         QVERIFY2(all.contains(e), qPrintable(e + u" in "_s + all));
+    // Read back from the PDF file as a reader extracts it: the marks, and no
+    // True or False beside a tick-box label.
+    QString text, missing;
+    if (!PdfText(pdf, text, missing))
+        QSKIP(qPrintable(missing));
+    text.remove(u' ');
+    for (const QString &e : expected)
+        if (e.contains(QChar(0x2611)) || e.contains(QChar(0x2610)))
+            QVERIFY2(text.contains(e), qPrintable(e + u" not read back from:\n"_s + text));
+    for (const char *word : {"True", "False"})
+        QVERIFY2(!text.contains(QLatin1String(word)), qPrintable(QLatin1String(word) + u" in:\n"_s + text));
 }
 
 QTEST_MAIN(TestProduction)

@@ -1,0 +1,92 @@
+#include "platform/shell/boxlook.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+namespace Shell {
+
+namespace {
+
+// The ground the box had before it was drawn as read-only (set while it is).
+const char *const TypedGround = "zuvoTypedGround";
+
+// Whether the widget is a box at all, and whether it takes typing now.
+bool isBox(const QWidget *w, bool &readOnly)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        readOnly = e->isReadOnly();
+    else if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        readOnly = t->isReadOnly();
+    else if (qobject_cast<const QTextBrowser *>(w))
+        return false;   // a page of text to read, not a box
+    else if (auto *t = qobject_cast<const QTextEdit *>(w))
+        readOnly = t->isReadOnly();
+    else if (auto *s = qobject_cast<const QAbstractSpinBox *>(w))
+        readOnly = s->isReadOnly();
+    else
+        return false;
+    return true;
+}
+
+void follow(QWidget *w)
+{
+    bool readOnly = false;
+    if (!isBox(w, readOnly))
+        return;
+    const QVariant typed = w->property(TypedGround);
+    QPalette p = w->palette();
+    if (readOnly) {
+        // A ground the window chose itself stays.
+        if (!typed.isValid() && p.color(QPalette::Base) != QApplication::palette(w).color(QPalette::Base))
+            return;
+        if (!typed.isValid())
+            w->setProperty(TypedGround, QVariant::fromValue(p.brush(QPalette::Base)));
+        // The window's ground as the box inherits it from where it sits now.
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setBrush(g, QPalette::Base, p.brush(g, QPalette::Window));
+        w->setPalette(p);
+    } else if (typed.isValid()) {
+        p.setBrush(QPalette::Base, typed.value<QBrush>());
+        w->setProperty(TypedGround, QVariant());
+        w->setPalette(p);
+    }
+}
+
+class TBoxLook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A change of read-only state; and a box polished before it is first
+        // shown, when it sits in its window (a box made read-only before it
+        // was placed takes the ground of the window it went to).
+        if ((event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::Polish) && watched->isWidgetType())
+            follow(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void InstallBoxLook()
+{
+    static QPointer<TBoxLook> installed;
+    if (installed || !qApp)
+        return;
+    installed = new TBoxLook(qApp);
+    qApp->installEventFilter(installed);
+}
+
+bool ShowsAsReadOnly(const QWidget *box)
+{
+    bool readOnly = false;
+    return isBox(box, readOnly) && box->palette().color(QPalette::Base) == box->palette().color(QPalette::Window);
+}
+
+} // namespace Shell
