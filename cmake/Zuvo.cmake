@@ -83,9 +83,15 @@ function(zuvo_test name)
   # The database suites run a second time on PostgreSQL (the cluster of
   # scripts/test; skipped, exit code 77, where there is none).
   if(name IN_LIST ZUVO_PG_SUITES)
-    add_test(NAME ${name}_pg COMMAND ${name})
+    if(Z_DESKTOP)
+      add_test(NAME ${name}_pg COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/smalldesktop" $<TARGET_FILE:${name}>)
+      set(_platform "")
+    else()
+      add_test(NAME ${name}_pg COMMAND ${name})
+      set(_platform "QT_QPA_PLATFORM=offscreen;")
+    endif()
     set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77 LABELS postgres
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+      ENVIRONMENT "${_platform}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
   endif()
 endfunction()
 

@@ -59,6 +59,8 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
     RegisterAllForms();
     Menu = new TMainMenu(this);
     Menu->Build();
+    FitLeastSize();
+    PlaceInDesktop();
     if (!WFmmain)
         WFmmain = this;
     if (!FormHost())
@@ -79,9 +81,32 @@ QSize TWFmmain::LeastSize(const Shell::TDesktopRoom &room)
 
 void TWFmmain::FitLeastSize()
 {
-    const QSize least = LeastSize(Shell::DesktopRoom(this));
+    const Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    QSize least = LeastSize(room);
+    // As wide as the menu titles need, so that none goes behind the menu
+    // bar's chevron, where the desktop holds that.
+    if (MainMenuMain) {
+        const int widest = qMax(least.width(), room.available.width() - room.frame.width());
+        least.setWidth(qBound(least.width(), MainMenuMain->sizeHint().width(), widest));
+    }
     if (least != minimumSize())
         setMinimumSize(least);
+}
+
+void TWFmmain::PlaceInDesktop()
+{
+    // Un-maximised (and before the window manager maximises it) the window
+    // lies in the free part of the screen with its frame: as large as that
+    // holds, up to 1280 x 800, in its middle.
+    const Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    const QSize size = (room.available.size() - room.frame).boundedTo(QSize(1280, 800)).expandedTo(minimumSize());
+    const int side = room.frame.width() / 2;
+    const int top = room.frame.height() - side;
+    QRect r(QPoint(), size);
+    r.moveCenter(room.available.center() + QPoint(0, (top - side) / 2));
+    r.moveLeft(qMax(r.left(), room.available.left() + side));
+    r.moveTop(qMax(r.top(), room.available.top() + top));
+    setGeometry(r);
 }
 
 bool TWFmmain::event(QEvent *event)
