@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -82,7 +83,8 @@ std::unique_ptr<TWFmmain> MaximisedMain()
         main->showMaximized();
         if (!QTest::qWaitForWindowExposed(main.get()))
             return nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT_RETURN(main->isMaximized(), 5000, nullptr);
+        if (!QTest::qWaitFor([&main] { return main->isMaximized(); }, 5000))
+            return nullptr;
         Settle(500);
         return main;
     }
@@ -141,7 +143,8 @@ QStringList OutOfTheFreePart(QWidget *window)
 QStringList DialogFaults(QDialog *dialog, const QString &shot)
 {
     if (Real()) {
-        QTest::qWaitForWindowExposed(dialog);
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return {u"never shown"_s};
         Settle();
     } else {
         QCoreApplication::processEvents();

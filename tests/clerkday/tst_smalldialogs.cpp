@@ -40,6 +40,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
 #include <QSet>
 #include <QtTest>
 #include <functional>
