@@ -42,6 +42,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSet>
 #include <QtTest>
 #include <functional>
@@ -262,7 +263,10 @@ void TestSmallDialogs::companyProfileWidths()
         box->setText(text);
         box->setCursorPosition(0);
         // The text's width inside the box: the box less its frame and margins.
-        const QRect inner = box->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, box);
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const QRect inner = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
         const int room = (inner.isValid() ? inner.width() : box->width()) - box->textMargins().left()
                          - box->textMargins().right() - 4;
         QVERIFY2(box->fontMetrics().horizontalAdvance(text) <= room,

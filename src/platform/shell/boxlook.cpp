@@ -13,8 +13,10 @@ namespace Shell {
 
 namespace {
 
-// The ground the box had before it was drawn as read-only (set while it is).
+// The ground the box had before it was drawn as read-only, and the ground it
+// was given then (both set while it is drawn so).
 const char *const TypedGround = "zuvoTypedGround";
+const char *const ShownGround = "zuvoShownGround";
 
 // Whether the widget is a box at all, and whether it takes typing now.
 bool isBox(const QWidget *w, bool &readOnly)
@@ -39,21 +41,32 @@ void follow(QWidget *w)
     bool readOnly = false;
     if (!isBox(w, readOnly))
         return;
-    const QVariant typed = w->property(TypedGround);
+    QVariant typed = w->property(TypedGround);
     QPalette p = w->palette();
+    // A ground the window gave the box since it was drawn as read-only stays its own.
+    if (typed.isValid() && p.color(QPalette::Active, QPalette::Base) != w->property(ShownGround).value<QColor>()) {
+        w->setProperty(TypedGround, QVariant());
+        w->setProperty(ShownGround, QVariant());
+        return;
+    }
     if (readOnly) {
         // A ground the window chose itself stays.
-        if (!typed.isValid() && p.color(QPalette::Base) != QApplication::palette(w).color(QPalette::Base))
+        if (!typed.isValid()
+            && p.color(QPalette::Active, QPalette::Base) != QApplication::palette(w).color(QPalette::Active, QPalette::Base))
             return;
         if (!typed.isValid())
-            w->setProperty(TypedGround, QVariant::fromValue(p.brush(QPalette::Base)));
+            w->setProperty(TypedGround, QVariant::fromValue(p.brush(QPalette::Active, QPalette::Base)));
         // The window's ground as the box inherits it from where it sits now.
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             p.setBrush(g, QPalette::Base, p.brush(g, QPalette::Window));
+        w->setProperty(ShownGround, p.color(QPalette::Active, QPalette::Base));
         w->setPalette(p);
     } else if (typed.isValid()) {
-        p.setBrush(QPalette::Base, typed.value<QBrush>());
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setBrush(g, QPalette::Base, typed.value<QBrush>());
+        p.setBrush(QPalette::Disabled, QPalette::Base, QApplication::palette(w).brush(QPalette::Disabled, QPalette::Base));
         w->setProperty(TypedGround, QVariant());
+        w->setProperty(ShownGround, QVariant());
         w->setPalette(p);
     }
 }
