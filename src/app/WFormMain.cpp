@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 TWFmmain *WFmmain = nullptr;
 
@@ -81,7 +82,19 @@ QSize TWFmmain::LeastSize(const Shell::TDesktopRoom &room)
 
 void TWFmmain::FitLeastSize()
 {
-    const Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    // Maximised, the window manager draws less frame (no borders): the least
+    // size keeps room for the frame of the window as it is un-maximised, the
+    // one measured before or else a frame of the usual size (also just after
+    // un-maximising, while the frame measured is still the maximised one).
+    const QSize usualFrame(16, 40);
+    const bool framed = isVisible() && frameGeometry().size() != size();
+    if (isMaximized() || isFullScreen())
+        room.frame = room.frame.expandedTo(m_normalFrame.isValid() ? m_normalFrame : usualFrame);
+    else if (framed && room.frame.width() > 0)
+        m_normalFrame = room.frame;
+    else if (framed)
+        room.frame = m_normalFrame.isValid() ? m_normalFrame : room.frame.expandedTo(usualFrame);
     QSize least = LeastSize(room);
     // As wide as the menu titles need, so that none goes behind the menu
     // bar's chevron, where the desktop holds that.
@@ -119,6 +132,17 @@ bool TWFmmain::event(QEvent *event)
         // The frame is known once the window manager has framed the window;
         // another screen has another free part.
         FitLeastSize();
+        // Un-maximised by the window manager, the window lies whole in the
+        // free part again, once the window manager has framed it anew.
+        if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized() && !isMinimized()
+            && !isFullScreen())
+            QTimer::singleShot(200, this, [this] {
+                if (!isMaximized() && !isMinimized() && !isFullScreen()
+                    && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
+                    FitLeastSize();
+                    PlaceInDesktop();
+                }
+            });
         break;
     default:
         break;

@@ -91,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QSize m_normalFrame;   // the frame the window manager draws around the un-maximised window
     void buildToolBar();
     void buildWindowMenu();
     void buildStatusBar();

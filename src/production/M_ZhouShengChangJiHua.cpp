@@ -223,7 +223,8 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     v->addLayout(h2);
     DBGridEh2 = new TDBGridEh(parent);
     // At 1024×600 under a window manager the plan keeps its header, the week's
-    // list and the lines in view: the list lays out with three rows, the lines with four.
+    // list and the lines in view: the list lays out with three rows, the lines
+    // with five (the panels under them may need the work area to scroll).
     DBGridEh2->SetLeastShownRows(3);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);
@@ -240,7 +241,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
 void TM_ZhShChJH::buildLines()
 {
     DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->SetLeastShownRows(4);
+    DBGridEh1->SetLeastShownRows(5);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->SetDataSet(CD_ZhShChJH_Main);
     QStringList items;

@@ -177,7 +177,8 @@ QStringList WhiteReadOnlyBoxes(QWidget *root)
             readOnly = b->isReadOnly();
         else
             continue;
-        if (readOnly && w->isEnabled() && w->palette().color(QPalette::Base) == white)
+        const QPalette::ColorGroup shown = w->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        if ((readOnly || !w->isEnabled()) && w->palette().color(shown, QPalette::Base) == white)
             faults << u"%1 takes no typing but is drawn white"_s.arg(w->objectName().isEmpty()
                                                                          ? QString::fromLatin1(w->metaObject()->className())
                                                                          : w->objectName());

@@ -50,8 +50,9 @@ QStringList OutOfTheFreePart(QWidget *window);
 // controls its layouts squeezed; a picture of the screen named shot.
 QStringList DialogFaults(QDialog *dialog, const QString &shot);
 
-// The boxes of root that take no typing (read-only line edits, text, date
-// and number boxes) but are drawn white as if they took it, one line each.
+// The boxes of root that take no typing (read-only or disabled line edits,
+// text, date and number boxes) but are drawn white as if they took it, one
+// line each.
 QStringList WhiteReadOnlyBoxes(QWidget *root);
 
 // A picture of the whole screen (window manager's frames included) as

@@ -49,6 +49,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -317,23 +318,34 @@ void TestSmallScreen::weeklyPlanRows()
     if (frameMaximised)
         frame->showMaximized();
     Settle();
-    main->MdiArea->ensureVisible(0, 0);
+    // The work area scrolled to its top, where the window's tool bar is.
+    main->MdiArea->verticalScrollBar()->setValue(0);
+    main->MdiArea->horizontalScrollBar()->setValue(0);
     Settle();
     ScreenShot(main.get(), u"weekly-plan-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     QWidget *area = main->MdiArea->viewport();
     const QRect seen(area->mapToGlobal(QPoint()), area->size());
-    // The tool bar whole in view.
+    // Every button of the tool bar whole in view.
     QToolBar *bar = w->ToolBar1;
     QVERIFY(bar);
-    const QRect barRect(bar->mapToGlobal(QPoint()), bar->size());
-    QVERIFY2(seen.contains(barRect), qPrintable(u"tool bar at %1,%2 %3x%4, work area at %5,%6 %7x%8"_s.arg(barRect.x())
-                                                     .arg(barRect.y())
-                                                     .arg(barRect.width())
-                                                     .arg(barRect.height())
-                                                     .arg(seen.x())
-                                                     .arg(seen.y())
-                                                     .arg(seen.width())
-                                                     .arg(seen.height())));
+    int buttons = 0;
+    for (QAction *a : bar->actions()) {
+        QWidget *b = bar->widgetForAction(a);
+        if (!b || !a->isVisible() || a->isSeparator())
+            continue;
+        ++buttons;
+        const QRect r(b->mapToGlobal(QPoint()), b->size());
+        QVERIFY2(seen.contains(r), qPrintable(u"%1 at %2,%3 %4x%5, work area at %6,%7 %8x%9"_s.arg(a->text())
+                                                  .arg(r.x())
+                                                  .arg(r.y())
+                                                  .arg(r.width())
+                                                  .arg(r.height())
+                                                  .arg(seen.x())
+                                                  .arg(seen.y())
+                                                  .arg(seen.width())
+                                                  .arg(seen.height())));
+    }
+    QVERIFY(buttons >= 10);
     // The rows of the lines between the grid's titles and its footer, as far as the work area shows them.
     TDBGridEh *g = w->DBGridEh1;
     const QRect rows(g->viewport()->mapToGlobal(QPoint()),

@@ -41,34 +41,39 @@ void follow(QWidget *w)
     bool readOnly = false;
     if (!isBox(w, readOnly))
         return;
-    QVariant typed = w->property(TypedGround);
     QPalette p = w->palette();
-    // A ground the window gave the box since it was drawn as read-only stays its own.
-    if (typed.isValid() && p.color(QPalette::Active, QPalette::Base) != w->property(ShownGround).value<QColor>()) {
+    const QPalette usual = QApplication::palette(w);
+    bool changed = false;
+    // Disabled (itself or with its panel), a box takes no typing either: its
+    // disabled look is the window's ground too, unless the window chose one.
+    if (p.color(QPalette::Disabled, QPalette::Base) == usual.color(QPalette::Disabled, QPalette::Base)
+        && p.color(QPalette::Disabled, QPalette::Base) != p.color(QPalette::Disabled, QPalette::Window)) {
+        p.setBrush(QPalette::Disabled, QPalette::Base, p.brush(QPalette::Disabled, QPalette::Window));
+        changed = true;
+    }
+    const QVariant typed = w->property(TypedGround);
+    const QColor base = p.color(QPalette::Active, QPalette::Base);
+    if (typed.isValid() && base != w->property(ShownGround).value<QColor>()) {
+        // A ground the window gave the box since it was drawn as read-only stays its own.
         w->setProperty(TypedGround, QVariant());
         w->setProperty(ShownGround, QVariant());
-        return;
-    }
-    if (readOnly) {
-        // A ground the window chose itself stays.
-        if (!typed.isValid()
-            && p.color(QPalette::Active, QPalette::Base) != QApplication::palette(w).color(QPalette::Active, QPalette::Base))
-            return;
+    } else if (readOnly && (typed.isValid() || base == usual.color(QPalette::Active, QPalette::Base))) {
         if (!typed.isValid())
             w->setProperty(TypedGround, QVariant::fromValue(p.brush(QPalette::Active, QPalette::Base)));
         // The window's ground as the box inherits it from where it sits now.
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             p.setBrush(g, QPalette::Base, p.brush(g, QPalette::Window));
         w->setProperty(ShownGround, p.color(QPalette::Active, QPalette::Base));
-        w->setPalette(p);
-    } else if (typed.isValid()) {
+        changed = true;
+    } else if (!readOnly && typed.isValid()) {
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
             p.setBrush(g, QPalette::Base, typed.value<QBrush>());
-        p.setBrush(QPalette::Disabled, QPalette::Base, QApplication::palette(w).brush(QPalette::Disabled, QPalette::Base));
         w->setProperty(TypedGround, QVariant());
         w->setProperty(ShownGround, QVariant());
-        w->setPalette(p);
+        changed = true;
     }
+    if (changed)
+        w->setPalette(p);
 }
 
 class TBoxLook : public QObject {

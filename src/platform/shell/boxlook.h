@@ -1,8 +1,8 @@
 #pragma once
 // How a box shows whether it takes typing: a box that takes none in the
-// window's current state (a read-only line edit, text box, date or number box)
-// is drawn on the background colour of the window it sits in, a box that takes
-// typing on the usual white. One event filter on the application follows every
+// window's current state (a read-only line edit, text box, date or number box,
+// or one disabled with its panel) is drawn on the background colour of the
+// window it sits in, a box that takes typing on the usual white. One event filter on the application follows every
 // box's read-only state (Qt says each change with QEvent::ReadOnlyChange); a
 // box whose window gave it a ground of its own (the state box's pale yellow)
 // keeps that.
