@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/shell/boxlook.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -150,7 +151,7 @@ QStringList DialogFaults(QDialog *dialog, const QString &shot)
         QCoreApplication::processEvents();
     }
     ScreenShot(dialog, shot);
-    return OutOfTheFreePart(dialog) + SqueezedControls(dialog);
+    return OutOfTheFreePart(dialog) + SqueezedControls(dialog) + WhiteReadOnlyBoxes(dialog);
 }
 
 QStringList WhiteReadOnlyBoxes(QWidget *root)
@@ -232,6 +233,7 @@ TProgram::TProgram()
     RegisterAllForms();
     RegisterGoodsPicker();
     UseChineseLocale();
+    Shell::InstallBoxLook();   // as the program does at its start
     if (!Real())
         Shell::SetDesktopRoom(StoodIn);
 }

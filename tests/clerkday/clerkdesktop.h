@@ -46,8 +46,9 @@ void Settle(int ms = 300);
 QStringList OutOfTheFreePart(QWidget *window);
 
 // A dialog shown (waited for until the window manager has placed it): what
-// keeps it from lying whole in the free part (OutOfTheFreePart) and the
-// controls its layouts squeezed; a picture of the screen named shot.
+// keeps it from lying whole in the free part (OutOfTheFreePart), the
+// controls its layouts squeezed and its boxes that take no typing but are
+// drawn white (WhiteReadOnlyBoxes); a picture of the screen named shot.
 QStringList DialogFaults(QDialog *dialog, const QString &shot);
 
 // The boxes of root that take no typing (read-only or disabled line edits,

@@ -345,7 +345,7 @@ private slots:
     {
         TServerProgram p(QStringLiteral("MG002"));
         seedAll(p);
-        p.Exec(QStringLiteral("update B_CheLiangJinChuGuanLi set F_Fang='Y'"));
+        p.Exec(QStringLiteral("delete from B_CheLiangJinChuGuanLi where F_Fang='N'"));
         TMessageRecorder msgs;
         pick(QStringLiteral("GetFangXingTiao"), [&](TSmallPickList *w) {
             QCOMPARE(w->DataSet()->RecordCount(), 0);
@@ -356,7 +356,8 @@ private slots:
             QVERIFY(msgs.Messages().isEmpty());
             w->BitBtn2Click();
         });
-        p.Exec(QStringLiteral("update B_CheLiangJinChuGuanLi set F_Fang='N'"));
+        p.Exec(QStringLiteral("insert into B_CheLiangJinChuGuanLi(BB_NO,rqtime,B_ChePaiHao,B_Comp,F_YG,F_Fang) values"
+                              "(14,'2024-05-03 08:00:00','粤B55555','顺达物流','赵六','N')"));
         pick(QStringLiteral("GetFangXingTiao"), [&](TSmallPickList *w) {
             QVERIFY(!w->LabelNoRows->isVisible());
             w->Edit1->setText(QStringLiteral("12399"));

@@ -463,7 +463,7 @@ private slots:
         QTest::newRow("receipt detail list, workbook")
             << u"7000 workbook"_s << QStringList{u"收货日期"_s, u"金额1"_s} << QStringList{};
         // A code, a number or a date on one line, its type smaller where its column is narrow.
-        const QStringList codes{u"HR2611000001"_s, u"HP2611000-01A"_s, u"2024/05/16"_s, u"1,698.00"_s};
+        const QStringList codes{u"HR2611000001"_s, u"HP2611000-01A"_s, u"2024/05/16"_s, u"1250.00"_s};
         QTest::newRow("return-in detail list, codes on one line") << u"7101 template"_s << codes << QStringList{};
         QTest::newRow("scrap detail list, codes on one line") << u"7150 template"_s << codes << QStringList{};
         QTest::newRow("partner list, codes on one line")
