@@ -280,7 +280,9 @@ void TestSmallScreen::mainWindowOnTheDesktop()
     }
     const Shell::TDesktopRoom room = Room();
     QStringList faults = mainWindowFaults(*main, room, main->geometry());
-    if (!room.available.contains(main->frameGeometry()))
+    // Un-maximised, the window with its frame lies in the free part (maximised,
+    // the window manager may hide its borders past the screen's edge).
+    if (!main->isMaximized() && !room.available.contains(main->frameGeometry()))
         faults.prepend(u"window %1x%2 at %3,%4 with its frame, free part %5x%6 at %7,%8"_s
                            .arg(main->frameGeometry().width())
                            .arg(main->frameGeometry().height())
@@ -455,9 +457,13 @@ void TestSmallScreen::menuWindows()
         QStringList faults = SqueezedControls(frame) + WhiteReadOnlyBoxes(frame);
         // The weekly plan keeps five rows of lines: the panels under them may
         // need the work area to scroll (weeklyPlanRows looks at what shows).
+        // (Its frame placed at the work area's width before the area's scroll
+        // bar came may reach under that bar.)
         QRect placed = frame->geometry();
-        if (target == u"TM_ZhShChJH"_s)
+        if (target == u"TM_ZhShChJH"_s) {
             placed.setHeight(qMin(placed.height(), area.height()));
+            placed.setWidth(qMin(placed.width(), area.width()));
+        }
         if (!QRect(QPoint(), area).contains(placed))
             faults.prepend(u"window %1x%2 (least %3x%4), work area %5x%6"_s.arg(frame->width())
                                .arg(frame->height())
