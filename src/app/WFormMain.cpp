@@ -110,16 +110,14 @@ void TWFmmain::PlaceInDesktop()
 {
     // Un-maximised (and before the window manager maximises it) the window
     // lies in the free part of the screen with its frame: as large as that
-    // holds, up to 1280 x 800, in its middle.
+    // holds, up to 1280 x 800, in its middle. The place is the frame's corner
+    // (move), so the window manager's title bar needs no reckoning here.
     const Shell::TDesktopRoom room = Shell::DesktopRoom(this);
     const QSize size = (room.available.size() - room.frame).boundedTo(QSize(1280, 800)).expandedTo(minimumSize());
-    const int side = room.frame.width() / 2;
-    const int top = room.frame.height() - side;
-    QRect r(QPoint(), size);
-    r.moveCenter(room.available.center() + QPoint(0, (top - side) / 2));
-    r.moveLeft(qMax(r.left(), room.available.left() + side));
-    r.moveTop(qMax(r.top(), room.available.top() + top));
-    setGeometry(r);
+    const QSize outer = size + room.frame;
+    resize(size);
+    move(room.available.x() + qMax(0, (room.available.width() - outer.width()) / 2),
+         room.available.y() + qMax(0, (room.available.height() - outer.height()) / 2));
 }
 
 bool TWFmmain::event(QEvent *event)
@@ -136,13 +134,14 @@ bool TWFmmain::event(QEvent *event)
         // free part again, once the window manager has framed it anew.
         if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized() && !isMinimized()
             && !isFullScreen())
-            QTimer::singleShot(200, this, [this] {
-                if (!isMaximized() && !isMinimized() && !isFullScreen()
-                    && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
-                    FitLeastSize();
-                    PlaceInDesktop();
-                }
-            });
+            for (int ms : {200, 600, 1200})   // the window manager frames it in its own time
+                QTimer::singleShot(ms, this, [this] {
+                    if (!isMaximized() && !isMinimized() && !isFullScreen()
+                        && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
+                        FitLeastSize();
+                        PlaceInDesktop();
+                    }
+                });
         break;
     default:
         break;
