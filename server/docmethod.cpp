@@ -77,7 +77,7 @@ TSaveResult Guarded(const std::function<QString()> &work)
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. The database's
         // words are the failure's cause, never a refusal's reason.
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 

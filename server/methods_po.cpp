@@ -621,7 +621,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         // The transaction guard has rolled everything back. A reason's first
         // line is said to the user; the database's own words follow an empty
         // first line, so the client keeps them for the details only.
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 

@@ -303,8 +303,9 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
         stale->clear();
     try {
         return writeStockDoc(kind, input, stale);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e);   // what could not be reached, and whether the result is known, kept
     } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const TDbError *>(&e);
-        return TSaveResult::Failure(db ? db->Message() : QString::fromLocal8Bit(e.what()));
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
 }

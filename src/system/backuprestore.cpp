@@ -465,8 +465,10 @@ QString DefaultBackupFile(const QDateTime &when)
     return BackupFileName(DefaultFolder(), when);
 }
 
-bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error)
+bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error, TUnreached *unreached)
 {
+    if (unreached)
+        *unreached = TUnreached::None;
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -474,6 +476,11 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
     };
     // The database's or the file system's own words: after an empty first line.
     auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
+    auto lost = [&failed, unreached](const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached();
+        return failed(e.Message());
+    };
     if (target.trimmed().isEmpty())
         return fail(QStringLiteral("没有指定备份文件"));
     const QFileInfo info(QDir::fromNativeSeparators(target.trimmed()));
@@ -504,7 +511,7 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
             writePortableCopy(conn, temp);
     } catch (const TDbError &e) {
         removeWithCompanions(temp);
-        return failed(e.Message());
+        return lost(e);
     }
     QString why;
     if (!finishCopy(temp, &why)) {
@@ -598,8 +605,11 @@ QString SafetyCopyName(const QString &liveFile, const QDateTime &when)
     return name;
 }
 
-bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error)
+bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error,
+                     TUnreached *unreached)
 {
+    if (unreached)
+        *unreached = TUnreached::None;
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -607,6 +617,11 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     };
     // The database's own words: after an empty first line.
     auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
+    auto lost = [&failed, unreached](const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached();
+        return failed(e.Message());
+    };
     if (conn.InTransaction())
         return fail(QStringLiteral("数据库正在处理其他事务，请稍候再恢复"));
     QString detail;
@@ -614,7 +629,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         check = CheckBackupFile(conn, file, &detail);
     } catch (const TDbError &e) {
-        return failed(e.Message());
+        return lost(e);
     }
     if (check != TRestoreCheck::Ok)
         return fail(RefusalMessage(check, detail));
@@ -627,7 +642,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     if (!conn.IsSqlite())
         QDir().mkpath(QFileInfo(copy).absolutePath());
     QString why;
-    if (!BackupDatabase(conn, copy, false, &why))
+    if (!BackupDatabase(conn, copy, false, &why, unreached))
         return fail(why.startsWith(QLatin1Char('\n')) ? QStringLiteral("无法保存当前数据库的副本。") + why
                                                         : QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
     if (savedCopy)
@@ -637,7 +652,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         try {
             restorePostgres(conn, file);
         } catch (const TDbError &e) {
-            return failed(e.Message());
+            return lost(e);
         }
         return true;
     }
@@ -645,7 +660,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});
     } catch (const TDbError &e) {
-        return failed(e.Message());
+        return lost(e);
     }
     bool ok = true;
     try {
@@ -688,6 +703,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     } catch (const TDbError &e) {
         ok = false;
         why = e.Message();
+        if (unreached)
+            *unreached = e.Unreached();
     }
     try {
         conn.Execute(QStringLiteral("DETACH DATABASE %1").arg(kRestoreSchema));

@@ -1338,7 +1338,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         }
     }
     QString number;
-    std::optional<QString> refusal, failure;
+    std::optional<QString> refusal;
+    std::optional<TSaveResult> failure;   // with what could not be reached, and whether the result is known
     try {
         TStatements st(conn);
         TTransaction tx(conn);
@@ -1359,16 +1360,18 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
     } catch (const TDbError &e) {
-        failure = e.Message();
+        failure = TSaveResult::Failure(e);
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
     // A refused first save names the number it drew (not used up: the next save draws it again).
     const QString docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
     if (refusal)
         return {TSaveResult::Refused, *refusal, docNo};
-    if (failure)
-        return {TSaveResult::Failed, failure->trimmed(), docNo};
+    if (failure) {
+        failure->docNo = docNo;
+        return *failure;
+    }
     return TSaveResult::Ok(docNo);
 }
 
@@ -1477,7 +1480,7 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
         tx.Commit();
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
     return TSaveResult::Ok(number);
 }
