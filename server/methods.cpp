@@ -9,6 +9,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/shell/decimal.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -94,14 +95,11 @@ void ensureSize(QVariantList &args, int n)
         args.append(QVariant());
 }
 
-// A display format with the given number of decimals: "0", "0.0" ... "0.0000";
-// grouped in thousands ("#,##0.00") for unit prices and amounts.
+// A display format with the given number of decimals (Decimal::DisplayFormat,
+// which the program also reads them with when the server does not answer).
 QString displayFormat(const QVariant &decimals, bool grouped)
 {
-    bool ok = false;
-    const int n = std::clamp(decimals.toInt(&ok), 0, 4);
-    const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
-    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
+    return Decimal::DisplayFormat(decimals.toString(), grouped);
 }
 
 // ------------------------------------------------------------ methods
