@@ -6,6 +6,7 @@
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -153,6 +154,7 @@ QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &pre
     const QString number = DocNumber::Draw(conn, t.header, t.key, DocNumber::Head(prefix, day));
     if (number.isEmpty())
         throw TDocRefusal{emptyRefusal};
+    SaveToken::Note(conn, t.header, number);   // the request's save token, in the save's transaction
     return number;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/decimal.h"
 #include "core/docrules.h"
@@ -193,6 +194,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     }
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
+        SaveToken::Note(conn, master, no);   // the add's token, in this transaction
     } else {
         // Only the document as the window read it (changed or deleted since: refused).
         const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);

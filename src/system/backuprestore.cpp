@@ -5,6 +5,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
@@ -159,6 +160,13 @@ Dialect::Kind kindOf(QSqlDatabase db)
     return db.driverName() == QLatin1String("QPSQL") ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
 }
 
+// A table a backup made before it came may lack: the save tokens (they
+// stand for saves of the data being replaced, and are emptied then).
+bool optionalInBackup(const QString &table)
+{
+    return table.compare(SaveToken::Table, Qt::CaseInsensitive) == 0;
+}
+
 // Copies every row of a table from one database into the same table of
 // another (dst inside its transaction); answers the rows copied.
 qint64 copyRows(QSqlDatabase src, TADOConnection &dst, const TTable &t)
@@ -297,6 +305,8 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     for (const TTable &t : std::as_const(live)) {
         const QString table = Dialect::Quote(conn.Kind(), t.name);
         conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+        if (!backup.contains(t.name.toLower()) && optionalInBackup(t.name))
+            continue;
         const TTable fromBackup = {t.name, withoutMissingMark(t.columns, backup.value(t.name.toLower()).columns)};
         const qint64 copied = copyRows(side.Db(), conn, fromBackup);
         QSqlQuery c(side.Db());
@@ -331,6 +341,8 @@ QString catalogueDifference(const TCatalogue &live, const TCatalogue &candidate)
 {
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
         auto c = candidate.constFind(it.key());
+        if (c == candidate.cend() && optionalInBackup(it->name))
+            continue;
         if (c == candidate.cend())
             return QStringLiteral("缺少数据表 %1").arg(it->name);
         if (lowered(withoutMissingMark(it->columns, c->columns)) != lowered(c->columns))
@@ -681,6 +693,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
                 cols << quoted(c);
             const QString list = cols.join(',');
             conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(quoted(t.name)));
+            if (!backup.contains(t.name.toLower()) && optionalInBackup(t.name))
+                continue;
             conn.Execute(QStringLiteral("INSERT INTO main.%1(%2) SELECT %2 FROM %3.%1")
                              .arg(quoted(t.name), list, kRestoreSchema));
             // Every row of the backup came, and nothing else: otherwise the restore fails whole.

@@ -225,6 +225,31 @@ QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
     return out;
 }
 
+// Tables of the schema files an older database lacks are made (with their
+// columns as the files give them); columns notes them as present.
+int addMissingTables(TADOConnection &conn, const QString &text, QHash<QString, QSet<QString>> &columns)
+{
+    static const QRegularExpression tableName(
+        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    bool missing = false;
+    for (auto it = tableName.globalMatch(text); it.hasNext() && !missing;)
+        missing = !columns.contains(it.next().captured(1).toLower());
+    if (!missing)
+        return 0;
+    int made = 0;
+    for (const QString &s : Statements(text)) {
+        const QRegularExpressionMatch m = tableName.match(s);
+        if (!m.hasMatch() || columns.contains(m.captured(1).toLower()))
+            continue;
+        if (runAlone(conn, s) == 0)
+            continue;
+        ++made;
+        columns.insert(m.captured(1).toLower(), {});
+    }
+    return made;
+}
+
 // Columns a table of the schema files names and an older database lacks are
 // added (a plain column only: no key, no NOT NULL without a default).
 int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns)
@@ -287,6 +312,7 @@ int Upgrade(TADOConnection &conn)
             columns = columnsOf(conn);
             columnsRead = true;
         }
+        made += addMissingTables(conn, text, columns);
         made += addMissingColumns(conn, text, columns);
         // Most starts find every index there: the statements are split only when one is missing.
         static const QRegularExpression indexName(

@@ -11,6 +11,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -787,6 +788,7 @@ public:
             number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
+            SaveToken::Note(m_conn, L(m_kind.headerTable), number);   // the add's token, in this transaction
         } else {
             number = m_req.docNo.trimmed();
             const TDocState s = readState(m_conn, m_kind, number);
