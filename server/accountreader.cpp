@@ -55,7 +55,7 @@ PGconn *TPgAccountReader::take()
         const QString why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         PQfinish(c);
         give(nullptr, false);
-        throw TDbError::Explained(kNoDatabase, why);
+        throw TDbError::Explained(kNoDatabase, why).SetUnreached(TUnreached::Database);
     }
     // A login's read never waits long: past 10 s it is refused.
     PQclear(PQexec(c, "SET statement_timeout = '10s'"));
@@ -84,7 +84,7 @@ QList<TAccountRow> TPgAccountReader::Rows(const QString &code)
     if (PQresultStatus(r.r) != PGRES_TUPLES_OK) {
         const QString why = QString::fromUtf8(PQresultErrorMessage(r.r)).trimmed();
         give(c, false);
-        throw TDbError::Explained(kNoDatabase, why);
+        throw TDbError::Explained(kNoDatabase, why).SetUnreached(TUnreached::Database);
     }
     QList<TAccountRow> rows;
     for (int i = 0; i < PQntuples(r.r); ++i)

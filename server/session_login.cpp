@@ -264,8 +264,11 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     if (!m_conn->IsSqlite() && !m_conn->Connected()) {
         // Opening it is work of its own: the password check's time does not count against it.
         m_guard.StartStatement(config.StatementMs());
-        if (!installGuard(*m_conn))
-            return refused(QStringLiteral("应用服务器无法连接数据库"));
+        if (!installGuard(*m_conn)) {
+            QVariantMap reply = refused(QStringLiteral("应用服务器无法连接数据库"));
+            reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));   // said as that by the client
+            return reply;
+        }
         m_guard.StartStatement(config.StatementMs());
     }
     if (account.upgrade && !databaseReplaced()) {
