@@ -194,6 +194,18 @@ TFamily stock(const char *name, const TStockDocConsts &k)
         return no;
     };
     fam.open = [&k](TFixture &f, const QString &) -> TWindow * { return f.Open<TStockDocWindow>(k); };
+    if (!k.IsRegister())
+        fam.add = [&k](TFixture &f) -> TWindow * {
+            auto *w = f.Open<TStockDocWindow>(k);
+            w->SpeedButton1->click();
+            for (const auto &[field, v] : {std::pair{u"ck"_s, u"原料仓"_s}, std::pair{u"ckid"_s, u"1001"_s},
+                                           std::pair{u"gy_name"_s, u"华盛五金"_s}, std::pair{u"gy_bh"_s, u"GG0001"_s},
+                                           std::pair{u"jbr"_s, u"王经办"_s}, std::pair{u"ygid"_s, u"1000"_s}})
+                w->SetHeaderText(field, v);
+            w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, u"G1"_s}, {u"mcxh"_s, u"螺丝"_s},
+                                  {u"dw"_s, u"个"_s}, {u"shl"_s, u"80"_s}, {u"jj"_s, u"2"_s}});
+            return w;
+        };
     lineDataSet<TStockDocWindow>(fam, [](TStockDocWindow *w) -> TDataSet * { return w->CDM; }, u"shl"_s);
     fam.stored = storedLine(main, u"jhbh"_s, u"shl"_s);
     return fam;
@@ -247,9 +259,9 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
 {
     TFamily fam{name, top, u"Mno"_s, {top, main}};
     const bool requisition = std::is_same_v<W, TwdjYHPSQ>;
-    fam.make = [requisition](TFixture &f) {
+    fam.add = [requisition](TFixture &f) -> TWindow * {
         auto *w = f.Open<W>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         QList<std::pair<QString, QString>> header{{u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
                                                   {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}};
         if (requisition)
@@ -260,6 +272,10 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
             w->SetHeaderText(k, v);
         w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DMC"_s, u"手套"_s}, {u"DNU"_s, u"80"_s}, {u"DJJ"_s, u"3"_s}});
         w->CDD->AppendRecord({{u"DBM"_s, u"Y002"_s}, {u"DMC"_s, u"胶带"_s}, {u"DNU"_s, u"40"_s}, {u"DJJ"_s, u"2"_s}});
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<W *>(add(f));
         QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -280,15 +296,19 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
 TFamily requisition()
 {
     TFamily fam{"requisition", u"P_QGD_TOP"_s, u"SQ_NO"_s, {u"P_QGD_TOP"_s, u"P_QGD_Main"_s}};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         WriteBaoBiaoConfig(u"1"_s, u"1"_s, u"1000"_s, u"4001"_s);
         WriteBaoBiaoConfig(u"1000"_s, u"1001"_s, u"GG0001"_s, u"400100"_s);
         auto *w = f.Open<TW_QG>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->SetHeaderText(u"SHCH_SHL"_s, u"10"_s);
         for (const char *bm : {"G1", "G2"})
             w->CD_QGD_main->AppendRecord({{u"BM"_s, QLatin1String(bm)}, {u"DJ_SHL"_s, bm[1] == '1' ? 8 : 4},
                                           {u"sqshl_y"_s, 100}, {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TW_QG *>(add(f));
         QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -324,12 +344,16 @@ TFamily productionOrder()
     TFamily fam{"production order", u"M_ShChZhiZao_top"_s, u"Top_NO"_s,
                 {u"M_ShChZhiZao_top"_s, u"M_ShChZhiZao_Main"_s, u"M_ShChZhiZao_BaoZH"_s, u"M_ShChZhiZao_BZ"_s}};
     static const QStringList fields{u"A_GMH"_s, u"A_KMH"_s};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         auto *w = f.Open<TM_ZhiZDan>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->PaperForm()->SetText(u"ShChDHao"_s, u"P-100"_s);
         w->PaperForm()->SetText(u"A_GMH"_s, u"80"_s);
         w->PaperForm()->SetText(u"A_KMH"_s, u"40"_s);
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TM_ZhiZDan *>(add(f));
         QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -355,9 +379,9 @@ TFamily productionOrder()
 TFamily weeklyPlan()
 {
     TFamily fam{"weekly plan", u"M_ZhShChJH_TOP"_s, u"Top_NO"_s, {u"M_ZhShChJH_TOP"_s, u"M_ZhShChJH_Main"_s}};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         auto *w = f.Open<TM_ZhShChJH>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->ComBuMen->setEditText(u"A车间装配组"_s);
         w->ComZhuGuan->setEditText(u"黄志明"_s);
         w->DateRQ1->setDate(QDate(2025, 4, 13));
@@ -367,6 +391,10 @@ TFamily weeklyPlan()
             w->Lines()->SetValue(r, u"M_NAME"_s, name);
             w->Lines()->SetValue(r, u"M_SHL"_s, qty);
         }
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TM_ZhShChJH *>(add(f));
         QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -393,13 +421,17 @@ TFamily facility(const char *name, const QString &top, const QString &main, cons
                  const QString &field)
 {
     TFamily fam{name, top, key, {top, main}};
-    fam.make = [=](TFixture &f) {
+    fam.add = [=](TFixture &f) -> TWindow * {
         auto *w = f.Open<W>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         for (const auto &[k, v] : header)
             w->SetHeaderText(k, v);
         for (const QVariantMap &l : lines)
             QTest::qVerify(w->AppendLine(l), "AppendLine()", "a line of the maker", __FILE__, __LINE__);
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<W *>(add(f));
         QTest::qVerify(w->SaveDoc().IsDone(), "SaveDoc()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);

@@ -146,6 +146,9 @@ struct TFamily {
     QStringList tables;      // what an action of the family writes
     // A stored document with two lines, unaudited, made by Clerk; its number.
     std::function<QString(TFixture &)> make = {};
+    // A window in the add state with a new document typed in, not saved (empty:
+    // the table adds none through the window).
+    std::function<TWindow *(TFixture &)> add = {};
     // A window showing the document (opened as the clerk logged in now).
     std::function<TWindow *(TFixture &, const QString &)> open = {};
     // Line i's value typed into the window, as the window holds it, as stored.
