@@ -233,6 +233,8 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        // ... and before the save tokens' table came.
+        c.Execute(QStringLiteral("DROP TABLE wwl_save_token"));
         // (An SQLite file of such a program holds no number of its schema files.)
         if (!TestDb::Postgres())
             c.Execute(QStringLiteral("PRAGMA user_version = 0"));
@@ -244,6 +246,7 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         TADOConnection c(newName("check"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
+        QCOMPARE(count(c, QStringLiteral("wwl_save_token")), 0);   // made again, empty
         QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
         // Brought up to this program's schema files: the next start reads none.
         if (!TestDb::Postgres())
