@@ -5,7 +5,6 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
-#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -280,7 +279,6 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     InstallQtTranslations(app);
     UseChineseLocale();
-    DateBoxes::Install(&app);
     // Every window and dialog carries the program's icon, not the toolkit's.
     QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.
