@@ -472,13 +472,16 @@ void TestAppServer::providerOpenExecuteWithBoundValues()
                                            {QStringLiteral("t2"), QStringLiteral("2024-05-10 23:59:59")}});
     QCOMPARE(rs.rows.size(), 1);
     QCOMPARE(rs.rows[0][rs.fields.indexOf(QStringLiteral("bm"))].toString(), QStringLiteral("HP0"));
-    // A value that looks like SQL is only a value.
+    // A value that looks like SQL is only a value. (The audit claims the goods'
+    // change mark: the mark read is sent with it.)
     QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
                                 {{QStringLiteral("zt"), QStringLiteral("N")},
-                                 {QStringLiteral("bm"), QStringLiteral("HP0' OR '1'='1")}}),
+                                 {QStringLiteral("bm"), QStringLiteral("HP0' OR '1'='1")},
+                                 {QStringLiteral("read"), QStringLiteral("0")}}),
              0);
     QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                                {{QStringLiteral("zt"), QStringLiteral("N")}, {QStringLiteral("bm"), QStringLiteral("HP0")}}),
+                                {{QStringLiteral("zt"), QStringLiteral("N")}, {QStringLiteral("bm"), QStringLiteral("HP0")},
+                                 {QStringLiteral("read"), QStringLiteral("0")}}),
              1);
     // The auditor is the session's user.
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT HPZTai || '|' || HPShenHeRen FROM wwl_main")).toString(),
@@ -1129,13 +1132,15 @@ void TestAppServer::bracketCommitAndRollback()
     addRequisition(*c, QStringLiteral("SQ1"));
     // An execute inside the bracket belongs to it too.
     c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("SQ1")}});
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("SQ1")},
+                        {QStringLiteral("read"), QStringLiteral("0")}});
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 0);   // not visible to others before the end
     call(*c, method, end);
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("HPZTai = 'Y'")), end == 2 ? 1 : 0);
     // The bracket is closed: the next write stands on its own.
     c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("HP0")}});
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("HP0")},
+                        {QStringLiteral("read"), QStringLiteral("0")}});
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'HP0' AND HPZTai = 'Y'")), 1);
 }
 
