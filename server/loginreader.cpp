@@ -22,11 +22,16 @@ const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
 // The moments of the tokens' table, in UTC.
 const QString kMoment = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-TDbError gaveUp(const TLoginWait &wait)
+// The wait ended: the server stops, or the deadline came while waiting for
+// a free connection (busy) or for the database itself (not answering).
+TDbError gaveUp(const TLoginWait &wait, bool forDatabase = true)
 {
     if (wait.stop && wait.stop->load())
         return TDbError(QStringLiteral("应用服务器正在停止"));
-    return TDbError(kBusy);
+    if (!forDatabase)
+        return TDbError(kBusy);
+    TDbError e = TDbError::Explained(kNoDatabase, QStringLiteral("数据库没有及时回答"));
+    return e.SetUnreached(TUnreached::Database);
 }
 
 // ------------------------------------------------------------ SQLite
@@ -320,7 +325,7 @@ std::unique_ptr<TLoginReader::TLink> TLoginReader::take(const TLoginWait &wait, 
             }
             const int slice = wait.SliceMs();
             if (slice <= 0)
-                throw gaveUp(wait);
+                throw gaveUp(wait, false);
             m_freed.wait_for(lock, std::chrono::milliseconds(slice));
         }
     }

@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -155,6 +157,16 @@ qint64 TServerProcess::WrongPasswords() const
     for (auto it = counted.globalMatch(Log()); it.hasNext();)
         wrong = qMax(wrong, it.next().captured(1).toLongLong());
     return wrong;
+}
+
+int TServerProcess::OpenFiles(const QString &path) const
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(m_p.processId()));
+    int n = 0;
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget() == target;
+    return n;
 }
 
 qint64 TServerProcess::Status(const char *key) const

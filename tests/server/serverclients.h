@@ -42,6 +42,8 @@ public:
     QString Log() const;
     // The wrong passwords the server has checked, as its log counts them (0: none yet).
     qint64 WrongPasswords() const;
+    // How many of its open files are the file at path.
+    int OpenFiles(const QString &path) const;
 
 private:
     QProcess m_p;

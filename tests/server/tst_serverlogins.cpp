@@ -10,6 +10,9 @@
 
 #include "serverclients.h"
 
+#include "appserver.h"
+#include "loginlimits.h"
+
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -122,6 +126,8 @@ private slots:
 
     void loginsBesideStrangers_data();
     void loginsBesideStrangers();
+    void limitsStayBounded();
+    void loginWaitsEndInTime();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -378,9 +384,17 @@ void TestServerLogins::loginsBesideStrangers()
         double during = 0;
         int answered = 0;
         qint64 slowest = 0;
+        int connections = 0;
         {
             TStaller stalls(port, 200, 400);
             QThread::msleep(1000);   // the server's places without a user are full
+            // None of the stalled sockets has a database connection: the
+            // server's are the login reader's (at most 4) and the saver's.
+            connections = TestDb::Postgres()
+                ? m_db->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                              "AND pid <> pg_backend_pid()"))
+                      .toInt()
+                : m_server->OpenFiles(m_file);
             std::thread logins([&] {
                 for (int i = 0; i < 6; ++i) {
                     qint64 took = 0;
@@ -393,9 +407,10 @@ void TestServerLogins::loginsBesideStrangers()
             during = saveRate(*saver, 3000, QStringLiteral("SD"));
             logins.join();
             qInfo("beside stalled sockets (%d opened): saves %.1f a second (%.1f before); 6 right logins with a "
-                  "token, %d let in, the slowest after %lld ms",
-                  stalls.Opened(), during, baseline, answered, slowest);
+                  "token, %d let in, the slowest after %lld ms; the server's database connections: %d",
+                  stalls.Opened(), during, baseline, answered, slowest, connections);
         }
+        QVERIFY2(connections <= 6, qPrintable(QString::number(connections)));
         QVERIFY2(during >= baseline / 6, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(baseline)));
         QCOMPARE(answered, 6);
         QVERIFY2(slowest <= kLoginBoundMs, qPrintable(QString::number(slowest)));
@@ -406,6 +421,69 @@ void TestServerLogins::loginsBesideStrangers()
     QVERIFY(other->LoggedIn());
     QString why;
     QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
+}
+
+// What the server counts of the logins stays within its tables' size: past
+// it, new user codes share one entry (and are limited together), while the
+// codes counted before keep theirs.
+void TestServerLogins::limitsStayBounded()
+{
+    TServerConfig config;   // (10 wrong passwords of a code within 15 minutes)
+    config.loginDelayMs = 0;
+    config.loginDelayMaxMs = 0;
+    TLoginLimits limits(config);
+    auto attempt = [&](int i) {
+        const QString code = QStringLiteral("X%1").arg(i);
+        const QString address = QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250);
+        const TLoginLimits::TVerdict v = limits.Admit(code, address);
+        if (v == TLoginLimits::TVerdict::Check) {
+            limits.Done(code, address);
+            limits.Failed(code, address, QString());
+        }
+        return v;
+    };
+    for (int i = 0; i < TLoginLimits::MostEntries; ++i)
+        QVERIFY(attempt(i) == TLoginLimits::TVerdict::Check);
+    QCOMPARE(limits.Wrong(), qint64(TLoginLimits::MostEntries));
+    // Ten new codes share one entry, which is then at its limit; an old code is not.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(attempt(TLoginLimits::MostEntries + i) == TLoginLimits::TVerdict::Check);
+    QVERIFY(attempt(TLoginLimits::MostEntries + 10) == TLoginLimits::TVerdict::CodeLocked);
+    QVERIFY(attempt(TLoginLimits::MostEntries + 11) == TLoginLimits::TVerdict::CodeLocked);
+    QVERIFY(attempt(5) == TLoginLimits::TVerdict::Check);
+    // A token's wrong passwords: five, then it is void.
+    const QString token = LoginToken::Hash(LoginToken::New());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!limits.TokenVoid(token));
+        QCOMPARE(limits.Failed(QStringLiteral("X7"), QStringLiteral("10.0.7.1"), token).tokenVoid, i == 4);
+    }
+    QVERIFY(limits.TokenVoid(token));
+}
+
+// A login whose database does not answer is answered at the login's
+// deadline, and the server told to stop meanwhile ends within a second.
+void TestServerLogins::loginWaitsEndInTime()
+{
+    // A "database server" that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TAppServer server(QStringLiteral("postgresql://zuvo@127.0.0.1:%1/silent").arg(silent.serverPort()));
+    QVERIFY(server.Listen(QHostAddress::LocalHost, 0));
+    QElapsedTimer t;
+    t.start();
+    QString refusal;
+    auto c = clientOf(server.Port(), kSupervisor, kPassword, &refusal);
+    qInfo("a login while the database does not answer: answered after %lld ms (%s)", t.elapsed(), qPrintable(refusal));
+    QVERIFY(!c->LoggedIn());
+    QVERIFY2(refusal.contains(QStringLiteral("应用服务器无法连接数据库")), qPrintable(refusal));
+    QVERIFY2(t.elapsed() >= 3000 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    std::thread waiting([&] { clientOf(server.Port(), kSupervisor, kPassword); });
+    QThread::msleep(500);
+    t.restart();
+    server.Close();
+    qInfo("the server stopped beside a waiting login after %lld ms", t.elapsed());
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    waiting.join();
 }
 
 QTEST_MAIN(TestServerLogins)
