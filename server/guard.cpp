@@ -210,7 +210,11 @@ TConnectionGuard::~TConnectionGuard() = default;
 
 void TConnectionGuard::arm()
 {
-    m_alarm->Set(deadline, holdDeadline);
+    // (A guard on no connection has nothing to interrupt: its timer's thread is not made for it.)
+    if (!m_pg && !m_sqlite)
+        m_alarm->Set(0, 0);
+    else
+        m_alarm->Set(deadline, holdDeadline);
 }
 
 void TConnectionGuard::Waited(qint64 ms)
@@ -320,6 +324,7 @@ void TConnectionGuard::Install(TADOConnection &conn)
         m_pgStatementMs = -1;
         SetBusyTimeout(busyTimeout);
         pgCancelOf(conn);
+        arm();
         // Opened anew after the database server closed the connection (it
         // stopped or restarted): the session's settings are made again before
         // any statement runs on it.
@@ -350,6 +355,7 @@ void TConnectionGuard::Install(TADOConnection &conn)
     m_sqlite = &conn;
     m_handle = handle;
     SetBusyTimeout(busyTimeout);
+    arm();
 }
 
 void TConnectionGuard::SetTypedLimits(bool on)

@@ -10,9 +10,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
-#include <QWaitCondition>
 #include <atomic>
-#include <list>
 #include <memory>
 #include <utility>
 

@@ -11,9 +11,6 @@
 #include "servercontext.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 #include <QThread>
 #include <memory>
 #include <utility>

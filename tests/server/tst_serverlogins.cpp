@@ -50,6 +50,16 @@ const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍�
 constexpr qint64 kLoginBoundMs = 15000;
 constexpr int kLockoutFailures = 10;
 
+bool ok(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("ok")).toBool();
+}
+
+QString said(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("error")).toString();
+}
+
 // Sockets that connect from many loopback addresses and stall: some after two
 // bytes of a frame's length, some after half of a hello whose length they
 // announced; each of four threads opens them from its share of the addresses,
@@ -136,6 +146,11 @@ private:
     QList<QVariantMap> burst(const QList<std::pair<QString, QString>> &fromAndUser, const QString &password);
     // Saves of T02's goods for ms milliseconds: how many a second.
     double saveRate(TSocketConnection &c, int ms, const QString &prefix);
+    // The rows of loginsBesideStrangers.
+    void guessesFromManyAddresses();
+    void guessesAtAColleaguesAddress();
+    void unknownCodesFromOneAddress();
+    void stalledSockets();
 
     QString m_hash;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -242,185 +257,206 @@ void TestServerLogins::loginsBesideStrangers_data()
 void TestServerLogins::loginsBesideStrangers()
 {
     QFETCH(QString, attack);
-    const quint16 port = m_server->Port();
-    qint64 ms = 0;
-    QVariantMap answer;
-    auto ok = [&](const QVariantMap &a) {
-        return a.value(QStringLiteral("ok")).toBool();
-    };
-    auto said = [&](const QVariantMap &a) {
-        return a.value(QStringLiteral("error")).toString();
-    };
-
-    if (attack == "manyAddresses") {
-        // The supervisor has logged in before from 127.0.0.3 and from 127.0.0.10 (an attacker's address later).
-        const QString known = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
-        const QString atAttacker = tokenOf(kSupervisor, QStringLiteral("127.0.0.10"));
-        QVERIFY(!known.isEmpty() && !atAttacker.isEmpty() && known != atAttacker);
-        QList<std::pair<QString, QString>> guesses;
-        for (int a = 0; a < 40; ++a)
-            for (int k = 0; k < 4; ++k)
-                guesses << std::pair{QStringLiteral("127.0.0.%1").arg(10 + a), kSupervisor};
-        std::thread rightOnes([&] {
-            // Beside the guesses: with a token from the known address and from an attacker's own.
-            QThread::msleep(100);
-            for (const auto &[from, token] : {std::pair{QStringLiteral("127.0.0.3"), known},
-                                              std::pair{QStringLiteral("127.0.0.10"), atAttacker}}) {
-                qint64 took = 0;
-                const QVariantMap a = loginFrom(port, from, kSupervisor, kPassword, &took, token);
-                qInfo("the right password with a token from %s beside the guesses: answered after %lld ms",
-                      qPrintable(from), took);
-                answer = a.value(QStringLiteral("ok")).toBool() ? answer : a;
-                ms = qMax(ms, took);
-            }
-        });
-        const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
-        rightOnes.join();
-        QVERIFY2(answer.isEmpty(), qPrintable(said(answer)));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        int checked = 0, locked = 0, frequent = 0;
-        for (const QVariantMap &a : answers) {
-            QVERIFY(!ok(a));
-            const QString why = said(a);
-            QVERIFY2(why == kBadLogin || why == kCodeLocked || why == kTooFrequent, qPrintable(why));
-            checked += why == kBadLogin;
-            locked += why == kCodeLocked;
-            frequent += why == kTooFrequent;
-        }
-        const qint64 wrong = m_server->WrongPasswords();
-        qInfo("160 guesses from 40 addresses: %d wrong, %d refused for the code, %d for their address; "
-              "the server checked %lld wrong passwords",
-              checked, locked, frequent, wrong);
-        // However many addresses, no more wrong passwords than the limit were checked.
-        QCOMPARE(wrong, qint64(checked));
-        QVERIFY2(wrong > 0 && wrong <= kLockoutFailures, qPrintable(QString::number(wrong)));
-        // Without a token (a new workstation), the right password is refused while the code is over the limit.
-        answer = loginFrom(port, QStringLiteral("127.0.0.4"), kSupervisor, kPassword, &ms);
-        QCOMPARE(said(answer), kCodeLocked);
-        QVERIFY(answer.value(QStringLiteral("later")).toBool());
-        QCOMPARE(m_server->WrongPasswords(), wrong);   // its password was not checked
-        // With a token, again from the known address.
-        answer = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &ms, known);
-        QVERIFY2(ok(answer), qPrintable(said(answer)));
-    } else if (attack == "colleague") {
-        // T05 works at 127.0.0.5; someone there guesses T05's password.
-        const QString token = tokenOf(QStringLiteral("T05"), QStringLiteral("127.0.0.5"));
-        QVERIFY(!token.isEmpty());
-        QList<std::pair<QString, QString>> guesses;
-        for (int k = 0; k < 16; ++k)
-            guesses << std::pair{QStringLiteral("127.0.0.5"), QStringLiteral("T05")};
-        const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
-        for (const QVariantMap &a : answers)
-            QVERIFY2(!ok(a) && !said(a).isEmpty(), qPrintable(said(a)));
-        answer = loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), kPassword, &ms, token);
-        qInfo("T05's right password with its token beside the guesses at its address: answered after %lld ms", ms);
-        QVERIFY2(ok(answer), qPrintable(said(answer)));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        // A valid token gets no new one; the token's own wrong passwords: five
-        // within the window, then it is void (and gone from the database).
-        QVERIFY(!answer.contains(QStringLiteral("token")));
-        auto tokensOfT05 = [&] {
-            return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt();
-        };
-        QCOMPARE(tokensOfT05(), 1);
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(said(loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), QStringLiteral("wrong"), &ms,
-                                    token)),
-                     kBadLogin);
-        QCOMPARE(tokensOfT05(), 0);
-        // The void token is none: the right password from another address is
-        // taken as a new workstation's (a new token, or a refusal while the
-        // code is over its limit), never as the token's.
-        answer = loginFrom(port, QStringLiteral("127.0.0.6"), QStringLiteral("T05"), kPassword, &ms, token);
-        if (ok(answer)) {
-            const QString renewed = answer.value(QStringLiteral("token")).toString();
-            QVERIFY(!renewed.isEmpty() && renewed != token);
-            QCOMPARE(tokensOfT05(), 1);
-        } else {
-            QCOMPARE(said(answer), kCodeLocked);
-        }
-    } else if (attack == "unknownCodes") {
-        // A terminal server's address: the supervisor works there too, with its token.
-        const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.2"));
-        QVERIFY(!token.isEmpty());
-        QList<std::pair<QString, QString>> guesses;
-        for (int k = 0; k < 150; ++k)
-            guesses << std::pair{QStringLiteral("127.0.0.2"), QStringLiteral("U%1").arg(k, 3, 10, QLatin1Char('0'))};
-        QElapsedTimer t;
-        t.start();
-        std::thread right([&] {
-            QThread::msleep(100);
-            answer = loginFrom(port, QStringLiteral("127.0.0.2"), kSupervisor, kPassword, &ms, token);
-        });
-        const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
-        right.join();
-        qInfo("the supervisor's right password with its token beside 150 unknown codes at its address: "
-              "answered after %lld ms",
-              ms);
-        QVERIFY2(ok(answer), qPrintable(said(answer)));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        int frequent = 0;
-        for (const QVariantMap &a : answers) {
-            QVERIFY(!ok(a));
-            QVERIFY2(said(a) == kBadLogin || said(a) == kTooFrequent, qPrintable(said(a)));
-            frequent += said(a) == kTooFrequent;
-        }
-        const qint64 wrong = m_server->WrongPasswords();
-        qInfo("150 unknown codes from one address in %lld ms: %lld checked, %d refused at once", t.elapsed(), wrong,
-              frequent);
-        // At most four at a time were checked, and after a failure none for a while.
-        QVERIFY2(frequent >= 100, qPrintable(QString::number(frequent)));
-        // Without a token, the address is refused at once for a while.
-        answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
-        QCOMPARE(said(answer), kTooFrequent);
-        QCOMPARE(m_server->WrongPasswords(), wrong);
-    } else if (attack == "stalls") {
-        auto saver = clientOf(port, QStringLiteral("T02"), kPassword);
-        QVERIFY(saver->LoggedIn());
-        const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
-        QVERIFY(!token.isEmpty());
-        const double baseline = saveRate(*saver, 3000, QStringLiteral("SB"));
-        QVERIFY(baseline > 0);
-        double during = 0;
-        int answered = 0;
-        qint64 slowest = 0;
-        int connections = 0;
-        {
-            TStaller stalls(port, 200, 400);
-            QThread::msleep(1000);   // the server's places without a user are full
-            // None of the stalled sockets has a database connection: the
-            // server's are the login reader's (at most 4) and the saver's.
-            connections = TestDb::Postgres()
-                ? m_db->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                              "AND pid <> pg_backend_pid()"))
-                      .toInt()
-                : m_server->OpenFiles(m_file);
-            std::thread logins([&] {
-                for (int i = 0; i < 6; ++i) {
-                    qint64 took = 0;
-                    const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &took, token);
-                    answered += a.value(QStringLiteral("ok")).toBool();
-                    slowest = qMax(slowest, took);
-                    QThread::msleep(300);
-                }
-            });
-            during = saveRate(*saver, 3000, QStringLiteral("SD"));
-            logins.join();
-            qInfo("beside stalled sockets (%d opened): saves %.1f a second (%.1f before); 6 right logins with a "
-                  "token, %d let in, the slowest after %lld ms; the server's database connections: %d",
-                  stalls.Opened(), during, baseline, answered, slowest, connections);
-        }
-        QVERIFY2(connections <= 6, qPrintable(QString::number(connections)));
-        QVERIFY2(during >= baseline / 6, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(baseline)));
-        QCOMPARE(answered, 6);
-        QVERIFY2(slowest <= kLoginBoundMs, qPrintable(QString::number(slowest)));
-    }
+    if (attack == "manyAddresses")
+        guessesFromManyAddresses();
+    else if (attack == "colleague")
+        guessesAtAColleaguesAddress();
+    else if (attack == "unknownCodes")
+        unknownCodesFromOneAddress();
+    else if (attack == "stalls")
+        stalledSockets();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_server->Running());
     // Users log in and save as before.
-    auto other = clientOf(port, QStringLiteral("T02"), kPassword);
+    auto other = clientOf(m_server->Port(), QStringLiteral("T02"), kPassword);
     QVERIFY(other->LoggedIn());
     QString why;
     QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
+}
+
+void TestServerLogins::guessesFromManyAddresses()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // The supervisor has logged in before from 127.0.0.3 and from 127.0.0.10 (an attacker's address later).
+    const QString known = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
+    const QString atAttacker = tokenOf(kSupervisor, QStringLiteral("127.0.0.10"));
+    QVERIFY(!known.isEmpty() && !atAttacker.isEmpty() && known != atAttacker);
+    QList<std::pair<QString, QString>> guesses;
+    for (int a = 0; a < 40; ++a)
+        for (int k = 0; k < 4; ++k)
+            guesses << std::pair{QStringLiteral("127.0.0.%1").arg(10 + a), kSupervisor};
+    std::thread rightOnes([&] {
+        // Beside the guesses: with a token from the known address and from an attacker's own.
+        QThread::msleep(100);
+        for (const auto &[from, token] : {std::pair{QStringLiteral("127.0.0.3"), known},
+                                          std::pair{QStringLiteral("127.0.0.10"), atAttacker}}) {
+            qint64 took = 0;
+            const QVariantMap a = loginFrom(port, from, kSupervisor, kPassword, &took, token);
+            qInfo("the right password with a token from %s beside the guesses: answered after %lld ms",
+                  qPrintable(from), took);
+            answer = a.value(QStringLiteral("ok")).toBool() ? answer : a;
+            ms = qMax(ms, took);
+        }
+    });
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    rightOnes.join();
+    QVERIFY2(answer.isEmpty(), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    int checked = 0, locked = 0, frequent = 0;
+    for (const QVariantMap &a : answers) {
+        QVERIFY(!ok(a));
+        const QString why = said(a);
+        QVERIFY2(why == kBadLogin || why == kCodeLocked || why == kTooFrequent, qPrintable(why));
+        checked += why == kBadLogin;
+        locked += why == kCodeLocked;
+        frequent += why == kTooFrequent;
+    }
+    const qint64 wrong = m_server->WrongPasswords();
+    qInfo("160 guesses from 40 addresses: %d wrong, %d refused for the code, %d for their address; "
+          "the server checked %lld wrong passwords",
+          checked, locked, frequent, wrong);
+    // However many addresses, no more wrong passwords than the limit were checked.
+    QCOMPARE(wrong, qint64(checked));
+    QVERIFY2(wrong > 0 && wrong <= kLockoutFailures, qPrintable(QString::number(wrong)));
+    // Without a token (a new workstation), the right password is refused while the code is over the limit.
+    answer = loginFrom(port, QStringLiteral("127.0.0.4"), kSupervisor, kPassword, &ms);
+    QCOMPARE(said(answer), kCodeLocked);
+    QVERIFY(answer.value(QStringLiteral("later")).toBool());
+    QCOMPARE(m_server->WrongPasswords(), wrong);   // its password was not checked
+    // With a token, again from the known address.
+    answer = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &ms, known);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+}
+
+void TestServerLogins::guessesAtAColleaguesAddress()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // T05 works at 127.0.0.5; someone there guesses T05's password.
+    const QString token = tokenOf(QStringLiteral("T05"), QStringLiteral("127.0.0.5"));
+    QVERIFY(!token.isEmpty());
+    QList<std::pair<QString, QString>> guesses;
+    for (int k = 0; k < 16; ++k)
+        guesses << std::pair{QStringLiteral("127.0.0.5"), QStringLiteral("T05")};
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    for (const QVariantMap &a : answers)
+        QVERIFY2(!ok(a) && !said(a).isEmpty(), qPrintable(said(a)));
+    answer = loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), kPassword, &ms, token);
+    qInfo("T05's right password with its token beside the guesses at its address: answered after %lld ms", ms);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    // A valid token gets no new one; the token's own wrong passwords: five
+    // within the window, then it is void (and gone from the database).
+    QVERIFY(!answer.contains(QStringLiteral("token")));
+    auto tokensOfT05 = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt();
+    };
+    QCOMPARE(tokensOfT05(), 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(said(loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), QStringLiteral("wrong"), &ms,
+                                token)),
+                 kBadLogin);
+    QCOMPARE(tokensOfT05(), 0);
+    // The void token is none: the right password from another address is
+    // taken as a new workstation's (a new token, or a refusal while the
+    // code is over its limit), never as the token's.
+    answer = loginFrom(port, QStringLiteral("127.0.0.6"), QStringLiteral("T05"), kPassword, &ms, token);
+    if (ok(answer)) {
+        const QString renewed = answer.value(QStringLiteral("token")).toString();
+        QVERIFY(!renewed.isEmpty() && renewed != token);
+        QCOMPARE(tokensOfT05(), 1);
+    } else {
+        QCOMPARE(said(answer), kCodeLocked);
+    }
+}
+
+void TestServerLogins::unknownCodesFromOneAddress()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // A terminal server's address: the supervisor works there too, with its token.
+    const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.2"));
+    QVERIFY(!token.isEmpty());
+    QList<std::pair<QString, QString>> guesses;
+    for (int k = 0; k < 150; ++k)
+        guesses << std::pair{QStringLiteral("127.0.0.2"), QStringLiteral("U%1").arg(k, 3, 10, QLatin1Char('0'))};
+    QElapsedTimer t;
+    t.start();
+    std::thread right([&] {
+        QThread::msleep(100);
+        answer = loginFrom(port, QStringLiteral("127.0.0.2"), kSupervisor, kPassword, &ms, token);
+    });
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    right.join();
+    qInfo("the supervisor's right password with its token beside 150 unknown codes at its address: "
+          "answered after %lld ms",
+          ms);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    int frequent = 0;
+    for (const QVariantMap &a : answers) {
+        QVERIFY(!ok(a));
+        QVERIFY2(said(a) == kBadLogin || said(a) == kTooFrequent, qPrintable(said(a)));
+        frequent += said(a) == kTooFrequent;
+    }
+    const qint64 wrong = m_server->WrongPasswords();
+    qInfo("150 unknown codes from one address in %lld ms: %lld checked, %d refused at once", t.elapsed(), wrong,
+          frequent);
+    // At most four at a time were checked, and after a failure none for a while.
+    QVERIFY2(frequent >= 100, qPrintable(QString::number(frequent)));
+    // Without a token, the address is refused at once for a while.
+    answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
+    QCOMPARE(said(answer), kTooFrequent);
+    QCOMPARE(m_server->WrongPasswords(), wrong);
+}
+
+void TestServerLogins::stalledSockets()
+{
+    const quint16 port = m_server->Port();
+    auto saver = clientOf(port, QStringLiteral("T02"), kPassword);
+    QVERIFY(saver->LoggedIn());
+    const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
+    QVERIFY(!token.isEmpty());
+    const double baseline = saveRate(*saver, 3000, QStringLiteral("SB"));
+    QVERIFY(baseline > 0);
+    double during = 0;
+    int answered = 0;
+    qint64 slowest = 0;
+    int connections = 0;
+    {
+        TStaller stalls(port, 200, 400);
+        QThread::msleep(1000);   // the server's places without a user are full
+        // None of the stalled sockets has a database connection: the
+        // server's are the login reader's (at most 4) and the saver's.
+        connections = TestDb::Postgres()
+            ? m_db->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND pid <> pg_backend_pid()"))
+                  .toInt()
+            : m_server->OpenFiles(m_file);
+        std::thread logins([&] {
+            for (int i = 0; i < 6; ++i) {
+                qint64 took = 0;
+                const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &took, token);
+                answered += a.value(QStringLiteral("ok")).toBool();
+                slowest = qMax(slowest, took);
+                QThread::msleep(300);
+            }
+        });
+        during = saveRate(*saver, 3000, QStringLiteral("SD"));
+        logins.join();
+        qInfo("beside stalled sockets (%d opened): saves %.1f a second (%.1f before); 6 right logins with a "
+              "token, %d let in, the slowest after %lld ms; the server's database connections: %d",
+              stalls.Opened(), during, baseline, answered, slowest, connections);
+    }
+    QVERIFY2(connections <= 6, qPrintable(QString::number(connections)));
+    QVERIFY2(during >= baseline / 6, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(baseline)));
+    QCOMPARE(answered, 6);
+    QVERIFY2(slowest <= kLoginBoundMs, qPrintable(QString::number(slowest)));
 }
 
 // What the server counts of the logins stays within its tables' size: past
