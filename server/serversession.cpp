@@ -469,6 +469,12 @@ void TServerSession::TRequestLoop::process()
                 continue;
             }
             s.m_framed = true;   // (connections that never send a whole frame are closed first to make room)
+            // From its whole frame to its answer, a request's connection is never the one closed to make room.
+            struct TAnswering {
+                std::atomic<bool> &flag;
+                ~TAnswering() { flag = false; }
+            } answering{s.m_answering};
+            s.m_answering = true;
             std::optional<QVariantMap> request = parse(length);
             if (request)
                 answer(*request);

@@ -36,7 +36,7 @@ public:
 
     // Whether a user has logged in on this connection (thread-safe).
     bool LoggedIn() const { return m_loggedIn; }
-    // Whether a hello of this connection is being answered (thread-safe).
+    // Whether a request of this connection (a hello) is being read or answered (thread-safe).
     bool Answering() const { return m_answering; }
     // Whether the client has sent a whole frame (thread-safe).
     bool Framed() const { return m_framed; }

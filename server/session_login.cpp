@@ -111,12 +111,7 @@ QString admit(TServerShared &shared, const QString &user)
 QVariantMap TServerSession::hello(const QVariantMap &request)
 {
     const TServerConfig &config = m_shared.config;
-    // While its hello is answered, this connection is never the one closed to make room.
-    struct TAnswering {
-        std::atomic<bool> &flag;
-        ~TAnswering() { flag = false; }
-    } answering{m_answering};
-    m_answering = true;
+    // (While it is answered, this connection is never the one closed to make room: TRequestLoop.)
     // A new hello ends the earlier user's turn: what it left open is undone.
     m_brackets->RollbackAll();
     releaseBracket();
