@@ -217,8 +217,8 @@ void TestDatabases::failedStatementIsUndoneAlone()
     }
 }
 
-// An existing database gets the indexes the schema files name and it lacks
-// (at the next start), once; its rows stay as they were.
+// An existing database gets the tables and indexes the schema files name and
+// it lacks (at the next start), once; its rows stay as they were.
 void TestDatabases::existingDatabaseGetsMissingIndexes()
 {
     QTemporaryDir dir;
@@ -235,6 +235,7 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        c.Execute(QStringLiteral("DROP TABLE wwl_login_token"));
         // (An SQLite file of such a program holds no number of its schema files.)
         if (!TestDb::Postgres())
             c.Execute(QStringLiteral("PRAGMA user_version = 0"));
@@ -246,6 +247,10 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         TADOConnection c(newName("check"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
+        QCOMPARE(count(c, QStringLiteral("wwl_login_token")), 0);   // the table is there again (with its index)
+        c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ('h', 'MG417', '2099-01-01 00:00:00')"));
+        QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) "
+                                                                    "VALUES ('h', 'MG418', '2099-01-01 00:00:00')")));
         QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
         // Brought up to this program's schema files: the next start reads none.
         if (!TestDb::Postgres())
