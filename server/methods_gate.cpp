@@ -46,6 +46,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/dataset/savetoken.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -98,9 +99,7 @@ QStringList listOf(const char *s) { return L(s).split(QLatin1Char(','), Qt::Skip
 // A number as typed: empty gives an invalid variant; anything else must be finite.
 bool parseNumber(const QString &text, double &out)
 {
-    bool ok = false;
-    out = text.toDouble(&ok);
-    return ok && LineRules::Storable(out);
+    return TypedNumber::Read(text, out) == TypedNumber::TRead::Number && LineRules::Storable(out);
 }
 
 // The general number format: up to 15 significant digits, no trailing zeros.

@@ -7,6 +7,7 @@
 #include "methods.h"
 #include "providers.h"
 #include "sessiontexts.h"
+#include "statementinput.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
@@ -113,7 +114,9 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
             values.remove(QStringLiteral("sql"));
             return typedStatement(op, sql, values, request.value(QStringLiteral("id")), send);
         }
-        const QVariantMap bound = bindings(sql, params, ctx);
+        QVariantMap bound = bindings(sql, params, ctx);
+        // The values as the windows check them, and a claim's marks, before anything is written.
+        StatementInput::Check(*s, params, ctx, bound);
         if (op == Protocol::Op::Open)
             return QVariantMap{
                 {QStringLiteral("end"), streamRows(*m_conn, sql, bound, request.value(QStringLiteral("id")), send)}};

@@ -5,7 +5,6 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
-#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -281,7 +280,6 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     InstallQtTranslations(app);
     UseChineseLocale();
-    DateBoxes::Install(&app);
     // A box that takes no typing is drawn on its window's ground.
     Shell::InstallBoxLook();
     // Every window and dialog carries the program's icon, not the toolkit's.

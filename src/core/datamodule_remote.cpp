@@ -5,6 +5,7 @@
 #include "platform/dataset/dialect.h"
 #include <QUrl>
 
+#include "core/logintokens.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
@@ -155,6 +156,9 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
         }
         WaitNotice::Waiting(-1);
     }
+    // The hello carries this workstation user's token of the code, when it has one.
+    const QString database = ADOMain.DatabaseFile();
+    Socket->SetLoginToken(LoginTokens::Read(database, m_serverUser));
     try {
         Socket->Hello(m_serverUser, m_serverPassword, meanwhile);
     } catch (...) {
@@ -168,6 +172,7 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
         throw TDbError(QStringLiteral("端口 %1 上的应用服务器使用的是另一个数据库，请检查 ServerConfig.ini 中的应用服务器端口")
                            .arg(port));
     }
+    LoginTokens::Write(database, m_serverUser, Socket->IssuedLoginToken());
 }
 
 bool Tfm_data::SameDatabase(const QString &served, const QString &own)

@@ -496,6 +496,13 @@ void TDocWindowShell::NoteSourceTaken(const QString &sourceNo, const QString &ma
         m_taken.insert(no, RowMark::Of(mark));
 }
 
+void TDocWindowShell::NoteSourceLineTaken(const QString &sourceNo, const QString &goods, const QString &line,
+                                          const QString &carried)
+{
+    if (!sourceNo.trimmed().isEmpty())
+        m_taken.insert(RowMark::LineKey(sourceNo, goods, line), RowMark::Of(carried));
+}
+
 QString TDocWindowShell::ReadMark() const
 {
     const QString no = DocNo();

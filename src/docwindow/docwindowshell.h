@@ -133,6 +133,11 @@ public:
     // while each source still holds its mark. Forgotten whenever the edit
     // state begins or ends.
     void NoteSourceTaken(const QString &sourceNo, const QString &mark);
+    // A line of sourceNo (its goods code and line number) was taken while other
+    // documents had taken `carried` of it: the save goes through only while
+    // they still have (the last pick of a line counts).
+    void NoteSourceLineTaken(const QString &sourceNo, const QString &goods, const QString &line,
+                             const QString &carried);
     const RowMark::TTaken &TakenSources() const { return m_taken; }
 
 public slots:

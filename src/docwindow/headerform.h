@@ -133,6 +133,9 @@ public:
     void SetHiddenHolder(QWidget *holder) { m_hidden = holder; }
     // A line edit named editPrefix + field, registered under the field.
     QLineEdit *AddEdit(const QString &field, bool readOnly, QWidget *parent = nullptr);
+    // A box a number is typed into (platform/grid/numberbox.h), named as
+    // AddEdit names its boxes; a text that is no number is named by caption.
+    QLineEdit *AddNumberEdit(const QString &field, const QString &caption, QWidget *parent = nullptr);
     // A read-only line edit in the hidden holder.
     QLineEdit *AddHiddenEdit(const QString &field) { return AddEdit(field, true, m_hidden); }
     // A line edit that only shows (the maker, the creation moment): read-only and disabled.

@@ -9,6 +9,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -131,7 +132,8 @@ void TServerFindForm::buildSearchRows(TParts &parts)
         rows->addWidget(BtnQuit, 0, 5);
     if (parts.dates) {
         auto date = [this](const QString &name) {
-            auto *d = new QDateEdit(QDate::currentDate(), this);
+            auto *d = new TDateBox(this);
+            d->setDate(QDate::currentDate());
             d->setObjectName(name);
             d->setDisplayFormat(u"yyyy/MM/dd"_s);
             d->setCalendarPopup(true);

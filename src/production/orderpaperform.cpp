@@ -5,6 +5,7 @@
 #include "platform/shell/shell.h"
 #include "production/cartoncalc.h"
 #include "production/productionfields.h"
+#include "platform/grid/datebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,7 +133,7 @@ QWidget *TOrderPaperForm::addText(const QString &column, int width)
 
 QWidget *TOrderPaperForm::addDate(const QString &column, int width)
 {
-    auto *d = new QDateEdit;
+    auto *d = new TDateBox;
     d->setDisplayFormat(u"yyyy/MM/dd"_s);
     d->setCalendarPopup(true);
     d->setMinimumDate(NoDate);

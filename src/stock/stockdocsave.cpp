@@ -9,6 +9,7 @@
 #include "platform/dataset/savetoken.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
@@ -27,14 +28,11 @@ QString L(const char *s)
 }
 
 
+// A header number as stored (checked before: anything typed is a number).
 QVariant numberOrNull(const QVariant &v)
 {
-    const QString text = v.toString().trimmed();
-    if (!v.isValid() || v.isNull() || text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok ? QVariant(d) : QVariant();
+    const std::optional<double> d = TypedNumber::Of(v);
+    return d ? QVariant(*d) : QVariant();
 }
 
 // How the window captions a numeric header field.
@@ -58,12 +56,7 @@ QVariant textOrNull(const QVariant &v)
 
 bool IsNumberText(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    return ok && std::isfinite(d);
+    return TypedNumber::IsNumberOrEmpty(text);
 }
 
 QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap &line)
@@ -118,10 +111,10 @@ namespace {
 
 // The save itself; throws TDbError when a statement fails (the transaction
 // guard rolls everything back).
-// Equal as the windows show them (six decimals); an empty value counts as 0.
+// The same decimal quantity (Decimal::Equal); an empty value counts as 0.
 bool sameQuantity(const QVariant &a, const QVariant &b)
 {
-    return std::llround(a.toDouble() * 1e6) == std::llround(b.toDouble() * 1e6);
+    return Decimal::Equal(TypedNumber::OrZero(a).value_or(0.0), TypedNumber::OrZero(b).value_or(0.0));
 }
 
 // The stocktake lines whose book quantity is not the stock as of the cut-off

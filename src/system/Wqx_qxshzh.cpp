@@ -13,6 +13,7 @@
 #include "platform/dataset/textcheck.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -96,7 +97,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
     SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("..."));
     SpeedButton1->setFixedWidth(28);
-    DBDateEdit1 = new QDateEdit(Panel1);
+    DBDateEdit1 = new TDateBox(Panel1);
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
     DBDateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DBDateEdit1->setCalendarPopup(true);

@@ -479,7 +479,9 @@ void TestGate::odometer_data()
     QTest::newRow("no departure reading") << S("") << S("50") << S("") << S("<null>");
     QTest::newRow("return not a number") << S("1000") << S("abc") << S("回车公里数必须是数字。") << S("");
     QTest::newRow("return empty") << S("1000") << S("") << S("回车公里数不能为空。") << S("");
-    QTest::newRow("departure not a number") << S("1,000") << S("") << S("出车公里数必须是数字。") << S("");
+    QTest::newRow("departure not a number") << S("1000km") << S("") << S("出车公里数必须是数字。") << S("");
+    // A reading is read as every typed number is: thousands separators and full-width digits.
+    QTest::newRow("readings grouped and full-width") << S("1,000") << S("１０２５") << S("") << S("25");
 }
 
 void TestGate::odometer()

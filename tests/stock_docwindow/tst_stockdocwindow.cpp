@@ -22,6 +22,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
 #include "stock/stockdocstatements.h"
@@ -718,11 +719,20 @@ private slots:
         QVERIFY(!typeInto(*w, 0, u"jj"_s, u"1,5"_s));
         QCOMPARE(w->CDM->Value(0, u"shl"_s).toString(), u"1"_s);
         QVERIFY(typeInto(*w, 0, u"bz"_s, u"abc"_s));
-        // The typed tax rate takes digits only.
+        // The typed tax rate keeps every key; a text that is no number is named
+        // (and marked when the box is left), a full-width number is a number.
         QLineEdit *rate = w->HeaderEdit(u"sblv"_s);
         rate->clear();
         QTest::keyClicks(rate, u"1x7.5"_s);
-        QCOMPARE(rate->text(), u"17.5"_s);
+        QCOMPARE(rate->text(), u"1x7.5"_s);
+        TTypedInput *input = TypedInput::Of(rate);
+        QVERIFY(input);
+        QCOMPARE(input->Refusal(), u"税率(%) 不是有效的数字，请重新输入。"_s);
+        QVERIFY(!input->Settle());
+        QCOMPARE(rate->toolTip(), u"税率(%) 不是有效的数字，请重新输入。"_s);
+        rate->setText(u"１７.５"_s);
+        QCOMPARE(input->Refusal(), QString());
+        QVERIFY(input->Settle());
     }
 
     // ------------------------------------------------------------ the state at the click

@@ -225,31 +225,6 @@ QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
     return out;
 }
 
-// Tables of the schema files an older database lacks are made (with their
-// columns as the files give them); columns notes them as present.
-int addMissingTables(TADOConnection &conn, const QString &text, QHash<QString, QSet<QString>> &columns)
-{
-    static const QRegularExpression tableName(
-        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    bool missing = false;
-    for (auto it = tableName.globalMatch(text); it.hasNext() && !missing;)
-        missing = !columns.contains(it.next().captured(1).toLower());
-    if (!missing)
-        return 0;
-    int made = 0;
-    for (const QString &s : Statements(text)) {
-        const QRegularExpressionMatch m = tableName.match(s);
-        if (!m.hasMatch() || columns.contains(m.captured(1).toLower()))
-            continue;
-        if (runAlone(conn, s) == 0)
-            continue;
-        ++made;
-        columns.insert(m.captured(1).toLower(), {});
-    }
-    return made;
-}
-
 // Columns a table of the schema files names and an older database lacks are
 // added (a plain column only: no key, no NOT NULL without a default).
 int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns)
@@ -290,6 +265,25 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
     }
     return made;
 }
+
+// Tables the schema files name and an older database lacks are made (each
+// in a transaction of its own); the names of those made are added to tables.
+int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables)
+{
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    int made = 0;
+    for (const QString &s : Statements(text)) {
+        const QRegularExpressionMatch m = createTable.match(s);
+        if (!m.hasMatch() || tables.contains(m.captured(1).toLower()))
+            continue;
+        if (runAlone(conn, s) > 0) {
+            tables.insert(m.captured(1).toLower());
+            ++made;
+        }
+    }
+    return made;
+}
 } // namespace
 
 int Upgrade(TADOConnection &conn)
@@ -298,8 +292,7 @@ int Upgrade(TADOConnection &conn)
         QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QSet<QString> indexes = namesOf(conn, true);
-    QSet<QString> tables;
-    bool tablesRead = false;
+    QSet<QString> tables = namesOf(conn, false);
     QHash<QString, QSet<QString>> columns;
     bool columnsRead = false;
     int made = 0;
@@ -308,11 +301,11 @@ int Upgrade(TADOConnection &conn)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
+        made += addMissingTables(conn, text, tables);
         if (!columnsRead) {
             columns = columnsOf(conn);
             columnsRead = true;
         }
-        made += addMissingTables(conn, text, columns);
         made += addMissingColumns(conn, text, columns);
         // Most starts find every index there: the statements are split only when one is missing.
         static const QRegularExpression indexName(
@@ -327,10 +320,6 @@ int Upgrade(TADOConnection &conn)
             const QRegularExpressionMatch m = indexStatement.match(s);
             if (!m.hasMatch() || indexes.contains(m.captured(1).toLower()))
                 continue;
-            if (!tablesRead) {
-                tables = namesOf(conn, false);
-                tablesRead = true;
-            }
             if (!tables.contains(m.captured(2).toLower()))
                 continue;
             made += runAlone(conn, s);

@@ -160,9 +160,13 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
     if (!Connected())
         throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
     m_serverUserName.clear();
-    const qint64 id = send(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
-                                                 {QStringLiteral("user"), userCode},
-                                                 {QStringLiteral("password"), password}});
+    m_issuedToken.clear();
+    QVariantMap hello{{QStringLiteral("version"), Protocol::Version},
+                      {QStringLiteral("user"), userCode},
+                      {QStringLiteral("password"), password}};
+    if (!m_loginToken.isEmpty())
+        hello.insert(QStringLiteral("token"), m_loginToken);
+    const qint64 id = send(Protocol::Op::Hello, hello);
     // The password check takes the server a few milliseconds of hashing.
     if (meanwhile)
         meanwhile();
@@ -173,11 +177,12 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
                                                                     : reply.value(QStringLiteral("message")).toString();
         // The code and password themselves were refused, not the connection.
         if (reply.value(QStringLiteral("refused")).toBool())
-            throw TLoginRefused(why);
+            throw TLoginRefused(why, reply.value(QStringLiteral("later")).toBool());
         refused(reply);
     }
     m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_serverUserName = reply.value(QStringLiteral("name")).toString();
+    m_issuedToken = reply.value(QStringLiteral("token")).toString();
     m_loggedIn = true;
 }
 

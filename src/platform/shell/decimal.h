@@ -38,4 +38,9 @@ double Percent(double value, double percent);
 // for unit prices and amounts. No number: the whole format.
 QString DisplayFormat(const QString &decimals, bool grouped);
 
+// Whether two stored numbers are the same decimal number: equal when read to
+// the 15 significant digits a double holds for sure (a sum the database made
+// of 0.1, 0.1 and 0.1 is the 0.3 typed). Not finite values equal nothing.
+bool Equal(double a, double b);
+
 } // namespace Decimal

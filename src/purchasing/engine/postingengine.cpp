@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -12,6 +13,7 @@
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
+#include "purchasing/engine/sourcecheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -174,13 +176,16 @@ QString dateText(const QVariant &v)
 // A number, or nullopt for an empty value. Throws for a value that is no number.
 std::optional<double> numberOf(const QVariant &v, const char *field)
 {
-    if (isEmptyValue(v))
+    double d = 0;
+    switch (TypedNumber::Read(v, d)) {
+    case TypedNumber::TRead::Empty:
         return std::nullopt;
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::Bool)   // true converts to 1, but is no number
-        throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
-    return d;
+    case TypedNumber::TRead::Number:
+        return d;
+    case TypedNumber::TRead::NotANumber:
+        break;
+    }
+    throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
 }
 
 QVariant storeValue(const QVariant &v, TValueKind kind, const char *field)
@@ -947,33 +952,12 @@ private:
         }
     }
 
-    // The new lines taken from a source the window names (TSaveRequest::taken)
-    // need that source as it was when they were taken: audited, not void and
-    // holding the same mark, as the database holds it now, under the write
-    // lock. Checked before anything is written.
+    // The new lines taken from a source (purchasing/engine/sourcecheck.h):
+    // checked before anything is written, under the write lock.
     void refuseChangedSources(const TChangeSet &cs)
     {
-        if (m_req.taken.isEmpty() || m_kind.sourceCount == 0)
-            return;
-        std::set<QString> sources;
-        for (const TChange &c : cs.changes)
-            if (c.kind == TChange::Insert)
-                if (const QString src = textOf(c.values, "lldNo"); m_req.taken.contains(src))
-                    sources.insert(src);
-        for (const QString &src : sources) {
-            QString refusal = RowMark::SourceChangedText(src);   // found in no source table: gone
-            for (const auto &link : m_kind.Sources()) {
-                const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-                if (!readState(m_conn, source, src).exists)
-                    continue;
-                refusal = RowMark::TakenRefusal(m_conn, L(source.headerTable), L(source.key), src,
-                                                m_req.taken.value(src),
-                                                QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
-                break;
-            }
-            if (!refusal.isEmpty())
-                throw TPostRefusal(refusal);
-        }
+        if (const QString refusal = SourceCheck::Refusal(m_conn, m_kind, cs, m_req.taken); !refusal.isEmpty())
+            throw TPostRefusal(refusal);
     }
 
     // The stored line an edit or removal means, found by the goods code and line
