@@ -138,17 +138,8 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         const auto &b = buttons[n - 1];
         *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
         connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, needs = b.needs, n] {
-            // 取消 of an add whose save went without its answer: a stored
-            // document is shown, else the input is discarded as usual.
-            if (n == 6 && m_editing && !m_editingShown && m_addUnknown) {
-                const TLostAdd lost = FindLostAdd();
-                if (lost == TLostAdd::Unknown)
-                    return;   // said; still adding, with what was typed
-                if (lost == TLostAdd::Stored) {
-                    m_editingShown = false;
-                    return;
-                }
-            }
+            if (n == 6 && CancelOfLostAdd())
+                return;
             // 编辑, 作废, 删除 and the save of an edit: a shown document another
             // user deleted since is said as that before the window's own checks.
             const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown);
@@ -157,12 +148,10 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
                     return;
                 (this->*slot)();
             }, needs);
-            if (n == 1 || n == 2)
-                m_editingShown = n == 2 && m_editing;
-            if (n == 1 && m_editing) {   // an add begins: its own save token
-                m_saveToken = SaveToken::Draw();
-                m_addUnknown = false;
-            }
+            if (n == 1)
+                AddBegun();
+            if (n == 2)
+                EditBegun();
             if (n == 6)
                 TakeStoredDoc();
         });
@@ -447,6 +436,28 @@ QString TDocWindowShell::StoredUnderSaveToken()
     QVariantList args{m_saveToken, DocTable(), QString()};
     fm_data->CallServer(u"FindSaveToken"_s, args);
     return args.value(2).toString().trimmed();
+}
+
+void TDocWindowShell::AddBegun()
+{
+    m_editingShown = false;
+    if (!m_editing)
+        return;
+    m_saveToken = SaveToken::Draw();   // the add's own save token
+    m_addUnknown = false;
+}
+
+void TDocWindowShell::EditBegun()
+{
+    m_editingShown = m_editing;
+}
+
+bool TDocWindowShell::CancelOfLostAdd()
+{
+    if (!m_editing || m_editingShown || !m_addUnknown)
+        return false;
+    // A stored document is shown; none: the input is discarded as usual.
+    return FindLostAdd() != TLostAdd::NotStored;   // unknown: said, still adding with what was typed
 }
 
 TDocWindowShell::TLostAdd TDocWindowShell::FindLostAdd()

@@ -242,6 +242,16 @@ protected:
     // still cannot be reached is said with the window still adding.
     enum class TLostAdd { Stored, NotStored, Unknown };
     TLostAdd FindLostAdd();
+    // An add began (its own token drawn), an edit of the shown document began:
+    // BuildShell's 增加 and 编辑 say so themselves, a window with a toolbar of
+    // its own says so from its own actions.
+    void AddBegun();
+    void EditBegun();
+    // 取消 of an add whose last save went without its answer: true when it is
+    // done here (the stored document shown as saved, or a database or server
+    // that still cannot be reached said, the window still adding); false: the
+    // cancel goes on as usual.
+    bool CancelOfLostAdd();
     // The number stored under this add's token (empty: none). Throws TDbError.
     QString StoredUnderSaveToken();
     bool AddResultUnknown() const { return m_addUnknown; }

@@ -23,6 +23,7 @@
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
+#include "docwindow/serverdocwindow.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/inifile.h"
 #include "reports/reportconsts.h"
@@ -61,7 +62,9 @@ using TAction = TPress;
 const char *actionName(TAction a)
 {
     switch (a) {
+    case TAction::Add: return "增加";
     case TAction::Edit: return "编辑";
+    case TAction::Cancel: return "取消";
     case TAction::Save: return "保存";
     case TAction::Void: return "作废";
     case TAction::Delete: return "删除";
@@ -111,8 +114,12 @@ QString count(TFixture &f, const QString &table)
     return cellText(f.db().Scalar(u"select count(*) from "_s + table));
 }
 
+// The family's tables as stored. The test's own read asks the program's
+// connection first whether the database still holds it: within a second of
+// its last use a connection the database ended meanwhile would say so once.
 QString dump(TFixture &f, const TFamily &fam)
 {
+    f.db().Ping();
     return f.Dump(fam.tables);
 }
 
@@ -241,6 +248,8 @@ void TestOutage::databaseGone()
     case TAction::Previous:
         QCOMPARE(w->DocNo(), no);   // the one document of the list, read again
         break;
+    case TAction::Add:
+    case TAction::Cancel: break;   // not rows of the table
     }
 }
 
@@ -566,7 +575,7 @@ void TestOutage::lostAnswer()
     QVERIFY(w->IsEditing());
     // The save's answer lost once, after the save was done.
     bool armed = true;
-    const bool server = !dynamic_cast<TStockDocWindow *>(w);
+    const bool server = dynamic_cast<TServerDocWindow *>(w) != nullptr;
     f.db().SetCommittedHook([&armed] {
         if (std::exchange(armed, false))
             throw TDbError::Unreachable(TUnreached::Database, u"测试：提交后回答丢失"_s).SetResultUnknown();
@@ -604,7 +613,7 @@ void TestOutage::lostAnswer()
     QCOMPARE(count(f, fam.table).toInt(), before.toInt() + 1);   // exactly one document
     const QString stored = cellText(f.db().Scalar(u"select max("_s + fam.key + u") from "_s + fam.table));
     QCOMPARE(w->DocNo(), stored.trimmed());
-    QVERIFY2(rec.Texts().join(u'|').contains(ShellTexts::Saved), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(rec.Texts().join(u'|').contains(fam.savedText), qPrintable(rec.Texts().join(u" | ")));
     QCOMPARE(cellText(f.db().Scalar(u"select docno from wwl_save_token"_s)).trimmed(), stored.trimmed());
 }
 

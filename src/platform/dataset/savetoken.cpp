@@ -70,9 +70,13 @@ QString Find(TADOConnection &conn, const QString &token, const QString &table)
 {
     if (token.trimmed().isEmpty())
         return {};
-    const TResultSet rs = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT docno FROM wwl_save_token WHERE token = :token AND tbl = :tbl"),
-        {{QStringLiteral("token"), token.trimmed()}, {QStringLiteral("tbl"), table.trimmed().toLower()}});
+    QVariantMap params{{QStringLiteral("token"), token.trimmed()}};
+    QString sql = QStringLiteral("SELECT docno FROM wwl_save_token WHERE token = :token");
+    if (!table.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND tbl = :tbl");
+        params.insert(QStringLiteral("tbl"), table.trimmed().toLower());
+    }
+    const TResultSet rs = TADOQuery::Fetch(conn, sql, params);
     return rs.rows.isEmpty() ? QString() : rs.rows.first().value(0).toString().trimmed();
 }
 

@@ -50,7 +50,8 @@ QString Carried(const TADOConnection &conn);
 void Note(TADOConnection &conn, const QString &table, const QString &number);
 
 // The number of the document stored under token in table (names of tables
-// compare without regard to case; empty: none is).
+// compare without regard to case; empty: none is). An empty table finds the
+// token in whatever table (a window that leaves its tables to the server).
 // Throws TDbError (the database cannot be read: the caller says so).
 QString Find(TADOConnection &conn, const QString &token, const QString &table);
 
