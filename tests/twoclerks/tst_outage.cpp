@@ -429,7 +429,7 @@ void TestOutage::serverGone()
     const qint64 took = waited.elapsed();
     if (saving)
         holder.close();
-    QVERIFY(noticeShown);
+    QVERIFY2(noticeShown, qPrintable(u"%1 ms: %2 %3 %4 "_s.arg(took).arg(w->SpeedButton2 ? w->SpeedButton2->isEnabled() : -1).arg(w->IsEditing()).arg(editing) + rec.Texts().join(u" | ")));
     QVERIFY(painted > 0);
     QVERIFY(!WaitNotice::Shown());
     // Given up past the server's bound, within the README's (with room for a loaded machine).
