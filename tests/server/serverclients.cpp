@@ -3,8 +3,10 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,6 +52,22 @@ QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, co
     const QVariantMap answer = rawAnswer(s, 60000);
     *ms = t.elapsed();
     return answer;
+}
+
+QString newServerDatabase(const QString &dir)
+{
+    if (TestDb::Postgres())
+        return TestDb::CreatePg(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("ZuvoMD.db"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.close();
+    static int n = 0;
+    TADOConnection conn(QStringLiteral("serverclients_schema_%1").arg(++n), file);
+    Schema::Create(conn);
+    conn.Close();
+    return file;
 }
 
 void seedServerUsers(TADOConnection &db, const QString &passwordHash)

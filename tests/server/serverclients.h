@@ -56,6 +56,11 @@ private:
 QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password,
                       qint64 *ms, const QString &token = QString());
 
+// A new database from the schema for a suite's server: the file ZuvoMD.db in
+// dir, or on PostgreSQL a database of its own on the test cluster. Empty when
+// the file could not be made.
+QString newServerDatabase(const QString &dir);
+
 // The users of the server suites: T01 the supervisor (the console's user),
 // T02 who saves goods, T03 to T30 who may look at them; each with password.
 void seedServerUsers(TADOConnection &db, const QString &passwordHash);

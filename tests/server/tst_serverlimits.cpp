@@ -12,7 +12,6 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
-#include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 
@@ -73,17 +72,8 @@ void TestServerLimits::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    if (TestDb::Postgres()) {
-        m_file = TestDb::CreatePg(true);
-    } else {
-        m_file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        TADOConnection conn(QStringLiteral("tst_serverlimits_schema"), m_file);
-        Schema::Create(conn);
-        conn.Close();
-    }
+    m_file = newServerDatabase(m_dir->path());
+    QVERIFY(!m_file.isEmpty());
     static int n = 0;
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverlimits_%1").arg(++n), m_file);
     seedServerUsers(*m_db, m_hash);

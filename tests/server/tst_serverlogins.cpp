@@ -16,7 +16,6 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
-#include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 
@@ -168,17 +167,8 @@ void TestServerLogins::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    if (TestDb::Postgres()) {
-        m_file = TestDb::CreatePg(true);
-    } else {
-        m_file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        TADOConnection conn(QStringLiteral("tst_serverlogins_schema"), m_file);
-        Schema::Create(conn);
-        conn.Close();
-    }
+    m_file = newServerDatabase(m_dir->path());
+    QVERIFY(!m_file.isEmpty());
     static int n = 0;
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverlogins_%1").arg(++n), m_file);
     seedServerUsers(*m_db, m_hash);
