@@ -50,30 +50,48 @@ function(zuvo_library name)
   target_precompile_headers(${name} REUSE_FROM zuvo_pch)
 endfunction()
 
-# zuvo_test(<name> SOURCES ... [DEPS ...])
-# A Qt Test executable registered with CTest; GUI tests run offscreen.
+# zuvo_test(<name> SOURCES ... [DEPS ...] [TIMEOUT s] [DESKTOP])
+# A Qt Test executable registered with CTest; GUI tests run offscreen. With
+# DESKTOP the suite runs on a small desktop of its own instead (an X display
+# of 1024×600 with a window manager and a 30 px panel, tests/support/smalldesktop;
+# skipped where those are not installed).
 function(zuvo_test name)
-  cmake_parse_arguments(Z "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "DESKTOP" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_test)
   add_executable(${name} ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
   target_link_libraries(${name} PRIVATE Qt6::Test zuvo_testsupport ${Z_DEPS})
-  add_test(NAME ${name} COMMAND ${name})
+  if(Z_DESKTOP)
+    add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/smalldesktop" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # At least three times a suite's running time, so that a machine loaded by
   # other work does not fail it: the longest (tst_saveinput and tst_appserver
   # on PostgreSQL) take up to about 4 minutes.
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 900)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  if(Z_DESKTOP)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77
+      ENVIRONMENT "ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  endif()
   # The database suites run a second time on PostgreSQL (the cluster of
   # scripts/test; skipped, exit code 77, where there is none).
   if(name IN_LIST ZUVO_PG_SUITES)
-    add_test(NAME ${name}_pg COMMAND ${name})
+    if(Z_DESKTOP)
+      add_test(NAME ${name}_pg COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/smalldesktop" $<TARGET_FILE:${name}>)
+      set(_platform "")
+    else()
+      add_test(NAME ${name}_pg COMMAND ${name})
+      set(_platform "QT_QPA_PLATFORM=offscreen;")
+    endif()
     set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77 LABELS postgres
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+      ENVIRONMENT "${_platform}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
   endif()
 endfunction()
 

@@ -49,6 +49,17 @@ CREATE TABLE wwl_user1 (
 CREATE UNIQUE INDEX ux_wwl_user1_bm_f_id ON wwl_user1 (bm, F_ID);
 CREATE INDEX ix_wwl_user1_f_id ON wwl_user1 (F_ID);
 
+-- Login tokens: a workstation that logged in carries a token (128 random
+-- bits) to its next login of the same user code; only the token's SHA-256
+-- (hex) is kept, with the code and the moment it expires (UTC,
+-- 'yyyy-mm-dd HH:MM:SS'). The application server alone writes the table.
+CREATE TABLE wwl_login_token (
+    hash     TEXT NOT NULL,
+    bm       TEXT NOT NULL,
+    expires  TEXT NOT NULL
+);
+CREATE UNIQUE INDEX ux_wwl_login_token_hash ON wwl_login_token (hash);
+
 -- Groups of the function tree of the users window; S_ID 'F' hides a group.
 CREATE TABLE Wwl_dj_leibie (
     Y_ID    INTEGER NOT NULL,
@@ -105,4 +116,14 @@ CREATE TABLE wwl_comp (
     lxfax     TEXT,
     lx_email  TEXT,
     RowVer    TEXT DEFAULT '0'
+);
+
+-- The save token of each new document a window stored: after a save whose
+-- answer was lost, the window finds here whether its document was stored
+-- (token, the header table in lower case, the number, the moment of the save).
+CREATE TABLE wwl_save_token (
+    token  TEXT PRIMARY KEY,
+    tbl    TEXT NOT NULL,
+    docno  TEXT NOT NULL,
+    at     TEXT
 );

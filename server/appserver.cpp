@@ -1,6 +1,8 @@
 #include "appserver.h"
 
-#include "accountreader.h"
+#include "consolecheck.h"
+#include "loginlimits.h"
+#include "loginreader.h"
 
 #include "servercontext.h"
 #include "serversession.h"
@@ -72,20 +74,8 @@ struct TAppServer::Private {
 
     mutable QMutex sessionsMutex;
     std::vector<std::unique_ptr<TServerSession>> sessions;
-    // The next client's session, made ahead with its database connection open
-    // (SQLite only: a PostgreSQL connection left waiting could be ended by the
-    // database server meanwhile).
-    std::unique_ptr<TServerSession> spare;
     bool closing = false;
     int served = 0;
-
-    void makeSpare()   // with sessionsMutex held
-    {
-        if (closing || spare || Dialect::IsPostgres(shared.databaseFile))
-            return;
-        spare = std::make_unique<TServerSession>(shared);
-        spare->start();
-    }
 
     void reapFinished()   // with sessionsMutex held
     {
@@ -95,17 +85,24 @@ struct TAppServer::Private {
     // The places: every connection takes one from its arrival to its end.
     // Connections without a user (not logged in yet, refused, logged out) may
     // take PreLoginConnections of them; when that share is full, or every
-    // place is taken, the oldest of them is closed to admit the new one. Only
-    // logged-in sessions fill the places for good, and then a new client is
-    // still admitted, a few beyond the limit, to hear why its login is
-    // refused (the hello says so) before the login deadline ends it.
+    // place is taken, one of them is closed to admit the new one: one that has
+    // sent no whole frame before one that has, the oldest first, and never one
+    // whose hello is being answered. Only logged-in sessions fill the places
+    // for good, and then a new client is still admitted, a few beyond the
+    // limit, to hear why its login is refused (the hello says so) before the
+    // login deadline ends it.
     void startSession(qintptr descriptor)
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
         const TServerConfig &config = shared.config;
         int live = 0, withoutUser = 0;
-        TServerSession *oldest = nullptr;
+        TServerSession *victim = nullptr;
+        auto sooner = [](const TServerSession *a, const TServerSession *b) {
+            if (a->Framed() != b->Framed())
+                return !a->Framed();
+            return a->UnauthenticatedSince() < b->UnauthenticatedSince();
+        };
         for (const auto &s : sessions) {
             if (s->Stopping())
                 continue;
@@ -113,11 +110,13 @@ struct TAppServer::Private {
             if (s->LoggedIn())
                 continue;
             ++withoutUser;
-            if (!oldest || s->UnauthenticatedSince() < oldest->UnauthenticatedSince())
-                oldest = s.get();
+            if (s->Answering())
+                continue;
+            if (!victim || sooner(s.get(), victim))
+                victim = s.get();
         }
-        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections) && oldest) {
-            oldest->Stop();   // its thread ends the connection
+        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections) && victim) {
+            victim->Stop();   // its thread ends the connection
             --live;
         }
         const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
@@ -127,17 +126,10 @@ struct TAppServer::Private {
             refused.abort();
             return;
         }
-        std::unique_ptr<TServerSession> session;
-        if (spare && spare->Serve(descriptor)) {
-            session = std::move(spare);
-        } else {
-            spare.reset();
-            session = std::make_unique<TServerSession>(descriptor, shared);
-            session->start();
-        }
+        auto session = std::make_unique<TServerSession>(descriptor, shared);
+        session->start();
         sessions.push_back(std::move(session));
         ++served;
-        makeSpare();
     }
 };
 
@@ -207,6 +199,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->error = refusal;
         return false;
     }
+    if (const QString refusal = ConsoleAccountCheck(d->shared.config, d->shared.databaseFile); !refusal.isEmpty()) {
+        d->error = refusal;
+        return false;
+    }
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
@@ -215,8 +211,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     d->shared.baseBytes = residentBytes();
     if (!Dialect::IsPostgres(d->shared.databaseFile))
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
-    else
-        d->shared.accounts = std::make_shared<TPgAccountReader>(d->shared.databaseFile);
+    d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
+    d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -225,6 +221,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     QMetaObject::invokeMethod(
         d->listener,
         [&] {
+            // A burst of connections (a stranger's among them) waits in the
+            // system's queue to be accepted rather than having its openings
+            // dropped: an honest client's would be tried again only a second later.
+            d->listener->setListenBacklogSize(1024);
             ok = d->listener->listen(address, port);
             if (ok) {
                 d->address = d->listener->serverAddress();
@@ -234,10 +234,7 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             }
         },
         Qt::BlockingQueuedConnection);
-    if (ok) {
-        QMutexLocker lock(&d->sessionsMutex);
-        d->makeSpare();
-    } else {
+    if (!ok) {
         d->thread.quit();
         d->thread.wait();
         delete d->listener;
@@ -280,8 +277,6 @@ void TAppServer::Close()
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = true;
         sessions.swap(d->sessions);
-        if (d->spare)
-            sessions.push_back(std::move(d->spare));
     }
     for (auto &s : sessions)
         s->Stop();
@@ -319,7 +314,8 @@ void TAppServer::Close()
         }
     }
     d->shared.databaseIdentity = {0, 0};
-    d->shared.accounts.reset();
+    d->shared.reader.reset();
+    d->shared.logins.reset();
 }
 
 int TAppServer::WritersWaiting() const

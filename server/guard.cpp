@@ -1,5 +1,7 @@
 #include "guard.h"
 
+#include "pgresult.h"
+
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
@@ -9,9 +11,13 @@
 #include <QSqlDriver>
 #include <chrono>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <sqlite3.h>
 #include <strings.h>
+#include <thread>
 
 namespace {
 
@@ -55,8 +61,8 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        if (is(a1, "wwl_user") || is(a1, "wwl_user1"))
-            return g->accountWrites ? SQLITE_OK : SQLITE_DENY;
+        if (is(a1, "wwl_user") || is(a1, "wwl_user1") || is(a1, "wwl_login_token"))
+            return SQLITE_DENY;
         if (a1 && strncasecmp(a1, "sqlite_", 7) == 0)
             return SQLITE_DENY;
         return SQLITE_OK;
@@ -74,15 +80,15 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
     }
 }
 
-// Past the statement's or the hold's deadline: says which.
+// Past the statement's or the hold's deadline, as the guard's timer
+// recorded it: says which.
 bool pastDeadline(TConnectionGuard *g)
 {
-    const qint64 now = TConnectionGuard::Now();
-    if (g->holdDeadline > 0 && now > g->holdDeadline) {
+    if (g->holdFired.load()) {
         g->holdExpired = true;
         return true;
     }
-    if (g->deadline > 0 && now > g->deadline) {
+    if (g->deadline > 0 && g->statementFired.load()) {
         g->timedOut = true;
         return true;
     }
@@ -107,7 +113,7 @@ int busy(void *data, int count)
         started = now;
     if (now - started >= g->busyTimeout)
         return 0;
-    if (g->holdDeadline > 0 && now > g->holdDeadline) {
+    if (g->holdFired.load()) {
         g->holdExpired = true;
         return 0;
     }
@@ -118,6 +124,109 @@ int busy(void *data, int count)
 }
 
 } // namespace
+
+// The timer of a guard's deadlines, on a thread of its own (made at the first
+// deadline): when one is reached, it records which and interrupts what the
+// connection runs.
+class TConnectionGuard::TAlarm {
+public:
+    explicit TAlarm(TConnectionGuard &g) : m_guard(g) {}
+    ~TAlarm()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    TAlarm(const TAlarm &) = delete;
+    TAlarm &operator=(const TAlarm &) = delete;
+
+    // The moments (steady ms; 0: none) at which the statement's and the hold's time are up.
+    void Set(qint64 statementAt, qint64 holdAt)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_statementAt = statementAt;
+            m_holdAt = holdAt;
+            if (!m_thread.joinable() && (statementAt > 0 || holdAt > 0))
+                m_thread = std::thread([this] { run(); });
+        }
+        m_changed.notify_all();
+    }
+    // What interrupts the connection's statement (none: nothing to interrupt);
+    // the one before is not running once this returns.
+    void SetInterrupt(std::function<void()> interrupt)
+    {
+        std::lock_guard lock(m_mutex);
+        m_interrupt = std::move(interrupt);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            const qint64 next = m_statementAt == 0 ? m_holdAt
+                : m_holdAt == 0                    ? m_statementAt
+                                                   : qMin(m_statementAt, m_holdAt);
+            if (next == 0) {
+                m_changed.wait(lock);
+                continue;
+            }
+            m_changed.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(next)));
+            const qint64 now = TConnectionGuard::Now();
+            bool fired = false;
+            if (m_holdAt > 0 && now >= m_holdAt) {
+                m_holdAt = 0;
+                m_guard.holdFired = true;
+                fired = true;
+            }
+            if (m_statementAt > 0 && now >= m_statementAt) {
+                m_statementAt = 0;
+                m_guard.statementFired = true;
+                fired = true;
+            }
+            if (fired && m_interrupt)
+                m_interrupt();
+        }
+    }
+
+    TConnectionGuard &m_guard;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    qint64 m_statementAt = 0;
+    qint64 m_holdAt = 0;
+    bool m_quit = false;
+    std::function<void()> m_interrupt;
+};
+
+TConnectionGuard::TConnectionGuard() : m_alarm(std::make_unique<TAlarm>(*this)) {}
+
+TConnectionGuard::~TConnectionGuard() = default;
+
+void TConnectionGuard::arm()
+{
+    // (A guard on no connection has nothing to interrupt: its timer's thread is not made for it.)
+    if (!m_pg && !m_sqlite)
+        m_alarm->Set(0, 0);
+    else
+        m_alarm->Set(deadline, holdDeadline);
+}
+
+void TConnectionGuard::Waited(qint64 ms)
+{
+    if (deadline <= 0)
+        return;
+    deadline += ms;
+    // The wait for another's lock was no statement time: a limit reached meanwhile is moved on with it.
+    if (deadline > Now())
+        statementFired = false;
+    arm();
+}
 
 qint64 TConnectionGuard::SqliteMemory()
 {
@@ -139,8 +248,11 @@ qint64 TConnectionGuard::Now()
 void TConnectionGuard::StartStatement(int limitMs)
 {
     timedOut = false;
-    m_holdLapsed = false;
+    statementFired = false;
+    if (holdDeadline == 0)
+        holdFired = false;
     deadline = limitMs > 0 ? Now() + limitMs : 0;
+    arm();
     if (m_pg) {
         m_pg->ClearLastErrorCode();
         const int ms = qMax(0, limitMs);
@@ -158,13 +270,24 @@ void TConnectionGuard::StartStatement(int limitMs)
 void TConnectionGuard::EndStatement()
 {
     deadline = 0;
-    // 57014: PostgreSQL cancelled a statement at statement_timeout.
+    arm();
+    // 57014: the statement was cancelled, by the guard's timer or at
+    // PostgreSQL's statement_timeout (the statement's own limit, kept there
+    // for a cancel that found no statement running). The hold's record stays
+    // to the request's end: a transaction rolled back at the hold (its hold
+    // ended) still names the hold.
     if (m_pg && m_pg->LastErrorCode() == QLatin1String("57014")) {
-        // The transaction may have been rolled back (and its hold ended)
-        // before the request's end: a hold that lapsed is still the reason.
-        if (m_holdLapsed || (holdDeadline > 0 && Now() >= holdDeadline - 50))
+        if (holdFired.load())
             holdExpired = true;
         else
+            timedOut = true;
+    }
+    // SQLite: a statement the timer interrupted (between two looks of the
+    // progress handler) ended at the limit the timer recorded.
+    if (m_sqlite) {
+        if (holdFired.load())
+            holdExpired = true;
+        else if (statementFired.load())
             timedOut = true;
     }
 }
@@ -172,32 +295,15 @@ void TConnectionGuard::EndStatement()
 void TConnectionGuard::StartHold(int limitMs)
 {
     holdExpired = false;
+    holdFired = false;
     holdDeadline = Now() + qMax(1, limitMs);
-    if (m_pg)
-        pgHoldTimeout(qMax(1, limitMs));
+    arm();
 }
 
 void TConnectionGuard::EndHold()
 {
-    if (holdDeadline > 0 && Now() >= holdDeadline - 50)
-        m_holdLapsed = true;
     holdDeadline = 0;
-    m_pgHoldMs = 0;   // the transaction's own statement_timeout went with it
-}
-
-void TConnectionGuard::pgHoldTimeout(int ms)
-{
-    // For the rest of the transaction only; the statement's own limit stays when it is nearer.
-    if (m_pgStatementMs > 0 && ms >= m_pgStatementMs && deadline > 0)
-        return;
-    m_inHook = true;
-    try {
-        m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, true)"),
-                     {{QStringLiteral("v"), QString::number(ms)}});
-        m_pgHoldMs = ms;
-    } catch (const TDbError &) {
-    }
-    m_inHook = false;
+    arm();
 }
 
 void TConnectionGuard::Install(TADOConnection &conn)
@@ -212,16 +318,13 @@ void TConnectionGuard::Install(TADOConnection &conn)
                 return;
             if (pastDeadline(this))
                 throw TDbError(QStringLiteral("语句执行超时"));
-            if (holdDeadline > 0) {
-                const qint64 rest = holdDeadline - Now();
-                if (m_pgHoldMs == 0 || rest < m_pgHoldMs * 4 / 5)
-                    pgHoldTimeout(int(qMax<qint64>(1, rest)));
-            }
         });
         conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
         m_pg = &conn;
         m_pgStatementMs = -1;
         SetBusyTimeout(busyTimeout);
+        pgCancelOf(conn);
+        arm();
         // Opened anew after the database server closed the connection (it
         // stopped or restarted): the session's settings are made again before
         // any statement runs on it.
@@ -241,6 +344,7 @@ void TConnectionGuard::Install(TADOConnection &conn)
     sqlite3_exec(handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(handle, authorize, this);
     sqlite3_progress_handler(handle, 1000, progress, this);
+    m_alarm->SetInterrupt([handle] { sqlite3_interrupt(handle); });
     // The progress handler sees long statements only: past the deadline no
     // further statement of the request starts (nor is its work committed),
     // however short each is.
@@ -251,6 +355,22 @@ void TConnectionGuard::Install(TADOConnection &conn)
     m_sqlite = &conn;
     m_handle = handle;
     SetBusyTimeout(busyTimeout);
+    arm();
+}
+
+void TConnectionGuard::SetTypedLimits(bool on)
+{
+    auto *handle = static_cast<sqlite3 *>(m_handle);
+    if (!handle)
+        return;
+    if (on) {
+        m_oldLimits[0] = sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, TypedTextBytes);
+        m_oldLimits[1] = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, TypedValueBytes);
+    } else if (m_oldLimits[0] >= 0) {
+        sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, m_oldLimits[0]);
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, m_oldLimits[1]);
+        m_oldLimits[0] = m_oldLimits[1] = -1;
+    }
 }
 
 void TConnectionGuard::SetBusyTimeout(int ms)
@@ -264,18 +384,6 @@ void TConnectionGuard::SetBusyTimeout(int ms)
         try {
             m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
                          {{QStringLiteral("v"), QString::number(qMax(1, ms))}});
-        } catch (const TDbError &) {
-        }
-    }
-}
-
-void TConnectionGuard::SetAccountWrites(bool on)
-{
-    accountWrites = on;
-    if (m_pg) {
-        try {
-            m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.account_writes', :v, false)"),
-                         {{QStringLiteral("v"), on ? QStringLiteral("on") : QStringLiteral("off")}});
         } catch (const TDbError &) {
         }
     }
@@ -376,18 +484,33 @@ void TConnectionGuard::pgReopened()
                          {{QStringLiteral("v"), QString::number(m_pgStatementMs)}});
         m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
                      {{QStringLiteral("v"), QString::number(qMax(1, busyTimeout))}});
-        if (accountWrites)
-            m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.account_writes', 'on', false)"));
     } catch (...) {
         m_inHook = false;
         throw;   // the connection is closed again: nothing runs unguarded
     }
-    m_pgHoldMs = 0;   // no transaction outlived the connection
     m_inHook = false;
+    pgCancelOf(*m_pg);   // (the backend is another one now)
+}
+
+void TConnectionGuard::pgCancelOf(TADOConnection &conn)
+{
+    PGcancel *cancel = PQgetCancel(PgHandle(conn));
+    m_alarm->SetInterrupt([cancel = std::shared_ptr<PGcancel>(cancel, [](PGcancel *c) {
+                              if (c)
+                                  PQfreeCancel(c);
+                          })] {
+        char why[256];
+        if (cancel)
+            PQcancel(cancel.get(), why, int(sizeof why));
+    });
 }
 
 void TConnectionGuard::Remove()
 {
+    m_alarm->SetInterrupt({});
+    deadline = 0;
+    holdDeadline = 0;
+    arm();
     if (m_pg) {
         m_pg->SetOpenHook({});
         m_pg->SetStatementHook({});

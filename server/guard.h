@@ -1,11 +1,10 @@
 #pragma once
 // TConnectionGuard: what every database connection of the server runs under.
 // On SQLite an authorizer refuses ATTACH and DETACH, every schema change,
-// pragmas that set something, file functions, and writes to the users and
-// rights tables unless the server itself opened them for its own statement
-// (login's password upgrade). A progress handler ends a statement that runs
-// past its deadline, and no statement starts (nor is a transaction
-// committed) past it.
+// pragmas that set something, file functions, and writes to the users,
+// rights and login tokens' tables (the server writes those through its login
+// reader). A progress handler ends a statement that runs past its deadline,
+// and no statement starts (nor is a transaction committed) past it.
 // On PostgreSQL the same holds by other means: every statement is prepared
 // (PostgreSQL prepares only queries and row changes: no schema change, no
 // setting, no COPY); triggers of the schema refuse writes to the users and
@@ -16,24 +15,41 @@
 // statement are refused (PgConsole runs the console's statements themselves).
 // While the connection holds the write lock, the hold's deadline counts as
 // well: no work of a client keeps the lock longer than WriteHoldSeconds.
+// The deadlines are kept by the guard's own timer (a thread of its own while
+// the connection is guarded): when one is reached it records which one it
+// was and interrupts the statement running (SQLite's interrupt, PostgreSQL's
+// cancel). Which limit ended a statement is read from that record, never
+// from the clock.
 
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class TADOConnection;
 
 class TConnectionGuard {
 public:
+    TConnectionGuard();
+    ~TConnectionGuard();
+    TConnectionGuard(const TConnectionGuard &) = delete;
+    TConnectionGuard &operator=(const TConnectionGuard &) = delete;
+
     // Installs the guard on the connection (opening it first). Throws TDbError
     // when the connection is not an SQLite one or cannot be opened.
     void Install(TADOConnection &conn);
     void Remove();
 
-    // While an TAccountWrites lives, the server's own statements may write the account tables.
-    bool accountWrites = false;
     // While a typed statement of the console is prepared and run: it may not
     // begin, end or mark transactions.
     bool typed = false;
+    // SQLite, while a typed statement is prepared and run: SQLite looks at
+    // the deadlines only between the steps of its program, and a single step
+    // (a function over a long text) does not stop; no text of the statement
+    // may pass TypedTextBytes and no value it makes TypedValueBytes, so that
+    // each step's work stays short.
+    void SetTypedLimits(bool on);
+    static constexpr int TypedTextBytes = 4000;
+    static constexpr int TypedValueBytes = 65536;
     // A statement still running at this moment (ms since the epoch of a
     // steady clock; 0: none) is interrupted and timedOut is set.
     qint64 deadline = 0;
@@ -48,6 +64,12 @@ public:
     void EndHold();
     qint64 holdDeadline = 0;   // 0: the lock is not held
     bool holdExpired = false;
+
+    // What the guard's timer recorded: the statement's time is up (reset
+    // when the next statement begins), the hold's time is up (reset when the
+    // next hold begins, or the next request begins with none held).
+    std::atomic<bool> statementFired{false};
+    std::atomic<bool> holdFired{false};
     // The nearer of the statement's and the hold's deadline (0: none).
     qint64 Deadline() const
     {
@@ -70,13 +92,7 @@ public:
     static constexpr int DefaultBusyTimeout = 15000;
     int busyTimeout = DefaultBusyTimeout;
     // Moves the deadline on by a wait for another connection's lock.
-    void Waited(qint64 ms)
-    {
-        if (deadline > 0)
-            deadline += ms;
-    }
-
-    void SetAccountWrites(bool on);
+    void Waited(qint64 ms);
 
     // The refusal of a typed statement of the console, or an empty text.
     QString TypedRefusal(const QString &sql) const;
@@ -96,22 +112,13 @@ private:
     TADOConnection *m_sqlite = nullptr;   // the guarded SQLite connection
     TADOConnection *m_pg = nullptr;   // the guarded PostgreSQL connection
     int m_pgStatementMs = -1;   // the statement_timeout set on it
-    int m_pgHoldMs = 0;         // the statement_timeout set for the hold's transaction (0: none)
-    bool m_holdLapsed = false;  // the hold ended past its deadline during the request's statement
+    int m_oldLimits[2] = {-1, -1};   // SQLite's limits before SetTypedLimits(true)
     bool m_inHook = false;      // the statement hook runs a statement of its own
-    void pgHoldTimeout(int ms); // statement_timeout for the rest of the transaction
     void pgReopened();          // the settings of a connection opened anew
-};
-
-class TAccountWrites {
-public:
-    explicit TAccountWrites(TConnectionGuard &g) : m_guard(g) { m_guard.SetAccountWrites(true); }
-    ~TAccountWrites() { m_guard.SetAccountWrites(false); }
-    TAccountWrites(const TAccountWrites &) = delete;
-    TAccountWrites &operator=(const TAccountWrites &) = delete;
-
-private:
-    TConnectionGuard &m_guard;
+    void pgCancelOf(TADOConnection &conn);   // the timer cancels what conn's backend runs
+    class TAlarm;               // the timer of the deadlines
+    std::unique_ptr<TAlarm> m_alarm;
+    void arm();                 // the timer set to the deadlines as they are now
 };
 
 // True when a typed statement of the console would compact or copy the

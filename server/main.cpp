@@ -14,6 +14,7 @@
 // connection closed, so an SQLite database is one file again (no -wal, no -shm).
 
 #include "appserver.h"
+#include "consolecheck.h"
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
@@ -91,6 +92,12 @@ int main(int argc, char *argv[])
         Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));
     } catch (const TDbError &e) {
         err << "无法创建数据库：" << e.Message() << Qt::endl;
+        return 1;
+    }
+
+    // The console's account, as the database grants it.
+    if (const QString refusal = ConsoleAccountCheck(config, database); !refusal.isEmpty()) {
+        err << "应用服务器不启动：" << refusal << Qt::endl;
         return 1;
     }
 

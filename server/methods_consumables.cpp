@@ -24,6 +24,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
+#include "masterdata/goodswarehouse.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -130,9 +131,20 @@ void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumbe
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
                                  : LineRules::StoredGoods(conn, k.tables.lines, k.tables.key, u"DBM"_s, storedNumber);
-    const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lines, lineRules(), kept));
+    const QVector<LineRules::TLine> shown = LineRules::ShownLines(lines, lineRules(), kept);
+    const QString bad = LineRules::Check(conn, lineRules(), shown);
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
+    // The goods of a new line are goods of 易耗品仓, as the goods picker gives
+    // the consumables windows (a line the stored document held keeps its goods).
+    for (const LineRules::TLine &line : shown) {
+        if (!line.checkGoods)
+            continue;
+        const QString bm = TextOf(line.values.value(u"DBM"_s));
+        const QString ck = TextOf(conn.Scalar(u"SELECT ck FROM wwl_main WHERE bm = :bm"_s, {{u"bm"_s, bm}}));
+        if (ck != Goods::ConsumablesWarehouseName)
+            throw TDocRefusal{u"第 %1 行的 "_s.arg(line.row) + Goods::NotConsumablesText(bm)};
+    }
 }
 
 // The rows the lines are stored as, checked whole before the write lock: the

@@ -45,6 +45,8 @@
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -97,9 +99,7 @@ QStringList listOf(const char *s) { return L(s).split(QLatin1Char(','), Qt::Skip
 // A number as typed: empty gives an invalid variant; anything else must be finite.
 bool parseNumber(const QString &text, double &out)
 {
-    bool ok = false;
-    out = text.toDouble(&ok);
-    return ok && LineRules::Storable(out);
+    return TypedNumber::Read(text, out) == TypedNumber::TRead::Number && LineRules::Storable(out);
 }
 
 // The general number format: up to 15 significant digits, no trailing zeros.
@@ -478,7 +478,9 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
     }
     default: break;
     }
-    return insertRow(ctx.conn, k, v);
+    const QString added = insertRow(ctx.conn, k, v);
+    SaveToken::Note(ctx.conn, L(k.table), added);   // the request's save token, in the save's transaction
+    return added;
 }
 
 QString stateAction(TServerContext &ctx, const TGateKind &k, const QString &action, const QString &key, bool checkOnly)

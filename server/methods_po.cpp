@@ -30,6 +30,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/shell/decimal.h"
 
 #include <QDate>
@@ -220,10 +221,14 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
     return text;
 }
 
-double numberOr0(const QVariant &v)
+// A line's number the form check passed (LineRules::CheckForm before the
+// lock): empty is 0; anything else was a number, or the save was refused.
+double checkedNumber(const QVariant &v)
 {
     double d = 0;
-    return LineRules::NumberOf(v, d) ? d : 0.0;
+    if (!LineRules::NumberOf(v, d))
+        throw TDocRefusal{QStringLiteral("数值无效：%1").arg(TextOf(v))};
+    return d;
 }
 
 // ------------------------------------------------------------ numbering
@@ -425,8 +430,8 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         const QVariant factor = line.values.value(QStringLiteral("Jshlh"));
         // Stored amounts: quantity times price, and the quantity in base units
         // (each factor at most LineRules::MaxMagnitude: the products stay finite).
-        const double amount = Decimal::Product(numberOr0(shl), numberOr0(jj));
-        const double baseQty = Decimal::Product(numberOr0(shl), numberOr0(factor));
+        const double amount = Decimal::Product(checkedNumber(shl), checkedNumber(jj));
+        const double baseQty = Decimal::Product(checkedNumber(shl), checkedNumber(factor));
         p.insert(QStringLiteral("je"), amount);
         p.insert(QStringLiteral("Jshl"), baseQty);
         QVariant requisition;
@@ -457,6 +462,7 @@ QString addOrder(TADOConnection &conn, const QVariantList &args, const QVector<T
     readNames(conn, h);
     const TGoodsNames names = goodsNames(conn, lines);
     const QString number = drawNumber(conn, QDate::currentDate());
+    SaveToken::Note(conn, kHeaderTable, number);   // the request's save token, in the save's transaction
     h.insert(QStringLiteral("PO_NO"), number);
     h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
     h.insert(QStringLiteral("zt"), QStringLiteral("N"));
@@ -621,7 +627,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         // The transaction guard has rolled everything back. A reason's first
         // line is said to the user; the database's own words follow an empty
         // first line, so the client keeps them for the details only.
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 

@@ -12,14 +12,10 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QTime>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <atomic>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <poll.h>
 
 using SessionTexts::kOneStatement;
 
@@ -36,16 +32,11 @@ enum : Oid {
 
 PGconn *handleOf(TADOConnection &conn)
 {
-    const QVariant v = conn.Database().driver()->handle();
-    // (Qt names the type by its struct: "pg_conn*".)
-    if (!v.isValid() || (std::strcmp(v.typeName(), "PGconn*") != 0 && std::strcmp(v.typeName(), "pg_conn*") != 0))
-        throw TDbError(QStringLiteral("控制台无法连接数据库"));
-    PGconn *c = *static_cast<PGconn *const *>(v.data());
+    PGconn *c = PgHandle(conn);
     if (!c || PQstatus(c) != CONNECTION_OK)
         throw TDbError(QStringLiteral("控制台无法连接数据库"));
     return c;
 }
-
 
 TDbError errorOf(PGconn *c, const PGresult *r)
 {
@@ -55,63 +46,50 @@ TDbError errorOf(PGconn *c, const PGresult *r)
     return TDbError(text, QString::fromLatin1(state ? state : ""));
 }
 
-// Cancels what the connection runs from its deadline on, from a thread of its
-// own, again every 100 ms till it is stopped (a cancel that meets the
-// connection between two statements is lost).
-class TCanceller {
-public:
-    TCanceller(PGconn *conn, qint64 deadline)
-    {
-        if (deadline <= 0 || !(m_cancel = PQgetCancel(conn)))
-            return;
-        m_thread = std::thread([this, deadline] {
-            std::unique_lock lock(m_mutex);
-            auto at = std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadline));
-            while (!m_cv.wait_until(lock, at, [this] { return m_done; })) {
-                char why[256];
-                PQcancel(m_cancel, why, int(sizeof why));
-                m_fired = true;
-                at = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-            }
-        });
-    }
-    ~TCanceller()
-    {
-        Stop();
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-    }
-    TCanceller(const TCanceller &) = delete;
-    TCanceller &operator=(const TCanceller &) = delete;
-
-    void Stop()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool Fired() const { return m_fired; }
-
-private:
-    PGcancel *m_cancel = nullptr;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    std::atomic<bool> m_fired{false};
-};
-
-// One of the server's own statements (never a typed text).
-void command(PGconn *c, const char *sql)
+// The statement's time is up: PostgreSQL is asked to cancel it, and its
+// answer is not awaited (the connection is closed after it, so its
+// transaction is never committed).
+[[noreturn]] void abandon(PGconn *c, bool *ended)
 {
-    TPgResult r(PQexec(c, sql));
-    const ExecStatusType s = PQresultStatus(r.r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
-        throw errorOf(c, r.r);
+    if (PGcancel *cancel = PQgetCancel(c)) {
+        char why[256];
+        PQcancel(cancel, why, int(sizeof why));
+        PQfreeCancel(cancel);
+    }
+    *ended = true;
+    throw TDbError(kTimedOut, QStringLiteral("57014"));
+}
+
+// The next result of the statement sent (nullptr: its answer is over),
+// waited for in slices of 20 ms while its time is not up.
+PGresult *nextResult(PGconn *c, const TPgTyped &typed, bool *ended)
+{
+    for (;;) {
+        if (!PQconsumeInput(c))
+            return PQgetResult(c);   // a broken connection: libpq says so in its result
+        if (!PQisBusy(c))
+            return PQgetResult(c);
+        if (typed.ended && typed.ended())
+            abandon(c, ended);
+        pollfd p{PQsocket(c), POLLIN, 0};
+        ::poll(&p, 1, 20);
+    }
+}
+
+// One of the server's own statements (never a typed text), waited for as the typed one.
+void command(PGconn *c, const char *sql, const TPgTyped &typed, bool *ended)
+{
+    if (!PQsendQuery(c, sql))
+        throw errorOf(c, nullptr);
+    std::optional<TDbError> failed;
+    while (PGresult *next = nextResult(c, typed, ended)) {
+        TPgResult r(next);
+        const ExecStatusType s = PQresultStatus(r.r);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && !failed)
+            failed = errorOf(c, r.r);
+    }
+    if (failed)
+        throw *failed;
 }
 
 // A value as an untyped literal of PostgreSQL's, which takes the type its
@@ -203,7 +181,7 @@ QVariant valueOf(const PGresult *r, int row, int col)
 
 // Reads the answer of the statement sent, one row at a time; what a
 // callback threw is thrown once the answer has been read to its end.
-qint64 readAnswer(PGconn *c, const TPgTyped &typed, TCanceller &canceller)
+qint64 readAnswer(PGconn *c, const TPgTyped &typed, bool *ended)
 {
     PQsetSingleRowMode(c);
     qint64 rows = 0;
@@ -219,7 +197,7 @@ qint64 readAnswer(PGconn *c, const TPgTyped &typed, TCanceller &canceller)
             fields << QString::fromUtf8(PQfname(r, i));
         typed.head(fields);
     };
-    while (PGresult *next = PQgetResult(c)) {
+    while (PGresult *next = nextResult(c, typed, ended)) {
         TPgResult r(next);
         if (thrown)
             continue;   // the rest of the answer is read and dropped
@@ -254,7 +232,6 @@ qint64 readAnswer(PGconn *c, const TPgTyped &typed, TCanceller &canceller)
             }
         }
     }
-    canceller.Stop();
     if (thrown)
         std::rethrow_exception(thrown);
     if (failed)
@@ -352,10 +329,10 @@ QString PgConsole::Positional(const QString &sql, QStringList *names)
     return out;
 }
 
-qint64 PgConsole::Run(TADOConnection &conn, const TPgTyped &typed, bool *cancelled)
+qint64 PgConsole::Run(TADOConnection &conn, const TPgTyped &typed, bool *ended)
 {
     PGconn *c = handleOf(conn);
-    *cancelled = false;
+    *ended = false;
     QStringList names;
     const QString text = Positional(Dialect::Translate(Dialect::Kind::Postgres, typed.sql), &names);
     QByteArray execute = QByteArrayLiteral("EXECUTE ") + kName;
@@ -369,48 +346,72 @@ qint64 PgConsole::Run(TADOConnection &conn, const TPgTyped &typed, bool *cancell
     }
     bool prepared = false;
     auto tidy = [&] {
-        // Nothing of the statement outlasts it (nor of a failed one).
+        // Nothing of the statement outlasts it (nor of a failed one). One
+        // whose time is up is not waited for: its connection is closed.
+        if (*ended || PQstatus(c) != CONNECTION_OK)
+            return;
         if (PQtransactionStatus(c) != PQTRANS_IDLE)
             PQclear(PQexec(c, "ROLLBACK"));
         if (prepared)
             PQclear(PQexec(c, "DEALLOCATE zuvo_typed"));
     };
-    TCanceller canceller(c, typed.deadline);
     try {
-        if (typed.readOnly) {
-            // The query's transaction is read-only, and its first snapshot is
-            // taken before the typed text is read: from then on no statement
-            // can make it read-write.
-            command(c, "BEGIN READ ONLY");
-            command(c, "SELECT 1");
-        }
+        // A query's transaction is read-only, and its first snapshot is taken
+        // before the typed text is read: from then on no statement can make
+        // it read-write. A change's transaction is committed only while its
+        // time is not up.
+        command(c, typed.readOnly ? "BEGIN READ ONLY" : "BEGIN", typed, ended);
+        if (typed.readOnly)
+            command(c, "SELECT 1", typed, ended);
         {
             const QByteArray prepare = QByteArrayLiteral("PREPARE ") + kName + " AS " + text.toUtf8();
-            TPgResult r(PQexecParams(c, prepare.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-            if (PQresultStatus(r.r) != PGRES_COMMAND_OK) {
+            if (!PQsendQueryParams(c, prepare.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                throw errorOf(c, nullptr);
+            std::optional<TDbError> failed;
+            while (PGresult *next = nextResult(c, typed, ended)) {
+                TPgResult r(next);
+                if (PQresultStatus(r.r) == PGRES_COMMAND_OK || failed)
+                    continue;
                 TDbError e = errorOf(c, r.r);
                 // A syntax error that points at no place in the text: more than one statement.
                 if (e.Code() == QLatin1String("42601") && !PQresultErrorField(r.r, PG_DIAG_STATEMENT_POSITION))
                     e = TDbError(kOneStatement, e.Code());
-                throw e;
+                failed = e;
             }
+            if (failed)
+                throw *failed;
             prepared = true;
         }
         if (!PQsendQueryParams(c, execute.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
             throw errorOf(c, nullptr);
-        const qint64 rows = readAnswer(c, typed, canceller);
+        const qint64 rows = readAnswer(c, typed, ended);
+        if (!typed.readOnly) {
+            if (typed.ended && typed.ended())
+                abandon(c, ended);
+            command(c, "COMMIT", typed, ended);
+        }
         tidy();   // (a query keeps nothing: its transaction is rolled back)
         return rows;
     } catch (const TDbError &e) {
-        canceller.Stop();
-        *cancelled = canceller.Fired() || e.Code() == QLatin1String("57014");
         tidy();
-        if (*cancelled)
+        if (*ended || e.Code() == QLatin1String("57014")) {
+            *ended = true;
             throw TDbError(kTimedOut, QStringLiteral("57014"));
+        }
         throw;
     } catch (...) {
-        canceller.Stop();
         tidy();
         throw;
     }
+}
+
+PGconn *PgHandle(TADOConnection &conn)
+{
+    if (!conn.Connected())
+        return nullptr;
+    const QVariant v = conn.Database().driver()->handle();
+    // (Qt names the type by its struct: "pg_conn*".)
+    if (!v.isValid() || (std::strcmp(v.typeName(), "PGconn*") != 0 && std::strcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.data());
 }

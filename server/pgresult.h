@@ -4,6 +4,11 @@
 
 #include <libpq-fe.h>
 
+class TADOConnection;
+
+// The libpq connection under an open PostgreSQL connection of Qt's (nullptr when there is none).
+PGconn *PgHandle(TADOConnection &conn);
+
 struct TPgResult {
     PGresult *r;
     explicit TPgResult(PGresult *result) : r(result) {}

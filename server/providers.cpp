@@ -71,8 +71,9 @@ const StatementRow kCoreStatements[] = {
      "col:bm,bm2,mcxh,gg,dw,leibie,bz"},
     // The goods writes below claim the goods' change mark (platform/dataset/
     // rowmark.h) in the statement itself: the mark the client read the goods
-    // with (:read) and its next one (:next); a goods changed since is not
-    // written (no row affected). Without a mark sent nothing is checked.
+    // with (:read) and its next one (:next, made by the server); a goods
+    // changed since is not written (no row affected). A write sent without
+    // the mark read is refused (server/statementinput.h).
     {"DP_shenhe2", "GoodsAudit", 2000, TNeed::Audit,
      "update Wwl_main set HPZTai = case when :zt = 'Y' then 'Y' else 'N' end, HPShenHeTime = :session_now, "
      "HPShenHeRen = :session_name, " ZUVO_ROWMARK_CLAIM_SET " where bm = :bm and " ZUVO_ROWMARK_CLAIM_WHERE},
@@ -82,6 +83,9 @@ const StatementRow kCoreStatements[] = {
      "update Wwl_main set {col} = :value, " ZUVO_ROWMARK_CLAIM_SET " where bm = :bm and " ZUVO_ROWMARK_CLAIM_WHERE,
      "col:bm2,mcxh,gg,tidai,dw,startnu,inprice,outprice,price,depotup,depotdown,leibie,bz"},
     {"DP_date1", "FeatureTaken", 2000, TNeed::View, "select count(*) as n from wwl_main where bm2 = :bm2 and bm <> :bm"},
+    // The mark a goods holds after a write of the client's (inside its bracket: its own).
+    {"DP_date1", "Mark", 2000, TNeed::View, "select RowVer from wwl_main where bm = :bm"},
+    {"DP_shenhe2", "Mark", 2000, TNeed::View, "select RowVer from wwl_main where bm = :bm"},
     {"DP_caoz", "Operators", 0, TNeed::LoggedIn, "select bm,name,bumen from wwl_user where Flat='N'"},
 
     // three-tier purchase order

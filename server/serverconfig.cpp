@@ -79,7 +79,8 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("LoginDelayMaxMs", c.loginDelayMaxMs, 0, 60000);
     number("LockoutFailures", c.lockoutFailures, 1, 1000);
     number("LockoutWindowMinutes", c.lockoutWindowMinutes, 1, 24 * 60);
-    number("LockoutMinutes", c.lockoutMinutes, 1, 24 * 60);
+    number("TokenFailures", c.tokenFailures, 1, 1000);
+    number("LoginTokenDays", c.loginTokenDays, 1, 3650);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
     number("MaxDocumentLines", c.maxDocumentLines, 1, 1000000);
     const QString db = QStringLiteral("Database");

@@ -42,11 +42,19 @@ struct TServerConfig {
     int bracketIdleSeconds = 5;                      // BracketIdleSeconds: a bracket with no request this long is rolled back
     int bracketCooldownSeconds = 60;                 // BracketCooldownSeconds: no new bracket for that user code after a roll back
 
-    int loginDelayMs = 500;                          // LoginDelayMs: the first failure's delay, doubled per failure
+    // Logins against guessing (TLoginLimits): a failure from an address
+    // without a valid login token puts off that address's next such attempt
+    // by LoginDelayMs, doubled per failure of the address within the window,
+    // up to LoginDelayMaxMs; a user code with LockoutFailures wrong passwords
+    // (from any address) within LockoutWindowMinutes takes no login without a
+    // valid token; a token allows TokenFailures of them within the window and
+    // lasts LoginTokenDays from its user's last login with it.
+    int loginDelayMs = 500;                          // LoginDelayMs
     int loginDelayMaxMs = 4000;                      // LoginDelayMaxMs
-    int lockoutFailures = 5;                         // LockoutFailures
+    int lockoutFailures = 10;                        // LockoutFailures
     int lockoutWindowMinutes = 15;                   // LockoutWindowMinutes
-    int lockoutMinutes = 15;                         // LockoutMinutes
+    int tokenFailures = 5;                           // TokenFailures
+    int loginTokenDays = 90;                         // LoginTokenDays
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
     // MaxDocumentLines: the most lines one save may carry (a document's lines,

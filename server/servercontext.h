@@ -10,27 +10,14 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
-#include <QWaitCondition>
 #include <atomic>
-#include <list>
 #include <memory>
 #include <utility>
 
 class TADOConnection;
 class TBrackets;
-class TPgAccountReader;
-
-// Failed logins of one user code, for the growing delay and the lockout.
-struct TLoginFailures {
-    QList<QDateTime> recent;   // within the lockout window
-    QDateTime lockedUntil;
-};
-
-// Attempts to log in from one client address, answered one at a time.
-struct TLoginLine {
-    std::list<quint64> waiting;   // the attempts in the order they came; the first is answered
-    QList<qint64> failures;       // recent failures from the address (steady ms), for the growing delay
-};
+class TLoginLimits;
+class TLoginReader;
 
 // State shared by every client connection of one server.
 struct TServerShared {
@@ -41,10 +28,6 @@ struct TServerShared {
     TServerConfig config;
     QMutex mutex;          // guards what follows
     QSet<QString> busy;    // names of work in progress that others must wait for
-    QHash<QString, TLoginFailures> failures;   // by lower-case user code and client address (the lockout)
-    QHash<QString, std::shared_ptr<TLoginLine>> loginLines;   // by client address (the delay)
-    QWaitCondition loginTurn;                  // a line moved
-    quint64 loginAttempts = 0;
     QHash<QString, QSet<QString>> goodsCodes;  // goods codes handed out and not stored, by session
     QHash<QString, QString> bracketHolders;    // user code -> the session whose brackets are open
     QHash<QString, qint64> bracketCooldown;    // user code -> no new bracket before (steady ms)
@@ -61,9 +44,12 @@ struct TServerShared {
     std::atomic<int> sessions{0};
     // The clients' writers take the database's write lock in turn here.
     TWriteQueue writers;
-    // PostgreSQL: where the logins read the users table (a session opens a
-    // connection of its own once its user has logged in); none on SQLite.
-    std::shared_ptr<TPgAccountReader> accounts;
+    // Where the logins read the users table and the login tokens (a session
+    // opens a database connection of its own only once its user has logged
+    // in), and what they count against guessing; made when the server begins
+    // to listen.
+    std::shared_ptr<TLoginReader> reader;
+    std::shared_ptr<TLoginLimits> logins;
 };
 
 // What a request needs of the session's user.
@@ -82,6 +68,9 @@ struct TServerContext {
     bool MayHoldBracket() const;
     // Throws TDbError (the system's refusal) when the user lacks the right of funcId.
     void Require(int funcId, TNeed need) const;
+    // Whether the user holds the right. A read that could not reach the
+    // database answers neither: its TDbError (unreached) goes on, as it does
+    // from MayHoldBracket and Require.
     bool Has(int funcId, TNeed need) const;
 };
 

@@ -230,23 +230,10 @@ TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared)
     m_sessionId = QString::number(g_sessionCounter.fetchAndAddRelaxed(1) + 1);
 }
 
-TServerSession::TServerSession(TServerShared &shared) : TServerSession(-1, shared) {}
-
 TServerSession::~TServerSession()
 {
     Stop();
     wait();
-}
-
-bool TServerSession::Serve(qintptr socketDescriptor)
-{
-    QMutexLocker lock(&m_clientMutex);
-    if (m_descriptor >= 0 || m_stop || isFinished())
-        return false;
-    m_descriptor = socketDescriptor;
-    m_unauthenticatedSince = TConnectionGuard::Now();
-    m_clientArrived.wakeAll();
-    return true;
 }
 
 bool TServerSession::installGuard(TADOConnection &conn)
@@ -269,28 +256,6 @@ bool TServerSession::installGuard(TADOConnection &conn)
     }
 }
 
-
-bool TServerSession::waitForClient(TADOConnection &conn, bool &guarded, const std::pair<quint64, quint64> &opened)
-{
-    {
-        QMutexLocker lock(&m_clientMutex);
-        if (m_descriptor >= 0)
-            return true;
-    }
-    {
-        QMutexLocker lock(&m_clientMutex);
-        while (m_descriptor < 0 && !m_stop)
-            m_clientArrived.wait(&m_clientMutex);
-        if (m_descriptor < 0)
-            return false;
-    }
-    if (!guarded || FileIdentity(m_shared.databaseFile) != opened) {
-        m_guard.Remove();
-        conn.Close();
-        guarded = installGuard(conn);
-    }
-    return true;
-}
 
 // One client's connection while run() serves it: the frame being read and
 // what it costs, the timers that end a client or its bracket, and the
@@ -503,6 +468,13 @@ void TServerSession::TRequestLoop::process()
                     break;
                 continue;
             }
+            s.m_framed = true;   // (connections that never send a whole frame are closed first to make room)
+            // From its whole frame to its answer, a request's connection is never the one closed to make room.
+            struct TAnswering {
+                std::atomic<bool> &flag;
+                ~TAnswering() { flag = false; }
+            } answering{s.m_answering};
+            s.m_answering = true;
             std::optional<QVariantMap> request = parse(length);
             if (request)
                 answer(*request);
@@ -661,18 +633,11 @@ void TServerSession::run()
                             .released = [this] { writeReleased(); }});
     // A writer outside the server (the program's own windows) is waited for as long as another client.
     m_guard.busyTimeout = config.LockWaitMs();
-    // The file is looked at before it is opened: one put in its place meanwhile reads as another.
-    const auto opened = FileIdentity(m_shared.databaseFile);
-    // On PostgreSQL the session's own connection is opened once its user has
-    // logged in (hello): a client without an account opens none.
-    bool guarded = conn.IsSqlite() ? installGuard(conn) : true;
-    const bool hasClient = waitForClient(conn, guarded, opened);
+    // The session's own database connection is opened at the first request
+    // after its user has logged in (handle): a client without an account opens none.
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
-    if (hasClient)
-        ++m_shared.sessions;
-    if (!hasClient) {
-        // Stopped before a client came: nothing to answer.
-    } else if (guarded && socket.setSocketDescriptor(m_descriptor)) {
+    ++m_shared.sessions;
+    if (socket.setSocketDescriptor(m_descriptor)) {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // What the socket holds unread stays small: a client that is not read waits in TCP.
         socket.setReadBufferSize(256 * 1024);
@@ -680,13 +645,9 @@ void TServerSession::run()
         TRequestLoop loop(*this, socket, brackets, accounted);
         if (!m_stop && socket.state() == QAbstractSocket::ConnectedState)
             exec();
-    } else if (!guarded) {
-        socket.setSocketDescriptor(m_descriptor);
-        socket.abort();
     }
     m_shared.buffered.fetch_sub(accounted);
-    if (hasClient)
-        --m_shared.sessions;
+    --m_shared.sessions;
     // Whatever the client left open is undone; the goods codes it held go back.
     brackets.RollbackAll();
     releaseBracket();
@@ -713,6 +674,8 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     // result is not known).
     const quint64 unreached = m_conn->UnreachedCount();
     const quint64 unknown = m_conn->UnknownCommits();
+    // The first request after a login opens the session's connection, before its own time begins.
+    const bool opened = op == Protocol::Op::Hello || !m_authenticated || m_guarded || (m_guarded = installGuard(*m_conn));
     m_guard.StartStatement(m_shared.config.StatementMs());
     try {
         if (op == Protocol::Op::Hello) {
@@ -722,6 +685,8 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
             // (whose state the next request's own statements find).
         } else if (!m_authenticated) {
             reply = errorReply(QStringLiteral("请先登录应用服务器"));
+        } else if (!opened) {
+            reply = errorReply(TDbError::Unreachable(TUnreached::Database, QStringLiteral("应用服务器无法连接数据库")));
         } else if (!m_notice.isEmpty()) {
             reply = errorReply(m_notice);
             m_notice.clear();
@@ -737,6 +702,10 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     } catch (const std::exception &e) {
         reply = errorReply(QString::fromLocal8Bit(e.what()));
     }
+    // A request under which the database went away failed because of that,
+    // whatever a check read from its failure on the way.
+    if (reply.contains(QStringLiteral("error")) && m_conn->UnreachedCount() != unreached)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
     m_guard.EndStatement();
     if (m_guard.timedOut || m_consoleGuard.timedOut || m_guard.holdExpired || m_consoleGuard.holdExpired) {
         // Interrupted: what the statement's transaction held is undone too,

@@ -1,18 +1,16 @@
 #pragma once
 #include <functional>
 // One client connection of the application server, served on a thread of its
-// own with a database connection of its own, so a client that waits for a
-// lock never holds up the others. The session ends when the client goes away
-// (rolling back whatever it left open), when it does not log in in time, when
-// it stays idle too long, or when the server stops.
+// own with a database connection of its own (opened once its user has logged
+// in: the logins read through the server's shared login reader), so a client
+// that waits for a lock never holds up the others. The session ends when the
+// client goes away (rolling back whatever it left open), when it does not log
+// in in time, when it stays idle too long, or when the server stops.
 
 #include "guard.h"
 #include "servercontext.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 #include <QThread>
 #include <memory>
 #include <utility>
@@ -34,18 +32,14 @@ class TServerSession : public QThread {
     Q_OBJECT
 public:
     TServerSession(qintptr socketDescriptor, TServerShared &shared);
-    // A session made ahead of its client: it opens its database connection at
-    // once and then waits for Serve(), so the next client's login does not wait
-    // for the open.
-    explicit TServerSession(TServerShared &shared);
     ~TServerSession() override;
-
-    // Gives a session made ahead its client (thread-safe); false when it already
-    // has one or has ended.
-    bool Serve(qintptr socketDescriptor);
 
     // Whether a user has logged in on this connection (thread-safe).
     bool LoggedIn() const { return m_loggedIn; }
+    // Whether a request of this connection (a hello) is being read or answered (thread-safe).
+    bool Answering() const { return m_answering; }
+    // Whether the client has sent a whole frame (thread-safe).
+    bool Framed() const { return m_framed; }
     // Since when the connection has had no user (steady ms; thread-safe).
     qint64 UnauthenticatedSince() const { return m_unauthenticatedSince; }
     // Whether it is ending (thread-safe).
@@ -56,10 +50,7 @@ public:
     {
         m_stop = true;
         quit();
-        m_shared.writers.Interrupt();   // a wait for the write lock ends too, and one for a login's turn
-        m_shared.loginTurn.wakeAll();
-        QMutexLocker lock(&m_clientMutex);
-        m_clientArrived.wakeAll();
+        m_shared.writers.Interrupt();   // a wait for the write lock ends too (a login's waits look at m_stop)
     }
 
 protected:
@@ -92,10 +83,8 @@ private:
     TADOConnection &consoleConnection();
     void closeConsole();
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
-    // A session made ahead: waits for its client; false when stopped first.
-    // The connection is opened again when the database file was replaced
-    // meanwhile or could not be opened ahead.
-    bool waitForClient(TADOConnection &conn, bool &guarded, const std::pair<quint64, quint64> &opened);
+    // Opens the session's database connection under its guard (at the first
+    // request after its user's login); false when it cannot be opened.
     bool installGuard(TADOConnection &conn);
     void releaseBracket();   // the user code's bracket is no longer this session's
     // A bracket left too long: rolled back, said with the next answer, and its user rests.
@@ -115,12 +104,13 @@ private:
     QVariantMap gatheredCall(TServerContext &ctx, const TServerMethodDef &method, const QString &bracket, int doneAt,
                              QVariantList &args);
 
-    qintptr m_descriptor;   // -1 while a session made ahead waits for its client
-    QMutex m_clientMutex;
-    QWaitCondition m_clientArrived;
+    qintptr m_descriptor;
     TServerShared &m_shared;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_answering{false};
+    std::atomic<bool> m_framed{false};
+    bool m_guarded = false;   // the connection is open under its guard
     std::atomic<qint64> m_unauthenticatedSince{0};
     QString m_peer;   // the client's address
     // Valid while run() works.

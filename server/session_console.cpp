@@ -27,9 +27,14 @@ QVariantMap TServerSession::typedStatement(const QString &op, const QString &sql
             // (Only the statement itself is typed: the server's own transaction around it is not.)
             struct TTyped {
                 TConnectionGuard &g;
-                ~TTyped() { g.typed = false; }
+                ~TTyped()
+                {
+                    g.typed = false;
+                    g.SetTypedLimits(false);
+                }
             } typed{m_guard};
             m_guard.typed = true;
+            m_guard.SetTypedLimits(true);
             if (open)
                 return QVariantMap{{QStringLiteral("end"), streamRows(*m_conn, sql, values, id, send)}};
             return QVariantMap{{QStringLiteral("rowsAffected"), m_conn->Execute(sql, values)}};
@@ -53,9 +58,13 @@ QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, cons
     // it: nothing it set or took outlasts it. PostgreSQL itself keeps it to one
     // query or row change (PgConsole). A query runs in a read-only transaction
     // it cannot leave. A change runs only as the console's account, whose
-    // rights the database checks, while this session holds the writers' lock
-    // for it. Each is cancelled from outside at the statement's limit, and at
-    // the hold's while this session holds the writers' lock.
+    // rights the database checks, in a transaction of its own, while this
+    // session holds the writers' lock for it. The server awaits it only till
+    // the statement's limit (the console guard's timer), and while this
+    // session holds the writers' lock, till the hold's (this session's
+    // guard's timer): then it cancels it, closes its connection (so its
+    // transaction is never committed) and rolls back the transaction that
+    // holds the lock, whatever the statement computes meanwhile.
     const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
     if (!open && !ownAccount)
         throw TDbError(kConsoleQueriesOnly);
@@ -67,17 +76,13 @@ QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, cons
     std::optional<TTransaction> lock;
     if (!open && !m_conn->InTransaction())
         lock.emplace(*m_conn);   // the writers' lock, in this session's turn
-    const qint64 now = TConnectionGuard::Now();
     TPgTyped typed;
     typed.sql = sql;
     typed.values = values;
     typed.readOnly = open;
-    typed.deadline = now + m_shared.config.StatementMs();
-    const bool byHold = m_guard.holdDeadline > 0 && m_guard.holdDeadline < typed.deadline;
-    if (byHold)
-        typed.deadline = m_guard.holdDeadline;
+    typed.ended = [this] { return m_consoleGuard.statementFired.load() || m_guard.holdFired.load(); };
     // (PostgreSQL's own limit as well, for what the cancel would miss.)
-    m_consoleGuard.StartStatement(int(qMax<qint64>(1, typed.deadline - now)));
+    m_consoleGuard.StartStatement(m_shared.config.StatementMs());
     Protocol::TRowChunks chunks(send);
     struct TChunkDone {
         qint64 &bytes;
@@ -100,22 +105,24 @@ QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, cons
             rowSent(chunks);
         };
     }
-    bool cancelled = false;
+    bool ended = false;
     qint64 rows = 0;
     try {
-        rows = PgConsole::Run(console, typed, &cancelled);
+        rows = PgConsole::Run(console, typed, &ended);
     } catch (const TDbError &) {
         m_consoleGuard.EndStatement();
-        if (cancelled || m_consoleGuard.timedOut || m_consoleGuard.holdExpired) {
-            m_consoleGuard.timedOut = !byHold;
-            m_consoleGuard.holdExpired = byHold;
+        if (ended) {
+            // Which limit ended it, as the timers recorded it.
+            m_consoleGuard.holdExpired = m_guard.holdFired.load();
+            m_consoleGuard.timedOut = !m_consoleGuard.holdExpired;
         }
         throw;
     }
     m_consoleGuard.EndStatement();
     if (!open) {
-        if (lock)
-            lock->Commit();
+        // The change is committed in its own transaction; the writers' lock
+        // taken for it goes back with a transaction that wrote nothing.
+        lock.reset();
         return QVariantMap{{QStringLiteral("rowsAffected"), rows}};
     }
     if (!headSent)

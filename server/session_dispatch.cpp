@@ -7,11 +7,13 @@
 #include "methods.h"
 #include "providers.h"
 #include "sessiontexts.h"
+#include "statementinput.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/remote/protocol.h"
 
 #include <QDate>
@@ -110,7 +112,9 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
             values.remove(QStringLiteral("sql"));
             return typedStatement(op, sql, values, request.value(QStringLiteral("id")), send);
         }
-        const QVariantMap bound = bindings(sql, params, ctx);
+        QVariantMap bound = bindings(sql, params, ctx);
+        // The values as the windows check them, and a claim's marks, before anything is written.
+        StatementInput::Check(*s, params, ctx, bound);
         if (op == Protocol::Op::Open)
             return QVariantMap{
                 {QStringLiteral("end"), streamRows(*m_conn, sql, bound, request.value(QStringLiteral("id")), send)}};
@@ -138,6 +142,8 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (!method)
             throw TDbError(QStringLiteral("应用服务器没有方法 %1").arg(name));
         ctx.Require(method->funcId, method->need);
+        // A window's new document carries its save token: the method's save writes it.
+        const SaveToken::TScope token(*m_conn, request.value(QStringLiteral("saveToken")).toString());
         QVariantList args = request.value(QStringLiteral("args")).toList();
         if (request.contains(QStringLiteral("bracket")))
             return gatheredCall(ctx, *method, request.value(QStringLiteral("bracket")).toString(),

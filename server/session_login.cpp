@@ -1,104 +1,34 @@
-// A session's login: the hello that checks a user's code and password, the
-// lines that attempts on one code wait in, and the logging out.
+// A session's login: the hello that checks a user's code and password (and
+// the login token a workstation carries from its last login) within the
+// limits against guessing, and the logging out. Nothing of a login waits in
+// a line or sleeps: an attempt is checked or refused at once, and every wait
+// for the database ends at the login's deadline or when the server stops.
 
 #include "serversession.h"
 
-#include "accountreader.h"
 #include "brackets.h"
+#include "loginlimits.h"
+#include "loginreader.h"
+#include "serverlog.h"
 
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/remote/protocol.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <algorithm>
 
 namespace {
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
-const QString kLocked = QStringLiteral("登录失败次数过多，该用户已被暂时锁定，请稍后再试");
+const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
+const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 个连接都已登录），请稍后再试");
-
-// One attempt's turn in the line of its client's address
-// (TServerShared::loginLines): taken when the attempts from that address
-// before it are answered, left when it is answered. A failed attempt is
-// answered late while it keeps the turn, so a failure puts off the next answer
-// to that address, whatever code it tries; attempts from other addresses (the
-// right password among them) do not wait for it.
-class TLoginTurn {
-public:
-    TLoginTurn(TServerShared &shared, const QString &address, const std::atomic<bool> &stop)
-        : m_shared(shared), m_address(address)
-    {
-        QMutexLocker lock(&m_shared.mutex);
-        std::shared_ptr<TLoginLine> &line = m_shared.loginLines[address];
-        if (!line)
-            line = std::make_shared<TLoginLine>();
-        m_line = line;
-        m_id = ++m_shared.loginAttempts;
-        m_line->waiting.push_back(m_id);
-        while (!stop) {
-            if (m_line->waiting.front() == m_id) {
-                m_taken = true;
-                return;
-            }
-            m_shared.loginTurn.wait(&m_shared.mutex, QDeadlineTimer(1000));   // woken when a line moves
-        }
-    }
-    ~TLoginTurn()
-    {
-        QMutexLocker lock(&m_shared.mutex);
-        m_line->waiting.remove(m_id);
-        if (m_line->waiting.empty() && m_line->failures.isEmpty())
-            m_shared.loginLines.remove(m_address);
-        // Addresses that failed long ago are forgotten, so many addresses cannot fill the memory.
-        if (m_shared.loginLines.size() > 10000) {
-            const qint64 since = TConnectionGuard::Now() - qint64(m_shared.config.lockoutWindowMinutes) * 60 * 1000;
-            m_shared.loginLines.removeIf([&](const auto &it) {
-                const TLoginLine &l = *it.value();
-                return l.waiting.empty() && (l.failures.isEmpty() || l.failures.last() < since);
-            });
-        }
-        m_shared.loginTurn.wakeAll();
-    }
-    TLoginTurn(const TLoginTurn &) = delete;
-    TLoginTurn &operator=(const TLoginTurn &) = delete;
-
-    bool Taken() const { return m_taken; }
-
-    // A failure: its answer waits LoginDelayMs, doubled for each failure of the
-    // address within the lockout window, up to LoginDelayMaxMs; the turn is
-    // kept meanwhile. (A right password forgets none of them: logging in to an
-    // account of one's own does not speed up guessing others.)
-    void Failed(const TServerConfig &config)
-    {
-        qint64 delay = config.loginDelayMs;
-        {
-            QMutexLocker lock(&m_shared.mutex);
-            const qint64 now = TConnectionGuard::Now();
-            const qint64 window = qint64(config.lockoutWindowMinutes) * 60 * 1000;
-            m_line->failures.removeIf([&](qint64 t) { return t < now - window; });
-            m_line->failures.append(now);
-            for (qsizetype i = 1; i < m_line->failures.size() && delay < config.loginDelayMaxMs; ++i)
-                delay *= 2;
-        }
-        delay = qMin<qint64>(delay, config.loginDelayMaxMs);
-        if (delay > 0)
-            QThread::msleep(quint64(delay));
-    }
-
-private:
-    TServerShared &m_shared;
-    QString m_address;
-    std::shared_ptr<TLoginLine> m_line;
-    quint64 m_id = 0;
-    bool m_taken = false;
-};
+// How long a login may wait for the database (its answer comes within 5 s).
+constexpr qint64 kLoginWaitMs = 4000;
 
 QString canonical(const QString &file)
 {
@@ -110,6 +40,16 @@ QString canonical(const QString &file)
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
+// A user code as the log shows it: short, printable.
+QString logged(const QString &code)
+{
+    QString out = code.left(32);
+    for (QChar &c : out)
+        if (!c.isPrint())
+            c = u'?';
+    return out + (code.size() > 32 ? QStringLiteral("…") : QString());
+}
+
 // What the users table says of a code and a password.
 struct TAccountCheck {
     bool match = false;      // the code's password
@@ -118,20 +58,6 @@ struct TAccountCheck {
     QString stored;
     QString name;
 };
-
-// The code's rows of the users table: on SQLite through the session's own
-// connection, on PostgreSQL through the server's shared reader.
-QList<TAccountRow> accountRows(TServerShared &shared, TADOConnection &conn, const QString &user)
-{
-    if (shared.accounts && !conn.IsSqlite())
-        return shared.accounts->Rows(user);
-    const TResultSet rs = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = :bm"), {{QStringLiteral("bm"), user}});
-    QList<TAccountRow> rows;
-    for (const TRow &r : rs.rows)
-        rows.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
-    return rows;
-}
 
 TAccountCheck checkAccount(const QList<TAccountRow> &rows, const QString &user, const QString &password)
 {
@@ -156,43 +82,11 @@ TAccountCheck checkAccount(const QList<TAccountRow> &rows, const QString &user, 
     return a;
 }
 
-// Whether the code is locked out at the address (key: lower-case code|address).
-bool lockedOut(TServerShared &shared, const QString &key)
-{
-    QMutexLocker lock(&shared.mutex);
-    const auto it = shared.failures.constFind(key);
-    return it != shared.failures.constEnd() && it->lockedUntil.isValid() && it->lockedUntil > QDateTime::currentDateTimeUtc();
-}
-
-// A failed attempt at the code from the address, for the lockout.
-void countFailure(TServerShared &shared, const QString &key)
-{
-    const TServerConfig &config = shared.config;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QMutexLocker lock(&shared.mutex);
-    const QDateTime windowStart = now.addSecs(-60 * config.lockoutWindowMinutes);
-    // Codes tried long ago are forgotten, so guessing codes cannot fill the memory.
-    if (shared.failures.size() > 10000)
-        shared.failures.removeIf([&](const auto &it) {
-            const TLoginFailures &old = it.value();
-            return (old.recent.isEmpty() || old.recent.last() < windowStart)
-                && (!old.lockedUntil.isValid() || old.lockedUntil < now);
-        });
-    TLoginFailures &f = shared.failures[key];
-    f.recent.removeIf([&](const QDateTime &t) { return t < windowStart; });
-    f.recent.append(now);
-    if (f.recent.size() >= config.lockoutFailures) {
-        f.lockedUntil = now.addSecs(60 * config.lockoutMinutes);
-        f.recent.clear();
-    }
-}
-
 // A place for a session of the user who gave the right password: the refusal, or an empty text.
-QString admit(TServerShared &shared, const QString &key, const QString &user)
+QString admit(TServerShared &shared, const QString &user)
 {
     const TServerConfig &config = shared.config;
     QMutexLocker lock(&shared.mutex);
-    shared.failures.remove(key);
     // One user code cannot take every connection.
     int &sessions = shared.sessionsByUser[user];
     if (sessions >= config.maxSessionsPerUser) {
@@ -217,6 +111,7 @@ QString admit(TServerShared &shared, const QString &key, const QString &user)
 QVariantMap TServerSession::hello(const QVariantMap &request)
 {
     const TServerConfig &config = m_shared.config;
+    // (While it is answered, this connection is never the one closed to make room: TRequestLoop.)
     // A new hello ends the earlier user's turn: what it left open is undone.
     m_brackets->RollbackAll();
     releaseBracket();
@@ -226,74 +121,109 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     auto refused = [](const QString &text) {
         return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
     };
-    // A refusal of the code and password themselves (the client tells it from a failed connection).
-    auto refusedLogin = [](const QString &text) {
-        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("refused"), true}};
+    // A refusal of the code and password themselves (the client tells it from
+    // a failed connection), or of an attempt to be made again later.
+    auto refusedLogin = [](const QString &text, bool later = false) {
+        QVariantMap answer{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("refused"), true}};
+        if (later)
+            answer.insert(QStringLiteral("later"), true);
+        return answer;
     };
     if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
         return refused(QStringLiteral("应用服务器版本不符"));
     const QString user = request.value(QStringLiteral("user")).toString().trimmed();
     const QString password = request.value(QStringLiteral("password")).toString();
-    // The lockout counts per user code and client address: others cannot lock a user out.
-    const QString key = user.toLower() + QLatin1Char('|') + m_peer;
-    if (lockedOut(m_shared, key))
-        return refusedLogin(kLocked);
+    TLoginReader &reader = *m_shared.reader;
+    TLoginLimits &limits = *m_shared.logins;
+    const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &m_stop};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
 
-    // Attempts from one address are answered one at a time, whatever code they
-    // try, and a failure is answered late: each failure puts off the next
-    // answer to that address, so its guesses cannot run side by side. Nobody
-    // else waits for them: the delay is the failing address's, not the code's.
-    TLoginTurn turn(m_shared, m_peer, m_stop);
-    if (!turn.Taken())
-        return refused(QStringLiteral("应用服务器正在停止"));
-    // (The attempts before it may have locked the code out at this address.)
-    if (lockedOut(m_shared, key))
-        return refusedLogin(kLocked);
-    // The wait for the turn was no statement's time.
-    m_guard.StartStatement(config.StatementMs());
-
-    const TAccountCheck account = checkAccount(accountRows(m_shared, *m_conn, user), user, password);
+    // The token the workstation carries: valid when the database holds it for
+    // this code, unexpired, and its failures here have not voided it.
+    const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
+    bool tokenValid = false;
+    if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
+        try {
+            const std::optional<TTokenRow> row = reader.Token(tokenHash, wait);
+            tokenValid = row && !user.isEmpty() && row->code == user && row->expires > now;
+        } catch (const TDbError &) {
+            // Read as none: the users table says whether the database answers.
+        }
+    }
+    // Without one, the attempt is checked only within the code's and the address's limits.
+    std::optional<TCheckPlace> place;
+    if (!tokenValid) {
+        switch (limits.Admit(user, m_peer)) {
+        case TLoginLimits::TVerdict::CodeLocked:
+            return refusedLogin(kCodeLocked, true);
+        case TLoginLimits::TVerdict::TooFrequent:
+            return refusedLogin(kTooFrequent, true);
+        case TLoginLimits::TVerdict::Check:
+            place.emplace(limits, user, m_peer);
+            break;
+        }
+    }
+    const TAccountCheck account = checkAccount(reader.Rows(user, wait), user, password);
     if (!account.match) {
-        countFailure(m_shared, key);
-        turn.Failed(config);
+        const TLoginLimits::TFailure f = limits.Failed(user, m_peer, tokenValid ? tokenHash : QString());
+        ServerLog(QStringLiteral("登录失败：用户代码「%1」，地址 %2%3（已检查密码 %4 次，其中错误 %5 次）")
+                      .arg(logged(user), m_peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
+                      .arg(limits.Checked())
+                      .arg(limits.Wrong()));
+        if (f.codeLocked)
+            ServerLog(QStringLiteral("用户代码「%1」在 %2 分钟内登录失败 %3 次：没有登录令牌的登录暂被拒绝")
+                          .arg(logged(user))
+                          .arg(config.lockoutWindowMinutes)
+                          .arg(config.lockoutFailures));
+        if (f.tokenVoid) {
+            ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
+            try {
+                reader.Write(TLoginReader::TWrite::VoidToken, {tokenHash}, wait);
+            } catch (const TDbError &) {
+                // Void here all the same.
+            }
+        }
         return refusedLogin(kBadLogin);
     }
+    limits.Passed();
     if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
-    // PostgreSQL: the session's own connection, from its first login on.
-    if (!m_conn->IsSqlite() && !m_conn->Connected()) {
-        // Opening it is work of its own: the password check's time does not count against it.
-        m_guard.StartStatement(config.StatementMs());
-        if (!installGuard(*m_conn))
-            return refused(QStringLiteral("应用服务器无法连接数据库"));
-        m_guard.StartStatement(config.StatementMs());
-    }
-    if (account.upgrade && !databaseReplaced()) {
+    // The server's own writes never wait for another client's save: one that
+    // finds the write lock taken is left for a later login.
+    const QDateTime expires = now.addDays(config.loginTokenDays);
+    try {
         // A plain-text password row becomes a hash at its first good login.
-        // Only when nobody holds the write lock: a login never waits for another client's save.
-        m_guard.SetBusyTimeout(0);
-        try {
-            TAccountWrites writes(m_guard);
-            m_conn->Execute(QStringLiteral("UPDATE wwl_user SET pass = :h WHERE bm = :bm AND pass = :old"),
-                            {{QStringLiteral("h"), Password::Hash(password)},
-                             {QStringLiteral("bm"), user},
-                             {QStringLiteral("old"), account.stored}});
-        } catch (const TDbError &) {
-            // The login stands; the row is upgraded at a later login.
-        }
-        m_guard.SetBusyTimeout(config.LockWaitMs());
+        if (account.upgrade)
+            reader.Write(TLoginReader::TWrite::UpgradePassword, {Password::Hash(password), user, account.stored}, wait);
+    } catch (const TDbError &) {
     }
-    const QString refusal = admit(m_shared, key, user);
+    QString issued;
+    try {
+        if (tokenValid) {
+            reader.Write(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, wait);
+        } else {
+            issued = LoginToken::New();
+            if (!reader.Write(TLoginReader::TWrite::IssueToken,
+                              {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now)}, wait))
+                issued.clear();
+        }
+    } catch (const TDbError &) {
+        issued.clear();
+    }
+    const QString refusal = admit(m_shared, user);
     if (!refusal.isEmpty())
         return refused(refusal);
     m_authenticated = true;
     m_loggedIn = true;
     m_user = user;
     m_userName = account.name;
-    return QVariantMap{{QStringLiteral("ok"), true},
+    QVariantMap answer{{QStringLiteral("ok"), true},
                        {QStringLiteral("message"), QString()},
                        {QStringLiteral("database"), canonical(m_shared.databaseFile)},
                        {QStringLiteral("name"), account.name}};
+    if (!issued.isEmpty())
+        answer.insert(QStringLiteral("token"), issued);
+    return answer;
 }
 
 void TServerSession::logOut()

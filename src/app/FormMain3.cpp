@@ -328,9 +328,23 @@ void TFormMain3::buildPanels()
 {
     Panels = new QStackedWidget(this);
     Panels->setObjectName(QStringLiteral("Panels"));
-    using L = QList<QPair<QString, QString>>;
+    buildPopups();
+    // In creation order; the last one is in front at the start.
+    buildSmallPanels();
+    buildLendingPanel();
+    buildBasicDataPanel();
+    Panels->setCurrentWidget(buildDocumentsPanel());
+}
 
-    // Pop-up menus of the tiles.
+namespace {
+const char *const ReportPicture = "xgbbiao1.bmp";
+const char *const ReportLabel = "相关报表";
+} // namespace
+
+// The pop-up menus of the report tiles.
+void TFormMain3::buildPopups()
+{
+    using L = QList<QPair<QString, QString>>;
     const QStringList salesHidden{QStringLiteral("&B 商品销售统计表"), QStringLiteral("&C 商品销售汇总表"),
                                   QStringLiteral("&D 客户销售汇总表"), QStringLiteral("&E 销\\退\\交单统计表"),
                                   QStringLiteral("&E 销\\退\\交统计表(按货品编码)"),
@@ -408,11 +422,13 @@ void TFormMain3::buildPanels()
                               {QStringLiteral("&B 委外出库\\入库单统计表"), QStringLiteral("ZuvoH0503")}});
     addPopup("PopupMenu12", L{{QStringLiteral("&A 委外入库单明细表"), QStringLiteral("ZuvoH0502")},
                               {QStringLiteral("&B 委外出库\\入库单统计表"), QStringLiteral("ZuvoH0503")}});
+}
 
-    const char *report = "xgbbiao1.bmp";
-    const char *reportLabel = "相关报表";
-
-    // In creation order; the last one is in front at the start.
+// The panels of a few tiles each: the start panel, requisitions, outsourcing,
+// accounts, purchase orders, the stocktake and the plans.
+void TFormMain3::buildSmallPanels()
+{
+    const char *reportLabel = ReportLabel;
     QFrame *p = addPanel("Panel1");
     for (int i = 0; i < 3; ++i)
         addTile(p, QStringLiteral("ImageP1%1").arg(i + 1).toLatin1().constData(), 80 + 160 * i, 60, "", "");
@@ -447,17 +463,21 @@ void TFormMain3::buildPanels()
     tileClicks(addTile(p, "Image18", 240, 68, "", "采购询价单"), "ZuvoE05");
     tilePopsUp(addTile(p, "Image23", 80, 140, "", reportLabel), "PopupMenu6");
     tilePopsUp(addTile(p, "Image19", 240, 140, "", reportLabel), "PopupMenu4");
+}
 
-    // Lending (and the hidden consumables tiles).
-    p = addPanel("PanelYiHaoPin");
+// Lending (and the hidden consumables tiles).
+void TFormMain3::buildLendingPanel()
+{
+    const char *reportLabel = ReportLabel;
+    QFrame *p = addPanel("PanelYiHaoPin");
     TTile *t = addTile(p, "Image35", 80, 60, "jiechu.bmp", "借出登记");
     tileClicks(t, "ZuvoC04");
     addArrow(p, t);
     t = addTile(p, "Image37", 248, 60, "hairu.bmp", "还入登记");
     tileClicks(t, "ZuvoC05");
     addArrow(p, t);
-    tilePopsUp(addTile(p, "Image36", 80, 132, report, reportLabel), "PopupMenu8");
-    tilePopsUp(addTile(p, "Image38", 248, 132, report, reportLabel), "PopupMenu9");
+    tilePopsUp(addTile(p, "Image36", 80, 132, ReportPicture, reportLabel), "PopupMenu8");
+    tilePopsUp(addTile(p, "Image38", 248, 132, ReportPicture, reportLabel), "PopupMenu9");
     const struct { const char *tile, *item, *label, *reportTile, *popup; } consumables[] = {
         {"Image62", "ZuvoC10", "易耗品请购单", "Image65", "PopupMenuYiHaoPinSQ"},
         {"Image63", "ZuvoC11", "易耗品入库单", "Image67", "PopupMenuYiHaoPinRuKu"},
@@ -471,9 +491,11 @@ void TFormMain3::buildPanels()
         tilePopsUp(addTile(p, c.reportTile, x, 132, "", reportLabel, false), c.popup);
         x += 140;
     }
+}
 
-    // Basic data.
-    p = addPanel("Panel4jchziliao");
+void TFormMain3::buildBasicDataPanel()
+{
+    QFrame *p = addPanel("Panel4jchziliao");
     tileClicks(addTile(p, "Image4", 120, 60, "gskh.bmp", "客户/厂商资料"), "ZuvoB02");
     tileClicks(addTile(p, "Image7", 282, 60, "bm.bmp", "部门资料"), "ZuvoB04");
     tileClicks(addTile(p, "Image11", 450, 60, "gs.bmp", "公司概况"), "ZuvoB07");
@@ -482,9 +504,13 @@ void TFormMain3::buildPanels()
     tileClicks(addTile(p, "Image9", 450, 124, "hpzl.bmp", "货品资料"), "ZuvoB0103");
     tileClicks(addTile(p, "Image6", 120, 184, "yg.bmp", "员工资料"), "ZuvoB05");
     addTile(p, "Image5", 285, 184, "", "", false);
+}
 
-    // Documents: three columns, four rows, each tile above its reports.
-    p = addPanel("Panel4RuKuChuKuGL");
+// Documents: three columns, four rows, each tile above its reports.
+QFrame *TFormMain3::buildDocumentsPanel()
+{
+    const char *reportLabel = ReportLabel;
+    QFrame *p = addPanel("Panel4RuKuChuKuGL");
     const int cols[] = {80, 240, 400};
     const int rows[] = {68, 140, 212, 284};
     struct Doc { const char *name; int col, row; const char *picture, *label, *item, *popup; };
@@ -502,6 +528,7 @@ void TFormMain3::buildPanels()
         {"Image25", 1, 3, "xgbbiao1.bmp", "相关报表", nullptr, "PopupMenu7"},
         {"Image34", 2, 3, "xgbbiao1.bmp", "相关报表", nullptr, "PopupMenu10"},
     };
+    TTile *t = nullptr;
     for (const Doc &d : docs) {
         t = addTile(p, d.name, cols[d.col], rows[d.row], d.picture, d.label);
         if (d.item)
@@ -520,8 +547,7 @@ void TFormMain3::buildPanels()
     addArrow(p, t, false);
     tilePopsUp(addTile(p, "Image21", 560, 140, "", reportLabel, false), "PopupMenu5");
     tilePopsUp(addTile(p, "Image17", 560, 284, "", reportLabel, false), "PopupMenu3");
-
-    Panels->setCurrentWidget(p);
+    return p;
 }
 
 QFrame *TFormMain3::FrontPanel() const

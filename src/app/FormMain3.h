@@ -98,6 +98,11 @@ protected:
 private:
     void buildSideBar();
     void buildPanels();
+    void buildPopups();
+    void buildSmallPanels();
+    void buildLendingPanel();
+    void buildBasicDataPanel();
+    QFrame *buildDocumentsPanel();
     QFrame *addPanel(const char *name);
     TTile *addTile(QFrame *panel, const char *name, int left, int top, const char *picture, const char *label,
                    bool visible = true);

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 TWFmmain *WFmmain = nullptr;
 
@@ -59,6 +60,8 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
     RegisterAllForms();
     Menu = new TMainMenu(this);
     Menu->Build();
+    FitLeastSize();
+    PlaceInDesktop();
     if (!WFmmain)
         WFmmain = this;
     if (!FormHost())
@@ -79,9 +82,42 @@ QSize TWFmmain::LeastSize(const Shell::TDesktopRoom &room)
 
 void TWFmmain::FitLeastSize()
 {
-    const QSize least = LeastSize(Shell::DesktopRoom(this));
+    Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    // Maximised, the window manager draws less frame (no borders): the least
+    // size keeps room for the frame of the window as it is un-maximised, the
+    // one measured before or else a frame of the usual size (also just after
+    // un-maximising, while the frame measured is still the maximised one).
+    const QSize usualFrame(16, 40);
+    const bool framed = isVisible() && frameGeometry().size() != size();
+    if (isMaximized() || isFullScreen())
+        room.frame = room.frame.expandedTo(m_normalFrame.isValid() ? m_normalFrame : usualFrame);
+    else if (framed && room.frame.width() > 0)
+        m_normalFrame = room.frame;
+    else if (framed)
+        room.frame = m_normalFrame.isValid() ? m_normalFrame : room.frame.expandedTo(usualFrame);
+    QSize least = LeastSize(room);
+    // As wide as the menu titles need, so that none goes behind the menu
+    // bar's chevron, where the desktop holds that.
+    if (MainMenuMain) {
+        const int widest = qMax(least.width(), room.available.width() - room.frame.width());
+        least.setWidth(qBound(least.width(), MainMenuMain->sizeHint().width(), widest));
+    }
     if (least != minimumSize())
         setMinimumSize(least);
+}
+
+void TWFmmain::PlaceInDesktop()
+{
+    // Un-maximised (and before the window manager maximises it) the window
+    // lies in the free part of the screen with its frame: as large as that
+    // holds, up to 1280 x 800, in its middle. The place is the frame's corner
+    // (move), so the window manager's title bar needs no reckoning here.
+    const Shell::TDesktopRoom room = Shell::DesktopRoom(this);
+    const QSize size = (room.available.size() - room.frame).boundedTo(QSize(1280, 800)).expandedTo(minimumSize());
+    const QSize outer = size + room.frame;
+    resize(size);
+    move(room.available.x() + qMax(0, (room.available.width() - outer.width()) / 2),
+         room.available.y() + qMax(0, (room.available.height() - outer.height()) / 2));
 }
 
 bool TWFmmain::event(QEvent *event)
@@ -94,6 +130,18 @@ bool TWFmmain::event(QEvent *event)
         // The frame is known once the window manager has framed the window;
         // another screen has another free part.
         FitLeastSize();
+        // Un-maximised by the window manager, the window lies whole in the
+        // free part again, once the window manager has framed it anew.
+        if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized() && !isMinimized()
+            && !isFullScreen())
+            for (int ms : {200, 600, 1200})   // the window manager frames it in its own time
+                QTimer::singleShot(ms, this, [this] {
+                    if (!isMaximized() && !isMinimized() && !isFullScreen()
+                        && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
+                        FitLeastSize();
+                        PlaceInDesktop();
+                    }
+                });
         break;
     default:
         break;

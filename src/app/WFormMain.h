@@ -34,6 +34,9 @@ public:
     static QSize LeastSize(const Shell::TDesktopRoom &room);
     // Sets the least size for the room the desktop gives now (Shell::DesktopRoom).
     void FitLeastSize();
+    // Places the window whole in the free part of its screen (its size and
+    // place when it is not maximised).
+    void PlaceInDesktop();
 
     QMdiArea *MdiArea = nullptr;
     QMenuBar *MainMenuMain = nullptr;
@@ -88,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QSize m_normalFrame;   // the frame the window manager draws around the un-maximised window
     void buildToolBar();
     void buildWindowMenu();
     void buildStatusBar();

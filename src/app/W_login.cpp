@@ -196,9 +196,12 @@ void TWFMlogin::Button1Click()
         if (!fm_data)
             throw TDbError(QStringLiteral("no data module"));
         // The work is given to the first check only: done there or not at all.
-        if (CheckLogin(*fm_data, code, password, userName, std::exchange(g_whileChecked, {})) != TLoginCheck::Ok) {
-            Shell::Message(this, QStringLiteral("您输入的用户名或密码不正确，请重新输入"), QStringLiteral("系统提示"),
-                           QMessageBox::Information, QMessageBox::Ok);
+        QString later;
+        const TLoginCheck checked = CheckLogin(*fm_data, code, password, userName, std::exchange(g_whileChecked, {}), &later);
+        if (checked != TLoginCheck::Ok) {
+            // The server's sentence when it checks no password of the code now.
+            Shell::Message(this, checked == TLoginCheck::Later ? later : QStringLiteral("您输入的用户名或密码不正确，请重新输入"),
+                           QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok);
             Edit2->clear();
             Edit2->setFocus();
             failed = true;

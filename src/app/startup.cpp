@@ -5,7 +5,6 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
-#include "core/dateboxes.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -15,6 +14,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
+#include "platform/shell/boxlook.h"
 #include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
@@ -282,7 +282,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     InstallQtTranslations(app);
     UseChineseLocale();
-    DateBoxes::Install(&app);
+    // A box that takes no typing is drawn on its window's ground.
+    Shell::InstallBoxLook();
     // Every window and dialog carries the program's icon, not the toolkit's.
     QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.

@@ -6,6 +6,7 @@
 #include "platform/dataset/dialect.h"
 #include <QUrl>
 
+#include "core/logintokens.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
@@ -30,8 +31,9 @@ namespace {
 // program's start (the first login), and after a request ran out of time.
 constexpr int kStartPingMs = 5000;
 constexpr int kGaveUpPingMs = 2000;
-// How long a just-started server may take to take connections.
-constexpr int kStartWaitMs = 8000;
+// How long the program waits for a server it has just started to listen (a
+// loaded machine may take long to start it), with the wait notice.
+constexpr int kStartWaitMs = 30000;
 
 Tfm_data::ServerStarter &starter()
 {
@@ -284,6 +286,9 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
             throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
         restarted = !gaveUp;
     }
+    // The hello carries this workstation user's token of the code, when it has one.
+    const QString database = ADOMain.DatabaseFile();
+    Socket->SetLoginToken(LoginTokens::Read(database, m_serverUser));
     try {
         Socket->Hello(m_serverUser, m_serverPassword, meanwhile);
     } catch (...) {
@@ -297,6 +302,7 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
         throw TDbError(QStringLiteral("端口 %1 上的应用服务器使用的是另一个数据库，请检查 ServerConfig.ini 中的应用服务器端口")
                            .arg(port));
     }
+    LoginTokens::Write(database, m_serverUser, Socket->IssuedLoginToken());
     m_serverAnswered = true;
     if (restarted && qobject_cast<QApplication *>(QCoreApplication::instance()))
         Shell::Message(QApplication::activeWindow(), QStringLiteral("应用服务器没有响应，已重新启动。"),

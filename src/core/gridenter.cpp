@@ -132,3 +132,51 @@ void EnterActsAsTab(TDBGridEh *grid, std::function<bool()> pastLastCell)
                              filter->MoveNext();
                      });
 }
+
+namespace {
+bool holdsNothing(const QModelIndex &index)
+{
+    const QVariant v = index.data(Qt::EditRole);
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+} // namespace
+
+bool GoToNewLine(TDBGridEh *grid, int sourceRow)
+{
+    if (!grid || !grid->model())
+        return false;
+    const int row = grid->ViewRow(sourceRow);
+    if (row < 0)
+        return false;
+    const QVector<int> columns = grid->VisibleColumns();
+    int target = -1, first = -1;
+    for (int c : columns) {
+        if (!takesTyping(grid, row, c))
+            continue;
+        if (first < 0)
+            first = c;
+        if (holdsNothing(grid->model()->index(row, grid->ModelColumn(c)))) {
+            target = c;
+            break;
+        }
+    }
+    if (target < 0)
+        target = first >= 0 ? first : (columns.isEmpty() ? -1 : columns.first());
+    if (target < 0)
+        return false;
+    const QModelIndex cell = grid->model()->index(row, grid->ModelColumn(target));
+    grid->setCurrentIndex(cell);
+    grid->scrollTo(cell);
+    grid->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool GoToNewLine(QWidget *window, const QAbstractItemModel *lines, int sourceRow)
+{
+    if (!window || !lines)
+        return false;
+    for (TDBGridEh *grid : window->findChildren<TDBGridEh *>())
+        if (grid->DataSet() == lines)
+            return GoToNewLine(grid, sourceRow);
+    return false;
+}

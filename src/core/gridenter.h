@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QAbstractItemModel;
+class QWidget;
 class TDBGridEh;
 
 // pastLastCell runs when Enter leaves the last cell of the last line; it may
@@ -16,3 +18,12 @@ void EnterActsAsTab(TDBGridEh *grid, std::function<bool()> pastLastCell = {});
 
 // The move itself, as Enter makes it; false when there was no cell to go to.
 bool MoveToNextCell(TDBGridEh *grid);
+
+// After 新增行 / 增行: the cell typing into the line just added (a row of the
+// grid's dataset) begins in, and the grid takes the focus there: the first
+// shown cell, in the order shown, that takes typing and that the new line does
+// not fill itself (it holds nothing yet); with none, the first that takes
+// typing. False when the row is not shown.
+bool GoToNewLine(TDBGridEh *grid, int sourceRow);
+// The same for the grid of window that shows lines.
+bool GoToNewLine(QWidget *window, const QAbstractItemModel *lines, int sourceRow);

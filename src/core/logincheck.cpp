@@ -46,7 +46,7 @@ QString DeliveredPassword()
 }
 
 TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName,
-                       const std::function<void()> &meanwhile)
+                       const std::function<void()> &meanwhile, QString *why)
 {
     userName.clear();
     if (userCode.isEmpty())
@@ -60,8 +60,13 @@ TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &pas
             dm.EnsureServer(meanwhile);
             userName = dm.Socket->ServerUserName();
             return TLoginCheck::Ok;
-        } catch (const TLoginRefused &) {
+        } catch (const TLoginRefused &e) {
             dm.SetServerCredentials(QString(), QString());
+            if (e.Later()) {
+                if (why)
+                    *why = e.Message();
+                return TLoginCheck::Later;
+            }
             return TLoginCheck::Refused;
         } catch (const TDbError &) {
             // No server answers (or it serves another database): checked here instead.

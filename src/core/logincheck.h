@@ -10,6 +10,7 @@ class TADOConnection;
 enum class TLoginCheck {
     Ok,
     Refused,   // no such user, a wrong password or a disabled user
+    Later,     // the application server checks no password of the code now (its sentence says why)
 };
 
 // Compares code and password for equality only (bound values). An old
@@ -28,6 +29,10 @@ QString DeliveredPassword();
 // its hello checks the password and that logged-in session is kept for the
 // calls that follow; only when none answers is the password checked here on
 // the local database. `meanwhile` runs while a server checks the password
-// (never when none answers). Throws TDbError when the local table cannot be read.
+// (never when none answers). Later, with the server's sentence in *why, when
+// the server takes no login of the code without a login token now (too many
+// failed logins of the code, or too many attempts from this address): the
+// password is not checked here either. Throws TDbError when the local table
+// cannot be read.
 TLoginCheck CheckLogin(Tfm_data &dm, const QString &userCode, const QString &password, QString &userName,
-                       const std::function<void()> &meanwhile = {});
+                       const std::function<void()> &meanwhile = {}, QString *why = nullptr);

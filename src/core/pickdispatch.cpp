@@ -29,6 +29,13 @@ bool PickKindRegistered(const QString &kind)
     return state().kinds.contains(kind);
 }
 
+QStringList RegisteredPickKinds()
+{
+    QStringList kinds = state().kinds.keys();
+    kinds.sort();
+    return kinds;
+}
+
 void PickBasicData(const QString &Context, const QString &Kind, QString &Result1, QString &Result2,
                    QString &Result3, QString &Result4)
 {

@@ -3,6 +3,7 @@
 // the list, shown modally, leaves up to three values with SetPickResult.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -31,3 +32,5 @@ struct TPickKind {
 };
 void RegisterPickKind(const TPickKind &kind);
 bool PickKindRegistered(const QString &kind);
+// Every kind registered, in order.
+QStringList RegisteredPickKinds();

@@ -3,6 +3,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridshow.h"
+#include "platform/shell/typednumber.h"
 
 #include <QLineEdit>
 
@@ -54,9 +55,10 @@ QString StoredText(const QLineEdit *box)
     case TKind::Date:
         return GridFormat::StoredDateText(text);
     case TKind::Number: {
+        // A number typed is stored in its plain ASCII form ("1,234.5", "１２").
         double number = 0;
-        if (text.contains(u',') && GridFormat::ParseNumber(text, number))
-            return QString(text).remove(u',');
+        if (GridFormat::ParseNumber(text, number))
+            return TypedNumber::Ascii(text.trimmed()).remove(u',');
         return text;
     }
     case TKind::Text:

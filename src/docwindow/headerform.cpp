@@ -1,6 +1,8 @@
 #include "docwindow/headerform.h"
 
 #include "core/shownvalues.h"
+#include "platform/grid/datebox.h"
+#include "platform/grid/numberbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,7 @@ private:
 
 QGridLayout *THeaderForm::Build(QWidget *panel, int stretchPairs)
 {
+    Shell::InstallBoxLook();
     m_panel = panel;
     m_grid = new QGridLayout(panel);
     m_grid->setContentsMargins(4, 2, 4, 2);
@@ -140,6 +143,15 @@ QLineEdit *THeaderForm::AddEdit(const QString &field, bool readOnly, QWidget *pa
     return e;
 }
 
+QLineEdit *THeaderForm::AddNumberEdit(const QString &field, const QString &caption, QWidget *parent)
+{
+    auto *e = new TNumberEdit(parent);
+    e->setObjectName(m_style.editPrefix + field);
+    e->SetCaption(caption);
+    Register(field, e);
+    return e;
+}
+
 QLineEdit *THeaderForm::AddShownEdit(const QString &field, QWidget *parent)
 {
     QLineEdit *e = AddEdit(field, true, parent);
@@ -157,7 +169,7 @@ void THeaderForm::MarkStateBox(QLineEdit *state)
 
 QDateEdit *THeaderForm::AddDateEdit(const QString &field, const QString &name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new TDateBox(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(u"yyyy/MM/dd"_s);

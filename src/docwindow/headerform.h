@@ -15,6 +15,11 @@
 // does a typed box of dates (ShowsDates), which reads a date or moment typed
 // in the shown form as the stored text (core/shownvalues.h). A date box at its
 // "no date" reads as empty; a value that is no date empties it.
+//
+// A box that takes no typing is drawn on the window's ground (Shell::InstallBoxLook,
+// which a header form installs when it is built).
+
+#include "platform/shell/boxlook.h"
 
 #include <QDate>
 #include <QHash>
@@ -84,6 +89,7 @@ public:
     // A grid the window laid out itself.
     void Adopt(QWidget *panel, QGridLayout *grid)
     {
+        Shell::InstallBoxLook();
         m_panel = panel;
         m_grid = grid;
     }
@@ -127,6 +133,9 @@ public:
     void SetHiddenHolder(QWidget *holder) { m_hidden = holder; }
     // A line edit named editPrefix + field, registered under the field.
     QLineEdit *AddEdit(const QString &field, bool readOnly, QWidget *parent = nullptr);
+    // A box a number is typed into (platform/grid/numberbox.h), named as
+    // AddEdit names its boxes; a text that is no number is named by caption.
+    QLineEdit *AddNumberEdit(const QString &field, const QString &caption, QWidget *parent = nullptr);
     // A read-only line edit in the hidden holder.
     QLineEdit *AddHiddenEdit(const QString &field) { return AddEdit(field, true, m_hidden); }
     // A line edit that only shows (the maker, the creation moment): read-only and disabled.

@@ -9,6 +9,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,6 +41,16 @@ QString LikePattern(const QString &text)
 
 } // namespace ServerFind
 
+// Where the parts of the dialog go while it is built.
+struct TServerFindForm::TParts {
+    QVBoxLayout *layout = nullptr;
+    QGridLayout *rows = nullptr;       // the search rows
+    bool dates = false;                // the date range is offered
+    QHBoxLayout *dateRow = nullptr;    // the date range in a row of its own (else in rows)
+    QWidget *states = nullptr;         // the state buttons' own frame
+    QHBoxLayout *stateRow = nullptr;   // where the state buttons go
+};
+
 TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString &objectName, TClientDataSet *list,
                                  std::function<void()> loadListed, const QString &title,
                                  const QVector<TColumnEh> &columns, QWidget *parent)
@@ -54,43 +65,59 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     }
     setWindowTitle(u"查找"_s + m_title);
 
-    auto *layout = new QVBoxLayout(this);
-    const QString refresh = QString::fromUtf8(m_consts.Refresh);
-    const bool dates = !m_consts.TextOnly && m_consts.DateRow;
-
+    TParts parts;
+    parts.layout = new QVBoxLayout(this);
+    parts.dates = !m_consts.TextOnly && m_consts.DateRow;
     // The date range: in the grid of the search rows, or in a row of its own
     // that ends in the state buttons.
-    QHBoxLayout *dateRow = dates && m_consts.StatesBesideDates ? new QHBoxLayout : nullptr;
+    parts.dateRow = parts.dates && m_consts.StatesBesideDates ? new QHBoxLayout : nullptr;
+    buildStateButtons(parts);
+    buildSearchRows(parts);
+    placeRows(parts);
+    buildGrid(parts.layout, columns);
+    connectControls();
 
-    // The state buttons: in a frame of their own, in the row of the dates or
-    // in the row of "选 定"/"退 出".
-    QWidget *states = nullptr;
-    QHBoxLayout *stateRow = nullptr;
-    if (!m_consts.TextOnly && (dates || !m_consts.Radios.empty())) {
+    // The designed size, no larger than the free part of the desktop.
+    resize(Shell::FitToDesktop(this, QSize(m_consts.Width, m_consts.Height)));
+    if (m_consts.FixedSize)
+        setFixedSize(size());
+}
+
+// The state buttons: in a frame of their own, in the row of the dates or in
+// the row of "选 定"/"退 出".
+void TServerFindForm::buildStateButtons(TParts &parts)
+{
+    if (!m_consts.TextOnly && (parts.dates || !m_consts.Radios.empty())) {
         if (m_consts.StatesBesideButtons) {
-            stateRow = new QHBoxLayout;
-        } else if (dateRow) {
-            stateRow = dateRow;
+            parts.stateRow = new QHBoxLayout;
+        } else if (parts.dateRow) {
+            parts.stateRow = parts.dateRow;
         } else {
-            states = new QGroupBox(this);
-            stateRow = new QHBoxLayout(states);
+            parts.states = new QGroupBox(this);
+            parts.stateRow = new QHBoxLayout(parts.states);
         }
     }
     auto *group = new QButtonGroup(this);
     for (const TServerFindRadio &r : m_consts.Radios) {
-        if (!stateRow)
+        if (!parts.stateRow)
             break;
-        auto *b = new QRadioButton(QString::fromUtf8(r.Text), states ? states : this);
+        auto *b = new QRadioButton(QString::fromUtf8(r.Text), parts.states ? parts.states : this);
         b->setObjectName(u"RadioButton"_s + QString::number(m_radios.size() + 1));
         b->setProperty("mode", r.Mode);
         group->addButton(b, r.Mode);
         m_radios << b;
     }
     connect(group, &QButtonGroup::idClicked, this, [this](int mode) { RunMode(mode); });
+}
 
-    auto *rows = new QGridLayout;
+// The search by one column, the date range and the quit and select buttons.
+void TServerFindForm::buildSearchRows(TParts &parts)
+{
+    parts.rows = new QGridLayout;
+    QGridLayout *rows = parts.rows;
+    const QString refresh = QString::fromUtf8(m_consts.Refresh);
     const TServerFindNames &names = m_consts.Names;
-    const bool searchOnTop = m_consts.TextOnly || m_consts.SearchRowFirst || !dates || dateRow;
+    const bool searchOnTop = m_consts.TextOnly || m_consts.SearchRowFirst || !parts.dates || parts.dateRow;
     const TFieldSearchRow search = AddFieldSearchRow(
         this, rows, searchOnTop ? 0 : 1, QString::fromUtf8(names.FieldTitles), QString::fromUtf8(names.Fields),
         QString::fromUtf8(names.FieldButton), m_consts.SearchAsTyped ? QString() : refresh + u" &R"_s,
@@ -103,9 +130,10 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     BtnQuit->setObjectName(QString::fromUtf8(names.Quit));
     if (m_consts.TextOnly)
         rows->addWidget(BtnQuit, 0, 5);
-    if (dates) {
+    if (parts.dates) {
         auto date = [this](const QString &name) {
-            auto *d = new QDateEdit(QDate::currentDate(), this);
+            auto *d = new TDateBox(this);
+            d->setDate(QDate::currentDate());
             d->setObjectName(name);
             d->setDisplayFormat(u"yyyy/MM/dd"_s);
             d->setCalendarPopup(true);
@@ -118,11 +146,11 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         DateTimePicker2 = date(u"DateTimePicker2"_s);
         BtnDate = new QPushButton(refresh, this);
         BtnDate->setObjectName(QString::fromUtf8(names.DateButton));
-        if (dateRow) {
+        if (parts.dateRow) {
             if (label)
-                dateRow->addWidget(label);
+                parts.dateRow->addWidget(label);
             for (QWidget *w : std::initializer_list<QWidget *>{DateTimePicker1, to, DateTimePicker2, BtnDate})
-                dateRow->addWidget(w);
+                parts.dateRow->addWidget(w);
         } else {
             const int row = m_consts.SearchRowFirst ? 1 : 0;
             if (label)
@@ -137,32 +165,40 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         BtnSelect = new QPushButton(QString::fromUtf8(m_consts.SelectCaption), this);
         BtnSelect->setObjectName(QString::fromUtf8(names.Select));
     }
-    if (stateRow && !m_consts.StatesBesideButtons) {
-        for (QRadioButton *b : m_radios)
-            stateRow->addWidget(b);
-        if (dateRow || m_consts.StatesPacked)
-            stateRow->addStretch();
-    }
     if (m_consts.StretchText || m_consts.TextOnly || m_consts.StatesBesideButtons)
         rows->setColumnStretch(3, 1);
+}
 
-    if (states && m_consts.StatesFirst)
-        layout->addWidget(states);
-    if (dateRow && !m_consts.SearchRowFirst)
-        layout->addLayout(dateRow);
-    layout->addLayout(rows);
-    if (dateRow && m_consts.SearchRowFirst)
-        layout->addLayout(dateRow);
-    if (states && !m_consts.StatesFirst)
-        layout->addWidget(states);
-
-    if (stateRow && m_consts.StatesBesideButtons) {
+// The rows in the descriptor's order: states, dates, search rows.
+void TServerFindForm::placeRows(TParts &parts)
+{
+    QVBoxLayout *layout = parts.layout;
+    if (parts.stateRow && !m_consts.StatesBesideButtons) {
         for (QRadioButton *b : m_radios)
-            stateRow->addWidget(b);
-        m_buttons = stateRow;
+            parts.stateRow->addWidget(b);
+        if (parts.dateRow || m_consts.StatesPacked)
+            parts.stateRow->addStretch();
+    }
+    if (parts.states && m_consts.StatesFirst)
+        layout->addWidget(parts.states);
+    if (parts.dateRow && !m_consts.SearchRowFirst)
+        layout->addLayout(parts.dateRow);
+    layout->addLayout(parts.rows);
+    if (parts.dateRow && m_consts.SearchRowFirst)
+        layout->addLayout(parts.dateRow);
+    if (parts.states && !m_consts.StatesFirst)
+        layout->addWidget(parts.states);
+    if (parts.stateRow && m_consts.StatesBesideButtons) {
+        for (QRadioButton *b : m_radios)
+            parts.stateRow->addWidget(b);
+        m_buttons = parts.stateRow;
         layout->addLayout(m_buttons);
     }
+}
 
+// The list's grid, and under it "选 定"/"退 出".
+void TServerFindForm::buildGrid(QVBoxLayout *layout, const QVector<TColumnEh> &columns)
+{
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->SetColumns(columns);
@@ -174,7 +210,6 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     }
     layout->addWidget(DBGridEh1, 1);
     connect(DBGridEh1, &QAbstractItemView::clicked, this, &TServerFindForm::LoadListed);
-
     if (BtnSelect) {
         if (!m_buttons) {
             m_buttons = new QHBoxLayout;
@@ -184,6 +219,10 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         m_buttons->addWidget(BtnSelect);
         m_buttons->addWidget(BtnQuit);
     }
+}
+
+void TServerFindForm::connectControls()
+{
     for (QPushButton *b : {BtnDate, BtnField, BtnSelect, BtnQuit}) {
         if (!b)
             continue;
@@ -207,10 +246,6 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::hide);
     else
         connect(BtnQuit, &QPushButton::clicked, this, &QDialog::reject);
-
-    resize(m_consts.Width, m_consts.Height);
-    if (m_consts.FixedSize)
-        setFixedSize(size());
 }
 
 QRadioButton *TServerFindForm::Radio(int mode) const

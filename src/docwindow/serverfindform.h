@@ -26,6 +26,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TClientDataSet;
 class TDBGridEh;
 
@@ -144,6 +145,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    struct TParts;
+    void buildStateButtons(TParts &parts);
+    void buildSearchRows(TParts &parts);
+    void placeRows(TParts &parts);
+    void buildGrid(QVBoxLayout *layout, const QVector<TColumnEh> &columns);
+    void connectControls();
+
     const TServerFindConsts &m_consts;
     TClientDataSet *m_list = nullptr;   // the window's browse list: lives longer than the dialog
     std::function<void()> m_loadListed;

@@ -43,6 +43,8 @@ const TSmallPickConsts TB_CP_List::PickConsts{
     nullptr,
     nullptr,
     nullptr,
+    "厂内没有未放行的车辆。车辆进厂时先在 其它管理 → 来访登记管理 → 车辆进出登记管理 中登记，"
+    "放行单才能选到它。",
 };
 
 TB_CP_List::TB_CP_List(QWidget *parent) : TSmallPickList(PickConsts, parent)

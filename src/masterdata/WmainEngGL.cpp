@@ -17,6 +17,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -63,12 +64,14 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     auto *panel = new QHBoxLayout;
     panel->setContentsMargins(4, 0, 4, 0);
     panel->addWidget(new QLabel(u"时间"_s, this));
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker1 = new TDateBox(this);
+    DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     panel->addWidget(DateTimePicker1);
     panel->addWidget(new QLabel(u"至"_s, this));
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker2 = new TDateBox(this);
+    DateTimePicker2->setDate(QDate::currentDate());
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     panel->addWidget(DateTimePicker2);

@@ -5,6 +5,7 @@
 #include "core/rights.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/shell/typednumber.h"
 
 using namespace Qt::StringLiterals;
 
@@ -129,15 +130,13 @@ void SetGoodsEntryWithoutAuditSource(std::function<QString()> source)
 
 void SetAuditState(TClientDataSet &command, const QStringList &codes, const QStringList &marks, bool audited)
 {
-    const TLoginState &login = LoginState();
     for (qsizetype i = 0; i < codes.size(); ++i) {
-        const QString read = RowMark::Of(marks.value(i));
         command.Close();
         command.SetStatement(u"GoodsAudit"_s);
+        // The mark the goods was read with; the server makes the next one.
         command.SetParams({{u"zt"_s, audited ? u"Y"_s : u"N"_s},
                            {u"bm"_s, codes.at(i)},
-                           {u"read"_s, read},
-                           {u"next"_s, RowMark::Next(read, login.LoginUserCode, login.LoginUserName)}});
+                           {u"read"_s, RowMark::Of(marks.value(i))}});
         if (command.Execute() == 0)
             throw TDbError(RowMark::ListChangedText());
     }
@@ -223,9 +222,10 @@ TMdResult StoredValues(const QVariantMap &texts, const QVariantMap &stored, QVar
             if (ok)
                 values.insert(name, v);
         } else {
-            const double v = n.toDouble(&ok);
+            const std::optional<double> v = TypedNumber::Of(n);
+            ok = v.has_value();
             if (ok)
-                values.insert(name, v);
+                values.insert(name, *v);
         }
         if (!ok)
             return TMdResult::Refuse(u"'"_s + n + (f.kind == TField::Integer ? u"' 不是有效的整数值"_s : u"' 不是有效的数值"_s),
@@ -249,12 +249,10 @@ QString AveragePrice(const QString &inPrice, const QString &outPrice)
     const QString b = outPrice.trimmed();
     if (a.isEmpty() || b.isEmpty())
         return {};
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    if (!okA || !okB)
+    const std::optional<double> x = TypedNumber::Of(a), y = TypedNumber::Of(b);
+    if (!x || !y)
         return {};
-    return QString::number((x + y) / 2, 'g', 15);
+    return QString::number((*x + *y) / 2, 'g', 15);
 }
 
 } // namespace EngGoods

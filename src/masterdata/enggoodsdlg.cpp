@@ -1,5 +1,6 @@
 #include "masterdata/enggoodsdlg.h"
 
+#include "core/dialogparts.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
 #include "core/shownvalues.h"
@@ -27,61 +28,64 @@ void TDropDownComboBox::showPopup()
 }
 
 TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
-    : QDialog(list), m_list(list), m_funcId(funcId)
+    : QDialog(list), m_list(list), m_funcId(funcId), m_rows(this, m_boxes)
 {
     auto *layout = new QVBoxLayout(this);
+    // The groups and the remark scroll where the desktop is too small; the buttons stay in view.
+    QWidget *body = AddScrollingBody(this, layout);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     auto *groups = new QHBoxLayout;
-    layout->addLayout(groups);
+    bodyLayout->addLayout(groups);
     auto group = [this, groups](const QString &title) {
         auto *box = new QGroupBox(title, this);
         auto *g = new QGridLayout(box);
         groups->addWidget(box, 0, Qt::AlignTop);
         return g;
     };
-    auto line = [this](const QString &field) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(field);
-        m_boxes.insert(field.toLower(), e);
-        return e;
-    };
-    auto label = [this](const QString &text, bool required) {
-        return new QLabel(required ? text + u"<font color=red>*</font>"_s : text, this);
-    };
-    auto picked = [this](QLineEdit *e, QPushButton *&button) {
-        button = new QPushButton(u"..."_s, this);
-        button->setFixedWidth(28);
-        button->setAutoDefault(false);
-        auto *h = new QHBoxLayout;
-        h->addWidget(e, 1);
-        h->addWidget(button);
-        return h;
-    };
-    auto combo = [this](const QString &field, const QStringList &items, bool typed) {
-        auto *c = new TDropDownComboBox(this);
-        c->setObjectName(field);
-        c->setEditable(typed);
-        c->addItems(items);
-        c->setCurrentIndex(-1);
-        return c;
-    };
+    buildBasicGroup(group(u"基本资料"_s), editing);
+    buildStockGroup(group(u"仓库"_s), editing);
+    buildOtherGroup(group(u"其它信息"_s), editing);
+    MemoRemark = new QPlainTextEdit(this);
+    MemoRemark->setObjectName(u"bz"_s);
+    MemoRemark->setMaximumHeight(80);
+    bodyLayout->addWidget(m_rows.Label(u"货品备注："_s));
+    bodyLayout->addWidget(MemoRemark);
 
-    // "基本资料"
-    QGridLayout *g = group(u"基本资料"_s);
+    m_buttonRow = AddSaveExitRow(this, layout, BitBtn1, BitBtn2);
+    connectBoxes();
+    FitDialogToDesktop(this);
+}
+
+TDropDownComboBox *TEngGoodsDialog::combo(const QString &field, const QStringList &items, bool typed)
+{
+    auto *c = new TDropDownComboBox(this);
+    c->setObjectName(field);
+    c->setEditable(typed);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+// "基本资料": code, name, model, kind, the units and their conversion, the opening stock, the state.
+void TEngGoodsDialog::buildBasicGroup(QGridLayout *g, bool editing)
+{
+    const TFieldRows &f = m_rows;
     int row = 0;
-    QLineEdit *code = line(u"bm"_s);
+    QLineEdit *code = f.Line(u"bm"_s);
     code->setEnabled(false);
-    g->addWidget(label(u"货品编码："_s, false), row, 0);
+    g->addWidget(f.Label(u"货品编码："_s), row, 0);
     g->addWidget(code, row++, 1, 1, 3);
-    g->addWidget(label(u"货品名称："_s, true), row, 0);
-    g->addWidget(line(u"mcxh"_s), row++, 1, 1, 3);
-    g->addWidget(label(u"货品规格："_s, true), row, 0);
-    g->addWidget(line(u"gg"_s), row++, 1, 1, 3);
+    g->addWidget(f.Label(u"货品名称："_s, true), row, 0);
+    g->addWidget(f.Line(u"mcxh"_s), row++, 1, 1, 3);
+    g->addWidget(f.Label(u"货品规格："_s, true), row, 0);
+    g->addWidget(f.Line(u"gg"_s), row++, 1, 1, 3);
     ComboBoxHpsx = combo(u"hpsx"_s, {u"原料"_s, u"物料"_s, u"半成品"_s, u"制成品"_s, u"商品"_s}, editing);
-    g->addWidget(label(u"货品属性："_s, false), row, 0);
+    g->addWidget(f.Label(u"货品属性："_s), row, 0);
     g->addWidget(ComboBoxHpsx, row++, 1, 1, 3);
-    QLineEdit *unit = line(u"dw"_s);
+    QLineEdit *unit = f.Line(u"dw"_s);
     unit->setToolTip(u"鼠标双击选择单位"_s);
-    g->addWidget(label(u"采购单位："_s, true), row, 0);
+    g->addWidget(f.Label(u"采购单位："_s, true), row, 0);
     g->addWidget(unit, row++, 1, 1, 3);
     // One purchase unit = conversion * base unit.
     auto *conv = new QHBoxLayout;
@@ -90,110 +94,112 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
     connect(unit, &QLineEdit::textChanged, unitEcho, &QLabel::setText);
     conv->addWidget(unitEcho);
     conv->addWidget(new QLabel(u"="_s, this));
-    QLineEdit *factor = line(u"Hdw"_s);
+    QLineEdit *factor = f.Line(u"Hdw"_s);
     ApplyKeyFilter(factor, TKeyFilter::Decimal);
     conv->addWidget(factor, 1);
     conv->addWidget(new QLabel(u"*"_s, this));
-    QLineEdit *base = line(u"CDW"_s);
+    QLineEdit *base = f.Line(u"CDW"_s);
     base->setToolTip(u"鼠标双击选择单位"_s);
     conv->addWidget(base, 1);
-    g->addWidget(label(u"换算关系"_s, true), row, 0);
+    g->addWidget(f.Label(u"换算关系"_s, true), row, 0);
     g->addLayout(conv, row++, 1, 1, 3);
     g->addWidget(new QLabel(u"基本单位<font color=red>*</font>  如:1K=1000PCS"_s, this), row++, 1, 1, 3);
-    QLineEdit *stock = line(u"startnu"_s);
+    QLineEdit *stock = f.Line(u"startnu"_s);
     ApplyKeyFilter(stock, TKeyFilter::Decimal);
-    g->addWidget(label(u"期初库存量："_s, true), row, 0);
+    g->addWidget(f.Label(u"期初库存量："_s, true), row, 0);
     g->addWidget(stock, row++, 1, 1, 3);
-    QLineEdit *state = line(u"HPZTai"_s);
+    QLineEdit *state = f.Line(u"HPZTai"_s);
     state->setReadOnly(true);
-    g->addWidget(label(u"状态："_s, false), row, 0);
+    g->addWidget(f.Label(u"状态："_s), row, 0);
     g->addWidget(state, row++, 1, 1, 3);
+}
 
-    // "仓库"
-    g = group(u"仓库"_s);
-    row = 0;
+// "仓库": warehouse, category, ABC class, feature code.
+void TEngGoodsDialog::buildStockGroup(QGridLayout *g, bool editing)
+{
+    const TFieldRows &f = m_rows;
+    int row = 0;
     ComboBoxCk = combo(u"ck"_s, {}, false);
-    g->addWidget(label(u"货品存放仓："_s, false), row, 0);
+    g->addWidget(f.Label(u"货品存放仓："_s), row, 0);
     g->addWidget(ComboBoxCk, row++, 1);
     ComboBoxLeiBie = combo(u"leibie"_s, {}, false);
-    g->addWidget(label(u"货品所属类别："_s, false), row, 0);
+    g->addWidget(f.Label(u"货品所属类别："_s), row, 0);
     g->addWidget(ComboBoxLeiBie, row++, 1);
     ComboBoxLb = combo(u"lb"_s, {u"A"_s, u"B"_s, u"C"_s}, false);
-    g->addWidget(label(u"ABC类："_s, false), row, 0);
+    g->addWidget(f.Label(u"ABC类："_s), row, 0);
     g->addWidget(ComboBoxLb, row++, 1);
-    g->addWidget(label(u"特性代码(自定义项)："_s, false), row, 0);
-    g->addWidget(line(u"bm2"_s), row++, 1);
+    g->addWidget(f.Label(u"特性代码(自定义项)："_s), row, 0);
+    g->addWidget(f.Line(u"bm2"_s), row++, 1);
     connect(ComboBoxLeiBie, &TDropDownComboBox::DropDown, this, &TEngGoodsDialog::FillCategories);
     if (editing)
         connect(ComboBoxCk, &TDropDownComboBox::DropDown, ComboBoxLeiBie, &QComboBox::clear);
+}
 
-    // "其它信息"
-    g = group(u"其它信息"_s);
-    row = 0;
+// "其它信息": prices, stock limits, who made it and when, substitute, maker, tax.
+void TEngGoodsDialog::buildOtherGroup(QGridLayout *g, bool editing)
+{
+    const TFieldRows &f = m_rows;
+    int row = 0;
     const std::pair<const char *, const char *> prices[] = {{"InPrice", "入库价："}, {"OutPrice", "出库价："}};
     // The list's user without the unit-price right sees no price boxes; the
     // values stay in them and are written back as they were.
-    const bool showPrices = !(list && RightRefuses(list->PriceRight()));
+    const bool showPrices = !(m_list && RightRefuses(m_list->PriceRight()));
     for (const auto &[field, text] : prices) {
-        QLineEdit *e = line(QLatin1String(field));
+        QLineEdit *e = f.Line(QLatin1String(field));
         ApplyKeyFilter(e, TKeyFilter::Decimal);
-        QLabel *caption = label(QString::fromUtf8(text), false);
+        QLabel *caption = f.Label(QString::fromUtf8(text));
         g->addWidget(caption, row, 0);
         g->addWidget(e, row++, 1);
         caption->setVisible(showPrices);
         e->setVisible(showPrices);
     }
-    QLineEdit *average = line(u"Price"_s);
+    QLineEdit *average = f.Line(u"Price"_s);
     average->setEnabled(false);
-    QLabel *averageCaption = label(u"平均价："_s, false);
+    QLabel *averageCaption = f.Label(u"平均价："_s);
     g->addWidget(averageCaption, row, 0);
     g->addWidget(average, row++, 1);
     averageCaption->setVisible(showPrices);
     average->setVisible(showPrices);
     const std::pair<const char *, const char *> limits[] = {{"DepotUp", "库存上限："}, {"DepotDown", "库存下限："}};
     for (const auto &[field, text] : limits) {
-        QLineEdit *e = line(QLatin1String(field));
+        QLineEdit *e = f.Line(QLatin1String(field));
         ApplyKeyFilter(e, TKeyFilter::Decimal);
-        g->addWidget(label(QString::fromUtf8(text), false), row, 0);
+        g->addWidget(f.Label(QString::fromUtf8(text)), row, 0);
         g->addWidget(e, row++, 1);
     }
-    QLineEdit *created = line(u"dtime"_s);
+    QLineEdit *created = f.Line(u"dtime"_s);
     created->setEnabled(false);
-    g->addWidget(label(u"创建日期："_s, false), row, 0);
+    g->addWidget(f.Label(u"创建日期："_s), row, 0);
     g->addWidget(created, row++, 1);
-    QLineEdit *creator = line(u"user_name_bh"_s);
+    QLineEdit *creator = f.Line(u"user_name_bh"_s);
     creator->setEnabled(false);
-    g->addWidget(label(u"创建人代码："_s, false), row, 0);
-    g->addLayout(picked(creator, BtnCreator), row++, 1);
+    g->addWidget(f.Label(u"创建人代码："_s), row, 0);
+    g->addLayout(f.Picked(creator, BtnCreator), row++, 1);
     BtnCreator->setEnabled(false);
     BtnCreator->setVisible(editing);
-    g->addWidget(label(u"替代品货物："_s, false), row, 0);
-    g->addLayout(picked(line(u"tidai"_s), BtnSubstitute), row++, 1);
-    g->addWidget(label(u"生产厂商："_s, false), row, 0);
-    g->addLayout(picked(line(u"shchgsh"_s), BtnMaker), row++, 1);
-    QLineEdit *edited = line(u"EditTime"_s);
+    g->addWidget(f.Label(u"替代品货物："_s), row, 0);
+    g->addLayout(f.Picked(f.Line(u"tidai"_s), BtnSubstitute), row++, 1);
+    g->addWidget(f.Label(u"生产厂商："_s), row, 0);
+    g->addLayout(f.Picked(f.Line(u"shchgsh"_s), BtnMaker), row++, 1);
+    QLineEdit *edited = f.Line(u"EditTime"_s);
     edited->setEnabled(false);
-    g->addWidget(label(u"修改时间："_s, false), row, 0);
+    g->addWidget(f.Label(u"修改时间："_s), row, 0);
     g->addWidget(edited, row++, 1);
-    QLineEdit *tax = line(u"sbmc"_s);
+    QLineEdit *tax = f.Line(u"sbmc"_s);
     tax->setReadOnly(true);
-    QLineEdit *rate = line(u"sblv"_s);
+    QLineEdit *rate = f.Line(u"sblv"_s);
     rate->setReadOnly(true);
     rate->setMaximumWidth(60);
-    auto *taxRow = picked(tax, BtnTax);
+    auto *taxRow = f.Picked(tax, BtnTax);
     taxRow->addWidget(rate);
     taxRow->addWidget(new QLabel(u"%"_s, this));
-    g->addWidget(label(u"税别："_s, false), row, 0);
+    g->addWidget(f.Label(u"税别："_s), row, 0);
     g->addLayout(taxRow, row++, 1);
-    line(u"sbid"_s)->setVisible(false);
-    MemoRemark = new QPlainTextEdit(this);
-    MemoRemark->setObjectName(u"bz"_s);
-    MemoRemark->setMaximumHeight(80);
-    layout->addWidget(label(u"货品备注："_s, false));
-    layout->addWidget(MemoRemark);
+    f.Line(u"sbid"_s)->setVisible(false);
+}
 
-    m_buttonRow = AddSaveExitRow(this, layout, BitBtn1, BitBtn2);
-
+void TEngGoodsDialog::connectBoxes()
+{
     connect(BitBtn1, &QPushButton::clicked, this, &TEngGoodsDialog::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnCreator, &QPushButton::clicked, this, &TEngGoodsDialog::PickCreator);
@@ -201,8 +207,8 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
     connect(BtnMaker, &QPushButton::clicked, this, &TEngGoodsDialog::PickMaker);
     connect(BtnTax, &QPushButton::clicked, this, &TEngGoodsDialog::PickTax);
     // Typing the purchase unit types the base unit too.
-    connect(unit, &QLineEdit::textEdited, base, &QLineEdit::setText);
-    auto average2 = [this] {
+    connect(Box(u"dw"_s), &QLineEdit::textEdited, Box(u"CDW"_s), &QLineEdit::setText);
+    auto average = [this] {
         if (m_showingRow)
             return;
         const QString avg = EngGoods::AveragePrice(ShownValues::StoredText(Box(u"InPrice"_s)),
@@ -210,9 +216,9 @@ TEngGoodsDialog::TEngGoodsDialog(TWmainEgGL *list, int funcId, bool editing)
         if (!avg.isEmpty())
             Box(u"Price"_s)->setText(avg);
     };
-    connect(Box(u"InPrice"_s), &QLineEdit::textChanged, this, average2);
-    connect(Box(u"OutPrice"_s), &QLineEdit::textChanged, this, average2);
-    for (QLineEdit *e : m_boxes)
+    connect(Box(u"InPrice"_s), &QLineEdit::textChanged, this, average);
+    connect(Box(u"OutPrice"_s), &QLineEdit::textChanged, this, average);
+    for (QLineEdit *e : std::as_const(m_boxes))
         e->installEventFilter(this);
 }
 

@@ -9,6 +9,7 @@
 #include "masterdata/mdcommon.h"
 
 #include "core/closeguard.h"
+#include "core/dialogparts.h"
 #include "core/inputsnapshot.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QVariantMap>
 
+class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -101,8 +103,14 @@ protected:
     int m_funcId;
     QString m_openTime;
     QHash<QString, QLineEdit *> m_boxes;
+    TFieldRows m_rows;   // makes the boxes of m_boxes and their captions
 
 private:
+    TDropDownComboBox *combo(const QString &field, const QStringList &items, bool typed);
+    void buildBasicGroup(QGridLayout *g, bool editing);
+    void buildStockGroup(QGridLayout *g, bool editing);
+    void buildOtherGroup(QGridLayout *g, bool editing);
+    void connectBoxes();
     QWidget *focusTarget(const QString &field) const;
     void discardUnapplied();
 

@@ -14,14 +14,6 @@ using namespace Qt::StringLiterals;
 namespace Goods {
 
 namespace {
-constexpr TColumn Columns[] = {
-    {"bm", "货品编码"},       {"bm2", "特性代码"},     {"mcxh", "货品名称"},   {"gg", "货品规格"},
-    {"tidai", "替代品"},      {"dw", "单位"},          {"startnu", "期初数量"}, {"inprice", "单价1"},
-    {"outprice", "单价2"},    {"price", "单价3"},      {"depotup", "存量上限"}, {"depotdown", "存量下限"},
-    {"leibie", "货品类别"},   {"user_name_bh", "创建人"}, {"dtime", "创建时间"}, {"bz", "货品备注"},
-    {"EditTime", "修改时间"},
-};
-
 // Number columns: an empty box stores NULL.
 bool isNumberColumn(const QString &f)
 {
@@ -72,13 +64,13 @@ QString ownerText(const char *head, const QString &code, const QString &name, co
 
 std::span<const TColumn> ListColumns()
 {
-    return Columns;
+    return ListColumnTable;
 }
 
 QStringList ListFields()
 {
     QStringList l;
-    for (const TColumn &c : Columns)
+    for (const TColumn &c : ListColumnTable)
         l << QLatin1String(c.field);
     return l;
 }

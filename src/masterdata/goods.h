@@ -6,6 +6,7 @@
 
 #include "core/shownvalues.h"
 #include "masterdata/mdcommon.h"
+#include "masterdata/goodscolumns.h"
 #include "masterdata/mdsearch.h"
 
 #include <QString>
@@ -27,10 +28,6 @@ inline const QString DeleteCaption = QStringLiteral("删除货品 &D");
 // The most rows a search shows.
 inline constexpr int SearchLimit = 50;
 
-struct TColumn {
-    const char *field;
-    const char *caption;
-};
 // The grid columns of the goods list, in order (also the fields of its searches).
 std::span<const TColumn> ListColumns();
 QStringList ListFields();

@@ -10,6 +10,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,12 +60,12 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
     int row = 0;
     if (consts.dateSql) {
         top->addWidget(new QLabel(u"按时间段"_s, this), row, 0);
-        DateTimePicker1 = new QDateEdit(this);
+        DateTimePicker1 = new TDateBox(this);
         DateTimePicker1->setCalendarPopup(true);
         DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker1, row, 1);
         top->addWidget(new QLabel(u"至"_s, this), row, 2);
-        DateTimePicker2 = new QDateEdit(this);
+        DateTimePicker2 = new TDateBox(this);
         DateTimePicker2->setCalendarPopup(true);
         DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker2, row, 3);
@@ -112,6 +113,14 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
     }
     OnGridDoubleClick(DBGridEh1, [this] { BitBtn1Click(); });
     layout->addWidget(DBGridEh1, 1);
+    if (consts.noRowsHint) {
+        LabelNoRows = new QLabel(text(consts.noRowsHint), this);
+        LabelNoRows->setObjectName(u"LabelNoRows"_s);
+        LabelNoRows->setWordWrap(true);
+        Shell::SetTextColour(LabelNoRows, Qt::red);
+        LabelNoRows->hide();
+        layout->addWidget(LabelNoRows);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -179,6 +188,8 @@ bool TSmallPickList::openList(const QString &sql, const QVariantMap &params)
         TMdResult::Fail(e).Show(this);
         return false;
     }
+    if (LabelNoRows)
+        LabelNoRows->setVisible(sql == text(m_consts.openSql) && m_data->IsEmpty());
     return true;
 }
 

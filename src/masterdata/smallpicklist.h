@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TClientDataSet;
@@ -77,6 +78,9 @@ struct TSmallPickConsts {
     const char *sortIndex;         // title clicks sort the rows (client index name); nullptr: no sorting
     const char *countTextField;    // footer "记录数:" under this column ...
     const char *countField;        // ... and the row count under this one; nullptr: no footer
+    // Said under the grid while the opening list is empty: where its rows
+    // are entered (nullptr: nothing).
+    const char *noRowsHint = nullptr;
 };
 
 class TSmallPickList : public QDialog {
@@ -95,6 +99,7 @@ public:
     QLineEdit *Edit1 = nullptr;              // the text box
     QPushButton *BtnRefresh = nullptr;
     TDBGridEh *DBGridEh1 = nullptr;
+    QLabel *LabelNoRows = nullptr;           // noRowsHint (only with one)
     QPushButton *BitBtn1 = nullptr;          // select
     QPushButton *BitBtn2 = nullptr;          // "退 出 &Q"
 

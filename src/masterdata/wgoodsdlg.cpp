@@ -1,6 +1,7 @@
 #include "masterdata/wgoodsdlg.h"
 
 #include "core/datamodule.h"
+#include "core/dialogparts.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
@@ -30,17 +31,12 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     : QDialog(list), m_list(list), m_funcId(funcId)
 {
     auto *layout = new QVBoxLayout(this);
-    auto *g = new QGridLayout;
-    layout->addLayout(g);
-    auto line = [this](const QString &field) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(field);
-        m_boxes.insert(field.toLower(), e);
-        return e;
-    };
-    auto label = [this](const QString &text, bool required) {
-        return new QLabel(required ? text + u"<font color=red>*</font>"_s : text, this);
-    };
+    // The boxes scroll where the desktop is too small; the buttons stay in view.
+    auto *g = new QGridLayout(AddScrollingBody(this, layout));
+    g->setContentsMargins(0, 0, 0, 0);
+    const TFieldRows rows(this, m_boxes);
+    auto line = [&rows](const QString &field) { return rows.Line(field); };
+    auto label = [&rows](const QString &text, bool required) { return rows.Label(text, required); };
     int row = 0;
     QLineEdit *code = line(u"bm"_s);
     code->setReadOnly(true);
@@ -99,6 +95,7 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     }
     MemoRemark = new QPlainTextEdit(this);
     MemoRemark->setObjectName(u"bz"_s);
+    MemoRemark->setMaximumHeight(80);
     g->addWidget(label(u"货品备注："_s, false), row, 0);
     g->addWidget(MemoRemark, row++, 1, 1, 2);
     // Written with the row, not shown.
@@ -115,6 +112,7 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, BtnCopyModel, &QPushButton::click);
+    FitDialogToDesktop(this);
 }
 
 TGoodsDialog::~TGoodsDialog() = default;

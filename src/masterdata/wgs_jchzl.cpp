@@ -1,6 +1,7 @@
 #include "masterdata/wgs_jchzl.h"
 
 #include "core/datamodule.h"
+#include "core/dialogparts.h"
 #include "core/rights.h"
 #include "masterdata/company.h"
 #include "masterdata/mdgrid.h"
@@ -33,6 +34,11 @@ Twgs::Twgs(QWidget *parent) : QDialog(parent)
         (*edits[i])->installEventFilter(this);
         form->addRow(captions.at(i), *edits[i]);
     }
+    // The company's name shows 20 Chinese characters whole, its address and
+    // mail address 30 characters.
+    DBEdit1->setMinimumWidth(BoxWidthFor(DBEdit1, 20));
+    DBEdit3->setMinimumWidth(BoxWidthFor(DBEdit3, 30));
+    DBEdit6->setMinimumWidth(BoxWidthFor(DBEdit6, 30));
     layout->addWidget(GroupBox1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

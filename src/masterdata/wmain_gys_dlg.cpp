@@ -1,5 +1,6 @@
 #include "masterdata/wmain_gys_dlg.h"
 
+#include "core/dialogparts.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/systemlog.h"
@@ -29,8 +30,11 @@ QLabel *caption(const QString &text, bool required, QWidget *parent)
 TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m_funcId(funcId)
 {
     auto *layout = new QVBoxLayout(this);
+    // The pages scroll where the desktop is too small; the buttons stay in view.
+    auto *bodyLayout = new QVBoxLayout(AddScrollingBody(this, layout));
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(this);
-    layout->addWidget(PageControl1, 1);
+    bodyLayout->addWidget(PageControl1, 1);
 
     auto line = [this](const QString &field, QWidget *page) {
         auto *e = new QLineEdit(page);
@@ -147,6 +151,7 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     connect(BtnTax, &QPushButton::clicked, this, &TPartnerDialog::BtnTaxClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TPartnerDialog::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToDesktop(this);
 }
 
 bool TPartnerDialog::SaveUnsavedInput()

@@ -3,6 +3,8 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/goodspick.h"
+#include "core/gridenter.h"
+#include "masterdata/goodswarehouse.h"
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -211,9 +213,8 @@ QString WarehouseRefusal(int code, const QString &bm, const QString &goodsWareho
         return {};
     using namespace GoodsPick;
     if (code == ConsumablesRequest || code == ConsumablesReceipt || code == ConsumablesIssue)
-        return u"货品 %1 不属于%2，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s.arg(
-            bm, consumablesWarehouse);
-    return u"货品 %1 属于%2，只能在易耗品单据中选取。"_s.arg(bm, consumablesWarehouse);
+        return Goods::NotConsumablesText(bm, consumablesWarehouse);
+    return Goods::OnlyConsumablesText(bm, consumablesWarehouse);
 }
 
 const Goods::TListQuery &PickerQuery()
@@ -553,6 +554,8 @@ bool Twlmain1::deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, TLin
         }
         lines->SetValue(line, QLatin1String(f.field), value);
     }
+    // Typing into the window goes on in the new line's first cell the pick did not fill.
+    GoToNewLine(dynamic_cast<QWidget *>(receiver), lines, line);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/shell/typednumber.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -69,6 +70,17 @@ QString listCaption(const QString &field)
     return field;
 }
 
+// The mark a goods holds now (inside the bracket: after this batch's write of it).
+QString StoredMark(TClientDataSet &cd, const QString &code)
+{
+    cd.SetStatement(u"Mark"_s);
+    cd.SetParams({{u"bm"_s, code}});
+    cd.Open();
+    const QString mark = cd.IsEmpty() ? QString() : RowMark::Of(cd.Value(0, 0));
+    cd.Close();
+    return mark;
+}
+
 // Runs one statement per code inside one bracket of the server. A check that
 // needs the database runs inside the bracket first and may refuse the batch.
 // Each statement claims its goods' change mark; a goods changed since it was
@@ -76,7 +88,6 @@ QString listCaption(const QString &field)
 TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QStringList &marks, const QString &statement,
                   const QVariantMap &values, const std::function<QString(TClientDataSet &)> &check = {})
 {
-    const TLoginState &login = LoginState();
     QStringList written;
     try {
         fm_data->EnsureServer();
@@ -94,17 +105,14 @@ TOutcome runBatch(TClientDataSet &cd, const QStringList &codes, const QStringLis
             }
         }
         for (qsizetype i = 0; i < codes.size(); ++i) {
-            const QString read = RowMark::Of(marks.value(i));
-            const QString next = RowMark::Next(read, login.LoginUserCode, login.LoginUserName);
             cd.SetStatement(statement);
             QVariantMap params = values;
             params.insert(u"bm"_s, codes.at(i));
-            params.insert(u"read"_s, read);
-            params.insert(u"next"_s, next);
+            params.insert(u"read"_s, RowMark::Of(marks.value(i)));   // the server makes the next one
             cd.SetParams(params);
             if (cd.Execute() == 0)
                 throw TDbError(RowMark::ListChangedText());
-            written << next;
+            written << StoredMark(cd, codes.at(i));
         }
         bracket(2);
     } catch (const TDbError &e) {
@@ -169,10 +177,12 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
     // Checked before the bracket (the write lock) is asked for.
     if (const TMdResult texts = CheckTexts({{column, text}}, listCaption); !texts.IsOk())
         return refused(texts.text);
+    QVariant stored = text;
     if (NumberFields.contains(column, Qt::CaseInsensitive)) {
-        bool ok = false;
-        QLocale::c().toDouble(text, &ok);
-        if (!ok)
+        const std::optional<double> number = TypedNumber::Of(text);
+        if (number)
+            stored = *number;   // stored as the number it reads as ("１２" is 12)
+        else
             return failed(u"“"_s + listCaption(column) + u"”只能填写数字: "_s + text);
     }
     std::function<QString(TClientDataSet &)> check;
@@ -187,7 +197,7 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
         };
     }
     // The server statement takes the column as its choice "col".
-    return runBatch(cd, codes, marks, u"SetColumn"_s, {{u"value"_s, text}, {u"col"_s, column}}, check);
+    return runBatch(cd, codes, marks, u"SetColumn"_s, {{u"value"_s, stored}, {u"col"_s, column}}, check);
 }
 
 QStringList WarehouseNames()

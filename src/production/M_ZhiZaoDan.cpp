@@ -190,16 +190,10 @@ void TM_ZhiZDan::PrintData(QList<QAbstractItemModel *> &sets, QStringList &names
         values.insert(it.key(), it.value());
     values.insert(u"TOP_BZ"_s, MemoTOP_BZ->toPlainText());
     values.insert(u"Top_NO"_s, DocNo());
+    values = PrintedBody(values);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         rs.fields << it.key();
-        QVariant v = it.value();
-        // Check boxes print as a tick or nothing.
-        bool check = false;
-        for (const char *c : BodyCheckColumns)
-            check = check || it.key() == QLatin1String(c);
-        if (check)
-            v = v.toString() == u"True"_s ? u"☑"_s : u"☐"_s;
-        row << v;
+        row << it.value();
     }
     rs.rows << row;
     CDPrint->LoadResult(rs);

@@ -46,6 +46,8 @@ TM_ZhiZDanView::TM_ZhiZDanView(QWidget *parent) : TProductionDocWindow(Order, pa
         CDBZView->SetProvider(fm_data->RemoteProvider(u"DP_ShChZhiZao_TOP_BZView"_s));
     }
     CDMainView->SetReadOnly(true);
+    CDPrintView = new TClientDataSet(this);
+    CDPrintView->setObjectName(u"CD_ShChZhiZao_mainPrint"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +181,23 @@ void TM_ZhiZDanView::BitBtn1Click()
 
 bool TM_ZhiZDanView::printSets(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
-    sets = {CDTop, CDMainView};
+    // The body as the paper shows it: the stored "True"/"False" of the check
+    // boxes as tick marks, every other field as read.
+    TResultSet rs;
+    if (CDMainView->Active() && CDMainView->RecordCount() > 0) {
+        QVariantMap values;
+        rs.fields = CDMainView->FieldNames();
+        for (const QString &f : std::as_const(rs.fields))
+            values.insert(f, CDMainView->FieldByName(f));
+        values = PrintedBody(values);
+        TRow row;
+        for (const QString &f : std::as_const(rs.fields))
+            row << values.value(f);
+        rs.rows << row;
+    }
+    CDPrintView->LoadResult(rs);
+    CDPrintView->First();
+    sets = {CDTop, CDPrintView};
     names = {u"TOP"_s, u"Main"_s};
     AddCompanyPrintSet(sets, names);
     return true;

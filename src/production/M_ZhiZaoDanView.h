@@ -69,6 +69,7 @@ private:
 
     TOrderPaperForm *m_form = nullptr;
     TClientDataSet *CDMainView = nullptr, *CDBZView = nullptr;
+    TClientDataSet *CDPrintView = nullptr;   // the body as the paper shows it (tick marks)
     QPointer<TProductionFindForm> m_quick;
     QString m_storedRemark;
 };

@@ -16,6 +16,7 @@
 #include "platform/shell/shell.h"
 #include "production/productionfields.h"
 #include "production/productionfind.h"
+#include "platform/grid/datebox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,7 +156,7 @@ void TM_ZhShChJH::buildHeader(QWidget *parent)
     ComZhuGuan->setObjectName(u"DBTOP_ZHUGUAN"_s);
     ComZhuGuan->setEditable(true);
     ComZhuGuan->addItems(Supervisors);
-    DateRQ1 = new QDateEdit;
+    DateRQ1 = new TDateBox;
     DateRQ1->setObjectName(u"DBTop_RQ1"_s);
     DateRQ1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateRQ1->setCalendarPopup(true);
@@ -197,7 +198,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     auto *v = new QVBoxLayout(parent);
     v->setContentsMargins(2, 2, 2, 2);
     auto *h = new QHBoxLayout;
-    DateBrowse = new QDateEdit;
+    DateBrowse = new TDateBox;
     DateBrowse->setObjectName(u"DateBrowse"_s);
     DateBrowse->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateBrowse->setCalendarPopup(true);
@@ -223,7 +224,8 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     v->addLayout(h2);
     DBGridEh2 = new TDBGridEh(parent);
     // At 1024×600 under a window manager the plan keeps its header, the week's
-    // list and the lines in view: the list lays out with three rows, the lines with four.
+    // list and the lines in view: the list lays out with three rows, the lines
+    // with five (the panels under them may need the work area to scroll).
     DBGridEh2->SetLeastShownRows(3);
     DBGridEh2->setObjectName(u"DBGridEh2"_s);
     DBGridEh2->SetDataSet(CDTop);
@@ -240,7 +242,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
 void TM_ZhShChJH::buildLines()
 {
     DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->SetLeastShownRows(4);
+    DBGridEh1->SetLeastShownRows(5);
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->SetDataSet(CD_ZhShChJH_Main);
     QStringList items;
@@ -296,7 +298,11 @@ void TM_ZhShChJH::buildMenu()
         return a;
     };
     auto grid = [this]() -> TDBGridEh * { return qobject_cast<TDBGridEh *>(QApplication::focusWidget()) ?: DBGridEh1; };
-    NInsert = add(u"NInsert"_s, u"新增行"_s, QKeySequence(Qt::Key_Insert), [this] { appendLine(); });
+    // A new line: typing goes into its first cell the line does not fill itself (生产单号).
+    NInsert = add(u"NInsert"_s, u"新增行"_s, QKeySequence(Qt::Key_Insert), [this] {
+        if (const int row = appendLine(); row >= 0)
+            GoToNewLine(DBGridEh1, row);
+    });
     PopupMenu4->addSeparator();
     ppmCopy = add(u"ppmCopy"_s, u"复制"_s, {}, [grid] { grid()->CopyToClipboard(); });
     Patse = add(u"Patse"_s, u"粘贴"_s, {}, [this] { PatseClick(); });
@@ -404,15 +410,16 @@ bool TM_ZhShChJH::PatseClick()
     return any;
 }
 
-void TM_ZhShChJH::appendLine()
+int TM_ZhShChJH::appendLine()
 {
     if (Mode() != TMode::Edit)
-        return;
+        return -1;
     if (!CD_ZhShChJH_Main->Active())
-        return;
+        return -1;
     const int row = CD_ZhShChJH_Main->Append();
     CD_ZhShChJH_Main->SetValue(row, u"M_XH"_s, QString::number(row + 1));
     DBGridEh1->SetCurrentSourceRow(row);
+    return row;
 }
 
 // ------------------------------------------------------------ week

@@ -79,7 +79,7 @@ private:
     void buildLines();
     void buildMenu();
     void setGridMenuRights();
-    void appendLine();
+    int appendLine();   // the new line's row; -1 when none was added
     // The values of line row as the save sends them (dates as yyyy-MM-dd).
     QVariantMap lineValues(int row) const;
 

@@ -1,9 +1,11 @@
 #include "production/orderpaperform.h"
 
 #include "core/settings.h"
+#include "platform/shell/boxlook.h"
 #include "platform/shell/shell.h"
 #include "production/cartoncalc.h"
 #include "production/productionfields.h"
+#include "platform/grid/datebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,7 +133,7 @@ QWidget *TOrderPaperForm::addText(const QString &column, int width)
 
 QWidget *TOrderPaperForm::addDate(const QString &column, int width)
 {
-    auto *d = new QDateEdit;
+    auto *d = new TDateBox;
     d->setDisplayFormat(u"yyyy/MM/dd"_s);
     d->setCalendarPopup(true);
     d->setMinimumDate(NoDate);
@@ -168,11 +170,27 @@ QWidget *TOrderPaperForm::addCombo(const QString &column, const QStringList &ite
 
 void TOrderPaperForm::build(QLineEdit *closeStateBox)
 {
+    Shell::InstallBoxLook();   // boxes that take no typing on the paper's ground
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(0);
+    buildTitle(outer, closeStateBox);
+    buildOrderZone(addZone(outer, u"1区"_s));
+    buildColourZone(addZone(outer, u"2区"_s));
+    buildProductZone(addZone(outer, u"3区"_s));
+    QGridLayout *g = addZone(outer, u"4区"_s);
+    g->addWidget(caption(u"包装方式："_s), 0, 0);
+    g->addWidget(addMemo(u"D_BaoZhuang"_s, 56), 0, 1);
+    buildCalculatorZone(addZone(outer, u"5区"_s));
+    buildCartonZone(addZone(outer, u"6区"_s));
+    buildArchiveZone(addZone(outer, u"7区"_s));
+    buildAttachmentZone(addZone(outer, u"8区"_s));
+    outer->addStretch(1);
+}
 
-    // Title, form number, production number and the close state.
+// Title, form number, production number and the close state.
+void TOrderPaperForm::buildTitle(QVBoxLayout *outer, QLineEdit *closeStateBox)
+{
     auto *top = new QGridLayout;
     auto *title = new QLabel(u"生产制造单"_s);
     title->setObjectName(u"LabelTitle"_s);
@@ -190,25 +208,28 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     }
     top->setColumnStretch(1, 1);
     outer->addLayout(top);
+}
 
-    // One ruled zone: a red label at the left and its grid.
-    auto zone = [&](const QString &name) {
-        auto *frame = new QFrame;
-        frame->setFrameShape(QFrame::Box);
-        frame->setLineWidth(1);
-        auto *h = new QHBoxLayout(frame);
-        h->setContentsMargins(2, 3, 4, 3);
-        h->addWidget(zoneLabel(name));
-        auto *g = new QGridLayout;
-        g->setHorizontalSpacing(4);
-        g->setVerticalSpacing(3);
-        h->addLayout(g, 1);
-        outer->addWidget(frame);
-        return g;
-    };
+// One ruled zone: a red label at the left and its grid.
+QGridLayout *TOrderPaperForm::addZone(QVBoxLayout *outer, const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setFrameShape(QFrame::Box);
+    frame->setLineWidth(1);
+    auto *h = new QHBoxLayout(frame);
+    h->setContentsMargins(2, 3, 4, 3);
+    h->addWidget(zoneLabel(name));
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(3);
+    h->addLayout(g, 1);
+    outer->addWidget(frame);
+    return g;
+}
 
-    // 1区
-    QGridLayout *g = zone(u"1区"_s);
+// 1区: models, quantity and the two dates.
+void TOrderPaperForm::buildOrderZone(QGridLayout *g)
+{
     g->addWidget(caption(u"公司型号"_s), 0, 0);
     g->addWidget(addText(u"A_GMH"_s), 0, 1);
     g->addWidget(caption(u"数  量"_s), 0, 2);
@@ -226,9 +247,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     g->addWidget(addDate(u"A_RQ2"_s, 100), 1, 5);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+}
 
-    // 2区
-    g = zone(u"2区"_s);
+// 2区: colours.
+void TOrderPaperForm::buildColourZone(QGridLayout *g)
+{
     g->addWidget(caption(u"搭配"_s), 0, 0);
     g->addWidget(addCombo(u"B_DaPei"_s, {u"颜色按本厂规格"_s}), 0, 1, 1, 3);
     g->addWidget(caption(u"颜色个数"_s), 0, 4);
@@ -248,9 +271,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
         g->addWidget(addCheck(colours[i].first, colours[i].second), 1 + i / 9, 1 + i % 9);
     g->addWidget(caption(u"备注："_s), 3, 0);
     g->addWidget(addText(u"B_bz"_s), 3, 1, 1, 9);
+}
 
-    // 3区
-    g = zone(u"3区"_s);
+// 3区: the product kinds and the sticker.
+void TOrderPaperForm::buildProductZone(QGridLayout *g)
+{
     const QStringList gameTitles{u"型号"_s, u"I.C 型号"_s, u"LCD 规格"_s, u"开机显示"_s, u"机身丝印"_s};
     for (int i = 0; i < gameTitles.size(); ++i) {
         auto *l = caption(gameTitles[i]);
@@ -281,14 +306,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     g->addLayout(sticker, 4, 0, 1, 6);
     g->addWidget(caption(u"内容"_s), 5, 0);
     g->addWidget(addMemo(u"C_BZ2"_s), 5, 1, 1, 5);
+}
 
-    // 4区
-    g = zone(u"4区"_s);
-    g->addWidget(caption(u"包装方式："_s), 0, 0);
-    g->addWidget(addMemo(u"D_BaoZhuang"_s, 56), 0, 1);
-
-    // 5区: the calculator
-    g = zone(u"5区"_s);
+// 5区: the carton calculator.
+void TOrderPaperForm::buildCalculatorZone(QGridLayout *g)
+{
     GroupBox1 = new QGroupBox(u"纸箱相关计算"_s);
     GroupBox1->setObjectName(u"GroupBox1"_s);
     auto *cg = new QGridLayout(GroupBox1);
@@ -316,9 +338,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
         ++r;
     }
     g->addWidget(GroupBox1, 0, 0);
+}
 
-    // 6区
-    g = zone(u"6区"_s);
+// 6区: carton marks, boxes and cartons, signatures.
+void TOrderPaperForm::buildCartonZone(QGridLayout *g)
+{
     g->addWidget(caption(u"正箱唛(601)"_s), 0, 0);
     g->addWidget(addMemo(u"E_Xiang_Z"_s), 0, 1, 1, 2);
     g->addWidget(caption(u"侧箱唛(602)"_s), 0, 3);
@@ -329,7 +353,7 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
                                                              {u"吸塑型号"_s, u"E_XiS"_s, u"E_Ke_B"_s},
                                                              {u"纸盒型号"_s, u"E_ZhiHe"_s, u"E_Ke_C"_s},
                                                              {u"窗盒型号"_s, u"E_ChuangHe"_s, u"E_Ke_D"_s}};
-    r = 2;
+    int r = 2;
     for (const auto &[t, own, mark] : boxes) {
         g->addWidget(caption(t), r, 0);
         g->addWidget(addText(own), r, 1);
@@ -363,9 +387,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(2, 1);
     g->setColumnStretch(4, 1);
+}
 
-    // 7区
-    g = zone(u"7区"_s);
+// 7区: the packing archive numbers.
+void TOrderPaperForm::buildArchiveZone(QGridLayout *g)
+{
     g->addWidget(caption(u"包装材料（存档编号）："_s), 0, 0, 1, 6);
     const QList<QPair<QString, QString>> packing{{u"CH"_s, u"彩盒"_s}, {u"KZ"_s, u"卡纸"_s},
                                                  {u"SHM"_s, u"说明书"_s}, {u"XS"_s, u"吸塑"_s},
@@ -374,9 +400,11 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
         g->addWidget(caption(packing[i].second), 1 + i / 3, (i % 3) * 2);
         g->addWidget(addText(packing[i].first), 1 + i / 3, (i % 3) * 2 + 1);
     }
+}
 
-    // 8区
-    g = zone(u"8区"_s);
+// 8区: the attachments and the link to the photo page.
+void TOrderPaperForm::buildAttachmentZone(QGridLayout *g)
+{
     g->addWidget(caption(u"相关附件："_s), 0, 0, 1, 6);
     const QStringList pics{u"PIC"_s, u"PIC2"_s, u"PIC3"_s, u"PIC4"_s, u"PIC5"_s, u"PIC6"_s};
     for (int i = 0; i < pics.size(); ++i) {
@@ -398,7 +426,6 @@ void TOrderPaperForm::build(QLineEdit *closeStateBox)
     Label_fujian02->setObjectName(u"Label_fujian02"_s);
     g->addWidget(Label_fujian, 2, 0, 1, 6);
     g->addWidget(Label_fujian02, 3, 0, 1, 6);
-    outer->addStretch(1);
 }
 
 // ------------------------------------------------------------ values

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGridLayout;
+class QVBoxLayout;
 class QScrollArea;
 class QGroupBox;
 class QLabel;
@@ -63,6 +65,15 @@ protected:
 
 private:
     void build(QLineEdit *closeStateBox);
+    void buildTitle(QVBoxLayout *outer, QLineEdit *closeStateBox);
+    QGridLayout *addZone(QVBoxLayout *outer, const QString &name);
+    void buildOrderZone(QGridLayout *g);
+    void buildColourZone(QGridLayout *g);
+    void buildProductZone(QGridLayout *g);
+    void buildCalculatorZone(QGridLayout *g);
+    void buildCartonZone(QGridLayout *g);
+    void buildArchiveZone(QGridLayout *g);
+    void buildAttachmentZone(QGridLayout *g);
     // Names and registers the control of a column (width 0: its own width).
     QWidget *addControl(QWidget *w, const QString &column, int width = 0);
     // The Enter key of a box, and of the line edit inside it, runs the form's chain.

@@ -16,6 +16,8 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/shell/shell.h"
 #include "platform/grid/gridformat.h"
+#include "platform/report/printtext.h"
+#include "production/productionfields.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -53,6 +55,15 @@ QString LikePattern(const QString &typed)
     QString t = typed.trimmed();
     t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
     return u"%"_s + t + u"%"_s;
+}
+
+QVariantMap PrintedBody(QVariantMap values)
+{
+    for (const char *c : BodyCheckColumns)
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key().compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                it.value() = Report::TickMarkOf(it.value());
+    return values;
 }
 
 } // namespace Production

@@ -52,6 +52,8 @@ QMessageBox::Icon IconOf(TIcon icon);
 QString LikePattern(const QString &typed);
 // The server method of the documents.
 inline const QString Method = QStringLiteral("MRPDanJu");
+// The body of an order as its paper shows it: every check box as its tick mark.
+QVariantMap PrintedBody(QVariantMap values);
 } // namespace Production
 
 class TProductionDocWindow : public TServerDocWindow, public TFindOwner {

@@ -36,6 +36,14 @@ public:
     {
         Q_UNUSED(sourceNo); Q_UNUSED(mark);
     }
+    // A line of document sourceNo (goods code, line number) was taken while
+    // other documents had taken `carried` of it (its JHSHL as read): the save
+    // of the new line goes through only while that is still so.
+    virtual void SourceLineSeen(const QString &sourceNo, const QString &goods, const QString &line,
+                                const QString &carried)
+    {
+        Q_UNUSED(sourceNo); Q_UNUSED(goods); Q_UNUSED(line); Q_UNUSED(carried);
+    }
     // Order window only: the source document's header and line tables.
     virtual void SetSourceTables(const QString &topTable, const QString &mainTable)
     {

@@ -17,6 +17,7 @@
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -127,7 +128,7 @@ void TReportWindow::buildTopPanel()
     auto *row1 = new QHBoxLayout;
     row1->setSpacing(4);
     auto date = [&](const char *name) {
-        auto *d = new QDateEdit(panel);
+        auto *d = new TDateBox(panel);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(u"yyyy/MM/dd"_s);

@@ -11,6 +11,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -369,7 +370,7 @@ void TStockReportWindow::buildStockPanel()
     if (kind == K::MonthEnd) {
         row2->insertSpacing(at2++, 16);
         insert2(new QLabel(u"截止日期"_s, panel));
-        DateCutOff = new QDateEdit(panel);
+        DateCutOff = new TDateBox(panel);
         DateCutOff->setObjectName(u"DateTimePicker3"_s);
         DateCutOff->setDisplayFormat(u"yyyy/MM/dd"_s);
         DateCutOff->setReadOnly(true);

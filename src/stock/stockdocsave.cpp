@@ -5,8 +5,10 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include "core/docrules.h"
 #include "stock/stocktakerules.h"
 
@@ -24,14 +26,11 @@ QString L(const char *s)
 }
 
 
+// A header number as stored (checked before: anything typed is a number).
 QVariant numberOrNull(const QVariant &v)
 {
-    const QString text = v.toString().trimmed();
-    if (!v.isValid() || v.isNull() || text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok ? QVariant(d) : QVariant();
+    const std::optional<double> d = TypedNumber::Of(v);
+    return d ? QVariant(*d) : QVariant();
 }
 
 // How the window captions a numeric header field.
@@ -55,12 +54,7 @@ QVariant textOrNull(const QVariant &v)
 
 bool IsNumberText(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    return ok && std::isfinite(d);
+    return TypedNumber::IsNumberOrEmpty(text);
 }
 
 QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap &line)
@@ -115,10 +109,10 @@ namespace {
 
 // The save itself; throws TDbError when a statement fails (the transaction
 // guard rolls everything back).
-// Equal as the windows show them (six decimals); an empty value counts as 0.
+// The same decimal quantity (Decimal::Equal); an empty value counts as 0.
 bool sameQuantity(const QVariant &a, const QVariant &b)
 {
-    return std::llround(a.toDouble() * 1e6) == std::llround(b.toDouble() * 1e6);
+    return Decimal::Equal(TypedNumber::OrZero(a).value_or(0.0), TypedNumber::OrZero(b).value_or(0.0));
 }
 
 // The stocktake lines whose book quantity is not the stock as of the cut-off
@@ -191,6 +185,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     }
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
+        SaveToken::Note(conn, master, no);   // the add's token, in this transaction
     } else {
         // Only the document as the window read it (changed or deleted since: refused).
         const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);
@@ -300,8 +295,9 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
         stale->clear();
     try {
         return writeStockDoc(kind, input, stale);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e);   // what could not be reached, and whether the result is known, kept
     } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const TDbError *>(&e);
-        return TSaveResult::Failure(db ? db->Message() : QString::fromLocal8Bit(e.what()));
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
 }

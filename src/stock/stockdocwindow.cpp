@@ -37,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,10 +206,9 @@ QWidget *TStockDocWindow::buildHeader()
         BitBtnSB = dots(u"BitBtnSB"_s, &TStockDocWindow::BitBtnSBClick);
         QLineEdit *bbru = named(u"bbru"_s);
         bbru->setPalette(info);
-        QLineEdit *sblv = addEdit(u"sblv"_s, false);
-        sblv->setPalette(info);
         // The tax rate is typed: a number or nothing.
-        sblv->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*([.][0-9]*)?"_s), sblv));
+        QLineEdit *sblv = m_header.AddNumberEdit(u"sblv"_s, u"税率(%)"_s);
+        sblv->setPalette(info);
         f.Place(r, 0, dateLabel, true, DBDateTimeEditEh1);
         f.Place(r, 2, u"单据编号"_s, false, DBEdit1);
         f.Place(r, 4, u"原始单号"_s, false, addEdit(u"yqdh"_s, false));
@@ -739,6 +737,8 @@ void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
     // Nothing was written: the document stays open as the user left it.
     if (result.IsRefused() && RowMark::IsChangedText(result.Said()))
         Answer::ShowChanged(this, result.Said());
+    else if (result.IsFailed())   // what cannot be reached, and a result not known, said as every family says them
+        Answer::Say(this, result, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon);
     else if (result.Said().isEmpty())
         Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon, result.Cause());
     else

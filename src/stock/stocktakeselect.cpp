@@ -21,6 +21,7 @@
 #include "stock/stockdocstatements.h"
 #include "stock/stocktakerules.h"
 #include "stock/stocktakewindow.h"
+#include "platform/grid/datebox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,13 +56,13 @@ Tw_pdzy_zl::Tw_pdzy_zl(Tw_pdzy *stocktake, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(u"时间"_s, this), 0, 0);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateBox(this);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker1, 0, 1);
     top->addWidget(new QLabel(u"至"_s, this), 0, 2);
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new TDateBox(this);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);

@@ -15,7 +15,9 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/decimal.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typednumber.h"
 #include "core/docrules.h"
 #include "stock/stockdocsave.h"
 
@@ -116,12 +118,7 @@ QString L(const char *s)
     return QString::fromUtf8(s);
 }
 
-double numberOr0(const QVariant &v)
-{
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
-}
+
 
 } // namespace
 
@@ -472,7 +469,10 @@ void TYHPDocWindow::computeRow(int row)
 {
     if (row < 0 || row >= CDD->RecordCount() || !CDD->HasField(u"DJEjs"_s))
         return;
-    const double amount = numberOr0(CDD->Value(row, u"DNU"_s)) * numberOr0(CDD->Value(row, u"DJJ"_s));
+    const std::optional<double> qty = TypedNumber::OrZero(CDD->Value(row, u"DNU"_s));
+    const std::optional<double> price = TypedNumber::OrZero(CDD->Value(row, u"DJJ"_s));
+    // A quantity or price that is no number gives no amount (the save names it).
+    const QVariant amount = qty && price ? QVariant(Decimal::Product(*qty, *price)) : QVariant();
     m_computing = true;
     CDD->SetValue(row, u"DJEjs"_s, amount);
     m_computing = false;

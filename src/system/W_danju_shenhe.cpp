@@ -8,6 +8,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/datebox.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -20,9 +21,9 @@ Tw_dj_shh::Tw_dj_shh(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("w_dj_shh"));
     setWindowTitle(Title);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateBox(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new TDateBox(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));

@@ -6,6 +6,7 @@
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -30,7 +31,7 @@ Tw_n_zhj::Tw_n_zhj(QWidget *parent) : QDialog(parent)
                                     QString(), QStringLiteral("品的期初库存量，然后删除所有单据。"), QString(),
                                     QStringLiteral("再次提醒,该操作将删除所有的单据。")}
                             .join('\n'));
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateBox(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setVisible(false);
     DateTimePicker1->setEnabled(false);

@@ -14,6 +14,7 @@
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -38,9 +39,9 @@ Tw_xtrj::Tw_xtrj(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("w_xtrj"));
     setWindowTitle(Title);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new TDateBox(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new TDateBox(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));

@@ -13,6 +13,7 @@
 #include "platform/dataset/textcheck.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -96,7 +97,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
     SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("..."));
     SpeedButton1->setFixedWidth(28);
-    DBDateEdit1 = new QDateEdit(Panel1);
+    DBDateEdit1 = new TDateBox(Panel1);
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
     DBDateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DBDateEdit1->setCalendarPopup(true);
@@ -585,6 +586,7 @@ void TWqx::BitBtn6Click()
     Twfind dialog(this, this);
     dialog.exec();
     ShowCurrentUser();
+    showSelectedRights();
 }
 
 void TWqx::BitBtn7Click()
@@ -598,16 +600,25 @@ void TWqx::BitBtn7Click()
 
 void TWqx::BitBtn8Click()
 {
-    resetRightsPanel();
     QueryUser->Next();
     ShowCurrentUser();
+    showSelectedRights();
 }
 
 void TWqx::BitBtn9Click()
 {
-    resetRightsPanel();
     QueryUser->Prior();
     ShowCurrentUser();
+    showSelectedRights();
+}
+
+void TWqx::showSelectedRights()
+{
+    // The rights panel shows the user now in the user panel, for the function
+    // the tree shows selected (a group or none: the panel empty).
+    resetRightsPanel();
+    if (QTreeWidgetItem *node = TreeView1->currentItem(); node && QueryUser->Active() && !QueryUser->IsEmpty())
+        TreeView1Change(node);
 }
 
 void TWqx::SpeedButton1Click()

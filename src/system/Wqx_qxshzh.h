@@ -106,6 +106,7 @@ protected:
 private:
     void buildTree();
     void resetRightsPanel();
+    void showSelectedRights();
     // 全部选择 as the boxes of the function shown stand: ticked only when all are.
     void showAllSelected();
     void setEditing(bool editing);

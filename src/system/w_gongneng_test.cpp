@@ -77,7 +77,29 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("功能测试"));
     m_allowed = SysCommon::LoginIsSupervisor();
 
-    // ---- upper part
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    buildUpperPart(layout);
+    auto *lower = new QHBoxLayout;
+    lower->addWidget(buildFunctionRows(), 1);
+    lower->addWidget(buildRightsRows(), 1);
+    layout->addLayout(lower, 2);
+    layout->addWidget(buildBulkRows());
+    // On a desktop lower than the console, it scrolls inside its window.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    resize(Shell::FitToDesktop(this, QSize(1000, 720)));
+    connectControls();
+}
+
+// The statement part: the grid of what ran, the search row, the table list and the typed statements.
+void Tw_gn_test::buildUpperPart(QVBoxLayout *layout)
+{
     CD_test = new TClientDataSet(this);
     CD_test->setObjectName(QStringLiteral("CD_test"));
     DBGridEh1 = new TDBGridEh(this);
@@ -120,8 +142,13 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     auto *upper = new QHBoxLayout;
     upper->addWidget(DBGridEh1, 3);
     upper->addLayout(side, 1);
+    layout->addLayout(searchRow);
+    layout->addLayout(upper, 3);
+}
 
-    // ---- function rows
+// The function rows (Wwl_dj) with their add row.
+QGroupBox *Tw_gn_test::buildFunctionRows()
+{
     auto *functions = new QGroupBox(QStringLiteral("Wwl_dj"), this);
     Query1 = new TADOQuery(fm_data ? &fm_data->ADOMain : nullptr, this);
     Query1->setObjectName(QStringLiteral("Query1"));
@@ -148,8 +175,12 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     fnButtons->addWidget(ButtonCancel);
     fnButtons->addStretch();
     fnForm->addLayout(fnButtons, 2, 0, 1, 6);
+    return functions;
+}
 
-    // ---- rights rows
+// The rights rows (Wwl_user1) of the grid, with one box per flag.
+QGroupBox *Tw_gn_test::buildRightsRows()
+{
     auto *rights = new QGroupBox(QStringLiteral("Wwl_user1"), this);
     Query2 = new TClientDataSet(this);
     Query2->setObjectName(QStringLiteral("Query2"));
@@ -177,14 +208,18 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     rightsButtons->addWidget(ButtonFind);
     rightsButtons->addStretch();
     rightsLayout->addLayout(rightsButtons, 3, 0, 1, 10);
+    return rights;
+}
 
-    // ---- bulk rights rows
+// The bulk rights rows: one function's row for every user, or for the supervisor.
+QGroupBox *Tw_gn_test::buildBulkRows()
+{
     auto *bulk = new QGroupBox(this);
     auto *bulkLayout = new QGridLayout(bulk);
     EditFID = box(bulk, QStringLiteral("EditFID"));
     bulkLayout->addWidget(new QLabel(QStringLiteral("F_ID"), bulk), 0, 0);
     bulkLayout->addWidget(EditFID, 1, 0);
-    c = 1;
+    int c = 1;
     for (const char *f : kBulkFlags) {
         auto *e = box(bulk, QStringLiteral("Flag") + QString::fromLatin1(f), QStringLiteral("N"));
         e->setMaxLength(1);
@@ -200,26 +235,11 @@ Tw_gn_test::Tw_gn_test(QWidget *parent) : QDialog(parent)
     bulkLayout->addWidget(new QLabel(QStringLiteral("F_ID"), bulk), 2, 0);
     bulkLayout->addWidget(EditFID2, 3, 0);
     bulkLayout->addWidget(ButtonSupervisor, 3, 1, 1, 4);
+    return bulk;
+}
 
-    auto *lower = new QHBoxLayout;
-    lower->addWidget(functions, 1);
-    lower->addWidget(rights, 1);
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(searchRow);
-    layout->addLayout(upper, 3);
-    layout->addLayout(lower, 2);
-    layout->addWidget(bulk);
-    // On a desktop lower than the console, it scrolls inside its window.
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    resize(Shell::FitToDesktop(this, QSize(1000, 720)));
-
+void Tw_gn_test::connectControls()
+{
     connect(Button1, &QPushButton::clicked, this, &Tw_gn_test::Button1Click);
     connect(EditSearch, &QLineEdit::textChanged, this, &Tw_gn_test::EditSearchChange);
     connect(Button2, &QPushButton::clicked, this, &Tw_gn_test::Button2Click);

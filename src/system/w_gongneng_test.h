@@ -9,11 +9,13 @@
 #include <QList>
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class TADOQuery;
 class TClientDataSet;
 class TDBGridEh;
@@ -90,6 +92,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildUpperPart(QVBoxLayout *layout);
+    QGroupBox *buildFunctionRows();
+    QGroupBox *buildRightsRows();
+    QGroupBox *buildBulkRows();
+    void connectControls();
     void showFunctionRow();
     void showRightsRow();
     bool refuse();

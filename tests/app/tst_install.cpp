@@ -332,7 +332,8 @@ void TestInstall::templateHoldsEverySettingAtItsDefault()
     QCOMPARE(fromTemplate.loginDelayMaxMs, defaults.loginDelayMaxMs);
     QCOMPARE(fromTemplate.lockoutFailures, defaults.lockoutFailures);
     QCOMPARE(fromTemplate.lockoutWindowMinutes, defaults.lockoutWindowMinutes);
-    QCOMPARE(fromTemplate.lockoutMinutes, defaults.lockoutMinutes);
+    QCOMPARE(fromTemplate.tokenFailures, defaults.tokenFailures);
+    QCOMPARE(fromTemplate.loginTokenDays, defaults.loginTokenDays);
     QCOMPARE(fromTemplate.pendingGoodsCodes, defaults.pendingGoodsCodes);
 
     auto programSettings = [] {

@@ -4,16 +4,19 @@
 #include "app/W_login.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
+#include "core/logintokens.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/password.h"
 #include "platform/shell/inifile.h"
+#include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "testsupport.h"
 #include "appserver.h"
 #include "serverconfig.h"
 
+#include <QDirIterator>
 #include <QHostAddress>
 
 #include <QTcpServer>
@@ -57,8 +60,8 @@ private:
         });
     }
 
-    // A server on the program's database that answers a refusal after
-    // refusalDelayMs; the program's settings point at it.
+    // A server on the program's database that refuses the next attempt of an
+    // address refusalDelayMs after its failure; the program's settings point at it.
     static bool listen(TTestProgram &p, TAppServer &server, int refusalDelayMs)
     {
         TServerConfig config;
@@ -196,6 +199,60 @@ private slots:
         }
     }
 
+    // A good login through the server leaves its login token in the user's
+    // own settings (never the program's folder), readable by that user
+    // alone; the next login of that code carries it and is let in while
+    // strangers' wrong passwords keep the code from logins without one,
+    // which are told why (the server's sentence, not the wrong-password one).
+    void tokenKeptInTheUsersOwnSettings()
+    {
+        TTestProgram p;
+        seedUsers(p);
+        Tfm_data *dm = p.DataModule();
+        TAppServer server(p.DatabaseFile());
+        TServerConfig config;
+        config.loginDelayMs = 1;
+        config.lockoutFailures = 2;
+        server.SetConfig(config);
+        QVERIFY(server.Listen(QHostAddress::LocalHost, 0));
+        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("AppServer", "Port", QString::number(server.Port()));
+        QFile::remove(LoginTokens::FileName());
+        TMessageRecorder msgs;
+        QVERIFY(tryLogin("MG004.赵六", "secret"));
+        const QString token = LoginTokens::Read(p.DatabaseFile(), "MG004");
+        QCOMPARE(token.size(), 32);
+        QVERIFY(LoginTokens::FileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'));
+        QCOMPARE(QFile::permissions(LoginTokens::FileName())
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QDirIterator files(p.Dir(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains(token.toLatin1()), qPrintable(f.fileName()));
+        }
+        // A stranger guesses MG004's password from another address, past the code's limit.
+        for (int i = 0; i < 2; ++i) {
+            QTcpSocket s;
+            s.bind(QHostAddress("127.0.0.2"), 0);
+            s.connectToHost("127.0.0.1", server.Port());
+            QVERIFY(s.waitForConnected(5000));
+            s.write(Protocol::Encode({{"id", 1}, {"op", Protocol::Op::Hello}, {"version", Protocol::Version},
+                                      {"user", "MG004"}, {"password", QString("guess%1").arg(i)}}));
+            QVERIFY(s.waitForReadyRead(10000));
+            QTest::qSleep(20);
+        }
+        QVERIFY(tryLogin("MG004.赵六", "secret"));   // with its token
+        QVERIFY(dm->Socket->LoggedIn());
+        QVERIFY(msgs.Texts().isEmpty());
+        // Another operating-system user (no token): refused, and told why.
+        QVERIFY(QFile::remove(LoginTokens::FileName()));
+        QVERIFY(!tryLogin("MG004.赵六", "secret"));
+        QCOMPARE(msgs.Texts(), QStringList{"该用户登录失败次数过多，请稍后再试。"});
+        QVERIFY(!dm->Socket->LoggedIn());
+        QVERIFY(!dm->HasServerCredentials());
+    }
+
     // The start gives the first password check work to do (it builds the
     // control centre) while a server hashes the password: done once, before
     // the answer is read, and dropped when no server checks the password.
@@ -218,9 +275,8 @@ private slots:
         seedUsers(p);
         Tfm_data *dm = p.DataModule();
         TAppServer appServer(p.DatabaseFile());
-        // A refusal is answered late: the work is seen to run before the answer.
         if (server)
-            QVERIFY(listen(p, appServer, 600));
+            QVERIFY(listen(p, appServer, 1));
         TMessageRecorder msgs;
         int ran = 0;
         bool loggedIn = true;
@@ -234,8 +290,9 @@ private slots:
         clock.start();
         if (firstPassword != "secret") {
             QVERIFY(!tryLogin("MG004.赵六", firstPassword));
-            QVERIFY(clock.elapsed() >= 600);
-            QVERIFY2(ranAt >= 0 && ranAt < 300, qPrintable(QString::number(ranAt)));
+            // Done while the server checked the wrong password, before its answer came.
+            QVERIFY2(ranAt >= 0 && ranAt <= clock.elapsed(), qPrintable(QString::number(ranAt)));
+            QTest::qSleep(20);   // (the address's next attempt waits out the failure's delay)
         }
         QVERIFY(tryLogin("MG004.赵六", "secret"));
         QCOMPARE(ran, runs);
@@ -252,16 +309,17 @@ private slots:
     {
         TTestProgram p;
         seedUsers(p);
-        p.DataModule();
+        p.DataModule()->ADOMain.Execute(QStringLiteral("UPDATE W_system SET S_SHL = 3, S_JJ = 2, S_JE = 1"));
         TMessageRecorder msgs;
         QVERIFY(tryLogin("MG002.张三", "123"));
         QString company, label;
         GetLoginBanner(company, label);
         QCOMPARE(label, QString("张三(MG002)"));
-        // No server answers in this test: the formats stay empty and the login went on.
-        QVERIFY(LoginState().PriceFormat.isEmpty());
-        QVERIFY(LoginState().AmountFormat.isEmpty());
-        QVERIFY(LoginState().QtyFormat.isEmpty());
+        // No server answers in this test: the login went on, and the formats
+        // are the settings' as the program reads them on its own connection.
+        QCOMPARE(LoginState().PriceFormat, QString("#,##0.00"));
+        QCOMPARE(LoginState().AmountFormat, QString("#,##0.0"));
+        QCOMPARE(LoginState().QtyFormat, QString("0.000"));
     }
 
     void namesNoAccount_data()

@@ -244,9 +244,8 @@ void TestClerkWeek::initTestCase()
     for (const char *kind : {"GetJbrUserName", "GetBuMen"})
         RegisterFakePick(QLatin1String(kind));
     RegisterGoodsPicker();   // the real picker
-    // As the program starts: Chinese dates and names, the date boxes' rules.
+    // As the program starts: Chinese dates and names.
     UseChineseLocale();
-    DateBoxes::Install(qApp);
 }
 
 void TestClerkWeek::cleanupTestCase()
@@ -290,7 +289,9 @@ void TestClerkWeek::weeklyPlanTypedWithEnter()
     g->setFocus();
     QTest::keyClick(g, Qt::Key_Insert);
     QCOMPARE(w.Lines()->RecordCount(), 1);
-    g->setCurrentIndex(g->model()->index(0, g->ModelColumn(g->ColumnByField(u"M_DanHao"_s))));
+    // 新增行 fills 项号 itself: the cursor waits in 生产单号.
+    QCOMPARE(g->Column(g->GridColumn(g->currentIndex().column())).FieldName, u"M_DanHao"_s);
+    QCOMPARE(w.Lines()->Value(0, u"M_XH"_s).toString(), u"1"_s);
     type(u"SC-2612-01"_s);
     pressEnter();
     type(u"ZK-100"_s);

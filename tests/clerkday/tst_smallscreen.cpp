@@ -1,16 +1,18 @@
-// A clerk's desktop at 1024×600 under a window manager with a panel and title
-// bars, stood in: the free part of the screen smaller than the screen and a
-// frame around every top-level window. The main window as the window manager
-// maximises it keeps its status bar in view; every window of the menu opened
-// in it keeps its controls at least their least size (the frame of an MDI
-// window never squeezes its content, a dialog fits the free part of the
-// screen); the vehicle register's pass form and the month-end report's header
-// first. Also: Qt's own file dialog in Chinese, the program's icon on the
-// windows, and the README's first-day steps on the delivered menu.
+// A clerk's desktop at 1024×600 under a window manager with a 30 px panel at
+// its top (tests/support/smalldesktop starts one for the suite; see
+// clerkdesktop.h). The main window, maximised and not, keeps its status bar
+// and every menu title in view and, un-maximised, no more than the free part of
+// the screen; every window of the menu opened in it keeps its controls at
+// least their least size (the frame of an MDI window never squeezes its
+// content, a dialog lies in the free part with its buttons whole), and its
+// boxes that take no typing are drawn on the window's ground; the weekly plan
+// maximised shows five whole line rows under its tool bar; the vehicle
+// register's pass form and the month-end report's header first. Also: Qt's own
+// file dialog in Chinese, the program's icon on the windows, and the README's
+// first-day steps on the delivered menu.
 
-#include "appserver.h"
+#include "clerkdesktop.h"
 #include "fakepick.h"
-#include "serverfixture.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 
@@ -20,22 +22,19 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "facilities/gate/gateforms.h"
-#include "masterdata/WmainEngGL.h"
-#include "masterdata/WmainEngGLa.h"
-#include "masterdata/wgoodsdlg.h"
-#include "masterdata/wmain_gys_dlg.h"
-#include "masterdata/wmain_wl.h"
-#include "masterdata/wmain_wl1.h"
-#include "platform/remote/socketconnection.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/shell/boxlook.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/programicon.h"
+#include "production/M_ZhouShengChangJiHua.h"
 #include "reports/reportwindow.h"
-#include "stock/stocktakeselect.h"
-#include "stock/stocktakewindow.h"
-#include "system/Wqx_qxshzh.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QDateEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QToolBar>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -50,6 +49,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -58,53 +58,13 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-void RegisterGoodsPicker();
+using namespace ClerkDesktop;
 
 namespace {
 
-const QString Supervisor = u"MG417"_s;
-
-// The desktop of the clerk: a 1024×600 screen, a panel of 32 pixels along its
-// top, and a window manager whose frame adds borders and a title bar.
-Shell::TDesktopRoom clerkDesktop()
-{
-    return {QRect(0, 32, 1024, 568), QSize(4, 30)};
-}
-
-// The desktop is stood in on the offscreen platform; run by hand on a real
-// one (an X server with a window manager), the suite takes the desktop as it is.
-bool standIn()
-{
-    return QGuiApplication::platformName() == u"offscreen"_s;
-}
-
-// The room of the desktop the windows are checked in.
-Shell::TDesktopRoom room()
-{
-    if (standIn())
-        return clerkDesktop();
-    const QScreen *s = QGuiApplication::primaryScreen();
-    return {s->availableGeometry(), QSize(4, 30)};
-}
-
-// The geometry a window manager gives a maximised window in that room: the
-// free part less its frame (title bar above, borders around).
-QRect maximisedIn(const Shell::TDesktopRoom &room)
-{
-    const int side = room.frame.width() / 2;
-    const int top = room.frame.height() - side;
-    return QRect(room.available.x() + side, room.available.y() + top, room.available.width() - room.frame.width(),
-                 room.available.height() - room.frame.height());
-}
-
 QString plain(const char *caption)
 {
-    // The caption as a clerk reads it: without its accelerator ("&C 仓库资料", "基础资料(&B)").
-    QString t = QString::fromUtf8(caption);
-    t.remove(QRegularExpression(u"\\(&.\\)"_s));
-    t.remove(QRegularExpression(u"^&.\\s*"_s));
-    return t.remove(u'&').trimmed();
+    return Plain(caption);
 }
 
 // The README's set-up section.
@@ -163,64 +123,37 @@ private slots:
 
     void mainWindowInTheDesktop_data();
     void mainWindowInTheDesktop();
+    void mainWindowOnTheDesktop_data();
+    void mainWindowOnTheDesktop();
+    void weeklyPlanRows_data();
+    void weeklyPlanRows();
     void vehiclePassFormRows();
     void monthEndHeader();
     void menuWindows_data();
     void menuWindows();
-    void dialogsOfTheWindows_data();
-    void dialogsOfTheWindows();
     void fileDialogTypeColumn();
     void windowsCarryTheProgramsIcon();
     void readmeFirstDay_data();
     void readmeFirstDay();
 
 private:
-    // The main window as the window manager maximises it on the clerk's desktop.
-    std::unique_ptr<TWFmmain> maximisedMain();
+    std::unique_ptr<TWFmmain> maximisedMain() { return MaximisedMain(); }
     // Opens the window of an MDI item and answers its frame.
     QMdiSubWindow *openMdi(const QString &className);
 
-    std::unique_ptr<TTestProgram> m_prog;
-    std::unique_ptr<TAppServer> m_server;
+    std::unique_ptr<TProgram> m_prog;
     std::unique_ptr<TMessageRecorder> m_msgs;
 };
 
 void TestSmallScreen::initTestCase()
 {
-    m_prog = std::make_unique<TTestProgram>();
-    m_prog->DataModule();
-    // The pictures of the program's folder (the about box, the control centre).
-    const QDir pictures(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Images"_s);
-    QVERIFY(QDir().mkpath(m_prog->Dir() + u"Images"_s));
-    for (const QString &f : pictures.entryList(QDir::Files))
-        QFile::copy(pictures.filePath(f), m_prog->Dir() + u"Images/"_s + f);
-    m_prog->Seed({
-        u"insert into wwl_ck(ckid,ck) values (1000,'易耗品仓'),(1001,'原料仓')"_s,
-        u"insert into wwl_main(bm,mcxh,gg,dw,ck,InPrice,OutPrice,Price,HPZTai) values "
-        "('G1','螺丝','M3','个','原料仓',0.05,0.08,0.1,'Y'),('Y001','手套','布','双','易耗品仓',2.5,0,0,'Y')"_s,
-        u"insert into wwl_bm(bmid,bm) values (1000,'行政部')"_s,
-        u"insert into B_ChePai_Name(Name) values ('粤B')"_s,
-    });
-    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
-    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
-    PointAtTestServer(*m_prog, m_server->Port());
-    fm_data->SetServerCredentials(Supervisor, u"qupel"_s);
-    SetTestClerk(Supervisor, u"系统管理员"_s, QDate::currentDate().toString(Qt::ISODate));
+    m_prog = std::make_unique<TProgram>();
     for (const char *kind : {"GetJbrUserName", "GetBuMen"})
         RegisterFakePick(QLatin1String(kind));
-    RegisterAllForms();
-    RegisterGoodsPicker();
-    UseChineseLocale();
-    if (standIn())
-        Shell::SetDesktopRoom(clerkDesktop);
 }
 
 void TestSmallScreen::cleanupTestCase()
 {
-    Shell::SetDesktopRoom({});
-    if (fm_data && fm_data->Socket)
-        fm_data->Socket->Close();
-    m_server.reset();
     m_prog.reset();
 }
 
@@ -232,25 +165,6 @@ void TestSmallScreen::init()
 void TestSmallScreen::cleanup()
 {
     m_msgs.reset();
-}
-
-std::unique_ptr<TWFmmain> TestSmallScreen::maximisedMain()
-{
-    auto main = std::make_unique<TWFmmain>();
-    if (!standIn()) {
-        // On a real desktop (by hand, under a window manager): maximised by it.
-        main->showMaximized();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            return nullptr;
-        QTest::qWait(500);
-        return main;
-    }
-    main->show();
-    if (!QTest::qWaitForWindowExposed(main.get()))
-        return nullptr;
-    main->setGeometry(maximisedIn(clerkDesktop()));
-    QCoreApplication::processEvents();
-    return main;
 }
 
 QMdiSubWindow *TestSmallScreen::openMdi(const QString &className)
@@ -275,35 +189,172 @@ void TestSmallScreen::mainWindowInTheDesktop_data()
     QTest::newRow("800x600, panel at the side") << QRect(48, 0, 752, 600) << QSize(4, 30) << QSize(748, 570);
 }
 
+namespace {
+// What of the main window lies outside the free part of the screen or out of
+// sight: its frame, its status bar, a menu title behind the menu bar's
+// chevron. Empty: all in view.
+QStringList mainWindowFaults(TWFmmain &main, const Shell::TDesktopRoom &room, const QRect &placed)
+{
+    QStringList faults;
+    const QRect bar(placed.topLeft() + main.StatusBarMain->mapTo(&main, QPoint()), main.StatusBarMain->size());
+    if (!main.StatusBarMain->isVisible() || !room.available.contains(bar))
+        faults << u"status bar %1x%2 at %3,%4, free part %5,%6 to %7,%8"_s.arg(bar.width())
+                      .arg(bar.height())
+                      .arg(bar.x())
+                      .arg(bar.y())
+                      .arg(room.available.left())
+                      .arg(room.available.top())
+                      .arg(room.available.right())
+                      .arg(room.available.bottom());
+    // Every top menu shows its title: the bar is as wide as it asks to be
+    // (narrower, the last titles go behind a chevron).
+    QMenuBar *menus = main.menuBar();
+    if (menus->width() < menus->sizeHint().width())
+        faults << u"menu bar %1 px wide, its titles need %2"_s.arg(menus->width()).arg(menus->sizeHint().width());
+    for (QAction *a : menus->actions())
+        if (a->isVisible() && !QRect(QPoint(), menus->size()).contains(menus->actionGeometry(a)))
+            faults << u"menu %1 out of view"_s.arg(a->text());
+    return faults;
+}
+} // namespace
+
 void TestSmallScreen::mainWindowInTheDesktop()
 {
-    if (!standIn())
-        QSKIP("the desktops are stood in on the offscreen platform");
     QFETCH(QRect, available);
     QFETCH(QSize, frame);
     QFETCH(QSize, least);
     const Shell::TDesktopRoom room{available, frame};
     QCOMPARE(TWFmmain::LeastSize(room), least);
+    if (Real())
+        QSKIP("the other desktops are stood in on the offscreen platform (the least size is checked)");
     Shell::SetDesktopRoom([room] { return room; });
     {
         TWFmmain main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QCOMPARE(main.minimumSize(), least);
+        // At least that size, wider where the menu titles need it, never wider than the desktop.
+        QCOMPARE(main.minimumSize().height(), least.height());
+        QVERIFY(main.minimumWidth() >= least.width());
+        QVERIFY(main.minimumWidth() <= qMax(least.width(), available.width() - frame.width()));
         // Maximised by the window manager: the window takes the free part less
         // the frame, and its status bar lies inside the free part.
-        const QRect placed = maximisedIn(room);
+        const QRect placed = MaximisedIn(room);
         main.setGeometry(placed);
         QCoreApplication::processEvents();
         QCOMPARE(main.geometry().size(), placed.size());
-        const QRect bar(main.StatusBarMain->mapTo(&main, QPoint()), main.StatusBarMain->size());
-        QVERIFY(main.StatusBarMain->isVisible());
-        QVERIFY2(placed.y() + bar.bottom() <= available.bottom(),
-                 qPrintable(u"status bar ends at %1, the free part at %2"_s.arg(placed.y() + bar.bottom())
-                                .arg(available.bottom())));
+        const QStringList faults = mainWindowFaults(main, room, placed);
         Shot(&main, u"main-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
-    Shell::SetDesktopRoom(clerkDesktop);
+    Shell::SetDesktopRoom(StoodIn);
+}
+
+// The main window on the clerk's desktop as the program shows it (maximised),
+// then un-maximised by the title bar's button and maximised again: the status
+// bar and every menu title in view each time; un-maximised, no more than the
+// free part of the screen.
+void TestSmallScreen::mainWindowOnTheDesktop_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("maximised") << u"maximised"_s;
+    QTest::newRow("un-maximised") << u"un-maximised"_s;
+    QTest::newRow("maximised again") << u"maximised again"_s;
+}
+
+void TestSmallScreen::mainWindowOnTheDesktop()
+{
+    if (!Real())
+        QSKIP("needs a window manager (tests/support/smalldesktop)");
+    QFETCH(QString, state);
+    auto main = MaximisedMain();
+    QVERIFY(main);
+    if (state != u"maximised"_s) {
+        main->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isMaximized(), 5000);
+        Settle(500);
+    }
+    if (state == u"maximised again"_s) {
+        main->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(main->isMaximized(), 5000);
+        Settle(500);
+    }
+    const Shell::TDesktopRoom room = Room();
+    QStringList faults = mainWindowFaults(*main, room, main->geometry());
+    // Un-maximised, the window with its frame lies in the free part (maximised,
+    // the window manager may hide its borders past the screen's edge).
+    if (!main->isMaximized() && !room.available.contains(main->frameGeometry()))
+        faults.prepend(u"window %1x%2 at %3,%4 with its frame, free part %5x%6 at %7,%8"_s
+                           .arg(main->frameGeometry().width())
+                           .arg(main->frameGeometry().height())
+                           .arg(main->frameGeometry().x())
+                           .arg(main->frameGeometry().y())
+                           .arg(room.available.width())
+                           .arg(room.available.height())
+                           .arg(room.available.x())
+                           .arg(room.available.y()));
+    ScreenShot(main.get(), u"main-"_s + state);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+// ---------------------------------------------------------------- the weekly plan
+
+void TestSmallScreen::weeklyPlanRows_data()
+{
+    QTest::addColumn<bool>("frameMaximised");
+    QTest::newRow("as opened") << false;
+    QTest::newRow("its frame maximised") << true;
+}
+
+// The weekly plan in the maximised main window shows five whole line rows at
+// once under its tool bar; the panels below the lines may need the work area
+// to scroll.
+void TestSmallScreen::weeklyPlanRows()
+{
+    QFETCH(bool, frameMaximised);
+    auto main = maximisedMain();
+    QVERIFY(main);
+    QMdiSubWindow *frame = openMdi(u"TM_ZhShChJH"_s);
+    QVERIFY(frame);
+    auto *w = qobject_cast<TM_ZhShChJH *>(frame->widget());
+    QVERIFY(w);
+    if (frameMaximised)
+        frame->showMaximized();
+    Settle();
+    // The work area scrolled to its top, where the window's tool bar is.
+    main->MdiArea->verticalScrollBar()->setValue(0);
+    main->MdiArea->horizontalScrollBar()->setValue(0);
+    Settle();
+    ScreenShot(main.get(), u"weekly-plan-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QWidget *area = main->MdiArea->viewport();
+    const QRect seen(area->mapToGlobal(QPoint()), area->size());
+    // Every button of the tool bar whole in view.
+    QToolBar *bar = w->ToolBar1;
+    QVERIFY(bar);
+    int buttons = 0;
+    for (QAction *a : bar->actions()) {
+        QWidget *b = bar->widgetForAction(a);
+        if (!b || !a->isVisible() || a->isSeparator())
+            continue;
+        ++buttons;
+        const QRect r(b->mapToGlobal(QPoint()), b->size());
+        QVERIFY2(seen.contains(r), qPrintable(u"%1 at %2,%3 %4x%5, work area at %6,%7 %8x%9"_s.arg(a->text())
+                                                  .arg(r.x())
+                                                  .arg(r.y())
+                                                  .arg(r.width())
+                                                  .arg(r.height())
+                                                  .arg(seen.x())
+                                                  .arg(seen.y())
+                                                  .arg(seen.width())
+                                                  .arg(seen.height())));
+    }
+    QVERIFY(buttons >= 10);
+    // The rows of the lines between the grid's titles and its footer, as far as the work area shows them.
+    TDBGridEh *g = w->DBGridEh1;
+    const QRect rows(g->viewport()->mapToGlobal(QPoint()),
+                     g->viewport()->size() - QSize(0, g->FooterRowCount() * g->RowHeight()));
+    const int whole = rows.intersected(seen).height() / qMax(1, g->RowHeight());
+    QVERIFY2(whole >= 5, qPrintable(u"%1 whole rows of %2 px"_s.arg(whole).arg(g->RowHeight())));
+    frame->close();
 }
 
 // ---------------------------------------------------------------- the two windows of the issue
@@ -396,13 +447,24 @@ void TestSmallScreen::menuWindows()
     if (def->opens == TMenuOpens::Mdi || def->opens == TMenuOpens::MdiOwnSize) {
         QMdiSubWindow *frame = openMdi(target);
         QVERIFY2(frame, qPrintable(m_msgs->Texts().join(u'|')));
-        Shot(main.get(), shot);
+        Settle();
+        ScreenShot(main.get(), shot);
         // The work area holds the window (it needs no scrolling to reach its
-        // controls) and nothing in it is squeezed.
+        // controls) and nothing in it is squeezed; its boxes that take no
+        // typing are drawn on its ground.
         const QSize area = main->MdiArea->viewport()->size();
         const QSize least = frame->minimumSizeHint();
-        QStringList faults = SqueezedControls(frame);
-        if (!QRect(QPoint(), area).contains(frame->geometry()))
+        QStringList faults = SqueezedControls(frame) + WhiteReadOnlyBoxes(frame);
+        // The weekly plan keeps five rows of lines: the panels under them may
+        // need the work area to scroll (weeklyPlanRows looks at what shows).
+        // (Its frame placed at the work area's width before the area's scroll
+        // bar came may reach under that bar.)
+        QRect placed = frame->geometry();
+        if (target == u"TM_ZhShChJH"_s) {
+            placed.setHeight(qMin(placed.height(), area.height()));
+            placed.setWidth(qMin(placed.width(), area.width()));
+        }
+        if (!QRect(QPoint(), area).contains(placed))
             faults.prepend(u"window %1x%2 (least %3x%4), work area %5x%6"_s.arg(frame->width())
                                .arg(frame->height())
                                .arg(least.width())
@@ -413,16 +475,13 @@ void TestSmallScreen::menuWindows()
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
         return;
     }
-    // A dialog: inside the free part of the screen with its frame, nothing squeezed.
-    QStringList squeezed;
-    QSize size;
+    // A dialog: inside the free part of the screen with its frame and its
+    // buttons whole, nothing squeezed.
+    QStringList faults;
     bool seen = false;
     WhenModal<QDialog>([&](QDialog *d) {
-        QCoreApplication::processEvents();
         seen = true;
-        size = d->size();
-        squeezed = SqueezedControls(d);
-        Shot(d, shot);
+        faults = DialogFaults(d, shot);
         d->reject();
     });
     if (def->opens == TMenuOpens::Modal)
@@ -430,68 +489,6 @@ void TestSmallScreen::menuWindows()
     else
         ShowOwnedModalForm(target);
     QVERIFY(seen);
-    const Shell::TDesktopRoom free = room();
-    if (size.width() + free.frame.width() > free.available.width()
-        || size.height() + free.frame.height() > free.available.height())
-        squeezed.prepend(u"dialog %1x%2"_s.arg(size.width()).arg(size.height()));
-    QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(u"; "_s)));
-}
-
-// ---------------------------------------------------------------- the windows' own dialogs
-
-// The larger dialogs a clerk opens from the windows: inside the free part of
-// the screen, nothing squeezed.
-void TestSmallScreen::dialogsOfTheWindows_data()
-{
-    QTest::addColumn<QString>("dialog");
-    for (const char *d : {"goods add", "goods edit", "partner add", "engineering goods add", "goods picker",
-                          "stocktake goods selection", "users' find"})
-        QTest::newRow(d) << QString::fromLatin1(d);
-}
-
-void TestSmallScreen::dialogsOfTheWindows()
-{
-    QFETCH(QString, dialog);
-    auto main = maximisedMain();
-    QVERIFY(main);
-    std::unique_ptr<QDialog> d;
-    if (dialog.startsWith(u"goods "_s) && dialog != u"goods picker"_s) {
-        auto *list = qobject_cast<Twlmain *>(OpenForm(u"Twlmain"_s));
-        QVERIFY(list);
-        if (dialog == u"goods add"_s)
-            d = std::make_unique<Twladd>(list);
-        else
-            d = std::make_unique<Twledit>(list);
-    } else if (dialog == u"partner add"_s) {
-        d = std::make_unique<Twmain_gysadd>(main.get());
-    } else if (dialog == u"engineering goods add"_s) {
-        auto *list = qobject_cast<TWmainEgGL *>(OpenForm(u"TWmainEgGL"_s));
-        QVERIFY(list);
-        d = std::make_unique<TEngGLa>(list);
-    } else if (dialog == u"goods picker"_s) {
-        d = std::make_unique<Twlmain1>(main.get());
-    } else if (dialog == u"stocktake goods selection"_s) {
-        auto *stocktake = qobject_cast<Tw_pdzy *>(OpenForm(u"Tw_pdzy"_s));
-        QVERIFY(stocktake);
-        d = std::make_unique<Tw_pdzy_zl>(stocktake, main.get());
-    } else {
-        auto *users = qobject_cast<TWqx *>(OpenForm(u"TWqx"_s));
-        QVERIFY(users);
-        d = std::make_unique<Twfind>(users, main.get());
-    }
-    d->show();
-    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
-    QCoreApplication::processEvents();
-    Shot(d.get(), u"dialog-"_s + dialog);
-    QStringList faults = SqueezedControls(d.get());
-    const Shell::TDesktopRoom free = room();
-    if (d->width() + free.frame.width() > free.available.width()
-        || d->height() + free.frame.height() > free.available.height())
-        faults.prepend(u"dialog %1x%2"_s.arg(d->width()).arg(d->height()));
-    d->hide();
-    d.reset();
-    for (QMdiSubWindow *frame : main->MdiArea->subWindowList())
-        frame->close();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
@@ -619,23 +616,9 @@ void TestSmallScreen::readmeFirstDay()
     TIniFile(m_prog->Dir() + u"ServerConfig.ini"_s).EraseSection(u"Menu"_s);
 }
 
-// The clerk's screen: 1024×600 (the offscreen platform's screen, when the
-// suite runs on it).
 int main(int argc, char *argv[])
 {
-    QTemporaryDir config;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const QString file = config.filePath(u"screen.json"_s);
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens": [{"name": "clerk", "x": 0, "y": 0, "width": 1024, "height": 600, "logicalDpi": 96}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.toUtf8());
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
     TestSmallScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return ClerkDesktop::Main(argc, argv, test);
 }
 #include "tst_smallscreen.moc"

@@ -9,9 +9,11 @@
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
+#include "readback.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
+#include "platform/grid/gridprint.h"
 #include "core/formregistry.h"
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
@@ -42,6 +44,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -476,7 +479,9 @@ void TestGate::odometer_data()
     QTest::newRow("no departure reading") << S("") << S("50") << S("") << S("<null>");
     QTest::newRow("return not a number") << S("1000") << S("abc") << S("回车公里数必须是数字。") << S("");
     QTest::newRow("return empty") << S("1000") << S("") << S("回车公里数不能为空。") << S("");
-    QTest::newRow("departure not a number") << S("1,000") << S("") << S("出车公里数必须是数字。") << S("");
+    QTest::newRow("departure not a number") << S("1000km") << S("") << S("出车公里数必须是数字。") << S("");
+    // A reading is read as every typed number is: thousands separators and full-width digits.
+    QTest::newRow("readings grouped and full-width") << S("1,000") << S("１０２５") << S("") << S("25");
 }
 
 void TestGate::odometer()
@@ -1049,6 +1054,18 @@ void TestGate::reports()
     QCOMPARE(v->ResultSet()->Value(0, u"kongche"_s).toString(), u"True"_s);
     QCOMPARE(v->ResultSet()->Value(0, u"TongText"_s).toString(), u"未放行"_s);
     Shot(v, u"vehicle_report"_s);
+    {
+        // Its print shows the reasons' tick-box columns as marks, never as words.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"8013.pdf"_s);
+        QString error, text, missing;
+        QVERIFY2(v->DBGridEh1->GridPrinter()->WritePdf(pdf, &error), qPrintable(error));
+        if (PdfText(pdf, text, missing)) {
+            QVERIFY2(text.contains(QChar(0x2611)) && text.contains(QChar(0x2610)), qPrintable(text));
+            for (const char *word : {"True", "False"})
+                QVERIFY2(!text.contains(QString::fromUtf8(word)), qPrintable(QString::fromUtf8(word) + u" in:\n"_s + text));
+        }
+    }
     const QString visit = call(*c, 8010, u"save"_s, {},
                                {{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s},
                                 {u"rqtime"_s, u"2024-05-15 23:59:59"_s}});
@@ -1074,8 +1091,11 @@ void TestGate::prints()
     for (const char *f : {"8009.rls"})
         QVERIFY(QFile::copy(source + QLatin1String(f), m_prog->Dir() + u"Report/"_s + QLatin1String(f)));
     QStringList texts, paths;
+    QTemporaryDir pdfDir;
+    const QString pdf = pdfDir.filePath(u"8009.pdf"_s);
     SetReportOutputHook([&](const Report::Job &job) {
         paths << job.templatePath;
+        Report::WritePdf(job.document, pdf);
         for (const Report::Page &pg : job.document.pages)
             for (const Report::Item &i : pg.items)
                 texts << i.text;
@@ -1094,6 +1114,15 @@ void TestGate::prints()
     QVERIFY2(all.contains(u"☑ 出空车"_s), qPrintable(all));
     QVERIFY(all.contains(u"粤B 12345"_s));
     SetReportOutputHook({});
+    // Read back from the PDF file: the four reasons as marks, no True or False.
+    QString text, missing;
+    if (!PdfText(pdf, text, missing))
+        QSKIP(qPrintable(missing));
+    text.remove(u' ');
+    for (const QString &reason : {u"☑出空车"_s, u"☐出工模"_s, u"☐自带货"_s, u"☐出成品"_s})
+        QVERIFY2(text.contains(reason), qPrintable(reason + u" not read back from:\n"_s + text));
+    for (const char *word : {"True", "False"})
+        QVERIFY2(!text.contains(QLatin1String(word)), qPrintable(QLatin1String(word) + u" in:\n"_s + text));
 }
 
 QTEST_MAIN(TestGate)

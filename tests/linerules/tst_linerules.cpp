@@ -151,7 +151,18 @@ void TestLineRules::numberOf_data()
     QTest::newRow("number text") << QVariant(u" -2.5 "_s) << true << -2.5;
     QTest::newRow("number") << QVariant(3) << true << 3.0;
     QTest::newRow("comma") << QVariant(u"1,5"_s) << false << 0.0;
+    QTest::newRow("thousands grouped") << QVariant(u"1,234.5"_s) << true << 1234.5;
+    QTest::newRow("thousands grouped badly") << QVariant(u"12,34"_s) << false << 0.0;
+    QTest::newRow("exponent") << QVariant(u"1e3"_s) << true << 1000.0;
+    // What an input method gives in full-width mode reads as ASCII.
+    QTest::newRow("full-width digits") << QVariant(u"１２"_s) << true << 12.0;
+    QTest::newRow("full-width point and minus") << QVariant(u"－１．５"_s) << true << -1.5;
+    QTest::newRow("full-width comma") << QVariant(u"１，２３４"_s) << true << 1234.0;
+    QTest::newRow("ideographic full stop") << QVariant(u"1。5"_s) << false << 0.0;
+    QTest::newRow("letter first") << QVariant(u"x1"_s) << false << 0.0;
+    QTest::newRow("letter last") << QVariant(u"1x"_s) << false << 0.0;
     QTest::newRow("letters") << QVariant(u"abc"_s) << false << 0.0;
+    QTest::newRow("not a number") << QVariant(u"nan"_s) << false << 0.0;
     QTest::newRow("infinite") << QVariant(u"inf"_s) << false << 0.0;
     // A truth value converts to 1 or 0, but no quantity is sent as one.
     QTest::newRow("true") << QVariant(true) << false << 0.0;
@@ -176,8 +187,10 @@ void TestLineRules::start(const QString &family)
     } else {
         m_prog = std::make_unique<TTestProgram>();
         m_prog->DataModule();
-        m_prog->Exec(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', "
-                     "'原料仓', 'Y')"_s);
+        // The consumables documents take the goods of 易耗品仓 only (the server refuses others).
+        fm_data->ADOMain.Execute(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', "
+                                 "'规格', '个', :ck, 'Y')"_s,
+                                 {{u"ck"_s, family.startsWith(u"consumables"_s) ? u"易耗品仓"_s : u"原料仓"_s}});
         if (!stockKind(family))
             startServer();
     }

@@ -7,6 +7,8 @@
 #include "masterdata/wmain_wl.h"
 #include "masterdata/wmainwlupdate.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 
 #include <QAbstractItemModelTester>
@@ -239,6 +241,142 @@ private slots:
         w.BitBtn3Click();
         QCOMPARE(w.Label2->text(), GoodsBatch::DoneText);
         QCOMPARE(goodsRow(QStringLiteral("HP0002"), field), QStringLiteral("7"));
+    }
+
+    // The server checks a statement's values as the window does, before it
+    // writes: a goods name holding NUL or a noncharacter, sent straight
+    // through the protocol, is refused with the window's words on both
+    // databases (PostgreSQL no longer answers NUL with its driver's words),
+    // and a number column takes only a number. Nothing is written.
+    void statementCheckedAsTheWindowChecks_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        const QString badName = QStringLiteral("货品名称含有不能保存的字符。");
+        QTest::newRow("name with NUL") << "mcxh" << (QStringLiteral("螺") + QChar(0) + QStringLiteral("丝")) << badName;
+        QTest::newRow("name with U+FDD0") << "mcxh" << (QStringLiteral("螺") + QChar(0xFDD0)) << badName;
+        QTest::newRow("name with U+FFFE") << "mcxh" << (QStringLiteral("螺") + QChar(0xFFFE)) << badName;
+        QTest::newRow("name with U+FFFF") << "mcxh" << (QStringLiteral("螺") + QChar(0xFFFF)) << badName;
+        QTest::newRow("remark with U+FDEF") << "bz" << (QStringLiteral("备") + QChar(0xFDEF))
+                                            << QStringLiteral("货品备注含有不能保存的字符。");
+        QTest::newRow("price no number") << "inprice" << "x1" << QStringLiteral("“单价1”只能填写数字: x1");
+    }
+    void statementCheckedAsTheWindowChecks()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(QStringLiteral("wwl_main"));
+        TClientDataSet cd;
+        fm_data->EnsureServer();
+        cd.SetProvider(fm_data->RemoteProvider(QStringLiteral("DP_date1")));
+        cd.SetStatement(QStringLiteral("SetColumn"));
+        cd.SetParams({{QStringLiteral("col"), column}, {QStringLiteral("value"), value},
+                      {QStringLiteral("bm"), QStringLiteral("HP0001")}, {QStringLiteral("read"), QStringLiteral("0")}});
+        QString said;
+        try {
+            cd.Execute();
+        } catch (const TDbError &e) {
+            said = e.Message();
+        }
+        QCOMPARE(said, refusal);
+        QCOMPARE(Dump(QStringLiteral("wwl_main")), before);
+    }
+
+    // A statement that claims a goods' change mark: the server makes the next
+    // mark from the mark read and its own user, whatever next the client
+    // sends; one sent without the mark read is refused and writes nothing.
+    void claimMadeByTheServer_data()
+    {
+        QTest::addColumn<bool>("withRead");
+        QTest::addColumn<QString>("next");   // what the client sends as next
+        QTest::newRow("a next mark of the client's choice") << true << QStringLiteral("99|MG999|2020-01-01 00:00:00|别人");
+        QTest::newRow("no next mark") << true << QString();
+        QTest::newRow("no read mark") << false << QStringLiteral("5|MG417|2020-01-01 00:00:00|x");
+    }
+    void claimMadeByTheServer()
+    {
+        QFETCH(bool, withRead);
+        QFETCH(QString, next);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(QStringLiteral("wwl_main"));
+        TClientDataSet cd;
+        fm_data->EnsureServer();
+        cd.SetProvider(fm_data->RemoteProvider(QStringLiteral("DP_date1")));
+        cd.SetStatement(QStringLiteral("SetColumn"));
+        QVariantMap params{{QStringLiteral("col"), QStringLiteral("bz")}, {QStringLiteral("value"), QStringLiteral("新备注")},
+                           {QStringLiteral("bm"), QStringLiteral("HP0001")}};
+        if (withRead)
+            params.insert(QStringLiteral("read"), QStringLiteral("0"));
+        if (!next.isEmpty())
+            params.insert(QStringLiteral("next"), next);
+        cd.SetParams(params);
+        QString said;
+        int rows = -1;
+        try {
+            rows = cd.Execute();
+        } catch (const TDbError &e) {
+            said = e.Message();
+        }
+        if (!withRead) {
+            QCOMPARE(said, QStringLiteral("修改资料时没有带上读取时的修改标记，不能保存。"));
+            QCOMPARE(Dump(QStringLiteral("wwl_main")), before);
+            return;
+        }
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(rows, 1);
+        const QString mark = goodsRow(QStringLiteral("HP0001"), QStringLiteral("RowVer"));
+        QCOMPARE(RowMark::Count(mark), 1);
+        QCOMPARE(mark.section(u'|', 1, 1), QStringLiteral("MG417"));
+        QVERIFY(mark != next);
+        QCOMPARE(goodsRow(QStringLiteral("HP0001"), QStringLiteral("bz")), QStringLiteral("新备注"));
+    }
+
+    // A goods whose mark another program stored as NULL, '' or ' 0' is read as
+    // "0" and claimed as "0": the batch update changes it, and the window then
+    // holds the mark the server stored, so a second update goes through too.
+    void marksStoredByOthers_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("NULL") << QVariant();
+        QTest::newRow("empty") << QVariant(QStringLiteral(""));
+        QTest::newRow("blank and 0") << QVariant(QStringLiteral(" 0"));
+        QTest::newRow("0 and blanks") << QVariant(QStringLiteral("0  "));
+    }
+    void marksStoredByOthers()
+    {
+        QFETCH(QVariant, stored);
+        TServerProgram p;
+        seedGoods(p);
+        fm_data->ADOMain.Execute(QStringLiteral("update wwl_main set RowVer = :m where bm in ('HP0001', 'HP0002')"),
+                                 {{QStringLiteral("m"), stored}});
+        QStringList marks;
+        for (const QString &code : ThreeCodes.mid(0, 2))
+            marks << RowMark::Of(Scalar(QStringLiteral("select RowVer from wwl_main where bm = :bm"),
+                                        {{QStringLiteral("bm"), code}}));
+        QCOMPARE(marks, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+        TMessageRecorder msgs;
+        QWidget owner;
+        Twlmainupdate::SetCodes(ThreeCodes.mid(0, 2), marks);
+        Twlmainupdate w(listColumns(), &owner);
+        w.show();
+        w.ComboBoxField->setCurrentIndex(w.ComboBoxField->findData(QStringLiteral("bz")));
+        w.EditValue->setText(QStringLiteral("第一次"));
+        w.BitBtn3Click();
+        QCOMPARE(w.Label2->text(), GoodsBatch::DoneText);
+        QCOMPARE(goodsRow(QStringLiteral("HP0001"), QStringLiteral("bz")), QStringLiteral("第一次"));
+        QCOMPARE(RowMark::Count(goodsRow(QStringLiteral("HP0001"), QStringLiteral("RowVer"))), 1);
+        // The marks the server stored are the window's now: the next update goes through.
+        w.EditValue->setText(QStringLiteral("第二次"));
+        w.BitBtn3Click();
+        QCOMPARE(w.Label2->text(), GoodsBatch::DoneText);
+        QCOMPARE(goodsRow(QStringLiteral("HP0002"), QStringLiteral("bz")), QStringLiteral("第二次"));
+        QCOMPARE(RowMark::Count(goodsRow(QStringLiteral("HP0002"), QStringLiteral("RowVer"))), 2);
+        QVERIFY2(msgs.Messages().isEmpty(), qPrintable(msgs.Texts().join('|')));
     }
 
     // The goods list's grid menu hands the selected codes and its columns to a

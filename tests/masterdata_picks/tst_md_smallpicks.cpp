@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QLabel>
 #include <QtTest>
 #include <functional>
 
@@ -313,6 +314,7 @@ private slots:
         TMessageRecorder msgs;
         const QStringList got = pick(QStringLiteral("GetFangXingTiao"), [&](TSmallPickList *w) {
             QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("车牌号码"));
+            QVERIFY(w->LabelNoRows && !w->LabelNoRows->isVisible());   // vehicles inside: no hint
             // Every key stroke narrows the list; vehicles let out never show.
             QTest::keyClicks(w->Edit1, QStringLiteral("B"));
             QCOMPARE(column(w, QStringLiteral("B_ChePaiHao")), QStringList{QStringLiteral("粤B12345")});
@@ -334,6 +336,34 @@ private slots:
             w->BitBtn1Click();
             QCOMPARE(msgs.Texts(), QStringList{QStringLiteral("请选择 车牌号码")});
             QVERIFY(w->isVisible());
+        });
+    }
+
+    // No vehicle inside the gate: the list says where vehicles are entered.
+    // A search that finds nothing says nothing of the kind.
+    void emptyVehicleList()
+    {
+        TServerProgram p(QStringLiteral("MG002"));
+        seedAll(p);
+        p.Exec(QStringLiteral("delete from B_CheLiangJinChuGuanLi where F_Fang='N'"));
+        TMessageRecorder msgs;
+        pick(QStringLiteral("GetFangXingTiao"), [&](TSmallPickList *w) {
+            QCOMPARE(w->DataSet()->RecordCount(), 0);
+            QVERIFY(w->LabelNoRows);
+            QVERIFY(w->LabelNoRows->isVisible());
+            QVERIFY2(w->LabelNoRows->text().contains(QStringLiteral("其它管理 → 来访登记管理 → 车辆进出登记管理")),
+                     qPrintable(w->LabelNoRows->text()));
+            QVERIFY(msgs.Messages().isEmpty());
+            w->BitBtn2Click();
+        });
+        p.Exec(QStringLiteral("insert into B_CheLiangJinChuGuanLi(BB_NO,rqtime,B_ChePaiHao,B_Comp,F_YG,F_Fang) values"
+                              "(14,'2024-05-03 08:00:00','粤B55555','顺达物流','赵六','N')"));
+        pick(QStringLiteral("GetFangXingTiao"), [&](TSmallPickList *w) {
+            QVERIFY(!w->LabelNoRows->isVisible());
+            w->Edit1->setText(QStringLiteral("12399"));
+            QCOMPARE(w->DataSet()->RecordCount(), 0);
+            QVERIFY(!w->LabelNoRows->isVisible());
+            w->BitBtn2Click();
         });
     }
 

@@ -85,6 +85,8 @@ private slots:
     void connectionLostMidSaveRollsBack();
     void twoConnectionsClaimOneMark_data();
     void twoConnectionsClaimOneMark();
+    void markStoredByAnotherProgram_data();
+    void markStoredByAnotherProgram();
 };
 
 void TestDatabases::firstStartMakesTheDatabaseOnce()
@@ -214,8 +216,8 @@ void TestDatabases::failedStatementIsUndoneAlone()
     }
 }
 
-// An existing database gets the indexes the schema files name and it lacks
-// (at the next start), once; its rows stay as they were.
+// An existing database gets the tables and indexes the schema files name and
+// it lacks (at the next start), once; its rows stay as they were.
 void TestDatabases::existingDatabaseGetsMissingIndexes()
 {
     QTemporaryDir dir;
@@ -232,6 +234,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        // ... and before the login tokens' and the save tokens' tables came.
+        c.Execute(QStringLiteral("DROP TABLE wwl_login_token"));
+        c.Execute(QStringLiteral("DROP TABLE wwl_save_token"));
         // (An SQLite file of such a program holds no number of its schema files.)
         if (!TestDb::Postgres())
             c.Execute(QStringLiteral("PRAGMA user_version = 0"));
@@ -243,6 +248,11 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         TADOConnection c(newName("check"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
+        QCOMPARE(count(c, QStringLiteral("wwl_save_token")), 0);   // made again, empty
+        QCOMPARE(count(c, QStringLiteral("wwl_login_token")), 0);   // the table is there again (with its index)
+        c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ('h', 'MG417', '2099-01-01 00:00:00')"));
+        QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) "
+                                                                    "VALUES ('h', 'MG418', '2099-01-01 00:00:00')")));
         QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
         // Brought up to this program's schema files: the next start reads none.
         if (!TestDb::Postgres())
@@ -510,6 +520,46 @@ void TestDatabases::connectionLostMidSaveRollsBack()
     QVERIFY(!c.InTransaction());
     // Nothing of the save is stored; the connection serves again.
     QCOMPARE(count(c, QStringLiteral("wwl_user"), QStringLiteral("bm LIKE 'LOST%'")), 0);
+}
+
+void TestDatabases::markStoredByAnotherProgram_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("NULL") << QVariant();
+    QTest::newRow("empty") << QVariant(QStringLiteral(""));
+    QTest::newRow("blank and 0") << QVariant(QStringLiteral(" 0"));
+    QTest::newRow("0 and a blank") << QVariant(QStringLiteral("0 "));
+    QTest::newRow("a mark with blanks") << QVariant(QStringLiteral(" 2|MG002|2026-12-01 08:00:00|张三 "));
+}
+
+// A mark another program stored (NULL, '', ' 0', or with blanks about it) is
+// read as RowMark::Of reads it, and the claim compares it the same way: a
+// window that read it claims the row, on both databases; a claim on another
+// mark changes nothing.
+void TestDatabases::markStoredByAnotherProgram()
+{
+    QFETCH(QVariant, stored);
+    TTestProgram p;
+    TADOConnection c(newName("claim"), p.DatabaseFile());
+    c.Execute(QStringLiteral("INSERT INTO wwl_jhd_top (jhbh, bz, zt, zf, RowVer) VALUES ('SH26120002', 'x', 'N', 'N', :m)"),
+              {{QStringLiteral("m"), stored}});
+    const QString table = QStringLiteral("wwl_jhd_top"), key = QStringLiteral("jhbh");
+    const QVariant no = QStringLiteral("SH26120002");
+    const QString read = RowMark::Stored(c, table, key, no);
+    QCOMPARE(read, RowMark::Of(stored));
+    // Another mark than the one stored: nothing changes.
+    QVERIFY(!RowMark::Claim(c, table, key, no, QStringLiteral("7|MG003|2026-12-02 08:00:00|李四"), QStringLiteral("MG002"),
+                            QStringLiteral("张三"))
+                 .isEmpty());
+    const QVariant untouched =
+        c.Scalar(QStringLiteral("SELECT RowVer FROM wwl_jhd_top WHERE jhbh = :no"), {{QStringLiteral("no"), no}});
+    QCOMPARE(untouched.isNull(), stored.isNull());
+    QCOMPARE(untouched.toString(), stored.toString());
+    // The mark as read: claimed, and moved on to the next.
+    QCOMPARE(RowMark::Claim(c, table, key, no, read, QStringLiteral("MG002"), QStringLiteral("张三")), QString());
+    const QString now = RowMark::Stored(c, table, key, no);
+    QCOMPARE(RowMark::Count(now), RowMark::Count(read) + 1);
+    QCOMPARE(RowMark::Who(now), QStringLiteral("张三"));
 }
 
 void TestDatabases::twoConnectionsClaimOneMark_data()

@@ -11,6 +11,7 @@
 #include "platform/report/printtext.h"
 #include "platform/report/reportdata.h"
 #include "platform/shell/decimal.h"
+#include "platform/grid/typedinput.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
@@ -18,7 +19,10 @@
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QClipboard>
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QDir>
@@ -262,6 +266,12 @@ private slots:
     void roundingAwayFromHalvesAsBinary();
     void decimalArithmetic_data();
     void decimalArithmetic();
+    void decimalEqual_data();
+    void decimalEqual();
+    void cellKeepsWhatIsEntered_data();
+    void cellKeepsWhatIsEntered();
+    void cellOpenedAndLeftStoresNothing_data();
+    void cellOpenedAndLeftStoresNothing();
     void exportSelectionOnly();
     void exportToUnwritableFolderLeavesNoFile_data();
     void exportToUnwritableFolderLeavesNoFile();
@@ -1023,6 +1033,159 @@ void TstGrid::decimalArithmetic()
                        : op == QStringLiteral("*") ? Decimal::Product(a, b)
                                       : Decimal::Percent(a, b);
     QCOMPARE(QString::number(got, 'g', 17), QString::number(expected, 'g', 17));
+}
+
+// Two stored numbers are the same quantity when they are the same decimal
+// number (a sum the database made of decimals is the number typed).
+void TstGrid::decimalEqual_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("0.1 + 0.2 and 0.3") << 0.1 + 0.2 << 0.3 << true;
+    QTest::newRow("0.1 x 3 and 0.3") << 0.1 * 3 << 0.3 << true;
+    QTest::newRow("0 and -0") << 0.0 << -0.0 << true;
+    QTest::newRow("1.0000001 and 1") << 1.0000001 << 1.0 << false;
+    QTest::newRow("60 and 59.999999") << 60.0 << 59.999999 << false;
+    QTest::newRow("a million and a cent more") << 1e12 << 1e12 + 0.01 << false;
+    QTest::newRow("infinite") << qInf() << qInf() << false;
+}
+
+void TstGrid::decimalEqual()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(bool, equal);
+    QCOMPARE(Decimal::Equal(a, b), equal);
+    QCOMPARE(Decimal::Equal(b, a), equal);
+}
+
+namespace {
+// Keys with their text, to the widget with the focus.
+void typeInFocus(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString editorText(QWidget *w)
+{
+    if (auto *box = qobject_cast<QDateTimeEdit *>(w))
+        return box->findChild<QLineEdit *>()->text();
+    auto *edit = qobject_cast<QLineEdit *>(w);
+    return edit ? edit->text() : QString();
+}
+} // namespace
+
+// A cell takes what reads as a value of its kind (full-width characters as
+// ASCII, thousands separators); any other text keeps its editor open with
+// the text, marked, the sentence as its tip: Enter, Tab and a click on
+// another cell leave it there, Esc puts the stored value back.
+void TstGrid::cellKeepsWhatIsEntered_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("taken");   // invalid: refused
+    QTest::addColumn<QString>("why");
+    const QString qty = QStringLiteral("第 1 行的 数量 不是有效的数字，请重新输入。");
+    QTest::newRow("full-width quantity") << "shl" << QStringLiteral("１２") << QVariant(12.0) << QString();
+    QTest::newRow("quantity x1") << "shl" << QStringLiteral("x1") << QVariant() << qty;
+    QTest::newRow("quantity abc") << "shl" << QStringLiteral("abc") << QVariant() << qty;
+    QTest::newRow("quantity with an ideographic full stop") << "shl" << QStringLiteral("1。5") << QVariant() << qty;
+    QTest::newRow("price grouped") << "jj" << QStringLiteral("1,234.5") << QVariant(1234.5) << QString();
+    QTest::newRow("full-width date") << "rq" << QStringLiteral("２０２７／２／５") << QVariant(QStringLiteral("2027-02-05"))
+                                      << QString();
+    QTest::newRow("30 February") << "rq" << QStringLiteral("2026/02/30") << QVariant()
+                                 << QStringLiteral("“2026/02/30”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。");
+}
+
+void TstGrid::cellKeepsWhatIsEntered()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QVariant, taken);
+    QFETCH(QString, why);
+    TDBGridEh &g = *m_grid;
+    m_ds->SetReadOnly(false);
+    g.SetEditing(true);
+    const QVariant stored = m_ds->Value(0, field);
+    g.setFocus();
+    g.setCurrentIndex(g.Proxy()->index(0, g.ModelColumn(g.ColumnByField(field))));
+    QTest::keyClick(&g, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != &g);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    typeInFocus(text);
+    QCOMPARE(editorText(editor), text);   // no key dropped
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (taken.isValid()) {
+        QCOMPARE(m_ds->Value(0, field), taken);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&g));
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editorText(editor), text);
+    QCOMPARE(editor->toolTip(), why);
+    QCOMPARE(m_ds->Value(0, field), stored);
+    QString said;
+    QCOMPARE(TypedInput::FirstRefused(&g, &said) != nullptr, true);
+    QCOMPARE(said, why);
+    // Tab, and a click on another cell, leave the cell and its text where they are.
+    QTest::keyClick(editor, Qt::Key_Tab);
+    const QModelIndex other = g.Proxy()->index(2, g.ModelColumn(g.ColumnByField(QStringLiteral("bm"))));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(other).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(g.currentIndex().row(), 0);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editorText(editor), text);
+    QCOMPARE(m_ds->Value(0, field), stored);
+    // Esc: the stored value back, the editor gone.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&g));
+    QCOMPARE(m_ds->Value(0, field), stored);
+    QVERIFY(!TypedInput::FirstRefused(&g));
+}
+
+// A cell opened and left without a change keeps its stored value, whatever it
+// holds: a placeholder day (shown as no date), a price with more decimals than
+// it shows, nothing.
+void TstGrid::cellOpenedAndLeftStoresNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("key");
+    QTest::newRow("1899-12-30, Enter") << "rq" << 0 << QVariant(QStringLiteral("1899-12-30")) << int(Qt::Key_Return);
+    QTest::newRow("1900-01-01, Tab") << "rq" << 1 << QVariant(QStringLiteral("1900-01-01")) << int(Qt::Key_Tab);
+    QTest::newRow("a date and a time, Enter") << "rq" << 2 << QVariant(QStringLiteral("2024-01-05 10:30:00"))
+                                              << int(Qt::Key_Return);
+    QTest::newRow("0.12345 shown as 0.12, Enter") << "jj" << 0 << QVariant(0.12345) << int(Qt::Key_Return);
+    QTest::newRow("nothing, Tab") << "shl" << 3 << QVariant() << int(Qt::Key_Tab);
+    QTest::newRow("a text in a number column, Enter") << "shl" << 4 << QVariant(QStringLiteral("约5")) << int(Qt::Key_Return);
+}
+
+void TstGrid::cellOpenedAndLeftStoresNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(int, row);
+    QFETCH(QVariant, stored);
+    QFETCH(int, key);
+    TDBGridEh &g = *m_grid;
+    m_ds->SetReadOnly(false);
+    m_ds->SetValue(row, field, stored);
+    g.SetEditing(true);
+    const QVariant before = m_ds->Value(row, field);
+    g.setFocus();
+    g.setCurrentIndex(g.Proxy()->index(row, g.ModelColumn(g.ColumnByField(field))));
+    QTest::keyClick(&g, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != &g);
+    QTest::keyClick(editor, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_ds->Value(row, field), before);
+    QCOMPARE(m_ds->Value(row, field).typeId(), before.typeId());
 }
 
 void TstGrid::exportSelectionOnly()

@@ -462,6 +462,13 @@ private slots:
             << QStringList{u"1698.00"_s, u"1,250"_s};
         QTest::newRow("receipt detail list, workbook")
             << u"7000 workbook"_s << QStringList{u"收货日期"_s, u"金额1"_s} << QStringList{};
+        // A code, a number or a date on one line, its type smaller where its column is narrow.
+        const QStringList codes{u"HR2611000001"_s, u"HP2611000-01A"_s, u"2024/05/16"_s, u"1250.00"_s};
+        QTest::newRow("return-in detail list, codes on one line") << u"7101 template"_s << codes << QStringList{};
+        QTest::newRow("scrap detail list, codes on one line") << u"7150 template"_s << codes << QStringList{};
+        QTest::newRow("partner list, codes on one line")
+            << u"partners template"_s << QStringList{u"HP2611000001"_s, u"0755-26110001"_s, u"13926110001"_s}
+            << QStringList{};
     }
     void paperForms()
     {
@@ -500,6 +507,23 @@ private slots:
             auto w = shownReport<TReportWindow>(*FindReportConsts(7000));
             const QStringList said = exportFromPreview(file, [&] { w->NPrDClick(); });
             QCOMPARE(said, QStringList{u"文件已保存："_s + QDir::toNativeSeparators(file)});
+        } else if (paper == u"7101 template"_s || paper == u"7150 template"_s) {
+            const int id = paper.left(4).toInt();
+            const QString table = id == 7101 ? u"wwl_hairu"_s : u"wwl_cfd"_s;
+            program.Seed({u"insert into wwl_main(bm,mcxh,gg,dw,HPZTai) values ('HP2611000-01A','精密齿轮','M0.5','个','Y')"_s,
+                          u"insert into %1_top(jhbh,rq,bm_bh,bm_name,zf) values ('HR2611000001','2024-05-16',1001,'生产部','N')"_s.arg(table),
+                          u"insert into %1_main(jhbh,DNo,bm,mcxh,gg,shl,jj,je) values "
+                          "('HR2611000001',1,'HP2611000-01A','精密齿轮','M0.5',1250,1.3584,1698)"_s.arg(table)});
+            Grant(program, u"MG002"_s, id);
+            auto w = shownReport<TReportWindow>(*FindReportConsts(id));
+            QVERIFY(w->NPrA->isEnabled());
+            w->NPrAClick();
+            writeJob();
+        } else if (paper == u"partners template"_s) {
+            program.Seed({u"insert into wwl_gys_main(bm,mc,lb,lx,dh1,fax1,yd) values "
+                          "('HP2611000001','恒通电子有限公司','供应商','陈先生','0755-26110001','0755-26110002','13926110001')"_s});
+            runPrint(Route::Partners, true);
+            writeJob();
         } else if (paper == u"7800 template"_s || paper == u"7800 default"_s) {
             auto w = shownReport<TStockReportWindow>(*FindReportConsts(7800));
             w->NPrAClick();

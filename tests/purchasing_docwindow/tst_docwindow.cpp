@@ -10,7 +10,9 @@
 #include "docwindowtest.h"
 #include "mdihost.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "purchasing/docstatements.h"
 #include "purchasing/doctarget.h"
 #include "purchasing/docwindow/wdanju.h"
@@ -42,7 +44,7 @@ void takeLine(TPurchaseDocTarget *target, const QString &srcTop, const QString &
     const TResultSet rs = TADOQuery::Fetch(
         fm_data->ADOMain,
         u"select s.bm,g.mcxh,g.gg,g.dw,s.jj,s.jj2,s.jj3,s.shl,s.JHSHL,s.zk,t.gy_bh,c.mc,t.bbid,e.bbcnname,e.bbru,"
-        "t.sbid,f.sbmc,f.sblv,t.DinJin,t.fkid,h.fkbz,t.shid,i.shbz from %1 s join %2 t on t.jhbh=s.jhbh "
+        "t.sbid,f.sbmc,f.sblv,t.DinJin,t.fkid,h.fkbz,t.shid,i.shbz,t.RowVer from %1 s join %2 t on t.jhbh=s.jhbh "
         "left join wwl_main g on g.bm=s.bm left join wwl_gys_main c on c.bm=t.gy_bh "
         "left join wabibiehehuilv e on e.bbid=t.bbid left join waShuiBie f on f.sbid=t.sbid "
         "left join wahuokuanfk h on h.fkid=t.fkid left join wasonghuo i on i.shid=t.shid "
@@ -76,6 +78,9 @@ void takeLine(TPurchaseDocTarget *target, const QString &srcTop, const QString &
     for (int i = 0; i < 13; ++i)
         target->SetHeaderText(QLatin1String(fields[i]), text(r[10 + i]));
     target->SetHeaderText(u"ZRDH"_s, srcNo);
+    // As the transfer picker notes it: the source's mark, and what other documents had taken of the line.
+    target->SourceTaken(srcNo, RowMark::Of(r[23]));
+    target->SourceLineSeen(srcNo, text(r[0]), QString::number(dno), text(r[8]));
 }
 
 // Starts a new document with supplier, handler and currency picked.
@@ -532,20 +537,22 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("quantity letters") << u"shl"_s << u"abc"_s << u""_s;
-        QTest::newRow("quantity mixed") << u"shl"_s << u"1a2.5b"_s << u"12.5"_s;
-        QTest::newRow("price decimal") << u"jj"_s << u"-3.25"_s << u"-3.25"_s;
-        QTest::newRow("price two points") << u"jj"_s << u"1.2.3"_s << u"1.23"_s;
-        QTest::newRow("discount thousands") << u"zk"_s << u"1,000"_s << u"1,000"_s;
+        QTest::addColumn<bool>("number");
+        QTest::newRow("quantity letters") << u"shl"_s << u"abc"_s << false;
+        QTest::newRow("quantity mixed") << u"shl"_s << u"1a2.5b"_s << false;
+        QTest::newRow("quantity full-width") << u"shl"_s << u"１２"_s << true;
+        QTest::newRow("price decimal") << u"jj"_s << u"-3.25"_s << true;
+        QTest::newRow("price two points") << u"jj"_s << u"1.2.3"_s << false;
+        QTest::newRow("discount thousands") << u"zk"_s << u"1,000"_s << true;
     }
 
     void numberCells()
     {
-        // The cell editor of a number column takes a number only, as it is typed.
+        // The cell editor of a number column keeps every key typed; a text that
+        // is no number is named, with its line and column, until it is mended.
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        QFETCH(QString, kept);
+        QFETCH(bool, number);
         TDocProgram p;
         TMessageRecorder msgs;
         Twdj_jhd w;
@@ -558,14 +565,21 @@ private slots:
         auto *line = qobject_cast<QLineEdit *>(editor.get());
         QVERIFY(line);
         line->clear();
-        QTest::keyClicks(line, typed);
-        QCOMPARE(line->text(), kept);
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(line->text(), typed);
+        TTypedInput *input = TypedInput::Of(line);
+        QVERIFY(input);
+        const QString caption = w.DBGridEh1->ColumnReadTitle(w.DBGridEh1->ColumnByField(field));
+        QCOMPARE(input->Refusal(),
+                 number ? QString() : u"第 1 行的 %1 不是有效的数字，请重新输入。"_s.arg(caption));
         // The remark stays free text.
         std::unique_ptr<QWidget> remark(w.DBGridEh1->itemDelegate()->createEditor(
             w.DBGridEh1->viewport(), {}, m->index(0, w.CDM->FieldIndex(u"bz"_s))));
         auto *remarkLine = qobject_cast<QLineEdit *>(remark.get());
         QTest::keyClicks(remarkLine, u"abc"_s);
         QCOMPARE(remarkLine->text(), u"abc"_s);
+        QVERIFY(!TypedInput::Of(remarkLine));
     }
 
     void saveNamesTheBadCell()

@@ -18,7 +18,8 @@ TResultSet fetch(TADOConnection &c, const QString &sql, const QVariantMap &p = {
 
 // ---------------------------------------------------------------- TDocEdit
 
-TDocEdit::TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn) : m_kind(kind), m_number(number)
+TDocEdit::TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn)
+    : m_kind(kind), m_number(number), m_conn(&conn)
 {
     const auto &d = PurchaseDoc(kind);
     const QString where = number.isEmpty() ? S(" WHERE 1 > 2") : S(" WHERE jhbh = :no");
@@ -49,8 +50,26 @@ void TDocEdit::AppendLine(const TLineSpec &l, const QString &sourceNo)
         v.insert(S("lldNo"), sourceNo);
         v.insert(S("LDNo"), QString::number(l.sourceLine));
         v.insert(S("lldshl"), 10);
+        notePick(sourceNo, l.bm, QString::number(l.sourceLine));
     }
     Lines.AppendRecord(v);
+}
+
+void TDocEdit::notePick(const QString &sourceNo, const QString &bm, const QString &line)
+{
+    for (const TPurchaseDocDesc &k : EnginePurchaseKinds()) {
+        const TResultSet top = fetch(*m_conn, S("SELECT RowVer FROM ") + S(k.headerTable) + S(" WHERE jhbh = :no"),
+                                     {{S("no"), sourceNo}});
+        if (top.rows.isEmpty())
+            continue;
+        if (!Taken.contains(sourceNo))
+            Taken.insert(sourceNo, RowMark::Of(top.rows[0].value(0)));
+        const TResultSet carried =
+            fetch(*m_conn, S("SELECT JHSHL FROM ") + S(k.lineTable) + S(" WHERE jhbh = :no AND bm = :bm AND DNo = :dno"),
+                  {{S("no"), sourceNo}, {S("bm"), bm}, {S("dno"), line}});
+        Taken.insert(RowMark::LineKey(sourceNo, bm, line), RowMark::Of(carried.rows.value(0).value(0)));
+        return;
+    }
 }
 
 void TDocEdit::Renumber()
@@ -74,10 +93,12 @@ int TDocEdit::Save(QString *numberOut)
     TSaveResult result;
     switch (m_kind) {
     case TPurchaseDocKind::Plan:
-        result = SavePlanDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
+        result = SavePlanDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action, std::nullopt,
+                             Taken);
         break;
     case TPurchaseDocKind::Inquiry:
-        result = SaveInquiryDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
+        result = SaveInquiryDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action, std::nullopt,
+                             Taken);
         break;
     case TPurchaseDocKind::Order: {
         // The order window picks the source tables from DJID.
@@ -85,14 +106,16 @@ int TDocEdit::Save(QString *numberOut)
         const bool fromInquiry = djid == QLatin1String("X1");
         result = SaveOrderDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date,
                               fromInquiry ? S("Wwl_xsthd_top") : S("Wwl_xsd_top"),
-                              fromInquiry ? S("Wwl_xsthd_main") : S("Wwl_xsd_main"), action);
+                              fromInquiry ? S("Wwl_xsthd_main") : S("Wwl_xsd_main"), action, std::nullopt, Taken);
         break;
     }
     case TPurchaseDocKind::Receipt:
-        result = SaveReceiptDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
+        result = SaveReceiptDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action, std::nullopt,
+                             Taken);
         break;
     case TPurchaseDocKind::Return:
-        result = SaveReturnDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action);
+        result = SaveReturnDoc(h, l, top, main, key, key, prefix, type, shown, sourceArg, date, action, std::nullopt,
+                             Taken);
         break;
     }
     Answer = result;

@@ -32,6 +32,10 @@ public:
     TPurchaseDocKind Kind() const { return m_kind; }
     TClientDataSet Top;
     TClientDataSet Lines;
+    // What the lines were taken from, as a window's transfer picker notes it
+    // when it takes a line: the source's mark, and the quantity other
+    // documents had taken from the source line then.
+    RowMark::TTaken Taken;
     QAbstractItemModelTester CheckTop{&Top, QAbstractItemModelTester::FailureReportingMode::QtTest};
     QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     int LineRow(int dno) const;   // row of the line numbered dno, -1 when absent
@@ -45,6 +49,8 @@ public:
 private:
     TPurchaseDocKind m_kind;
     QString m_number;   // empty: new
+    TADOConnection *m_conn;
+    void notePick(const QString &sourceNo, const QString &bm, const QString &line);
 };
 
 class TChain {

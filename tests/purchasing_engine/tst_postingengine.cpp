@@ -7,6 +7,7 @@
 #include "enginechain.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -70,19 +71,27 @@ QString docOfKey(const QString &key)
 }
 
 // A child process: posts receipts of one unit of each of the order's two lines.
+// A receipt whose order lines the other process took from since the pick is
+// refused; the process picks again, as a clerk does.
 int postReceipts(const QString &databaseFile, const QString &orderNo, int count)
 {
     Tfm_data dm(databaseFile);
     fm_data = &dm;
+    const QString changed = RowMark::SourceChangedText(orderNo);
+    int refused = 0;
     for (int i = 0; i < count; ++i) {
-        TDocEdit doc(K::Receipt, QString(), dm.ADOMain);
-        doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", day(20)}, {"ZRDH", orderNo}});
-        doc.AppendLine({"G1", 1, {}, 1}, orderNo);
-        doc.AppendLine({"G2", 1, {}, 2}, orderNo);
         QString number;
-        if (doc.Save(&number) != 0) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
-            return 1;
+        for (;;) {
+            TDocEdit doc(K::Receipt, QString(), dm.ADOMain);
+            doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", day(20)}, {"ZRDH", orderNo}});
+            doc.AppendLine({"G1", 1, {}, 1}, orderNo);
+            doc.AppendLine({"G2", 1, {}, 2}, orderNo);
+            if (doc.Save(&number) == 0)
+                break;
+            if (doc.Answer.reason != changed || ++refused > 20 * count) {
+                std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
+                return 1;
+            }
         }
         std::printf("%s\n", qPrintable(number));
     }
@@ -641,7 +650,9 @@ void TestPostingEngine::testRefusedWhenChangedElsewhere()
 }
 
 // Two processes post receipts against the same two order lines at once:
-// every receipt gets its own number and no received quantity is lost.
+// every receipt gets its own number and no received quantity is lost (a
+// receipt refused because the other took from the lines since its pick is
+// picked again).
 void TestPostingEngine::testConcurrentReceipts()
 {
     const int perProcess = 25;

@@ -1,11 +1,14 @@
 // Several workstations take over the same plan lines at once: whatever the
 // interleaving, each plan line's JHSHL ends as the summed quantity of the
 // non-void inquiry lines taken from it, and its flags follow. Two processes
-// save and void inquiries against one plan on one database file.
+// save and void inquiries against one plan on one database file. A save whose
+// plan line another process took from since the pick is refused, and the
+// workstation picks again, as a clerk does.
 
 #include "core/datamodule.h"
 #include "enginechain.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -20,17 +23,24 @@ int takeOver(const QString &databaseFile, const QString &planNo, int count)
 {
     Tfm_data dm(databaseFile);
     fm_data = &dm;
+    const QString changed = RowMark::SourceChangedText(planNo);
+    int refused = 0;
     for (int i = 0; i < count; ++i) {
-        TDocEdit doc(K::Inquiry, QString(), dm.ADOMain);
-        doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")},
-                              {"rq", QDate::currentDate().toString(Qt::ISODate)},
-                              {"ZRDH", planNo}});
-        doc.AppendLine({"G1", 1, {}, 1}, planNo);
-        doc.AppendLine({"G2", 1, {}, 2}, planNo);
         QString number;
-        if (doc.Save(&number) != 0) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
-            return 1;
+        for (;;) {
+            TDocEdit doc(K::Inquiry, QString(), dm.ADOMain);
+            doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")},
+                                  {"rq", QDate::currentDate().toString(Qt::ISODate)},
+                                  {"ZRDH", planNo}});
+            doc.AppendLine({"G1", 1, {}, 1}, planNo);
+            doc.AppendLine({"G2", 1, {}, 2}, planNo);
+            if (doc.Save(&number) == 0)
+                break;
+            // The other workstation took from the lines since the pick: pick again.
+            if (doc.Answer.reason != changed || ++refused > 20 * count) {
+                std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));
+                return 1;
+            }
         }
         if (i % 3 == 2) {
             const TSaveResult voided =

@@ -1,14 +1,20 @@
 #include "serverclients.h"
 
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <cstring>
 
@@ -19,13 +25,65 @@ QByteArray rawFrame(const QByteArray &body, quint32 announced)
     return f + body;
 }
 
-QByteArray helloFrame(const QString &user, const QString &password, int id)
+QByteArray helloFrame(const QString &user, const QString &password, int id, const QString &token)
 {
-    return Protocol::Encode({{QStringLiteral("id"), id},
-                             {QStringLiteral("op"), Protocol::Op::Hello},
-                             {QStringLiteral("version"), Protocol::Version},
-                             {QStringLiteral("user"), user},
-                             {QStringLiteral("password"), password}});
+    QVariantMap hello{{QStringLiteral("id"), id},
+                      {QStringLiteral("op"), Protocol::Op::Hello},
+                      {QStringLiteral("version"), Protocol::Version},
+                      {QStringLiteral("user"), user},
+                      {QStringLiteral("password"), password}};
+    if (!token.isEmpty())
+        hello.insert(QStringLiteral("token"), token);
+    return Protocol::Encode(hello);
+}
+
+QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password, qint64 *ms,
+                      const QString &token)
+{
+    QElapsedTimer t;
+    t.start();
+    QTcpSocket s;
+    s.bind(QHostAddress(from), 0);
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s.waitForConnected(10000))
+        return {};
+    s.write(helloFrame(user, password, 1, token));
+    s.flush();
+    const QVariantMap answer = rawAnswer(s, 60000);
+    *ms = t.elapsed();
+    return answer;
+}
+
+QString newServerDatabase(const QString &dir)
+{
+    if (TestDb::Postgres())
+        return TestDb::CreatePg(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("ZuvoMD.db"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.close();
+    static int n = 0;
+    TADOConnection conn(QStringLiteral("serverclients_schema_%1").arg(++n), file);
+    Schema::Create(conn);
+    conn.Close();
+    return file;
+}
+
+void seedServerUsers(TADOConnection &db, const QString &passwordHash)
+{
+    db.BeginTrans();
+    for (int i = 1; i <= 30; ++i) {
+        const QString code = QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
+        db.Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES (:bm, :bm, :h, 'N')"),
+                   {{QStringLiteral("bm"), code}, {QStringLiteral("h"), passwordHash}});
+        const QString write = i == 2 ? QStringLiteral("Y") : QStringLiteral("N");
+        db.Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
+                                  "VALUES (:bm, '2000', 'Y', :w, :w, 'N','N','N','N','N','N','N')"),
+                   {{QStringLiteral("bm"), code}, {QStringLiteral("w"), write}});
+    }
+    db.Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, HPZTai, dtime) VALUES ('HP0', '样品', 'N', '2024-01-01')"));
+    db.CommitTrans();
 }
 
 std::unique_ptr<QTcpSocket> rawClient(quint16 port, const QString &user, const QString &password,
@@ -76,7 +134,9 @@ TServerProcess::TServerProcess(const QString &database, const QString &dir, cons
     QStringList args{QStringLiteral("--database"), database, QStringLiteral("--settings"), settings};
     for (const QString &m : ms)
         args << QStringLiteral("--ms") << m;
-    m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    static int started = 0;
+    m_log = dir + QStringLiteral("/server-%1.log").arg(++started);
+    m_p.setStandardErrorFile(m_log);
     m_p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_serverprocess"), args);
     if (!m_p.waitForStarted(10000))
         return;
@@ -102,6 +162,31 @@ TServerProcess::~TServerProcess()
     }
 }
 
+QString TServerProcess::Log() const
+{
+    QFile f(m_log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+qint64 TServerProcess::WrongPasswords() const
+{
+    static const QRegularExpression counted(QStringLiteral("其中错误 (\\d+) 次"));
+    qint64 wrong = 0;
+    for (auto it = counted.globalMatch(Log()); it.hasNext();)
+        wrong = qMax(wrong, it.next().captured(1).toLongLong());
+    return wrong;
+}
+
+int TServerProcess::OpenFiles(const QString &path) const
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(m_p.processId()));
+    int n = 0;
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget() == target;
+    return n;
+}
+
 qint64 TServerProcess::Status(const char *key) const
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(m_p.processId()));
@@ -114,10 +199,11 @@ qint64 TServerProcess::Status(const char *key) const
 }
 
 std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, const QString &password,
-                                            QString *refusal)
+                                            QString *refusal, const QString &token)
 {
     auto c = std::make_unique<TSocketConnection>();
     c->SetPort(port);
+    c->SetLoginToken(token);
     try {
         c->Open();
         c->Hello(user, password);

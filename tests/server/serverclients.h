@@ -11,11 +11,12 @@
 #include <QVariantMap>
 #include <memory>
 
+class TADOConnection;
 class TSocketConnection;
 
 QByteArray rawFrame(const QByteArray &body, quint32 announced = 0);
-// The hello of a user as a frame.
-QByteArray helloFrame(const QString &user, const QString &password, int id = 1);
+// The hello of a user as a frame (with the login token it carries, when given).
+QByteArray helloFrame(const QString &user, const QString &password, int id = 1, const QString &token = QString());
 // A client on a raw socket, logged in, from the given local address.
 std::unique_ptr<QTcpSocket> rawClient(quint16 port, const QString &user, const QString &password,
                                       const QString &from = QString());
@@ -24,7 +25,8 @@ QVariantMap rawAnswer(QTcpSocket &s, int ms = 10000);
 
 // The application server as a process of its own (zuvo_serverprocess, beside
 // the tests), with an ini file of the given lines and the tests' times in ms;
-// its memory as /proc shows it. It ends when this object goes.
+// its memory as /proc shows it, its log (its standard error) in a file of the
+// folder. It ends when this object goes.
 class TServerProcess {
 public:
     TServerProcess(const QString &database, const QString &dir, const QStringList &ini, const QStringList &ms);
@@ -36,14 +38,36 @@ public:
     bool Running() const { return m_p.state() == QProcess::Running; }
     // A line of /proc/<pid>/status in bytes ("VmHWM": the peak resident memory).
     qint64 Status(const char *key) const;
+    // What the server has written to its log so far.
+    QString Log() const;
+    // The wrong passwords the server has checked, as its log counts them (0: none yet).
+    qint64 WrongPasswords() const;
+    // How many of its open files are the file at path.
+    int OpenFiles(const QString &path) const;
 
 private:
     QProcess m_p;
     quint16 m_port = 0;
+    QString m_log;
 };
 
+// A hello on a raw socket from the given loopback address, with a login token
+// when given: its answer (empty when none came) and how long it took.
+QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password,
+                      qint64 *ms, const QString &token = QString());
+
+// A new database from the schema for a suite's server: the file ZuvoMD.db in
+// dir, or on PostgreSQL a database of its own on the test cluster. Empty when
+// the file could not be made.
+QString newServerDatabase(const QString &dir);
+
+// The users of the server suites: T01 the supervisor (the console's user),
+// T02 who saves goods, T03 to T30 who may look at them; each with password.
+void seedServerUsers(TADOConnection &db, const QString &passwordHash);
+
+// A client logged in (its refusal in refusal), carrying a login token when given.
 std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, const QString &password,
-                                            QString *refusal = nullptr);
+                                            QString *refusal = nullptr, const QString &token = QString());
 // One goods record through the goods provider's change set; false when it was not saved.
 bool saveGoods(TSocketConnection &c, const QString &code, QString *why = nullptr);
 // A typed statement of the console; its refusal or error, or an empty text.

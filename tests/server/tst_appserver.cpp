@@ -72,7 +72,7 @@ private slots:
     void consoleOnPostgresRestsOnRights();
     void nestingAndFrameLimits_data();
     void nestingAndFrameLimits();
-    void loginDelayAndLockout();
+    void codeLockedForLoginsWithoutAToken();
     void plainTextUpgradedAtLogin();
     void loginWithinTimeAndConnectionLimit();
     void idleSessionEnds();
@@ -81,7 +81,7 @@ private slots:
     void writingEndsWithinTheHold_data();
     void writingEndsWithinTheHold();
     void helloNamesTheDatabase();
-    void sessionMadeAheadFollowsTheFile();
+    void loginReachesTheFileAsItIs();
 
     void bracketCommitAndRollback_data();
     void bracketCommitAndRollback();
@@ -111,7 +111,9 @@ private slots:
     void getFuncs();
 
 private:
-    std::unique_ptr<TSocketConnection> connect(const QString &user = kUser, const QString &password = kPassword);
+    // A client logged in as user (none: only connected), carrying a login token when given.
+    std::unique_ptr<TSocketConnection> connect(const QString &user = kUser, const QString &password = kPassword,
+                                               const QString &token = QString());
     void call(TSocketConnection &c, const QString &method, int action);
     int count(const QString &table, const QString &where = QString());
     void addRequisition(TSocketConnection &c, const QString &number);
@@ -208,11 +210,13 @@ void TestAppServer::cleanup()
     m_file.clear();
 }
 
-std::unique_ptr<TSocketConnection> TestAppServer::connect(const QString &user, const QString &password)
+std::unique_ptr<TSocketConnection> TestAppServer::connect(const QString &user, const QString &password,
+                                                          const QString &token)
 {
     auto c = std::make_unique<TSocketConnection>();
     c->SetAddress(QStringLiteral("127.0.0.1"));
     c->SetPort(m_server->Port());
+    c->SetLoginToken(token);
     c->Open();
     if (!user.isEmpty())
         c->Hello(user, password);
@@ -472,13 +476,16 @@ void TestAppServer::providerOpenExecuteWithBoundValues()
                                            {QStringLiteral("t2"), QStringLiteral("2024-05-10 23:59:59")}});
     QCOMPARE(rs.rows.size(), 1);
     QCOMPARE(rs.rows[0][rs.fields.indexOf(QStringLiteral("bm"))].toString(), QStringLiteral("HP0"));
-    // A value that looks like SQL is only a value.
+    // A value that looks like SQL is only a value. (The audit claims the goods'
+    // change mark: the mark read is sent with it.)
     QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
                                 {{QStringLiteral("zt"), QStringLiteral("N")},
-                                 {QStringLiteral("bm"), QStringLiteral("HP0' OR '1'='1")}}),
+                                 {QStringLiteral("bm"), QStringLiteral("HP0' OR '1'='1")},
+                                 {QStringLiteral("read"), QStringLiteral("0")}}),
              0);
     QCOMPARE(c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                                {{QStringLiteral("zt"), QStringLiteral("N")}, {QStringLiteral("bm"), QStringLiteral("HP0")}}),
+                                {{QStringLiteral("zt"), QStringLiteral("N")}, {QStringLiteral("bm"), QStringLiteral("HP0")},
+                                 {QStringLiteral("read"), QStringLiteral("0")}}),
              1);
     // The auditor is the session's user.
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT HPZTai || '|' || HPShenHeRen FROM wwl_main")).toString(),
@@ -895,31 +902,53 @@ void TestAppServer::nestingAndFrameLimits()
         QVERIFY_THROWS_NO_EXCEPTION(c->Hello(kUser, kPassword));
 }
 
-void TestAppServer::loginDelayAndLockout()
+// A code's wrong passwords, from any address, keep logins of it without a
+// login token out (their password is not checked); an unknown code is counted
+// alike. The workstation that logged in before carries its token and is let
+// in; other codes are not held up.
+void TestAppServer::codeLockedForLoginsWithoutAToken()
 {
+    const QString locked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
     TServerConfig config = m_server->Config();
     config.lockoutFailures = 3;
     restart(config);
+    QString token;
+    {
+        auto before = connect();
+        token = before->IssuedLoginToken();
+        QVERIFY(!token.isEmpty());
+    }
     auto c = connect(QString());
-    for (int i = 0; i < 3; ++i)
-        QVERIFY_THROWS_EXCEPTION(TDbError, c->Hello(kUser, QStringLiteral("wrong")));
-    // Locked: even the right password is turned away, and so is an unknown code locked the same way.
-    try {
-        c->Hello(kUser, kPassword);
-        QFAIL("a locked user logged in");
-    } catch (const TDbError &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("锁定")), qPrintable(e.Message()));
+    // (Each attempt after the address's failure waits out its delay, here a few ms.)
+    auto attempt = [&](const QString &user, const QString &password) {
+        QThread::msleep(60);
+        c->Hello(user, password);
+    };
+    for (const QString &user : {kUser, QStringLiteral("T99")}) {
+        for (int i = 0; i < 3; ++i) {
+            try {
+                attempt(user, QStringLiteral("wrong"));
+                QFAIL("a wrong password logged in");
+            } catch (const TLoginRefused &e) {
+                QCOMPARE(e.Message(), QStringLiteral("用户名或密码不正确"));
+            }
+        }
+        const int derived = Password::DerivationCount();
+        try {
+            attempt(user, kPassword);
+            QFAIL("a login without a token while its code is over the limit");
+        } catch (const TLoginRefused &e) {
+            QCOMPARE(e.Message(), locked);
+            QVERIFY(e.Later());
+        }
+        QCOMPARE(Password::DerivationCount(), derived);   // its password was not checked
     }
-    for (int i = 0; i < 3; ++i)
-        QVERIFY_THROWS_EXCEPTION(TDbError, c->Hello(QStringLiteral("T99"), QStringLiteral("x")));
-    try {
-        c->Hello(QStringLiteral("T99"), QStringLiteral("x"));
-        QFAIL("no lock for an unknown code");
-    } catch (const TDbError &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("锁定")), qPrintable(e.Message()));
-    }
+    // With its token, the code's own workstation is let in.
+    auto own = connect(kUser, kPassword, token);
+    QVERIFY(own->LoggedIn());
+    QVERIFY(own->IssuedLoginToken().isEmpty());   // the token it carries stays good
     // Other users are not held up.
-    c->Hello(QStringLiteral("T02"), QStringLiteral("plain"));
+    attempt(QStringLiteral("T02"), QStringLiteral("plain"));
     QVERIFY(c->LoggedIn());
 }
 
@@ -1070,19 +1099,18 @@ void TestAppServer::helloNamesTheDatabase()
     QCOMPARE(c->ServerDatabase(), TestDb::Postgres() ? Dialect::Display(m_file) : QFileInfo(m_file).canonicalFilePath());
 }
 
-// The next client's session is made ahead with its connection open. A client
-// still reaches the database file as it is when it logs in: a file put in the
-// old one's place, or one that was missing when the session was made.
-void TestAppServer::sessionMadeAheadFollowsTheFile()
+// A client reaches the database file as it is when it logs in: a file put in
+// the old one's place, or one that was missing when the server began.
+void TestAppServer::loginReachesTheFileAsItIs()
 {
     if (TestDb::Postgres())
-        QSKIP("sessions are made ahead on SQLite only");
+        QSKIP("a database file is SQLite's");
     // (Without a write-ahead log, so the file alone is the database.)
     m_server.reset();
     m_db->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     restart(TServerConfig());
-    QVERIFY(connect()->LoggedIn());   // served by the session made as the server began to listen
-    QTest::qWait(100);                // the next one has opened the file meanwhile
+    QVERIFY(connect()->LoggedIn());
+    QTest::qWait(100);
 
     const QString other = m_dir->filePath(QStringLiteral("other.db"));
     m_db->Execute(QStringLiteral("VACUUM INTO :file"), {{QStringLiteral("file"), other}});
@@ -1129,13 +1157,15 @@ void TestAppServer::bracketCommitAndRollback()
     addRequisition(*c, QStringLiteral("SQ1"));
     // An execute inside the bracket belongs to it too.
     c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("SQ1")}});
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("SQ1")},
+                        {QStringLiteral("read"), QStringLiteral("0")}});
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 0);   // not visible to others before the end
     call(*c, method, end);
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("HPZTai = 'Y'")), end == 2 ? 1 : 0);
     // The bracket is closed: the next write stands on its own.
     c->ExecuteProvider(QStringLiteral("DP_shenhe2"), QStringLiteral("GoodsAudit"),
-                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("HP0")}});
+                       {{QStringLiteral("zt"), QStringLiteral("Y")}, {QStringLiteral("bm"), QStringLiteral("HP0")},
+                        {QStringLiteral("read"), QStringLiteral("0")}});
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'HP0' AND HPZTai = 'Y'")), 1);
 }
 
@@ -1289,7 +1319,8 @@ void TestAppServer::noUserStallsOrExhaustsTheServer_data()
     QTest::newRow("nesting past the limit") << "deepNesting" << QString();
     QTest::newRow("client that never reads its answers") << "neverReads" << QString();
     QTest::newRow("one user code opening many sessions") << "manySessions" << QStringLiteral("连接过多");
-    QTest::newRow("wrong passwords from another address") << "lockoutElsewhere" << QStringLiteral("锁定");
+    QTest::newRow("wrong passwords from another address") << "lockoutElsewhere"
+                                                          << QStringLiteral("该用户登录失败次数过多，请稍后再试。");
 }
 
 // Each attack runs while another user works: that user is served (a save
@@ -1460,8 +1491,13 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
         }(), 5000);
         save(QStringLiteral("SQ9"));
     } else if (attack == "lockoutElsewhere") {
-        // Wrong passwords for the supervisor from 127.0.0.2 lock it out there only.
+        // Wrong passwords for the supervisor from 127.0.0.2 keep its logins
+        // without a token out, there and elsewhere; its own workstation
+        // (127.0.0.1), which logged in before, carries its token.
+        const QString token = connect()->IssuedLoginToken();
+        QVERIFY(!token.isEmpty());
         for (int i = 0; i < 4; ++i) {
+            QThread::msleep(40);   // (the address's next attempt after its delay)
             auto raw = rawClient(m_server->Port(), kUser, QStringLiteral("wrong"), QStringLiteral("127.0.0.2"));
             QVERIFY(raw->state() == QAbstractSocket::ConnectedState);
         }
@@ -1472,7 +1508,7 @@ void TestAppServer::noUserStallsOrExhaustsTheServer()
                                      {QStringLiteral("user"), kUser},
                                      {QStringLiteral("password"), kPassword}}));
         heard = rawAnswer(*raw).value(QStringLiteral("error")).toString();
-        auto own = connect();   // from 127.0.0.1
+        auto own = connect(kUser, kPassword, token);   // from 127.0.0.1
         QVERIFY(own->LoggedIn());
         save(QStringLiteral("SQ9"));
     }
@@ -1784,11 +1820,18 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
         QCOMPARE(heard, QStringLiteral("事务保持时间过长，已由应用服务器回滚"));
         QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bz = 'x'")), 0);
     } else if (attack == "guesses") {
-        // Six addresses guess T04's password at once: each failure is answered
-        // late, the delay falling on the address that failed, so none waits
-        // for the others, and none locks the code out elsewhere: T04's right
-        // password is taken at once. (How fast one address hears its failures:
-        // tst_serverlimits.)
+        // T04 has logged in before (its workstation keeps the token). Six
+        // addresses guess its password at once: none waits for another, no
+        // more are checked than the code's limit, and T04's right password
+        // with its token is taken at once; without it (a new workstation) it
+        // is refused while the code is over its limit. (More: tst_serverlogins.)
+        QString token;
+        {
+            auto first = clientOf(port, QStringLiteral("T04"), kPassword);
+            QVERIFY(first->LoggedIn());
+            token = first->IssuedLoginToken();
+        }
+        QVERIFY(!token.isEmpty());
         std::vector<std::unique_ptr<QTcpSocket>> raws;
         for (int a = 2; a <= 7; ++a) {
             raws.push_back(std::make_unique<QTcpSocket>());
@@ -1798,12 +1841,17 @@ void TestAppServer::noUserStallsLocksOutOrExhaustsAServerProcess()
             raws.back()->write(helloFrame(QStringLiteral("T04"), QStringLiteral("guess%1").arg(a)));
             raws.back()->flush();
         }
+        const QString locked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
         for (const auto &r : raws) {
             heard = rawAnswer(*r).value(QStringLiteral("error")).toString();
-            QCOMPARE(heard, answer);
+            QVERIFY2(heard == answer || heard == locked, qPrintable(heard));
         }
-        auto own = clientOf(port, QStringLiteral("T04"), kPassword, &heard);
+        QVERIFY2(server->WrongPasswords() <= 3, qPrintable(QString::number(server->WrongPasswords())));
+        auto own = clientOf(port, QStringLiteral("T04"), kPassword, &heard, token);
         QVERIFY2(own->LoggedIn(), qPrintable(heard));
+        auto newOne = clientOf(port, QStringLiteral("T04"), kPassword, &heard);
+        QVERIFY(!newOne->LoggedIn());
+        QCOMPARE(heard, locked);
         heard = answer;
     }
 

@@ -36,7 +36,8 @@ constexpr int kMaxLines = 50;   // the server's MaxDocumentLines in this suite
 
 const QStringList Seed{
     u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG002', '张三', 'pw', 'N')"_s,
-    u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', '原料仓', 'Y')"_s,
+    // Of 易耗品仓: the consumables documents take no other goods (the other families any).
+    u"INSERT INTO wwl_main (bm, mcxh, gg, dw, ck, HPZTai) VALUES ('G1', '货品G1', '规格', '个', '易耗品仓', 'Y')"_s,
     u"INSERT INTO H_Main (BM, mcxh, gg, dw, ck) VALUES ('HQ00001', '手套', '大号', '双', '后勤仓')"_s,
     u"INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG0001', '华盛五金'), ('GG24050001', '大同塑胶')"_s,
     u"INSERT INTO Wwl_yuangong (ygid, name) VALUES (1000, '王经办')"_s,

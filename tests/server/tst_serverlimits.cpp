@@ -1,8 +1,9 @@
-// The application server as a process of its own against strangers and the
-// console, on both databases: logins that no guessing delays, the rate at
-// which one address hears its failures, the lockout; the console's typed
-// text kept to one statement by PostgreSQL itself and ended from outside at
-// its limits; the console's account that may not be the application's own.
+// The application server as a process of its own and the console, on both
+// databases: the console's typed text kept to one statement by PostgreSQL
+// itself, and ended at its limits whatever it computes (a statement that
+// looks at no cancel included): the writers' lock is never held past its
+// bound, the others' saves go on; the console's account checked in the
+// database at start. (Logins beside strangers: tst_serverlogins.)
 
 #include "serverclients.h"
 
@@ -11,7 +12,6 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
-#include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 
@@ -22,37 +22,16 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 #include <QtTest>
+#include <atomic>
 #include <memory>
 #include <thread>
 
 namespace {
 const QString kSupervisor = QStringLiteral("T01");   // the console's user here
 const QString kPassword = QStringLiteral("secret");
-const QString kBadLogin = QStringLiteral("用户名或密码不正确");
-const QString kLocked = QStringLiteral("锁定");
 const QString kOneStatement = QStringLiteral("控制台每次只能执行一条语句。");
-// How long the right password may take beside the guesses (the bound users are promised).
-constexpr qint64 kLoginBoundMs = 5000;
-// The failures' delays here: 100 ms, doubled per failure of the address, up to 800 ms.
-constexpr int kDelayMs = 100;
-constexpr int kDelayMaxMs = 800;
-
-// A login from the given local address on a raw socket: its answer and how long it took.
-QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password, qint64 *ms)
-{
-    QElapsedTimer t;
-    t.start();
-    QTcpSocket s;
-    s.bind(QHostAddress(from), 0);
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(10000))
-        return {};
-    s.write(helloFrame(user, password));
-    s.flush();
-    const QVariantMap answer = rawAnswer(s, 60000);
-    *ms = t.elapsed();
-    return answer;
-}
+const QString kHeld = QStringLiteral("事务保持时间过长，已由应用服务器回滚");
+const QString kTimedOut = QStringLiteral("语句执行超时，已取消并回滚");
 } // namespace
 
 class TestServerLimits : public QObject {
@@ -62,13 +41,15 @@ private slots:
     void init();
     void cleanup();
 
-    void loginsBesideGuesses_data();
-    void loginsBesideGuesses();
     void consoleChainsRefused_data();
     void consoleChainsRefused();
     void consoleEndedFromOutside_data();
     void consoleEndedFromOutside();
-    void consoleAccountOfTheApplicationRefused();
+    void consoleIgnoringTheCancel_data();
+    void consoleIgnoringTheCancel();
+    void consoleLongStepRefused();
+    void consoleAccountCheckedAtStart_data();
+    void consoleAccountCheckedAtStart();
 
 private:
     std::unique_ptr<TServerProcess> start(const QStringList &more = {}, const QStringList &ms = {});
@@ -91,32 +72,11 @@ void TestServerLimits::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    if (TestDb::Postgres()) {
-        m_file = TestDb::CreatePg(true);
-    } else {
-        m_file = m_dir->filePath(QStringLiteral("ZuvoMD.db"));
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        TADOConnection conn(QStringLiteral("tst_serverlimits_schema"), m_file);
-        Schema::Create(conn);
-        conn.Close();
-    }
+    m_file = newServerDatabase(m_dir->path());
+    QVERIFY(!m_file.isEmpty());
     static int n = 0;
     m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverlimits_%1").arg(++n), m_file);
-    // T01 is the supervisor; T02 saves goods; T03 to T30 may look at them.
-    m_db->BeginTrans();
-    for (int i = 1; i <= 30; ++i) {
-        const QString code = QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
-        m_db->Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES (:bm, :bm, :h, 'N')"),
-                      {{QStringLiteral("bm"), code}, {QStringLiteral("h"), m_hash}});
-        const QString write = i == 2 ? QStringLiteral("Y") : QStringLiteral("N");
-        m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE) "
-                                     "VALUES (:bm, '2000', 'Y', :w, :w, 'N','N','N','N','N','N','N')"),
-                      {{QStringLiteral("bm"), code}, {QStringLiteral("w"), write}});
-    }
-    m_db->Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh, HPZTai, dtime) VALUES ('HP0', '样品', 'N', '2024-01-01')"));
-    m_db->CommitTrans();
+    seedServerUsers(*m_db, m_hash);
 }
 
 void TestServerLimits::cleanup()
@@ -134,8 +94,7 @@ void TestServerLimits::cleanup()
 std::unique_ptr<TServerProcess> TestServerLimits::start(const QStringList &more, const QStringList &ms)
 {
     QStringList ini{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor,
-                    QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=150"),
-                    QStringLiteral("LoginDelayMs=%1").arg(kDelayMs), QStringLiteral("LoginDelayMaxMs=%1").arg(kDelayMaxMs)};
+                    QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=150")};
     return std::make_unique<TServerProcess>(m_file, m_dir->path(), ini + more, ms);
 }
 
@@ -159,111 +118,6 @@ QString TestServerLimits::kept()
     for (const TRow &r : rs.rows)
         out += r.value(0).toString() + QLatin1Char('\n');
     return out;
-}
-
-// ------------------------------------------------------------ logins beside guesses
-
-void TestServerLimits::loginsBesideGuesses_data()
-{
-    QTest::addColumn<QString>("attack");
-    QTest::newRow("150 wrong passwords for the supervisor from one address") << "oneAddress";
-    QTest::newRow("150 wrong passwords for the supervisor from 150 addresses") << "manyAddresses";
-    QTest::newRow("one password tried across 12 codes from one address") << "spray";
-    QTest::newRow("the lockout holds at the failing address only") << "lockout";
-}
-
-// Whatever guesses come, and from wherever, the right password from another
-// address is answered within the bound, and no guess's wait counts as a
-// statement's time (here 2 s); one address hears its failures no faster than
-// the README says: one every LoginDelayMaxMs once it has failed three times.
-void TestServerLimits::loginsBesideGuesses()
-{
-    QFETCH(QString, attack);
-    auto server = start({}, {QStringLiteral("statement=2000"), QStringLiteral("loginWithin=60000")});
-    QVERIFY2(server->Port() != 0, "the server process did not start");
-    const quint16 port = server->Port();
-    std::vector<std::unique_ptr<QTcpSocket>> guesses;
-    auto guess = [&](const QString &from) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->bind(QHostAddress(from), 0);
-        s->connectToHost(QStringLiteral("127.0.0.1"), port);
-        guesses.push_back(std::move(s));
-        return guesses.back().get();
-    };
-    auto send = [&](QTcpSocket *s, const QString &user, const QString &password) {
-        if (!s->waitForConnected(10000))
-            return false;
-        s->write(helloFrame(user, password));
-        s->flush();
-        return true;
-    };
-    qint64 ms = 0;
-
-    if (attack == "oneAddress" || attack == "manyAddresses") {
-        for (int i = 0; i < 150; ++i)
-            guess(attack == "oneAddress" ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.%1").arg(10 + i));
-        for (int i = 0; i < 150; ++i)
-            QVERIFY(send(guesses[size_t(i)].get(), kSupervisor, QStringLiteral("guess%1").arg(i)));
-        const QVariantMap answer = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &ms);
-        qInfo("the right password beside %s: answered after %lld ms", qPrintable(attack), ms);
-        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        // No guess got in; they heard the refusal (from one address the code is
-        // soon locked out there), none a statement's timeout. (The oldest were
-        // closed to admit newer connections.)
-        int refused = 0;
-        for (const auto &s : guesses) {
-            const QVariantMap reply = rawAnswer(*s, 30000);
-            QVERIFY(!reply.value(QStringLiteral("ok")).toBool());
-            const QString why = reply.value(QStringLiteral("error")).toString();
-            QVERIFY2(!why.contains(QStringLiteral("超时")), qPrintable(why));
-            if (why == kBadLogin || why.contains(kLocked))
-                ++refused;
-        }
-        QVERIFY2(refused >= 100, qPrintable(QString::number(refused)));
-    } else if (attack == "spray") {
-        // Twelve codes, one password, at once from one address: answered one
-        // at a time, each failure later than the one before by its delay.
-        QElapsedTimer t;
-        t.start();
-        for (int i = 10; i < 22; ++i)
-            QVERIFY(send(guess(QStringLiteral("127.0.0.2")), QStringLiteral("T%1").arg(i), QStringLiteral("winter2024")));
-        const QVariantMap answer = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &ms);
-        qInfo("the right password beside the spray: answered after %lld ms", ms);
-        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        qint64 least = 0;
-        for (int k = 0; k < int(guesses.size()); ++k)
-            least += qMin(kDelayMs << k, kDelayMaxMs);
-        for (const auto &s : guesses) {
-            const QVariantMap reply = rawAnswer(*s, 60000);
-            QCOMPARE(reply.value(QStringLiteral("error")).toString(), kBadLogin);
-        }
-        qInfo("twelve failures from one address answered within %lld ms (at least %lld)", t.elapsed(), least);
-        QVERIFY2(t.elapsed() >= least, qPrintable(QString::number(t.elapsed())));
-    } else if (attack == "lockout") {
-        // Five failures for T04 from 127.0.0.2 lock T04 out there, and there only.
-        QTcpSocket *s = guess(QStringLiteral("127.0.0.2"));
-        for (int i = 0; i < 5; ++i) {
-            QVERIFY(send(s, QStringLiteral("T04"), QStringLiteral("wrong%1").arg(i)));
-            QCOMPARE(rawAnswer(*s, 30000).value(QStringLiteral("error")).toString(), kBadLogin);
-        }
-        QVERIFY(send(s, QStringLiteral("T04"), kPassword));
-        const QString locked = rawAnswer(*s, 30000).value(QStringLiteral("error")).toString();
-        QVERIFY2(locked.contains(kLocked), qPrintable(locked));
-        QVariantMap answer = loginFrom(port, QStringLiteral("127.0.0.3"), QStringLiteral("T04"), kPassword, &ms);
-        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-        QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
-        // Another code from the same address is not locked out.
-        answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T05"), kPassword, &ms);
-        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-    }
-    QVERIFY(server->Running());
-    // Users log in and save as before.
-    auto other = clientOf(port, QStringLiteral("T02"), kPassword);
-    QVERIFY(other->LoggedIn());
-    QString why;
-    QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
 }
 
 // ------------------------------------------------------------ the console: one statement, ended from outside
@@ -330,13 +184,13 @@ void TestServerLimits::consoleEndedFromOutside_data()
     const QString timedOut = QStringLiteral("语句执行超时，已取消并回滚");
     QTest::newRow("a query inside a bracket, ended at the hold") << true << false << endless << held;
     QTest::newRow("a query, ended at the statement's limit") << false << false << endless << timedOut;
-    // The console's account may run a text as a statement: one that lifts
-    // its own time limit is ended all the same.
-    QTest::newRow("a query that lifts its own limit, with the console's account")
+    // The console's account may not run a text as a statement (one that
+    // would lift its own time limit): the database refuses the function.
+    QTest::newRow("a query that would lift its own limit, with the console's account")
         << false << true
         << QStringLiteral("SELECT query_to_xml('select count(*) from (select set_con'||'fig(''statement_timeout'', ''0'', false)) s, "
                           "generate_series(1, 1000000000)', true, false, '')")
-        << timedOut;
+        << QStringLiteral("permission denied");
 }
 
 // A console statement is ended by the server within the hold when it holds
@@ -372,33 +226,225 @@ void TestServerLimits::consoleEndedFromOutside()
     QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
     run.join();
     qInfo("the console's statement ended after %lld ms", t.elapsed());
-    QCOMPARE(heard, answer);
+    QVERIFY2(heard.contains(answer), qPrintable(heard));
     if (bracket)   // ended by the hold, long before the statement's own limit
         QVERIFY2(t.elapsed() < kStatementMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), QString());
 }
 
-// The console's account may not be the application's own: its statements
-// would have every right of the application's (the users and rights tables
-// among them). The server says so and does not start.
-void TestServerLimits::consoleAccountOfTheApplicationRefused()
+// ------------------------------------------------------------ the console: a statement that looks at no cancel
+
+namespace {
+// A statement that computes long between two looks at its cancel: PostgreSQL's
+// md5 over a long text; on SQLite long texts through many functions in one
+// step of its program, again for each of a few rows. As a query, or as a
+// change of the sample goods' name.
+QString ignoringTheCancel(bool write)
 {
+    if (TestDb::Postgres()) {
+        QStringList md5s;
+        for (int i = 0; i < 100; ++i)   // (about 7 s of work, past the hold and 5 s)
+            md5s << QStringLiteral("md5(s)");
+        const QString computed = QStringLiteral("(SELECT left(%1, 8) FROM (SELECT repeat('x', 20000000) s OFFSET 0) a)")
+                                     .arg(md5s.join(QStringLiteral("||")));
+        return write ? QStringLiteral("UPDATE wwl_main SET mcxh = %1 WHERE bm = 'HP0'").arg(computed)
+                     : QStringLiteral("SELECT %1").arg(computed);
+    }
+    // (Each row's own text, which SQLite computes anew for each; every replace finds what it replaces.)
+    QString nested = QStringLiteral("(s || i)");
+    for (int i = 0; i < 16; ++i)
+        nested = i % 2 == 0 ? QStringLiteral("replace(%1,'x','y')").arg(nested) : QStringLiteral("replace(%1,'y','x')").arg(nested);
+    QStringList terms;
+    for (int i = 0; i < 12; ++i)
+        terms << QStringLiteral("length(%1)").arg(nested);
+    const QString computed = QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                            "SELECT max(%1) FROM n, (SELECT printf('%.*c', 60000, 'x') s))")
+                                 .arg(terms.join(QLatin1Char('+')));
+    return write ? QStringLiteral("UPDATE wwl_main SET mcxh = %1 WHERE bm = 'HP0'").arg(computed)
+                 : QStringLiteral("SELECT %1").arg(computed);
+}
+} // namespace
+
+void TestServerLimits::consoleIgnoringTheCancel_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("bracket");   // inside a bracket that holds the writers' lock
+    QTest::addColumn<bool>("account");   // PostgreSQL: with the console's own account
+    QTest::newRow("a query inside a bracket, beside savers") << false << true << false;
+    QTest::newRow("a query inside a bracket, with the console's account") << false << true << true;
+    QTest::newRow("a change inside a bracket, with the console's account") << true << true << true;
+    QTest::newRow("a change in the writers' lock taken for it, with the console's account") << true << false << true;
+    QTest::newRow("a change inside a bracket, without a console account") << true << true << false;
+    QTest::newRow("a query at the statement's own limit") << false << false << false;
+}
+
+// SQLite looks at a statement's time only between the steps of its program:
+// a typed statement whose one step would work long (a function over a long
+// text) is refused at once, before it holds anything for long.
+void TestServerLimits::consoleLongStepRefused()
+{
+    if (TestDb::Postgres())
+        QSKIP("PostgreSQL's statements are awaited only till their time is up (consoleIgnoringTheCancel)");
+    auto server = start({}, {QStringLiteral("writeHold=800")});
+    QVERIFY2(server->Port() != 0, "the server process did not start");
+    auto console = clientOf(server->Port(), kSupervisor, kPassword);
+    QVERIFY(console->LoggedIn());
+    // (printf stops at the longest value itself; a replace that lengthens it does not.)
+    QString nested = QStringLiteral("replace(printf('%.*c', 60000, 'x'), 'x', 'xxxxxxxxxx')");
+    for (int i = 0; i < 12; ++i)
+        nested = QStringLiteral("replace(%1,'x','x')").arg(nested);
+    for (bool write : {false, true}) {
+        QElapsedTimer t;
+        t.start();
+        const QString heard = write ? typedAnswer(*console, QStringLiteral("UPDATE wwl_main SET mcxh = substr(%1, 1, 8)").arg(nested), false)
+                                    : typedAnswer(*console, QStringLiteral("SELECT length(%1)").arg(nested), true);
+        QVERIFY2(heard.contains(QStringLiteral("too big")), qPrintable(heard));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    }
+    // A statement longer than 4000 bytes is refused too; the session goes on.
+    QVERIFY(!typedAnswer(*console, QStringLiteral("SELECT '%1'").arg(QString(5000, u'x')), true).isEmpty());
+    QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), QString());
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("样品"));
+}
+
+// Whatever the statement computes, the server stops waiting for it at its
+// bound (the hold's rest inside a bracket or while it writes, else its own
+// limit), rolls back what holds the writers' lock and commits nothing of it;
+// the savers beside it neither fail nor wait past WriteHoldSeconds and 5 s.
+void TestServerLimits::consoleIgnoringTheCancel()
+{
+    QFETCH(bool, write);
+    QFETCH(bool, bracket);
+    QFETCH(bool, account);
+    if (account && !TestDb::Postgres())
+        QSKIP("the console's account is PostgreSQL's");
+    const QString sql = ignoringTheCancel(write);
+    if (!TestDb::Postgres())
+        QVERIFY2(sql.toUtf8().size() < 4000, qPrintable(QString::number(sql.size())));   // within SQLite's typed limits
+    constexpr int kHoldMs = 800;
+    const int statementMs = bracket || write ? 20000 : 1500;
+    auto server = start(account ? consoleAccount() : QStringList(),
+                        {QStringLiteral("writeHold=%1").arg(kHoldMs), QStringLiteral("statement=%1").arg(statementMs)});
+    QVERIFY2(server->Port() != 0, "the server process did not start");
+    const QString before = DumpTable(*m_db, QStringLiteral("wwl_user")) + DumpTable(*m_db, QStringLiteral("wwl_user1"));
+    auto console = clientOf(server->Port(), kSupervisor, kPassword);
+    QVERIFY(console->LoggedIn());
+    auto saver = clientOf(server->Port(), QStringLiteral("T02"), kPassword);
+    QVERIFY(saver->LoggedIn());
+    if (bracket) {
+        QVariantList open{1};
+        console->Call(QStringLiteral("AppBCR"), open);
+    }
+    QString heard;
+    QElapsedTimer t;
+    t.start();
+    qint64 ended = 0;
+    std::thread run([&] {
+        heard = typedAnswer(*console, sql, !write);
+        ended = t.elapsed();
+    });
+    QThread::msleep(100);
+    // Savers beside it: none fails, none waits past the hold and 5 s.
+    qint64 longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer s;
+        s.start();
+        QString why;
+        QVERIFY2(saveGoods(*saver, QStringLiteral("SQ%1").arg(i), &why), qPrintable(why));
+        longest = qMax(longest, s.elapsed());
+    }
+    run.join();
+    qInfo("the console's statement ended after %lld ms; the longest save beside it took %lld ms", ended, longest);
+    QVERIFY2(longest <= kHoldMs + 5000, qPrintable(QString::number(longest)));
+    if (write && !account && TestDb::Postgres()) {
+        QCOMPARE(heard, QStringLiteral("在 PostgreSQL 上，控制台只能查询：修改数据需要在 ServerConfig.ini 的 "
+                                       "[Database] 节设置控制台的数据库账户 ConsoleUser（见 README）。"));
+    } else {
+        QCOMPARE(heard, bracket || write ? kHeld : kTimedOut);
+        // Ended at its bound (and a little), long before it would have been done.
+        QVERIFY2(ended <= (bracket || write ? kHoldMs : statementMs) + 2500, qPrintable(QString::number(ended)));
+    }
+    // Nothing of it was committed; the sessions go on (a bracket the refused
+    // change left open is rolled back by its client, or was at its hold).
+    if (bracket) {
+        try {
+            QVariantList rollback{3};
+            console->Call(QStringLiteral("AppBCR"), rollback);
+        } catch (const TDbError &e) {
+            QCOMPARE(e.Message(), kHeld);
+        }
+    }
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("样品"));
+    QCOMPARE(DumpTable(*m_db, QStringLiteral("wwl_user")) + DumpTable(*m_db, QStringLiteral("wwl_user1")), before);
+    QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), QString());
+    QString why;
+    QVERIFY2(saveGoods(*saver, QStringLiteral("SQ9"), &why), qPrintable(why));
+}
+
+// ------------------------------------------------------------ the console's account, checked at start
+
+void TestServerLimits::consoleAccountCheckedAtStart_data()
+{
+    QTest::addColumn<QString>("change");   // what is done to the README's account (%1: its name)
+    QTest::addColumn<QString>("check");    // the check the server names; empty: it starts
+    QTest::newRow("the README's own account") << QString() << QString();
+    QTest::newRow("the application's own account") << QStringLiteral("own") << QStringLiteral("应用程序自己的数据库账户");
+    QTest::newRow("a superuser") << QStringLiteral("ALTER ROLE %1 SUPERUSER") << QStringLiteral("rolsuper");
+    QTest::newRow("an account that makes roles") << QStringLiteral("ALTER ROLE %1 CREATEROLE") << QStringLiteral("rolcreaterole");
+    QTest::newRow("a member of the application's account") << QStringLiteral("GRANT %2 TO %1") << QStringLiteral("的成员");
+    QTest::newRow("a member of pg_signal_backend") << QStringLiteral("GRANT pg_signal_backend TO %1")
+                                                   << QStringLiteral("pg_signal_backend");
+    QTest::newRow("an account that may write the users table") << QStringLiteral("GRANT UPDATE ON wwl_user TO %1")
+                                                               << QStringLiteral("wwl_user");
+    QTest::newRow("an account that may run a text as a statement")
+        << QStringLiteral("GRANT EXECUTE ON FUNCTION query_to_xml(text, boolean, boolean, text) TO %1")
+        << QStringLiteral("query_to_xml");
+}
+
+// The server checks the console's account in the database as it starts: one
+// whose rights reach past the firm's rows is refused, the check and the
+// account named; the README's own account starts without a word.
+void TestServerLimits::consoleAccountCheckedAtStart()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, check);
     if (!TestDb::Postgres())
         QSKIP("the console's account is PostgreSQL's");
     const QString own = Dialect::ParsePg(m_file).user;
-    QFile f(m_dir->filePath(QStringLiteral("ServerConfig-own.ini")));
+    QStringList lines = consoleAccount();
+    QString account = m_role;
+    if (change == QLatin1String("own")) {
+        account = own;
+        lines = {QStringLiteral("[Database]"), QStringLiteral("ConsoleUser=") + own};
+    } else if (!change.isEmpty()) {
+        m_db->Execute(change.contains(QLatin1String("%2")) ? change.arg(m_role, own) : change.arg(m_role));
+    }
+    lines << QStringLiteral("[System]") << QStringLiteral("SupervisorCode=") + kSupervisor;
+    QFile f(m_dir->filePath(QStringLiteral("ServerConfig-console.ini")));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Database]\nConsoleUser=" + own.toUtf8() + "\n");
+    f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     f.close();
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_serverprocess"),
             {QStringLiteral("--database"), m_file, QStringLiteral("--settings"), f.fileName()});
     QVERIFY(p.waitForStarted(10000));
+    if (check.isEmpty()) {
+        // It listens, and the console's account writes what it may.
+        QVERIFY(p.waitForReadyRead(60000));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(said.startsWith(QStringLiteral("PORT ")), qPrintable(said + QString::fromUtf8(p.readAllStandardError())));
+        auto console = clientOf(quint16(said.mid(5).trimmed().toUInt()), kSupervisor, kPassword);
+        QCOMPARE(typedAnswer(*console, QStringLiteral("UPDATE wwl_main SET mcxh = '改' WHERE bm = 'HP0'"), false), QString());
+        console.reset();
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        return;
+    }
     QVERIFY(p.waitForFinished(60000));
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(p.exitCode() != 0, qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("PORT ")), qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("ConsoleUser")) && said.contains(own), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("ConsoleUser=") + account) && said.contains(check), qPrintable(said));
 }
 
 QTEST_MAIN(TestServerLimits)

@@ -111,6 +111,8 @@ private slots:
     void deleteIsAtomic();
     void badValues_data();
     void badValues();
+    void goodsOfAnotherWarehouse_data();
+    void goodsOfAnotherWarehouse();
     void searchTextWithQuotes();
 
     // the windows
@@ -339,6 +341,41 @@ void TestConsumables::badValues()
                 .isEmpty());
     QVERIFY(!reason.isEmpty());
     QCOMPARE(DumpTable(db(), u"waYiHaoPinSQM"_s) + DumpTable(db(), u"waYiHaoPinSQD"_s), before);
+}
+
+// A consumables document through the protocol: a line whose goods is not of
+// 易耗品仓 is refused as the goods picker refuses it at 选取, naming the line,
+// on an add and on an edit alike, in every kind; nothing is stored.
+void TestConsumables::goodsOfAnotherWarehouse_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<int>("action");
+    for (int funcId : {8020, 8021, 8022})
+        for (int action : {int(YHPDocs::Add), int(YHPDocs::Edit)})
+            QTest::addRow("%d, %s", funcId, action == YHPDocs::Add ? "add" : "edit") << funcId << action;
+}
+
+void TestConsumables::goodsOfAnotherWarehouse()
+{
+    QFETCH(int, funcId);
+    QFETCH(int, action);
+    auto c = client();
+    const QString existing = call(*c, funcId, YHPDocs::Add, {});
+    QVERIFY(!existing.isEmpty());
+    const auto dump = [&] {
+        return DumpTable(db(), QLatin1String(headerTable(funcId))) + DumpTable(db(), QLatin1String(lineTable(funcId)));
+    };
+    const QString before = dump();
+    QVariantList ls = lines();
+    ls << QVariantMap{{u"DBM"_s, u"G001"_s}, {u"DMC"_s, u"螺丝"_s}, {u"DNU"_s, u"1"_s}, {u"DJJ"_s, u"0.5"_s}};
+    QString reason;
+    QVERIFY(call(*c, funcId, action, action == YHPDocs::Add ? QString() : existing, &reason, u"2024-05-15"_s, ls)
+                .isEmpty());
+    const TSaveResult refused = TSaveResult::FromWire(reason);
+    QVERIFY(refused.IsRefused());
+    QCOMPARE(refused.Said(),
+             u"第 3 行的 货品 G001 不属于易耗品仓，不能加入易耗品单据。请在货品资料中给它所属的仓库（货品批量更新）。"_s);
+    QCOMPARE(dump(), before);
 }
 
 void TestConsumables::searchTextWithQuotes()

@@ -5,6 +5,7 @@
 // both drew at Add, the outsourcing amounts, the price rights, bad input, and
 // closing while editing.
 
+#include "core/answerbox.h"
 #include "core/baobiaoconfig.h"
 #include "core/closeguard.h"
 #include "core/datamodule.h"
@@ -22,6 +23,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "purchasing/transfer/wfind.h"
 #include "stock/stockdocsave.h"
 #include "stock/stockdocstatements.h"
@@ -612,9 +614,10 @@ private slots:
     }
 
     // PostgreSQL: the connection to the server is lost in the middle of the
-    // save (the server ends it while the lines go in). Nothing of the document
-    // is stored, the window keeps the input, and the same input saves once the
-    // program is connected again.
+    // save (the server ends it while the lines go in). The box says the
+    // database cannot be reached (its commit was never sent: no word of an
+    // unknown result), nothing of the document is stored, the window keeps the
+    // input, and the same input saves once the program is connected again.
     void connectionLostMidSaveKeepsInput()
     {
         if (!TestDb::Postgres())
@@ -633,7 +636,8 @@ private slots:
         w->SpeedButton13Click();
         QVERIFY(typeInto(*w, 0, u"shl"_s, u"7"_s));
         w->SpeedButton5Click();
-        QCOMPARE(rec.Texts(), QStringList{u"数据保存不成功,请重新录入！"_s});
+        QCOMPARE(rec.Texts(), QStringList{Answer::DatabaseUnreachedText});
+        QCOMPARE(rec.Messages().first().caption, Answer::UnreachedCaption);
         QVERIFY2(rec.Messages().first().details.contains(u"连接已断开"_s), qPrintable(rec.Messages().first().details));
         QVERIFY(w->IsEditing());
         QCOMPARE(w->DocNo(), no);
@@ -718,11 +722,20 @@ private slots:
         QVERIFY(!typeInto(*w, 0, u"jj"_s, u"1,5"_s));
         QCOMPARE(w->CDM->Value(0, u"shl"_s).toString(), u"1"_s);
         QVERIFY(typeInto(*w, 0, u"bz"_s, u"abc"_s));
-        // The typed tax rate takes digits only.
+        // The typed tax rate keeps every key; a text that is no number is named
+        // (and marked when the box is left), a full-width number is a number.
         QLineEdit *rate = w->HeaderEdit(u"sblv"_s);
         rate->clear();
         QTest::keyClicks(rate, u"1x7.5"_s);
-        QCOMPARE(rate->text(), u"17.5"_s);
+        QCOMPARE(rate->text(), u"1x7.5"_s);
+        TTypedInput *input = TypedInput::Of(rate);
+        QVERIFY(input);
+        QCOMPARE(input->Refusal(), u"税率(%) 不是有效的数字，请重新输入。"_s);
+        QVERIFY(!input->Settle());
+        QCOMPARE(rate->toolTip(), u"税率(%) 不是有效的数字，请重新输入。"_s);
+        rate->setText(u"１７.５"_s);
+        QCOMPARE(input->Refusal(), QString());
+        QVERIFY(input->Settle());
     }
 
     // ------------------------------------------------------------ the state at the click

@@ -6,6 +6,7 @@
 #include "platform/dataset/dialect.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -158,20 +159,47 @@ void Shot(QWidget *w, const QString &name)
         w->grab().save(dir + u'/' + name + u".png"_s);
 }
 
+QStringList ReadmeSqlBlocks()
+{
+    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/README.md"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList blocks;
+    QString block;
+    bool inside = false;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const QString text = line.trimmed();
+        if (!inside && text.endsWith(u"<<'SQL'"_s)) {
+            inside = true;
+            block.clear();
+        } else if (inside && text == u"SQL"_s) {
+            inside = false;
+            blocks << block;
+        } else if (inside) {
+            block += line.mid(4) + u'\n';   // (the README indents its blocks by four)
+        }
+    }
+    return blocks;
+}
+
 void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &pw)
 {
-    const QString database = Dialect::ParsePg(db.DatabaseFile()).database;
-    const QString grants[] = {
-        u"DROP ROLE IF EXISTS %1"_s,
-        u"CREATE ROLE %1 LOGIN PASSWORD '"_s + pw + u"'"_s,
-        u"GRANT CONNECT ON DATABASE "_s + database + u" TO %1"_s,
-        u"GRANT USAGE ON SCHEMA public TO %1"_s,
-        u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"_s,
-        u"REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON wwl_user, wwl_user1 FROM %1"_s,
-        u"GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"_s,
-    };
-    for (const QString &sql : grants)
-        db.Execute(sql.arg(role));
+    const Dialect::TPgAddress a = Dialect::ParsePg(db.DatabaseFile());
+    db.Execute(u"DROP ROLE IF EXISTS %1"_s.arg(role));
+    // The README's commands as they stand, for this database, role and application account.
+    for (QString block : ReadmeSqlBlocks()) {
+        block.replace(u"zuvo_console"_s, role);
+        block.replace(u"'another password'"_s, u"'"_s + pw + u"'"_s);
+        block.replace(u"DATABASE zuvomd"_s, u"DATABASE "_s + a.database);
+        block.replace(u" TO zuvo'"_s, u" TO "_s + a.user + u"'"_s);
+        if (block.contains(u"DO $$"_s)) {
+            db.Execute(block.trimmed());
+            continue;
+        }
+        for (const QString &statement : block.split(u";\n"_s, Qt::SkipEmptyParts))
+            if (!statement.trimmed().isEmpty())
+                db.Execute(statement.trimmed());
+    }
 }
 
 void DropConsoleRole(TADOConnection &db, const QString &role)

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QTemporaryDir>
+
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
@@ -51,6 +53,19 @@ void checkModelsOfShownWindows()
 
 
 namespace {
+// Set up before main(): the user's own settings (where the program keeps its
+// login tokens) in a folder of the test process's own, gone at its end, so
+// that no test reads or writes those of the user who runs it.
+QTemporaryDir &userSettings()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+const bool g_userSettings = [] {
+    qputenv("XDG_CONFIG_HOME", userSettings().path().toUtf8());
+    return true;
+}();
+
 // Set up before main(): the PostgreSQL password for every connection of the
 // process (test workers included), and the end of a PostgreSQL run that has
 // no cluster to run on.

@@ -489,8 +489,25 @@ void TstSystemWindows::usersWindowRightsPanel()
     QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您所选择的用户和权限分配的用户不对，请核对是否正常。")});
     boxes.Clear();
 
-    // "前一个" empties the panel first.
+    // Moving between users shows the rights of the function the tree shows
+    // selected: the other user's, then the first one's again as saved.
     w.BitBtn9->click();
+    QCOMPARE(w.DBEdit1->text(), first);
+    QCOMPARE(w.TreeView1->currentItem(), receipt);
+    QCOMPARE(w.Edit2->text(), first);
+    QCOMPARE(w.Edit4->text(), QStringLiteral("采购收货单(ID.4003)"));
+    QVERIFY(w.FlagBox(QStringLiteral("ADP"))->isChecked());
+    QVERIFY(!w.FlagBox(QStringLiteral("JE"))->isChecked());
+    w.BitBtn8->click();
+    QCOMPARE(w.DBEdit1->text(), second);
+    QCOMPARE(w.Edit2->text(), second);
+    QCOMPARE(w.Edit4->text(), QStringLiteral("采购收货单(ID.4003)"));
+    QVERIFY(!w.FlagBox(QStringLiteral("ADP"))->isChecked());
+    QVERIFY(boxes.Messages().isEmpty());
+    // A group selected: the panel stays empty, and a save asks for a function.
+    w.TreeView1->setCurrentItem(receipt->parent());
+    w.BitBtn9->click();
+    QCOMPARE(w.DBEdit1->text(), first);
     QVERIFY(w.Edit2->text().isEmpty());
     w.BitBtn11->click();
     QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("请先选取左边的功能列表菜单，再进行权限分配，谢谢。")});

@@ -41,6 +41,7 @@
 #include "production/orderpaperform.h"
 #include "core/formfamilies.h"
 #include "masterdata/smallpicklist.h"
+#include "purchasing/engine/postingengine.h"
 #include "purchasing/transfer/wtransfer.h"
 #include "stock/stocktakerules.h"
 #include "purchasing/docwindow/wdanju.h"
@@ -140,7 +141,9 @@ void audit(TFixture &f, const TFamily &fam, const QString &no)
 
 // A purchase document of kind saved by the supervisor through the posting
 // engine on connection c (another workstation's), its lines taken from source:
-// goods code, the source line's number, quantity.
+// goods code, the source line's number, quantity. Its picker noted the source
+// as it stood at the pick (its mark, and what other documents took of each
+// line), as a window's does.
 TSaveResult saveOn(TADOConnection &c, TPurchaseDocKind kind, const QString &source,
                    const QList<std::tuple<QString, QString, double>> &lines)
 {
@@ -148,6 +151,22 @@ TSaveResult saveOn(TADOConnection &c, TPurchaseDocKind kind, const QString &sour
     r.kind = kind;
     r.action = EngineAdd;
     r.sourceDocNo = source;
+    for (const TSourceLink &link : PurchaseDoc(kind).Sources()) {
+        const TPurchaseDocDesc &from = PurchaseDoc(link.source);
+        const TResultSet top = TADOQuery::Fetch(
+            c, u"select RowVer from "_s + QLatin1String(from.headerTable) + u" where jhbh = :no"_s, {{u"no"_s, source}});
+        if (top.rows.isEmpty())
+            continue;
+        r.taken.insert(source, RowMark::Of(top.rows[0].value(0)));
+        for (const auto &[bm, ldno, qty] : lines) {
+            Q_UNUSED(qty);
+            const QVariant carried = c.Scalar(u"select JHSHL from "_s + QLatin1String(from.lineTable)
+                                                  + u" where jhbh = :no and bm = :bm and DNo = :dno"_s,
+                                              {{u"no"_s, source}, {u"bm"_s, bm}, {u"dno"_s, ldno}});
+            r.taken.insert(RowMark::LineKey(source, bm, ldno), RowMark::Of(carried));
+        }
+        break;
+    }
     r.docDate = QDate::currentDate().toString(Qt::ISODate);
     r.byCode = Supervisor.code;
     r.byName = Supervisor.name;
@@ -454,6 +473,8 @@ private slots:
     void stateChangedBeforeWrite();
     void sourceChangedBeforeSave_data();
     void sourceChangedBeforeSave();
+    void bothTakeOneSourceLine_data();
+    void bothTakeOneSourceLine();
     void cancelAfterRefusedSave_data();
     void cancelAfterRefusedSave();
     void deletedMeanwhile_data();
@@ -959,6 +980,111 @@ void TestTwoClerks::sourceChangedBeforeSave()
     QCOMPARE(t.lines(w), taken);
 }
 
+
+// The kinds of the purchase chain whose lines take a source line's open
+// quantity: the first five take-overs.
+constexpr int PurchaseTakeOvers = 5;
+
+// What another workstation's picker takes: every open line of the source,
+// its whole open quantity, with the source's mark and each line's quantity
+// taken by other documents as they are now.
+TSaveRequest otherWorkstationTake(TADOConnection &other, const TTakeOver &t, const QString &sourceNo)
+{
+    TSaveRequest r;
+    r.kind = PurchaseDocByHeaderTable(t.tables.first())->kind;
+    r.action = EngineAdd;
+    r.byCode = u"MA-603"_s;
+    r.byName = u"另一位"_s;
+    r.taken.insert(sourceNo, RowMark::Of(other.Scalar(u"select RowVer from "_s + t.source.table
+                                                          + u" where jhbh = :no"_s,
+                                                      {{u"no"_s, sourceNo}})));
+    TChangeSet header;
+    header.changes << TChange{TChange::Insert,
+                              {{u"rq"_s, QDate::currentDate().toString(Qt::ISODate)}, {u"ygid"_s, 1000},
+                               {u"user_name_bh"_s, u"MA-603"_s}},
+                              {},
+                              {}};
+    r.header = header;
+    TChangeSet lines;
+    const TResultSet source = TADOQuery::Fetch(
+        other, u"select bm, DNo, shl, JHSHL from "_s + t.source.lineTable + u" where jhbh = :no order by id"_s,
+        {{u"no"_s, sourceNo}});
+    for (const TRow &l : source.rows) {
+        const double open = l.value(2).toDouble() - l.value(3).toDouble();
+        if (open <= 0)
+            continue;
+        const QString bm = l.value(0).toString().trimmed(), dno = l.value(1).toString().trimmed();
+        lines.changes << TChange{TChange::Insert,
+                                 {{u"DNo"_s, QString::number(lines.changes.size() + 1)}, {u"bm"_s, bm},
+                                  {u"shl"_s, open}, {u"jj"_s, 1}, {u"jj2"_s, 1}, {u"jj3"_s, 1}, {u"zk"_s, 0},
+                                  {u"lldNo"_s, sourceNo}, {u"LDNo"_s, dno}},
+                                 {},
+                                 {}};
+        r.taken.insert(RowMark::LineKey(sourceNo, bm, dno), RowMark::Of(l.value(3)));
+    }
+    r.lines = lines;
+    return r;
+}
+
+void TestTwoClerks::bothTakeOneSourceLine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("clerkFirst");
+    for (int i = 0; i < PurchaseTakeOvers; ++i)
+        for (bool clerkFirst : {true, false})
+            QTest::addRow("%s, %s saves first", TakeOvers()[size_t(i)].name,
+                          clerkFirst ? "the clerk" : "the other workstation")
+                << i << clerkFirst;
+}
+
+// Two clerks take one source's open lines at the same moment: both pickers
+// offer the whole open quantity, then both save. The first save goes in; the
+// second is refused with «来源单据<号>已被其他用户修改，请重新选取。», writes
+// nothing, and (a window) keeps its lines. A fresh pick then offers what is
+// still open.
+void TestTwoClerks::bothTakeOneSourceLine()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, clerkFirst);
+    const TTakeOver &t = TakeOvers()[size_t(kind)];
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const auto [sourceNo, shownNo] = t.source.make(f);
+    TADOConnection other(u"other workstation"_s, f.Program().DatabaseFile());
+    const TSaveRequest otherTake = otherWorkstationTake(other, t, sourceNo);
+    QVERIFY(otherTake.lines && !otherTake.lines->changes.isEmpty());
+    f.As(Clerk);
+    TWindow *w = t.open(f);
+    rec.Clear();
+    t.take(w, shownNo);
+    const int taken = t.lines(w);
+    QVERIFY2(taken > 0, qPrintable(rec.Texts().join(u" | ")));
+    QStringList tables = t.tables;
+    tables << t.source.table << t.source.lineTable;
+    if (clerkFirst) {
+        rec.Clear();
+        w->SpeedButton5Click();
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        const QString before = f.Dump(tables);
+        const TSaveResult r = PostSave(other, otherTake);
+        QVERIFY2(r.IsRefused(), qPrintable(r.reason));
+        QCOMPARE(r.reason, RowMark::SourceChangedText(sourceNo));
+        QCOMPARE(f.Dump(tables), before);
+        return;
+    }
+    const TSaveResult r = PostSave(other, otherTake);
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    const QString before = f.Dump(tables);
+    rec.Clear();
+    w->SpeedButton5Click();
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(rec.Messages().first().text, RowMark::SourceChangedText(shownNo));
+    QCOMPARE(f.Dump(tables), before);
+    QVERIFY(w->IsEditing());
+    QCOMPARE(t.lines(w), taken);
+}
 
 void TestTwoClerks::cancelAfterRefusedSave_data()
 {

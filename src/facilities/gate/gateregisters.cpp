@@ -7,6 +7,8 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -196,9 +198,8 @@ TFDDJA::TFDDJA(QWidget *parent) : TGateWindow(GateForms::Refuels, parent)
 
 void TFDDJA::ComputeAmount()
 {
-    bool a = false, b = false;
-    const double price = FieldText(u"DJ"_s).trimmed().toDouble(&a);
-    const double litres = FieldText(u"SHL"_s).trimmed().toDouble(&b);
-    SetFieldText(u"JE"_s, a && b ? QString::number(price * litres, 'g', 15) : QString());
+    const std::optional<double> price = TypedNumber::Of(FieldText(u"DJ"_s));
+    const std::optional<double> litres = TypedNumber::Of(FieldText(u"SHL"_s));
+    SetFieldText(u"JE"_s, price && litres ? QString::number(Decimal::Product(*price, *litres), 'g', 15) : QString());
 }
 

@@ -163,7 +163,59 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     });
     ToolBar1->setObjectName(u"ToolBar1"_s);
     v->addWidget(ToolBar1);
+    buildFields();
+    v->addWidget(Panel4);
+    buildList();
+    v->addWidget(DBGridEh1, 1);
 
+    PopupMenu2 = new QMenu(this);
+    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }, true); });
+    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }, true); });
+    ShenHeYes = shenhe_yes;
+    ShenHeNo = shenhe_no;
+    EditStatus = DBEdit10;
+    chainEnterKeys();
+
+    m_editing = true;
+    ToggleMode();   // browse
+}
+
+// The field control of each kind.
+QWidget *TGateWindow::newField(const TGateField &f)
+{
+    switch (f.Kind) {
+    case TGateFieldKind::Combo:
+    case TGateFieldKind::Choice:
+    case TGateFieldKind::Dept:
+    case TGateFieldKind::Unit: {
+        auto *c = new TDropCombo(Panel4);
+        c->setEditable(true);
+        c->addItems(L(f.Items).split(u'|', Qt::SkipEmptyParts));
+        if (f.Kind == TGateFieldKind::Dept)
+            c->OnDrop = [this, c] { fillDrop(c, "Departments"); };
+        else if (f.Kind == TGateFieldKind::Unit)
+            c->OnDrop = [this, c] { fillDrop(c, "Units"); };
+        return c;
+    }
+    case TGateFieldKind::Memo: {
+        auto *m = new QPlainTextEdit(Panel4);
+        m->setMaximumHeight(60);
+        return m;
+    }
+    case TGateFieldKind::Check: return new QCheckBox(L(f.Caption), Panel4);
+    default: {
+        auto *e = new QLineEdit(Panel4);
+        e->setReadOnly(f.Kind == TGateFieldKind::ReadOnly);
+        return e;
+    }
+    }
+}
+
+// The form of the fields, FieldColumns to a row; a memo ends its row; the
+// state box of a document beside the last memo where its row has room.
+void TGateWindow::buildFields()
+{
+    const TGateFormConsts &consts = m_consts;
     Panel4 = new QFrame(this);
     Panel4->setObjectName(u"Panel4"_s);
     Panel4->setFrameShape(QFrame::StyledPanel);
@@ -175,36 +227,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     const int perRow = qMax(1, consts.FieldColumns);
     for (const TGateField &f : consts.Fields) {
         const QString name = L(f.Field);
-        QWidget *w = nullptr;
-        switch (f.Kind) {
-        case TGateFieldKind::Combo:
-        case TGateFieldKind::Choice:
-        case TGateFieldKind::Dept:
-        case TGateFieldKind::Unit: {
-            auto *c = new TDropCombo(Panel4);
-            c->setEditable(true);
-            c->addItems(L(f.Items).split(u'|', Qt::SkipEmptyParts));
-            if (f.Kind == TGateFieldKind::Dept)
-                c->OnDrop = [this, c] { fillDrop(c, "Departments"); };
-            else if (f.Kind == TGateFieldKind::Unit)
-                c->OnDrop = [this, c] { fillDrop(c, "Units"); };
-            w = c;
-            break;
-        }
-        case TGateFieldKind::Memo: {
-            auto *m = new QPlainTextEdit(Panel4);
-            m->setMaximumHeight(60);
-            w = m;
-            break;
-        }
-        case TGateFieldKind::Check: w = new QCheckBox(L(f.Caption), Panel4); break;
-        default: {
-            auto *e = new QLineEdit(Panel4);
-            e->setReadOnly(f.Kind == TGateFieldKind::ReadOnly);
-            w = e;
-            break;
-        }
-        }
+        QWidget *w = newField(f);
         w->setObjectName(u"DB"_s + name);
         m_header.Register(name, w, f.Kind != TGateFieldKind::Choice);
         if (f.Kind == TGateFieldKind::Date)
@@ -230,21 +253,25 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     for (int c = 0; c < perRow; ++c)
         grid->setColumnStretch(c * 2 + 1, 1);
     grid->setRowStretch((slot + perRow - 1) / perRow + 1, 1);   // the fields keep together at the top
-    if (consts.Document) {
-        QLabel *label = m_header.Label(u"状态"_s);
-        DBEdit10 = new QLineEdit(this);
-        DBEdit10->setObjectName(u"DBEdit10"_s);
-        DBEdit10->setReadOnly(true);
-        DBEdit10->setFocusPolicy(Qt::NoFocus);
-        // Beside the memo where its row has room (the form keeps low enough
-        // for a 1024×600 desktop), else on a row of its own.
-        if (besideMemo >= 0)
-            m_header.Place(besideMemo / perRow, (besideMemo % perRow) * 2, label, DBEdit10);
-        else
-            m_header.Place((slot + perRow - 1) / perRow, 0, label, DBEdit10);
-    }
-    v->addWidget(Panel4);
+    if (!consts.Document)
+        return;
+    QLabel *label = m_header.Label(u"状态"_s);
+    DBEdit10 = new QLineEdit(this);
+    DBEdit10->setObjectName(u"DBEdit10"_s);
+    DBEdit10->setReadOnly(true);
+    DBEdit10->setFocusPolicy(Qt::NoFocus);
+    // Beside the memo where its row has room (the form keeps low enough
+    // for a 1024×600 desktop), else on a row of its own.
+    if (besideMemo >= 0)
+        m_header.Place(besideMemo / perRow, (besideMemo % perRow) * 2, label, DBEdit10);
+    else
+        m_header.Place((slot + perRow - 1) / perRow, 0, label, DBEdit10);
+}
 
+// The list of the window's records and its grid.
+void TGateWindow::buildList()
+{
+    const TGateFormConsts &consts = m_consts;
     List = new TClientDataSet(this);
     List->setObjectName(u"CD"_s + L(consts.Provider).mid(2));
     List->SetProvider(Provider(L(consts.Provider)));
@@ -282,17 +309,12 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     PopupMenu1->SetExportName(consts.TitleText());
     if (*consts.PrintTitle)
         PopupMenu1->SetPrintTitle(L(consts.PrintTitle));
-    v->addWidget(DBGridEh1, 1);
+}
 
-    PopupMenu2 = new QMenu(this);
-    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }, true); });
-    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }, true); });
-    ShenHeYes = shenhe_yes;
-    ShenHeNo = shenhe_no;
-    EditStatus = DBEdit10;
-
-    // The Enter key's way through the fields; a button on the way takes the focus too.
-    for (const TGateEnter &e : consts.EnterChain) {
+// The Enter key's way through the fields; a button on the way takes the focus too.
+void TGateWindow::chainEnterKeys()
+{
+    for (const TGateEnter &e : m_consts.EnterChain) {
         QWidget *from = enterTarget(e.From, e.FromAct);
         if (!from)
             continue;
@@ -303,9 +325,6 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
         from->installEventFilter(this);
         m_enterSteps.insert(from, &e);
     }
-
-    m_editing = true;
-    ToggleMode();   // browse
 }
 
 void TGateWindow::showEvent(QShowEvent *event)
@@ -645,7 +664,11 @@ void TGateWindow::Act(int act)
     case ActAdd: Add(); break;
     case ActEdit: Edit(); break;
     case ActSave: Save(); break;
-    case ActCancel: Cancel(); break;
+    case ActCancel:
+        // An add whose save went without its answer: a stored record is shown.
+        if (!CancelOfLostAdd())
+            Cancel();
+        break;
     case ActVoid: Void(); break;
     case ActDelete: Delete(); break;
     case ActAudit: AuditMenu(); break;
@@ -731,6 +754,7 @@ void TGateWindow::Add()
         DBEdit10->clear();
     ToggleMode();
     m_adding = true;
+    AddBegun();
     // The clerk starts typing at the head of the Enter chain.
     if (!m_consts.EnterChain.empty())
         if (QWidget *first = enterTarget(m_consts.EnterChain.front().From, m_consts.EnterChain.front().FromAct))
@@ -748,6 +772,7 @@ void TGateWindow::Edit()
         return;
     m_adding = false;
     ToggleMode();
+    EditBegun();
 }
 
 bool TGateWindow::Save()

@@ -214,6 +214,11 @@ protected:
     QVariantMap formValues() const;
     void setDefaults();
     void fillDrop(QComboBox *box, const char *statement);
+    // The parts of the window, built once.
+    QWidget *newField(const TGateField &f);
+    void buildFields();
+    void buildList();
+    void chainEnterKeys();
     // Reads the list again and shows the row of key (or its neighbour when it left the list).
     void reloadKeeping(const QString &key);
     // The registers' supervisor edit of the row shown, and deletion once confirmed.

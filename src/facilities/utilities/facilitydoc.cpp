@@ -18,6 +18,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/grid/datebox.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -212,7 +213,7 @@ QWidget *TFacilityDocWindow::buildHeader()
             break;
         }
         case THeaderKind::Moment: {
-            auto *d = new QDateTimeEdit(Panel1);
+            auto *d = new TDateTimeBox(Panel1);
             d->setObjectName(u"DBDateTime"_s + field);
             d->setCalendarPopup(true);
             d->setDisplayFormat(u"yyyy/MM/dd HH:mm:ss"_s);
@@ -533,6 +534,7 @@ bool TFacilityDocWindow::AppendLine(const QVariantMap &values)
     if (!m_editing || m_deductionEdit)
         return false;
     CDM->AppendRecord(values);
+    GoToNewLine(DBGridEh1, CDM->RecordCount() - 1);
     return true;
 }
 
@@ -544,7 +546,7 @@ void TFacilityDocWindow::SpeedButton13Click()
     if (m_consts.Calc == TFacilityCalc::Dormitory)
         line.insert(u"Falt"_s, u"N"_s);   // no deduction until the deduction edit says so
     CDM->AppendRecord(line);
-    DBGridEh1->setFocus();
+    GoToNewLine(DBGridEh1, CDM->RecordCount() - 1);
 }
 
 void TFacilityDocWindow::SpeedButton14Click()

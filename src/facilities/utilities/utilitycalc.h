@@ -13,6 +13,7 @@
 
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,14 +25,8 @@ namespace UtilityCalc {
 // The number a cell or box holds: empty is 0, anything else must be a finite number.
 inline std::optional<double> NumberOf(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return 0.0;
-    const QString text = v.toString().trimmed();
-    if (text.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok || !LineRules::Storable(d))
+    const std::optional<double> d = TypedNumber::OrZero(v);
+    if (!d || !LineRules::Storable(*d))
         return std::nullopt;
     return d;
 }

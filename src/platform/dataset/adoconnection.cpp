@@ -863,6 +863,8 @@ void TADOConnection::commitHere()
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
     }
     ended();
+    if (m_committedHook)
+        m_committedHook();
 }
 
 void TADOConnection::RollbackTrans()

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
+#include "platform/shell/typednumber.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -82,22 +83,7 @@ QString NumberRefusal(int row, const QString &caption)
 
 bool NumberOf(const QVariant &value, double &number)
 {
-    number = 0;
-    if (!value.isValid() || value.isNull())
-        return true;
-    // true and false are no numbers, whatever they convert to.
-    if (value.typeId() == QMetaType::Bool)
-        return false;
-    bool ok = false;
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-        const QString t = value.toString().trimmed();
-        if (t.isEmpty())
-            return true;
-        number = t.toDouble(&ok);
-    } else {
-        number = value.toDouble(&ok);
-    }
-    return ok && Storable(number);
+    return TypedNumber::Read(value, number) != TypedNumber::TRead::NotANumber && Storable(number);
 }
 
 namespace {

@@ -72,9 +72,10 @@ struct TLine {
     bool whole = true;        // every column of the line was given: a required quantity missing is refused
 };
 
-// A typed value as a number: true with 0 for an empty value, true with the
-// number for a number or a number text that Storable allows, false otherwise
-// (a truth value such as true is no number, though it converts to 1).
+// A typed value as a number (TypedNumber::Read, platform/shell/typednumber.h):
+// true with 0 for an empty value, true with the number for a number or a
+// number text that Storable allows, false otherwise (a truth value such as
+// true is no number, though it converts to 1).
 bool NumberOf(const QVariant &value, double &number);
 
 // The first refusal among the lines that needs no database read (more lines

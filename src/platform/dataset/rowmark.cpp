@@ -136,6 +136,11 @@ QString SourceChangedText(const QString &no)
     return u"来源单据"_s + no + u"已被其他用户修改，请重新选取。"_s;
 }
 
+QString LineKey(const QString &no, const QString &goods, const QString &line)
+{
+    return no.trimmed() + u'\x1f' + goods.trimmed() + u'\x1f' + line.trimmed();
+}
+
 QVariantMap TakenValue(const TTaken &taken)
 {
     QVariantMap m;

@@ -89,9 +89,12 @@ bool IsChangedText(const QString &said);
 // claim changes the row; the other changes nothing and its writer is refused.
 // The program's writers claim through Claim or ClaimWhere; the server's named
 // statements that write a row in one statement say it with the two pieces
-// below (the values :read and :next, a NULL :read claiming without a check).
-#define ZUVO_ROWMARK_CLAIM_SET "RowVer = COALESCE(:next, RowVer)"
-#define ZUVO_ROWMARK_CLAIM_WHERE "COALESCE(RowVer, '0') = COALESCE(:read, RowVer, '0')"
+// below (the values :read and :next). The stored mark is compared as Of reads
+// it: trimmed, and NULL or empty (a row another program wrote) as Unchanged.
+// The server makes :next itself from :read and the session's user, and
+// refuses a claiming statement sent without :read (server/statementinput.h).
+#define ZUVO_ROWMARK_CLAIM_SET "RowVer = :next"
+#define ZUVO_ROWMARK_CLAIM_WHERE "COALESCE(NULLIF(TRIM(RowVer), ''), '0') = :read"
 
 // Claims the rows of table that where names (the caller's condition on its
 // own columns, its values in params; read and next are the claim's own
@@ -131,8 +134,13 @@ QString ChangedRefusal(const QString &stored, const QString &read, bool listRow 
 // posting engine writes into a source (taken quantities, completion flags)
 // does not move its mark, so other documents' takings never count.
 
-// The sources of a document's new lines: number -> the mark it held when taken.
+// The sources of a document's new lines: number -> the mark it held when
+// taken; and for each source line taken from (LineKey) the quantity other
+// documents had taken from it then (its JHSHL as the picker read it), so that
+// a save sees whether the line's open quantity changed since the pick.
 using TTaken = QHash<QString, QString>;
+// The key of a source line among TTaken's: its document, goods code and line number.
+QString LineKey(const QString &no, const QString &goods, const QString &line);
 // The name under which a save sent to the server carries them among its
 // header values (a map of number -> mark).
 inline const QString TakenField = QStringLiteral("RowVerTaken");

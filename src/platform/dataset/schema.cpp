@@ -264,6 +264,25 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
     }
     return made;
 }
+
+// Tables the schema files name and an older database lacks are made (each
+// in a transaction of its own); the names of those made are added to tables.
+int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables)
+{
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    int made = 0;
+    for (const QString &s : Statements(text)) {
+        const QRegularExpressionMatch m = createTable.match(s);
+        if (!m.hasMatch() || tables.contains(m.captured(1).toLower()))
+            continue;
+        if (runAlone(conn, s) > 0) {
+            tables.insert(m.captured(1).toLower());
+            ++made;
+        }
+    }
+    return made;
+}
 } // namespace
 
 int Upgrade(TADOConnection &conn)
@@ -272,8 +291,7 @@ int Upgrade(TADOConnection &conn)
         QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QSet<QString> indexes = namesOf(conn, true);
-    QSet<QString> tables;
-    bool tablesRead = false;
+    QSet<QString> tables = namesOf(conn, false);
     QHash<QString, QSet<QString>> columns;
     bool columnsRead = false;
     int made = 0;
@@ -282,6 +300,7 @@ int Upgrade(TADOConnection &conn)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
+        made += addMissingTables(conn, text, tables);
         if (!columnsRead) {
             columns = columnsOf(conn);
             columnsRead = true;
@@ -300,10 +319,6 @@ int Upgrade(TADOConnection &conn)
             const QRegularExpressionMatch m = indexStatement.match(s);
             if (!m.hasMatch() || indexes.contains(m.captured(1).toLower()))
                 continue;
-            if (!tablesRead) {
-                tables = namesOf(conn, false);
-                tablesRead = true;
-            }
             if (!tables.contains(m.captured(2).toLower()))
                 continue;
             made += runAlone(conn, s);

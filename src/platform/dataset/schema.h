@@ -13,10 +13,11 @@ QStringList Statements(const QString &text);
 // Runs every schema file on an empty database in one transaction. Throws TDbError.
 void Create(TADOConnection &conn);
 // Brings an existing database up to the schema files where that needs no
-// change of its rows: every index the files name on a table it has, and it
-// lacks, is made (each in a transaction of its own; one that cannot be made,
-// say a unique index over duplicate rows, is left out). Answers how many were
-// made. Throws TDbError when the database cannot be read.
+// change of its rows: every table the files name and it lacks, every column
+// of a plain kind a table lacks, and every index the files name on a table it
+// has, and it lacks, is made (each in a transaction of its own; one that
+// cannot be made, say a unique index over duplicate rows, is left out).
+// Answers how many were made. Throws TDbError when the database cannot be read.
 int Upgrade(TADOConnection &conn);
 // True when the database holds the tables a login needs.
 bool Present(TADOConnection &conn);

@@ -15,6 +15,7 @@
 #include "platform/grid/gridfilter.h"
 #include "platform/grid/gridtypes.h"
 
+#include <QAbstractItemDelegate>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -227,6 +228,11 @@ signals:
 protected:
     void geometryUpdated() override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A cell whose editor holds a text that is no date or no number stays
+    // open (gridedit.cpp): nothing closes it but Esc (or the text mended),
+    // and a click on another cell leaves the focus in it.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

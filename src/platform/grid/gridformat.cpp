@@ -1,6 +1,7 @@
 #include "platform/grid/gridformat.h"
 
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -159,7 +160,8 @@ QString StoredDateText(const QString &text)
 {
     qint64 key;
     bool hasTime = false;
-    const QString t = text.trimmed();
+    // Full-width digits and slashes, as an input method gives them, read as ASCII.
+    const QString t = TypedNumber::Ascii(text.trimmed(), true);
     if (!ParseDateKey(t, key, &hasTime) || t.at(4) != u'/')
         return text;
     return DateTimeFromKey(key).toString(hasTime ? StoredMomentFormat : StoredDateFormat);
@@ -343,19 +345,7 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
 
 bool ParseNumber(const QString &text, double &number)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    number = t.toDouble(&ok);
-    if (ok)
-        return std::isfinite(number);
-    if (t.contains(u',')) {
-        t.remove(u',');
-        number = t.toDouble(&ok);
-        return ok && std::isfinite(number);
-    }
-    return false;
+    return TypedNumber::Read(text, number) == TypedNumber::TRead::Number;
 }
 
 bool ToNumber(const QVariant &value, double &number)

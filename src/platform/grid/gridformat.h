@@ -43,7 +43,7 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
 QString PlainText(const QVariant &value);
 
 bool IsEmptyValue(const QVariant &value);
-// Reads a number from a value or text ("1,234.5" accepted); false when it is none.
+// Reads a number from a value or text (TypedNumber: "1,234.5" and "１２" accepted); false when it is none.
 bool ToNumber(const QVariant &value, double &number);
 bool ParseNumber(const QString &text, double &number);
 

@@ -5,6 +5,9 @@
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridheader.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/grid/datebox.h"
+#include "platform/grid/numberbox.h"
+#include "platform/shell/typednumber.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +17,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
+#include <QPointer>
+#include <QTimer>
 
 using namespace GridFormat;
 
@@ -22,6 +26,8 @@ namespace {
 
 // The minimum of a date cell's editor: it holds "no date".
 const QDate NoDate(1900, 1, 1);
+// The property of an editor that holds what it showed when it opened.
+const char *const OpenedWith = "zuvoOpenedWith";
 
 Qt::Alignment effectiveAlignment(const TColumnEh &c, TColumnKind kind)
 {
@@ -128,61 +134,82 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     const TColumnEh &c = m_grid->Column(col);
     if (!c.CheckValues.isEmpty())
         return nullptr;
+    QWidget *editor = nullptr;
+    const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
     if (!c.PickList.isEmpty()) {
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->addItems(c.PickList);
-        return combo;
-    }
-    const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
-    // A date cell's editor can hold "no date" (its minimum, shown blank), so
-    // that an empty cell opens empty and stays empty unless a date is typed
-    // or picked; what is typed is the program's date boxes' business.
-    if (kind == TColumnKind::Date || kind == TColumnKind::DateTime) {
-        QDateTimeEdit *e = kind == TColumnKind::Date ? new QDateEdit(parent) : new QDateTimeEdit(parent);
+        editor = combo;
+    } else if (kind == TColumnKind::Date || kind == TColumnKind::DateTime) {
+        // A date cell's editor can hold "no date" (its minimum, shown blank),
+        // so that an empty cell opens empty and stays empty unless a date is
+        // entered or picked; what is entered is the date box's business.
+        QDateTimeEdit *e = kind == TColumnKind::Date ? static_cast<QDateTimeEdit *>(new TDateBox(parent))
+                                                     : new TDateTimeBox(parent);
         e->setCalendarPopup(true);
         e->setDisplayFormat(kind == TColumnKind::Date ? QStringLiteral("yyyy/MM/dd")
                                                       : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         e->setMinimumDateTime(QDateTime(NoDate, QTime(0, 0)));
         e->setSpecialValueText(QStringLiteral(" "));
-        return e;
+        editor = e;
+    } else if (kind == TColumnKind::Number || c.Kind == TColumnKind::Number) {
+        // A number cell keeps every key typed; a text that is no number is
+        // named with its line and column (TNumberEdit).
+        auto *e = new TNumberEdit(parent);
+        e->setFrame(false);
+        e->SetCaption(m_grid->ColumnReadTitle(col), index.row() + 1);
+        editor = e;
+    } else {
+        auto *e = new QLineEdit(parent);
+        e->setFrame(false);
+        editor = e;
     }
-    auto *e = new QLineEdit(parent);
-    e->setFrame(false);
-    // A column declared numeric takes digits, one decimal point, a leading
-    // sign and thousands separators as they are typed; anything else is refused.
-    if (c.Kind == TColumnKind::Number)
-        e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[-+]?[0-9,]*(\\.[0-9]*)?")), e));
-    return e;
+    m_editor = editor;
+    return editor;
 }
 
 void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QVariant raw = index.data(Qt::EditRole);
+    QVariant shown;
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setCurrentText(PlainText(raw));
+        shown = combo->currentText();
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         qint64 key;
         const QDateTime stored = ToDateKey(raw, key) ? DateTimeFromKey(key) : QDateTime();
         dt->setDateTime(stored.isValid() && stored > dt->minimumDateTime() ? stored : dt->minimumDateTime());
+        shown = dt->dateTime();
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         le->setText(PlainText(raw));
+        shown = le->text();
     }
+    // What the editor showed when it opened: left as it was, the cell keeps its stored value.
+    editor->setProperty(OpenedWith, shown);
 }
 
 void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // What is entered is settled first; a text that is no date or no number is
+    // never stored (the editor stays open with it, marked).
+    if (TTypedInput *input = TypedInput::Of(editor); input && !input->Settle())
+        return;
     const QVariant old = index.data(Qt::EditRole);
+    const QVariant opened = editor->property(OpenedWith);
     const TColumnKind kind = m_grid->m_proxy->ColumnKind(index.column());
     QVariant value;
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (opened.isValid() && combo->currentText() == opened.toString())
+            return;
         value = combo->currentText();
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         const QDateTime v = dt->dateTime();
+        if (opened.isValid() && v == opened.toDateTime())
+            return;   // opened and left: whatever the cell holds stays
         const bool dateOnly = qobject_cast<QDateEdit *>(editor) != nullptr;
         if (v == dt->minimumDateTime())
-            value = PlainText(old).trimmed().isEmpty() ? old : QVariant();   // no date
+            value = QVariant();   // emptied: no date
         else if (old.typeId() == QMetaType::QDate)
             value = v.date();
         else if (old.typeId() == QMetaType::QDateTime)
@@ -192,14 +219,15 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
                              : v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         const QString t = le->text();
-        if (kind == TColumnKind::Number) {
-            double d;
-            if (t.trimmed().isEmpty())
-                value = QVariant();
-            else if (ParseNumber(t, d))
-                value = d;
-            else
-                return;   // not a number: the cell keeps its value
+        if (opened.isValid() && t == opened.toString())
+            return;
+        if (kind == TColumnKind::Number || qobject_cast<TNumberEdit *>(editor)) {
+            double d = 0;
+            switch (TypedNumber::Read(t, d)) {
+            case TypedNumber::TRead::Empty: value = QVariant(); break;
+            case TypedNumber::TRead::Number: value = d; break;
+            case TypedNumber::TRead::NotANumber: return;   // the cell keeps its value
+            }
         } else {
             value = t;
         }
@@ -209,6 +237,53 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
     if (value == old && value.typeId() == old.typeId())
         return;
     model->setData(index, value, Qt::EditRole);
+}
+
+bool TGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    TTypedInput *input = editor ? TypedInput::Of(editor) : nullptr;
+    if (!input)
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            // A text that is no date or no number keeps the cell open, marked.
+            if (!input->Settle())
+                return true;
+            break;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusOut
+               && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
+                   || static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason
+                   || QApplication::activePopupWidget())) {
+        // A popup over it (the editor's own context menu), or its window no
+        // longer the active one: the cell stays open as it is.
+        return false;
+    } else if (event->type() == QEvent::FocusOut && !input->Settle()) {
+        // The focus stays in the cell until the text is mended (a window of
+        // its own, a message or a picker, may take it meanwhile).
+        QWidget *now = QApplication::focusWidget();
+        if (now && now != editor && now->window() == editor->window()) {
+            QPointer<QWidget> back(editor);
+            QTimer::singleShot(0, editor, [back] {
+                if (back)
+                    back->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+QWidget *TGridDelegate::OpenEditor() const
+{
+    return m_editor;
 }
 
 // ---------------------------------------------------------------- footer

@@ -1,6 +1,7 @@
 #pragma once
 // Internal parts of TDBGridEh: the cell painter/editor and the footer strip.
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -16,14 +17,18 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // The cell editor opened last, while it is open.
+    QWidget *OpenEditor() const;
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
 private:
     TDBGridEh *m_grid;
+    mutable QPointer<QWidget> m_editor;
 };
 
 class TGridFooter : public QWidget {

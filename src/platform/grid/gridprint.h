@@ -5,6 +5,7 @@
 // middle). Texts may hold the macros &[Page], &[Pages], &[Date], &[ShortDate]
 // (both today as yyyy/MM/dd), &[Time] and any substitute the window sets (e.g.
 // "%[Today]"). A window caption's function number ("(ID.2002)") is left out.
+// A tick-box column prints its tick marks (☑/☐), not words.
 
 #include <QFont>
 #include <QMap>
@@ -15,6 +16,7 @@
 #include <QString>
 
 class TDBGridEh;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -58,7 +60,18 @@ public:
     TDBGridEh *Grid() const { return m_grid; }
 
 private:
+    struct TPlan;   // the grid measured on a printer: fonts, column widths, line heights, pages
     int layoutAndPaint(QPrinter *printer, bool paint);
+    // The text a line of the print shows in a column (rows, then footer rows);
+    // a tick-box column shows its tick mark.
+    QString cellText(int line, int col) const;
+    void measureColumns(TPlan &plan, QPrinter *printer) const;
+    void measureBands(TPlan &plan, QPrinter *printer) const;
+    void measureLines(TPlan &plan, QPrinter *printer) const;
+    void paintPageText(QPainter &p, const TPlan &plan, const TPageText &t, const QFont &f, double top, double h,
+                       int pageNo) const;
+    double paintTitles(QPainter &p, const TPlan &plan, double y) const;
+    void paintLines(QPainter &p, const TPlan &plan, int pageNo, double y) const;
 
     TDBGridEh *m_grid;
     QMap<QString, QString> m_substitutes;

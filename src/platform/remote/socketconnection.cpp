@@ -160,9 +160,13 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
     if (!Connected())
         throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
     m_serverUserName.clear();
-    const qint64 id = send(Protocol::Op::Hello, {{QStringLiteral("version"), Protocol::Version},
-                                                 {QStringLiteral("user"), userCode},
-                                                 {QStringLiteral("password"), password}});
+    m_issuedToken.clear();
+    QVariantMap hello{{QStringLiteral("version"), Protocol::Version},
+                      {QStringLiteral("user"), userCode},
+                      {QStringLiteral("password"), password}};
+    if (!m_loginToken.isEmpty())
+        hello.insert(QStringLiteral("token"), m_loginToken);
+    const qint64 id = send(Protocol::Op::Hello, hello);
     // The password check takes the server a few milliseconds of hashing.
     if (meanwhile)
         meanwhile();
@@ -173,11 +177,12 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
                                                                     : reply.value(QStringLiteral("message")).toString();
         // The code and password themselves were refused, not the connection.
         if (reply.value(QStringLiteral("refused")).toBool())
-            throw TLoginRefused(why);
+            throw TLoginRefused(why, reply.value(QStringLiteral("later")).toBool());
         refused(reply);
     }
     m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_serverUserName = reply.value(QStringLiteral("name")).toString();
+    m_issuedToken = reply.value(QStringLiteral("token")).toString();
     m_loggedIn = true;
 }
 
@@ -435,6 +440,8 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     if (Protocol::IsBracketMethod(method) && gatheredBracket(method, args))
         return;
     QVariantMap request{{QStringLiteral("method"), method}, {QStringLiteral("args"), args}};
+    if (!m_saveToken.isEmpty())
+        request.insert(QStringLiteral("saveToken"), m_saveToken);
     const bool gathered = m_gather.state == TGather::Opened;
     if (m_gather.state == TGather::Sent)
         refuseInsideGather();
@@ -448,6 +455,11 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     m_callUnreached = TUnreached::None;
     m_callUnknown = false;
     const QVariantMap reply = Request(Protocol::Op::Call, request);
+    if (m_replyLostHook && m_replyLostHook(method)) {
+        Close();
+        throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器的回答丢失"))
+            .SetResultUnknown();
+    }
     if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
         m_callUnreached = TUnreached::Database;
     m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();

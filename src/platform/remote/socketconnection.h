@@ -29,10 +29,17 @@
 #include <utility>
 
 // The server refused the code and password of a hello (a wrong password, an
-// unknown or disabled user, a locked code), as against a connection that failed.
+// unknown or disabled user), or refused to check them now (Later: too many
+// failed logins of the code, or too many attempts from the address), as
+// against a connection that failed.
 class TLoginRefused : public TDbError {
 public:
     using TDbError::TDbError;
+    TLoginRefused(const QString &message, bool later) : TDbError(message), m_later(later) {}
+    bool Later() const { return m_later; }
+
+private:
+    bool m_later = false;
 };
 
 class TSocketConnection : public QObject {
@@ -69,6 +76,15 @@ public:
     TUnreached LastCallUnreached() const { return m_callUnreached; }
     bool LastCallUnknown() const { return m_callUnknown; }
 
+    // The save token of a window's new document: every call carries it while
+    // it is set (empty: none), and the server's save writes it with the document.
+    void SetSaveToken(const QString &token) { m_saveToken = token; }
+    // Tests: a call of a method for which the hook answers true loses its
+    // answer after the server has done it (the connection is dropped; the
+    // call fails as one without its answer, its result not known).
+    using ReplyLostHook = std::function<bool(const QString &method)>;
+    void SetReplyLostHook(ReplyLostHook hook) { m_replyLostHook = std::move(hook); }
+
     // Asks the server whether it and its database answer now. Throws TDbError.
     void Ping();
 
@@ -80,6 +96,11 @@ public:
     // TDbError when the connection or the server fails otherwise. `meanwhile`,
     // when given, runs once the hello is sent, while the server checks it.
     void Hello(const QString &userCode, const QString &password, const std::function<void()> &meanwhile = {});
+    // The login token the next hello carries (from this workstation's last
+    // login of the same code; empty: none), and the one the server gave at
+    // the last good hello (empty: none new, the one carried stays good).
+    void SetLoginToken(const QString &token) { m_loginToken = token; }
+    const QString &IssuedLoginToken() const { return m_issuedToken; }
     // The user's name as the server has it, after a good hello.
     const QString &ServerUserName() const { return m_serverUserName; }
     // The database file the server said it serves (its canonical path), after a good hello.
@@ -149,6 +170,8 @@ private:
     bool m_loggedIn = false;
     QString m_serverDatabase;
     QString m_serverUserName;
+    QString m_loginToken;
+    QString m_issuedToken;
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;
@@ -161,6 +184,8 @@ private:
     bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
     TUnreached m_callUnreached = TUnreached::None;
     bool m_callUnknown = false;
+    QString m_saveToken;
+    ReplyLostHook m_replyLostHook;
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 #include <zlib.h>
 
 namespace Report {
@@ -309,7 +310,21 @@ QStringList PrintFontFamilies()
 {
     return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans SC"),
             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-            QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")};
+            QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("DejaVu Sans")};
+}
+
+QString TickMark(bool ticked)
+{
+    return ticked ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+}
+
+QString TickMarkOf(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return TickMark(stored.toBool());
+    const QString t = stored.toString().trimmed();
+    return TickMark(t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t == QLatin1String("Y")
+                    || t == QLatin1String("1") || t == TickMark(true));
 }
 
 QFont PrintFont(const QString &family, double pointSize, bool bold)
@@ -469,6 +484,45 @@ QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width
         lines << piece;
     }
     return lines;
+}
+
+double FittingPointSize(const QFont &font, QPaintDevice *device, double width, const QString &text)
+{
+    const double own = font.pointSizeF();
+    if (own <= kLeastFittingPoints || text.isEmpty())
+        return own;
+    // The runs that a line never breaks, widest first to try.
+    QStringList runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!holdsTogether(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && holdsTogether(text.at(end)))
+            ++end;
+        runs << text.mid(i, end - i);
+        i = end;
+    }
+    auto widest = [&](double points) {
+        QFont f = font;
+        f.setPointSizeF(points);
+        const QFontMetricsF fm(f, device);
+        double w = 0;
+        for (const QString &r : std::as_const(runs))
+            w = qMax(w, fm.horizontalAdvance(r));
+        return w;
+    };
+    if (runs.isEmpty())
+        return own;
+    const double atOwn = widest(own);
+    if (atOwn <= width)
+        return own;
+    // Nearly in proportion; then down in half points until the runs fit.
+    double points = qMax(kLeastFittingPoints, std::floor(own * width / atOwn * 2) / 2);
+    while (points > kLeastFittingPoints && widest(points) > width)
+        points = qMax(kLeastFittingPoints, points - 0.5);
+    return points;
 }
 
 bool MendPdfTextMap(const QString &pdfFile)

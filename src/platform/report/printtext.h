@@ -8,14 +8,24 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QPaintDevice;
 class QPainter;
 
 namespace Report {
 
-// The families print texts are drawn with, in order of preference.
+// The families print texts are drawn with, in order of preference: the
+// Simplified Chinese faces, then DejaVu Sans (fonts-dejavu-core) for the signs
+// they lack, such as the tick marks.
 QStringList PrintFontFamilies();
+
+// How a tick-box field prints: ☑ ticked, ☐ not (also on the screen's copies of
+// a paper form).
+QString TickMark(bool ticked);
+// A stored tick-box value ("True"/"False", "Y"/"N", 1/0, a bool) as its mark;
+// an empty value is not ticked.
+QString TickMarkOf(const QVariant &stored);
 // The print font; `family` (may be empty) goes before the print families.
 QFont PrintFont(const QString &family, double pointSize, bool bold);
 
@@ -34,6 +44,13 @@ double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, co
 // signs (a code, a number, a date, a size such as "1.0mm*1250"), unless the run
 // alone is wider than the line.
 QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width, const QString &text);
+// The least type a text shrinks to so that its codes, numbers and dates stay on one line.
+inline constexpr double kLeastFittingPoints = 6;
+// The point size the font takes so that every run of Latin letters, digits
+// and signs of the text (a code, a number, a date) fits the width on one line:
+// the font's own size when they fit, else smaller in half points, down to
+// kLeastFittingPoints (a font already smaller keeps its size).
+double FittingPointSize(const QFont &font, QPaintDevice *device, double width, const QString &text);
 
 // Mends the character map of every font in a PDF file written by the program:
 // where a CJK font draws a common ideograph and a radical or a rare ideograph

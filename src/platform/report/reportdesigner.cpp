@@ -73,7 +73,8 @@ DesignerDialog::DesignerDialog(const QString &templatePath, const QByteArray &te
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
-    resize(1200, 800);
+    // Its usual size, no larger than the free part of the desktop.
+    resize(Shell::FitToDesktop(this, QSize(1200, 800)));
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(500);

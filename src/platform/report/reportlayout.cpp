@@ -36,13 +36,21 @@ public:
         m_device.setDotsPerMeterY(dpm);
     }
 
+    // The type size of a cell: its own, or smaller (down to 6 pt) so that its
+    // codes, numbers and dates stay on one line in the width.
+    double FittedSize(const QString &text, const QString &family, double size, bool bold, double widthMm)
+    {
+        if (text.isEmpty())
+            return size;
+        return FittingPointSize(ItemFont(family, size, bold), &m_device, innerWidth(widthMm), text);
+    }
+
     // Height of a cell holding the text wrapped into the width (padding included).
     double CellHeight(const QString &text, const QString &family, double size, bool bold, double widthMm)
     {
         const QFontMetricsF &fm = metrics(family, size, bold);
         const double ppm = kMeasureDpi / 25.4;
-        // A little slack: screens and coarse printers draw text somewhat wider.
-        const double inner = qMax(1.0, (widthMm - 2 * kCellPadX) * 0.96) * ppm;
+        const double inner = innerWidth(widthMm);
         double h = fm.height();
         // Broken into lines as DrawPrintText breaks them.
         if (!text.isEmpty())
@@ -61,6 +69,10 @@ public:
     }
 
 private:
+    // The width a cell's text has, in device pixels; a little slack: screens
+    // and coarse printers draw text somewhat wider.
+    static double innerWidth(double widthMm) { return qMax(1.0, (widthMm - 2 * kCellPadX) * 0.96) * kMeasureDpi / 25.4; }
+
     const QFontMetricsF &metrics(const QString &family, double size, bool bold)
     {
         const QString key = family + QLatin1Char('|') + QString::number(size) + (bold ? QLatin1Char('b') : QLatin1Char('n'));
@@ -234,8 +246,9 @@ private:
         double h = r.height;
         for (int i = 0; i < r.cells.size(); ++i) {
             const Cell &c = r.cells.at(i);
-            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, fontSize(b, c.size), c.bold || b.bold,
-                                             widths.at(i)));
+            const bool bold = c.bold || b.bold;
+            const double size = m_measure.FittedSize(texts.at(i), m_tpl.fontFamily, fontSize(b, c.size), bold, widths.at(i));
+            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, size, bold, widths.at(i)));
         }
         return h;
     }
@@ -265,8 +278,8 @@ private:
             item.text = texts.at(i);
             item.align = c.align;
             item.fontFamily = m_tpl.fontFamily;
-            item.fontSize = fontSize(b, c.size);
             item.bold = c.bold || b.bold;
+            item.fontSize = m_measure.FittedSize(item.text, m_tpl.fontFamily, fontSize(b, c.size), item.bold, widths.at(i));
             item.border = c.border;
             if (!item.text.isEmpty() || item.border)
                 target.items << item;
@@ -361,8 +374,10 @@ private:
     double tableRowHeight(const QStringList &texts, const QList<double> &widths, double size, bool bold)
     {
         double h = 0;
-        for (int i = 0; i < texts.size(); ++i)
-            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, size, bold, widths.at(i)));
+        for (int i = 0; i < texts.size(); ++i) {
+            const double fitted = m_measure.FittedSize(texts.at(i), m_tpl.fontFamily, size, bold, widths.at(i));
+            h = qMax(h, m_measure.CellHeight(texts.at(i), m_tpl.fontFamily, fitted, bold, widths.at(i)));
+        }
         return h;
     }
 
@@ -379,7 +394,7 @@ private:
             item.text = texts.at(i);
             item.align = align.value_or(b.columns.at(i).align);
             item.fontFamily = m_tpl.fontFamily;
-            item.fontSize = size;
+            item.fontSize = m_measure.FittedSize(item.text, m_tpl.fontFamily, size, bold, widths.at(i));
             item.bold = bold;
             item.border = b.grid;
             item.line = line;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace Decimal {
 
@@ -169,6 +170,26 @@ double Percent(double value, double percent)
 {
     // percent / 100 has the places of percent and two more: 5 -> 0.05
     return Product(value, atPlaces(percent / 100.0, std::min(Places(percent) + 2, 16)));
+}
+
+QString DisplayFormat(const QString &decimals, bool grouped)
+{
+    bool ok = false;
+    const int n = std::clamp(decimals.trimmed().toInt(&ok), 0, 4);
+    const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
+}
+
+bool Equal(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    if (a == b)
+        return true;
+    char x[40], y[40];
+    std::snprintf(x, sizeof x, "%.14e", a == 0 ? 0.0 : a);
+    std::snprintf(y, sizeof y, "%.14e", b == 0 ? 0.0 : b);
+    return std::strcmp(x, y) == 0;
 }
 
 } // namespace Decimal

@@ -46,6 +46,11 @@ public:
     TClientDataSet *LinesDataSet() override { return CDM; }
     // Lines taken by a transfer: noted with the source's mark (NoteSourceTaken).
     void SourceTaken(const QString &sourceNo, const QString &mark) override { NoteSourceTaken(sourceNo, mark); }
+    void SourceLineSeen(const QString &sourceNo, const QString &goods, const QString &line,
+                        const QString &carried) override
+    {
+        NoteSourceLineTaken(sourceNo, goods, line, carried);
+    }
 
     // ---- TGoodsReceiver
     TClientDataSet *GoodsLineDataSet() override { return CDM; }

@@ -21,6 +21,7 @@
 #include "core/docrules.h"
 #include "purchasing/docstatements.h"
 #include "purchasing/engine/postingengine.h"
+#include "platform/shell/typednumber.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -763,11 +764,8 @@ bool TPurchaseDocWindow::linesAccepted()
         TDocMessage refusal;
         int column = -1;
         const QVariant qty = CDM->Value(r, u"shl"_s);
-        bool isNumber = true;
         double q = 0;
-        if (qty.isValid() && !qty.isNull() && !qty.toString().trimmed().isEmpty())
-            q = qty.typeId() == QMetaType::QString ? qty.toString().trimmed().toDouble(&isNumber)
-                                                   : qty.toDouble(&isNumber);
+        const bool isNumber = TypedNumber::Read(qty, q) != TypedNumber::TRead::NotANumber;
         if (CDM->Value(r, u"bm"_s).toString().trimmed().isEmpty()) {
             refusal = DocMessages::Required(u"货品编码"_s);
             column = DBGridEh1->ColumnByField(u"bm"_s);

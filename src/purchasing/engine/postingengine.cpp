@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -10,6 +11,8 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
+#include "purchasing/engine/sourcecheck.h"
 
 #include <QSqlError>
 #include <QHash>
@@ -171,13 +174,16 @@ QString dateText(const QVariant &v)
 // A number, or nullopt for an empty value. Throws for a value that is no number.
 std::optional<double> numberOf(const QVariant &v, const char *field)
 {
-    if (isEmptyValue(v))
+    double d = 0;
+    switch (TypedNumber::Read(v, d)) {
+    case TypedNumber::TRead::Empty:
         return std::nullopt;
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::Bool)   // true converts to 1, but is no number
-        throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
-    return d;
+    case TypedNumber::TRead::Number:
+        return d;
+    case TypedNumber::TRead::NotANumber:
+        break;
+    }
+    throw TPostRefusal(QStringLiteral("字段 %1 的值“%2”不是数字").arg(QLatin1String(field), v.toString()));
 }
 
 QVariant storeValue(const QVariant &v, TValueKind kind, const char *field)
@@ -755,6 +761,7 @@ public:
             number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
+            SaveToken::Note(m_conn, L(m_kind.headerTable), number);   // the add's token, in this transaction
         } else {
             number = m_req.docNo.trimmed();
             const TDocState s = readState(m_conn, m_kind, number);
@@ -913,33 +920,12 @@ private:
         }
     }
 
-    // The new lines taken from a source the window names (TSaveRequest::taken)
-    // need that source as it was when they were taken: audited, not void and
-    // holding the same mark, as the database holds it now, under the write
-    // lock. Checked before anything is written.
+    // The new lines taken from a source (purchasing/engine/sourcecheck.h):
+    // checked before anything is written, under the write lock.
     void refuseChangedSources(const TChangeSet &cs)
     {
-        if (m_req.taken.isEmpty() || m_kind.sourceCount == 0)
-            return;
-        std::set<QString> sources;
-        for (const TChange &c : cs.changes)
-            if (c.kind == TChange::Insert)
-                if (const QString src = textOf(c.values, "lldNo"); m_req.taken.contains(src))
-                    sources.insert(src);
-        for (const QString &src : sources) {
-            QString refusal = RowMark::SourceChangedText(src);   // found in no source table: gone
-            for (const auto &link : m_kind.Sources()) {
-                const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-                if (!readState(m_conn, source, src).exists)
-                    continue;
-                refusal = RowMark::TakenRefusal(m_conn, L(source.headerTable), L(source.key), src,
-                                                m_req.taken.value(src),
-                                                QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
-                break;
-            }
-            if (!refusal.isEmpty())
-                throw TPostRefusal(refusal);
-        }
+        if (const QString refusal = SourceCheck::Refusal(m_conn, m_kind, cs, m_req.taken); !refusal.isEmpty())
+            throw TPostRefusal(refusal);
     }
 
     // The stored line an edit or removal means, found by the goods code and line
@@ -1301,7 +1287,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         }
     }
     QString number;
-    std::optional<QString> refusal, failure;
+    std::optional<QString> refusal;
+    std::optional<TSaveResult> failure;   // with what could not be reached, and whether the result is known
     try {
         TStatements st(conn);
         TTransaction tx(conn);
@@ -1322,16 +1309,18 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
     } catch (const TDbError &e) {
-        failure = e.Message();
+        failure = TSaveResult::Failure(e);
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
     // A refused first save names the number it drew (not used up: the next save draws it again).
     const QString docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
     if (refusal)
         return {TSaveResult::Refused, *refusal, docNo};
-    if (failure)
-        return {TSaveResult::Failed, failure->trimmed(), docNo};
+    if (failure) {
+        failure->docNo = docNo;
+        return *failure;
+    }
     return TSaveResult::Ok(docNo);
 }
 
@@ -1440,7 +1429,7 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
         tx.Commit();
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
     return TSaveResult::Ok(number);
 }

@@ -58,10 +58,12 @@ struct TSaveRequest {
     TReadMark readMark = std::nullopt;   // edit: the document as the window read it
     QString byCode = {}, byName = {};    // who makes the change (its mark)
     // The sources the window took the new lines from, each with its change
-    // mark as the transfer picker read it with the lines: a new line whose
-    // source is named here is saved only while that source is audited, not
-    // void and unchanged (RowMark::TakenRefusal). A source not named is not
-    // checked so (the program's own work outside the windows).
+    // mark, and each source line with the quantity other documents had taken
+    // from it, as the transfer picker read them: every new line that names a
+    // source is saved only while that source is audited, not void and
+    // unchanged, and its line's open quantity as picked
+    // (purchasing/engine/sourcecheck.h). A line whose source is not named
+    // here is refused.
     RowMark::TTaken taken = {};
 };
 

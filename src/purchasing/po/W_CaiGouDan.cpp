@@ -18,6 +18,7 @@
 #include "purchasing/doctarget.h"
 #include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/po/polines.h"
+#include "platform/shell/typednumber.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,9 +62,7 @@ protected:
 // A typed quantity, price or discount: a plain number (or nothing).
 bool isNumberText(const QString &text)
 {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok || text.trimmed().isEmpty();
+    return TypedNumber::IsNumberOrEmpty(text);
 }
 
 // The line columns.

@@ -15,6 +15,7 @@
 
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include <QString>
 #include <cmath>
 #include <optional>
@@ -56,12 +57,8 @@ inline TLineAmounts CalcLine(const TLineInput &in)
 // (nullopt: not a number, the save is refused and the line shows no amounts).
 inline std::optional<double> NumberOf(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !LineRules::Storable(d))
+    const std::optional<double> d = TypedNumber::OrZero(text);
+    if (!d || !LineRules::Storable(*d))
         return std::nullopt;
     return d;
 }

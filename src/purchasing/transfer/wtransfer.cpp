@@ -10,6 +10,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typednumber.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,9 +97,8 @@ QVariant lineValue(const QString &value)
 // target's lines show them in its number formats at once (not only once saved).
 QVariant numberValue(const QString &value)
 {
-    bool ok = false;
-    const double d = value.trimmed().toDouble(&ok);
-    return ok ? QVariant(d) : lineValue(value);
+    const std::optional<double> d = TypedNumber::Of(value);
+    return d ? QVariant(*d) : lineValue(value);
 }
 } // namespace
 
@@ -335,6 +335,7 @@ void TTransferLineForm::TakeSourceLine()
     put("LDNo", value("DNo"));
     target->SetHeaderText(u"ZRDH"_s, m_sourceNo);
     target->SourceTaken(m_sourceNo, m_sourceMark);
+    target->SourceLineSeen(m_sourceNo, value("bm"), value("DNo"), value("JHSHL"));
     if (m_consts.djid) {
         target->SetHeaderText(u"DJID"_s, QLatin1String(m_consts.djid));
         target->SetSourceTables(QLatin1String(m_consts.sourceTopTable), QLatin1String(m_consts.sourceMainTable));

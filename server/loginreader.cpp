@@ -1,0 +1,424 @@
+#include "loginreader.h"
+
+#include "guard.h"
+#include "pgresult.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sqlite3.h>
+
+namespace {
+const QString kNoDatabase = QStringLiteral("应用服务器无法连接数据库");
+const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
+
+// The moments of the tokens' table, in UTC.
+const QString kMoment = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The wait ended: the server stops, or the deadline came while waiting for
+// a free connection (busy) or for the database itself (not answering).
+TDbError gaveUp(const TLoginWait &wait, bool forDatabase = true)
+{
+    if (wait.stop && wait.stop->load())
+        return TDbError(QStringLiteral("应用服务器正在停止"));
+    if (!forDatabase)
+        return TDbError(kBusy);
+    TDbError e = TDbError::Explained(kNoDatabase, QStringLiteral("数据库没有及时回答"));
+    return e.SetUnreached(TUnreached::Database);
+}
+
+// ------------------------------------------------------------ SQLite
+
+class TSqliteReader : public TLoginReader {
+public:
+    TSqliteReader(QString file, std::pair<quint64, quint64> identity) : m_file(std::move(file)), m_identity(identity) {}
+
+private:
+    struct TSqliteLink : TLink {
+        sqlite3 *db = nullptr;
+        std::pair<quint64, quint64> opened;
+        const TLoginWait *wait = nullptr;
+        bool waitForLocks = false;   // a read waits (within its deadline) for a file being recovered; a write never
+        ~TSqliteLink() override { sqlite3_close_v2(db); }
+    };
+
+    static int busy(void *data, int)
+    {
+        const auto *link = static_cast<const TSqliteLink *>(data);
+        if (!link->waitForLocks || !link->wait || link->wait->SliceMs() <= 0)
+            return 0;
+        sqlite3_sleep(2);
+        return 1;
+    }
+
+    bool replaced() const
+    {
+        return m_identity != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_file) != m_identity;
+    }
+
+    std::unique_ptr<TLink> open(const TLoginWait &) override
+    {
+        // As a session's connection: a file put in the place of the server's
+        // while the old file's write-ahead log lies beside it is not opened.
+        if (replaced() && QFileInfo::exists(m_file + QStringLiteral("-wal")))
+            throw TDbError::Explained(kNoDatabase, QStringLiteral("数据库文件已被替换，请重新启动服务器。"));
+        if (!QFileInfo::exists(m_file))
+            throw TDbError::Explained(kNoDatabase, QStringLiteral("数据库文件不存在：%1").arg(m_file));
+        auto link = std::make_unique<TSqliteLink>();
+        link->opened = FileIdentity(m_file);
+        const QByteArray path = QFile::encodeName(m_file);
+        if (sqlite3_open_v2(path.constData(), &link->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(link->db ? sqlite3_errmsg(link->db) : "out of memory");
+            throw TDbError::Explained(kNoDatabase, why);
+        }
+        // Small: no map of the file, a page cache of 256 KB.
+        if (sqlite3_busy_handler(link->db, busy, link.get()) != SQLITE_OK
+            || sqlite3_exec(link->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-256", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw TDbError::Explained(kNoDatabase, QString::fromUtf8(sqlite3_errmsg(link->db)));
+        return link;
+    }
+
+    bool usable(TLink &link) override
+    {
+        // Still the file the path names (one put in its place is opened anew).
+        return FileIdentity(m_file) == static_cast<TSqliteLink &>(link).opened;
+    }
+
+    TAnswer run(TLink &l, const char *sql, const QStringList &values, bool write, const TLoginWait &wait) override
+    {
+        auto &link = static_cast<TSqliteLink &>(l);
+        TAnswer a;
+        if (write && replaced()) {
+            a.failed = true;   // a file that is not the server's is never written
+            return a;
+        }
+        link.wait = &wait;
+        link.waitForLocks = !write;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(link.db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            a.failed = true;
+            a.why = QString::fromUtf8(sqlite3_errmsg(link.db));
+            sqlite3_finalize(stmt);
+            return a;
+        }
+        std::vector<QByteArray> texts;
+        texts.reserve(size_t(values.size()));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            texts.push_back(values[i].toUtf8());
+            const QByteArray name = "$" + QByteArray::number(i + 1);
+            const int at = sqlite3_bind_parameter_index(stmt, name.constData());
+            if (at > 0)
+                sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_TRANSIENT);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                             sqlite3_column_bytes(stmt, c));
+                a.rows << row;
+                continue;
+            }
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                a.busy = true;
+            else if (rc != SQLITE_DONE) {
+                a.failed = true;
+                a.why = QString::fromUtf8(sqlite3_errmsg(link.db));
+            }
+            break;
+        }
+        sqlite3_finalize(stmt);
+        link.wait = nullptr;
+        return a;
+    }
+
+    QString m_file;
+    std::pair<quint64, quint64> m_identity;
+};
+
+// ------------------------------------------------------------ PostgreSQL
+
+class TPgReader : public TLoginReader {
+public:
+    explicit TPgReader(QString database) : m_database(std::move(database)) {}
+
+private:
+    struct TPgLink : TLink {
+        PGconn *c = nullptr;
+        ~TPgLink() override { PQfinish(c); }
+    };
+
+    // Waits for the socket within the wait's slices; false when the wait is over.
+    static bool ready(PGconn *c, short events, const TLoginWait &wait)
+    {
+        for (;;) {
+            const int slice = wait.SliceMs();
+            if (slice <= 0)
+                return false;
+            pollfd p{PQsocket(c), events, 0};
+            const int n = ::poll(&p, 1, slice);
+            if (n > 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return true;   // libpq says what is wrong with the socket
+        }
+    }
+
+    [[noreturn]] static void broken(PGconn *c)
+    {
+        TDbError e = TDbError::Explained(kNoDatabase, QString::fromUtf8(PQerrorMessage(c)).trimmed());
+        throw e.SetUnreached(TUnreached::Database);
+    }
+
+    std::unique_ptr<TLink> open(const TLoginWait &wait) override
+    {
+        const Dialect::TPgAddress a = Dialect::ParsePg(m_database);
+        const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), name = a.database.toUtf8(),
+                         user = a.user.toUtf8(),
+                         password = (a.password.isEmpty() ? Dialect::PgPassword() : a.password).toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "application_name", nullptr};
+        const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
+                                password.constData(), "UTF8", "ZuvoServer-logins", nullptr};
+        auto link = std::make_unique<TPgLink>();
+        link->c = PQconnectStartParams(keys, values, 0);
+        if (!link->c)
+            throw TDbError(kNoDatabase);
+        if (PQstatus(link->c) == CONNECTION_BAD)
+            broken(link->c);
+        // Opened without blocking: the wait ends at the deadline, or when the server stops.
+        PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+        while (state != PGRES_POLLING_OK) {
+            if (state == PGRES_POLLING_FAILED)
+                broken(link->c);
+            if (!ready(link->c, state == PGRES_POLLING_READING ? POLLIN : POLLOUT, wait))
+                throw gaveUp(wait);
+            state = PQconnectPoll(link->c);
+        }
+        // A login's statement never runs long, nor waits long for a row another holds.
+        for (const char *setting : {"SET statement_timeout = '5s'", "SET lock_timeout = '200ms'"}) {
+            const TAnswer set = run(*link, setting, {}, false, wait);
+            if (set.failed || set.busy)   // (the connection goes with the link)
+                throw TDbError::Explained(kNoDatabase, set.why).SetUnreached(TUnreached::Database);
+        }
+        return link;
+    }
+
+    bool usable(TLink &link) override
+    {
+        PGconn *c = static_cast<TPgLink &>(link).c;
+        return PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE;
+    }
+
+    TAnswer run(TLink &l, const char *sql, const QStringList &values, bool, const TLoginWait &wait) override
+    {
+        PGconn *c = static_cast<TPgLink &>(l).c;
+        std::vector<QByteArray> texts;
+        std::vector<const char *> params;
+        for (const QString &v : values)
+            texts.push_back(v.toUtf8());
+        for (const QByteArray &t : texts)
+            params.push_back(t.constData());
+        if (!PQsendQueryParams(c, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0))
+            broken(c);
+        TAnswer a;
+        for (;;) {
+            if (!PQconsumeInput(c))
+                broken(c);
+            bool done = false;
+            while (!PQisBusy(c)) {
+                PGresult *next = PQgetResult(c);
+                if (!next) {
+                    done = true;
+                    break;
+                }
+                TPgResult r(next);
+                switch (PQresultStatus(r.r)) {
+                case PGRES_TUPLES_OK:
+                    for (int i = 0; i < PQntuples(r.r); ++i) {
+                        QStringList row;
+                        for (int k = 0; k < PQnfields(r.r); ++k)
+                            row << QString::fromUtf8(PQgetvalue(r.r, i, k), PQgetlength(r.r, i, k));
+                        a.rows << row;
+                    }
+                    break;
+                case PGRES_COMMAND_OK:
+                    break;
+                default: {
+                    const char *state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+                    // 55P03: a row another transaction holds (lock_timeout).
+                    if (state && qstrcmp(state, "55P03") == 0)
+                        a.busy = true;
+                    else
+                        a.failed = true;
+                    a.why = QString::fromUtf8(PQresultErrorMessage(r.r)).trimmed();
+                }
+                }
+            }
+            if (done)
+                break;
+            if (!ready(c, POLLIN, wait)) {
+                // Not awaited any longer: the statement is cancelled and the connection dropped.
+                if (PGcancel *cancel = PQgetCancel(c)) {
+                    char why[256];
+                    PQcancel(cancel, why, int(sizeof why));
+                    PQfreeCancel(cancel);
+                }
+                throw gaveUp(wait);
+            }
+        }
+        if (PQstatus(c) != CONNECTION_OK)
+            broken(c);
+        return a;
+    }
+
+    QString m_database;
+};
+} // namespace
+
+bool TLoginWait::Over() const
+{
+    return SliceMs() <= 0;
+}
+
+int TLoginWait::SliceMs() const
+{
+    if (stop && stop->load())
+        return 0;
+    return int(qBound(qint64(0), deadline - TConnectionGuard::Now(), qint64(100)));
+}
+
+std::unique_ptr<TLoginReader> TLoginReader::For(const QString &database, std::pair<quint64, quint64> identity)
+{
+    if (Dialect::IsPostgres(database))
+        return std::make_unique<TPgReader>(database);
+    return std::make_unique<TSqliteReader>(database, identity);
+}
+
+TLoginReader::~TLoginReader() = default;
+
+std::unique_ptr<TLoginReader::TLink> TLoginReader::take(const TLoginWait &wait, bool *reused)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_free.empty()) {
+                std::unique_ptr<TLink> link = std::move(m_free.back());
+                m_free.pop_back();
+                if (usable(*link)) {
+                    *reused = true;
+                    return link;
+                }
+                --m_open;   // closed by the database meanwhile, or on a file no longer the database's
+                continue;
+            }
+            if (m_open < Most) {
+                ++m_open;
+                break;
+            }
+            const int slice = wait.SliceMs();
+            if (slice <= 0)
+                throw gaveUp(wait, false);
+            m_freed.wait_for(lock, std::chrono::milliseconds(slice));
+        }
+    }
+    // A new one, opened outside the lock (the others are not held up meanwhile).
+    *reused = false;
+    try {
+        return open(wait);
+    } catch (...) {
+        dropped();
+        throw;
+    }
+}
+
+void TLoginReader::give(std::unique_ptr<TLink> link)
+{
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(std::move(link));
+    m_freed.notify_one();
+}
+
+void TLoginReader::dropped()
+{
+    std::lock_guard lock(m_mutex);
+    --m_open;
+    m_freed.notify_one();
+}
+
+TLoginReader::TAnswer TLoginReader::statement(const char *sql, const QStringList &values, bool write,
+                                              const TLoginWait &wait)
+{
+    for (int attempt = 0;; ++attempt) {
+        bool reused = false;
+        std::unique_ptr<TLink> link = take(wait, &reused);
+        try {
+            TAnswer a = run(*link, sql, values, write, wait);
+            give(std::move(link));
+            return a;
+        } catch (const TDbError &) {
+            link.reset();
+            dropped();
+            // One kept from before may have been closed by the database meanwhile: once more on a new one.
+            if (!reused || attempt > 0 || wait.Over())
+                throw;
+        }
+    }
+}
+
+QList<TAccountRow> TLoginReader::Rows(const QString &code, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = $1", {code}, false, wait);
+    // A login the database does not answer is said as a database that cannot be reached.
+    if (a.failed || a.busy)
+        throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
+    QList<TAccountRow> rows;
+    for (const QStringList &r : a.rows)
+        rows.append({r.value(0), r.value(1), r.value(2), r.value(3)});
+    return rows;
+}
+
+std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT bm, expires FROM wwl_login_token WHERE hash = $1", {hash}, false, wait);
+    if (a.failed || a.busy)
+        throw TDbError::Explained(kNoDatabase, a.why);
+    if (a.rows.isEmpty())
+        return std::nullopt;
+    QDateTime expires = QDateTime::fromString(a.rows.first().value(1), kMoment);
+    expires.setTimeZone(QTimeZone::utc());
+    return TTokenRow{a.rows.first().value(0), expires};
+}
+
+bool TLoginReader::Write(TWrite what, const QStringList &values, const TLoginWait &wait)
+{
+    switch (what) {
+    case TWrite::IssueToken: {
+        // Expired tokens go first, so the table holds only the live ones.
+        statement("DELETE FROM wwl_login_token WHERE expires < $1", {values.value(3)}, true, wait);
+        const TAnswer a = statement("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ($1, $2, $3)",
+                                    values.mid(0, 3), true, wait);
+        return !a.failed && !a.busy;
+    }
+    case TWrite::RenewToken: {
+        const TAnswer a = statement("UPDATE wwl_login_token SET expires = $2 WHERE hash = $1", values, true, wait);
+        return !a.failed && !a.busy;
+    }
+    case TWrite::VoidToken: {
+        const TAnswer a = statement("DELETE FROM wwl_login_token WHERE hash = $1", values, true, wait);
+        return !a.failed && !a.busy;
+    }
+    case TWrite::UpgradePassword: {
+        const TAnswer a = statement("UPDATE wwl_user SET pass = $1 WHERE bm = $2 AND pass = $3", values, true, wait);
+        return !a.failed && !a.busy;
+    }
+    }
+    return false;
+}

@@ -1,0 +1,93 @@
+#include "statementinput.h"
+
+#include "masterdata/goodscolumns.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
+#include "platform/dataset/textcheck.h"
+#include "platform/shell/typednumber.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ClaimWithoutMark = u"修改资料时没有带上读取时的修改标记，不能保存。"_s;
+
+// The values a statement's claim makes for itself.
+const QString ReadParam = u"read"_s;
+const QString NextParam = u"next"_s;
+
+const Goods::TColumn *goodsColumn(const QString &field)
+{
+    for (const Goods::TColumn &c : Goods::ListColumnTable)
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+// How the windows caption a parameter: the column a statement's choice
+// writes (its :value), a goods column, the batch update's class boxes.
+QString captionOf(const TStatementDef &s, const QVariantMap &params, const QString &param)
+{
+    QString field = param;
+    if (param.compare(u"value"_s, Qt::CaseInsensitive) == 0 && !s.choiceParam.isEmpty())
+        field = params.value(s.choiceParam).toString().trimmed();
+    if (const Goods::TColumn *c = goodsColumn(field))
+        return QString::fromUtf8(c->caption);
+    static const QHash<QString, QString> others{{u"ck"_s, u"货品存放仓"_s}, {u"lb"_s, u"ABC类"_s}};
+    return others.value(field.toLower(), field);
+}
+
+} // namespace
+
+namespace StatementInput {
+
+bool Claims(const TStatementDef &statement)
+{
+    return statement.sql.contains(QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE));
+}
+
+bool Writes(const TStatementDef &statement)
+{
+    const QString sql = statement.sql.trimmed();
+    for (const QString &verb : {u"update"_s, u"insert"_s, u"delete"_s})
+        if (sql.startsWith(verb, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void Check(const TStatementDef &s, const QVariantMap &params, const TServerContext &ctx, QVariantMap &bound)
+{
+    if (!Writes(s))
+        return;   // a read stores nothing
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString refusal = TextCheck::FirstRefusal(it.value(), captionOf(s, params, it.key()));
+        if (!refusal.isEmpty())
+            throw TDbError(refusal);
+    }
+    // A goods column that holds a number takes a number, and stores it as one.
+    if (!s.choiceParam.isEmpty() && bound.contains(u"value"_s)) {
+        const QVariant value = params.value(u"value"_s);
+        const Goods::TColumn *c = goodsColumn(params.value(s.choiceParam).toString().trimmed());
+        double number = 0;
+        if (c && c->number) {
+            switch (TypedNumber::Read(value, number)) {
+            case TypedNumber::TRead::Empty: bound.insert(u"value"_s, QVariant()); break;
+            case TypedNumber::TRead::Number: bound.insert(u"value"_s, number); break;
+            case TypedNumber::TRead::NotANumber:
+                throw TDbError(u"“"_s + QString::fromUtf8(c->caption) + u"”只能填写数字: "_s + value.toString());
+            }
+        }
+    }
+    if (!Claims(s))
+        return;
+    const QVariant read = params.value(ReadParam);
+    if (!read.isValid() || read.isNull())
+        throw TDbError(ClaimWithoutMark);
+    const QString was = RowMark::Of(read);
+    bound.insert(ReadParam, was);
+    bound.insert(NextParam, RowMark::Next(was, ctx.userCode, ctx.userName));
+}
+
+} // namespace StatementInput

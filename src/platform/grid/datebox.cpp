@@ -1,0 +1,541 @@
+#include "platform/grid/datebox.h"
+
+#include "platform/shell/typednumber.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The first year a stored date can mean: earlier ones are the old "no date" values.
+constexpr int FirstRealYear = 1901;
+
+QString outOfRange(const QString &text)
+{
+    return u"“%1”超出了可以使用的日期范围。"_s.arg(text);
+}
+const QString NoDateTyped = u"请输入日期，如 2027/02/05。"_s;
+
+bool showsTime(const QDateTimeEdit *box)
+{
+    return box->displayedSections() & QDateTimeEdit::TimeSections_Mask;
+}
+
+// The box's form as it is typed: a month, day, hour, minute or second may have one digit.
+QString typedForm(QString format)
+{
+    for (const auto &[two, one] : {std::pair{u"MM"_s, u"M"_s}, std::pair{u"dd"_s, u"d"_s},
+                                   std::pair{u"HH"_s, u"H"_s}, std::pair{u"hh"_s, u"h"_s},
+                                   std::pair{u"mm"_s, u"m"_s}, std::pair{u"ss"_s, u"s"_s}})
+        format.replace(two, one);
+    return format;
+}
+
+// Whether the key edits the text (it starts an entry, or goes on with it).
+bool isTypingKey(const QKeyEvent *key, bool typing)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = key->text();
+    if (mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint())
+        return true;
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return typing;
+    default:
+        break;
+    }
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+        || key->matches(QKeySequence::Redo))
+        return true;
+    return typing && (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy));
+}
+
+bool insertsText(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    return (!text.isEmpty() && text.at(0).isPrint()) || key->matches(QKeySequence::Paste);
+}
+
+// The calendar of a box: it opens on the stored date, or on today's month
+// while the box holds no date.
+class TBoxCalendar : public QCalendarWidget {
+public:
+    TBoxCalendar(const TDateTyping *rules, QWidget *parent) : QCalendarWidget(parent), m_rules(rules) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QCalendarWidget::showEvent(event);
+        m_rules->CalendarShown(this);
+    }
+
+private:
+    const TDateTyping *m_rules;
+};
+
+} // namespace
+
+// ================================================================ the rules
+
+bool TDateTyping::CanHoldNoDate() const
+{
+    return !m_box->specialValueText().isEmpty();
+}
+
+bool TDateTyping::HoldsNoDate() const
+{
+    return CanHoldNoDate() && m_box->dateTime() == m_box->minimumDateTime();
+}
+
+QString TDateTyping::ShownText() const
+{
+    if (HoldsNoDate())
+        return m_box->specialValueText();
+    return m_box->locale().toString(showsTime(m_box) ? m_box->dateTime() : QDateTime(m_box->date(), QTime(0, 0)),
+                                    m_box->displayFormat());
+}
+
+QString TDateTyping::Read(const QString &text, QDateTime *value) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        if (!CanHoldNoDate())
+            return NoDateTyped;
+        *value = m_box->minimumDateTime();
+        return {};
+    }
+    // Full-width digits and slashes, as an input method gives them, are read as ASCII.
+    const QString ascii = TypedNumber::Ascii(t, true);
+    const QString form = typedForm(m_box->displayFormat());
+    QDateTime v;
+    if (showsTime(m_box)) {
+        v = QDateTime::fromString(ascii, form);
+    } else {
+        const QDate d = QDate::fromString(ascii, form);
+        if (d.isValid())
+            v = QDateTime(d, m_box->time());
+    }
+    if (!v.isValid())
+        return DateBox::NotADate(t);
+    // The minimum of a box that can hold no date means "no date": no typed date is it.
+    if (v < m_box->minimumDateTime() || v > m_box->maximumDateTime()
+        || (CanHoldNoDate() && v == m_box->minimumDateTime()))
+        return outOfRange(t);
+    *value = v;
+    return {};
+}
+
+bool TDateTyping::Typing()
+{
+    if (!m_typing)
+        return false;
+    // The window put a value into the box since: the entry is over (not while
+    // a way in the box's base runs, a context menu, is still going on).
+    if (!m_entering && m_edit->text() == ShownText()) {
+        stopTyping();
+        return false;
+    }
+    return true;
+}
+
+QString TDateTyping::Refusal()
+{
+    if (m_box->isReadOnly() || !Typing())
+        return {};
+    QDateTime meant;
+    const QString why = Read(m_edit->text(), &meant);
+    if (!why.isEmpty())
+        return why;
+    return meant == m_box->dateTime() ? QString() : DateBox::NotADate(m_edit->text().trimmed());
+}
+
+void TDateTyping::startTyping()
+{
+    if (m_typing)
+        return;
+    m_typing = true;
+    m_before = m_box->dateTime();
+    // The text field's signals are held back from the box until the entry
+    // ends, so that the box never puts its own text over the one entered.
+    m_edit->blockSignals(true);
+}
+
+void TDateTyping::stopTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    m_edit->blockSignals(false);
+    m_mark.Clear(m_edit, m_box);
+}
+
+// While an entry goes on: the box holds the date the text means, or the value
+// it had before the entry began; the text stays exactly as entered.
+void TDateTyping::takeTyped()
+{
+    const QString text = m_edit->text();
+    QDateTime meant;
+    const QDateTime want = Read(text, &meant).isEmpty() ? meant : m_before;
+    if (m_box->dateTime() == want)
+        return;
+    const int cursor = m_edit->cursorPosition();
+    const int selStart = m_edit->selectionStart();
+    const int selLength = int(m_edit->selectedText().size());
+    m_box->setDateTime(want);   // the box writes its own text: the entered one goes back
+    m_edit->setText(text);
+    if (selStart >= 0)
+        m_edit->setSelection(selStart, selLength);
+    else
+        m_edit->setCursorPosition(cursor);
+}
+
+bool TDateTyping::Settle()
+{
+    if (!Typing())
+        return true;
+    QDateTime meant;
+    const QString why = Read(m_edit->text(), &meant);
+    if (why.isEmpty()) {
+        stopTyping();
+        m_undo.clear();
+        m_redo.clear();
+        m_box->setDateTime(meant);   // also when unchanged: the text in the box's form
+        return true;
+    }
+    m_mark.Set(m_edit, m_box, why);
+    return false;
+}
+
+// Esc: the value the box held before the entry, in its own form.
+void TDateTyping::revert()
+{
+    const QDateTime before = m_before;
+    stopTyping();
+    m_undo.clear();
+    m_redo.clear();
+    m_box->setDateTime(before);
+}
+
+bool TDateTyping::KeyPress(QKeyEvent *key)
+{
+    if (m_box->isReadOnly() || !m_box->isEnabled())
+        return false;
+    const bool typing = Typing();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A refused text stays, and so does the focus (a grid keeps its cell open).
+        return typing && !Settle();
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!typing)
+            return false;
+        if (!Settle())
+            return true;
+        // The date is whole: Tab leaves the box rather than moving to its next part.
+        m_box->setCurrentSectionIndex(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)
+                                          ? m_box->sectionCount() - 1
+                                          : 0);
+        return false;
+    case Qt::Key_Escape:
+        if (typing)
+            revert();
+        return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_F4:
+        // Stepping or the calendar go on from the date entered, or from the box's value.
+        BeforeStep();
+        return false;
+    default:
+        break;
+    }
+    if (!isTypingKey(key, typing))
+        return false;
+    if (!typing) {
+        startTyping();
+        // Typing from the beginning replaces the whole text: over a whole
+        // selection, after Home, into an empty box, into a cell just opened.
+        const bool fromStart =
+            m_edit->hasSelectedText() ? m_edit->selectionStart() == 0 : m_edit->cursorPosition() == 0;
+        if (HoldsNoDate() || (insertsText(key) && fromStart))
+            m_edit->selectAll();
+    }
+    // Undo and redo go back and forth over the texts of the entry (the text
+    // field's own history goes whenever the box takes the date typed so far).
+    const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
+    const QString was = m_edit->text();
+    // Characters typed one after another are undone together, as a text field does.
+    const bool typed = !undo && !redo && !key->text().isEmpty() && key->text().at(0).isPrint();
+    if (undo || redo) {
+        QStringList &from = undo ? m_undo : m_redo;
+        if (!from.isEmpty()) {
+            (undo ? m_redo : m_undo) << was;
+            m_edit->setText(from.takeLast());
+        }
+    } else {
+        QCoreApplication::sendEvent(m_edit, key);
+        if (m_edit->text() != was) {
+            if (!(typed && m_lastTyped))
+                m_undo << was;
+            m_redo.clear();
+        }
+    }
+    m_lastTyped = typed;
+    EndEntry();
+    return true;
+}
+
+void TDateTyping::BeginEntry(bool fromStartReplaces)
+{
+    if (m_box->isReadOnly() || Typing())
+        return;
+    startTyping();
+    m_entering = true;
+    // As with typing: an entry into an empty box, or one from the beginning, replaces the whole text.
+    const bool fromStart = m_edit->hasSelectedText() ? m_edit->selectionStart() == 0 : m_edit->cursorPosition() == 0;
+    if (HoldsNoDate() || (fromStartReplaces && fromStart))
+        m_edit->selectAll();
+}
+
+void TDateTyping::EndEntry()
+{
+    m_entering = false;
+    if (!m_typing)
+        return;
+    if (m_edit->text() == ShownText()) {
+        // Nothing entered after all (a menu closed, an undo back to the value).
+        const QDateTime before = m_before;
+        stopTyping();
+        if (m_box->dateTime() != before)
+            m_box->setDateTime(before);
+        return;
+    }
+    takeTyped();
+}
+
+void TDateTyping::Drop(const QString &text)
+{
+    if (m_box->isReadOnly())
+        return;
+    startTyping();
+    m_edit->setText(text);
+    EndEntry();
+    Settle();
+}
+
+bool TDateTyping::Leave()
+{
+    return !m_box->isReadOnly() && Typing() && !Settle();
+}
+
+void TDateTyping::BeforeStep()
+{
+    if (Typing() && !Settle())
+        revert();
+}
+
+void TDateTyping::EnsureCalendar()
+{
+    if (m_calendar || !m_box->calendarPopup())
+        return;
+    m_calendar = new TBoxCalendar(this, m_box);
+    m_box->setCalendarWidget(m_calendar);
+}
+
+void TDateTyping::CalendarShown(QCalendarWidget *calendar) const
+{
+    if (HoldsNoDate() || m_box->date().year() < FirstRealYear) {
+        const QDate today = QDate::currentDate();
+        calendar->setCurrentPage(today.year(), today.month());
+    }
+}
+
+// ================================================================ the boxes
+
+template <class TEdit>
+TDateBoxOf<TEdit>::TDateBoxOf(QWidget *parent) : TEdit(parent), m_rules(this, this->lineEdit())
+{
+    this->setAcceptDrops(true);
+}
+
+template <class TEdit>
+QValidator::State TDateBoxOf<TEdit>::validate(QString &input, int &) const
+{
+    // Nothing entered is ever thrown away: a text that is no date (yet) stays.
+    QDateTime meant;
+    return m_rules.Read(input, &meant).isEmpty() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::fixup(QString &) const
+{
+    // A text that is no date is never made into another date.
+}
+
+template <class TEdit>
+QDateTime TDateBoxOf<TEdit>::dateTimeFromText(const QString &text) const
+{
+    QDateTime meant;
+    return m_rules.Read(text, &meant).isEmpty() ? meant : this->dateTime();
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::stepBy(int steps)
+{
+    m_rules.BeforeStep();
+    TEdit::stepBy(steps);
+}
+
+template <class TEdit>
+bool TDateBoxOf<TEdit>::event(QEvent *event)
+{
+    // An input method's commit (and its composing text) is an entry like typing.
+    if (event->type() != QEvent::InputMethod || this->isReadOnly())
+        return TEdit::event(event);
+    m_rules.BeginEntry(!static_cast<QInputMethodEvent *>(event)->commitString().isEmpty());
+    const bool used = QCoreApplication::sendEvent(this->lineEdit(), event);
+    m_rules.EndEntry();
+    return used;
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::keyPressEvent(QKeyEvent *event)
+{
+    m_rules.EnsureCalendar();
+    if (m_rules.KeyPress(event))
+        return;
+    TEdit::keyPressEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::focusInEvent(QFocusEvent *event)
+{
+    if (m_rules.KeepsText()) {
+        // The box would show its value again: the text field alone takes the focus.
+        QCoreApplication::sendEvent(this->lineEdit(), event);
+        this->update();
+        return;
+    }
+    TEdit::focusInEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::focusOutEvent(QFocusEvent *event)
+{
+    // A popup (the box's own context menu) does not end the entry.
+    if ((event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) && m_rules.KeepsText()) {
+        QCoreApplication::sendEvent(this->lineEdit(), event);
+        this->update();
+        return;
+    }
+    if (m_rules.Leave()) {
+        QCoreApplication::sendEvent(this->lineEdit(), event);   // the cursor stops blinking
+        this->update();
+        return;
+    }
+    TEdit::focusOutEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::showEvent(QShowEvent *event)
+{
+    if (m_rules.KeepsText()) {
+        QWidget::showEvent(event);   // shown again: the box would put its value over the text
+        return;
+    }
+    TEdit::showEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::mousePressEvent(QMouseEvent *event)
+{
+    // The calendar's button and the arrows: on what the box holds.
+    m_rules.EnsureCalendar();
+    m_rules.BeforeStep();
+    TEdit::mousePressEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::wheelEvent(QWheelEvent *event)
+{
+    if (m_rules.KeepsText()) {
+        event->ignore();
+        return;
+    }
+    TEdit::wheelEvent(event);
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu's paste, cut, delete, undo and redo are an entry like typing.
+    m_rules.BeginEntry(false);
+    const QPointer<QWidget> alive(this);   // a grid may close its cell meanwhile
+    TEdit::contextMenuEvent(event);
+    if (alive)
+        m_rules.EndEntry();
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!this->isReadOnly() && event->mimeData() && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!this->isReadOnly() && event->mimeData() && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+template <class TEdit>
+void TDateBoxOf<TEdit>::dropEvent(QDropEvent *event)
+{
+    if (this->isReadOnly() || !event->mimeData() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_rules.Drop(event->mimeData()->text());
+}
+
+template class TDateBoxOf<QDateEdit>;
+template class TDateBoxOf<QDateTimeEdit>;
+
+namespace DateBox {
+
+QString NotADate(const QString &text)
+{
+    return u"“%1”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。"_s.arg(text);
+}
+
+TTypedInput *Of(QDateTimeEdit *box)
+{
+    return dynamic_cast<TTypedInput *>(box);
+}
+
+} // namespace DateBox

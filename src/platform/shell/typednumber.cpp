@@ -1,0 +1,173 @@
+#include "platform/shell/typednumber.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace TypedNumber {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether t (ASCII, trimmed) is a number in the C form with thousands
+// separators that group three digits; the digits without the separators go
+// to plain.
+bool wellFormed(QStringView t, QString &plain)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    plain.clear();
+    plain.reserve(n);
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        plain += t[i++];
+    // The whole part: digits, grouped by commas in threes or not at all.
+    qsizetype run = 0, groups = 0, whole = 0;
+    bool grouped = false;
+    for (; i < n; ++i) {
+        if (isDigit(t[i])) {
+            plain += t[i];
+            ++run;
+            ++whole;
+        } else if (t[i] == u',') {
+            // The first group has one to three digits, every later one three.
+            if (run == 0 || (groups == 0 ? run > 3 : run != 3))
+                return false;
+            grouped = true;
+            ++groups;
+            run = 0;
+        } else {
+            break;
+        }
+    }
+    if (grouped && run != 3)
+        return false;
+    qsizetype fraction = 0;
+    if (i < n && t[i] == u'.') {
+        plain += u'.';
+        for (++i; i < n && isDigit(t[i]); ++i, ++fraction)
+            plain += t[i];
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        plain += u'e';
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            plain += t[i++];
+        qsizetype digits = 0;
+        for (; i < n && isDigit(t[i]); ++i, ++digits)
+            plain += t[i];
+        if (digits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
+QString Ascii(QStringView text, bool inDate)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            c = QChar(u'0' + (u - 0xFF10));
+        else if (u == 0xFF0E)
+            c = u'.';
+        else if (u == 0xFF0D)
+            c = u'-';
+        else if (u == 0xFF0C)
+            c = u',';
+        else if (inDate && u == 0xFF0F)
+            c = u'/';
+    }
+    return out;
+}
+
+TRead Read(QStringView text, double &number)
+{
+    number = 0;
+    const QString t = Ascii(text.trimmed());
+    if (t.isEmpty())
+        return TRead::Empty;
+    QString plain;
+    if (!wellFormed(t, plain))
+        return TRead::NotANumber;
+    bool ok = false;
+    const double d = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(d))
+        return TRead::NotANumber;
+    number = d;
+    return TRead::Number;
+}
+
+TRead Read(const QVariant &value, double &number)
+{
+    number = 0;
+    if (!value.isValid() || value.isNull())
+        return TRead::Empty;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return TRead::NotANumber;   // true converts to 1, but is no number
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return TRead::NotANumber;
+        number = d;
+        return TRead::Number;
+    }
+    case QMetaType::QString:
+        return Read(QStringView(*static_cast<const QString *>(value.constData())), number);
+    case QMetaType::QByteArray:
+        return Read(QString::fromUtf8(value.toByteArray()), number);
+    default:
+        break;
+    }
+    // Dates, lists and the like: no numbers.
+    return TRead::NotANumber;
+}
+
+std::optional<double> Of(const QVariant &value)
+{
+    double d = 0;
+    return Read(value, d) == TRead::Number ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<double> OrZero(const QVariant &value)
+{
+    double d = 0;
+    return Read(value, d) == TRead::NotANumber ? std::nullopt : std::optional<double>(d);
+}
+
+bool IsNumberOrEmpty(QStringView text)
+{
+    double d = 0;
+    return Read(text, d) != TRead::NotANumber;
+}
+
+QString CellRefusal(int row, const QString &caption)
+{
+    return u"第 %1 行的 "_s.arg(row) + BoxRefusal(caption);
+}
+
+QString BoxRefusal(const QString &caption)
+{
+    return caption + u" 不是有效的数字，请重新输入。"_s;
+}
+
+} // namespace TypedNumber

@@ -1,0 +1,57 @@
+#pragma once
+// TypedNumber: the one way a typed or received value becomes a number, for
+// the windows (boxes, grid cells), the line rules, the posting engine and the
+// application server alike.
+//
+// A text is a number when, trimmed, it reads as a decimal number in the C
+// form: an optional sign, digits with at most one decimal point, an optional
+// exponent ("1e3"), and thousands separators only where they group three
+// digits ("1,234.5" is 1234.5; "1,2" is no number). What a Chinese input
+// method gives in full-width mode is read as its ASCII form first: the digits
+// ０–９, the point ．, the minus sign － and the comma ，(and in a date the
+// slash ／). The ideographic full stop 。 is no decimal point: a text holding
+// it is no number. A number that is not finite, a truth value (true converts
+// to 1, but is none) and any other text are no numbers; nothing is ever read
+// as 0 in their place.
+//
+// Equality of two stored quantities is Decimal::Equal's (platform/shell/decimal.h).
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <optional>
+
+namespace TypedNumber {
+
+// The text with the full-width digits, point, minus sign and comma (in a
+// date also the slash) as their ASCII forms; every other character as it is.
+QString Ascii(QStringView text, bool inDate = false);
+
+enum class TRead {
+    Empty,        // nothing: an invalid or NULL value, or a text of blanks
+    Number,       // a finite number
+    NotANumber,   // anything else
+};
+
+// What the value holds; number is set for Number (0 otherwise).
+TRead Read(const QVariant &value, double &number);
+TRead Read(QStringView text, double &number);
+inline TRead Read(const QString &text, double &number) { return Read(QStringView(text), number); }
+
+// The number of a value that holds one; nullopt for Empty and NotANumber.
+std::optional<double> Of(const QVariant &value);
+
+// The number a value holds, 0 when it holds nothing; nullopt when it holds
+// something that is no number (the caller refuses it).
+std::optional<double> OrZero(const QVariant &value);
+
+// Whether a text is a number or empty (nothing typed yet).
+bool IsNumberOrEmpty(QStringView text);
+
+// The words a cell of a lines grid is refused with:
+// "第 <row> 行的 <caption> 不是有效的数字，请重新输入。" (row 1-based, as shown).
+QString CellRefusal(int row, const QString &caption);
+// The same for a box: "<caption> 不是有效的数字，请重新输入。"
+QString BoxRefusal(const QString &caption);
+
+} // namespace TypedNumber

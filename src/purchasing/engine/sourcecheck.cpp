@@ -1,0 +1,98 @@
+#include "purchasing/engine/sourcecheck.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
+
+#include <QSqlQuery>
+#include <map>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace SourceCheck {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// A field of a change-set row, whatever the letter case of its name, trimmed.
+QString textOf(const QVariantMap &row, const QString &name)
+{
+    auto it = row.constFind(name);
+    if (it == row.cend())
+        for (it = row.cbegin(); it != row.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                break;
+    if (it == row.cend() || !it.value().isValid() || it.value().isNull())
+        return {};
+    return it.value().toString().trimmed();
+}
+
+// The source document no as it stands in the kind's source tables (the
+// first that holds it), or null.
+const TPurchaseDocDesc *sourceOf(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &no,
+                                 QString &state, QString &mark)
+{
+    for (const TSourceLink &link : kind.Sources()) {
+        const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+        const TResultSet rs = TADOQuery::Fetch(
+            conn, u"SELECT zt, zf, RowVer FROM %1 WHERE %2 = :no"_s.arg(L(source.headerTable), L(source.key)),
+            {{u"no"_s, no}});
+        if (rs.rows.isEmpty())
+            continue;
+        // Void: it gives nothing. (Audited or not, as at the pick: its mark says.)
+        const bool isVoid = rs.rows[0].value(1).toString().trimmed() == u"Y"_s;
+        state = isVoid ? QString() : u"open"_s;
+        mark = RowMark::Of(rs.rows[0].value(2));
+        return &source;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString Refusal(TADOConnection &conn, const TPurchaseDocDesc &kind, const TChangeSet &lines,
+                const RowMark::TTaken &taken)
+{
+    if (kind.sourceCount == 0)
+        return {};
+    // The source lines the inserted lines name, by source document.
+    std::map<QString, std::set<std::pair<QString, QString>>> named;
+    for (const TChange &c : lines.changes) {
+        if (c.kind != TChange::Insert)
+            continue;
+        const QString src = textOf(c.values, u"lldNo"_s);
+        if (!src.isEmpty())
+            named[src].insert({textOf(c.values, u"bm"_s), textOf(c.values, u"LDNo"_s)});
+    }
+    for (const auto &[src, sourceLines] : named) {
+        QString state, mark;
+        const TPurchaseDocDesc *source = sourceOf(conn, kind, src, state, mark);
+        if (!source || state.isEmpty() || !taken.contains(src) || taken.value(src) != mark)
+            return RowMark::SourceChangedText(src);
+        const QString sql = u"SELECT %1 FROM %2 WHERE %3 = :no AND bm = :bm AND DNo = :dno"_s.arg(
+            L(TrackedQtyField), L(source->lineTable), L(source->key));
+        for (const auto &[bm, ldno] : sourceLines) {
+            if (ldno.isEmpty())
+                continue;   // names no line: takes from no line's open quantity
+            const QString key = RowMark::LineKey(src, bm, ldno);
+            if (!taken.contains(key))
+                return RowMark::SourceChangedText(src);
+            const TResultSet rs = TADOQuery::Fetch(conn, sql, {{u"no"_s, src}, {u"bm"_s, bm}, {u"dno"_s, ldno}});
+            if (rs.rows.isEmpty())
+                return RowMark::SourceChangedText(src);
+            const double now = TypedNumber::OrZero(rs.rows[0].value(0)).value_or(0.0);
+            const double seen = TypedNumber::OrZero(taken.value(key)).value_or(0.0);
+            if (!Decimal::Equal(now, seen))
+                return RowMark::SourceChangedText(src);
+        }
+    }
+    return {};
+}
+
+} // namespace SourceCheck

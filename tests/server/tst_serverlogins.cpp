@@ -1,0 +1,516 @@
+// Logins against a server started as a process of its own, on both
+// databases, from many loopback addresses (the whole of 127/8 is loopback):
+// a stranger's guesses are limited per user code across every address (the
+// server's log counts the passwords it checked), a workstation that logged in
+// before carries its login token and is let in within the bound whatever the
+// strangers do, one without a token is refused while its code is over the
+// limit, an address that fails is refused for a while without its attempts
+// being checked, and sockets that stall before their first frame take neither
+// the honest users' saves nor their logins.
+
+#include "serverclients.h"
+
+#include "appserver.h"
+#include "loginlimits.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/password.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/socketconnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include "suitehelpers.h"
+#include "testsupport.h"
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+const QString kSupervisor = QStringLiteral("T01");
+const QString kPassword = QStringLiteral("secret");
+const QString kBadLogin = QStringLiteral("用户名或密码不正确");
+const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
+const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
+// The bound a right password with a token is promised is 5 s; asserted with
+// room for a machine loaded by other work (the figure is logged).
+constexpr qint64 kLoginBoundMs = 15000;
+constexpr int kLockoutFailures = 10;
+
+bool ok(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("ok")).toBool();
+}
+
+QString said(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("error")).toString();
+}
+
+// Sockets that connect from many loopback addresses and stall: some after two
+// bytes of a frame's length, some after half of a hello whose length they
+// announced; each of four threads opens them from its share of the addresses,
+// and closes its oldest when it has `most` open, so new ones keep coming while
+// it runs.
+class TStaller {
+public:
+    TStaller(quint16 port, int addresses, int most) : m_port(port), m_addresses(addresses), m_most(most)
+    {
+        for (int k = 0; k < 4; ++k)
+            m_threads.emplace_back([this, k] { run(k); });
+    }
+    ~TStaller()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    int Opened() const { return m_opened; }
+
+private:
+    void run(int k)
+    {
+        std::deque<int> open;
+        const QByteArray hello = helloFrame(QStringLiteral("T09"), QStringLiteral("x"));
+        for (int i = 0; !m_stop; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl((127u << 24) | (1u << 8) | quint32(1 + (k + 4 * i) % m_addresses));   // 127.0.1.x
+            ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(m_port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
+                if (i % 2 == 0)
+                    ::send(fd, hello.constData(), 2, MSG_NOSIGNAL);   // two bytes of the length
+                else
+                    ::send(fd, hello.constData(), size_t(hello.size() / 2), MSG_NOSIGNAL);   // half a hello
+                ++m_opened;
+            }
+            open.push_back(fd);
+            while (int(open.size()) > m_most / 4) {
+                ::close(open.front());
+                open.pop_front();
+            }
+            if (i % 20 == 19)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int fd : open)
+            ::close(fd);
+    }
+
+    quint16 m_port;
+    int m_addresses;
+    int m_most;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::vector<std::thread> m_threads;
+};
+} // namespace
+
+class TestServerLogins : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loginsBesideStrangers_data();
+    void loginsBesideStrangers();
+    void limitsStayBounded();
+    void loginWaitsEndInTime();
+
+private:
+    // A login of the code from the address that gives a token (none: empty).
+    QString tokenOf(const QString &user, const QString &from);
+    // The hellos sent at once from raw sockets, and their answers.
+    QList<QVariantMap> burst(const QList<std::pair<QString, QString>> &fromAndUser, const QString &password);
+    // Saves of T02's goods for ms milliseconds: how many a second.
+    double saveRate(TSocketConnection &c, int ms, const QString &prefix);
+    // The rows of loginsBesideStrangers.
+    void guessesFromManyAddresses();
+    void guessesAtAColleaguesAddress();
+    void unknownCodesFromOneAddress();
+    void stalledSockets();
+
+    QString m_hash;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+    std::unique_ptr<TADOConnection> m_db;
+    std::unique_ptr<TServerProcess> m_server;
+};
+
+void TestServerLogins::initTestCase()
+{
+    m_hash = Password::Hash(kPassword);
+}
+
+void TestServerLogins::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_file = newServerDatabase(m_dir->path());
+    QVERIFY(!m_file.isEmpty());
+    static int n = 0;
+    m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverlogins_%1").arg(++n), m_file);
+    seedServerUsers(*m_db, m_hash);
+    // The settings as delivered, but for the supervisor's code.
+    m_server = std::make_unique<TServerProcess>(
+        m_file, m_dir->path(), QStringList{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor},
+        QStringList{});
+    QVERIFY2(m_server->Port() != 0, "the server process did not start");
+}
+
+void TestServerLogins::cleanup()
+{
+    if (QTest::currentTestFailed() && m_server)
+        qInfo("%s", qPrintable(m_server->Log().right(4000)));
+    m_server.reset();
+    m_db.reset();
+    if (TestDb::Postgres() && !m_file.isEmpty())
+        TestDb::DropPg(m_file);
+    m_file.clear();
+    m_dir.reset();
+}
+
+QString TestServerLogins::tokenOf(const QString &user, const QString &from)
+{
+    qint64 ms = 0;
+    const QVariantMap answer = loginFrom(m_server->Port(), from, user, kPassword, &ms);
+    return answer.value(QStringLiteral("ok")).toBool() ? answer.value(QStringLiteral("token")).toString() : QString();
+}
+
+QList<QVariantMap> TestServerLogins::burst(const QList<std::pair<QString, QString>> &fromAndUser, const QString &password)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const auto &[from, user] : fromAndUser) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->bind(QHostAddress(from), 0);
+        s->connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+        sockets.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        if (!sockets[i]->waitForConnected(10000))
+            continue;
+        sockets[i]->write(helloFrame(fromAndUser[qsizetype(i)].second, password + QString::number(i)));
+        sockets[i]->flush();
+    }
+    QList<QVariantMap> answers;
+    for (const auto &s : sockets)
+        answers << rawAnswer(*s, 30000);
+    return answers;
+}
+
+double TestServerLogins::saveRate(TSocketConnection &c, int ms, const QString &prefix)
+{
+    QElapsedTimer t;
+    t.start();
+    int saved = 0;
+    while (t.elapsed() < ms) {
+        QString why;
+        if (!saveGoods(c, prefix + QString::number(saved), &why)) {
+            qWarning("a save failed: %s", qPrintable(why));
+            return -1;
+        }
+        ++saved;
+    }
+    return saved * 1000.0 / double(t.elapsed());
+}
+
+void TestServerLogins::loginsBesideStrangers_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::newRow("4 wrong passwords from each of 40 addresses for the supervisor") << "manyAddresses";
+    QTest::newRow("wrong passwords for a colleague's code from the colleague's own address") << "colleague";
+    QTest::newRow("150 unknown codes from one address") << "unknownCodes";
+    QTest::newRow("stalled and half-sent hellos from 200 addresses") << "stalls";
+}
+
+void TestServerLogins::loginsBesideStrangers()
+{
+    QFETCH(QString, attack);
+    if (attack == "manyAddresses")
+        guessesFromManyAddresses();
+    else if (attack == "colleague")
+        guessesAtAColleaguesAddress();
+    else if (attack == "unknownCodes")
+        unknownCodesFromOneAddress();
+    else if (attack == "stalls")
+        stalledSockets();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_server->Running());
+    // Users log in and save as before.
+    auto other = clientOf(m_server->Port(), QStringLiteral("T02"), kPassword);
+    QVERIFY(other->LoggedIn());
+    QString why;
+    QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
+}
+
+void TestServerLogins::guessesFromManyAddresses()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // The supervisor has logged in before from 127.0.0.3 and from 127.0.0.10 (an attacker's address later).
+    const QString known = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
+    const QString atAttacker = tokenOf(kSupervisor, QStringLiteral("127.0.0.10"));
+    QVERIFY(!known.isEmpty() && !atAttacker.isEmpty() && known != atAttacker);
+    QList<std::pair<QString, QString>> guesses;
+    for (int a = 0; a < 40; ++a)
+        for (int k = 0; k < 4; ++k)
+            guesses << std::pair{QStringLiteral("127.0.0.%1").arg(10 + a), kSupervisor};
+    std::thread rightOnes([&] {
+        // Beside the guesses: with a token from the known address and from an attacker's own.
+        QThread::msleep(100);
+        for (const auto &[from, token] : {std::pair{QStringLiteral("127.0.0.3"), known},
+                                          std::pair{QStringLiteral("127.0.0.10"), atAttacker}}) {
+            qint64 took = 0;
+            const QVariantMap a = loginFrom(port, from, kSupervisor, kPassword, &took, token);
+            qInfo("the right password with a token from %s beside the guesses: answered after %lld ms",
+                  qPrintable(from), took);
+            answer = a.value(QStringLiteral("ok")).toBool() ? answer : a;
+            ms = qMax(ms, took);
+        }
+    });
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    rightOnes.join();
+    QVERIFY2(answer.isEmpty(), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    int checked = 0, locked = 0, frequent = 0;
+    for (const QVariantMap &a : answers) {
+        QVERIFY(!ok(a));
+        const QString why = said(a);
+        QVERIFY2(why == kBadLogin || why == kCodeLocked || why == kTooFrequent, qPrintable(why));
+        checked += why == kBadLogin;
+        locked += why == kCodeLocked;
+        frequent += why == kTooFrequent;
+    }
+    const qint64 wrong = m_server->WrongPasswords();
+    qInfo("160 guesses from 40 addresses: %d wrong, %d refused for the code, %d for their address; "
+          "the server checked %lld wrong passwords",
+          checked, locked, frequent, wrong);
+    // However many addresses, no more wrong passwords than the limit were checked.
+    QCOMPARE(wrong, qint64(checked));
+    QVERIFY2(wrong > 0 && wrong <= kLockoutFailures, qPrintable(QString::number(wrong)));
+    // Without a token (a new workstation), the right password is refused while the code is over the limit.
+    answer = loginFrom(port, QStringLiteral("127.0.0.4"), kSupervisor, kPassword, &ms);
+    QCOMPARE(said(answer), kCodeLocked);
+    QVERIFY(answer.value(QStringLiteral("later")).toBool());
+    QCOMPARE(m_server->WrongPasswords(), wrong);   // its password was not checked
+    // With a token, again from the known address.
+    answer = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &ms, known);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+}
+
+void TestServerLogins::guessesAtAColleaguesAddress()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // T05 works at 127.0.0.5; someone there guesses T05's password.
+    const QString token = tokenOf(QStringLiteral("T05"), QStringLiteral("127.0.0.5"));
+    QVERIFY(!token.isEmpty());
+    QList<std::pair<QString, QString>> guesses;
+    for (int k = 0; k < 16; ++k)
+        guesses << std::pair{QStringLiteral("127.0.0.5"), QStringLiteral("T05")};
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    for (const QVariantMap &a : answers)
+        QVERIFY2(!ok(a) && !said(a).isEmpty(), qPrintable(said(a)));
+    answer = loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), kPassword, &ms, token);
+    qInfo("T05's right password with its token beside the guesses at its address: answered after %lld ms", ms);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    // A valid token gets no new one; the token's own wrong passwords: five
+    // within the window, then it is void (and gone from the database).
+    QVERIFY(!answer.contains(QStringLiteral("token")));
+    auto tokensOfT05 = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt();
+    };
+    QCOMPARE(tokensOfT05(), 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(said(loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), QStringLiteral("wrong"), &ms,
+                                token)),
+                 kBadLogin);
+    QCOMPARE(tokensOfT05(), 0);
+    // The void token is none: the right password from another address is
+    // taken as a new workstation's (a new token, or a refusal while the
+    // code is over its limit), never as the token's.
+    answer = loginFrom(port, QStringLiteral("127.0.0.6"), QStringLiteral("T05"), kPassword, &ms, token);
+    if (ok(answer)) {
+        const QString renewed = answer.value(QStringLiteral("token")).toString();
+        QVERIFY(!renewed.isEmpty() && renewed != token);
+        QCOMPARE(tokensOfT05(), 1);
+    } else {
+        QCOMPARE(said(answer), kCodeLocked);
+    }
+}
+
+void TestServerLogins::unknownCodesFromOneAddress()
+{
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QVariantMap answer;
+    // A terminal server's address: the supervisor works there too, with its token.
+    const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.2"));
+    QVERIFY(!token.isEmpty());
+    QList<std::pair<QString, QString>> guesses;
+    for (int k = 0; k < 150; ++k)
+        guesses << std::pair{QStringLiteral("127.0.0.2"), QStringLiteral("U%1").arg(k, 3, 10, QLatin1Char('0'))};
+    QElapsedTimer t;
+    t.start();
+    std::thread right([&] {
+        QThread::msleep(100);
+        answer = loginFrom(port, QStringLiteral("127.0.0.2"), kSupervisor, kPassword, &ms, token);
+    });
+    const QList<QVariantMap> answers = burst(guesses, QStringLiteral("guess"));
+    right.join();
+    qInfo("the supervisor's right password with its token beside 150 unknown codes at its address: "
+          "answered after %lld ms",
+          ms);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+    QVERIFY2(ms <= kLoginBoundMs, qPrintable(QString::number(ms)));
+    int frequent = 0;
+    for (const QVariantMap &a : answers) {
+        QVERIFY(!ok(a));
+        QVERIFY2(said(a) == kBadLogin || said(a) == kTooFrequent, qPrintable(said(a)));
+        frequent += said(a) == kTooFrequent;
+    }
+    const qint64 wrong = m_server->WrongPasswords();
+    qInfo("150 unknown codes from one address in %lld ms: %lld checked, %d refused at once", t.elapsed(), wrong,
+          frequent);
+    // At most four at a time were checked, and after a failure none for a while.
+    QVERIFY2(frequent >= 100, qPrintable(QString::number(frequent)));
+    // Without a token, the address is refused at once for a while.
+    answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
+    QCOMPARE(said(answer), kTooFrequent);
+    QCOMPARE(m_server->WrongPasswords(), wrong);
+}
+
+void TestServerLogins::stalledSockets()
+{
+    const quint16 port = m_server->Port();
+    auto saver = clientOf(port, QStringLiteral("T02"), kPassword);
+    QVERIFY(saver->LoggedIn());
+    const QString token = tokenOf(kSupervisor, QStringLiteral("127.0.0.3"));
+    QVERIFY(!token.isEmpty());
+    const double baseline = saveRate(*saver, 3000, QStringLiteral("SB"));
+    QVERIFY(baseline > 0);
+    double during = 0;
+    int answered = 0;
+    qint64 slowest = 0;
+    int connections = 0;
+    {
+        TStaller stalls(port, 200, 400);
+        QThread::msleep(1000);   // the server's places without a user are full
+        // None of the stalled sockets has a database connection: the
+        // server's are the login reader's (at most 4) and the saver's.
+        connections = TestDb::Postgres()
+            ? m_db->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND pid <> pg_backend_pid()"))
+                  .toInt()
+            : m_server->OpenFiles(m_file);
+        std::thread logins([&] {
+            for (int i = 0; i < 6; ++i) {
+                qint64 took = 0;
+                const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &took, token);
+                answered += a.value(QStringLiteral("ok")).toBool();
+                slowest = qMax(slowest, took);
+                QThread::msleep(300);
+            }
+        });
+        during = saveRate(*saver, 3000, QStringLiteral("SD"));
+        logins.join();
+        qInfo("beside stalled sockets (%d opened): saves %.1f a second (%.1f before); 6 right logins with a "
+              "token, %d let in, the slowest after %lld ms; the server's database connections: %d",
+              stalls.Opened(), during, baseline, answered, slowest, connections);
+    }
+    QVERIFY2(connections <= 6, qPrintable(QString::number(connections)));
+    QVERIFY2(during >= baseline / 6, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(baseline)));
+    QCOMPARE(answered, 6);
+    QVERIFY2(slowest <= kLoginBoundMs, qPrintable(QString::number(slowest)));
+}
+
+// What the server counts of the logins stays within its tables' size: past
+// it, new user codes share one entry (and are limited together), while the
+// codes counted before keep theirs.
+void TestServerLogins::limitsStayBounded()
+{
+    TServerConfig config;   // (10 wrong passwords of a code within 15 minutes)
+    config.loginDelayMs = 0;
+    config.loginDelayMaxMs = 0;
+    TLoginLimits limits(config);
+    auto attempt = [&](int i) {
+        const QString code = QStringLiteral("X%1").arg(i);
+        const QString address = QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250);
+        const TLoginLimits::TVerdict v = limits.Admit(code, address);
+        if (v == TLoginLimits::TVerdict::Check) {
+            limits.Done(code, address);
+            limits.Failed(code, address, QString());
+        }
+        return v;
+    };
+    for (int i = 0; i < TLoginLimits::MostEntries; ++i)
+        QVERIFY(attempt(i) == TLoginLimits::TVerdict::Check);
+    QCOMPARE(limits.Wrong(), qint64(TLoginLimits::MostEntries));
+    // Ten new codes share one entry, which is then at its limit; an old code is not.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(attempt(TLoginLimits::MostEntries + i) == TLoginLimits::TVerdict::Check);
+    QVERIFY(attempt(TLoginLimits::MostEntries + 10) == TLoginLimits::TVerdict::CodeLocked);
+    QVERIFY(attempt(TLoginLimits::MostEntries + 11) == TLoginLimits::TVerdict::CodeLocked);
+    QVERIFY(attempt(5) == TLoginLimits::TVerdict::Check);
+    // A token's wrong passwords: five, then it is void.
+    const QString token = LoginToken::Hash(LoginToken::New());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!limits.TokenVoid(token));
+        QCOMPARE(limits.Failed(QStringLiteral("X7"), QStringLiteral("10.0.7.1"), token).tokenVoid, i == 4);
+    }
+    QVERIFY(limits.TokenVoid(token));
+}
+
+// A login whose database does not answer is answered at the login's
+// deadline, and the server told to stop meanwhile ends within a second.
+void TestServerLogins::loginWaitsEndInTime()
+{
+    // A "database server" that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TAppServer server(QStringLiteral("postgresql://zuvo@127.0.0.1:%1/silent").arg(silent.serverPort()));
+    QVERIFY(server.Listen(QHostAddress::LocalHost, 0));
+    QElapsedTimer t;
+    t.start();
+    QString refusal;
+    auto c = clientOf(server.Port(), kSupervisor, kPassword, &refusal);
+    qInfo("a login while the database does not answer: answered after %lld ms (%s)", t.elapsed(), qPrintable(refusal));
+    QVERIFY(!c->LoggedIn());
+    QVERIFY2(refusal.contains(QStringLiteral("应用服务器无法连接数据库")), qPrintable(refusal));
+    QVERIFY2(t.elapsed() >= 3000 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    std::thread waiting([&] { clientOf(server.Port(), kSupervisor, kPassword); });
+    QThread::msleep(500);
+    t.restart();
+    server.Close();
+    qInfo("the server stopped beside a waiting login after %lld ms", t.elapsed());
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    waiting.join();
+}
+
+QTEST_MAIN(TestServerLogins)
+#include "tst_serverlogins.moc"
