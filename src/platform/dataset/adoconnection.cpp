@@ -25,16 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-// An open PostgreSQL connection unused this long is asked whether the server
-// still holds it before the next statement runs on it.
-constexpr int kIdleCheckMs = 1000;
-// How a PostgreSQL connection finds a server that has gone away while nothing
-// is sent (a host switched off, a network cut): TCP keepalives after 5 s of
-// silence, every 2 s, given up after 3 unanswered (about 11 s); and data sent
-// without the other side's acknowledgement for 15 s ends the connection.
-// libpq waits at most 5 s for a connection to be made.
-const QString kConnectOptions = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                                               "keepalives_count=3;tcp_user_timeout=15000");
 
 qint64 steadyMs()
 {
@@ -346,7 +336,7 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     db.setDatabaseName(a.database);
     db.setUserName(a.user);
     db.setPassword(a.password.isEmpty() ? Dialect::PgPassword() : a.password);
-    db.setConnectOptions(kConnectOptions);
+    db.setConnectOptions(PgWatch::ConnectOptionsText());
     if (!db.open()) {
         const QString t = errorText(db.lastError());
         QString msg;
@@ -402,7 +392,6 @@ void TADOConnection::openHere()
         if (!db.isValid())
             throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
         openPostgres(db);
-        used();
         opened();
         return;
     }
@@ -435,7 +424,6 @@ void TADOConnection::openHere()
         closeDb();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
-    used();
     opened();
 }
 
@@ -453,18 +441,14 @@ void TADOConnection::opened()
 
 void TADOConnection::checkLive()
 {
-    if (m_kind != Dialect::Kind::Postgres || m_inTrans || (m_used.isValid() && m_used.elapsed() < kIdleCheckMs))
+    // Between transactions only: inside one, a broken connection fails the
+    // statement (the transaction is gone with it either way).
+    if (m_kind != Dialect::Kind::Postgres || m_inTrans)
         return;
-    used();
-    QSqlQuery q(db());
-    if (q.exec(QStringLiteral("SELECT 1")))
-        return;
-    const QSqlError e = q.lastError();
-    q.finish();
     // Closed by the server meanwhile (it stopped or restarted): nothing of this
     // connection is left there, and the statement about to run has not run.
-    // (A wait cut at its deadline: no open anew under the same call.)
-    if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
+    // Found from what came in on the connection, without a round trip.
+    if (PgWatch::ClosedByServer(db())) {
         ended();
         KeptStatements::Drop(this);
         closeDb();
@@ -473,11 +457,7 @@ void TADOConnection::checkLive()
 
 void TADOConnection::Ping()
 {
-    call(TWait::Read, [this] {
-        if (m_open.load() && m_kind == Dialect::Kind::Postgres)
-            m_used.invalidate();   // asked now, whenever it was used last
-        openHere();
-    });
+    call(TWait::Read, [this] { openHere(); });
 }
 
 void TADOConnection::Close()
@@ -587,7 +567,6 @@ void TADOConnection::Fail(const QSqlError &e)
 
 void TADOConnection::before()
 {
-    used();
     runHook(m_hook);
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;

@@ -87,9 +87,9 @@ public:
 
     // Opens when closed; throws TDbError when the database cannot be opened
     // (unreachable, TDbError::Unreached, when its server cannot be reached).
-    // An open PostgreSQL connection unused for a while is asked first whether
-    // the server still holds it (outside a transaction): one the server has
-    // closed is opened anew.
+    // An open PostgreSQL connection that the server has closed meanwhile (it
+    // stopped or restarted) is opened anew, outside a transaction: found from
+    // what came in on it (PgWatch::ClosedByServer), without a round trip.
     void Open();
     void Close();
     bool Connected() const { return m_open.load(); }
@@ -148,8 +148,8 @@ public:
     // How many times a commit went out and the connection broke before its
     // answer (whether it was done is not known).
     quint64 UnknownCommits() const { return m_unknownCommits; }
-    // Asks the database whether it answers now (PostgreSQL: a connection the
-    // server closed meanwhile is opened anew; SQLite: the file is opened).
+    // Opens the connection when closed (PostgreSQL: anew when the server closed
+    // it meanwhile, found without a round trip; SQLite: the file is opened).
     // Throws TDbError (unreachable when the server cannot be reached).
     void Ping();
     // The database's code of the last failed statement (SQLSTATE on PostgreSQL).
@@ -200,9 +200,8 @@ private:
     TSqlRows runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
     QSqlDatabase db() const;   // the driver's connection (on the connection's thread)
     void before();
-    void used() { m_used.start(); }
     void opened();   // runs the open hook
-    // PostgreSQL: an open connection unused for a while that the server has closed is closed here too.
+    // PostgreSQL: an open connection that the server has closed is closed here too.
     void checkLive();
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
@@ -233,7 +232,6 @@ private:
     QString m_lastErrorCode;
     std::function<void()> m_openHook;
     std::function<void()> m_committedHook;
-    QElapsedTimer m_used;   // since the last statement began (invalid: not opened)
     quint64 m_unreachedCount = 0;
     quint64 m_unknownCommits = 0;
 };

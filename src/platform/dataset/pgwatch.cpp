@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QStringList>
 #include <QVariant>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,18 +164,43 @@ private:
 
 // libpq's PQsocket, from the library Qt's driver has loaded (the program does
 // not load libpq before it opens a PostgreSQL connection).
+void *libpq()
+{
+    static void *const lib = [] {
+        void *l = nullptr;
+        for (const char *name : {"libpq.so.5", "libpq.so"}) {
+            if ((l = dlopen(name, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)) || (l = dlopen(name, RTLD_LAZY | RTLD_LOCAL)))
+                break;
+        }
+        return l;
+    }();
+    return lib;
+}
+
+template <typename F>
+F pqFunction(const char *name)
+{
+    void *lib = libpq();
+    return lib ? reinterpret_cast<F>(dlsym(lib, name)) : F(nullptr);
+}
+
 using TPQsocket = int (*)(const void *);
 TPQsocket pqSocket()
 {
-    static const TPQsocket f = [] {
-        void *lib = nullptr;
-        for (const char *name : {"libpq.so.5", "libpq.so"}) {
-            if ((lib = dlopen(name, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)) || (lib = dlopen(name, RTLD_LAZY | RTLD_LOCAL)))
-                break;
-        }
-        return lib ? reinterpret_cast<TPQsocket>(dlsym(lib, "PQsocket")) : TPQsocket(nullptr);
-    }();
+    static const TPQsocket f = pqFunction<TPQsocket>("PQsocket");
     return f;
+}
+
+// libpq's connection of Qt's driver (nullptr: none, or not PostgreSQL's).
+void *pqConn(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    // (Qt names the type by its struct: "pg_conn*".)
+    if (!v.isValid() || (std::strcmp(v.typeName(), "PGconn*") != 0 && std::strcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(v.constData());
 }
 
 } // namespace
@@ -217,15 +244,44 @@ void Cut(quint64 id)
 
 int SocketOf(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return -1;
-    const QVariant v = db.driver()->handle();
-    // (Qt names the type by its struct: "pg_conn*".)
-    if (!v.isValid() || (std::strcmp(v.typeName(), "PGconn*") != 0 && std::strcmp(v.typeName(), "pg_conn*") != 0))
-        return -1;
-    const void *conn = *static_cast<const void *const *>(v.constData());
+    const void *conn = pqConn(db);
     const TPQsocket f = pqSocket();
     return conn && f ? f(conn) : -1;
+}
+
+bool ClosedByServer(const QSqlDatabase &db)
+{
+    using TConsume = int (*)(void *);
+    using TStatus = int (*)(const void *);
+    static const TConsume consume = pqFunction<TConsume>("PQconsumeInput");
+    static const TStatus status = pqFunction<TStatus>("PQstatus");
+    void *conn = pqConn(db);
+    const int socket = SocketOf(db);
+    if (!conn || !consume || !status || socket < 0)
+        return false;
+    // libpq reads one piece at a time: what stands on the socket is read till
+    // nothing more is there (the server's last words, then the end).
+    for (int i = 0; i < 8; ++i) {
+        pollfd p{socket, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
+            break;
+        if (!consume(conn))
+            break;
+    }
+    constexpr int kConnectionOk = 0;   // CONNECTION_OK
+    return status(conn) != kConnectionOk;
+}
+
+const TOption ConnectOptions[6] = {{"connect_timeout", "5"},    {"keepalives", "1"},
+                                   {"keepalives_idle", "5"},    {"keepalives_interval", "2"},
+                                   {"keepalives_count", "3"},   {"tcp_user_timeout", "15000"}};
+
+QString ConnectOptionsText()
+{
+    QStringList parts;
+    for (const TOption &o : ConnectOptions)
+        parts << QStringLiteral("%1=%2").arg(QLatin1String(o.key), QLatin1String(o.value));
+    return parts.join(QLatin1Char(';'));
 }
 
 std::optional<TKeepalive> KeepaliveOf(int socket)

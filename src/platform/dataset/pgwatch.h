@@ -9,6 +9,7 @@
 // And libpq's side of a connection as Qt's driver holds it: its socket, and
 // the keepalive settings that socket carries.
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -47,6 +48,27 @@ void Cut(quint64 id);
 
 // The socket of an open PostgreSQL connection of Qt's driver (-1: none).
 int SocketOf(const QSqlDatabase &db);
+
+// Whether the server has closed an open PostgreSQL connection of Qt's driver
+// (it stopped or restarted, or ended the session), as libpq finds it from
+// what has come in on the socket: no statement is sent. A connection between
+// statements holds nothing to read, except the server's last words before it
+// closed. (Only on the thread that uses the connection, between its statements.)
+bool ClosedByServer(const QSqlDatabase &db);
+
+// The options every PostgreSQL connection is opened with, as libpq's keywords
+// and values: libpq waits at most 5 s for a connection to be made; TCP
+// keepalives after 5 s of silence, every 2 s, given up after 3 unanswered
+// (about 11 s); data sent without the other side's acknowledgement for 15 s
+// ends the connection. So a host really gone is found within about 20 s, also
+// while no statement runs.
+struct TOption {
+    const char *key;
+    const char *value;
+};
+extern const TOption ConnectOptions[6];
+// The same as Qt's driver takes them ("key=value;...").
+QString ConnectOptionsText();
 
 // The keepalive settings of a socket as the system holds them.
 struct TKeepalive {
