@@ -77,6 +77,7 @@ struct TServerConfig {
     int bracketCooldownMs = 0;
     int statementMs = 0;
     int loginWithinMs = 0;
+    int releasePauseMs = 0;   // a pause before the write lock's release (the hold's timer may fire in it)
 
     // The ranges are kept small enough that none of these overflows.
     int IdleMs() const { return idleSessionMs > 0 ? idleSessionMs : idleSessionMinutes * 60 * 1000; }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <utility>
@@ -630,7 +631,11 @@ void TServerSession::run()
     // The write lock is taken in the server's write queue, then from the database.
     conn.SetWriteLockHooks({.before = [this] { beforeWrite(); },
                             .taken = [this] { writeTaken(); },
-                            .released = [this] { writeReleased(); }});
+                            .released = [this, &config] {
+                                if (config.releasePauseMs > 0)
+                                    QThread::msleep(config.releasePauseMs);
+                                writeReleased();
+                            }});
     // A writer outside the server (the program's own windows) is waited for as long as another client.
     m_guard.busyTimeout = config.LockWaitMs();
     // The session's own database connection is opened at the first request
@@ -674,6 +679,7 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     // result is not known).
     const quint64 unreached = m_conn->UnreachedCount();
     const quint64 unknown = m_conn->UnknownCommits();
+    const quint64 commits = m_conn->CommitCount();
     // The first request after a login opens the session's connection, before its own time begins.
     const bool opened = op == Protocol::Op::Hello || !m_authenticated || m_guarded || (m_guarded = installGuard(*m_conn));
     m_guard.StartStatement(m_shared.config.StatementMs());
@@ -707,6 +713,17 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     if (reply.contains(QStringLiteral("error")) && m_conn->UnreachedCount() != unreached)
         reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
     m_guard.EndStatement();
+    // The timers may fire between a commit the database confirmed and the
+    // release of the lock: what was stored stands, and so does its answer (one
+    // without an error, and with no transaction of the client left open).
+    // Per-change failures of an apply come without "error": the count of
+    // confirmed commits tells a stored request from one that never got there.
+    if (m_conn->CommitCount() != commits && !reply.contains(QStringLiteral("error")) && !m_brackets->AnyOpen()) {
+        m_guard.timedOut = false;
+        m_consoleGuard.timedOut = false;
+        m_guard.holdExpired = false;
+        m_consoleGuard.holdExpired = false;
+    }
     if (m_guard.timedOut || m_consoleGuard.timedOut || m_guard.holdExpired || m_consoleGuard.holdExpired) {
         // Interrupted: what the statement's transaction held is undone too,
         // and rows already sent of an open do not count.

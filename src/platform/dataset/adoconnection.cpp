@@ -841,6 +841,7 @@ void TADOConnection::commitHere()
         }
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
     }
+    ++m_commits;   // (before the lock's release: a request that sees the release sees the commit)
     ended();
     if (m_committedHook)
         m_committedHook();

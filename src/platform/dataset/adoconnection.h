@@ -148,6 +148,8 @@ public:
     // How many times a commit went out and the connection broke before its
     // answer (whether it was done is not known).
     quint64 UnknownCommits() const { return m_unknownCommits; }
+    // How many commits the database confirmed on this connection.
+    quint64 CommitCount() const { return m_commits; }
     // Opens the connection when closed (PostgreSQL: anew when the server closed
     // it meanwhile, found without a round trip; SQLite: the file is opened).
     // Throws TDbError (unreachable when the server cannot be reached).
@@ -234,6 +236,7 @@ private:
     std::function<void()> m_committedHook;
     quint64 m_unreachedCount = 0;
     quint64 m_unknownCommits = 0;
+    quint64 m_commits = 0;
 };
 
 // Which file a path names now: its device and inode (0, 0 when there is none).
