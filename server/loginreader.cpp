@@ -6,6 +6,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/pgwatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 const QString kNoDatabase = QStringLiteral("应用服务器无法连接数据库");
@@ -184,11 +186,19 @@ private:
         const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), name = a.database.toUtf8(),
                          user = a.user.toUtf8(),
                          password = (a.password.isEmpty() ? Dialect::PgPassword() : a.password).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "application_name", nullptr};
-        const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
-                                password.constData(), "UTF8", "ZuvoServer-logins", nullptr};
+        // With the keepalives and the TCP time limit of every connection to the database.
+        std::vector<const char *> keys = {"host", "port", "dbname", "user", "password", "client_encoding",
+                                          "application_name"};
+        std::vector<const char *> values = {host.constData(), port.constData(), name.constData(), user.constData(),
+                                            password.constData(), "UTF8", "ZuvoServer-logins"};
+        for (const PgWatch::TOption &o : PgWatch::ConnectOptions) {
+            keys.push_back(o.key);
+            values.push_back(o.value);
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
         auto link = std::make_unique<TPgLink>();
-        link->c = PQconnectStartParams(keys, values, 0);
+        link->c = PQconnectStartParams(keys.data(), values.data(), 0);
         if (!link->c)
             throw TDbError(kNoDatabase);
         if (PQstatus(link->c) == CONNECTION_BAD)

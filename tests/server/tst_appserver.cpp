@@ -10,6 +10,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
+#include "platform/dataset/pgwatch.h"
 #include "platform/dataset/schema.h"
 #include "platform/remote/remoteprovider.h"
 #include "platform/remote/socketconnection.h"
@@ -24,6 +25,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include "serverclients.h"
@@ -33,6 +35,10 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 const QString kUser = QStringLiteral("T01");
@@ -80,6 +86,8 @@ private slots:
     void bracketHeldTooLongIsRolledBack();
     void writingEndsWithinTheHold_data();
     void writingEndsWithinTheHold();
+    void commitJustBeforeTheHoldEnds();
+    void serverConnectionsKeepAlive();
     void helloNamesTheDatabase();
     void loginReachesTheFileAsItIs();
 
@@ -1091,6 +1099,71 @@ void TestAppServer::writingEndsWithinTheHold()
     // The session goes on: a small save is done.
     addRequisition(*c, QStringLiteral("SQ1"));
     QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 1);
+}
+
+// The hold's time runs out after the database confirmed the commit and
+// before the write lock is let go: the data is stored, and its client hears
+// that it was, not that it was rolled back.
+void TestAppServer::commitJustBeforeTheHoldEnds()
+{
+    TServerConfig config = m_server->Config();
+    config.writeHoldMs = 300;
+    config.releasePauseMs = 900;   // the hold's timer fires inside this pause
+    config.statementMs = 600000;
+    restart(config);
+    auto c = connect();
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), c.get());
+    TClientDataSet cds;
+    cds.SetProvider(&provider);
+    cds.SetStatement(QStringLiteral("Unaudited"));
+    cds.Open();
+    cds.AppendRecord({{QStringLiteral("bm"), QStringLiteral("SQH1")}, {QStringLiteral("mcxh"), QStringLiteral("螺丝")}});
+    QString heard;
+    try {
+        QCOMPARE(cds.ApplyUpdates(0), 0);
+    } catch (const TDbError &e) {
+        heard = e.Message();
+    }
+    QCOMPARE(heard, QString());
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQH1'")), 1);
+}
+
+// Every connection of the process to the database server (the server's
+// session connection and its login reader's among them) carries the
+// keepalives and the TCP time limit, read back from the sockets themselves.
+void TestAppServer::serverConnectionsKeepAlive()
+{
+    if (!TestDb::Postgres())
+        QSKIP("only PostgreSQL is reached over TCP");
+    auto c = connect();
+    addRequisition(*c, QStringLiteral("SQK1"));
+    const int port = Dialect::ParsePg(m_file).port;
+    int found = 0;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : fds) {
+        const int fd = name.toInt();
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+            continue;
+        int peerPort = -1;
+        if (peer.ss_family == AF_INET)
+            peerPort = ntohs(reinterpret_cast<const sockaddr_in &>(peer).sin_port);
+        else if (peer.ss_family == AF_INET6)
+            peerPort = ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port);
+        if (peerPort != port)
+            continue;
+        const auto k = PgWatch::KeepaliveOf(fd);
+        QVERIFY(k.has_value());
+        QVERIFY2(k->on, qPrintable(name));
+        QCOMPARE(k->idleSeconds, 5);
+        QCOMPARE(k->intervalSeconds, 2);
+        QCOMPARE(k->count, 3);
+        QCOMPARE(k->userTimeoutMs, 15000);
+        ++found;
+    }
+    // The tests' own look, the login reader's and the session's at least.
+    QVERIFY2(found >= 3, qPrintable(QString::number(found)));
 }
 
 void TestAppServer::helloNamesTheDatabase()
