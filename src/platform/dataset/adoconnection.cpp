@@ -25,6 +25,10 @@
 #include <sys/stat.h>
 
 namespace {
+// An open PostgreSQL connection unused this long is asked whether the server
+// still holds it before the next statement runs on it (a server that stopped
+// answering without closing is found there, within the call's deadline).
+constexpr int kIdleCheckMs = 1000;
 
 qint64 steadyMs()
 {
@@ -392,6 +396,7 @@ void TADOConnection::openHere()
         if (!db.isValid())
             throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
         openPostgres(db);
+        used();
         opened();
         return;
     }
@@ -424,6 +429,7 @@ void TADOConnection::openHere()
         closeDb();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
+    used();
     opened();
 }
 
@@ -445,19 +451,38 @@ void TADOConnection::checkLive()
     // statement (the transaction is gone with it either way).
     if (m_kind != Dialect::Kind::Postgres || m_inTrans)
         return;
+    auto drop = [this] {
+        ended();
+        KeptStatements::Drop(this);
+        closeDb();
+    };
     // Closed by the server meanwhile (it stopped or restarted): nothing of this
     // connection is left there, and the statement about to run has not run.
     // Found from what came in on the connection, without a round trip.
     if (PgWatch::ClosedByServer(db())) {
-        ended();
-        KeptStatements::Drop(this);
-        closeDb();
+        drop();
+        return;
     }
+    if (m_used.isValid() && m_used.elapsed() < kIdleCheckMs)
+        return;
+    used();
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT 1")))
+        return;
+    const QSqlError e = q.lastError();
+    q.finish();
+    // (A wait cut at its deadline: no open anew under the same call.)
+    if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+        drop();
 }
 
 void TADOConnection::Ping()
 {
-    call(TWait::Read, [this] { openHere(); });
+    call(TWait::Read, [this] {
+        if (m_open.load() && m_kind == Dialect::Kind::Postgres)
+            m_used.invalidate();   // asked now, whenever it was used last
+        openHere();
+    });
 }
 
 void TADOConnection::Close()
@@ -567,6 +592,7 @@ void TADOConnection::Fail(const QSqlError &e)
 
 void TADOConnection::before()
 {
+    used();
     runHook(m_hook);
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;

@@ -89,7 +89,8 @@ public:
     // (unreachable, TDbError::Unreached, when its server cannot be reached).
     // An open PostgreSQL connection that the server has closed meanwhile (it
     // stopped or restarted) is opened anew, outside a transaction: found from
-    // what came in on it (PgWatch::ClosedByServer), without a round trip.
+    // what came in on it (PgWatch::ClosedByServer), without a round trip; one
+    // unused for a while is also asked whether the server still holds it.
     void Open();
     void Close();
     bool Connected() const { return m_open.load(); }
@@ -150,8 +151,8 @@ public:
     quint64 UnknownCommits() const { return m_unknownCommits; }
     // How many commits the database confirmed on this connection.
     quint64 CommitCount() const { return m_commits; }
-    // Opens the connection when closed (PostgreSQL: anew when the server closed
-    // it meanwhile, found without a round trip; SQLite: the file is opened).
+    // Asks the database whether it answers now (PostgreSQL: a connection the
+    // server closed meanwhile is opened anew; SQLite: the file is opened).
     // Throws TDbError (unreachable when the server cannot be reached).
     void Ping();
     // The database's code of the last failed statement (SQLSTATE on PostgreSQL).
@@ -202,8 +203,9 @@ private:
     TSqlRows runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
     QSqlDatabase db() const;   // the driver's connection (on the connection's thread)
     void before();
+    void used() { m_used.start(); }
     void opened();   // runs the open hook
-    // PostgreSQL: an open connection that the server has closed is closed here too.
+    // PostgreSQL: an open connection that the server has closed (or, unused for a while, does not hold) is closed here too.
     void checkLive();
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
@@ -237,6 +239,7 @@ private:
     quint64 m_unreachedCount = 0;
     quint64 m_unknownCommits = 0;
     quint64 m_commits = 0;
+    QElapsedTimer m_used;   // since the last statement began (invalid: not opened)
 };
 
 // Which file a path names now: its device and inode (0, 0 when there is none).
