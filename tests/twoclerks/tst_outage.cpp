@@ -143,6 +143,17 @@ void startOwnServers(TTestProgram &p)
     InstallLocalServerStarter();
 }
 
+// The state letter of a process as the kernel shows it ('T' once stopped), or 0.
+char processState(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
 // Ends a server the program started (it may be stopped).
 void endServer(qint64 pid)
 {
@@ -407,7 +418,9 @@ void TestOutage::serverGone()
             QSqlQuery(holder).exec(u"ROLLBACK"_s);
         });
     } else {
-        ::kill(pid_t(first), SIGSTOP);
+        // Every thread of the server stopped before the click, not merely signalled.
+        QVERIFY(::kill(pid_t(first), SIGSTOP) == 0);
+        QTRY_COMPARE(processState(first), 'T');
     }
     // While the request waits: the notice, and the windows still redraw.
     bool noticeShown = false;
