@@ -117,3 +117,13 @@ CREATE TABLE wwl_comp (
     lx_email  TEXT,
     RowVer    TEXT DEFAULT '0'
 );
+
+-- The save token of each new document a window stored: after a save whose
+-- answer was lost, the window finds here whether its document was stored
+-- (token, the header table in lower case, the number, the moment of the save).
+CREATE TABLE wwl_save_token (
+    token  TEXT PRIMARY KEY,
+    tbl    TEXT NOT NULL,
+    docno  TEXT NOT NULL,
+    at     TEXT
+);

@@ -6,6 +6,7 @@
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -77,7 +78,7 @@ TSaveResult Guarded(const std::function<QString()> &work)
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. The database's
         // words are the failure's cause, never a refusal's reason.
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 
@@ -153,6 +154,7 @@ QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &pre
     const QString number = DocNumber::Draw(conn, t.header, t.key, DocNumber::Head(prefix, day));
     if (number.isEmpty())
         throw TDocRefusal{emptyRefusal};
+    SaveToken::Note(conn, t.header, number);   // the request's save token, in the save's transaction
     return number;
 }
 

@@ -205,8 +205,8 @@ private:
         // A login's statement never runs long, nor waits long for a row another holds.
         for (const char *setting : {"SET statement_timeout = '5s'", "SET lock_timeout = '200ms'"}) {
             const TAnswer set = run(*link, setting, {}, false, wait);
-            if (set.failed || set.busy)
-                throw TDbError::Explained(kNoDatabase, set.why);   // the connection goes with the link
+            if (set.failed || set.busy)   // (the connection goes with the link)
+                throw TDbError::Explained(kNoDatabase, set.why).SetUnreached(TUnreached::Database);
         }
         return link;
     }
@@ -376,8 +376,9 @@ TLoginReader::TAnswer TLoginReader::statement(const char *sql, const QStringList
 QList<TAccountRow> TLoginReader::Rows(const QString &code, const TLoginWait &wait)
 {
     const TAnswer a = statement("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = $1", {code}, false, wait);
+    // A login the database does not answer is said as a database that cannot be reached.
     if (a.failed || a.busy)
-        throw TDbError::Explained(kNoDatabase, a.why);
+        throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
     QList<TAccountRow> rows;
     for (const QStringList &r : a.rows)
         rows.append({r.value(0), r.value(1), r.value(2), r.value(3)});

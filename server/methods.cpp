@@ -9,6 +9,8 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/savetoken.h"
+#include "platform/shell/decimal.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -94,14 +96,11 @@ void ensureSize(QVariantList &args, int n)
         args.append(QVariant());
 }
 
-// A display format with the given number of decimals: "0", "0.0" ... "0.0000";
-// grouped in thousands ("#,##0.00") for unit prices and amounts.
+// A display format with the given number of decimals (Decimal::DisplayFormat,
+// which the program also reads them with when the server does not answer).
 QString displayFormat(const QVariant &decimals, bool grouped)
 {
-    bool ok = false;
-    const int n = std::clamp(decimals.toInt(&ok), 0, 4);
-    const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
-    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
+    return Decimal::DisplayFormat(decimals.toString(), grouped);
 }
 
 // ------------------------------------------------------------ methods
@@ -175,6 +174,14 @@ void GetFuncs(TServerContext &ctx, QVariantList &args)
         args[c + 1] = cols[c];
 }
 
+// in: a window's save token and the header table of its kind; out (value 3):
+// the number of the document stored under it, empty when none is.
+void FindSaveToken(TServerContext &ctx, QVariantList &args)
+{
+    ensureSize(args, 3);
+    args[2] = SaveToken::Find(ctx.conn, args.at(0).toString(), args.at(1).toString());
+}
+
 // ------------------------------------------------------------ the table
 
 // One line per method: name, method, and the right needed to call it.
@@ -201,6 +208,7 @@ const TServerMethodDef kMethods[] = {
     {"HDanJu", HDanJu, 0, TNeed::LoggedIn},       // the same, for the facility documents
     {"HQHuoPin", HQHuoPin, 0, TNeed::LoggedIn},   // back-office goods: checks the rights of 8008 itself
     {"GateRecord", GateRecord, 0, TNeed::LoggedIn},   // checks the right of its record kind and action itself
+    {"FindSaveToken", FindSaveToken, 0, TNeed::LoggedIn},   // after a save whose answer was lost
 };
 
 const QHash<QString, const TServerMethodDef *> &registry()

@@ -45,6 +45,7 @@
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/shell/typednumber.h"
 
 #include <QDate>
@@ -477,7 +478,9 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
     }
     default: break;
     }
-    return insertRow(ctx.conn, k, v);
+    const QString added = insertRow(ctx.conn, k, v);
+    SaveToken::Note(ctx.conn, L(k.table), added);   // the request's save token, in the save's transaction
+    return added;
 }
 
 QString stateAction(TServerContext &ctx, const TGateKind &k, const QString &action, const QString &key, bool checkOnly)

@@ -30,6 +30,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/shell/decimal.h"
 
 #include <QDate>
@@ -461,6 +462,7 @@ QString addOrder(TADOConnection &conn, const QVariantList &args, const QVector<T
     readNames(conn, h);
     const TGoodsNames names = goodsNames(conn, lines);
     const QString number = drawNumber(conn, QDate::currentDate());
+    SaveToken::Note(conn, kHeaderTable, number);   // the request's save token, in the save's transaction
     h.insert(QStringLiteral("PO_NO"), number);
     h.insert(QStringLiteral("Falt"), QStringLiteral("F"));
     h.insert(QStringLiteral("zt"), QStringLiteral("N"));
@@ -625,7 +627,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         // The transaction guard has rolled everything back. A reason's first
         // line is said to the user; the database's own words follow an empty
         // first line, so the client keeps them for the details only.
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
 }
 

@@ -331,7 +331,7 @@ TSaveResult saveInBracket(TServerContext &ctx, const TKind &k, TAction a, const 
     try {
         ctx.conn.Execute(QStringLiteral("SAVEPOINT ") + savepoint);
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
     const TSaveResult r = DocMethod::Guarded([&] {
         const QString done = save(ctx, k, a, args);

@@ -68,6 +68,9 @@ struct TServerContext {
     bool MayHoldBracket() const;
     // Throws TDbError (the system's refusal) when the user lacks the right of funcId.
     void Require(int funcId, TNeed need) const;
+    // Whether the user holds the right. A read that could not reach the
+    // database answers neither: its TDbError (unreached) goes on, as it does
+    // from MayHoldBracket and Require.
     bool Has(int funcId, TNeed need) const;
 };
 

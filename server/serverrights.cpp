@@ -1,5 +1,8 @@
 // The rights of the session's user, read from wwl_user1 on every request, so a
-// right taken away counts at once. A missing row or a failed read refuses.
+// right taken away counts at once. A missing row or a failed read refuses; a
+// read that could not reach the database decides nothing: its error goes on
+// (TDbError, unreached), so that the client says the database cannot be
+// reached, never the rights sentence.
 
 #include "servercontext.h"
 
@@ -60,7 +63,9 @@ bool TServerContext::Has(int funcId, TNeed need) const
         const bool yes = q.next() && q.value(0).toString().trimmed() == QLatin1String("Y");
         q.finish();
         return yes;
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
+        if (e.Unreached() != TUnreached::None)
+            throw;
         return false;
     }
 }
@@ -86,7 +91,9 @@ bool TServerContext::MayHoldBracket() const
                            {{QStringLiteral("bm"), userCode}})
                    .toInt()
             > 0;
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
+        if (e.Unreached() != TUnreached::None)
+            throw;
         return false;
     }
 }

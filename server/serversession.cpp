@@ -701,6 +701,10 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     } catch (const std::exception &e) {
         reply = errorReply(QString::fromLocal8Bit(e.what()));
     }
+    // A request under which the database went away failed because of that,
+    // whatever a check read from its failure on the way.
+    if (reply.contains(QStringLiteral("error")) && m_conn->UnreachedCount() != unreached)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
     m_guard.EndStatement();
     if (m_guard.timedOut || m_consoleGuard.timedOut || m_guard.holdExpired || m_consoleGuard.holdExpired) {
         // Interrupted: what the statement's transaction held is undone too,

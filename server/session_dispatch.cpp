@@ -13,6 +13,7 @@
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/remote/protocol.h"
 
 #include <QDate>
@@ -143,6 +144,8 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (!method)
             throw TDbError(QStringLiteral("应用服务器没有方法 %1").arg(name));
         ctx.Require(method->funcId, method->need);
+        // A window's new document carries its save token: the method's save writes it.
+        const SaveToken::TScope token(*m_conn, request.value(QStringLiteral("saveToken")).toString());
         QVariantList args = request.value(QStringLiteral("args")).toList();
         if (request.contains(QStringLiteral("bracket")))
             return gatheredCall(ctx, *method, request.value(QStringLiteral("bracket")).toString(),

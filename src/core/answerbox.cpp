@@ -73,7 +73,9 @@ void Say(QWidget *parent, const TSaveResult &result, const QString &failedText, 
         ShowChanged(parent, text);
         return;
     }
-    Shell::MessageWithDetails(parent, text, caption, icon, result.Cause());
+    // What cannot be reached is said under the program's usual caption, whatever the window's own.
+    const bool unreached = result.IsFailed() && result.unreached != TUnreached::None;
+    Shell::MessageWithDetails(parent, text, unreached ? UnreachedCaption : caption, icon, result.Cause());
 }
 
 } // namespace Answer

@@ -13,6 +13,7 @@
 // cannot be reached instead of the window's sentence: the program could not
 // read what its rules decide on, so it never answers with a rule's refusal
 // then. A write that went without its answer says that its result is not known.
+// Such a box has the program's usual caption (UnreachedCaption).
 // A refusal because another user changed the document or row since it was
 // read (platform/dataset/rowmark.h) is said alike in every window: its words
 // alone, under "提示", with the warning icon.
@@ -36,6 +37,8 @@ inline const QString AppServerUnreachedText = QStringLiteral("无法连接应用
 inline const QString UnknownResultText =
     QStringLiteral("本次操作是否已经完成不能确定；连接恢复后，下一个操作会显示数据库中保存的内容。");
 QString UnreachedText(TUnreached what);
+// The caption of a box that says what cannot be reached, in every window.
+inline const QString UnreachedCaption = QStringLiteral("系统提示");
 
 // The main text of a failure: what cannot be reached (and, for a write
 // without its answer, that its result is not known), else failedText.

@@ -22,6 +22,12 @@
 #include <netinet/in.h>
 
 namespace {
+// How long the program waits for a server it has just started to listen (a
+// loaded machine may take long to start it), with the wait notice.
+constexpr qint64 kServerStartMs = 30000;
+} // namespace
+
+namespace {
 Tfm_data::ServerStarter &starter()
 {
     static Tfm_data::ServerStarter s;
@@ -142,7 +148,7 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
                 Socket->Open();
                 break;
             } catch (const TDbError &) {
-                if (t.elapsed() > 8000) {
+                if (t.elapsed() > kServerStartMs) {
                     WaitNotice::Waiting(-1);
                     throw;
                 }

@@ -1,8 +1,10 @@
 #include "core/loginstate.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/grid/gridshow.h"
 #include "platform/report/reportlayout.h"
+#include "platform/shell/decimal.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
 
@@ -97,13 +99,26 @@ void LoadDisplayFormats()
     s.QtyFormat.clear();
     if (!fm_data)
         return;
-    // An unreachable server leaves the formats empty; the login goes on.
     try {
         QVariantList args{QString(), QString(), QString()};
         fm_data->CallServer(QStringLiteral("SetPriceMoneyNumber"), args);
         s.PriceFormat = args.value(0).toString();
         s.AmountFormat = args.value(1).toString();
         s.QtyFormat = args.value(2).toString();
+        return;
+    } catch (...) {
+    }
+    // The server did not answer (still starting, stopped, unreachable): the
+    // same settings from the database on the program's own connection, as the
+    // settings window reads them, so that no window shows raw numbers. Only
+    // when that fails too do the formats stay empty; the login goes on.
+    try {
+        const TResultSet rs = TADOQuery::Fetch(
+            fm_data->ADOMain, QStringLiteral("SELECT S_SHL, S_JJ, S_JE FROM W_system ORDER BY id LIMIT 1"), {});
+        const TRow row = rs.rows.value(0);
+        s.PriceFormat = Decimal::DisplayFormat(row.value(1).toString(), true);
+        s.AmountFormat = Decimal::DisplayFormat(row.value(2).toString(), true);
+        s.QtyFormat = Decimal::DisplayFormat(row.value(0).toString(), false);
     } catch (...) {
         s.PriceFormat.clear();
         s.AmountFormat.clear();

@@ -1,5 +1,6 @@
 #include "core/rights.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
@@ -38,11 +39,17 @@ TFuncRights readRow(TADOQuery *query, const QString &userCode, int funcId, bool 
     return r;
 }
 
-// The row of the logged-in user, or every flag 'N' when there is none or the query fails.
-TFuncRights loginUserRights(TADOQuery *query, int funcId)
+// The row of the logged-in user, or every flag 'N' when there is none or the
+// query fails (unreached: whether it failed because the database or the
+// server could not be reached).
+TFuncRights loginUserRights(TADOQuery *query, int funcId, TUnreached *unreached = nullptr)
 {
     try {
         return readRow(query, LoginState().LoginUserCode, funcId, nullptr);
+    } catch (const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached();
+        return TFuncRights::Refused();
     } catch (...) {
         return TFuncRights::Refused();
     }
@@ -67,7 +74,12 @@ TFuncRights ReadFuncRights(const QString &UserCode, int FuncId, bool *Found)
 bool CheckViewRight(int FuncId, QString &Message)
 {
     Message = NoViewRightText;
-    const TFuncRights r = loginUserRights(fm_data ? fm_data->QueryDanJuPublic : nullptr, FuncId);
+    TUnreached unreached = TUnreached::None;
+    const TFuncRights r = loginUserRights(fm_data ? fm_data->QueryDanJuPublic : nullptr, FuncId, &unreached);
+    // A read that could not reach the database decides nothing: the user reads
+    // that, never the rights sentence.
+    if (unreached != TUnreached::None)
+        Message = Answer::UnreachedText(unreached);
     TLoginState &s = LoginState();
     s.RightJJ = r.JJ;
     s.RightJE = r.JE;

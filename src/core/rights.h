@@ -50,7 +50,8 @@ struct TFuncRights {
 // the result is then TFuncRights::Refused(). Throws TDbError when the query fails.
 TFuncRights ReadFuncRights(const QString &UserCode, int FuncId, bool *Found = nullptr);
 
-// The gate. Message := NoViewRightText on every call. Reads the row of the
+// The gate. Message := NoViewRightText on every call, or the sentence that the
+// database cannot be reached when the read failed for that reason. Reads the row of the
 // logged-in user for FuncId, puts JJ, JE, PRP, EXE into the login state
 // (RightJJ, RightJE, RightPRP, RightEXE) and answers true exactly when DSP is
 // "Y". No row or a failed query: the four flags become 'N' and the answer is false.

@@ -15,7 +15,9 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +138,8 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         const auto &b = buttons[n - 1];
         *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
         connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, needs = b.needs, n] {
+            if (n == 6 && CancelOfLostAdd())
+                return;
             // 编辑, 作废, 删除 and the save of an edit: a shown document another
             // user deleted since is said as that before the window's own checks.
             const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown);
@@ -143,8 +148,10 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
                     return;
                 (this->*slot)();
             }, needs);
-            if (n == 1 || n == 2)
-                m_editingShown = n == 2 && m_editing;
+            if (n == 1)
+                AddBegun();
+            if (n == 2)
+                EditBegun();
             if (n == 6)
                 TakeStoredDoc();
         });
@@ -365,21 +372,110 @@ TSaveResult TDocWindowShell::PostDoc()
 {
     if (DateBoxes::RefuseSave(this))
         return TSaveResult::Refuse();
+    const bool adding = !m_editingShown;
+    if (adding && m_addUnknown) {
+        // The last save of this add went without its answer: stored, it is shown as saved.
+        switch (FindLostAdd()) {
+        case TLostAdd::Stored: return TSaveResult::Ok(DocNo());
+        case TLostAdd::Unknown: return TSaveResult::Refuse();   // said; still adding
+        case TLostAdd::NotStored: break;                       // saved once now
+        }
+    }
     if (!ReadyToPost())
         return TSaveResult::Refuse();
-    const TSaveResult result = SendSave();
+    if (adding && m_saveToken.isEmpty())
+        m_saveToken = SaveToken::Draw();
+    TSaveResult result;
+    {
+        // The add's token goes with its save: the save writes it with the document.
+        const QString token = adding ? m_saveToken : QString();
+        std::optional<SaveToken::TScope> local;
+        if (fm_data)
+            local.emplace(fm_data->ADOMain, token);
+        if (fm_data && fm_data->Socket)
+            fm_data->Socket->SetSaveToken(token);
+        struct TClear {
+            ~TClear()
+            {
+                if (fm_data && fm_data->Socket)
+                    fm_data->Socket->SetSaveToken(QString());
+            }
+        } clear;
+        result = SendSave();
+    }
     if (!result) {
-        // Nothing was written: the document stays open as the user left it.
+        // Nothing was written (or, without an answer, it is not known): the
+        // document stays open as the user left it.
+        if (adding && result.IsFailed() && result.unknown)
+            m_addUnknown = true;
         ShowSaveAnswer(result);
         return result;
     }
+    m_addUnknown = false;
+    m_saveToken.clear();
+    takeSaved(result);
+    return result;
+}
+
+void TDocWindowShell::takeSaved(const TSaveResult &result)
+{
     const int notes = m_markNotes;
     m_afterDone = true;
     DocSaved(result);
     if (m_markNotes == notes)
         AdoptOwnMark();
     m_afterDone = false;
-    return result;
+}
+
+QString TDocWindowShell::StoredUnderSaveToken()
+{
+    if (!fm_data || m_saveToken.isEmpty())
+        return {};
+    if (!UsesServer())
+        return SaveToken::Find(fm_data->ADOMain, m_saveToken, DocTable());
+    QVariantList args{m_saveToken, DocTable(), QString()};
+    fm_data->CallServer(u"FindSaveToken"_s, args);
+    return args.value(2).toString().trimmed();
+}
+
+void TDocWindowShell::AddBegun()
+{
+    m_editingShown = false;
+    if (!m_editing)
+        return;
+    m_saveToken = SaveToken::Draw();   // the add's own save token
+    m_addUnknown = false;
+}
+
+void TDocWindowShell::EditBegun()
+{
+    m_editingShown = m_editing;
+}
+
+bool TDocWindowShell::CancelOfLostAdd()
+{
+    if (!m_editing || m_editingShown || !m_addUnknown)
+        return false;
+    // A stored document is shown; none: the input is discarded as usual.
+    return FindLostAdd() != TLostAdd::NotStored;   // unknown: said, still adding with what was typed
+}
+
+TDocWindowShell::TLostAdd TDocWindowShell::FindLostAdd()
+{
+    QString no;
+    try {
+        no = StoredUnderSaveToken();
+    } catch (const TDbError &e) {
+        ShowFailure(e);   // what cannot be reached; the window stays adding with what was typed
+        return TLostAdd::Unknown;
+    }
+    m_addUnknown = false;
+    if (no.isEmpty())
+        return TLostAdd::NotStored;
+    // Stored by the save whose answer was lost: shown as saved, in browse mode.
+    m_saveToken.clear();
+    takeSaved(TSaveResult::Ok(no));
+    return TLostAdd::Stored;
 }
 
 TSaveResult TDocWindowShell::PostVoidOrDelete()

@@ -234,6 +234,28 @@ protected:
     TSaveResult PostDoc();
     TSaveResult PostVoidOrDelete();
 
+    // ---- an add whose save went without its answer (platform/dataset/savetoken.h)
+    // Each add draws a save token when it begins; its save writes it with the
+    // new document. After a save whose result is not known, 保存 and 取消 look
+    // the token up first: a stored document is shown as saved (DocSaved with
+    // its number), none lets the action go on, and a database or server that
+    // still cannot be reached is said with the window still adding.
+    enum class TLostAdd { Stored, NotStored, Unknown };
+    TLostAdd FindLostAdd();
+    // An add began (its own token drawn), an edit of the shown document began:
+    // BuildShell's 增加 and 编辑 say so themselves, a window with a toolbar of
+    // its own says so from its own actions.
+    void AddBegun();
+    void EditBegun();
+    // 取消 of an add whose last save went without its answer: true when it is
+    // done here (the stored document shown as saved, or a database or server
+    // that still cannot be reached said, the window still adding); false: the
+    // cancel goes on as usual.
+    bool CancelOfLostAdd();
+    // The number stored under this add's token (empty: none). Throws TDbError.
+    QString StoredUnderSaveToken();
+    bool AddResultUnknown() const { return m_addUnknown; }
+
     // ---- the connections (the database, and for a window on the server the
     // application server): every toolbar button and menu item that reads or
     // writes asks first whether they answer; when one does not, the user reads
@@ -334,6 +356,8 @@ protected:
     // ---------------------------------------------------------------- end of register mode
 
     void showEvent(QShowEvent *event) override;
+    // A done save taken: DocSaved, and the mark the save left.
+    void takeSaved(const TSaveResult &result);
     void closeEvent(QCloseEvent *event) override;
     // Runs once when the window closes (title-bar X, "退出 &Q", Esc through the frame).
     virtual void FormClose() {}
@@ -346,6 +370,8 @@ protected:
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;
+    QString m_saveToken;                   // the add's save token (empty: none drawn)
+    bool m_addUnknown = false;             // the add's last save went without its answer
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
     RowMark::TTaken m_taken;               // the sources of this edit's taken lines

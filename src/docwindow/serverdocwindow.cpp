@@ -203,7 +203,8 @@ void TServerDocWindow::ShowAnswer(const TSaveResult &result, bool audit)
     // What cannot be reached is said as that, whatever the window's own sentence.
     if (result.IsFailed() && (result.unreached != TUnreached::None || result.unknown)) {
         Answer::Say(this, result, w.text.isEmpty() ? ShellTexts::Failed : w.text,
-                    w.text.isEmpty() ? ShellTexts::Caption : w.caption, QMessageBox::Critical);
+                    w.text.isEmpty() || result.unreached != TUnreached::None ? ShellTexts::Caption : w.caption,
+                    QMessageBox::Critical);
         return;
     }
     if (w.text.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/decimal.h"
 #include "platform/shell/typednumber.h"
@@ -186,6 +187,7 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     }
     if (input.action == DocAdd) {
         ConfirmDocNo(master, key, L(kind.Prefix), no);
+        SaveToken::Note(conn, master, no);   // the add's token, in this transaction
     } else {
         // Only the document as the window read it (changed or deleted since: refused).
         const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);
@@ -296,8 +298,9 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
         stale->clear();
     try {
         return writeStockDoc(kind, input, stale);
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e);   // what could not be reached, and whether the result is known, kept
     } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const TDbError *>(&e);
-        return TSaveResult::Failure(db ? db->Message() : QString::fromLocal8Bit(e.what()));
+        return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
 }

@@ -737,6 +737,8 @@ void TStockDocWindow::ShowSaveAnswer(const TSaveResult &result)
     // Nothing was written: the document stays open as the user left it.
     if (result.IsRefused() && RowMark::IsChangedText(result.Said()))
         Answer::ShowChanged(this, result.Said());
+    else if (result.IsFailed())   // what cannot be reached, and a result not known, said as every family says them
+        Answer::Say(this, result, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon);
     else if (result.Said().isEmpty())
         Shell::MessageWithDetails(this, SaveFailedText, DocTexts::CaptionShort, QMessageBox::NoIcon, result.Cause());
     else

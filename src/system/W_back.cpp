@@ -3,6 +3,7 @@
 #include "backuprestore.h"
 #include "syscommon.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/shell/shell.h"
@@ -115,11 +116,14 @@ void Twbeifen::BitBtn1Click()
         overwrite = true;
     }
     QString why;
-    if (!Backup::BackupDatabase(fm_data->ADOMain, target, overwrite, &why)) {
+    TUnreached unreached = TUnreached::None;
+    if (!Backup::BackupDatabase(fm_data->ADOMain, target, overwrite, &why, &unreached)) {
         // The program's reason (if it gave one) is said; the database's or the
-        // file system's own words go under the details.
+        // file system's own words go under the details. A database that cannot
+        // be reached is said as such, first.
         const TSaveResult r = TSaveResult::FromWire(why);
-        QString text = QStringLiteral("数据库文件备份不成功！");
+        QString text = unreached != TUnreached::None ? Answer::UnreachedText(unreached)
+                                                     : QStringLiteral("数据库文件备份不成功！");
         if (!r.Said().isEmpty())
             text += QStringLiteral("\n") + r.Said();
         Shell::MessageWithDetails(this, text, QStringLiteral("系统提示"), QMessageBox::Critical, r.Cause());

@@ -3,6 +3,7 @@
 #include "backuprestore.h"
 #include "syscommon.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/saveresult.h"
@@ -111,8 +112,9 @@ void Tw_hf::BitBtn1Click()
             return;
         }
     } catch (const TDbError &e) {
-        Shell::MessageWithDetails(this, refused + FailedText, QStringLiteral("系统提示"), QMessageBox::Critical,
-                                  e.Message());
+        const QString text =
+            e.Unreached() != TUnreached::None ? Answer::UnreachedText(e.Unreached()) : refused + FailedText;
+        Shell::MessageWithDetails(this, text, QStringLiteral("系统提示"), QMessageBox::Critical, e.Message());
         return;
     }
     // Every row of the current data is replaced: the user says so first.
@@ -121,11 +123,14 @@ void Tw_hf::BitBtn1Click()
         != QMessageBox::Yes)
         return;
     QString savedCopy, why;
-    if (!Backup::RestoreDatabase(fm_data->ADOMain, file, &savedCopy, &why)) {
-        // The program's reason (if it gave one) is said; the database's words go under the details.
+    TUnreached unreached = TUnreached::None;
+    if (!Backup::RestoreDatabase(fm_data->ADOMain, file, &savedCopy, &why, &unreached)) {
+        // The program's reason (if it gave one) is said; the database's words go
+        // under the details. A database that cannot be reached is said as such.
         const TSaveResult r = TSaveResult::FromWire(why);
-        Shell::MessageWithDetails(this, refused + (r.Said().isEmpty() ? FailedText : r.Said()),
-                                  QStringLiteral("系统提示"), QMessageBox::Critical, r.Cause());
+        const QString text = unreached != TUnreached::None ? Answer::UnreachedText(unreached)
+                                                           : refused + (r.Said().isEmpty() ? FailedText : r.Said());
+        Shell::MessageWithDetails(this, text, QStringLiteral("系统提示"), QMessageBox::Critical, r.Cause());
         return;
     }
     Shell::Message(this, QStringLiteral("数据文件恢复成功！软件需要重新登陆。按《确定》按扭，软件将退出。"),

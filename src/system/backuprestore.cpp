@@ -5,6 +5,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/dataset/schema.h"
 #include "platform/shell/shell.h"
 
@@ -159,6 +160,13 @@ Dialect::Kind kindOf(QSqlDatabase db)
     return db.driverName() == QLatin1String("QPSQL") ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
 }
 
+// A table a backup made before it came may lack: the save tokens (they
+// stand for saves of the data being replaced, and are emptied then).
+bool optionalInBackup(const QString &table)
+{
+    return table.compare(SaveToken::Table, Qt::CaseInsensitive) == 0;
+}
+
 // Copies every row of a table from one database into the same table of
 // another (dst inside its transaction); answers the rows copied.
 qint64 copyRows(QSqlDatabase src, TADOConnection &dst, const TTable &t)
@@ -297,6 +305,8 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     for (const TTable &t : std::as_const(live)) {
         const QString table = Dialect::Quote(conn.Kind(), t.name);
         conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+        if (!backup.contains(t.name.toLower()) && optionalInBackup(t.name))
+            continue;
         const TTable fromBackup = {t.name, withoutMissingMark(t.columns, backup.value(t.name.toLower()).columns)};
         const qint64 copied = copyRows(side.Db(), conn, fromBackup);
         QSqlQuery c(side.Db());
@@ -331,6 +341,8 @@ QString catalogueDifference(const TCatalogue &live, const TCatalogue &candidate)
 {
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
         auto c = candidate.constFind(it.key());
+        if (c == candidate.cend() && optionalInBackup(it->name))
+            continue;
         if (c == candidate.cend())
             return QStringLiteral("缺少数据表 %1").arg(it->name);
         if (lowered(withoutMissingMark(it->columns, c->columns)) != lowered(c->columns))
@@ -465,8 +477,10 @@ QString DefaultBackupFile(const QDateTime &when)
     return BackupFileName(DefaultFolder(), when);
 }
 
-bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error)
+bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error, TUnreached *unreached)
 {
+    if (unreached)
+        *unreached = TUnreached::None;
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -474,6 +488,11 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
     };
     // The database's or the file system's own words: after an empty first line.
     auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
+    auto lost = [&failed, unreached](const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached();
+        return failed(e.Message());
+    };
     if (target.trimmed().isEmpty())
         return fail(QStringLiteral("没有指定备份文件"));
     const QFileInfo info(QDir::fromNativeSeparators(target.trimmed()));
@@ -504,7 +523,7 @@ bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite,
             writePortableCopy(conn, temp);
     } catch (const TDbError &e) {
         removeWithCompanions(temp);
-        return failed(e.Message());
+        return lost(e);
     }
     QString why;
     if (!finishCopy(temp, &why)) {
@@ -598,8 +617,11 @@ QString SafetyCopyName(const QString &liveFile, const QDateTime &when)
     return name;
 }
 
-bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error)
+bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error,
+                     TUnreached *unreached)
 {
+    if (unreached)
+        *unreached = TUnreached::None;
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -607,6 +629,11 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     };
     // The database's own words: after an empty first line.
     auto failed = [&fail](const QString &cause) { return fail(QLatin1Char('\n') + cause); };
+    auto lost = [&failed, unreached](const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached();
+        return failed(e.Message());
+    };
     if (conn.InTransaction())
         return fail(QStringLiteral("数据库正在处理其他事务，请稍候再恢复"));
     QString detail;
@@ -614,7 +641,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         check = CheckBackupFile(conn, file, &detail);
     } catch (const TDbError &e) {
-        return failed(e.Message());
+        return lost(e);
     }
     if (check != TRestoreCheck::Ok)
         return fail(RefusalMessage(check, detail));
@@ -627,7 +654,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     if (!conn.IsSqlite())
         QDir().mkpath(QFileInfo(copy).absolutePath());
     QString why;
-    if (!BackupDatabase(conn, copy, false, &why))
+    if (!BackupDatabase(conn, copy, false, &why, unreached))
         return fail(why.startsWith(QLatin1Char('\n')) ? QStringLiteral("无法保存当前数据库的副本。") + why
                                                         : QStringLiteral("无法保存当前数据库的副本：%1").arg(why));
     if (savedCopy)
@@ -637,7 +664,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
         try {
             restorePostgres(conn, file);
         } catch (const TDbError &e) {
-            return failed(e.Message());
+            return lost(e);
         }
         return true;
     }
@@ -645,7 +672,7 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     try {
         conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});
     } catch (const TDbError &e) {
-        return failed(e.Message());
+        return lost(e);
     }
     bool ok = true;
     try {
@@ -666,6 +693,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
                 cols << quoted(c);
             const QString list = cols.join(',');
             conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(quoted(t.name)));
+            if (!backup.contains(t.name.toLower()) && optionalInBackup(t.name))
+                continue;
             conn.Execute(QStringLiteral("INSERT INTO main.%1(%2) SELECT %2 FROM %3.%1")
                              .arg(quoted(t.name), list, kRestoreSchema));
             // Every row of the backup came, and nothing else: otherwise the restore fails whole.
@@ -688,6 +717,8 @@ bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCo
     } catch (const TDbError &e) {
         ok = false;
         why = e.Message();
+        if (unreached)
+            *unreached = e.Unreached();
     }
     try {
         conn.Execute(QStringLiteral("DETACH DATABASE %1").arg(kRestoreSchema));

@@ -19,6 +19,8 @@
 // with the same checks, and identity keys continue after the highest restored
 // key. The copy kept before a restore is such a file in the data folder.
 
+#include "platform/dataset/dberror.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -42,7 +44,10 @@ QString DefaultBackupFile(const QDateTime &when);
 // system's own words, if any, on the lines after it: an empty first line
 // when there are only those, as TSaveResult::FromWire reads it); no file of
 // the target's name is left behind that was not there before.
-bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error);
+// `unreached`, when given, says whether it failed because the database could
+// not be reached.
+bool BackupDatabase(TADOConnection &conn, const QString &target, bool overwrite, QString *error,
+                    TUnreached *unreached = nullptr);
 
 // Why a file cannot be restored.
 enum class TRestoreCheck {
@@ -65,6 +70,7 @@ QString SafetyCopyName(const QString &liveFile, const QDateTime &when);
 // name of the copy of the database as it was. On failure nothing has changed and
 // `error` says why as BackupDatabase does (a refused file gives its RefusalMessage).
 // Triggers and views the schema does not make go, inside the restore's transaction.
-bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error);
+bool RestoreDatabase(TADOConnection &conn, const QString &file, QString *savedCopy, QString *error,
+                     TUnreached *unreached = nullptr);
 
 } // namespace Backup

@@ -309,16 +309,17 @@ private slots:
     {
         TTestProgram p;
         seedUsers(p);
-        p.DataModule();
+        p.DataModule()->ADOMain.Execute(QStringLiteral("UPDATE W_system SET S_SHL = 3, S_JJ = 2, S_JE = 1"));
         TMessageRecorder msgs;
         QVERIFY(tryLogin("MG002.张三", "123"));
         QString company, label;
         GetLoginBanner(company, label);
         QCOMPARE(label, QString("张三(MG002)"));
-        // No server answers in this test: the formats stay empty and the login went on.
-        QVERIFY(LoginState().PriceFormat.isEmpty());
-        QVERIFY(LoginState().AmountFormat.isEmpty());
-        QVERIFY(LoginState().QtyFormat.isEmpty());
+        // No server answers in this test: the login went on, and the formats
+        // are the settings' as the program reads them on its own connection.
+        QCOMPARE(LoginState().PriceFormat, QString("#,##0.00"));
+        QCOMPARE(LoginState().AmountFormat, QString("#,##0.0"));
+        QCOMPARE(LoginState().QtyFormat, QString("0.000"));
     }
 
     void namesNoAccount_data()

@@ -235,7 +235,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
+        // ... and before the login tokens' and the save tokens' tables came.
         c.Execute(QStringLiteral("DROP TABLE wwl_login_token"));
+        c.Execute(QStringLiteral("DROP TABLE wwl_save_token"));
         // (An SQLite file of such a program holds no number of its schema files.)
         if (!TestDb::Postgres())
             c.Execute(QStringLiteral("PRAGMA user_version = 0"));
@@ -247,6 +249,7 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         TADOConnection c(newName("check"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
+        QCOMPARE(count(c, QStringLiteral("wwl_save_token")), 0);   // made again, empty
         QCOMPARE(count(c, QStringLiteral("wwl_login_token")), 0);   // the table is there again (with its index)
         c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ('h', 'MG417', '2099-01-01 00:00:00')"));
         QVERIFY_THROWS_EXCEPTION(TDbError, c.Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) "

@@ -5,6 +5,7 @@
 // both drew at Add, the outsourcing amounts, the price rights, bad input, and
 // closing while editing.
 
+#include "core/answerbox.h"
 #include "core/baobiaoconfig.h"
 #include "core/closeguard.h"
 #include "core/datamodule.h"
@@ -613,9 +614,10 @@ private slots:
     }
 
     // PostgreSQL: the connection to the server is lost in the middle of the
-    // save (the server ends it while the lines go in). Nothing of the document
-    // is stored, the window keeps the input, and the same input saves once the
-    // program is connected again.
+    // save (the server ends it while the lines go in). The box says the
+    // database cannot be reached (its commit was never sent: no word of an
+    // unknown result), nothing of the document is stored, the window keeps the
+    // input, and the same input saves once the program is connected again.
     void connectionLostMidSaveKeepsInput()
     {
         if (!TestDb::Postgres())
@@ -634,7 +636,8 @@ private slots:
         w->SpeedButton13Click();
         QVERIFY(typeInto(*w, 0, u"shl"_s, u"7"_s));
         w->SpeedButton5Click();
-        QCOMPARE(rec.Texts(), QStringList{u"数据保存不成功,请重新录入！"_s});
+        QCOMPARE(rec.Texts(), QStringList{Answer::DatabaseUnreachedText});
+        QCOMPARE(rec.Messages().first().caption, Answer::UnreachedCaption);
         QVERIFY2(rec.Messages().first().details.contains(u"连接已断开"_s), qPrintable(rec.Messages().first().details));
         QVERIFY(w->IsEditing());
         QCOMPARE(w->DocNo(), no);

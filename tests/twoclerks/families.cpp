@@ -1,6 +1,7 @@
 #include "families.h"
 
 #include "core/baobiaoconfig.h"
+#include "core/doctexts.h"
 #include "facilities/backoffice/backofficeentry.h"
 #include "facilities/gate/gateforms.h"
 #include "facilities/gate/gatewindow.h"
@@ -81,6 +82,7 @@ void Press(TWindow *w, TPress p)
             b->trigger();
         };
         switch (p) {
+        case TPress::Add: trigger(ActAdd); return;
         case TPress::Edit: trigger(ActEdit); return;
         case TPress::Save: trigger(ActSave); return;
         case TPress::Cancel: trigger(ActCancel); return;
@@ -99,6 +101,7 @@ void Press(TWindow *w, TPress p)
         return;
     }
     switch (p) {
+    case TPress::Add: w->SpeedButton1->click(); return;
     case TPress::Edit: w->SpeedButton2->click(); return;
     case TPress::Save: w->SpeedButton5->click(); return;
     case TPress::Cancel: w->SpeedButton6->click(); return;
@@ -170,6 +173,27 @@ TFamily purchase(const char *name, const QString &top, const QString &main, cons
     return fam;
 }
 
+// ... and a new one through the window: the header as the pickers fill it, two priced lines.
+template <class W>
+TFamily addingPurchase(TFamily fam)
+{
+    fam.savedText = DocTexts::Done;
+    fam.add = [](TFixture &f) -> TWindow * {
+        auto *w = f.Open<W>();
+        w->SpeedButton1->click();
+        for (const auto &[field, v] : {std::pair{u"GysName"_s, u"华盛五金"_s}, std::pair{u"gy_bh"_s, u"GG0001"_s},
+                                       std::pair{u"JbrName"_s, u"王经办"_s}, std::pair{u"ygid"_s, u"1000"_s},
+                                       std::pair{u"bbcnname"_s, u"人民币"_s}, std::pair{u"bbid"_s, u"1"_s},
+                                       std::pair{u"bbru"_s, u"1"_s}})
+            w->SetHeaderText(field, v);
+        for (const auto &[bm, qty] : {std::pair{u"G1"_s, u"80"_s}, std::pair{u"G2"_s, u"40"_s}})
+            w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, bm}, {u"shl"_s, qty}, {u"zk"_s, u"0"_s},
+                                  {u"jj"_s, u"1.5"_s}, {u"jj2"_s, u"0"_s}, {u"jj3"_s, u"0"_s}});
+        return w;
+    };
+    return fam;
+}
+
 // ---- the stock documents, the stocktake and its adjustments (straight on the database)
 
 TFamily stock(const char *name, const TStockDocConsts &k)
@@ -194,6 +218,18 @@ TFamily stock(const char *name, const TStockDocConsts &k)
         return no;
     };
     fam.open = [&k](TFixture &f, const QString &) -> TWindow * { return f.Open<TStockDocWindow>(k); };
+    if (!k.IsRegister())
+        fam.add = [&k](TFixture &f) -> TWindow * {
+            auto *w = f.Open<TStockDocWindow>(k);
+            w->SpeedButton1->click();
+            for (const auto &[field, v] : {std::pair{u"ck"_s, u"原料仓"_s}, std::pair{u"ckid"_s, u"1001"_s},
+                                           std::pair{u"gy_name"_s, u"华盛五金"_s}, std::pair{u"gy_bh"_s, u"GG0001"_s},
+                                           std::pair{u"jbr"_s, u"王经办"_s}, std::pair{u"ygid"_s, u"1000"_s}})
+                w->SetHeaderText(field, v);
+            w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, u"G1"_s}, {u"mcxh"_s, u"螺丝"_s},
+                                  {u"dw"_s, u"个"_s}, {u"shl"_s, u"80"_s}, {u"jj"_s, u"2"_s}});
+            return w;
+        };
     lineDataSet<TStockDocWindow>(fam, [](TStockDocWindow *w) -> TDataSet * { return w->CDM; }, u"shl"_s);
     fam.stored = storedLine(main, u"jhbh"_s, u"shl"_s);
     return fam;
@@ -247,9 +283,9 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
 {
     TFamily fam{name, top, u"Mno"_s, {top, main}};
     const bool requisition = std::is_same_v<W, TwdjYHPSQ>;
-    fam.make = [requisition](TFixture &f) {
+    fam.add = [requisition](TFixture &f) -> TWindow * {
         auto *w = f.Open<W>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         QList<std::pair<QString, QString>> header{{u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
                                                   {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}};
         if (requisition)
@@ -260,6 +296,10 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
             w->SetHeaderText(k, v);
         w->CDD->AppendRecord({{u"DBM"_s, u"Y001"_s}, {u"DMC"_s, u"手套"_s}, {u"DNU"_s, u"80"_s}, {u"DJJ"_s, u"3"_s}});
         w->CDD->AppendRecord({{u"DBM"_s, u"Y002"_s}, {u"DMC"_s, u"胶带"_s}, {u"DNU"_s, u"40"_s}, {u"DJJ"_s, u"2"_s}});
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<W *>(add(f));
         QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -280,15 +320,19 @@ TFamily consumables(const char *name, const QString &top, const QString &main)
 TFamily requisition()
 {
     TFamily fam{"requisition", u"P_QGD_TOP"_s, u"SQ_NO"_s, {u"P_QGD_TOP"_s, u"P_QGD_Main"_s}};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         WriteBaoBiaoConfig(u"1"_s, u"1"_s, u"1000"_s, u"4001"_s);
         WriteBaoBiaoConfig(u"1000"_s, u"1001"_s, u"GG0001"_s, u"400100"_s);
         auto *w = f.Open<TW_QG>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->SetHeaderText(u"SHCH_SHL"_s, u"10"_s);
         for (const char *bm : {"G1", "G2"})
             w->CD_QGD_main->AppendRecord({{u"BM"_s, QLatin1String(bm)}, {u"DJ_SHL"_s, bm[1] == '1' ? 8 : 4},
                                           {u"sqshl_y"_s, 100}, {u"HXL"_s, 5}, {u"jj"_s, 2}, {u"Jshlh"_s, 1}});
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TW_QG *>(add(f));
         QTest::qVerify(w->SaveUnsavedInput(), "SaveUnsavedInput()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -324,12 +368,16 @@ TFamily productionOrder()
     TFamily fam{"production order", u"M_ShChZhiZao_top"_s, u"Top_NO"_s,
                 {u"M_ShChZhiZao_top"_s, u"M_ShChZhiZao_Main"_s, u"M_ShChZhiZao_BaoZH"_s, u"M_ShChZhiZao_BZ"_s}};
     static const QStringList fields{u"A_GMH"_s, u"A_KMH"_s};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         auto *w = f.Open<TM_ZhiZDan>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->PaperForm()->SetText(u"ShChDHao"_s, u"P-100"_s);
         w->PaperForm()->SetText(u"A_GMH"_s, u"80"_s);
         w->PaperForm()->SetText(u"A_KMH"_s, u"40"_s);
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TM_ZhiZDan *>(add(f));
         QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -355,9 +403,9 @@ TFamily productionOrder()
 TFamily weeklyPlan()
 {
     TFamily fam{"weekly plan", u"M_ZhShChJH_TOP"_s, u"Top_NO"_s, {u"M_ZhShChJH_TOP"_s, u"M_ZhShChJH_Main"_s}};
-    fam.make = [](TFixture &f) {
+    fam.add = [](TFixture &f) -> TWindow * {
         auto *w = f.Open<TM_ZhShChJH>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         w->ComBuMen->setEditText(u"A车间装配组"_s);
         w->ComZhuGuan->setEditText(u"黄志明"_s);
         w->DateRQ1->setDate(QDate(2025, 4, 13));
@@ -367,6 +415,10 @@ TFamily weeklyPlan()
             w->Lines()->SetValue(r, u"M_NAME"_s, name);
             w->Lines()->SetValue(r, u"M_SHL"_s, qty);
         }
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<TM_ZhShChJH *>(add(f));
         QTest::qVerify(w->Save(), "Save()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -393,13 +445,17 @@ TFamily facility(const char *name, const QString &top, const QString &main, cons
                  const QString &field)
 {
     TFamily fam{name, top, key, {top, main}};
-    fam.make = [=](TFixture &f) {
+    fam.add = [=](TFixture &f) -> TWindow * {
         auto *w = f.Open<W>();
-        w->SpeedButton1Click();
+        w->SpeedButton1->click();
         for (const auto &[k, v] : header)
             w->SetHeaderText(k, v);
         for (const QVariantMap &l : lines)
             QTest::qVerify(w->AppendLine(l), "AppendLine()", "a line of the maker", __FILE__, __LINE__);
+        return w;
+    };
+    fam.make = [add = fam.add](TFixture &f) {
+        auto *w = static_cast<W *>(add(f));
         QTest::qVerify(w->SaveDoc().IsDone(), "SaveDoc()", "the maker's save", __FILE__, __LINE__);
         const QString no = w->DocNo();
         f.Close(w);
@@ -445,6 +501,23 @@ TFamily gate(const char *name, const QString &table, const QString &key, const Q
     return fam;
 }
 
+// ... and a new record through the window: the rows it refers to stored
+// first (before), then its fields typed.
+template <class W>
+TFamily addingGate(TFamily fam, const QStringList &before, const QList<std::pair<QString, QString>> &fields)
+{
+    fam.add = [=](TFixture &f) -> TWindow * {
+        for (const QString &s : before)
+            f.db().Execute(s);
+        auto *w = f.Open<W>();
+        Press(w, TPress::Add);
+        for (const auto &[field, v] : fields)
+            w->SetFieldText(field, v);
+        return w;
+    };
+    return fam;
+}
+
 } // namespace
 
 // An audited stocktake PD24050009 whose adjustments the table edits.
@@ -458,8 +531,12 @@ void auditedStocktake(TFixture &f)
 
 const std::vector<TFamily> &Families()
 {
+    // The vehicle entry a gate pass is written for.
+    static const QString kGateEntry =
+        u"insert into B_CheLiangJinChuGuanLi (BB_NO, rqtime, B_Name, B_ChePaiHao, F_YeWu, B_jbr) "
+        "values (7, '2024-05-15 08:00:00', '粤B 123', '粤B 123', '送货', '张三')"_s;
     static const std::vector<TFamily> families{
-        purchase<Twdj_jhd>("receipt", u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"SH24050001"_s),
+        addingPurchase<Twdj_jhd>(purchase<Twdj_jhd>("receipt", u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"SH24050001"_s)),
         further(purchase<Twdj_thd>("return", u"wwl_thd_top"_s, u"wwl_thd_main"_s, u"TH24050001"_s)),
         purchase<Twdj_lld>("order", u"wwl_lld_top"_s, u"wwl_lld_main"_s, u"DH24050001"_s),
         purchase<Twdj_xsd>("plan", u"wwl_xsd_top"_s, u"wwl_xsd_main"_s, u"JH24050001"_s),
@@ -500,12 +577,12 @@ const std::vector<TFamily> &Families()
                            {{{u"bm"_s, u"HQ00001"_s}, {u"mcxh"_s, u"大米"_s}, {u"shl"_s, u"80"_s}, {u"jj"_s, u"1"_s}},
                             {{u"bm"_s, u"HQ00002"_s}, {u"mcxh"_s, u"面粉"_s}, {u"shl"_s, u"40"_s}, {u"jj"_s, u"1"_s}}},
                            u"shl"_s)),
-        gate<TB_FXTiao>("gate pass", u"B_Fandxingtiao"_s, u"B_NO"_s,
-                        {u"insert into B_CheLiangJinChuGuanLi (BB_NO, rqtime, B_Name, B_ChePaiHao, F_YeWu, B_jbr) "
-                         "values (7, '2024-05-15 08:00:00', '粤B 123', '粤B 123', '送货', '张三')"_s,
-                         u"insert into B_Fandxingtiao (B_NO, RQ, ChePai, BB_NO, bumen, bz, jbr, zdr_bh, zt, zf, F_Tong) "
-                         "values ('BH24050001', '2024-05-15', '粤B 123', 7, '行政部', '80', '张三', 'MG002', 'N', 'N', 'N')"_s},
-                        u"BH24050001"_s, {u"bz"_s, u"Danwei"_s}, true),
+        addingGate<TB_FXTiao>(
+            gate<TB_FXTiao>("gate pass", u"B_Fandxingtiao"_s, u"B_NO"_s, {kGateEntry,
+                            u"insert into B_Fandxingtiao (B_NO, RQ, ChePai, BB_NO, bumen, bz, jbr, zdr_bh, zt, zf, F_Tong) "
+                            "values ('BH24050001', '2024-05-15', '粤B 123', 7, '行政部', '80', '张三', 'MG002', 'N', 'N', 'N')"_s},
+                            u"BH24050001"_s, {u"bz"_s, u"Danwei"_s}, true),
+            {kGateEntry}, {{u"bumen"_s, u"行政部"_s}, {u"ChePai"_s, u"粤B 123"_s}, {u"BB_NO"_s, u"7"_s}}),
         further(gate<TE_YangBTong>("sample notice", u"E_YangBanT"_s, u"YB_NO"_s,
                            {u"insert into E_YangBanT (YB_NO, YB_DH, YB_NAME, YB_SHL, YB_BZ, YB_JY, jbr, zdr_bh, zt, zf) "
                             "values ('TB24050001', 'D1', 'M1', '80', '40', '合格', '张三', 'MG002', 'N', 'N')"_s},

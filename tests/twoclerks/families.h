@@ -146,6 +146,11 @@ struct TFamily {
     QStringList tables;      // what an action of the family writes
     // A stored document with two lines, unaudited, made by Clerk; its number.
     std::function<QString(TFixture &)> make = {};
+    // A window in the add state with a new document typed in, not saved (empty:
+    // the table adds none through the window).
+    std::function<TWindow *(TFixture &)> add = {};
+    // What the window says after a done save (the purchase chain: its own sentence).
+    QString savedText = ShellTexts::Saved;
     // A window showing the document (opened as the clerk logged in now).
     std::function<TWindow *(TFixture &, const QString &)> open = {};
     // Line i's value typed into the window, as the window holds it, as stored.
@@ -180,7 +185,7 @@ QString cellText(const QVariant &v);
 
 // A click of a window's button or menu item as the user makes it (through the
 // window's toolbar, the gate's and engineering records' of their own too).
-enum class TPress { Edit, Save, Cancel, Void, Delete, Audit, Print, Previous };
+enum class TPress { Add, Edit, Save, Cancel, Void, Delete, Audit, Print, Previous };
 void Press(TWindow *w, TPress p);
 
 // An audited stocktake PD24050009 with two lines, adjustments' source.

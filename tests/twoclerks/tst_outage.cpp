@@ -20,15 +20,23 @@
 #include "app/menuregistry.h"
 #include "app/startup.h"
 #include "core/answerbox.h"
+#include "core/loginstate.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
+#include "docwindow/serverdocwindow.h"
+#include "platform/dataset/dberror.h"
 #include "platform/shell/inifile.h"
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
+#include "stock/stockdocwindow.h"
 #include "stock/yhpdocwindow.h"
+#include "system/W_back.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -54,7 +62,9 @@ using TAction = TPress;
 const char *actionName(TAction a)
 {
     switch (a) {
+    case TAction::Add: return "增加";
     case TAction::Edit: return "编辑";
+    case TAction::Cancel: return "取消";
     case TAction::Save: return "保存";
     case TAction::Void: return "作废";
     case TAction::Delete: return "删除";
@@ -79,17 +89,37 @@ bool applies(const TFamily &fam, TAction a)
     }
 }
 
-// The one box said: what cannot be reached, in its main text.
+// The one box said: what cannot be reached, in its main text, under the
+// program's usual caption.
 void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
 {
     const QStringList texts = rec.Texts();
     QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
     QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
              qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
+    QCOMPARE(rec.Messages().first().caption, u"系统提示"_s);
 }
 
+// No box said the rights sentence (nor a maker's or state's refusal it could not have read).
+void saysNoRule(const TMessageRecorder &rec)
+{
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"没有这个权限"_s) && !t.contains(u"没有权限"_s) && !t.contains(u"不是制单人"_s)
+                     && !t.contains(u"已审核"_s) && !t.contains(u"已作废"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+}
+
+QString count(TFixture &f, const QString &table)
+{
+    return cellText(f.db().Scalar(u"select count(*) from "_s + table));
+}
+
+// The family's tables as stored. The test's own read asks the program's
+// connection first whether the database still holds it: within a second of
+// its last use a connection the database ended meanwhile would say so once.
 QString dump(TFixture &f, const TFamily &fam)
 {
+    f.db().Ping();
     return f.Dump(fam.tables);
 }
 
@@ -113,6 +143,17 @@ void startOwnServers(TTestProgram &p)
     InstallLocalServerStarter();
 }
 
+// The state letter of a process as the kernel shows it ('T' once stopped), or 0.
+char processState(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
 // Ends a server the program started (it may be stopped).
 void endServer(qint64 pid)
 {
@@ -130,6 +171,12 @@ private slots:
     void openingAndReportWithoutDatabase();
     void serverGone_data();
     void serverGone();
+    void serverChecksWithoutDatabase();
+    void serverConnectionTerminated();
+    void lostAnswer_data();
+    void lostAnswer();
+    void slowServerStart_data();
+    void slowServerStart();
 };
 
 void TestOutage::databaseGone_data()
@@ -212,6 +259,8 @@ void TestOutage::databaseGone()
     case TAction::Previous:
         QCOMPARE(w->DocNo(), no);   // the one document of the list, read again
         break;
+    case TAction::Add:
+    case TAction::Cancel: break;   // not rows of the table
     }
 }
 
@@ -229,12 +278,19 @@ void TestOutage::openingAndReportWithoutDatabase()
     auto main = std::make_unique<TWFmmain>();
     WFmmain = main.get();
     main->show();
+    // A report of the application server, open before (its rights check reads the database).
+    QVERIFY(ClickMenuItem(u"ZuvoH1302"_s));   // 易耗品入库单明细表
+    QCOMPARE(main->MdiArea->subWindowList().size(), 1);
+    auto *served = qobject_cast<TReportWindow *>(main->MdiArea->subWindowList().first()->widget());
+    QVERIFY(served);
+    auto backupWindow = std::make_unique<Twbeifen>();   // its rights read when shown
+    backupWindow->show();
 
     QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
     rec.Clear();
     QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));   // 采购收货单
     saysUnreached(rec, Answer::DatabaseUnreachedText);
-    QVERIFY(main->MdiArea->subWindowList().isEmpty());
+    QCOMPARE(main->MdiArea->subWindowList().size(), 1);
 
     // A report window open before: 显示数据.
     auto report = std::make_unique<TReportWindow>(*FindReportConsts(7000));
@@ -243,15 +299,31 @@ void TestOutage::openingAndReportWithoutDatabase()
     report->BitBtn1->click();
     saysUnreached(rec, Answer::DatabaseUnreachedText);
 
+    rec.Clear();
+    served->BitBtn1->click();
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    saysNoRule(rec);
+
+    // A backup: what cannot be reached, and no file.
+    const QString backup = f.Program().Dir() + u"outage-backup.db"_s;
+    backupWindow->Edit1->setText(backup);
+    rec.Clear();
+    backupWindow->BitBtn1Click();
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY(!QFileInfo::exists(backup));
+
     QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
     rec.Clear();
     QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));
     QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-    QCOMPARE(main->MdiArea->subWindowList().size(), 1);
+    QCOMPARE(main->MdiArea->subWindowList().size(), 2);
     rec.Clear();
     report->BitBtn1->click();
     QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
     QVERIFY(report->ResultSet() && report->ResultSet()->Active());
+    rec.Clear();
+    served->BitBtn1->click();
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
     report.reset();
     WFmmain = nullptr;
 }
@@ -346,7 +418,9 @@ void TestOutage::serverGone()
             QSqlQuery(holder).exec(u"ROLLBACK"_s);
         });
     } else {
-        ::kill(pid_t(first), SIGSTOP);
+        // Every thread of the server stopped before the click, not merely signalled.
+        QVERIFY(::kill(pid_t(first), SIGSTOP) == 0);
+        QTRY_COMPARE(processState(first), 'T');
     }
     // While the request waits: the notice, and the windows still redraw.
     bool noticeShown = false;
@@ -368,7 +442,7 @@ void TestOutage::serverGone()
     const qint64 took = waited.elapsed();
     if (saving)
         holder.close();
-    QVERIFY(noticeShown);
+    QVERIFY2(noticeShown, qPrintable(u"%1 ms: %2 %3 %4 "_s.arg(took).arg(w->SpeedButton2 ? w->SpeedButton2->isEnabled() : -1).arg(w->IsEditing()).arg(editing) + rec.Texts().join(u" | ")));
     QVERIFY(painted > 0);
     QVERIFY(!WaitNotice::Shown());
     // Given up past the server's bound, within the README's (with room for a loaded machine).
@@ -403,6 +477,221 @@ void TestOutage::serverGone()
     Press(w, TPress::Save);
     QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+}
+
+// The application server's own checks while the database is gone, with
+// the program's probe passed by (the save sent as the window sends it): the
+// rights check and the maker and state checks after it read nothing, and the
+// answer says the database cannot be reached, never the rights sentence.
+void TestOutage::serverChecksWithoutDatabase()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    for (const char *name : {"consumables requisition", "requisition", "dormitory utilities"}) {
+        const TFamily &fam = *::family(QLatin1String(name));
+        const QString no = fam.make(f);
+        QVERIFY(!no.isEmpty());
+        f.As(fam.second);
+        TWindow *w = fam.open(f, no);
+        rec.Clear();
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+        const QString before = dump(f, fam);
+        QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+        rec.Clear();
+        QVERIFY2(!w->SaveUnsavedInput(), name);   // straight to the server: its checks decide
+        saysUnreached(rec, Answer::DatabaseUnreachedText);
+        saysNoRule(rec);
+        QVERIFY(w->IsEditing());
+        QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+        QCOMPARE(dump(f, fam), before);
+        rec.Clear();
+        rec.Answer(QMessageBox::Yes);
+        Press(w, TPress::Cancel);
+        f.As(Clerk);
+    }
+}
+
+// The server's connections ended from the database's side
+// (pg_terminate_backend) just before each of several saves: a save is done
+// or says the database cannot be reached, never the rights sentence.
+void TestOutage::serverConnectionTerminated()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const TFamily &fam = *::family(u"consumables requisition"_s);
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    for (int i = 0; i < 6; ++i) {
+        rec.Clear();
+        if (!w->IsEditing())
+            Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        const QString value = QString::number(60 + i);
+        fam.type(w, 0, value);
+        // Every other session of the database: the server's.
+        f.db().Scalar(u"select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                      "where datname = current_database() and pid <> pg_backend_pid()"_s);
+        rec.Clear();
+        Press(w, TPress::Save);
+        saysNoRule(rec);
+        if (w->IsEditing()) {
+            saysUnreached(rec, Answer::DatabaseUnreachedText);
+        } else {
+            QVERIFY2(same(fam.stored(f, no, 0), value), qPrintable(fam.stored(f, no, 0)));
+        }
+    }
+}
+
+void TestOutage::lostAnswer_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<bool>("cancel");
+    for (const TFamily &fam : Families())
+        if (fam.add)
+            for (bool pg : {false, true})
+                for (bool cancel : {false, true})
+                    QTest::addRow("%s, %s: %s", fam.name, pg ? "PostgreSQL" : "SQLite", cancel ? "取消" : "保存")
+                        << QString::fromLatin1(fam.name) << pg << cancel;
+}
+
+// A new document whose commit went through and whose answer was lost (on
+// the program's own connection: the connection throws "result unknown"
+// after the commit; on the server's path: the server's reply is dropped).
+// The box says so; 保存 then finds it stored and shows it as saved, 取消
+// shows it too: exactly one document is stored either way.
+void TestOutage::lostAnswer()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, postgres);
+    QFETCH(bool, cancel);
+    const TFamily &fam = *::family(family);
+    if (postgres)
+        g_cluster->UseForTestDatabases();
+    else
+        qunsetenv("ZUVO_TEST_DATABASE");
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = count(f, fam.table);
+    TWindow *w = fam.add(f);
+    QVERIFY(w->IsEditing());
+    // The save's answer lost once, after the save was done.
+    bool armed = true;
+    const bool server = dynamic_cast<TServerDocWindow *>(w) != nullptr;
+    f.db().SetCommittedHook([&armed] {
+        if (std::exchange(armed, false))
+            throw TDbError::Unreachable(TUnreached::Database, u"测试：提交后回答丢失"_s).SetResultUnknown();
+    });
+    fm_data->Socket->SetReplyLostHook([&armed](const QString &method) {
+        static const QStringList saves{u"YHPDanJu"_s, u"QingGouDan"_s, u"MRPDanJu"_s, u"HDanJu"_s,
+                                       u"DanJuDataSaveEditDelZuoFeiMainCGD"_s, u"GateRecord"_s};
+        return saves.contains(method) && std::exchange(armed, false);
+    });
+    struct TUnhook {
+        TFixture &f;
+        ~TUnhook()
+        {
+            if (fm_data) {
+                f.db().SetCommittedHook({});
+                if (fm_data->Socket)
+                    fm_data->Socket->SetReplyLostHook({});
+            }
+        }
+    } unhook{f};
+    rec.Clear();
+    Press(w, TPress::Save);
+    QVERIFY2(!armed, "the save's answer was not taken away");
+    saysUnreached(rec, server ? Answer::AppServerUnreachedText : Answer::DatabaseUnreachedText);
+    QVERIFY2(rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + 1);   // it was done, its answer lost
+
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, cancel ? TPress::Cancel : TPress::Save);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + 1);   // exactly one document
+    const QString stored = cellText(f.db().Scalar(u"select max("_s + fam.key + u") from "_s + fam.table));
+    QCOMPARE(w->DocNo(), stored.trimmed());
+    QVERIFY2(rec.Texts().join(u'|').contains(fam.savedText), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(cellText(f.db().Scalar(u"select docno from wwl_save_token"_s)).trimmed(), stored.trimmed());
+}
+
+void TestOutage::slowServerStart_data()
+{
+    QTest::addColumn<int>("listensAfter");   // seconds; -1: no server is started
+    QTest::addRow("the server listens after 10 s") << 10;
+    QTest::addRow("no server") << -1;
+}
+
+// A login while the program's own server is slow to start (a stand-in that
+// starts the server only after a while): the program waits for it, past the
+// 8 s it once waited; without a server at all the display formats come from
+// the database on the program's own connection. Either way the formats are
+// the settings' and a window formats its numbers with them.
+void TestOutage::slowServerStart()
+{
+    QFETCH(int, listensAfter);
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    f.db().Execute(u"update W_system set S_SHL = 3, S_JJ = 2, S_JE = 2"_s);
+    startOwnServers(f.Program());
+    TIniFile ini(f.Program().Dir() + u"ServerConfig.ini"_s);
+    if (listensAfter < 0) {
+        ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"0"_s);
+    } else {
+        // The stand-in: the program's server, started late.
+        const QString exe = f.Program().Dir() + u"ZuvoServer"_s;
+        QFile::remove(exe);
+        QFile script(exe);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nsleep %1\nexec '%2' \"$@\"\n")
+                         .arg(listensAfter)
+                         .arg(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    struct TEnd {
+        ~TEnd()
+        {
+            if (fm_data) {
+                if (fm_data->Socket)
+                    fm_data->Socket->Close();
+                endServer(fm_data->StartedServer());
+            }
+        }
+    } end;
+    fm_data->SetServerCredentials(Clerk.code, u"pw"_s);
+    QElapsedTimer t;
+    t.start();
+    StartLoginState(Clerk.code, Clerk.name);
+    if (listensAfter > 0)
+        QVERIFY2(t.elapsed() >= listensAfter * 1000 && fm_data->Socket->LoggedIn(), qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(LoginState().PriceFormat, u"#,##0.00"_s);
+    QCOMPARE(LoginState().AmountFormat, u"#,##0.00"_s);
+    QCOMPARE(LoginState().QtyFormat, u"0.000"_s);
+    // The settings' form and a window afterwards show the numbers so.
+    TStockDocWindow *w = f.Open<TStockDocWindow>(StockDocs::Jiechu);
+    QCOMPARE(w->Rights().PriceFormat, u"#,##0.00"_s);
+    QCOMPARE(w->Rights().QtyFormat, u"0.000"_s);
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
 }
 
 int main(int argc, char *argv[])

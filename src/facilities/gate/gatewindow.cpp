@@ -664,7 +664,11 @@ void TGateWindow::Act(int act)
     case ActAdd: Add(); break;
     case ActEdit: Edit(); break;
     case ActSave: Save(); break;
-    case ActCancel: Cancel(); break;
+    case ActCancel:
+        // An add whose save went without its answer: a stored record is shown.
+        if (!CancelOfLostAdd())
+            Cancel();
+        break;
     case ActVoid: Void(); break;
     case ActDelete: Delete(); break;
     case ActAudit: AuditMenu(); break;
@@ -750,6 +754,7 @@ void TGateWindow::Add()
         DBEdit10->clear();
     ToggleMode();
     m_adding = true;
+    AddBegun();
     // The clerk starts typing at the head of the Enter chain.
     if (!m_consts.EnterChain.empty())
         if (QWidget *first = enterTarget(m_consts.EnterChain.front().From, m_consts.EnterChain.front().FromAct))
@@ -767,6 +772,7 @@ void TGateWindow::Edit()
         return;
     m_adding = false;
     ToggleMode();
+    EditBegun();
 }
 
 bool TGateWindow::Save()

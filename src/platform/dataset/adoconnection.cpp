@@ -519,6 +519,8 @@ void TADOConnection::CommitTrans()
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
     }
     ended();
+    if (m_committedHook)
+        m_committedHook();
 }
 
 void TADOConnection::RollbackTrans()

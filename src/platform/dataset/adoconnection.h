@@ -95,6 +95,9 @@ public:
     void ClearLastErrorCode() { m_lastErrorCode.clear(); }
     // Called before every statement; may throw TDbError to refuse it.
     void SetStatementHook(std::function<void()> hook) { m_hook = std::move(hook); }
+    // Tests: called after a commit the database has done; may throw TDbError
+    // (a commit whose answer was lost).
+    void SetCommittedHook(std::function<void()> hook) { m_committedHook = std::move(hook); }
     // Who takes the write lock may be told about it: before() runs before
     // BeginTrans asks the database for the lock (it may wait its turn, or
     // refuse by throwing TDbError), taken() once the database has granted it,
@@ -139,6 +142,7 @@ private:
     quint64 m_fileInode = 0;
     QString m_lastErrorCode;
     std::function<void()> m_openHook;
+    std::function<void()> m_committedHook;
     QElapsedTimer m_used;   // since the last statement began (invalid: not opened)
     quint64 m_unreachedCount = 0;
     quint64 m_unknownCommits = 0;

@@ -440,6 +440,8 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     if (Protocol::IsBracketMethod(method) && gatheredBracket(method, args))
         return;
     QVariantMap request{{QStringLiteral("method"), method}, {QStringLiteral("args"), args}};
+    if (!m_saveToken.isEmpty())
+        request.insert(QStringLiteral("saveToken"), m_saveToken);
     const bool gathered = m_gather.state == TGather::Opened;
     if (m_gather.state == TGather::Sent)
         refuseInsideGather();
@@ -453,6 +455,11 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     m_callUnreached = TUnreached::None;
     m_callUnknown = false;
     const QVariantMap reply = Request(Protocol::Op::Call, request);
+    if (m_replyLostHook && m_replyLostHook(method)) {
+        Close();
+        throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器的回答丢失"))
+            .SetResultUnknown();
+    }
     if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
         m_callUnreached = TUnreached::Database;
     m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();

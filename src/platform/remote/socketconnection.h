@@ -76,6 +76,15 @@ public:
     TUnreached LastCallUnreached() const { return m_callUnreached; }
     bool LastCallUnknown() const { return m_callUnknown; }
 
+    // The save token of a window's new document: every call carries it while
+    // it is set (empty: none), and the server's save writes it with the document.
+    void SetSaveToken(const QString &token) { m_saveToken = token; }
+    // Tests: a call of a method for which the hook answers true loses its
+    // answer after the server has done it (the connection is dropped; the
+    // call fails as one without its answer, its result not known).
+    using ReplyLostHook = std::function<bool(const QString &method)>;
+    void SetReplyLostHook(ReplyLostHook hook) { m_replyLostHook = std::move(hook); }
+
     // Asks the server whether it and its database answer now. Throws TDbError.
     void Ping();
 
@@ -175,6 +184,8 @@ private:
     bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
     TUnreached m_callUnreached = TUnreached::None;
     bool m_callUnknown = false;
+    QString m_saveToken;
+    ReplyLostHook m_replyLostHook;
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };

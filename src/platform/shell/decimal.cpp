@@ -172,6 +172,14 @@ double Percent(double value, double percent)
     return Product(value, atPlaces(percent / 100.0, std::min(Places(percent) + 2, 16)));
 }
 
+QString DisplayFormat(const QString &decimals, bool grouped)
+{
+    bool ok = false;
+    const int n = std::clamp(decimals.trimmed().toInt(&ok), 0, 4);
+    const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
+}
+
 bool Equal(double a, double b)
 {
     if (!std::isfinite(a) || !std::isfinite(b))

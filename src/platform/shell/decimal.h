@@ -33,6 +33,11 @@ double Product(double a, double b);
 // value x percent / 100, the same way (a discount, a loss or tax rate).
 double Percent(double value, double percent);
 
+// The display format of a number of decimals as the settings keep it (a text,
+// clamped to 0..4): "0", "0.0" ... "0.0000"; grouped in thousands ("#,##0.00")
+// for unit prices and amounts. No number: the whole format.
+QString DisplayFormat(const QString &decimals, bool grouped);
+
 // Whether two stored numbers are the same decimal number: equal when read to
 // the 15 significant digits a double holds for sure (a sum the database made
 // of 0.1, 0.1 and 0.1 is the 0.3 typed). Not finite values equal nothing.

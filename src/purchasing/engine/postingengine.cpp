@@ -12,6 +12,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/preparedstatement.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 #include "purchasing/engine/sourcecheck.h"
 
 #include <QSqlError>
@@ -792,6 +793,7 @@ public:
             number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
+            SaveToken::Note(m_conn, L(m_kind.headerTable), number);   // the add's token, in this transaction
         } else {
             number = m_req.docNo.trimmed();
             const TDocState s = readState(m_conn, m_kind, number);
@@ -1322,7 +1324,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         }
     }
     QString number;
-    std::optional<QString> refusal, failure;
+    std::optional<QString> refusal;
+    std::optional<TSaveResult> failure;   // with what could not be reached, and whether the result is known
     try {
         TStatements st(conn);
         TTransaction tx(conn);
@@ -1343,16 +1346,18 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
     } catch (const TDbError &e) {
-        failure = e.Message();
+        failure = TSaveResult::Failure(e);
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
     // A refused first save names the number it drew (not used up: the next save draws it again).
     const QString docNo = number.isEmpty() && request.action == EngineEdit ? request.docNo.trimmed() : number;
     if (refusal)
         return {TSaveResult::Refused, *refusal, docNo};
-    if (failure)
-        return {TSaveResult::Failed, failure->trimmed(), docNo};
+    if (failure) {
+        failure->docNo = docNo;
+        return *failure;
+    }
     return TSaveResult::Ok(docNo);
 }
 
@@ -1461,7 +1466,7 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
         tx.Commit();
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e.Message());
+        return TSaveResult::Failure(e);
     }
     return TSaveResult::Ok(number);
 }

@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/remote/socketconnection.h"
 
 namespace PurchaseOrder {
 
@@ -168,7 +169,14 @@ TSaveResult SendSave(QVariantList args, const TServerCall &call)
     } catch (const std::exception &e) {
         return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }
-    return ReadSaveAnswer(args);
+    TSaveResult answer = ReadSaveAnswer(args);
+    // Failed because the server's database could not be reached (perhaps
+    // after its commit went out): said as that, as every family says it.
+    if (answer.IsFailed() && fm_data && fm_data->Socket) {
+        answer.unreached = fm_data->Socket->LastCallUnreached();
+        answer.unknown = fm_data->Socket->LastCallUnknown();
+    }
+    return answer;
 }
 
 bool IsBusyAnswer(const QVariantList &topArgs)
