@@ -161,6 +161,18 @@ void endServer(qint64 pid)
         ::kill(pid_t(pid), SIGKILL);
 }
 
+// At the end of a row: the program's socket closed and the server it started ended.
+struct TEndOwnServer {
+    ~TEndOwnServer()
+    {
+        if (fm_data) {
+            if (fm_data->Socket)
+                fm_data->Socket->Close();
+            endServer(fm_data->StartedServer());
+        }
+    }
+};
+
 } // namespace
 
 class TestOutage : public QObject {
@@ -359,16 +371,7 @@ void TestOutage::serverGone()
     if (QTest::currentTestFailed())
         return;
     startOwnServers(f.Program());
-    struct TEnd {
-        ~TEnd()
-        {
-            if (fm_data) {
-                if (fm_data->Socket)
-                    fm_data->Socket->Close();
-                endServer(fm_data->StartedServer());
-            }
-        }
-    } end;
+    const TEndOwnServer end;
     const QString no = fam.make(f);
     QVERIFY(!no.isEmpty());
     f.As(fam.second);
@@ -668,16 +671,7 @@ void TestOutage::slowServerStart()
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    struct TEnd {
-        ~TEnd()
-        {
-            if (fm_data) {
-                if (fm_data->Socket)
-                    fm_data->Socket->Close();
-                endServer(fm_data->StartedServer());
-            }
-        }
-    } end;
+    const TEndOwnServer end;
     fm_data->SetServerCredentials(Clerk.code, u"pw"_s);
     QElapsedTimer t;
     t.start();
