@@ -242,7 +242,13 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         return false;
     if (!entry.written)
         return true;
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+    if (auto *n = qobject_cast<TNumberEdit *>(w)) {
+        // A number box shows its number as the lists show the field (the
+        // settings' decimals; unit prices and amounts grouped in thousands);
+        // left as shown, Text() reads back the stored value itself.
+        ShownValues::Show(n, ValueText(value), ShownValues::TKind::Number,
+                          ShownValues::ListFormat(nullptr, entry.field));
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
         // A box no one types into (建单日期) and a box of dates show a date or
         // moment as every date is shown; the stored text is what Text() reads back.
         ShownValues::Show(e, ValueText(value),

@@ -16,6 +16,12 @@
 // in the shown form as the stored text (core/shownvalues.h). A date box at its
 // "no date" reads as empty; a value that is no date empties it.
 //
+// A number box (AddNumberEdit, or any TNumberEdit registered) shows a number as
+// the lists show its field (core/shownvalues.h's ListFormat: the settings'
+// decimals, unit prices and amounts grouped in thousands, quantities not) and
+// reads back the stored value while its text is as shown; a number typed is
+// read without its group separators.
+//
 // A box that takes no typing is drawn on the window's ground (Shell::InstallBoxLook,
 // which a header form installs when it is built).
 

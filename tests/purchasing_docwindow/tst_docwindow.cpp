@@ -18,9 +18,12 @@
 #include "purchasing/docwindow/wdanju.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QUuid>
 #include <QtTest>
@@ -487,6 +490,47 @@ private slots:
         QCOMPARE(Dump(), before);
         QVERIFY(!w.IsEditing());
         QCOMPARE(w.EditStatus->text(), status);
+    }
+
+    // 预交订金 shows as the lists show an amount (the settings' decimals, grouped
+    // in thousands). Left as shown it is saved as it was stored; a figure pasted
+    // with group separators is saved without them.
+    void depositAsTheListsShowIt_data()
+    {
+        QTest::addColumn<QString>("pasted");   // empty: left as shown
+        QTest::addColumn<double>("saved");
+        QTest::newRow("left as 12,345.68") << QString() << 12345.678;
+        QTest::newRow("pasted 2,345.5") << u"2,345.5"_s << 2345.5;
+    }
+
+    void depositAsTheListsShowIt()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(double, saved);
+        TDocProgram p;
+        p.SeedDoc(u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, Shown, u"N"_s, u"N"_s, u"MG002"_s, {u"G1:2:1"_s});
+        elsewhere(p, u"update wwl_jhd_top set DinJin = 12345.678"_s);
+        const TLoginState before = LoginState();
+        const auto restore = qScopeGuard([&] { LoginState() = before; });
+        LoginState().AmountFormat = u"#,##0.00"_s;
+        TMessageRecorder msgs;
+        Twdj_jhd w;
+        w.show();
+        auto *box = w.findChild<QLineEdit *>(u"DBEdit_DinJin"_s);
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"12,345.68"_s);
+        w.SpeedButton2Click();
+        QVERIFY(w.IsEditing());
+        if (!pasted.isEmpty()) {
+            box->setFocus();
+            box->selectAll();
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(box->text(), pasted);
+        }
+        w.SpeedButton5Click();
+        QVERIFY2(!w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+        QCOMPARE(Scalar(u"select DinJin from wwl_jhd_top where jhbh = :no"_s, {{u"no"_s, Shown}}).toDouble(), saved);
     }
 
     // A save the engine refuses leaves the user's header and lines in the window.

@@ -143,12 +143,35 @@ void startOwnServers(TTestProgram &p)
     InstallLocalServerStarter();
 }
 
+// The state letter of a process as the kernel shows it ('T' once stopped), or 0.
+char processState(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
 // Ends a server the program started (it may be stopped).
 void endServer(qint64 pid)
 {
     if (pid > 0)
         ::kill(pid_t(pid), SIGKILL);
 }
+
+// At the end of a row: the program's socket closed and the server it started ended.
+struct TEndOwnServer {
+    ~TEndOwnServer()
+    {
+        if (fm_data) {
+            if (fm_data->Socket)
+                fm_data->Socket->Close();
+            endServer(fm_data->StartedServer());
+        }
+    }
+};
 
 } // namespace
 
@@ -348,16 +371,7 @@ void TestOutage::serverGone()
     if (QTest::currentTestFailed())
         return;
     startOwnServers(f.Program());
-    struct TEnd {
-        ~TEnd()
-        {
-            if (fm_data) {
-                if (fm_data->Socket)
-                    fm_data->Socket->Close();
-                endServer(fm_data->StartedServer());
-            }
-        }
-    } end;
+    const TEndOwnServer end;
     const QString no = fam.make(f);
     QVERIFY(!no.isEmpty());
     f.As(fam.second);
@@ -407,7 +421,9 @@ void TestOutage::serverGone()
             QSqlQuery(holder).exec(u"ROLLBACK"_s);
         });
     } else {
-        ::kill(pid_t(first), SIGSTOP);
+        // Every thread of the server stopped before the click, not merely signalled.
+        QVERIFY(::kill(pid_t(first), SIGSTOP) == 0);
+        QTRY_COMPARE(processState(first), 'T');
     }
     // While the request waits: the notice, and the windows still redraw.
     bool noticeShown = false;
@@ -655,16 +671,7 @@ void TestOutage::slowServerStart()
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    struct TEnd {
-        ~TEnd()
-        {
-            if (fm_data) {
-                if (fm_data->Socket)
-                    fm_data->Socket->Close();
-                endServer(fm_data->StartedServer());
-            }
-        }
-    } end;
+    const TEndOwnServer end;
     fm_data->SetServerCredentials(Clerk.code, u"pw"_s);
     QElapsedTimer t;
     t.start();

@@ -195,7 +195,9 @@ QWidget *TFacilityDocWindow::buildHeader()
                 control = DBEdit10;
                 break;
             }
-            QLineEdit *e = m_header.AddEdit(field, false, h.Kind == THeaderKind::Hidden ? m_hiddenFields : Panel1);
+            QWidget *parent = h.Kind == THeaderKind::Hidden ? m_hiddenFields : Panel1;
+            QLineEdit *e = h.Kind == THeaderKind::Number ? m_header.AddNumberEdit(field, L(h.Caption), parent)
+                                                         : m_header.AddEdit(field, false, parent);
             if (h.Kind == THeaderKind::Fixed) {
                 e->setReadOnly(true);
                 e->setEnabled(false);

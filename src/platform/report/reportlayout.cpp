@@ -930,7 +930,8 @@ QString DisplayFormatOf(const QString &field, const Input &input)
     const QString f = field.toLower();
     if (isUnitPrice(f))
         return input.priceFormat;
-    if (IsPriceField(f))
+    // The deposit (预交订金: Djin_Shl, DinJin) is an amount, though the one's name carries "shl".
+    if (IsPriceField(f) || f.startsWith(QLatin1String("djin")) || f.startsWith(QLatin1String("dinjin")))
         return input.amountFormat;
     // Quantities: shl, kushl, JNShl, ...; and the counts ending in "nu" (startnu,
     // DNU, the generator's litres StrNU, EndNU, WCNU).

@@ -108,9 +108,10 @@ QLineEdit *TPurchaseDocWindow::addEdit(const QString &field, bool readOnly, bool
 
 void TPurchaseDocWindow::bindEdit(const QString &field, QLineEdit *edit)
 {
+    // What the box holds in the stored form (a number typed without its group separators).
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         if (!m_showingHeader && CDT->RecNo() >= 0)
-            CDT->SetFieldValue(field, text);
+            CDT->SetFieldValue(field, m_header.Text(field).value_or(text));
     });
 }
 
@@ -131,7 +132,9 @@ void TPurchaseDocWindow::buildUi()
     auto *bottom = new QHBoxLayout(PaneDiBu);
     bottom->setContentsMargins(4, 2, 4, 2);
     bottom->addWidget(new QLabel(u"预交订金"_s, PaneDiBu));
-    bottom->addWidget(addEdit(u"DinJin"_s, false));
+    QLineEdit *deposit = m_header.AddNumberEdit(u"DinJin"_s, u"预交订金"_s);
+    bindEdit(u"DinJin"_s, deposit);
+    bottom->addWidget(deposit);
     bottom->addWidget(new QLabel(u"付款方式"_s, PaneDiBu));
     bottom->addWidget(addEdit(u"fkbz"_s, true), 1);
     BitBtnfkid = m_header.Dots(u"BitBtnfkid"_s, this, &TPurchaseDocWindow::BitBtnfkidClick, PaneDiBu);

@@ -252,7 +252,7 @@ void TW_PO::buildUi()
     for (const auto &[field, title] : {std::pair{"Djin_Shl", "预交订金"}, std::pair{"Hj_Je", "未税金额合计"},
                                        std::pair{"Hj_HSJe", "含税金额合计"}}) {
         bottom->addWidget(f.Label(QString::fromUtf8(title), false, PaneDiBu), 0, colNo++);
-        QLineEdit *e = lineEdit(QLatin1String(field), PaneDiBu, false);
+        QLineEdit *e = f.AddNumberEdit(QLatin1String(field), QString::fromUtf8(title), PaneDiBu);
         e->installEventFilter(digits);
         bottom->addWidget(e, 0, colNo++);
     }

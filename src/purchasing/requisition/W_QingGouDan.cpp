@@ -174,7 +174,8 @@ void TW_QG::buildUi()
 
     f.Place(2, 0, u"请购人"_s, true, pickField(u"JBR"_s, u"BitBtnJBR"_s, &TW_QG::BitBtnJBRClick));
     f.Place(2, 2, u"生产单号"_s, true, pickField(u"SHCH_DanHao"_s, u"BitBtnSHCH"_s, &TW_QG::BitBtnSHCHClick));
-    QLineEdit *prod = lineEdit(u"SHCH_SHL"_s, Panel2, true);
+    QLineEdit *prod = f.AddNumberEdit(u"SHCH_SHL"_s, u"数量"_s, Panel2);
+    prod->setReadOnly(true);
     prod->setEnabled(false);
     f.Place(2, 4, u"数量"_s, false, prod);
 

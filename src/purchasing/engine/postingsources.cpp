@@ -1,0 +1,219 @@
+// The posting engine: the source documents' lines and headers that a posting
+// changes (carried quantities, completion flags, the last document's number and
+// date), recomputed inside the posting's transaction.
+
+#include "purchasing/engine/postingparts.h"
+
+#include <QHash>
+#include <QPair>
+
+namespace PostingParts {
+
+namespace {
+
+// The quantities pointing at the lines of one source document (:src), in one
+// grouped statement over every kind that tracks on the source, served by the
+// (lldNo, bm, LDNo) index of each line table: per goods code and line number,
+// the sum over the lines of non-void documents, and the part of it that
+// `poster`'s kind holds.
+QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    QStringList parts;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == link.source)
+                parts << QStringLiteral("SELECT d.bm AS bm, d.LDNo AS ldno, d.shl AS shl, %4 AS own"
+                                        " FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                        " WHERE d.lldNo = :src AND COALESCE(c.zf, '') <> 'Y'")
+                             .arg(L(k.lineTable), L(k.headerTable), L(k.key),
+                                  k.kind == poster.kind ? QStringLiteral("1") : QStringLiteral("0"));
+    return QStringLiteral("SELECT bm, ldno, COALESCE(SUM(shl), 0), COALESCE(SUM(CASE WHEN own = 1 THEN shl ELSE 0 END), 0)"
+                          " FROM (%1) x GROUP BY bm, ldno")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
+// One source line after a change of `poster`'s lines: its carried quantity
+// (from every kind that tracks on it), the flag that `poster` keeps (its posted
+// quantity against the line's quantity), and (for a line added or edited against
+// it) the number and date of the document. Its values, in order: carried,
+// posted, [number, date,] source number, goods code, line number.
+QString sourceLineUpdate(const TSourceLink &link, bool stamp)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = CASE WHEN ? >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+                      .arg(L(source.lineTable), L(TrackedQtyField), L(link.lineFlag));
+    if (stamp)
+        sql += QStringLiteral(", %1 = ?, %2 = ?").arg(L(TrackedDocNoField), L(TrackedDateField));
+    sql += QStringLiteral(" WHERE %1 = ? AND bm = ? AND DNo = ?").arg(L(source.key));
+    return sql;
+}
+
+// Whether `poster` is the only kind that tracks on the source of `link`: then
+// its posted quantity on a source line is the line's carried quantity.
+bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    for (const auto &k : EnginePurchaseKinds())
+        if (k.kind != poster.kind)
+            for (const auto &l : k.Sources())
+                if (l.source == link.source)
+                    return false;
+    return true;
+}
+
+// The source line that one line of the new document `poster` points at: the
+// line's quantity is added to the carried quantity (every line of the document
+// was added now, so the stored quantity plus the new lines' is the sum over every
+// non-void document), the flag that `poster` keeps is set from its posted
+// quantity, and the line takes the new document's number and date. The posted
+// quantity is the carried one when `poster` tracks on the source alone;
+// otherwise (a plan: inquiries and orders) it is summed over `poster`'s lines on
+// the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
+// own quantity as entered (a sum made here could differ from the database's
+// exact one): for a short document on SQLite, where a statement is a call, not
+// a round trip, this spares the temporary table a grouped statement builds.
+// Values, in order: the quantity (twice when posted alone), the new document's
+// number and date, the source document's number, goods code and line number.
+QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    const QString posted =
+        newDocumentPostedAlone(poster, link)
+            ? QStringLiteral("COALESCE(%1, 0) + ?").arg(L(TrackedQtyField))
+            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
+    return QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ?, %3 = CASE WHEN %4 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
+                          " %5 = ?, %6 = ? WHERE %7 = ? AND bm = ? AND DNo = ?")
+        .arg(s, L(TrackedQtyField), L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
+             L(source.key));
+}
+
+// The same for every line of the new document pointing at one source document,
+// in one statement driven by the document's lines summed per source line (in
+// the database, exactly): for a database server, where each statement is a
+// round trip. Values, in order: the new document's number and date, its number
+// again, the source document's number twice.
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    const QString carried = QStringLiteral("COALESCE(%1.%2, 0) + a.q").arg(s, L(TrackedQtyField));
+    const QString posted =
+        newDocumentPostedAlone(poster, link)
+            ? carried
+            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
+    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
+                          " %6 = ?, %7 = ? FROM (SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                          " FROM %8 n WHERE n.%9 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo) a"
+                          " WHERE %1.%10 = ? AND %1.%10 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
+        .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
+             L(poster.lineTable), L(poster.key))
+        .arg(L(source.key));
+}
+
+QString sourceHeaderUpdate(const TSourceLink &link)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    return QStringLiteral("UPDATE %1 SET %2 = CASE WHEN EXISTS (SELECT 1 FROM %3 b WHERE b.%4 = :src AND b.%5 = '0')"
+                          " THEN 'F' ELSE 'T' END WHERE %4 = :src")
+        .arg(L(source.headerTable), L(link.headerFlag), L(source.lineTable), L(source.key), L(link.lineFlag));
+}
+
+} // namespace
+
+void TSourceTracker::Touch(const QString &srcNo, const QString &bm, const QString &ldno, bool stamp)
+{
+    if (m_kind.sourceCount == 0 || srcNo.isEmpty() || ldno.isEmpty())
+        return;
+    bool &s = m_lines[{srcNo, bm, ldno}];
+    s = s || stamp;
+    m_docs.insert(srcNo);
+}
+
+void TSourceTracker::TouchDocument(const QString &srcNo)
+{
+    if (m_kind.sourceCount > 0 && !srcNo.isEmpty())
+        m_docs.insert(srcNo);
+}
+
+void TSourceTracker::Added(const QString &srcNo, const QString &bm, const QString &ldno, const QVariant &qty)
+{
+    if (m_kind.sourceCount == 0 || srcNo.isEmpty() || ldno.isEmpty())
+        return;
+    m_added.push_back({srcNo, bm, ldno, qty});
+    m_addedDocs.insert(srcNo);
+    m_docs.insert(srcNo);
+}
+
+void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool newDocument)
+{
+    const QVariant dateValue = date.isEmpty() ? QVariant() : QVariant(date);
+    // A grouped statement per source document on a database server (a
+    // statement is a round trip there) and for a long document; on SQLite a
+    // short one does better with a statement per line (the temporary table
+    // of a grouped statement costs as much as a few dozen of them).
+    if (newDocument && (!m_st.Connection().IsSqlite() || m_added.size() > 32)) {
+        for (const auto &link : m_kind.Sources()) {
+            const QString sql = sourceLinesOfNewDocument(m_kind, link);
+            for (const QString &src : m_addedDocs)
+                m_st.ExecValues(sql, {docNo, dateValue, docNo, src, src});
+        }
+        updateHeaders();
+        return;
+    }
+    if (newDocument) {
+        for (const auto &link : m_kind.Sources()) {
+            const QString sql = sourceLineOfNewLine(m_kind, link);
+            const bool alone = newDocumentPostedAlone(m_kind, link);
+            for (const TAddedLine &line : m_added) {
+                QVariantList v{line.qty};
+                if (alone)
+                    v << line.qty;
+                v << docNo << dateValue << line.src << line.bm << line.ldno;
+                // A line pointing at no line of this source kind changes nothing.
+                m_st.ExecValues(sql, v);
+            }
+        }
+        updateHeaders();
+        return;
+    }
+    for (const auto &link : m_kind.Sources()) {
+        const QString sums = sourceSums(m_kind, link);
+        const QString stamped = sourceLineUpdate(link, true);
+        const QString plain = sourceLineUpdate(link, false);
+        // The touched lines come ordered by source document: one grouped read per document.
+        for (auto it = m_lines.cbegin(); it != m_lines.cend();) {
+            const QString src = std::get<0>(it->first);
+            QHash<QPair<QString, QString>, QPair<double, double>> totals;
+            m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const TSqlRows &q) {
+                totals.insert({q.value(0).toString(), q.value(1).toString()},
+                              {q.value(2).toDouble(), q.value(3).toDouble()});
+            });
+            for (; it != m_lines.cend() && std::get<0>(it->first) == src; ++it) {
+                const auto &[ref, stamp] = *it;
+                const QPair<double, double> t = totals.value({std::get<1>(ref), std::get<2>(ref)});
+                QVariantList v{t.first, t.second};
+                if (stamp)
+                    v << docNo << dateValue;
+                v << src << std::get<1>(ref) << std::get<2>(ref);
+                // A line pointing at no line of this source kind changes nothing.
+                m_st.ExecValues(stamp ? stamped : plain, v);
+            }
+        }
+    }
+    updateHeaders();
+}
+
+void TSourceTracker::updateHeaders()
+{
+    for (const auto &link : m_kind.Sources()) {
+        const QString sql = sourceHeaderUpdate(link);
+        for (const QString &src : m_docs)
+            exec(m_st, sql, {{QStringLiteral("src"), src}});
+    }
+}
+
+} // namespace PostingParts
