@@ -15,11 +15,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 
@@ -389,14 +392,20 @@ bool TMainMenu::Click(const QString &itemName)
         return false;
     // An error while a window is built reaches the application's error box; the
     // opening routines have released the hint, the hourglass and the redraw lock.
+    Answer::TClickScope once;
     try {
-        // The database answers (opened anew when its server closed the
-        // connection meanwhile), else no window opens and the user reads why.
-        const bool opensWindow = def->opens == TMenuOpens::Mdi || def->opens == TMenuOpens::MdiOwnSize
-                              || def->opens == TMenuOpens::Modal || def->opens == TMenuOpens::ModalOwned;
-        if (opensWindow && fm_data)
-            fm_data->CheckReach(false);
+        // A window whose reads cannot reach the database does not open, and
+        // the user reads why, once (the database waited for once).
+        std::optional<TADOConnection::TActionScope> oneWait;
+        if (fm_data)
+            oneWait.emplace(fm_data->ADOMain);
+        const QList<QMdiSubWindow *> before = m_main->MdiArea ? m_main->MdiArea->subWindowList() : QList<QMdiSubWindow *>();
         run(*def);
+        if (Answer::TClickScope::SaidUnreached() && m_main->MdiArea) {
+            for (QMdiSubWindow *s : m_main->MdiArea->subWindowList())
+                if (!before.contains(s))
+                    delete s;   // half read: not left open
+        }
     } catch (const TFormError &e) {
         Shell::Message(m_main, e.Message(), QApplication::applicationDisplayName(), QMessageBox::Critical);
     } catch (const TDbError &e) {

@@ -5,6 +5,28 @@
 
 namespace Answer {
 
+namespace {
+int g_clickDepth = 0;
+bool g_saidUnreached = false;
+} // namespace
+
+TClickScope::TClickScope()
+{
+    if (g_clickDepth++ == 0)
+        g_saidUnreached = false;
+}
+
+TClickScope::~TClickScope()
+{
+    if (--g_clickDepth == 0)
+        g_saidUnreached = false;
+}
+
+bool TClickScope::SaidUnreached()
+{
+    return g_clickDepth > 0 && g_saidUnreached;
+}
+
 QString UnreachedText(TUnreached what)
 {
     switch (what) {
@@ -75,6 +97,11 @@ void Say(QWidget *parent, const TSaveResult &result, const QString &failedText, 
     }
     // What cannot be reached is said under the program's usual caption, whatever the window's own.
     const bool unreached = result.IsFailed() && result.unreached != TUnreached::None;
+    if (unreached && g_clickDepth > 0) {
+        if (g_saidUnreached)
+            return;   // said once in this action
+        g_saidUnreached = true;
+    }
     Shell::MessageWithDetails(parent, text, unreached ? UnreachedCaption : caption, icon, result.Cause());
 }
 

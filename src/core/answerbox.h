@@ -56,6 +56,21 @@ QString Text(const TSaveResult &result, const QString &failedText, const QString
 void SayFailure(QWidget *parent, const TDbError &error, const QString &failedText, const QString &caption,
                 QMessageBox::Icon icon = QMessageBox::Critical);
 
+// One user action (a click, a window opened from the menu): what cannot be
+// reached is said once in it, however many of its steps find it so (a window
+// being opened reads several tables; a window that says a failure shows the
+// document's state again). Scopes nest; the outermost one counts. (On the
+// window thread.)
+class TClickScope {
+public:
+    TClickScope();
+    ~TClickScope();
+    TClickScope(const TClickScope &) = delete;
+    TClickScope &operator=(const TClickScope &) = delete;
+    // Whether the running action has said that something cannot be reached.
+    static bool SaidUnreached();
+};
+
 // Says that another user changed what the window read (RowMark's words).
 void ShowChanged(QWidget *parent, const QString &text);
 

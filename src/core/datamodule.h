@@ -61,11 +61,6 @@ public:
     static bool SameDatabase(const QString &served, const QString &own);
     // A server method; every argument by reference. Throws TDbError.
     void CallServer(const QString &method, QVariantList &args);
-    // Whether the connections an action needs answer now: the database (a
-    // PostgreSQL connection the server closed meanwhile is opened anew), and
-    // with server the application server and its database. Throws TDbError
-    // (TDbError::Unreached says what cannot be reached).
-    void CheckReach(bool server);
     // A server provider, for client datasets of the server-path windows.
     TProvider *RemoteProvider(const QString &providerName);
     // How a local server is started when none answers (the program sets it;

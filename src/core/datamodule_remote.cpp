@@ -327,15 +327,6 @@ void Tfm_data::CallServer(const QString &method, QVariantList &args)
     Socket->Call(method, args);
 }
 
-void Tfm_data::CheckReach(bool server)
-{
-    ADOMain.Ping();
-    if (!server)
-        return;
-    EnsureServer();
-    Socket->Ping();
-}
-
 TProvider *Tfm_data::RemoteProvider(const QString &providerName)
 {
     auto it = m_remoteProviders.find(providerName);

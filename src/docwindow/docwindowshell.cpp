@@ -102,29 +102,26 @@ void TDocWindowShell::ApplyDisplayFormats(TDBGridEh *grid, const QStringList &qt
 QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
 {
     using TSlot = void (TDocWindowShell::*)();
-    // needs: the action reads or writes (the connections are asked first);
-    // 取消 (it takes the stored document itself), 退出 and 减行 do not.
     const struct {
         QToolButton **button;
         const char *caption;
         TSlot slot;
-        bool needs;
     } buttons[] = {
-        {&SpeedButton1, "增加 &A", &TDocWindowShell::SpeedButton1Click, true},
-        {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click, true},
-        {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click, true},
-        {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click, true},
-        {&SpeedButton5, "保存 &S", &TDocWindowShell::SaveButtonClicked, true},
-        {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click, false},
-        {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click, true},
-        {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click, true},
-        {&SpeedButton9, "后单 &N", &TDocWindowShell::SpeedButton9Click, true},
-        {&SpeedButton10, "审核", &TDocWindowShell::SpeedButton10Click, true},
-        {&SpeedButton11, "打印 &P", &TDocWindowShell::SpeedButton11Click, true},
-        {&SpeedButton12, "退出 &Q", &TDocWindowShell::SpeedButton12Click, false},
-        {&SpeedButton13, "增行 &+", &TDocWindowShell::SpeedButton13Click, true},
-        {&SpeedButton14, "减行 &-", &TDocWindowShell::SpeedButton14Click, false},
-        {&SpeedButton15, "刷新 &R", &TDocWindowShell::SpeedButton15Click, true},
+        {&SpeedButton1, "增加 &A", &TDocWindowShell::SpeedButton1Click},
+        {&SpeedButton2, "编辑 &E", &TDocWindowShell::SpeedButton2Click},
+        {&SpeedButton3, "作废 &Z", &TDocWindowShell::SpeedButton3Click},
+        {&SpeedButton4, "删除 &D", &TDocWindowShell::SpeedButton4Click},
+        {&SpeedButton5, "保存 &S", &TDocWindowShell::SaveButtonClicked},
+        {&SpeedButton6, "取消 &C", &TDocWindowShell::SpeedButton6Click},
+        {&SpeedButton7, "查找 &F", &TDocWindowShell::SpeedButton7Click},
+        {&SpeedButton8, "前单 &B", &TDocWindowShell::SpeedButton8Click},
+        {&SpeedButton9, "后单 &N", &TDocWindowShell::SpeedButton9Click},
+        {&SpeedButton10, "审核", &TDocWindowShell::SpeedButton10Click},
+        {&SpeedButton11, "打印 &P", &TDocWindowShell::SpeedButton11Click},
+        {&SpeedButton12, "退出 &Q", &TDocWindowShell::SpeedButton12Click},
+        {&SpeedButton13, "增行 &+", &TDocWindowShell::SpeedButton13Click},
+        {&SpeedButton14, "减行 &-", &TDocWindowShell::SpeedButton14Click},
+        {&SpeedButton15, "刷新 &R", &TDocWindowShell::SpeedButton15Click},
     };
     QToolBar *bar = DocToolbar::NewToolBar(this);
     const QStringList order = QString::fromLatin1(toolbarOrder).split(u' ', Qt::SkipEmptyParts);
@@ -137,7 +134,7 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         Q_ASSERT_X(n >= 1 && n <= 15, "TDocWindowShell::BuildShell", qPrintable(item));
         const auto &b = buttons[n - 1];
         *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
-        connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, needs = b.needs, n] {
+        connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, n] {
             if (n == 6 && CancelOfLostAdd())
                 return;
             // 编辑, 作废, 删除 and the save of an edit: a shown document another
@@ -147,7 +144,7 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
                 if (onShown && ShownDocGone())
                     return;
                 (this->*slot)();
-            }, needs);
+            });
             if (n == 1)
                 AddBegun();
             if (n == 2)
@@ -164,7 +161,7 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         m_browseControls << SpeedButton15;
 
     auto item = [this](QMenu *menu, const QString &caption, TSlot slot) {
-        return menu->addAction(caption, this, [this, slot] { RunAction([this, slot] { (this->*slot)(); }, true); });
+        return menu->addAction(caption, this, [this, slot] { RunAction([this, slot] { (this->*slot)(); }); });
     };
     PopupMenu2 = new QMenu(this);
     ShenHeYes = item(PopupMenu2, u"审  核 &Y"_s, &TDocWindowShell::ShenHeYesClick);
@@ -540,6 +537,19 @@ QString TDocWindowShell::StoredMark() const
     return RowMark::Stored(fm_data->ADOMain, DocTable(), DocKeyField(), DocNo());
 }
 
+QString TDocWindowShell::CheckedMark()
+{
+    const QString no = DocNo();
+    const quint64 commits = fm_data ? fm_data->ADOMain.CommitCount() : 0;
+    if (m_inAction && m_checkedMark && m_checkedMark->no == no && m_checkedMark->commits == commits
+        && m_checkedMark->notes == m_markNotes)
+        return m_checkedMark->mark;
+    const QString mark = StoredMark();
+    if (m_inAction)
+        m_checkedMark = TCheckedMark{no, mark, commits, m_markNotes};
+    return mark;
+}
+
 void TDocWindowShell::AdoptOwnMark()
 {
     const QString no = DocNo();
@@ -570,7 +580,7 @@ bool TDocWindowShell::ShownDocUnchanged()
         return true;   // nothing shown: the window's own refusals say so
     QString stored;
     try {
-        stored = StoredMark();
+        stored = CheckedMark();
     } catch (const TDbError &e) {
         ShowFailure(e);
         return false;
@@ -594,29 +604,34 @@ bool TDocWindowShell::ShownDocGone()
     const QString no = DocNo();
     if (no.isEmpty() || no != m_readMarkOf || DocTable().isEmpty())
         return false;   // never read here: the window's own refusal names it
-    if (!StoredMark().isEmpty())
+    if (!CheckedMark().isEmpty())
         return false;
     Answer::ShowChanged(this, RowMark::DocDeletedText());
     return true;
 }
 
-bool TDocWindowShell::ConnectionsAnswer()
+void TDocWindowShell::RunAction(const std::function<void()> &action)
 {
-    if (!fm_data)
-        return true;
-    try {
-        fm_data->CheckReach(UsesServer());
-    } catch (const TDbError &e) {
-        ShowFailure(e);
-        return false;
-    }
-    return true;
-}
-
-void TDocWindowShell::RunAction(const std::function<void()> &action, bool needsConnections)
-{
-    if (needsConnections && !ConnectionsAnswer())
-        return;
+    struct TClickScope {
+        TDocWindowShell *w;
+        bool outer;
+        explicit TClickScope(TDocWindowShell *window) : w(window), outer(!window->m_inAction)
+        {
+            w->m_inAction = true;
+        }
+        ~TClickScope()
+        {
+            if (!outer)
+                return;
+            w->m_inAction = false;
+            w->m_checkedMark.reset();
+        }
+    } scope(this);
+    // A database found unreachable is waited for, and said, once per click.
+    Answer::TClickScope once;
+    std::optional<TADOConnection::TActionScope> oneWait;
+    if (fm_data)
+        oneWait.emplace(fm_data->ADOMain);
     try {
         action();
     } catch (const TDbError &e) {
@@ -633,7 +648,7 @@ void TDocWindowShell::TakeStoredDoc()
     try {
         stored = StoredMark();
     } catch (const TDbError &) {
-        return;   // the next action asks the connections, and says what cannot be reached
+        return;   // the next action says what cannot be reached
     }
     if (stored == m_readMark)
         return;
@@ -660,7 +675,7 @@ bool TDocWindowShell::DocAnswers()
     if (DocNo().isEmpty())
         return true;   // nothing shown: the window's own refusals say so
     try {
-        StoredMark();
+        CheckedMark();
     } catch (const TDbError &e) {
         ShowFailure(e);
         return false;

@@ -34,6 +34,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 #include <utility>
 
@@ -257,13 +258,12 @@ protected:
     bool AddResultUnknown() const { return m_addUnknown; }
 
     // ---- the connections (the database, and for a window on the server the
-    // application server): every toolbar button and menu item that reads or
-    // writes asks first whether they answer; when one does not, the user reads
-    // what cannot be reached, never a rule's refusal the window could not have
-    // decided, and the window stays as it was. A database error that leaves an
-    // action is said as the failure it is.
+    // application server): nothing asks them first whether they answer; an
+    // action that cannot reach one fails with its first statement or request,
+    // and the user reads what cannot be reached, never a rule's refusal the
+    // window could not have decided, and the window stays as it was. A
+    // database error that leaves an action is said as the failure it is.
     virtual bool UsesServer() const { return false; }
-    bool ConnectionsAnswer();
     // After 取消: a document another user changed or deleted since the window
     // read it is read again (the stored document and its mark), so that the
     // next 编辑 starts from it.
@@ -301,6 +301,10 @@ protected:
     // The stored mark of the shown document, read now; empty when it is
     // gone. Throws TDbError. By default on the local connection.
     virtual QString StoredMark() const;
+    // The same for the checks an action makes before it does anything: read
+    // once per action (ShownDocGone, DocAnswers and ShownDocUnchanged of one
+    // click share it), again when a commit or a mark noted came between.
+    QString CheckedMark();
     // Runs write on the local connection in one transaction with the claim of
     // the shown document's mark (DocTable, DocKeyField): write's answer, the
     // transaction committed only when it is Done; Refused with RowMark's words,
@@ -374,16 +378,22 @@ protected:
     bool m_addUnknown = false;             // the add's last save went without its answer
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
+    struct TCheckedMark {
+        QString no, mark;
+        quint64 commits = 0;
+        int notes = 0;
+    };
+    std::optional<TCheckedMark> m_checkedMark;   // read by the running action's checks
+    bool m_inAction = false;                      // RunAction runs an action
     RowMark::TTaken m_taken;               // the sources of this edit's taken lines
     bool m_takenWhileEditing = false;      // the edit state m_taken belongs to
     int m_markNotes = 0;                   // marks noted so far (a done action that read the document again)
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
 
-    // What a toolbar button or menu item runs: the connections asked first
-    // (unless the action needs none), a database error leaving it said. A
-    // window with a toolbar of its own runs its buttons through it too.
-    void RunAction(const std::function<void()> &action, bool needsConnections);
+    // What a toolbar button or menu item runs: a database error leaving it
+    // said. A window with a toolbar of its own runs its buttons through it too.
+    void RunAction(const std::function<void()> &action);
 
     // ================================================================ a window's own toolbar and words
     // For windows whose toolbar strays from the standard one: their own

@@ -334,7 +334,6 @@ void TestFrozen::frozenAction()
 // again stores what was typed.
 void TestFrozen::frozenInsideSave()
 {
-    QSKIP("not yet: a save cut inside its transaction is said as 数据处理不成功！, not as the database unreachable");
     const TFamily &fam = *::family(u"receipt"_s);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
@@ -383,7 +382,6 @@ void TestFrozen::frozenInsideSave()
 // lines once; and the next edit and save work.
 void TestFrozen::frozenAtCommit()
 {
-    QSKIP("not yet: the freeze lands before the commit (the row counts the save's statements through the statement hook)");
     const TFamily &fam = *::family(u"receipt"_s);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
@@ -393,9 +391,14 @@ void TestFrozen::frozenAtCommit()
     const QString no = fam.make(f);
     f.As(fam.second);
     TWindow *w = fam.open(f, no);
-    // How many statements a save of this document runs: the commit comes last.
+    // How many statements a save of this document runs inside its
+    // transaction: the commit comes last (what follows the commit, such as
+    // the mark read back, runs outside it).
     int calls = 0;
-    f.db().SetStatementHook([&] { ++calls; });
+    f.db().SetStatementHook([&] {
+        if (f.db().InTransaction())
+            ++calls;
+    });
     Press(w, TPress::Edit);
     fam.type(w, 0, u"60"_s);
     calls = 0;
@@ -410,7 +413,7 @@ void TestFrozen::frozenAtCommit()
     TThawAtEnd thaw(*g_cluster);
     calls = 0;
     f.db().SetStatementHook([&] {
-        if (++calls == commitAt)
+        if (f.db().InTransaction() && ++calls == commitAt)
             g_cluster->Freeze();
     });
     rec.Clear();
@@ -450,7 +453,6 @@ void TestFrozen::frozenAtCommit()
 // same menu item opens it.
 void TestFrozen::openingWhileFrozen()
 {
-    QSKIP("not yet: a window being opened says each of its reads' failure and opens after all");
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
     TFixture f(true, shortBounds);

@@ -159,7 +159,7 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     v->setContentsMargins(2, 2, 2, 2);
     // Every button but 取消 and 退出 asks first whether the database and the server answer.
     ToolBar1 = m_toolbar.Build(this, consts.Buttons, [this](int act) {
-        RunAction([this, act] { Act(act); }, act != ActCancel && act != ActClose);
+        RunAction([this, act] { Act(act); });
     });
     ToolBar1->setObjectName(u"ToolBar1"_s);
     v->addWidget(ToolBar1);
@@ -169,8 +169,8 @@ TGateWindow::TGateWindow(const TGateFormConsts &consts, QWidget *parent)
     v->addWidget(DBGridEh1, 1);
 
     PopupMenu2 = new QMenu(this);
-    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }, true); });
-    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }, true); });
+    shenhe_yes = PopupMenu2->addAction(u"审核"_s, this, [this] { RunAction([this] { AuditYes(); }); });
+    shenhe_no = PopupMenu2->addAction(u"反审核"_s, this, [this] { RunAction([this] { AuditNo(); }); });
     ShenHeYes = shenhe_yes;
     ShenHeNo = shenhe_no;
     EditStatus = DBEdit10;

@@ -25,11 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-// An open PostgreSQL connection unused this long is asked whether the server
-// still holds it before the next statement runs on it (a server that stopped
-// answering without closing is found there, within the call's deadline).
-constexpr int kIdleCheckMs = 1000;
-
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -373,10 +368,10 @@ void TADOConnection::Open()
     call(TWait::Read, [this] { openHere(); });
 }
 
-void TADOConnection::openHere()
+void TADOConnection::openHere(bool ask)
 {
     if (m_open.load()) {
-        checkLive();
+        checkLive(ask);
         if (m_open.load())
             return;
     }
@@ -384,6 +379,11 @@ void TADOConnection::openHere()
     // connection is tried anew under it, the call fails now.
     if (cut())
         lost(QStringLiteral("等待数据库服务器的回答超时"), QString());
+    // This action found the server unreachable already: it is not waited for again.
+    if (m_actionDepth.load() > 0 && m_unreachedCount > m_actionUnreached.load()) {
+        ++m_unreachedCount;
+        throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("数据库服务器在本次操作中没有回答"));
+    }
     // The program is ending: no connection is made anew.
     if (m_endBy.load() > 0)
         throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再连接数据库服务器"));
@@ -396,7 +396,6 @@ void TADOConnection::openHere()
         if (!db.isValid())
             throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
         openPostgres(db);
-        used();
         opened();
         return;
     }
@@ -429,8 +428,18 @@ void TADOConnection::openHere()
         closeDb();
         throw TDbError(QStringLiteral("无法打开数据库：%1").arg(msg));
     }
-    used();
     opened();
+}
+
+TADOConnection::TActionScope::TActionScope(TADOConnection &conn) : m_conn(conn)
+{
+    if (m_conn.m_actionDepth.fetch_add(1) == 0)
+        m_conn.m_actionUnreached = m_conn.m_unreachedCount;
+}
+
+TADOConnection::TActionScope::~TActionScope()
+{
+    m_conn.m_actionDepth.fetch_sub(1);
 }
 
 void TADOConnection::opened()
@@ -445,7 +454,7 @@ void TADOConnection::opened()
     }
 }
 
-void TADOConnection::checkLive()
+void TADOConnection::checkLive(bool ask)
 {
     // Between transactions only: inside one, a broken connection fails the
     // statement (the transaction is gone with it either way).
@@ -463,9 +472,11 @@ void TADOConnection::checkLive()
         drop();
         return;
     }
-    if (m_used.isValid() && m_used.elapsed() < kIdleCheckMs)
+    // Nothing more is sent before a statement: a server that stopped answering
+    // without closing fails the statement itself, at its deadline. Only a
+    // Ping asks the server.
+    if (!ask)
         return;
-    used();
     QSqlQuery q(db());
     if (q.exec(QStringLiteral("SELECT 1")))
         return;
@@ -478,11 +489,7 @@ void TADOConnection::checkLive()
 
 void TADOConnection::Ping()
 {
-    call(TWait::Read, [this] {
-        if (m_open.load() && m_kind == Dialect::Kind::Postgres)
-            m_used.invalidate();   // asked now, whenever it was used last
-        openHere();
-    });
+    call(TWait::Read, [this] { openHere(true); });
 }
 
 void TADOConnection::Close()
@@ -592,7 +599,6 @@ void TADOConnection::Fail(const QSqlError &e)
 
 void TADOConnection::before()
 {
-    used();
     runHook(m_hook);
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;

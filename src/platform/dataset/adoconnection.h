@@ -146,13 +146,32 @@ public:
     // How many times a statement or an open of this connection failed because
     // the database server could not be reached.
     quint64 UnreachedCount() const { return m_unreachedCount; }
+    // One user action (a click): once a wait of it found the database server
+    // unreachable (the wait was cut at its deadline, the connection broke, or
+    // no connection could be made), every later statement of the same action
+    // fails at once with that, instead of waiting out another deadline (a
+    // window that says a failure and then shows the document's state again
+    // waits once). The next action tries the server again. Scopes nest: the
+    // outermost one counts. (Made and ended on the thread that uses the
+    // connection's calls.)
+    class TActionScope {
+    public:
+        explicit TActionScope(TADOConnection &conn);
+        ~TActionScope();
+        TActionScope(const TActionScope &) = delete;
+        TActionScope &operator=(const TActionScope &) = delete;
+
+    private:
+        TADOConnection &m_conn;
+    };
     // How many times a commit went out and the connection broke before its
     // answer (whether it was done is not known).
     quint64 UnknownCommits() const { return m_unknownCommits; }
     // How many commits the database confirmed on this connection.
     quint64 CommitCount() const { return m_commits; }
-    // Asks the database whether it answers now (PostgreSQL: a connection the
-    // server closed meanwhile is opened anew; SQLite: the file is opened).
+    // Asks the database whether it answers now, with a statement of its own
+    // (PostgreSQL: a connection the server closed meanwhile is opened anew;
+    // SQLite: the file is opened). The program's actions never ask first.
     // Throws TDbError (unreachable when the server cannot be reached).
     void Ping();
     // The database's code of the last failed statement (SQLSTATE on PostgreSQL).
@@ -193,7 +212,7 @@ private:
     // A hook of the connection's user, on the thread that waits for the call.
     void runHook(const std::function<void()> &hook);
 
-    void openHere();
+    void openHere(bool ask = false);
     void closeHere();
     void closeDb();   // the driver's connection closed (nothing kept of it)
     void beginHere();
@@ -203,10 +222,10 @@ private:
     TSqlRows runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
     QSqlDatabase db() const;   // the driver's connection (on the connection's thread)
     void before();
-    void used() { m_used.start(); }
     void opened();   // runs the open hook
-    // PostgreSQL: an open connection that the server has closed (or, unused for a while, does not hold) is closed here too.
-    void checkLive();
+    // PostgreSQL: an open connection that the server has closed is closed here
+    // too (with ask, also one that does not answer a statement).
+    void checkLive(bool ask = false);
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
     void sessionSettings(QSqlDatabase &db);
@@ -237,9 +256,10 @@ private:
     std::function<void()> m_openHook;
     std::function<void()> m_committedHook;
     quint64 m_unreachedCount = 0;
+    std::atomic<int> m_actionDepth{0};           // TActionScope's nesting
+    std::atomic<quint64> m_actionUnreached{0};   // m_unreachedCount when the outermost scope began
     quint64 m_unknownCommits = 0;
     quint64 m_commits = 0;
-    QElapsedTimer m_used;   // since the last statement began (invalid: not opened)
 };
 
 // Which file a path names now: its device and inode (0, 0 when there is none).

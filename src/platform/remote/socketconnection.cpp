@@ -304,6 +304,8 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
     m_hookCalled = false;
 
     const qint64 id = ++m_nextId;
+    ++m_sent[op];
+    ++m_sentAll;
     body.insert(QStringLiteral("id"), id);
     body.insert(QStringLiteral("op"), op);
     const QByteArray frame = Protocol::Encode(body);

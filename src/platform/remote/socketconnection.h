@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -85,8 +86,10 @@ public:
     using ReplyLostHook = std::function<bool(const QString &method)>;
     void SetReplyLostHook(ReplyLostHook hook) { m_replyLostHook = std::move(hook); }
 
-    // Asks the server whether it and its database answer now. Throws TDbError.
+    // Asks the server whether it answers now (it does not ask its database). Throws TDbError.
     void Ping();
+    // How many requests this connection has sent (of one operation, Protocol::Op; empty: all).
+    quint64 Sent(const QString &op = {}) const { return op.isEmpty() ? m_sentAll : m_sent.value(op); }
 
     // Connects to Address:Port (closing an earlier connection first).
     // Throws TDbError "无法连接应用服务器".
@@ -180,6 +183,8 @@ private:
     bool m_hookCalled = false;    // the wait hook was told of this request's wait
     QElapsedTimer m_requestClock; // since the request began
     bool m_gaveUp = false;
+    QHash<QString, quint64> m_sent;   // requests sent, per operation
+    quint64 m_sentAll = 0;
     bool m_abandoned = false;     // the wait hook ended the wait
     bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
     TUnreached m_callUnreached = TUnreached::None;

@@ -495,16 +495,18 @@ QMessageBox::StandardButton TPurchaseDocWindow::Ask(const TDocMessage &m)
 void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
 {
     const QString sql = PurchaseDocSql::Header(m_consts, newest);
+    QVariantMap params;
+    if (!newest)
+        params.insert(u"no"_s, no);
+    // Read before anything shown changes: a read that fails leaves the
+    // window showing what it showed.
+    TResultSet rs = CDT->Provider()->Open(sql, params);
     CDT->Close();
     CDT->SetCommandText(sql);
     if (!newest)
         CDT->BindValue(u"no"_s, no);
-    try {
-        CDT->Open();
-    } catch (...) {
-        showHeader();
-        throw;
-    }
+    CDT->LoadResult(std::move(rs));
+    CDT->First();
     NoteReadMark(CDT);
     showHeader();
 }
@@ -532,7 +534,9 @@ void TPurchaseDocWindow::loadListed()
     const QString no = BrowseList->Active() && !BrowseList->IsEmpty()
                            ? BrowseList->AsString(L(m_consts.KeyField())).trimmed()
                            : QString();
-    Guarded([this, &no] { loadHeader(no, false); });
+    // A document that cannot be read is said once; the window keeps the one it shows.
+    if (!Guarded([this, &no] { loadHeader(no, false); }))
+        return;
     LoadDocLines();
     ShowDocStatus();
     UpdateAuditMenu();

@@ -52,8 +52,8 @@ bool TPlanInquiryWindow::ActionRefused(TDocVerb verb, const QString &no)
     QList<TPurchaseDocKind> by;
     try {
         by = TakenOverBy(fm_data->ADOMain, m_kind, no);
-    } catch (const TDbError &) {
-        ShowMessage(DocMessages::NoRight());   // unreadable: refused, as unreadable rights are
+    } catch (const TDbError &e) {
+        ShowFailure(e);   // unreadable: refused, and said as what failed (never as "no right")
         return true;
     }
     if (by.isEmpty())

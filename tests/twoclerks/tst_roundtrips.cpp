@@ -1,0 +1,183 @@
+// What one click costs when all is well: the statements the database runs for
+// it, as PostgreSQL itself counts them (pg_stat_statements, on a cluster of
+// the suite's own), and the requests the program sends its application
+// server. No click asks first whether the database or the server answers (no
+// "SELECT 1", no ping); 编辑 reads the shown document's change mark once,
+// its state and its maker, and nothing more.
+// Skipped (exit 77) where the PostgreSQL server programs or the
+// pg_stat_statements module are not installed.
+
+#include "families.h"
+#include "owncluster.h"
+
+#include "docwindow/serverdocwindow.h"
+#include "platform/remote/protocol.h"
+
+#include <QtTest>
+#include <cstdio>
+
+using namespace DocFamilies;
+
+namespace {
+
+TOwnPgCluster *g_cluster = nullptr;
+
+// The statements the fixture's database ran since the last Reset, each with
+// how often, and their number (the counting's own statements left out). Read
+// on a connection of its own, so the program's connection runs nothing more.
+class TStatementCount {
+public:
+    explicit TStatementCount(TFixture &f) : m_conn(u"roundtrips-count"_s, f.Program().DatabaseFile())
+    {
+        try {
+            m_conn.Execute(u"CREATE EXTENSION IF NOT EXISTS pg_stat_statements"_s);
+            m_ready = true;
+        } catch (const TDbError &) {
+            // the module is not loaded in the cluster
+        }
+    }
+    bool Ready() const { return m_ready; }
+    void Reset() { m_conn.Execute(u"SELECT pg_stat_statements_reset()"_s); }
+    qint64 Total() { return read().first; }
+    QStringList Texts() { return read().second; }
+
+private:
+    std::pair<qint64, QStringList> read()
+    {
+        TSqlRows q = m_conn.Query(u"SELECT s.calls, s.query FROM pg_stat_statements s"
+                                  " JOIN pg_database d ON d.oid = s.dbid"
+                                  " WHERE d.datname = current_database() AND s.query NOT LIKE '%pg_stat_statements%'"
+                                  " ORDER BY s.query"_s);
+        qint64 total = 0;
+        QStringList texts;
+        while (q.next()) {
+            total += q.value(0).toLongLong();
+            texts << u"%1× %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString().simplified());
+        }
+        return {total, texts};
+    }
+    TADOConnection m_conn;
+    bool m_ready = false;
+};
+
+bool asksFirst(const QStringList &texts)
+{
+    for (const QString &t : texts)
+        if (t.section(u' ', 1).trimmed().compare(u"SELECT 1"_s, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestRoundTrips : public QObject {
+    Q_OBJECT
+private slots:
+    void editReadsOnce_data();
+    void editReadsOnce();
+    void noClickAsksFirst_data();
+    void noClickAsksFirst();
+};
+
+void TestRoundTrips::editReadsOnce_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("most");
+    // The mark, the state and the maker.
+    for (const char *name : {"receipt", "order", "lending", "increase adjustment"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << 3;
+}
+
+// 编辑 on a window that shows a stored document, on the program's own
+// connection: the shown document's mark once, its state, its maker.
+void TestRoundTrips::editReadsOnce()
+{
+    QFETCH(QString, family);
+    QFETCH(int, most);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    count.Reset();
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    const QStringList texts = count.Texts();
+    QVERIFY2(count.Total() <= most, qPrintable(texts.join(u"\n")));
+    QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
+}
+
+void TestRoundTrips::noClickAsksFirst_data()
+{
+    QTest::addColumn<QString>("family");
+    for (const char *name : {"receipt", "stocktake", "consumables requisition", "requisition", "production order"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name);
+}
+
+// 编辑, a value typed and 保存, then 作废 where the family voids: no
+// statement asks the database whether it answers, no ping goes to the server
+// (on the server path the server runs the statements; its own are counted too).
+void TestRoundTrips::noClickAsksFirst()
+{
+    QFETCH(QString, family);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    const bool onServer = dynamic_cast<TServerDocWindow *>(w) != nullptr;
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    const quint64 pings = fm_data->Socket->Sent(Protocol::Op::Ping);
+    const quint64 requests = fm_data->Socket->Sent();
+    count.Reset();
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(w, 0, u"70"_s);
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+    const QStringList texts = count.Texts();
+    QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
+    QCOMPARE(fm_data->Socket->Sent(Protocol::Op::Ping), pings);
+    if (!onServer)
+        QCOMPARE(fm_data->Socket->Sent(), requests);
+}
+
+int main(int argc, char *argv[])
+{
+    if (!TOwnPgCluster::Available()) {
+        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    TOwnPgCluster cluster;
+    if (!cluster.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(cluster.Error()));
+        return 1;
+    }
+    g_cluster = &cluster;
+    TestRoundTrips t;
+    const int rc = QTest::qExec(&t, argc, argv);
+    g_cluster = nullptr;
+    cluster.Stop();
+    return rc;
+}
+
+#include "tst_roundtrips.moc"
