@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -612,8 +613,9 @@ bool TDocWindowShell::ShownDocGone()
 
 void TDocWindowShell::RunAction(const std::function<void()> &action)
 {
+    // (An action may close the window, 退出 among them: it is not touched then.)
     struct TClickScope {
-        TDocWindowShell *w;
+        QPointer<TDocWindowShell> w;
         bool outer;
         explicit TClickScope(TDocWindowShell *window) : w(window), outer(!window->m_inAction)
         {
@@ -621,7 +623,7 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
         }
         ~TClickScope()
         {
-            if (!outer)
+            if (!outer || !w)
                 return;
             w->m_inAction = false;
             w->m_checkedMark.reset();
