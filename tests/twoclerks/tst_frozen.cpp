@@ -39,6 +39,7 @@
 #include "platform/remote/protocol.h"
 #include "platform/shell/inifile.h"
 #include "reports/reportconsts.h"
+#include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
 
 #include <QElapsedTimer>
@@ -139,13 +140,14 @@ private:
 };
 
 // The wait under check: the notice within 2 s, the windows redrawn, the
-// answer within the bound and not before the first deadline could pass.
-void waitedWell(const TWaitWatch &watch, qint64 took, qint64 bound)
+// answer within the bound and not before the first deadline could pass
+// (earliest: on the server's path a login's own shorter wait may answer first).
+void waitedWell(const TWaitWatch &watch, qint64 took, qint64 bound, qint64 earliest = kReadBoundMs - 500)
 {
     QVERIFY2(watch.NoticeAt() >= 0 && watch.NoticeAt() <= 2000, qPrintable(QString::number(watch.NoticeAt())));
     QVERIFY(watch.Redrew());
     QVERIFY(!WaitNotice::Shown());
-    QVERIFY2(took >= kReadBoundMs - 500 && took <= bound + kSlackMs, qPrintable(QString::number(took)));
+    QVERIFY2(took >= earliest && took <= bound + kSlackMs, qPrintable(QString::number(took)));
 }
 
 // The program served by an application server of the row's own, in-process,
@@ -606,7 +608,7 @@ void TestFrozen::serverAction()
     watch.Start();
     Press(w, act);
     const qint64 took = watch.Stop();
-    waitedWell(watch, took, act == TPress::Edit ? kServerReadBoundMs : kServerWriteBoundMs);
+    waitedWell(watch, took, act == TPress::Edit ? kServerReadBoundMs : kServerWriteBoundMs, 2000);
     saysUnreached(rec, Answer::DatabaseUnreachedText);
     QCOMPARE(w->IsEditing(), editing);
     QCOMPARE(w->DocNo(), no);
@@ -649,7 +651,7 @@ void TestFrozen::serverReportWhileFrozen()
     if (QTest::currentTestFailed())
         return;
     f.As(Clerk);
-    auto report = std::make_unique<TReportWindow>(*FindReportConsts(u"TwmsYHPRuKu"_s));
+    auto report = std::make_unique<TYHPReportWindow>(YHPReports::TwmsYHPRuKu);
     report->resize(1000, 700);
     report->show();   // (its rights read now)
 
@@ -660,7 +662,7 @@ void TestFrozen::serverReportWhileFrozen()
     watch.Start();
     report->BitBtn1->click();
     const qint64 took = watch.Stop();
-    waitedWell(watch, took, kServerReadBoundMs);
+    waitedWell(watch, took, kServerReadBoundMs, 2000);
     saysUnreached(rec, Answer::DatabaseUnreachedText);
 
     QVERIFY(g_cluster->Thaw());
