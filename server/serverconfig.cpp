@@ -136,5 +136,6 @@ void TServerConfig::LimitWaits(TADOConnection &conn) const
     limits.statementMs = StatementMs();
     limits.lockWaitMs = LockWaitMs();
     limits.graceMs = GraceMs;
+    limits.liveRows = true;   // a large answer goes to the client in pieces as it is read
     conn.SetLimits(std::move(limits));
 }

@@ -101,7 +101,9 @@ struct TServerConfig {
     // database cannot be reached (opened anew at the next request). The
     // longest of them stays below the program's wait for the server's answer
     // (StatementSeconds + WriteHoldSeconds + 10 s), so that the clerk hears
-    // the server's answer. On SQLite nothing changes.
+    // the server's answer. The rows of an answer are read as they are sent
+    // (within the server's memory budget), after the query's own wait.
+    // On SQLite nothing changes.
     static constexpr int GraceMs = 5000;
     void LimitWaits(TADOConnection &conn) const;
     int LongestWaitMs() const { return qMax(LockWaitMs(), StatementMs()) + GraceMs; }
