@@ -79,6 +79,7 @@ QString ConsoleAccountCheck(const TServerConfig &config, const QString &database
         return {};
     static QAtomicInt n;
     TADOConnection conn(QStringLiteral("AppServerConsoleCheck-%1").arg(n.fetchAndAddRelaxed(1)), database);
+    config.LimitWaits(conn);
     QStringList failed;
     QString own;
     try {

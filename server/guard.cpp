@@ -1,5 +1,6 @@
 #include "guard.h"
 
+#include "pgcancel.h"
 #include "pgresult.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -494,15 +495,10 @@ void TConnectionGuard::pgReopened()
 
 void TConnectionGuard::pgCancelOf(TADOConnection &conn)
 {
-    PGcancel *cancel = PQgetCancel(PgHandle(conn));
-    m_alarm->SetInterrupt([cancel = std::shared_ptr<PGcancel>(cancel, [](PGcancel *c) {
-                              if (c)
-                                  PQfreeCancel(c);
-                          })] {
-        char why[256];
-        if (cancel)
-            PQcancel(cancel.get(), why, int(sizeof why));
-    });
+    // The timer's thread never waits for the cancel: a database that has gone
+    // quiet answers none, and the timer must still record the next deadline
+    // (the connection's own deadline closes it then).
+    m_alarm->SetInterrupt([cancel = PgCancel::Of(PgHandle(conn))] { PgCancel::Send(cancel); });
 }
 
 void TConnectionGuard::Remove()

@@ -1,6 +1,7 @@
 #include "loginreader.h"
 
 #include "guard.h"
+#include "pgcancel.h"
 #include "pgresult.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -276,11 +277,8 @@ private:
                 break;
             if (!ready(c, POLLIN, wait)) {
                 // Not awaited any longer: the statement is cancelled and the connection dropped.
-                if (PGcancel *cancel = PQgetCancel(c)) {
-                    char why[256];
-                    PQcancel(cancel, why, int(sizeof why));
-                    PQfreeCancel(cancel);
-                }
+                // (The cancel is not awaited: a quiet database answers none.)
+                PgCancel::Send(PgCancel::Of(c));
                 throw gaveUp(wait);
             }
         }

@@ -1,5 +1,6 @@
 #include "pgconsole.h"
 
+#include "pgcancel.h"
 #include "pgresult.h"
 
 #include "sessiontexts.h"
@@ -51,11 +52,7 @@ TDbError errorOf(PGconn *c, const PGresult *r)
 // transaction is never committed).
 [[noreturn]] void abandon(PGconn *c, bool *ended)
 {
-    if (PGcancel *cancel = PQgetCancel(c)) {
-        char why[256];
-        PQcancel(cancel, why, int(sizeof why));
-        PQfreeCancel(cancel);
-    }
+    PgCancel::Send(PgCancel::Of(c));   // (not awaited: a quiet database answers no cancel)
     *ended = true;
     throw TDbError(kTimedOut, QStringLiteral("57014"));
 }
@@ -348,12 +345,17 @@ qint64 PgConsole::Run(TADOConnection &conn, const TPgTyped &typed, bool *ended)
     auto tidy = [&] {
         // Nothing of the statement outlasts it (nor of a failed one). One
         // whose time is up is not waited for: its connection is closed.
+        // Awaited as the statement was: a database gone quiet holds the
+        // console no longer than the statement's time.
         if (*ended || PQstatus(c) != CONNECTION_OK)
             return;
-        if (PQtransactionStatus(c) != PQTRANS_IDLE)
-            PQclear(PQexec(c, "ROLLBACK"));
-        if (prepared)
-            PQclear(PQexec(c, "DEALLOCATE zuvo_typed"));
+        try {
+            if (PQtransactionStatus(c) != PQTRANS_IDLE)
+                command(c, "ROLLBACK", typed, ended);
+            if (prepared)
+                command(c, "DEALLOCATE zuvo_typed", typed, ended);
+        } catch (const TDbError &) {
+        }
     };
     try {
         // A query's transaction is read-only, and its first snapshot is taken

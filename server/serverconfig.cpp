@@ -1,5 +1,6 @@
 #include "serverconfig.h"
 
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
@@ -125,4 +126,16 @@ QString TServerConfig::ConsoleAccountRefusal(const QString &database) const
     return QStringLiteral("ServerConfig.ini 的 [Database] 节中 ConsoleUser=%1 是应用程序自己的数据库账户：控制台的语句将拥有"
                           "它的全部权限（用户和权限表也在内）。请为控制台另建一个账户（见 README），或删去 ConsoleUser。")
         .arg(consoleUser);
+}
+
+void TServerConfig::LimitWaits(TADOConnection &conn) const
+{
+    if (conn.Kind() != Dialect::Kind::Postgres)
+        return;
+    TDbLimits limits;
+    limits.statementMs = StatementMs();
+    limits.lockWaitMs = LockWaitMs();
+    limits.graceMs = GraceMs;
+    limits.liveRows = true;   // a large answer goes to the client in pieces as it is read
+    conn.SetLimits(std::move(limits));
 }

@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+class TADOConnection;
 
 struct TServerConfig {
     QString address = QStringLiteral("127.0.0.1");   // Address
@@ -89,6 +92,21 @@ struct TServerConfig {
     // How long a save waits for the write lock another client holds: the
     // longest hold and 5 s more, so nobody's save fails because of one other user.
     int LockWaitMs() const { return WriteHoldMs() + 5000; }
+    // The deadlines of the server's own waits for a PostgreSQL database, kept
+    // on the server's side (TDbLimits, PgWatch): an answer to a read within
+    // the statement's time and GraceMs more, to a write (the write lock, a
+    // statement inside a transaction, the commit) within the longer of the
+    // lock wait and the statement's time, and GraceMs more; past it the
+    // connection is closed from this side and the request fails as one whose
+    // database cannot be reached (opened anew at the next request). The
+    // longest of them stays below the program's wait for the server's answer
+    // (StatementSeconds + WriteHoldSeconds + 10 s), so that the clerk hears
+    // the server's answer. The rows of an answer are read as they are sent
+    // (within the server's memory budget), after the query's own wait.
+    // On SQLite nothing changes.
+    static constexpr int GraceMs = 5000;
+    void LimitWaits(TADOConnection &conn) const;
+    int LongestWaitMs() const { return qMax(LockWaitMs(), StatementMs()) + GraceMs; }
     // Connections a client that has not logged in yet may take.
     int PreLoginConnections() const { return qMax(1, maxConnections - (maxConnections * reservedPercent + 99) / 100); }
 

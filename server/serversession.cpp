@@ -623,6 +623,7 @@ void TServerSession::run()
 {
     const TServerConfig &config = m_shared.config;
     TADOConnection conn(QStringLiteral("AppServer-%1").arg(m_sessionId), m_shared.databaseFile);
+    config.LimitWaits(conn);
     TBrackets brackets(conn);
     m_conn = &conn;
     m_brackets = &brackets;
@@ -710,7 +711,8 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     }
     // A request under which the database went away failed because of that,
     // whatever a check read from its failure on the way.
-    if (reply.contains(QStringLiteral("error")) && m_conn->UnreachedCount() != unreached)
+    const bool lost = m_conn->UnreachedCount() != unreached;
+    if (reply.contains(QStringLiteral("error")) && lost)
         reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
     m_guard.EndStatement();
     // The timers may fire between a commit the database confirmed and the
@@ -736,7 +738,10 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
         if (held && m_brackets->AnyOpen())
             restAfterHold();
         m_brackets->RollbackAll();
-        reply = errorReply(held ? kBracketExpired : kTimedOut);
+        // A database that gave no answer at all (its connection closed at the
+        // deadline kept here) is said as unreachable, not as work that ran long.
+        if (!lost || !reply.contains(QStringLiteral("error")))
+            reply = errorReply(held ? kBracketExpired : kTimedOut);
     }
     reply.insert(QStringLiteral("id"), id);
     return Protocol::Encode(reply);

@@ -153,6 +153,7 @@ TADOConnection &TServerSession::consoleConnection()
             location = url.toString();
         }
         auto console = std::make_unique<TADOConnection>(QStringLiteral("AppServerConsole-%1").arg(m_sessionId), location);
+        config.LimitWaits(*console);
         try {
             m_consoleGuard.busyTimeout = config.LockWaitMs();
             m_consoleGuard.Install(*console);

@@ -10,7 +10,12 @@
 // a document is stored as it was, or, where a commit went out unanswered, once
 // with what was typed; and the same click works again. The same while a
 // window is opened from the menu (the main window redraws too) and for a
-// report. The program's connections carry TCP keepalives. On SQLite the
+// report. On the application server's path the server itself keeps the same
+// bounds (its own: a write within its write-lock wait, WriteHoldSeconds + 5 s,
+// made 7 s here) and answers with the database's sentence before the program
+// gives up on it; the server answers a ping meanwhile, and a console statement
+// of the supervisor ends at its time. The program's connections carry TCP
+// keepalives. On SQLite the
 // program's own application server stopped (SIGSTOP): 退出系统 ends the
 // program within 5 s of 是 and ends the server; the next start of the same
 // folder replaces the hung server and says so. The program itself is
@@ -29,10 +34,12 @@
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "docwindow/serverdocwindow.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/remote/protocol.h"
 #include "platform/shell/inifile.h"
 #include "reports/reportconsts.h"
+#include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
 
 #include <QElapsedTimer>
@@ -54,6 +61,11 @@ TOwnPgCluster *g_cluster = nullptr;
 // the application server's write hold within 2 s.
 constexpr qint64 kReadBoundMs = 3000 + 5000;
 constexpr qint64 kWriteBoundMs = 5000 + 5000;
+// The application server's: a read within its statement's 3 s + 5 s, a
+// write within the longer of its write-lock wait (the hold's 2 s + 5 s) and
+// the statement's, + 5 s.
+constexpr qint64 kServerReadBoundMs = 3000 + 5000;
+constexpr qint64 kServerWriteBoundMs = 2000 + 5000 + 5000;
 // Room for a loaded machine past a bound.
 constexpr qint64 kSlackMs = 4000;
 
@@ -128,14 +140,29 @@ private:
 };
 
 // The wait under check: the notice within 2 s, the windows redrawn, the
-// answer within the bound and not before the first deadline could pass.
-void waitedWell(const TWaitWatch &watch, qint64 took, qint64 bound)
+// answer within the bound and not before the first deadline could pass
+// (earliest: on the server's path a login's own shorter wait may answer first).
+void waitedWell(const TWaitWatch &watch, qint64 took, qint64 bound, qint64 earliest = kReadBoundMs - 500)
 {
     QVERIFY2(watch.NoticeAt() >= 0 && watch.NoticeAt() <= 2000, qPrintable(QString::number(watch.NoticeAt())));
     QVERIFY(watch.Redrew());
     QVERIFY(!WaitNotice::Shown());
-    QVERIFY2(took >= kReadBoundMs - 500 && took <= bound + kSlackMs, qPrintable(QString::number(took)));
+    QVERIFY2(took >= earliest && took <= bound + kSlackMs, qPrintable(QString::number(took)));
 }
+
+// The program served by an application server of the row's own, in-process,
+// that reads the program folder's settings (the short bounds) as the server
+// the program starts does: its deadlines, and the program's wait for its
+// answer beyond them.
+struct TSettingsServer {
+    TAppServer server;
+    explicit TSettingsServer(TFixture &f) : server(f.Program().DatabaseFile())
+    {
+        server.SetConfig(TServerConfig::FromIni(f.Program().Dir() + u"ServerConfig.ini"_s));
+        QVERIFY2(server.Listen(QHostAddress::LocalHost, 0), qPrintable(server.ErrorString()));
+        PointAtTestServer(f.Program(), server.Port());
+    }
+};
 
 QString dump(TFixture &f, const TFamily &fam)
 {
@@ -212,6 +239,10 @@ private slots:
     void frozenAtCommit();
     void openingWhileFrozen();
     void reportWhileFrozen();
+    void serverAction_data();
+    void serverAction();
+    void serverReportWhileFrozen();
+    void serverAnswersItself();
     void exitWithFrozenDatabase();
     void exitWithHungServer();
     void nextStartReplacesHungServer();
@@ -522,6 +553,186 @@ void TestFrozen::reportWhileFrozen()
     report->BitBtn1->click();
     QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
     QVERIFY(report->ResultSet() && report->ResultSet()->Active());
+}
+
+void TestFrozen::serverAction_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("action");
+    for (const char *name : {"consumables requisition", "purchase order", "dormitory utilities"})
+        for (TPress a : {TPress::Edit, TPress::Save})
+            QTest::addRow("%s: %s", name, actionName(a)) << QString::fromLatin1(name) << int(a);
+    QTest::addRow("purchase order: 审核") << u"purchase order"_s << int(TPress::Audit);
+}
+
+// The database frozen under a window of the application server's path: the
+// action waits with the notice, the window redraws, and the server itself
+// answers within its bound that the database cannot be reached (the clerk
+// reads the database's sentence, not the server's); nothing is written.
+// Thawed, the same click is done: the server opens anew the connection its
+// deadline closed.
+void TestFrozen::serverAction()
+{
+    QFETCH(QString, family);
+    QFETCH(int, action);
+    const TFamily &fam = *::family(family);
+    const TPress act = TPress(action);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TSettingsServer own(f);
+    if (QTest::currentTestFailed())
+        return;
+    // The program waits for the server's answer beyond the server's longest bound.
+    QVERIFY(Settings::ServerReplyTimeoutMs() > kServerWriteBoundMs);
+    QCOMPARE(own.server.Config().LongestWaitMs(), kServerWriteBoundMs);
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    QVERIFY(dynamic_cast<TServerDocWindow *>(w));
+    if (act == TPress::Save) {
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+    const bool editing = w->IsEditing();
+    const QString before = dump(f, fam);
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    TWaitWatch watch({w});
+    watch.Start();
+    Press(w, act);
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, act == TPress::Edit ? kServerReadBoundMs : kServerWriteBoundMs, 2000);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(w->IsEditing(), editing);
+    QCOMPARE(w->DocNo(), no);
+    if (act == TPress::Save)
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+
+    QVERIFY(g_cluster->Thaw());
+    QCOMPARE(dump(f, fam), before);   // nothing was written
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+    switch (act) {
+    case TPress::Edit:
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Save:
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+        break;
+    default:
+        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
+        break;
+    }
+}
+
+// A report of the application server (易耗品入库单明细表) while the database
+// is frozen: the server answers within its read bound with the database's
+// sentence; thawed, the same click shows the rows.
+void TestFrozen::serverReportWhileFrozen()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TSettingsServer own(f);
+    if (QTest::currentTestFailed())
+        return;
+    f.As(Clerk);
+    auto report = std::make_unique<TYHPReportWindow>(YHPReports::TwmsYHPRuKu);
+    report->resize(1000, 700);
+    report->show();   // (its rights read now)
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    TWaitWatch watch({report.get()});
+    watch.Start();
+    report->BitBtn1->click();
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, kServerReadBoundMs, 2000);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    report->BitBtn1->click();
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(report->ResultSet() && report->ResultSet()->Active());
+}
+
+// The server's own answers while the database is frozen, at the protocol: a
+// ping at once (it does not ask the database); a request that reads, the
+// database unreachable within the server's read bound; a console statement
+// of the supervisor ended at its statement time, its cancel not awaited, and
+// the session's next request not held up by it. Thawed, the same requests
+// are served on the same client connection.
+void TestFrozen::serverAnswersItself()
+{
+    g_cluster->UseForTestDatabases();
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TSettingsServer own(f);
+    if (QTest::currentTestFailed())
+        return;
+    auto clerk = TestClient(own.server.Port(), Clerk.code);
+    auto supervisor = TestClient(own.server.Port(), Supervisor.code);
+    const int replyMs = Settings::ServerReplyTimeoutMs();
+    for (auto *c : {clerk.get(), supervisor.get()})
+        c->SetReplyTimeout(replyMs);
+    auto readWarehouses = [&] {
+        QVariantList args{QVariant()};
+        clerk->Call(u"GetCKName"_s, args);
+        return args.value(0).typeId() == QMetaType::QVariantList;
+    };
+    auto consoleQuery = [&] {
+        return supervisor->OpenProvider(u"DP_test"_s, u"Typed"_s, {{u"sql"_s, u"select count(*) from wwl_user"_s}});
+    };
+    QVERIFY(readWarehouses());
+    QCOMPARE(consoleQuery().rows.size(), 1);
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    QElapsedTimer t;
+    t.start();
+    clerk->Ping();
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+
+    t.restart();
+    try {
+        readWarehouses();
+        QFAIL("read while the database is frozen");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::Database);
+    }
+    QVERIFY2(t.elapsed() >= kServerReadBoundMs - 500 && t.elapsed() <= kServerReadBoundMs + kSlackMs,
+             qPrintable(QString::number(t.elapsed())));
+
+    // The console: its statement's 3 s, whatever its cancel does.
+    t.restart();
+    QVERIFY_THROWS_EXCEPTION(TDbError, consoleQuery());
+    QVERIFY2(t.elapsed() <= 3000 + kSlackMs, qPrintable(QString::number(t.elapsed())));
+    t.restart();
+    supervisor->Ping();
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+
+    QVERIFY(g_cluster->Thaw());
+    QVERIFY(readWarehouses());
+    QCOMPARE(consoleQuery().rows.size(), 1);
 }
 
 namespace {

@@ -207,7 +207,8 @@ auto TADOConnection::call(TWait wait, F &&body) -> decltype(body())
         // Read whole where it ran: an answer that goes to the waiting thread,
         // or one whose reading must stay under the deadline.
         const bool readAll = m_kind == Dialect::Kind::Postgres
-            && ((m_limits.ownThread && !(m_owner && m_owner->IsCurrent())) || m_limits.graceMs > 0 || m_endBy.load() > 0);
+            && ((m_limits.ownThread && !(m_owner && m_owner->IsCurrent())) || (m_limits.graceMs > 0 && !m_limits.liveRows)
+                || m_endBy.load() > 0);
         std::optional<R> result;
         runArmed(wait, [&] {
             result.emplace(body());

@@ -54,6 +54,11 @@ struct TDbLimits {
     int statementMs = 0;      // 0: none (statement_timeout)
     int lockWaitMs = 70000;   // lock_timeout; SQLite's busy timeout
     int graceMs = 0;          // 0: no deadline kept on this side
+    // Under a deadline on the calling thread, the rows of a query are still
+    // read as next() asks for them, past the call's deadline, instead of
+    // whole inside it (the application server streams large answers in
+    // pieces: held whole they would cost its memory budget).
+    bool liveRows = false;
     // Every call runs on a thread of the connection's own (PostgreSQL only);
     // the calling thread waits, calling waitHook (see TOwnerThread).
     bool ownThread = false;
