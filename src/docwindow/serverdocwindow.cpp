@@ -398,22 +398,23 @@ QString TServerDocWindow::StoredMark() const
     return RowMark::Of(d.FieldByName(RowMark::Column));
 }
 
-bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no)
+bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no, bool *unreached)
 {
+    if (unreached)
+        *unreached = false;
     if (no.isEmpty())
         return false;
     try {
-        header->Close();
-        header->SetStatement(u"Doc"_s);
-        header->BindValue(u"no"_s, no);
-        header->Open();
+        const QVariantMap byNo{{u"no"_s, no}};
+        TResultSet top = header->Read(u"Doc"_s, byNo);
+        TResultSet rows = lines->Read(u"Lines"_s, byNo);
+        header->Take(u"Doc"_s, byNo, std::move(top));
         NoteReadMark(header);
-        lines->Close();
-        lines->SetStatement(u"Lines"_s);
-        lines->BindValue(u"no"_s, no);
-        lines->Open();
+        lines->Take(u"Lines"_s, byNo, std::move(rows));
         return true;
     } catch (const TDbError &e) {
+        if (unreached)
+            *unreached = e.Unreached() != TUnreached::None;
         sayFailure(e);
         return false;
     }
@@ -438,34 +439,41 @@ void TServerDocWindow::CheckTypedCells(TDBGridEh *grid,
     });
 }
 
-bool TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines,
+TServerDocWindow::TDocShown TServerDocWindow::ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines,
                                    const QString &no, bool &quiet)
 {
-    form.Clear();
     quiet = true;
-    const bool ok = ReadDocRows(header, lines, no);
+    bool unreached = false;
+    const bool ok = ReadDocRows(header, lines, no, &unreached);
     quiet = false;
+    if (!ok && unreached)
+        return TDocShown::Kept;
+    form.Clear();
     if (!ok) {
         header->Close();
-        return false;
+        return TDocShown::NotShown;
     }
     if (header->RecordCount() > 0)
         for (const QString &f : header->FieldNames())
             form.SetValue(f, header->FieldByName(f));
-    return true;
+    return TDocShown::Shown;
 }
 
 void TServerDocWindow::OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
                                      const std::function<void()> &show, const std::function<void()> &loadLines,
                                      const std::function<void()> &kept)
 {
-    header->Close();
-    header->SetStatement(statement);
-    header->SetParams(params);
     try {
-        header->Open();
+        header->Take(statement, params, header->Read(statement, params));
         NoteReadMark(header);
     } catch (const TDbError &e) {
+        if (e.Unreached() != TUnreached::None && !AfterDone()) {
+            ShowFailure(e);   // not reached: the window keeps the document it shows
+            return;
+        }
+        header->Close();
+        header->SetStatement(statement);
+        header->SetParams(params);
         if (AfterDone()) {
             if (kept)
                 kept();

@@ -215,19 +215,24 @@ protected:
     TClientDataSet *NewServerDataSet(TProvider *provider, const QString &name);
     // The right of an edit, else of a void, else of a delete refuses (the user told).
     bool RefusedActionRight(bool editing, bool voiding);
-    // The header row ("Doc") and the lines ("Lines") of document no. False
-    // for no number, or when the server failed (said).
-    bool ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no);
-    // The header form emptied, then document no read with quiet set (see
-    // ComputeLinesOnChange) and its header row shown in the form. False when
-    // not read: the header dataset is closed.
-    bool ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines, const QString &no,
-                     bool &quiet);
+    // The header row ("Doc") and the lines ("Lines") of document no, both
+    // read before either dataset changes. False for no number, or when the
+    // server failed (said; unreached: whether it could not be reached).
+    bool ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no, bool *unreached = nullptr);
+    // Document no read with quiet set (see ComputeLinesOnChange), then the
+    // header form emptied and its header row shown there. NotShown when not
+    // read (no number, a failure): the form is empty, the header dataset
+    // closed. Kept when the database or the server could not be reached: the
+    // form and both datasets keep the document they showed.
+    enum class TDocShown { Shown, NotShown, Kept };
+    TDocShown ShowDocRows(THeaderForm &form, TClientDataSet *header, TClientDataSet *lines, const QString &no,
+                          bool &quiet);
     // Opens the header dataset by statement and params, then shows the
     // document: show() (the header's controls), loadLines(), the state and
     // the audit menu. A failure right after a done action leaves the controls
-    // as they are (kept(): the window's own touch); any other shows the empty
-    // header and tells the failure.
+    // as they are (kept(): the window's own touch); the database or the server
+    // not reached leaves the window on the document it shows; any other
+    // shows the empty header. The failure is told.
     void OpenDocHeader(TClientDataSet *header, const QString &statement, const QVariantMap &params,
                        const std::function<void()> &show, const std::function<void()> &loadLines,
                        const std::function<void()> &kept = {});

@@ -303,6 +303,7 @@ void TProductionDocWindow::stateColours() const
 // state (no document, or not read) is set here, the shell's of the others.
 void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
+    const Production::TFlags shown = m_flags;
     m_flags = {};
     m_flagsUnread = false;
     const QString no = DocNo();
@@ -327,6 +328,9 @@ void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
             m_flagsUnread = true;
             Answer::SayFailure(const_cast<TProductionDocWindow *>(this), e, ActionFailedText, Caption,
                                QMessageBox::Critical);
+            // The database not reached: the window keeps the state it showed.
+            if (e.Unreached() != TUnreached::None)
+                m_flags = shown;
         }
     }
     // The shell shows: void (zf "Y"), else audited (zt not "N"), else

@@ -481,7 +481,12 @@ void TStockDocWindow::loadListed()
 {
     const QString no = BrowseList->Active() && !BrowseList->IsEmpty() ? BrowseList->AsString(key()).trimmed()
                                                                       : QString();
-    LoadDocument(no);
+    // A document that cannot be read is said once; the window keeps the one it shows.
+    if (!Guarded([this, &no] { loadHeader(no, false); }))
+        return;
+    LoadLines();
+    ShowDocStatus();
+    UpdateAuditMenu();
 }
 
 // ============================================================== state

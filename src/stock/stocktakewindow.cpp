@@ -134,6 +134,8 @@ void Tw_pdzy::AuditDoc(bool audit)
         Answer::ShowChanged(this, r.Said());
     else if (r.IsRefused() && r.reason == Stocktaking::UnauditRefusalText)
         Shell::Message(this, r.reason, Hint, QMessageBox::Information);
+    else if (r.IsFailed() && r.unreached != TUnreached::None)   // said as what cannot be reached, once per click
+        Answer::Say(this, r, DocTexts::Failed, DocTexts::Caption, QMessageBox::Warning);
     else   // a refusal by its rule; a failure as the program's sentence, its cause under the details
         Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
                                   QMessageBox::Warning, r.Cause());
@@ -322,6 +324,8 @@ void TAdjustmentWindow::AuditDoc(bool audit)
         AdoptOwnMark();
     else if (r.IsRefused() && RowMark::IsChangedText(r.Said()))
         Answer::ShowChanged(this, r.Said());
+    else if (r.IsFailed() && r.unreached != TUnreached::None)   // said as what cannot be reached, once per click
+        Answer::Say(this, r, DocTexts::Failed, DocTexts::Caption, QMessageBox::Information);
     else   // a refusal by its rule; a failure as the program's sentence, its cause under the details
         Shell::MessageWithDetails(this, r.Said().isEmpty() ? DocTexts::Failed : r.Said(), DocTexts::Caption,
                                   QMessageBox::Information, r.Cause());

@@ -407,7 +407,10 @@ void TYHPDocWindow::emptyLines()
 
 void TYHPDocWindow::LoadDocument(const QString &no)
 {
-    if (!ShowDocRows(m_header, CDM, CDD, no, m_computing)) {
+    const TDocShown shown = ShowDocRows(m_header, CDM, CDD, no, m_computing);
+    if (shown == TDocShown::Kept)
+        return;   // not read: the window keeps the document it shows
+    if (shown == TDocShown::NotShown) {
         emptyLines();
     } else {
         if (!CDD->HasField(u"DJEjs"_s) || CDD->FieldNames().isEmpty())

@@ -389,6 +389,7 @@ TFamily productionOrder()
     };
     fam.typed = [](TWindow *w, int i) { return static_cast<TM_ZhiZDan *>(w)->PaperForm()->Text(fields.value(i)); };
     fam.stored = storedField(u"M_ShChZhiZao_Main"_s, u"Top_NO"_s, fields);
+    fam.printReads = false;   // the paper form prints what the window shows
     fam.closer = OrderCloser;
     fam.closeOut = [](TWindow *w) { static_cast<TM_ZhiZDan *>(w)->N1_JieAnClick(); };
     fam.remarker = OrderCloser;
@@ -432,6 +433,7 @@ TFamily weeklyPlan()
         return cellText(static_cast<TM_ZhShChJH *>(w)->Lines()->Value(i, u"M_SHL"_s));
     };
     fam.stored = storedLine(u"M_ZhShChJH_Main"_s, u"TOP_NO"_s, u"M_SHL"_s);
+    fam.printReads = false;   // the plan prints what the window shows
     fam.closer = PlanCloser;
     fam.closeOut = [](TWindow *w) { static_cast<TM_ZhShChJH *>(w)->N1_JieAnClick(); };
     return fam;
@@ -478,6 +480,7 @@ TFamily gate(const char *name, const QString &table, const QString &key, const Q
              const QString &no, const QStringList &fields, bool document)
 {
     TFamily fam{name, table, key, {table}};
+    fam.previousReads = false;   // the gate windows walk the list they hold
     fam.make = [=](TFixture &f) {
         for (const QString &s : seed)
             f.db().Execute(s);

@@ -163,6 +163,10 @@ struct TFamily {
     // Removes the second line in the edit state (empty: the kind has no lines to remove).
     std::function<void(TWindow *)> removeSecondLine = {};
     bool voids = true;       // the kind has void and audit
+    // 前单 and 打印 ask the database (false: the window moves in the list it
+    // holds, or prints what it shows, so an outage does not meet them).
+    bool previousReads = true;
+    bool printReads = true;
     // Who edits besides the maker (the supervisor; the registers: only the supervisor).
     TClerk first = Supervisor;
     TClerk second = Clerk;

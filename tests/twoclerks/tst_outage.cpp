@@ -53,6 +53,30 @@ namespace {
 
 TOwnPgCluster *g_cluster = nullptr;
 
+// The cluster halted for a stretch of a row. A row that fails meanwhile still
+// resumes it on its way out, so its fixture is torn down and the next row runs.
+class THalted {
+public:
+    THalted() : m_ok(g_cluster->Halt()) {}
+    ~THalted()
+    {
+        if (m_ok && !m_resumed)
+            g_cluster->Resume();
+    }
+    THalted(const THalted &) = delete;
+    THalted &operator=(const THalted &) = delete;
+    bool Ok() const { return m_ok; }
+    bool Resume()
+    {
+        m_resumed = true;
+        return g_cluster->Resume();
+    }
+
+private:
+    bool m_ok;
+    bool m_resumed = false;
+};
+
 // How the program's own server goes.
 enum class TGone { Killed, Stopped, StoppedInSave };
 
@@ -231,18 +255,26 @@ void TestOutage::databaseGone()
     const bool editing = w->IsEditing();
     const QString before = dump(f, fam);
 
-    QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+    THalted halted;
+    QVERIFY2(halted.Ok(), qPrintable(g_cluster->Error()));
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
     Press(w, act);
-    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    // An action that asks nothing of the database (a window walking the list
+    // it holds, a print of what it shows) meets no outage: it is done, unsaid.
+    const bool reads = !((act == TAction::Previous && !fam.previousReads) || (act == TAction::Print && !fam.printReads));
+    if (reads)
+        saysUnreached(rec, Answer::DatabaseUnreachedText);
+    else
+        QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
     QCOMPARE(w->IsEditing(), editing);
     QCOMPARE(w->DocNo(), no);
     if (act == TAction::Save)
         QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
-    QVERIFY(prints.path.isEmpty());
+    QCOMPARE(prints.path.isEmpty(), reads || act != TAction::Print);
+    prints.path.clear();
 
-    QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+    QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
     QCOMPARE(dump(f, fam), before);   // nothing was written
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
@@ -298,7 +330,8 @@ void TestOutage::openingAndReportWithoutDatabase()
     auto backupWindow = std::make_unique<Twbeifen>();   // its rights read when shown
     backupWindow->show();
 
-    QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+    THalted halted;
+    QVERIFY2(halted.Ok(), qPrintable(g_cluster->Error()));
     rec.Clear();
     QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));   // 采购收货单
     saysUnreached(rec, Answer::DatabaseUnreachedText);
@@ -324,7 +357,7 @@ void TestOutage::openingAndReportWithoutDatabase()
     saysUnreached(rec, Answer::DatabaseUnreachedText);
     QVERIFY(!QFileInfo::exists(backup));
 
-    QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+    QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
     rec.Clear();
     QVERIFY(ClickMenuItem(u"ZuvoD0401"_s));
     QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
@@ -504,13 +537,14 @@ void TestOutage::serverChecksWithoutDatabase()
         QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
         fam.type(w, 0, u"70"_s);
         const QString before = dump(f, fam);
-        QVERIFY2(g_cluster->Halt(), qPrintable(g_cluster->Error()));
+        THalted halted;
+    QVERIFY2(halted.Ok(), qPrintable(g_cluster->Error()));
         rec.Clear();
         QVERIFY2(!w->SaveUnsavedInput(), name);   // straight to the server: its checks decide
         saysUnreached(rec, Answer::DatabaseUnreachedText);
         saysNoRule(rec);
         QVERIFY(w->IsEditing());
-        QVERIFY2(g_cluster->Resume(), qPrintable(g_cluster->Error()));
+        QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
         QCOMPARE(dump(f, fam), before);
         rec.Clear();
         rec.Answer(QMessageBox::Yes);

@@ -422,7 +422,10 @@ void TFacilityDocWindow::LoadListedDoc()
 
 void TFacilityDocWindow::LoadDocument(const QString &no)
 {
-    if (!ShowDocRows(m_header, CDT, CDM, no, m_computing)) {
+    const TDocShown shown = ShowDocRows(m_header, CDT, CDM, no, m_computing);
+    if (shown == TDocShown::Kept)
+        return;   // not read: the window keeps the document it shows
+    if (shown == TDocShown::NotShown) {
         emptyLines();
     } else {
         recomputeAll();

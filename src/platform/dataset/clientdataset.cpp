@@ -73,6 +73,23 @@ void TClientDataSet::Open()
     First();
 }
 
+TResultSet TClientDataSet::Read(const QString &statement, const QVariantMap &params) const
+{
+    if (!m_provider)
+        throw TDbError(QStringLiteral("数据集 %1 没有提供者").arg(objectName()));
+    return m_provider->Open(statement, params);
+}
+
+void TClientDataSet::Take(const QString &statement, const QVariantMap &params, TResultSet &&rows)
+{
+    Close();
+    m_commandText = statement;
+    m_params = params;
+    LoadResult(std::move(rows));   // resets the log
+    applyIndex();
+    First();
+}
+
 int TClientDataSet::Execute()
 {
     if (!m_provider)

@@ -27,6 +27,12 @@ public:
 
     // Opens through the provider; the change log starts empty. Throws TDbError.
     void Open();
+    // Two halves of an Open with this statement and these params, for a
+    // window that reads several datasets before it replaces what any of them
+    // shows: Read changes nothing (throws TDbError), Take opens the dataset
+    // on the rows read.
+    TResultSet Read(const QString &statement, const QVariantMap &params) const;
+    void Take(const QString &statement, const QVariantMap &params, TResultSet &&rows);
     // Runs the command text through the provider (no rows); rows affected. Throws TDbError.
     int Execute();
     void Close() override;
