@@ -291,7 +291,11 @@ void TDocWindowShell::ShowDocStatus()
     if (RegisterMode() || ShowOwnDocStatus())   // register mode: no state box; or the window's own
         return;
     QString zt, zf;
-    ReadDocState(zt, zf);
+    // The state read takes a failure for 'N' (a document that cannot be read
+    // is no audited one); the database not reached is no state at all: it is
+    // said, and the box keeps the state it showed.
+    if (!ReadReached([&] { ReadDocState(zt, zf); }))
+        return;
     QPalette pal = EditStatus->palette();
     pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     if (zf.trimmed() == u"Y"_s) {
@@ -875,6 +879,16 @@ void TDocWindowShell::ShowFailure(const TDbError &error)
     if (m_afterDone)
         return;
     Answer::SayFailure(this, error, ShellTexts::Failed, ShellTexts::Caption, QMessageBox::Critical);
+}
+
+bool TDocWindowShell::ReadReached(const std::function<void()> &read)
+{
+    const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    read();
+    if (!fm_data || fm_data->ADOMain.UnreachedCount() == unreached)
+        return true;
+    ShowFailure(TDbError::Unreachable(TUnreached::Database, QStringLiteral("没有读到数据库中的内容")));
+    return false;
 }
 
 bool TDocWindowShell::Guarded(const std::function<void()> &step)

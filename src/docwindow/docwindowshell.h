@@ -347,6 +347,10 @@ protected:
     bool AfterDone() const { return m_afterDone; }
     // Runs a step on the database; a failure is shown as ShowFailure does. True when done.
     bool Guarded(const std::function<void()> &step);
+    // Runs a read of the table helpers, which take a failure for 'N' or
+    // empty. False when the read could not reach the database: that is said
+    // (once per click), and nothing is to be decided on what it read.
+    bool ReadReached(const std::function<void()> &read);
 
     // ---------------------------------------------------------------- register mode, a state of the window's own
     // A register shows rows chosen in its grid: no numbered documents, no

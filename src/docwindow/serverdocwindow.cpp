@@ -291,7 +291,8 @@ void TServerDocWindow::RunAudit(bool audited)
 bool TServerDocWindow::NotSettled(const QString &table, const QString &keyField, QCheckBox *settledBox)
 {
     QString falt, zt;
-    GetDocState(u"Falt"_s, u"zt"_s, table, keyField, DocNo(), falt, zt);
+    if (!ReadReached([&] { GetDocState(u"Falt"_s, u"zt"_s, table, keyField, DocNo(), falt, zt); }))
+        return false;   // the database not reached: said
     if (settledBox && !zt.isEmpty())
         settledBox->setChecked(falt.trimmed() == u"T"_s);
     if (falt.trimmed() != u"F"_s) {

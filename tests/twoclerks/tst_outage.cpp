@@ -20,6 +20,7 @@
 #include "app/menuregistry.h"
 #include "app/startup.h"
 #include "core/answerbox.h"
+#include "core/doctexts.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
@@ -204,6 +205,8 @@ class TestOutage : public QObject {
 private slots:
     void databaseGone_data();
     void databaseGone();
+    void stateKeptWhileAway_data();
+    void stateKeptWhileAway();
     void openingAndReportWithoutDatabase();
     void serverGone_data();
     void serverGone();
@@ -224,6 +227,55 @@ void TestOutage::databaseGone_data()
                           TAction::Previous})
             if (applies(fam, a))
                 QTest::addRow("%s: %s", fam.name, actionName(a)) << QString::fromLatin1(fam.name) << int(a);
+}
+
+// An audited document under a window of the program's own connection: 反审核
+// with the database halted says so once, and the state box and the audit
+// menu keep the audited state (a state that could not be read is no
+// "unaudited" one). Resumed, the same click undoes the audit.
+void TestOutage::stateKeptWhileAway_data()
+{
+    QTest::addColumn<QString>("family");
+    for (const char *name : {"receipt", "plan", "inquiry", "lending"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestOutage::stateKeptWhileAway()
+{
+    QFETCH(QString, family);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Audit);
+    QCOMPARE(w->EditStatus->text(), DocTexts::StatusAudited);
+    QVERIFY(w->ShenHeNo->isEnabled());
+    const QString before = dump(f, fam);
+
+    THalted halted;
+    QVERIFY2(halted.Ok(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    w->ShenHeNo->trigger();
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(w->EditStatus->text(), DocTexts::StatusAudited);
+    QVERIFY(w->ShenHeNo->isEnabled());
+    QVERIFY(!w->ShenHeYes->isEnabled());
+
+    QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
+    QCOMPARE(dump(f, fam), before);
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    w->ShenHeNo->trigger();
+    QCOMPARE(w->EditStatus->text(), DocTexts::StatusUnaudited);
+    QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
 }
 
 // The database server halted under a window that shows a stored document:

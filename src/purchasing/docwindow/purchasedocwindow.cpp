@@ -917,19 +917,29 @@ void TPurchaseDocWindow::ShenHeNoClick()
     // Settled as the database holds it now: returns or receipts made since the
     // document was shown count; the engine's write decides again on what it
     // holds then.
+    // The database not reached: said, and the window keeps its state.
     const QString no = DocNo();
+    bool reached = true;
     auto settled = [&] {
         QString falt, zt;
         if (!no.isEmpty())
-            GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, falt, zt);
+            reached = ReadReached([&] {
+                GetDocState(u"Falt"_s, u"zt"_s, L(m_consts.MasterTable()), L(m_consts.KeyField()), no, falt, zt);
+            });
+        if (!reached)
+            return false;
         if (!zt.isEmpty())
             DBCheckBoxEh1->setChecked(falt.trimmed() == u"T"_s);
         return falt.trimmed() != u"F"_s;
     };
     bool refused = settled();
+    if (!reached)
+        return;
     if (!refused) {
         const TSaveResult result = AuditDocument(false);
         refused = result.IsRefused() && result.Said().isEmpty() && settled();
+        if (!reached)
+            return;
         if (!refused)
             DocShell::ShowSaveRefusal(this, result.IsRefused() && result.Said().isEmpty() ? TSaveResult::Ok() : result);
     }

@@ -96,8 +96,11 @@ void TPlanInquiryWindow::ShenHeNoClick()
 {
     const QString no = DocNo();
     QString zt, zf;
-    if (!no.isEmpty())
-        GetDocState(u"zt"_s, u"zf"_s, L(Consts().MasterTable()), L(Consts().KeyField()), no, zt, zf);
+    if (!no.isEmpty()
+        && !ReadReached([&] {
+               GetDocState(u"zt"_s, u"zf"_s, L(Consts().MasterTable()), L(Consts().KeyField()), no, zt, zf);
+           }))
+        return;   // the database not reached: said, and the window keeps its state
     if (zt.trimmed().isEmpty()) {   // nothing shown, or removed at another workstation meanwhile
         ShowDocStatus();
         UpdateAuditMenu();
@@ -116,7 +119,10 @@ void TPlanInquiryWindow::ShenHeNoClick()
         const TSaveResult result = AuditDocument(false);
         if (result.IsRefused())
             refusal = result.Said().isEmpty() ? UnauditRefusal(no) : result.Said();
-        else if (result.IsFailed())
+        else if (result.IsFailed() && result.unreached != TUnreached::None) {
+            DocShell::ShowSaveRefusal(this, result);   // what cannot be reached, once per click
+            return;
+        } else if (result.IsFailed())
             refusal = DocTexts::Failed;
     }
     if (RowMark::IsChangedText(refusal))
