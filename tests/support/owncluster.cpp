@@ -2,12 +2,15 @@
 
 #include "platform/dataset/dialect.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QUuid>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 QString script()
@@ -133,4 +136,25 @@ void TOwnPgCluster::UseForTestDatabases() const
     qputenv("ZUVO_PG_PASSWORD", m_password.toUtf8());
     qputenv("ZUVO_TEST_DATABASE", "postgres");
     Dialect::SetPgPassword(m_password);
+}
+
+int RunOnOwnCluster(int argc, char *argv[], TOwnPgCluster *&cluster,
+                    const std::function<std::unique_ptr<QObject>()> &makeTest)
+{
+    if (!TOwnPgCluster::Available()) {
+        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    TOwnPgCluster own;
+    if (!own.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(own.Error()));
+        return 1;
+    }
+    cluster = &own;
+    const std::unique_ptr<QObject> tests = makeTest();
+    const int rc = QTest::qExec(tests.get(), argc, argv);
+    cluster = nullptr;
+    own.Stop();
+    return rc;
 }

@@ -10,6 +10,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QObject;
+
 class TOwnPgCluster {
 public:
     TOwnPgCluster() = default;
@@ -61,3 +66,9 @@ public:
 private:
     TOwnPgCluster &m_cluster;
 };
+
+// The main() of a suite on a cluster of its own: exit 77 (skipped) where the
+// server programs are not installed, 1 when the cluster does not start;
+// otherwise the tests makeTest() makes are run with cluster pointing at it.
+int RunOnOwnCluster(int argc, char *argv[], TOwnPgCluster *&cluster,
+                    const std::function<std::unique_ptr<QObject>()> &makeTest);

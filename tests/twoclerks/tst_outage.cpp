@@ -776,22 +776,7 @@ void TestOutage::slowServerStart()
 
 int main(int argc, char *argv[])
 {
-    if (!TOwnPgCluster::Available()) {
-        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
-        return 77;
-    }
-    QApplication app(argc, argv);
-    TOwnPgCluster cluster;
-    if (!cluster.Start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(cluster.Error()));
-        return 1;
-    }
-    g_cluster = &cluster;
-    TestOutage t;
-    const int rc = QTest::qExec(&t, argc, argv);
-    g_cluster = nullptr;
-    cluster.Stop();
-    return rc;
+    return RunOnOwnCluster(argc, argv, g_cluster, [] { return std::make_unique<TestOutage>(); });
 }
 
 #include "tst_outage.moc"

@@ -162,22 +162,7 @@ void TestRoundTrips::noClickAsksFirst()
 
 int main(int argc, char *argv[])
 {
-    if (!TOwnPgCluster::Available()) {
-        std::fprintf(stdout, "SKIP: the PostgreSQL server programs are not installed (Debian package postgresql)\n");
-        return 77;
-    }
-    QApplication app(argc, argv);
-    TOwnPgCluster cluster;
-    if (!cluster.Start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(cluster.Error()));
-        return 1;
-    }
-    g_cluster = &cluster;
-    TestRoundTrips t;
-    const int rc = QTest::qExec(&t, argc, argv);
-    g_cluster = nullptr;
-    cluster.Stop();
-    return rc;
+    return RunOnOwnCluster(argc, argv, g_cluster, [] { return std::make_unique<TestRoundTrips>(); });
 }
 
 #include "tst_roundtrips.moc"
