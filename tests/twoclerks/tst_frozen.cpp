@@ -229,6 +229,72 @@ struct TKillAtEnd {
 
 } // namespace
 
+// One click on a stored document with the database frozen under it: the
+// action waits with the notice, the window redraws, the answer says the
+// database cannot be reached within the bound (not before earliest); nothing
+// is written, the window keeps its state and what was typed. Thawed, the
+// same click is done.
+void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, const TFamily &fam, TPress act,
+                 bool serverPath, qint64 readBound, qint64 writeBound, qint64 earliest)
+{
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    QCOMPARE(bool(dynamic_cast<TServerDocWindow *>(w)), serverPath);
+    if (act == TPress::Save) {
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+    const bool editing = w->IsEditing();
+    const QString before = dump(f, fam);
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    TWaitWatch watch({w});
+    watch.Start();
+    Press(w, act);
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, act == TPress::Edit ? readBound : writeBound, earliest);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(w->IsEditing(), editing);
+    QCOMPARE(w->DocNo(), no);
+    if (act == TPress::Save)
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QVERIFY(prints.path.isEmpty());
+
+    QVERIFY(g_cluster->Thaw());
+    QCOMPARE(dump(f, fam), before);   // nothing was written
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+    switch (act) {
+    case TPress::Edit:
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Save:
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+        break;
+    case TPress::Void:
+    case TPress::Audit:
+        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Print:
+        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    default:
+        break;
+    }
+}
+
 class TestFrozen : public QObject {
     Q_OBJECT
 private slots:
@@ -301,62 +367,7 @@ void TestFrozen::frozenAction()
     TFixture f(true, shortBounds);
     if (QTest::currentTestFailed())
         return;
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    QCOMPARE(w->DocNo(), no);
-    QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
-    if (act == TPress::Save) {
-        Press(w, TPress::Edit);
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        fam.type(w, 0, u"70"_s);
-    }
-    const bool editing = w->IsEditing();
-    const QString before = dump(f, fam);
-
-    TThawAtEnd thaw(*g_cluster);
-    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    TWaitWatch watch({w});
-    watch.Start();
-    Press(w, act);
-    const qint64 took = watch.Stop();
-    waitedWell(watch, took, act == TPress::Edit ? kReadBoundMs : kWriteBoundMs);
-    saysUnreached(rec, Answer::DatabaseUnreachedText);
-    QCOMPARE(w->IsEditing(), editing);
-    QCOMPARE(w->DocNo(), no);
-    if (act == TPress::Save)
-        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
-    QVERIFY(prints.path.isEmpty());
-
-    QVERIFY(g_cluster->Thaw());
-    QCOMPARE(dump(f, fam), before);   // nothing was written
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    Press(w, act);
-    for (const QString &t : rec.Texts())
-        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
-                 qPrintable(rec.Texts().join(u" | ")));
-    switch (act) {
-    case TPress::Edit:
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TPress::Save:
-        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
-        break;
-    case TPress::Void:
-    case TPress::Audit:
-        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TPress::Print:
-        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    default:
-        break;
-    }
+    frozenClick(f, rec, prints, fam, act, false, kReadBoundMs, kWriteBoundMs, kReadBoundMs - 500);
 }
 
 // The database frozen inside a save, after the write lock was taken: the
@@ -579,6 +590,7 @@ void TestFrozen::serverAction()
     const TPress act = TPress(action);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
+    TPrintRecorder prints;
     TFixture f(false, shortBounds);
     if (QTest::currentTestFailed())
         return;
@@ -588,55 +600,7 @@ void TestFrozen::serverAction()
     // The program waits for the server's answer beyond the server's longest bound.
     QVERIFY(Settings::ServerReplyTimeoutMs() > kServerWriteBoundMs);
     QCOMPARE(own.server.Config().LongestWaitMs(), kServerWriteBoundMs);
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    QCOMPARE(w->DocNo(), no);
-    QVERIFY(dynamic_cast<TServerDocWindow *>(w));
-    if (act == TPress::Save) {
-        Press(w, TPress::Edit);
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        fam.type(w, 0, u"70"_s);
-    }
-    const bool editing = w->IsEditing();
-    const QString before = dump(f, fam);
-
-    TThawAtEnd thaw(*g_cluster);
-    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    TWaitWatch watch({w});
-    watch.Start();
-    Press(w, act);
-    const qint64 took = watch.Stop();
-    waitedWell(watch, took, act == TPress::Edit ? kServerReadBoundMs : kServerWriteBoundMs, 2000);
-    saysUnreached(rec, Answer::DatabaseUnreachedText);
-    QCOMPARE(w->IsEditing(), editing);
-    QCOMPARE(w->DocNo(), no);
-    if (act == TPress::Save)
-        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
-
-    QVERIFY(g_cluster->Thaw());
-    QCOMPARE(dump(f, fam), before);   // nothing was written
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    Press(w, act);
-    for (const QString &t : rec.Texts())
-        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
-                 qPrintable(rec.Texts().join(u" | ")));
-    switch (act) {
-    case TPress::Edit:
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TPress::Save:
-        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
-        break;
-    default:
-        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
-        break;
-    }
+    frozenClick(f, rec, prints, fam, act, true, kServerReadBoundMs, kServerWriteBoundMs, 2000);
 }
 
 // A report of the application server (易耗品入库单明细表) while the database
@@ -646,6 +610,7 @@ void TestFrozen::serverReportWhileFrozen()
 {
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
+    TPrintRecorder prints;
     TFixture f(false, shortBounds);
     if (QTest::currentTestFailed())
         return;
