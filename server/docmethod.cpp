@@ -1,5 +1,6 @@
 #include "docmethod.h"
 
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -144,7 +145,7 @@ void RequireNumber(const QString &number, const QString &label)
 
 QDate NumberDay(const QVariant &v)
 {
-    const QDate day = QDate::fromString(TextOf(v).left(10), Qt::ISODate);
+    const QDate day = TypedDate::DayOf(TextOf(v));
     return day.isValid() ? day : QDate::currentDate();
 }
 

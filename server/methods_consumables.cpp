@@ -21,6 +21,7 @@
 
 #include "docmethod.h"
 
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
@@ -82,10 +83,10 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
     case TVal::Date: {
         if (text.isEmpty())
             return {};
-        QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-        if (!d.isValid())
+        const std::optional<QString> d = TypedDate::Stored(text, TypedDate::TStore::Day);   // the one date reader
+        if (!d)
             throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(name), text)};
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return *d;
     }
     }
     return {};

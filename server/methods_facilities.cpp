@@ -35,6 +35,7 @@
 #include "docmethod.h"
 
 #include "facilities/utilities/utilitycalc.h"
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
@@ -144,14 +145,11 @@ QVariant storedValue(const QVariant &v, const TField &f)
     case TVal::Moment: {
         if (text.isEmpty())
             return {};
-        QDateTime t = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.isValid()) {
-            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-            if (!d.isValid())
-                throw TDocRefusal{L(f.caption) + QStringLiteral("日期无效：") + text};
-            t = QDateTime(d, QTime(0, 0));
-        }
-        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // The program's one date reader: a day alone is that day at 00:00:00.
+        const std::optional<QString> moment = TypedDate::Stored(text, TypedDate::TStore::Moment);
+        if (!moment)
+            throw TDocRefusal{L(f.caption) + QStringLiteral("日期无效：") + text};
+        return *moment;
     }
     }
     return {};

@@ -23,6 +23,7 @@
 
 #include "docmethod.h"
 
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -166,14 +167,6 @@ const TDocRules kRules{.voidDelete = TVoidDelete::VoidOnly, .closedField = {}};
 
 // ------------------------------------------------------------ values
 
-QDate dateOf(const QString &text)
-{
-    QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    if (!d.isValid())
-        d = QDateTime::fromString(text, Qt::ISODate).date();
-    return d;
-}
-
 // A value as its column stores it: NULL for an empty value; dates as
 // "yyyy-MM-dd", moments as "yyyy-MM-dd HH:mm:ss", numbers as numbers.
 QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
@@ -197,23 +190,14 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
             throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
         return d;
     }
-    case TKind::Date: {
-        const QDate d = dateOf(text);
-        if (!d.isValid())
-            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
-    }
+    case TKind::Date:
     case TKind::Moment: {
-        QDateTime m = QDateTime::fromString(text, Qt::ISODate);
-        if (!m.isValid())
-            m = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!m.isValid()) {
-            const QDate d = dateOf(text);
-            if (!d.isValid())
-                throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
-            m = QDateTime(d, QTime(0, 0));
-        }
-        return m.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // The program's one date reader; a moment given as a day alone is that day at 00:00:00.
+        const std::optional<QString> d =
+            TypedDate::Stored(text, kind == TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment);
+        if (!d)
+            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+        return *d;
     }
     case TKind::Text:
         break;

@@ -29,6 +29,7 @@
 #include "production/productionfields.h"
 #include "production/productionrules.h"
 
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -56,6 +57,9 @@ QVariant field(const QVariantMap &m, const char *name)
 }
 
 // A text value as typed; blank is NULL.
+// The plan line's date column (回复交货期).
+constexpr const char *PlanLineDate = "M_JiaoH";
+
 QVariant stored(const QVariant &v)
 {
     const QString t = PlainTextOf(v);
@@ -200,7 +204,18 @@ QList<QVariantMap> planLineRows(const QString &no, const QVariantList &lines)
             bool number = false;
             for (const char *n : PlanLineNumbers)
                 number = number || qstrcmp(n, c) == 0;
-            row.insert(QLatin1String(c), number ? lineNumber(field(line.values, c), c) : stored(field(line.values, c)));
+            if (number) {
+                row.insert(QLatin1String(c), lineNumber(field(line.values, c), c));
+            } else if (qstrcmp(c, PlanLineDate) == 0) {
+                // 回复交货期 is a date, read by the program's one date reader.
+                const std::optional<QString> d =
+                    TypedDate::Stored(PlainTextOf(field(line.values, c)), TypedDate::TStore::Day);
+                if (!d)
+                    throw TDocRefusal{TypedDate::CellRefusal(line.row, QStringLiteral("回复交货期"))};
+                row.insert(QLatin1String(c), d->isEmpty() ? QVariant() : QVariant(*d));
+            } else {
+                row.insert(QLatin1String(c), stored(field(line.values, c)));
+            }
         }
         rows << row;
     }
@@ -267,9 +282,10 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
     if (TextOf(h.value(QStringLiteral("TOP_TO"))).isEmpty())
         throw TDocRefusal{QStringLiteral("《呈送(TO)》不能为空,请按右边《刷新》按扭！")};
     // The week number always follows the plan's date.
-    const QDate day = QDate::fromString(PlainTextOf(h.value(QStringLiteral("Top_RQ1"))).left(10), Qt::ISODate);
+    const QDate day = TypedDate::DayOf(PlainTextOf(h.value(QStringLiteral("Top_RQ1"))));
     if (!day.isValid())
         throw TDocRefusal{QStringLiteral("周(日期)无效")};
+    h.insert(QStringLiteral("Top_RQ1"), day.toString(QStringLiteral("yyyy-MM-dd")));
     h.insert(QStringLiteral("TOP_Zhou"), QString::number(day.weekNumber()));
     if (a == TAction::Add) {
         if (h.value(QStringLiteral("jbr")).isNull())

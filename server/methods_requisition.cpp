@@ -28,6 +28,7 @@
 
 #include "docmethod.h"
 
+#include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
@@ -99,10 +100,10 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
     case TVal::Date: {
         if (text.isEmpty())
             return {};
-        const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-        if (!d.isValid())
+        const std::optional<QString> d = TypedDate::Stored(text, TypedDate::TStore::Day);   // the one date reader
+        if (!d)
             throw TDocRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 日期无效：") + text};
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return *d;
     }
     }
     return {};

@@ -39,9 +39,23 @@ QString captionOf(const TStatementDef &s, const QVariantMap &params, const QStri
     return others.value(field.toLower(), field);
 }
 
+// Whether a parameter writes a remark, typed in a memo box that takes any length.
+bool isMemo(const TStatementDef &s, const QVariantMap &params, const QString &param)
+{
+    QString field = param;
+    if (param.compare(u"value"_s, Qt::CaseInsensitive) == 0 && !s.choiceParam.isEmpty())
+        field = params.value(s.choiceParam).toString().trimmed();
+    return field.compare(u"bz"_s, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 namespace StatementInput {
+
+QString LengthRefusal(const QString &caption)
+{
+    return u"%1的内容超过了%2个字符，不能保存。"_s.arg(caption).arg(MaxTextLength);
+}
 
 bool Claims(const TStatementDef &statement)
 {
@@ -62,22 +76,32 @@ void Check(const TStatementDef &s, const QVariantMap &params, const TServerConte
     if (!Writes(s))
         return;   // a read stores nothing
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString refusal = TextCheck::FirstRefusal(it.value(), captionOf(s, params, it.key()));
+        const QString caption = captionOf(s, params, it.key());
+        const QString refusal = TextCheck::FirstRefusal(it.value(), caption);
         if (!refusal.isEmpty())
             throw TDbError(refusal);
+        // A truth value is neither a text nor a number: no column stores one.
+        if (it.value().typeId() == QMetaType::Bool)
+            throw TDbError(u"“"_s + caption + u"”只能填写文字: "_s + it.value().toString());
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().size() > MaxTextLength
+            && !isMemo(s, params, it.key()))
+            throw TDbError(LengthRefusal(caption));
     }
-    // A goods column that holds a number takes a number, and stores it as one.
+    // A goods column that holds a number takes a number the column may store
+    // (the one number reader: at most TypedNumber::MaxMagnitude, prices and
+    // stock limits not negative), and stores it as that number.
     if (!s.choiceParam.isEmpty() && bound.contains(u"value"_s)) {
         const QVariant value = params.value(u"value"_s);
         const Goods::TColumn *c = goodsColumn(params.value(s.choiceParam).toString().trimmed());
-        double number = 0;
         if (c && c->number) {
-            switch (TypedNumber::Read(value, number)) {
-            case TypedNumber::TRead::Empty: bound.insert(u"value"_s, QVariant()); break;
-            case TypedNumber::TRead::Number: bound.insert(u"value"_s, number); break;
-            case TypedNumber::TRead::NotANumber:
-                throw TDbError(u"“"_s + QString::fromUtf8(c->caption) + u"”只能填写数字: "_s + value.toString());
-            }
+            const QString caption = QString::fromUtf8(c->caption);
+            if (!TypedNumber::OrZero(value))
+                throw TDbError(u"“"_s + caption + u"”只能填写数字: "_s + value.toString());
+            QVariant stored;
+            if (const QString why = TypedNumber::ForColumn(value, caption, stored, {.notNegative = c->notNegative});
+                !why.isEmpty())
+                throw TDbError(why);
+            bound.insert(u"value"_s, stored);
         }
     }
     if (!Claims(s))

@@ -8,7 +8,13 @@
 //             with «<字段>含有不能保存的字符。», the field named by the
 //             window's caption (a goods column by the goods list's)
 //   numbers   a value for a goods column that holds a number is a number
-//             (TypedNumber): «“<字段>”只能填写数字: <text>» otherwise
+//             (TypedNumber): «“<字段>”只能填写数字: <text>» otherwise; one
+//             the column may not hold (above TypedNumber::MaxMagnitude, a
+//             negative price or stock limit) in TypedNumber::ForColumn's words
+//   kinds     a truth value is no text and no number: «“<字段>”只能填写文字: true»
+//   lengths   a text longer than the window's box takes (a one-line box
+//             takes MaxTextLength characters; a remark's memo box any) is
+//             refused: «<字段>的内容超过了<n>个字符，不能保存。»
 //   marks     a statement that claims a row's change mark (platform/dataset/
 //             rowmark.h) comes with the mark the client read (:read) or is
 //             refused; its next mark is made here from the read mark and the
@@ -21,6 +27,10 @@
 #include <QVariantMap>
 
 namespace StatementInput {
+
+// The longest text a one-line box of the windows takes (a QLineEdit's maxLength).
+inline constexpr qsizetype MaxTextLength = 32767;
+QString LengthRefusal(const QString &caption);
 
 // Whether the statement writes (an update, insert or delete), and whether it
 // claims a change mark.

@@ -1,4 +1,5 @@
 #include "masterdata/basicdata.h"
+#include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
 #include "core/systemlog.h"
@@ -234,14 +235,32 @@ QString valueOf(const TBasicDataSave &save, const char *field)
 }
 
 // What a column receives from its box: the name trimmed, numbers NULL when empty.
-QVariant storedValue(const TBasicDataConsts &list, const TBasicDataField &f, const TBasicDataSave &save)
+// The numbers of the numeric boxes, each read by the program's one number
+// reader; a refusal names the box.
+TMdResult readNumbers(const TBasicDataConsts &list, const TBasicDataSave &save, QVariantMap &numbers)
 {
+    for (const TBasicDataField &f : list.fields) {
+        if (!f.numeric)
+            continue;
+        QVariant stored;
+        const TMdResult read = ReadNumberBox(QLatin1String(f.field), QString::fromUtf8(f.caption),
+                                             valueOf(save, f.field), stored);
+        if (!read.IsOk())
+            return read;
+        numbers.insert(QLatin1String(f.field), stored);
+    }
+    return TMdResult::Done();
+}
+
+QVariant storedValue(const TBasicDataConsts &list, const TBasicDataField &f, const TBasicDataSave &save,
+                     const QVariantMap &numbers)
+{
+    if (f.numeric)
+        return numbers.value(QLatin1String(f.field));
     QString text = valueOf(save, f.field);
     if (qstrcmp(f.field, list.nameField) == 0)
         text = text.trimmed();
     if (f.refTable)
-        return NullIfEmpty(text.trimmed());
-    if (f.numeric)
         return NullIfEmpty(text.trimmed());
     return text;
 }
@@ -322,6 +341,9 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
         });
         !texts.IsOk())
         return texts;
+    QVariantMap numbers;
+    if (const TMdResult read = readNumbers(list, save, numbers); !read.IsOk())
+        return read;
     // A row changed meanwhile is said so before checks that read other rows.
     if (save.mode == TBasicDataMode::Edit && save.mark && !save.originalId.isNull()) {
         try {
@@ -361,7 +383,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
             for (const TBasicDataField &f : list.fields) {
                 if (qstrcmp(f.field, list.idField) == 0)
                     continue;
-                QVariant v = storedValue(list, f, save);
+                QVariant v = storedValue(list, f, save, numbers);
                 if (list.stampOnAdd && qstrcmp(f.field, list.stampOnAdd) == 0 && Trimmed(v).isEmpty())
                     v = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
                 const QString p = u"p"_s + QString::number(n++);
@@ -391,7 +413,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
                     continue;
                 const QString p = u"p"_s + QString::number(n++);
                 sets << QLatin1String(f.field) + u" = :"_s + p;
-                params.insert(p, storedValue(list, f, save));
+                params.insert(p, storedValue(list, f, save, numbers));
             }
             const QString where = rowKey(list, save.originalId, params);
             if (params.contains(u"keyname"_s))

@@ -1,4 +1,5 @@
 #include "masterdata/enggoods.h"
+#include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -33,6 +34,24 @@ constexpr TField Fields[] = {
     {"EditTime", TField::Text},    {"sbmc", TField::Text},       {"sbid", TField::Integer},
     {"sblv", TField::Number},      {"bz", TField::Text},
 };
+
+// The caption of a field as the list titles it; else its name.
+QString captionOf(const QString &field)
+{
+    for (const TColumn &c : Columns)
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.caption);
+    return field;
+}
+
+// Prices and stock limits are never negative.
+bool notNegative(const QString &field)
+{
+    for (const char *f : {"InPrice", "OutPrice", "Price", "DepotUp", "DepotDown"})
+        if (field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 std::function<QString()> &entrySource()
 {
@@ -183,12 +202,12 @@ TMdResult CheckEntry(const QVariantMap &texts)
     const QString stock = text(texts, u"startnu"_s).trimmed();
     if (stock.isEmpty())
         return TMdResult::Refuse(OpeningStockText, u"startnu"_s);
-    bool ok = false;
-    const qlonglong n = stock.toLongLong(&ok);
-    if (!ok)
+    // Read by the one number reader ("１２" is 12); a whole number only.
+    QVariant n;
+    if (!TypedNumber::ForColumn(stock, {}, n, {.whole = true}).isEmpty())
         return TMdResult::Refuse(u"'"_s + stock + u"' 不是有效的整数值"_s, u"startnu"_s, u"提示"_s,
                                  QMessageBox::Critical);
-    if (n < 0)
+    if (n.toLongLong() < 0)
         return TMdResult::Refuse(OpeningStockText, u"startnu"_s);
     return TMdResult::Done();
 }
@@ -211,25 +230,18 @@ TMdResult StoredValues(const QVariantMap &texts, const QVariantMap &stored, QVar
             values.insert(name, NullIfEmpty(t));
             continue;
         }
+        // The one number reader: a text that is no number keeps the words the
+        // dialog always had; a number the column may not hold is refused with the box's caption.
         const QString n = t.trimmed();
-        if (n.isEmpty()) {
-            values.insert(name, QVariant());
-            continue;
-        }
-        bool ok = false;
-        if (f.kind == TField::Integer) {
-            const qlonglong v = n.toLongLong(&ok);
-            if (ok)
-                values.insert(name, v);
-        } else {
-            const std::optional<double> v = TypedNumber::Of(n);
-            ok = v.has_value();
-            if (ok)
-                values.insert(name, *v);
-        }
-        if (!ok)
+        if (!TypedNumber::IsNumberOrEmpty(n))
             return TMdResult::Refuse(u"'"_s + n + (f.kind == TField::Integer ? u"' 不是有效的整数值"_s : u"' 不是有效的数值"_s),
                                      name, u"提示"_s, QMessageBox::Critical);
+        QVariant number;
+        const TMdResult read = ReadNumberBox(name, captionOf(name), n, number, f.kind == TField::Integer,
+                                             notNegative(name));
+        if (!read.IsOk())
+            return read;
+        values.insert(name, number);
     }
     return TMdResult::Done();
 }

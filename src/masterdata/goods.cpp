@@ -1,4 +1,5 @@
 #include "masterdata/goods.h"
+#include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -15,10 +16,24 @@ namespace Goods {
 
 namespace {
 // Number columns: an empty box stores NULL.
-bool isNumberColumn(const QString &f)
+// The number columns the goods dialog writes, captioned as its boxes are;
+// prices and stock limits are never negative.
+struct TNumberColumn {
+    const char *field;
+    const char *caption;
+    bool notNegative;
+};
+constexpr TNumberColumn NumberColumns[] = {
+    {"InPrice", "单价1", true},      {"OutPrice", "单价2", true},      {"Price", "单价3", true},
+    {"DepotUp", "存量上限", true},   {"DepotDown", "存量下限", true},  {"Hdw", "换算关系", false},
+};
+
+const TNumberColumn *numberColumn(const QString &f)
 {
-    static const QStringList numbers{u"InPrice"_s, u"OutPrice"_s, u"Price"_s, u"DepotUp"_s, u"DepotDown"_s, u"Hdw"_s};
-    return numbers.contains(f, Qt::CaseInsensitive);
+    for (const TNumberColumn &c : NumberColumns)
+        if (f.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
 }
 
 bool shows(const QVariantMap &values, const QString &field)
@@ -239,6 +254,19 @@ TMdResult SaveGoods(TSave &save)
     TMdResult check = CheckGoods(save);
     if (!check.IsOk())
         return check;
+    // Every number box the save writes is read by the one number reader, before
+    // anything is locked (a box left as it was shown is not written).
+    QVariantMap numbers;
+    for (const QString &f : EditableFields())
+        if (const TNumberColumn *c = numberColumn(f);
+            c && !(save.mode == TMode::Edit && shows(save.shown, f) && text(save.values, f) == text(save.shown, f))) {
+            QVariant stored;
+            const TMdResult read = ReadNumberBox(f, QString::fromUtf8(c->caption), text(save.values, f), stored,
+                                                 false, c->notNegative);
+            if (!read.IsOk())
+                return read;
+            numbers.insert(f, stored);
+        }
     TADOConnection &db = fm_data->ADOMain;
     const TLoginState &login = LoginState();
     const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -256,7 +284,7 @@ TMdResult SaveGoods(TSave &save)
                 continue;
             const QString p = u"p"_s + QString::number(n++);
             cols << f;
-            params.insert(p, isNumberColumn(f) ? NullIfEmpty(v.trimmed()) : QVariant(v));
+            params.insert(p, numberColumn(f) ? numbers.value(f) : QVariant(v));
         }
         if (save.mode == TMode::Add) {
             // The code is drawn under the write lock, so no other workstation takes it meanwhile.

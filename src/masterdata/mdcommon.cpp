@@ -60,15 +60,27 @@ QString FuncIdCaption(const QString &title, int funcId)
     return title + QStringLiteral("(ID.") + QString::number(funcId) + ')';
 }
 
+namespace {
+// The key filters let a digit, point or minus sign an input method gives in
+// full-width mode pass as the one it stands for (the save reads it as that);
+// what a filter cannot see (a paste, a drop, an input method's commit) is read
+// at the save (masterdata/mdnumbers.h).
+// An ASCII digit, or a full-width one (０..９) as an input method gives it.
+bool isDigit(QChar c)
+{
+    return (c >= '0' && c <= '9') || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
+}
+} // namespace
+
 bool KeyFilterAccepts(TKeyFilter filter, QChar c)
 {
     switch (filter) {
     case TKeyFilter::None:
         return true;
     case TKeyFilter::Decimal:
-        return (c >= '0' && c <= '9') || c == '.';
+        return isDigit(c) || c == '.' || c == QChar(0xFF0E);   // ．
     case TKeyFilter::Account:
-        return (c >= '0' && c <= '9') || c == '-';
+        return isDigit(c) || c == '-' || c == QChar(0xFF0D);   // －
     case TKeyFilter::FeatureCode:
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '('
             || c == ')' || c == '-';

@@ -1,4 +1,5 @@
 #include "masterdata/partners.h"
+#include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -122,6 +123,18 @@ TMdResult SavePartner(TSave &save)
     TMdResult check = CheckPartner(save);
     if (!check.IsOk())
         return check;
+    // The rate and the picked ids are numbers, read by the one number reader before anything is locked.
+    QVariantMap numbers;
+    for (const QString &f : EditableFields()) {
+        const bool id = f.endsWith(QLatin1String("id"));
+        if (f != QLatin1String("sblv") && !id)
+            continue;
+        QVariant stored;
+        const TMdResult read = ReadNumberBox(f, f == QLatin1String("sblv") ? u"税率%"_s : f, text(save.values, f), stored, id);
+        if (!read.IsOk())
+            return read;
+        numbers.insert(f, stored);
+    }
     TADOConnection &db = fm_data->ADOMain;
     const TLoginState &login = LoginState();
     try {
@@ -139,8 +152,7 @@ TMdResult SavePartner(TSave &save)
                 v = v.trimmed();
             const QString p = u"p"_s + QString::number(n++);
             cols << f;
-            params.insert(p, (f == QLatin1String("sblv") || f.endsWith(QLatin1String("id"))) ? NullIfEmpty(v.trimmed())
-                                                                                            : QVariant(v));
+            params.insert(p, numbers.contains(f) ? numbers.value(f) : QVariant(v));
         }
         QString code = save.code;
         if (save.mode == TMode::Add) {

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "masterdata/goods.h"
+#include "masterdata/goodscolumns.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
@@ -179,11 +180,16 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
         return refused(texts.text);
     QVariant stored = text;
     if (NumberFields.contains(column, Qt::CaseInsensitive)) {
-        const std::optional<double> number = TypedNumber::Of(text);
-        if (number)
-            stored = *number;   // stored as the number it reads as ("１２" is 12)
-        else
+        // Read by the one number reader ("１２" is 12); what the column may not hold is refused.
+        if (!TypedNumber::IsNumberOrEmpty(text))
             return failed(u"“"_s + listCaption(column) + u"”只能填写数字: "_s + text);
+        bool notNegative = false;
+        for (const Goods::TColumn &c : Goods::ListColumnTable)
+            if (column.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+                notNegative = c.notNegative;
+        if (const QString why = TypedNumber::ForColumn(text, listCaption(column), stored, {.notNegative = notNegative});
+            !why.isEmpty())
+            return refused(why);
     }
     std::function<QString(TClientDataSet &)> check;
     if (featureCode) {

@@ -1,4 +1,5 @@
 #include "production/M_ZhouShengChangJiHua.h"
+#include "platform/shell/typeddate.h"
 #include "core/answerbox.h"
 
 #include "core/datamodule.h"
@@ -11,6 +12,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
+#include "platform/grid/gridpaste.h"
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/shell.h"
@@ -46,11 +48,7 @@ const QDate NoWeekDate(1900, 1, 1);   // the 周(日期) box with no plan shown
 
 QDate dateOf(const QString &text)
 {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-    if (!d.isValid())
-        d = QDate::fromString(t.left(10), u"yyyy/MM/dd"_s);
-    return d;
+    return TypedDate::DayOf(text);   // the program's one date reader
 }
 } // namespace
 
@@ -392,7 +390,9 @@ bool TM_ZhShChJH::PatseClick()
         appendLine();
         sourceRow = DBGridEh1->CurrentSourceRow();
     }
-    QAbstractItemModel *view = DBGridEh1->model();
+    // Each cell takes its text exactly as typing into it does (its date or
+    // number rule): a text a cell refuses stays there, marked, the paste
+    // stops, and 保存 is refused while it stands.
     bool any = false;
     for (const QString &line : text.split(u'\n')) {
         if (sourceRow >= CD_ZhShChJH_Main->RecordCount())
@@ -403,7 +403,9 @@ bool TM_ZhShChJH::PatseClick()
             const int viewRow = DBGridEh1->ViewRow(sourceRow);
             if (c.ReadOnly || viewRow < 0)
                 continue;
-            any = view->setData(view->index(viewRow, DBGridEh1->ModelColumn(columns[i])), cells[i], Qt::EditRole) || any;
+            if (!GridPaste::EnterText(DBGridEh1, viewRow, columns[i], cells[i]))
+                return false;
+            any = true;
         }
         ++sourceRow;
     }

@@ -1,4 +1,5 @@
 #include "production/cartoncalc.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/dataset/linerules.h"
 
@@ -25,14 +26,11 @@ QString text(const TValues &v, const QString &column)
     return v.value(column).trimmed();
 }
 
-// A decimal number in the locale's form (the C form is accepted too); empty when it is none.
+// A number as the program reads every typed number (TypedNumber); empty when it is none.
 std::optional<double> number(const QString &t)
 {
-    bool ok = false;
-    double d = QLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !LineRules::Storable(d))
+    const std::optional<double> d = TypedNumber::Of(t);
+    if (!d || !LineRules::Storable(*d))
         return std::nullopt;
     return d;
 }

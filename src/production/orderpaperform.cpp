@@ -1,4 +1,5 @@
 #include "production/orderpaperform.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/settings.h"
 #include "platform/shell/boxlook.h"
@@ -68,11 +69,7 @@ const QDate NoDate(1900, 1, 1);
 
 QDate dateOf(const QString &text)
 {
-    const QString t = text.trimmed().left(10);
-    QDate d = QDate::fromString(t, u"yyyy-MM-dd"_s);
-    if (!d.isValid())
-        d = QDate::fromString(t, u"yyyy/MM/dd"_s);
-    return d;
+    return TypedDate::DayOf(text);   // the program's one date reader
 }
 
 QLabel *caption(const QString &text)

@@ -236,6 +236,8 @@ private slots:
     void enteredEveryWay();
     void editorOpenedAndLeft_data();
     void editorOpenedAndLeft();
+    void gridPaste_data();
+    void gridPaste();
     void newLineTakesTheTyping_data();
     void newLineTakesTheTyping();
 
@@ -628,6 +630,64 @@ void TestTypedInput::editorOpenedAndLeft()
     msgs.Clear();
     QVERIFY2(s.save(), qPrintable(msgs.Texts().join(u'|')));
     QCOMPARE(s.value(), stored);
+}
+
+// ---------------------------------------------------------------- the grid's paste
+
+// The weekly plan's 粘贴 on a cell that is not being edited: the cell takes the
+// text exactly as typing into it does; a refused text stays in the cell, marked,
+// and 保存 is refused with the same sentence, nothing written.
+void TestTypedInput::gridPaste_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("taken");   // the value stored; empty: refused
+    QTest::addColumn<QString>("why");
+    const QString qty = u"第 1 行的 生产数量 单位PCS 不是有效的数字，请重新输入。"_s;
+    QTest::newRow("date, full-width") << u"M_JiaoH"_s << u"２０２７／２／５"_s << u"2027-02-05"_s << QString();
+    QTest::newRow("date, impossible") << u"M_JiaoH"_s << u"2026/02/30"_s << QString()
+                                      << NotADate.arg(u"2026/02/30"_s);
+    QTest::newRow("number, full-width") << u"M_SHL"_s << u"１２"_s << u"12"_s << QString();
+    QTest::newRow("number, grouped") << u"M_SHL"_s << u"1,234.5"_s << u"1234.5"_s << QString();
+    QTest::newRow("number, letters") << u"M_SHL"_s << u"abc"_s << QString() << qty;
+    QTest::newRow("number, exponent") << u"M_SHL"_s << u"1e3"_s << QString() << qty;
+}
+
+void TestTypedInput::gridPaste()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, taken);
+    QFETCH(QString, why);
+    TMessageRecorder msgs;
+    TSubject s = planCell(field, field == u"M_SHL"_s ? QVariant(500) : QVariant(u"2026-12-30"_s));
+    const auto gone = qScopeGuard([&] { s.remove(); });
+    QVERIFY2(!s.no.isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    auto *w = static_cast<TM_ZhShChJH *>(s.window.get());
+    TDBGridEh *g = w->DBGridEh1;
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, g->ModelColumn(g->ColumnByField(field))));
+    QGuiApplication::clipboard()->setText(text);
+    auto *paste = w->findChild<QAction *>(u"Patse"_s);
+    QVERIFY(paste && paste->isEnabled());
+    paste->trigger();
+    QCoreApplication::processEvents();
+    msgs.Clear();
+    const bool done = s.save();
+    if (!taken.isEmpty()) {
+        QVERIFY2(done && !msgs.Texts().join(u'|').contains(u"不是有效"_s), qPrintable(msgs.Texts().join(u'|')));
+        QVERIFY2(sameNumber(s.value(), taken), qPrintable(s.value()));
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(msgs.Texts(), QStringList{why});
+    QWidget *e = QApplication::focusWidget();
+    QVERIFY(e);
+    QCOMPARE(shownText(e), text);
+    QCOMPARE(e->toolTip(), why);
+    QCOMPARE(s.value(), s.before.left(field == u"M_JiaoH"_s ? 10 : -1));
+    s.discard();
+    QCOMPARE(s.value(), s.before.left(field == u"M_JiaoH"_s ? 10 : -1));
 }
 
 // ---------------------------------------------------------------- a new line

@@ -153,7 +153,10 @@ void TestLineRules::numberOf_data()
     QTest::newRow("comma") << QVariant(u"1,5"_s) << false << 0.0;
     QTest::newRow("thousands grouped") << QVariant(u"1,234.5"_s) << true << 1234.5;
     QTest::newRow("thousands grouped badly") << QVariant(u"12,34"_s) << false << 0.0;
-    QTest::newRow("exponent") << QVariant(u"1e3"_s) << true << 1000.0;
+    // No clerk types an exponent: "1e3" is no number.
+    QTest::newRow("exponent") << QVariant(u"1e3"_s) << false << 0.0;
+    QTest::newRow("plus sign") << QVariant(u"+5"_s) << true << 5.0;
+    QTest::newRow("above the largest magnitude") << QVariant(1e13) << false << 0.0;
     // What an input method gives in full-width mode reads as ASCII.
     QTest::newRow("full-width digits") << QVariant(u"１２"_s) << true << 12.0;
     QTest::newRow("full-width point and minus") << QVariant(u"－１．５"_s) << true << -1.5;

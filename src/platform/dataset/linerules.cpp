@@ -50,6 +50,8 @@ QString lineName(const TLine &line, const QString &goods)
 
 } // namespace
 
+static_assert(MaxMagnitude == TypedNumber::MaxMagnitude, "the line rules keep the one number reader's bound");
+
 bool Storable(double number)
 {
     return std::isfinite(number) && std::fabs(number) <= MaxMagnitude;

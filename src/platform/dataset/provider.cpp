@@ -1,4 +1,5 @@
 #include "platform/dataset/provider.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -28,6 +29,7 @@ struct TableInfo {
     QStringList columns;
     QStringList primaryKey;
     QSet<QString> numeric;   // lower-case names of the columns that hold numbers
+    QSet<QString> whole;     // those of them that hold whole numbers (INTEGER)
 
     // The table's spelling of a field, or an empty text when the table has no such column.
     QString column(const QString &field) const
@@ -58,12 +60,12 @@ TableInfo tableInfo(TADOConnection &conn, const QString &table)
     for (int i = 0; i < rec.count(); ++i) {
         info.columns << rec.fieldName(i);
         switch (rec.field(i).metaType().id()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
-        case QMetaType::ULongLong: info.numeric.insert(rec.fieldName(i).toLower()); break;
+        case QMetaType::ULongLong: info.whole.insert(rec.fieldName(i).toLower()); [[fallthrough]];
+        case QMetaType::Double:
+        case QMetaType::Float: info.numeric.insert(rec.fieldName(i).toLower()); break;
         default: break;
         }
     }
@@ -277,27 +279,62 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
 }
 
 // What a change set's values must be before anything is asked of the
-// database's write lock: at most MaxLines changes, every text storable, every
-// value of a number column a number a save may store. The refusal, or empty.
-QString inputRefusal(const TableInfo &info, const TChangeSet &delta, int maxLines)
+// database's write lock: at most MaxLines changes, every text storable, no
+// truth value in place of a text, every value of a number column read by the
+// program's one number reader (TypedNumber::ForColumn: a number a save may
+// store, whole in an INTEGER column, not negative where the provider says so)
+// and written as the number it reads as ("１２" is 12). The refusal, or empty.
+// The number columns that never hold a value below 0: the goods list's
+// prices, stock limits and opening stock.
+bool notNegative(const QString &table, const QString &field)
+{
+    static const QStringList goods{QStringLiteral("startnu"), QStringLiteral("inprice"), QStringLiteral("outprice"),
+                                   QStringLiteral("price"), QStringLiteral("depotup"), QStringLiteral("depotdown")};
+    return table.compare(QLatin1String("wwl_main"), Qt::CaseInsensitive) == 0 && goods.contains(field, Qt::CaseInsensitive);
+}
+
+// The longest text a one-line box of the windows takes (a QLineEdit's maxLength);
+// the goods list's columns are typed in such boxes, but for the remark's memo box.
+constexpr qsizetype MaxLineBoxLength = 32767;
+bool lineBox(const QString &table, const QString &field)
+{
+    return table.compare(QLatin1String("wwl_main"), Qt::CaseInsensitive) == 0
+        && field.compare(QLatin1String("bz"), Qt::CaseInsensitive) != 0;
+}
+
+QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet &delta, int maxLines)
 {
     if (const QString count = LineRules::CountRefusal(delta.changes.size(), maxLines > 0 ? maxLines : LineRules::MaxLines());
         !count.isEmpty())
         return count;
     for (int i = 0; i < delta.changes.size(); ++i) {
-        const TChange &c = delta.changes[i];
+        TChange &c = delta.changes[i];
         if (c.kind == TChange::Delete)
             continue;
-        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+        for (auto it = c.values.begin(); it != c.values.end(); ++it) {
             // A modify writes only what changed: what it read stays as stored.
             if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
                 continue;
             const QString where = QStringLiteral("第%1行%2").arg(i + 1).arg(it.key());
             if (const QString text = TextCheck::FirstRefusal(it.value(), where); !text.isEmpty())
                 return text;
-            double unused = 0;
-            if (info.numeric.contains(it.key().toLower()) && !LineRules::NumberOf(it.value(), unused))
-                return LineRules::NumberRefusal(i + 1, it.key());
+            const QString field = it.key().toLower();
+            if (info.numeric.contains(field)) {
+                QVariant stored;
+                const TypedNumber::TColumnRule rule{.whole = info.whole.contains(field),
+                                                    .notNegative = notNegative(def.tableName, field)};
+                double unused = 0;
+                if (!LineRules::NumberOf(it.value(), unused))
+                    return LineRules::NumberRefusal(i + 1, it.key());
+                if (const QString why = TypedNumber::ForColumn(it.value(), where, stored, rule); !why.isEmpty())
+                    return why;
+                it.value() = stored;
+            } else if (it.value().typeId() == QMetaType::Bool) {
+                return QStringLiteral("“%1”只能填写文字: %2").arg(where, it.value().toString());
+            } else if (it.value().typeId() == QMetaType::QString && it.value().toString().size() > MaxLineBoxLength
+                       && lineBox(def.tableName, field)) {
+                return QStringLiteral("%1的内容超过了%2个字符，不能保存。").arg(where).arg(MaxLineBoxLength);
+            }
         }
     }
     return {};
@@ -352,7 +389,8 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
     }
 
     // Its input is checked whole before the write lock is asked for.
-    if (const QString refusal = inputRefusal(info, delta, maxLines); !refusal.isEmpty())
+    TChangeSet read = delta;
+    if (const QString refusal = inputRefusal(info, def, read, maxLines); !refusal.isEmpty())
         return failedWhole(delta, refusal);
 
     // Inside a transaction the caller opened (a server bracket, a window's own
@@ -385,8 +423,8 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
     };
 
     try {
-        for (int i = 0; i < delta.changes.size(); ++i) {
-            const TChange &c = delta.changes[i];
+        for (int i = 0; i < read.changes.size(); ++i) {
+            const TChange &c = read.changes[i];
             try {
                 if (!allowed(def, c.kind))
                     throw TDbError(refusal(c.kind));

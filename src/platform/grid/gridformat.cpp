@@ -350,29 +350,8 @@ bool ParseNumber(const QString &text, double &number)
 
 bool ToNumber(const QVariant &value, double &number)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        number = value.toDouble();
-        return true;
-    case QMetaType::Bool:
-        number = value.toBool() ? 1 : 0;
-        return true;
-    case QMetaType::QString:
-        return ParseNumber(value.toString(), number);
-    default:
-        if (!value.isValid() || value.isNull())
-            return false;
-        return ParseNumber(value.toString(), number);
-    }
+    // The program's one number reader: a truth value is no number.
+    return TypedNumber::Read(value, number) == TypedNumber::TRead::Number;
 }
 
 bool ParseDateKey(const QString &text, qint64 &key, bool *hasTime)

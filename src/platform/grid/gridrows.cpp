@@ -167,9 +167,12 @@ void TDBGridEh::computeFooters() const
             double sum = 0;
             int n = 0;
             for (int src : rows) {
-                if (m_proxy->IsNull(mc, src))
+                // Only what the one number reader reads as a number counts: an
+                // empty cell or a text is left out, never counted as 0.
+                double d = 0;
+                if (m_proxy->IsNull(mc, src) || !GridFormat::ToNumber(m_proxy->RawValue(mc, src), d))
                     continue;
-                sum += m_proxy->Number(mc, src);
+                sum += d;
                 ++n;
             }
             if (f.ValueType == TFooterValueType::fvtSum)

@@ -1,6 +1,7 @@
 #include "platform/report/reportdata.h"
 
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -77,15 +78,9 @@ double Table::Sum(const QString &field) const
         return 0;
     double total = 0;
     for (int r = 0; r < m_rows; ++r) {
-        const QVariant v = Value(r, column);
-        if (IsNumber(v))
-            total += v.toDouble();
-        else if (!v.isNull()) {
-            bool ok = false;
-            const double d = v.toString().trimmed().toDouble(&ok);
-            if (ok)
-                total += d;
-        }
+        // The program's one reader: a stored "1,234.00" counts as 1234; a text that is no number, not at all.
+        if (const std::optional<double> d = TypedNumber::Of(Value(r, column)))
+            total += *d;
     }
     return total;
 }
@@ -234,12 +229,8 @@ QString FormatValue(const QVariant &value, const QString &format)
     if (!format.isEmpty()) {
         const bool numeric = format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
         if (numeric) {
-            bool ok = IsNumber(value);
-            double d = value.toDouble();
-            if (!ok)
-                d = value.toString().trimmed().toDouble(&ok);
-            if (ok)
-                return formatNumber(d, format);
+            if (const std::optional<double> d = TypedNumber::Of(value))
+                return formatNumber(*d, format);
         } else {
             bool hasTime = false;
             const QDateTime dt = toMoment(value, &hasTime);

@@ -55,17 +55,6 @@ bool wellFormed(QStringView t, QString &plain)
     }
     if (whole + fraction == 0)
         return false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        plain += u'e';
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            plain += t[i++];
-        qsizetype digits = 0;
-        for (; i < n && isDigit(t[i]); ++i, ++digits)
-            plain += t[i];
-        if (digits == 0)
-            return false;
-    }
     return i == n;
 }
 
@@ -82,6 +71,8 @@ QString Ascii(QStringView text, bool inDate)
             c = u'.';
         else if (u == 0xFF0D)
             c = u'-';
+        else if (u == 0xFF0B)
+            c = u'+';
         else if (u == 0xFF0C)
             c = u',';
         else if (inDate && u == 0xFF0F)
@@ -168,6 +159,32 @@ QString CellRefusal(int row, const QString &caption)
 QString BoxRefusal(const QString &caption)
 {
     return caption + u" 不是有效的数字，请重新输入。"_s;
+}
+
+QString ForColumn(const QVariant &value, const QString &caption, QVariant &stored, TColumnRule rule)
+{
+    stored = QVariant();
+    double d = 0;
+    switch (Read(value, d)) {
+    case TRead::Empty:
+        return {};
+    case TRead::NotANumber:
+        return BoxRefusal(caption);
+    case TRead::Number:
+        break;
+    }
+    if (std::fabs(d) > MaxMagnitude)
+        return caption + u" 超出了可以保存的范围。"_s;
+    if (rule.notNegative && d < 0)
+        return caption + u" 不能为负数。"_s;
+    if (rule.whole) {
+        if (d != std::trunc(d))
+            return caption + u" 只能填写整数。"_s;
+        stored = qlonglong(d);
+    } else {
+        stored = d == 0 ? 0.0 : d;   // no "-0" stored
+    }
+    return {};
 }
 
 } // namespace TypedNumber

@@ -4,15 +4,20 @@
 // application server alike.
 //
 // A text is a number when, trimmed, it reads as a decimal number in the C
-// form: an optional sign, digits with at most one decimal point, an optional
-// exponent ("1e3"), and thousands separators only where they group three
-// digits ("1,234.5" is 1234.5; "1,2" is no number). What a Chinese input
+// form: an optional sign ("+5" is 5), digits with at most one decimal point,
+// and thousands separators only where they group three digits ("1,234.5" is
+// 1234.5; "1,2" is no number). No clerk types an exponent: "1e3" is no number
+// (a number a client sends as a JSON number stays a number). What a Chinese input
 // method gives in full-width mode is read as its ASCII form first: the digits
-// ０–９, the point ．, the minus sign － and the comma ，(and in a date the
+// ０–９, the point ．, the signs － ＋ and the comma ，(and in a date the
 // slash ／). The ideographic full stop 。 is no decimal point: a text holding
 // it is no number. A number that is not finite, a truth value (true converts
 // to 1, but is none) and any other text are no numbers; nothing is ever read
 // as 0 in their place.
+//
+// What a column may store (ForColumn) is read here too, for every write:
+// at most MaxMagnitude either way, whole in an INTEGER column, not negative
+// where the column says so (prices, stock limits), NULL for an empty value.
 //
 // Equality of two stored quantities is Decimal::Equal's (platform/shell/decimal.h).
 
@@ -22,6 +27,10 @@
 #include <optional>
 
 namespace TypedNumber {
+
+// The largest magnitude a stored number may have, so that quantity times
+// price and the sums of a document stay finite and exact enough.
+inline constexpr double MaxMagnitude = 1e12;
 
 // The text with the full-width digits, point, minus sign and comma (in a
 // date also the slash) as their ASCII forms; every other character as it is.
@@ -53,5 +62,20 @@ bool IsNumberOrEmpty(QStringView text);
 QString CellRefusal(int row, const QString &caption);
 // The same for a box: "<caption> 不是有效的数字，请重新输入。"
 QString BoxRefusal(const QString &caption);
+
+// What a number column takes.
+struct TColumnRule {
+    bool whole = false;         // an INTEGER column: whole numbers only
+    bool notNegative = false;   // prices, stock limits
+};
+
+// The value a number column captioned caption stores for value: NULL for an
+// empty value, the number (a whole one as an integer) otherwise; the refusal
+// in the program's words when it may not be stored (stored is left NULL):
+//   "<caption> 不是有效的数字，请重新输入。"    no number
+//   "<caption> 超出了可以保存的范围。"          above MaxMagnitude
+//   "<caption> 不能为负数。"                    negative where it may not be
+//   "<caption> 只能填写整数。"                  a fraction in an INTEGER column
+QString ForColumn(const QVariant &value, const QString &caption, QVariant &stored, TColumnRule rule = {});
 
 } // namespace TypedNumber

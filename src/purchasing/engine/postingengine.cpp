@@ -254,11 +254,11 @@ TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
             known.codes.insert(code);
             TGoodsPrices p{};
             for (int i = 0; i < 3; ++i) {
-                const QVariant v = q.value(i + 1);
-                bool ok = false;
-                p[size_t(i)] = v.isNull() ? 0.0 : v.toDouble(&ok);
-                if (!ok)
+                // The program's one reader: NULL is 0, a stored number text ("1,234.00") its number.
+                const std::optional<double> d = TypedNumber::OrZero(q.value(i + 1));
+                if (!d)
                     return;
+                p[size_t(i)] = *d;
             }
             known.prices.insert(code, p);
         });

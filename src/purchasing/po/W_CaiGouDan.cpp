@@ -1,4 +1,5 @@
 #include "purchasing/po/W_CaiGouDan.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -222,7 +223,7 @@ void TW_PO::buildUi()
     CheckTypedCells(DBGridEh1, [](const QString &field, const QVariant &value) {
         const QString text = value.toString();
         if (field.compare(u"Yao_Ri"_s, Qt::CaseInsensitive) == 0)
-            return text.trimmed().isEmpty() || QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s).isValid();
+            return TypedDate::IsDateOrEmpty(value);
         if (field.compare(u"BZ"_s, Qt::CaseInsensitive) == 0)
             return true;
         return isNumberText(text);

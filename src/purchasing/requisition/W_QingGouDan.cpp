@@ -1,4 +1,5 @@
 #include "purchasing/requisition/W_QingGouDan.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -246,7 +247,7 @@ void TW_QG::buildUi()
     CheckTypedCells(DBGridEh1, [](const QString &field, const QVariant &value) {
         const QString text = value.toString().trimmed();
         if (field.compare(u"Y_Ri"_s, Qt::CaseInsensitive) == 0)
-            return text.isEmpty() || QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid();
+            return TypedDate::IsDateOrEmpty(value);
         if (field.startsWith(u"BZ"_s, Qt::CaseInsensitive))
             return true;
         return Requisition::NumberOf(text).has_value();

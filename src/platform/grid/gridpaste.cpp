@@ -1,0 +1,56 @@
+#include "platform/grid/gridpaste.h"
+
+#include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridparts.h"
+#include "platform/grid/typedinput.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+
+namespace GridPaste {
+
+bool EnterText(TDBGridEh *grid, int row, int col, const QString &text)
+{
+    const int mc = grid->ModelColumn(col);
+    if (row < 0 || col < 0 || col >= grid->ColumnCount() || mc < 0 || grid->Column(col).ReadOnly)
+        return true;
+    const QModelIndex index = grid->model()->index(row, mc);
+    if (!index.isValid() || !(grid->model()->flags(index) & Qt::ItemIsEditable))
+        return true;
+    auto *delegate = qobject_cast<TGridDelegate *>(grid->itemDelegate());
+    if (!delegate)
+        return true;
+    // A cell open with a refused text keeps it: nothing else is entered meanwhile.
+    if (QWidget *open = delegate->OpenEditor())
+        if (TTypedInput *input = TypedInput::Of(open); input && !input->Settle())
+            return false;
+    // The cell is opened as typing opens it (moving there ends another cell's entry).
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    QWidget *editor = delegate->OpenEditor();
+    if (!editor)
+        return true;
+    if (TTypedInput *input = TypedInput::Of(editor)) {
+        // Its own way in for a whole text, a drop: the text replaces the
+        // editor's and is settled at once, with the editor's own rules.
+        QMimeData mime;
+        mime.setText(text);
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input->InputWidget(), &drop);
+        if (!input->Settle())
+            return false;   // the editor stays open with the text, marked
+    } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setCurrentText(text);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(text);
+    }
+    // Written and closed as Enter ends typing (the delegate's own signals, which the grid takes).
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+} // namespace GridPaste

@@ -1,0 +1,211 @@
+// One reader for every write of a goods number: the goods dialog's save, the
+// batch update, a provider's apply and a statement sent to the server read a
+// price with the program's one number reader (TypedNumber). "１２" and
+// "1,234.5" are stored as the numbers they are; "abc", "1e3", 1e13 and a
+// negative price are refused naming the field, and nothing is written. A
+// truth value is neither a number nor a text; a one-line box's text has its
+// length. On SQLite and PostgreSQL.
+
+#include "picktestutil.h"
+
+#include "masterdata/goods.h"
+#include "masterdata/wmainwlupdate.h"
+#include "platform/dataset/changeset.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/provider.h"
+
+#include <QtTest>
+
+using namespace MdTest;
+using namespace PickTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void seedGoods(TTestProgram &p)
+{
+    p.Seed({
+        u"insert into wwl_ck(ckid,ck) values(1000,'原料仓')"_s,
+        u"insert into wwl_leibie(leibid,leibie,ck) values(1000,'螺丝','原料仓')"_s,
+        u"insert into wwl_main(bm,mcxh,gg,dw,leibie,ck,lb,InPrice,HPZTai,user_name_bh,dtime) values"
+        "('HP0001','螺丝','M3','个','螺丝','原料仓','C',7,'Y','MG417','2024-05-01')"_s,
+    });
+}
+
+QVariant price(const QString &code)
+{
+    return fm_data->ADOMain.Scalar(u"select InPrice from wwl_main where bm = :bm"_s, {{u"bm"_s, code}});
+}
+
+enum class TWay { Dialog, Batch, Apply, Statement };
+
+// Writes value into the goods' column (a new goods for the dialog, HP0001
+// otherwise) the way given; what was said when it was refused (empty: done),
+// and the code written.
+QString write(TWay way, const QString &column, const QVariant &value, QString &code)
+{
+    code = u"HP0001"_s;
+    switch (way) {
+    case TWay::Dialog: {
+        Goods::TSave s;
+        s.mode = Goods::TMode::Add;
+        s.values = {{u"mcxh"_s, u"垫片"_s}, {u"gg"_s, u"D5"_s}, {u"leibie"_s, u"螺丝"_s}, {u"dw"_s, u"个"_s},
+                    {u"CDW"_s, u"个"_s}, {u"Hdw"_s, u"1"_s}, {column, value.toString()}};
+        const TMdResult r = Goods::SaveGoods(s);
+        code = s.code;
+        return r.IsOk() ? QString() : r.text.isEmpty() ? u"<refused>"_s : r.text;
+    }
+    case TWay::Batch: {
+        TClientDataSet cd;
+        const GoodsBatch::TOutcome out = GoodsBatch::UpdateColumn(cd, {code}, column, value.toString());
+        if (out.kind == GoodsBatch::TOutcome::Done)
+            return {};
+        return out.kind == GoodsBatch::TOutcome::Failed ? out.box.text : out.label;
+    }
+    case TWay::Apply: {
+        TChangeSet delta;
+        TChange c;
+        c.kind = TChange::Modify;
+        c.original = {{u"bm"_s, code}, {u"RowVer"_s, u"0"_s}};
+        c.values = {{u"bm"_s, code}, {column, value}};
+        c.changed = {column};
+        delta.changes << c;
+        delta.fields = {u"bm"_s, column};
+        try {
+            fm_data->EnsureServer();
+            const TApplyResult r = fm_data->RemoteProvider(u"DPWLEngGL"_s)->ApplyUpdates(delta, 0);
+            return r.errorCount == 0 ? QString() : r.messages.value(0, u"<refused>"_s);
+        } catch (const TDbError &e) {
+            return e.Message();
+        }
+    }
+    case TWay::Statement: {
+        // As a client of its own would send it, past the window's checks.
+        TClientDataSet cd;
+        try {
+            fm_data->EnsureServer();
+            cd.SetProvider(fm_data->RemoteProvider(u"DP_date1"_s));
+            cd.SetStatement(u"SetColumn"_s);
+            cd.SetParams({{u"value"_s, value}, {u"col"_s, column}, {u"bm"_s, code}, {u"read"_s, u"0"_s}});
+            return cd.Execute() == 1 ? QString() : u"<nothing written>"_s;
+        } catch (const TDbError &e) {
+            return e.Message();
+        }
+    }
+    }
+    return {};
+}
+
+const char *wayName(TWay w)
+{
+    switch (w) {
+    case TWay::Dialog: return "goods dialog";
+    case TWay::Batch: return "batch update";
+    case TWay::Apply: return "provider apply";
+    case TWay::Statement: return "statement";
+    }
+    return "";
+}
+
+} // namespace
+
+class TestMdValues : public QObject {
+    Q_OBJECT
+
+private slots:
+    void priceEveryWay_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");   // invalid: refused
+        const struct {
+            const char *name;
+            QVariant value;
+            QVariant stored;
+        } values[] = {
+            {"full-width", u"１２"_s, 12.0},
+            {"grouped", u"1,234.5"_s, 1234.5},
+            {"letters", u"abc"_s, {}},
+            {"exponent", u"1e3"_s, {}},
+            {"1e13 typed", u"10000000000000"_s, {}},
+            {"negative price", u"-3"_s, {}},
+        };
+        for (TWay way : {TWay::Dialog, TWay::Batch, TWay::Apply, TWay::Statement})
+            for (const auto &v : values)
+                QTest::addRow("%s, %s", wayName(way), v.name) << int(way) << v.value << v.stored;
+        // What only a client of its own sends: a JSON number stays a number, within the bound.
+        for (TWay way : {TWay::Apply, TWay::Statement}) {
+            QTest::addRow("%s, number 1e3", wayName(way)) << int(way) << QVariant(1e3) << QVariant(1000.0);
+            QTest::addRow("%s, number 1e13", wayName(way)) << int(way) << QVariant(1e13) << QVariant();
+            QTest::addRow("%s, number 1e308", wayName(way)) << int(way) << QVariant(1e308) << QVariant();
+            QTest::addRow("%s, number -3", wayName(way)) << int(way) << QVariant(-3) << QVariant();
+            QTest::addRow("%s, true", wayName(way)) << int(way) << QVariant(true) << QVariant();
+        }
+    }
+    void priceEveryWay()
+    {
+        QFETCH(int, way);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(u"wwl_main"_s);
+        TMessageRecorder msgs;
+        QString code;
+        const QString said = write(TWay(way), u"InPrice"_s, value, code);
+        if (stored.isValid()) {
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QCOMPARE(price(code).toDouble(), stored.toDouble());
+            // Stored as a number: the database compares it as one.
+            QCOMPARE(fm_data->ADOMain.Scalar(u"select count(*) from wwl_main where bm = :bm and InPrice > 11.5"_s,
+                                             {{u"bm"_s, code}}).toInt(), 1);
+            return;
+        }
+        QVERIFY2(!said.isEmpty(), qPrintable(price(code).toString()));
+        // The field named as the window captions it (a change set: by its column).
+        QVERIFY2(said.contains(TWay(way) == TWay::Apply ? u"InPrice"_s : u"单价1"_s), qPrintable(said));
+        QVERIFY2(!said.contains(u"syntax"_s, Qt::CaseInsensitive), qPrintable(said));
+        QCOMPARE(Dump(u"wwl_main"_s), before);
+    }
+
+    // A truth value is no text, and a one-line box's text has its length
+    // (a remark's memo box takes any); a client of its own is refused the same.
+    void textsEveryWay_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("stored");
+        const QString long1 = QString(40000, QChar(u'长'));
+        for (TWay way : {TWay::Apply, TWay::Statement}) {
+            QTest::addRow("%s, true as the name", wayName(way)) << int(way) << u"mcxh"_s << QVariant(true) << false;
+            QTest::addRow("%s, a name of 40000", wayName(way)) << int(way) << u"mcxh"_s << QVariant(long1) << false;
+            QTest::addRow("%s, a remark of 40000", wayName(way)) << int(way) << u"bz"_s << QVariant(long1) << true;
+            QTest::addRow("%s, a name", wayName(way)) << int(way) << u"mcxh"_s << QVariant(u"垫圈"_s) << true;
+        }
+    }
+    void textsEveryWay()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, stored);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(u"wwl_main"_s);
+        QString code;
+        const QString said = write(TWay(way), column, value, code);
+        if (stored) {
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QCOMPARE(fm_data->ADOMain.Scalar(u"select "_s + column + u" from wwl_main where bm = 'HP0001'"_s).toString(),
+                     value.toString());
+            return;
+        }
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(Dump(u"wwl_main"_s), before);
+    }
+};
+
+QTEST_MAIN(TestMdValues)
+#include "tst_md_values.moc"
