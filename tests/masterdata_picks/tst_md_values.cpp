@@ -9,12 +9,15 @@
 #include "picktestutil.h"
 
 #include "masterdata/goods.h"
+#include "masterdata/mdnumbers.h"
 #include "masterdata/wmainwlupdate.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace MdTest;
@@ -114,6 +117,55 @@ class TestMdValues : public QObject {
     Q_OBJECT
 
 private slots:
+    // A price box keeps its key filter for typing ("1,5" typed gives 15), the
+    // full-width digits and point passing as what they stand for; what the
+    // filter cannot see (a paste, an input method's commit) is read at the
+    // save by the one number reader and refused naming the box.
+    void priceBox_data()
+    {
+        QTest::addColumn<QString>("typed");     // keys, one character each
+        QTest::addColumn<QString>("committed"); // then an input method's commit (or a paste)
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QVariant>("stored");   // invalid: refused
+        QTest::newRow("comma dropped") << u"1,5"_s << QString() << u"15"_s << QVariant(15.0);
+        QTest::newRow("full-width digits typed") << u"１２．５"_s << QString() << u"１２．５"_s << QVariant(12.5);
+        QTest::newRow("full-width minus dropped") << u"－３"_s << QString() << u"３"_s << QVariant(3.0);
+        QTest::newRow("letters dropped") << u"7a8"_s << QString() << u"78"_s << QVariant(78.0);
+        QTest::newRow("committed full-width") << QString() << u"７８"_s << u"７８"_s << QVariant(78.0);
+        QTest::newRow("committed grouped") << QString() << u"1,234.5"_s << u"1,234.5"_s << QVariant(1234.5);
+        QTest::newRow("committed letters") << QString() << u"abc"_s << u"abc"_s << QVariant();
+        QTest::newRow("committed exponent") << QString() << u"1e3"_s << u"1e3"_s << QVariant();
+    }
+    void priceBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, committed);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, stored);
+        QLineEdit box;
+        ApplyKeyFilter(&box, TKeyFilter::Decimal);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        if (!committed.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(committed);
+            QCoreApplication::sendEvent(&box, &commit);
+        }
+        QCOMPARE(box.text(), shown);
+        QVariant value;
+        const TMdResult r = ReadNumberBox(u"InPrice"_s, u"单价1"_s, box.text(), value, false, true);
+        if (!stored.isValid()) {
+            QVERIFY(!r.IsOk());
+            QCOMPARE(r.text, u"单价1 不是有效的数字，请重新输入。"_s);
+            QCOMPARE(r.focusField, u"InPrice"_s);
+            return;
+        }
+        QVERIFY2(r.IsOk(), qPrintable(r.text));
+        QCOMPARE(value, stored);
+    }
+
     void priceEveryWay_data()
     {
         QTest::addColumn<int>("way");
