@@ -282,10 +282,13 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
     if (TextOf(h.value(QStringLiteral("TOP_TO"))).isEmpty())
         throw TDocRefusal{QStringLiteral("《呈送(TO)》不能为空,请按右边《刷新》按扭！")};
     // The week number always follows the plan's date.
-    const QDate day = TypedDate::DayOf(PlainTextOf(h.value(QStringLiteral("Top_RQ1"))));
-    if (!day.isValid())
+    // The program's one date reader; stored in its ISO form (with the time when one was sent).
+    QDateTime moment;
+    bool timed = false;
+    if (TypedDate::Read(PlainTextOf(h.value(QStringLiteral("Top_RQ1"))), moment, &timed) != TypedDate::TRead::Date)
         throw TDocRefusal{QStringLiteral("周(日期)无效")};
-    h.insert(QStringLiteral("Top_RQ1"), day.toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate day = moment.date();
+    h.insert(QStringLiteral("Top_RQ1"), *TypedDate::Stored(moment, timed ? TypedDate::TStore::Moment : TypedDate::TStore::Day));
     h.insert(QStringLiteral("TOP_Zhou"), QString::number(day.weekNumber()));
     if (a == TAction::Add) {
         if (h.value(QStringLiteral("jbr")).isNull())
