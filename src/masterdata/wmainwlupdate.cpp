@@ -181,8 +181,6 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
     QVariant stored = text;
     if (NumberFields.contains(column, Qt::CaseInsensitive)) {
         // Read by the one number reader ("１２" is 12); what the column may not hold is refused.
-        if (!TypedNumber::IsNumberOrEmpty(text))
-            return failed(u"“"_s + listCaption(column) + u"”只能填写数字: "_s + text);
         bool notNegative = false;
         for (const Goods::TColumn &c : Goods::ListColumnTable)
             if (column.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)

@@ -106,6 +106,7 @@ public:
 
     QString Refusal() const override { return m_rules.Refusal(); }
     bool Settle() override { return m_rules.Settle(); }
+    bool Enter(const QString &text) override { m_rules.Drop(text); return m_rules.Settle(); }
     QWidget *InputWidget() override { return this; }
 
 protected:

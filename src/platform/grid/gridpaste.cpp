@@ -34,13 +34,9 @@ bool EnterText(TDBGridEh *grid, int row, int col, const QString &text)
     if (!editor)
         return true;
     if (TTypedInput *input = TypedInput::Of(editor)) {
-        // Its own way in for a whole text, a drop: the text replaces the
+        // Its own way in for a whole text, as a drop: the text replaces the
         // editor's and is settled at once, with the editor's own rules.
-        QMimeData mime;
-        mime.setText(text);
-        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(input->InputWidget(), &drop);
-        if (!input->Settle())
+        if (!input->Enter(text))
             return false;   // the editor stays open with the text, marked
     } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setCurrentText(text);

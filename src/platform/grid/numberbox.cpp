@@ -76,6 +76,15 @@ void TNumberEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+bool TNumberEdit::Enter(const QString &text)
+{
+    if (isReadOnly())
+        return Settle();
+    selectAll();
+    insert(text);
+    return Settle();
+}
+
 void TNumberEdit::dropEvent(QDropEvent *event)
 {
     if (isReadOnly() || !event->mimeData() || !event->mimeData()->hasText()) {

@@ -32,6 +32,7 @@ public:
 
     QString Refusal() const override;
     bool Settle() override;
+    bool Enter(const QString &text) override;
     QWidget *InputWidget() override { return this; }
 
 protected:

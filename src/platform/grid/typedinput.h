@@ -25,6 +25,9 @@ public:
     // a value is taken (true); any other stays, marked, with a tip that says
     // why (false).
     virtual bool Settle() = 0;
+    // Takes a whole text as a paste or a drop does (it replaces what is
+    // shown) and ends the entry: true when the text was taken.
+    virtual bool Enter(const QString &text) = 0;
     // The widget itself.
     virtual QWidget *InputWidget() = 0;
 };
