@@ -226,9 +226,10 @@ void logKept(TADOConnection &conn, const QList<TKept> &kept)
                                .arg(caption.isEmpty() ? k.column : caption, k.table, k.column,
                                     k.value.toString().left(100), what);
         conn.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, user_name, caidan, in_date, out_date, jl, jhbh) "
-                                    "VALUES ('', '', :w, :t, :t, :jl, :no)"),
+                                    "VALUES ('', '', :w, :t1, :t2, :jl, :no)"),
                      {{QStringLiteral("w"), LogWindow},
-                      {QStringLiteral("t"), now},
+                      {QStringLiteral("t1"), now},
+                      {QStringLiteral("t2"), now},
                       {QStringLiteral("jl"), jl},
                       {QStringLiteral("no"), k.table + QLatin1Char(':') + k.row}});
     }
