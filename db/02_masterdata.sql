@@ -30,10 +30,10 @@ CREATE TABLE wwl_main (
     sblv          NUMERIC,
     bz            TEXT,
     user_name_bh  TEXT,
-    dtime         TEXT,
-    EditTime      TEXT,
+    dtime         TEXT,  -- @moment
+    EditTime      TEXT,  -- @moment
     HPZTai        TEXT DEFAULT 'N',
-    HPShenHeTime  TEXT,
+    HPShenHeTime  TEXT,  -- @moment
     HPShenHeRen   TEXT,
     syjc          NUMERIC,
     qmjc          NUMERIC,
@@ -76,7 +76,7 @@ CREATE TABLE wwl_gys_main (
     quhao         TEXT,
     URL           TEXT,
     Email         TEXT,
-    datet         TEXT,
+    datet         TEXT,  -- @date
     user_name     TEXT,
     user_name_bh  TEXT,
     fkid          INTEGER,
@@ -174,7 +174,7 @@ CREATE TABLE wabibiehehuilv (
     bbcnname  TEXT COLLATE NOCASE,
     bbenname  TEXT,
     bbfuhao   TEXT,
-    bbrq      TEXT,
+    bbrq      TEXT,    -- @date
     bbys      NUMERIC,
     bbru      NUMERIC,
     bbchu     NUMERIC,

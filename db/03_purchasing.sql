@@ -18,7 +18,7 @@
 -- 采购计划单 (5003, JH)
 CREATE TABLE wwl_xsd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -36,7 +36,7 @@ CREATE TABLE wwl_xsd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -68,7 +68,7 @@ CREATE TABLE wwl_xsd_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 CREATE INDEX ix_wwl_xsd_main_jhbh_bm_dno ON wwl_xsd_main (jhbh, bm, DNo);
@@ -78,7 +78,7 @@ CREATE INDEX ix_wwl_xsd_main_lldno ON wwl_xsd_main (lldNo);
 -- 采购询价单 (5004, XJ)
 CREATE TABLE wwl_xsthd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -96,7 +96,7 @@ CREATE TABLE wwl_xsthd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -128,7 +128,7 @@ CREATE TABLE wwl_xsthd_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 CREATE INDEX ix_wwl_xsthd_main_jhbh_bm_dno ON wwl_xsthd_main (jhbh, bm, DNo);
@@ -138,7 +138,7 @@ CREATE INDEX ix_wwl_xsthd_main_lldno ON wwl_xsthd_main (lldNo);
 -- 采购订货单 (3000, DH)
 CREATE TABLE wwl_lld_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -156,7 +156,7 @@ CREATE TABLE wwl_lld_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -188,7 +188,7 @@ CREATE TABLE wwl_lld_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 CREATE INDEX ix_wwl_lld_main_jhbh_bm_dno ON wwl_lld_main (jhbh, bm, DNo);
@@ -198,7 +198,7 @@ CREATE INDEX ix_wwl_lld_main_lldno ON wwl_lld_main (lldNo);
 -- 采购收货单 (4003, SH)
 CREATE TABLE wwl_jhd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -216,7 +216,7 @@ CREATE TABLE wwl_jhd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -253,7 +253,7 @@ CREATE TABLE wwl_jhd_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 -- The stock formulas read the quantities of the lines from these indexes alone
@@ -265,7 +265,7 @@ CREATE INDEX ix_wwl_jhd_main_lldno ON wwl_jhd_main (lldNo);
 -- 采购退货单 (4004, TH)
 CREATE TABLE wwl_thd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -283,7 +283,7 @@ CREATE TABLE wwl_thd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -317,7 +317,7 @@ CREATE TABLE wwl_thd_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 -- The stock formulas read the quantities of the lines from these indexes alone
@@ -329,7 +329,7 @@ CREATE INDEX ix_wwl_thd_main_lldno ON wwl_thd_main (lldNo);
 -- 采购付款单 (3001); no window writes it, the wide stock formula counts it
 CREATE TABLE wwl_tld_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -347,7 +347,7 @@ CREATE TABLE wwl_tld_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -379,7 +379,7 @@ CREATE TABLE wwl_tld_main (
     LLFalt      TEXT DEFAULT '0',
     LLFalt2     TEXT DEFAULT '0',
     JONO        TEXT,
-    JHDateTime  TEXT,
+    JHDateTime  TEXT,  -- @moment
     jhd_name    TEXT
 );
 CREATE INDEX ix_wwl_tld_main_jhbh ON wwl_tld_main (jhbh);
@@ -390,7 +390,7 @@ CREATE INDEX ix_wwl_tld_main_lldno ON wwl_tld_main (lldNo);
 -- lines with the production order number shchdanhao. No window writes them.
 CREATE TABLE wwl_jcd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     HKPONO        TEXT,
     gy_bh         TEXT,
@@ -409,7 +409,7 @@ CREATE TABLE wwl_jcd_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -449,8 +449,8 @@ CREATE INDEX ix_wwl_jcd_main_bm_jhbh_shl ON wwl_jcd_main (bm, jhbh, shl);
 -- by the three-tier purchase order that takes the line over.
 CREATE TABLE P_QGD_TOP (
     SQ_NO        TEXT NOT NULL,
-    Q_Ri         TEXT,
-    Top_Y_Ri     TEXT,
+    Q_Ri         TEXT,  -- @date
+    Top_Y_Ri     TEXT,  -- @date
     QGBM         TEXT,
     QGBMID       INTEGER,
     CGBM         TEXT,
@@ -473,7 +473,7 @@ CREATE TABLE P_QGD_TOP (
     bz           TEXT,
     zdr          TEXT,
     zdr_bh       TEXT,
-    JianDanRQ    TEXT,
+    JianDanRQ    TEXT,  -- @date
     zt           TEXT DEFAULT 'N',
     zf           TEXT DEFAULT 'N',
     RowVer       TEXT DEFAULT '0'
@@ -499,10 +499,10 @@ CREATE TABLE P_QGD_Main (
     HSje        NUMERIC,
     Jshlh       NUMERIC,
     Jshl        NUMERIC,
-    Y_Ri        TEXT,
+    Y_Ri        TEXT,  -- @date
     PO_SHL      NUMERIC,
     PO_NO       TEXT,
-    PODatetime  TEXT,
+    PODatetime  TEXT,  -- @moment
     BZ          TEXT,
     BZ1         TEXT
 );
@@ -515,8 +515,8 @@ CREATE INDEX ix_p_qgd_main_bm ON P_QGD_Main (BM);
 -- Jiao_Shl, JH_NO, JH_Datetime and SQ_NO are kept by the documents around it.
 CREATE TABLE P_CGD_Top (
     PO_NO        TEXT NOT NULL,
-    C_Ri         TEXT,
-    Top_Y_Ri     TEXT,
+    C_Ri         TEXT,  -- @date
+    Top_Y_Ri     TEXT,  -- @date
     QGDX         TEXT,
     QGDX_BH      TEXT,
     ZRDH         TEXT,
@@ -540,7 +540,7 @@ CREATE TABLE P_CGD_Top (
     Falt         TEXT DEFAULT 'F',
     zt           TEXT DEFAULT 'N',
     zf           TEXT DEFAULT 'N',
-    JianDanRQ    TEXT,
+    JianDanRQ    TEXT,  -- @date
     RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_p_cgd_top_po_no ON P_CGD_Top (PO_NO);
@@ -565,11 +565,11 @@ CREATE TABLE P_CGD_Main (
     Qing_SHL     NUMERIC,
     Y_SHL        NUMERIC,
     Jiao_Shl     NUMERIC,
-    Y_Ri         TEXT,
-    Yao_Ri       TEXT,
+    Y_Ri         TEXT,  -- @date
+    Yao_Ri       TEXT,  -- @date
     BZ           TEXT,
     JH_NO        TEXT,
-    JH_Datetime  TEXT,
+    JH_Datetime  TEXT,  -- @moment
     SQ_NO        TEXT,
     POFalt       TEXT
 );

@@ -10,7 +10,7 @@
 -- 借出登记 (3003, JJ)
 CREATE TABLE wwl_jiechu_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     HKPONO        TEXT,
     bm_name       TEXT,
@@ -28,7 +28,7 @@ CREATE TABLE wwl_jiechu_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -65,7 +65,7 @@ CREATE INDEX ix_wwl_jiechu_main_bm_jhbh_shl ON wwl_jiechu_main (bm, jhbh, shl);
 -- 还入登记 (3004, HH)
 CREATE TABLE wwl_hairu_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     HKPONO        TEXT,
     bm_name       TEXT,
@@ -83,7 +83,7 @@ CREATE TABLE wwl_hairu_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -120,7 +120,7 @@ CREATE INDEX ix_wwl_hairu_main_bm_jhbh_shl ON wwl_hairu_main (bm, jhbh, shl);
 -- 次品(废品)登记 (3005, CF); counted by no stock formula
 CREATE TABLE wwl_cfd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     HKPONO        TEXT,
     bm_name       TEXT,
@@ -138,7 +138,7 @@ CREATE TABLE wwl_cfd_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -171,7 +171,7 @@ CREATE INDEX ix_wwl_cfd_main_bm ON wwl_cfd_main (bm);
 -- 委外出库单 (3009, CH): goods sent to an outside processor (gy_bh)
 CREATE TABLE wwl_chuku_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     ck            TEXT,
     ckid          INTEGER,
@@ -183,7 +183,7 @@ CREATE TABLE wwl_chuku_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -215,7 +215,7 @@ CREATE INDEX ix_wwl_chuku_main_bm_jhbh_shl ON wwl_chuku_main (bm, jhbh, shl);
 -- 委外入库单 (3010, RK): goods received back; Falt 'T'/'F' completion
 CREATE TABLE wwl_ruku_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     yqdh          TEXT,
     ck            TEXT,
     ckid          INTEGER,
@@ -227,7 +227,7 @@ CREATE TABLE wwl_ruku_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -264,14 +264,14 @@ CREATE INDEX ix_wwl_ruku_main_bm_jhbh_shl ON wwl_ruku_main (bm, jhbh, shl);
 -- reports join header and lines and read ck from the lines.
 CREATE TABLE wwl_pdzy_top (
     pddh          TEXT NOT NULL,
-    rq            TEXT,
-    JSDate        TEXT,
+    rq            TEXT,  -- @date
+    JSDate        TEXT,  -- @date
     pdr           TEXT,
     ygid          INTEGER,
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     dzd           TEXT,
@@ -301,7 +301,7 @@ CREATE INDEX ix_wwl_pdzy_main_bm ON wwl_pdzy_main (bm);
 -- 调增单 (3007, DZ): surpluses of a stocktake (pddh)
 CREATE TABLE wwl_dzd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     pddh          TEXT,
     pdr           TEXT,
     ygid          INTEGER,
@@ -309,7 +309,7 @@ CREATE TABLE wwl_dzd_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -339,7 +339,7 @@ CREATE INDEX ix_wwl_dzd_main_bm_jhbh_shl ON wwl_dzd_main (bm, jhbh, shl);
 -- 调减单 (3008, DJ): shortages of a stocktake (pddh)
 CREATE TABLE wwl_djd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     pddh          TEXT,
     pdr           TEXT,
     ygid          INTEGER,
@@ -347,7 +347,7 @@ CREATE TABLE wwl_djd_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,
+    JianDanRQ     TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -381,7 +381,7 @@ CREATE INDEX ix_wwl_djd_main_bm_jhbh_shl ON wwl_djd_main (bm, jhbh, shl);
 -- department id or a partner code); the other ids are integers like the lists' ids.
 CREATE TABLE waYiHaoPinSQM (
     Mno        TEXT NOT NULL,
-    Mdate      TEXT,
+    Mdate      TEXT,   -- @date
     Mbum       TEXT,
     Mbumid     TEXT,
     Mjbr       TEXT,
@@ -391,7 +391,7 @@ CREATE TABLE waYiHaoPinSQM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,
+    JianDanRQ  TEXT,   -- @date
     MBZ        TEXT,
     Mshr       TEXT,
     Mshrid     INTEGER,
@@ -417,7 +417,7 @@ CREATE INDEX ix_wayihaopinsqd_dbm ON waYiHaoPinSQD (DBM);
 
 CREATE TABLE waYiHaoPinRuKuM (
     Mno        TEXT NOT NULL,
-    Mdate      TEXT,
+    Mdate      TEXT,   -- @date
     Mbum       TEXT,
     Mbumid     TEXT,
     Mjbr       TEXT,
@@ -427,7 +427,7 @@ CREATE TABLE waYiHaoPinRuKuM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,
+    JianDanRQ  TEXT,   -- @date
     MBZ        TEXT,
     Mck        TEXT,
     Mckid      INTEGER,
@@ -456,7 +456,7 @@ CREATE INDEX ix_wayihaopinrukud_dbm ON waYiHaoPinRuKuD (DBM);
 
 CREATE TABLE waYiHaoPinChuKuM (
     Mno        TEXT NOT NULL,
-    Mdate      TEXT,
+    Mdate      TEXT,   -- @date
     Mbum       TEXT,
     Mbumid     TEXT,
     Mjbr       TEXT,
@@ -466,7 +466,7 @@ CREATE TABLE waYiHaoPinChuKuM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,
+    JianDanRQ  TEXT,   -- @date
     MBZ        TEXT,
     Mck        TEXT,
     Mckid      INTEGER,

@@ -6,10 +6,10 @@
 -- Manufacturing order header.
 CREATE TABLE M_ShChZhiZao_top (
     Top_NO        TEXT NOT NULL,
-    Top_RQ        TEXT,
+    Top_RQ        TEXT,  -- @date
     Top_LuRuYuan  TEXT,
     ShChDHao      TEXT,
-    X_RQ1         TEXT,
+    X_RQ1         TEXT,  -- @moment
     ShenHeRen     TEXT,
     Y_ZT          TEXT DEFAULT 'N',
     Y_ZF          TEXT DEFAULT 'N',
@@ -158,7 +158,7 @@ CREATE UNIQUE INDEX ux_m_shchzhizao_bz_top_no ON M_ShChZhiZao_BZ (TOP_NO);
 -- Weekly assembly plan header. TOP_Zhou is the ISO week of Top_RQ1.
 CREATE TABLE M_ZhShChJH_TOP (
     Top_NO        TEXT NOT NULL,
-    Top_RQ        TEXT,
+    Top_RQ        TEXT,  -- @date
     Top_LuRuYuan  TEXT,
     jbr           TEXT,
     ShenHeRen     TEXT,
@@ -168,13 +168,13 @@ CREATE TABLE M_ZhShChJH_TOP (
     B_ZF          TEXT DEFAULT 'N',
     TOP_BUMEN     TEXT,
     TOP_ZHUGUAN   TEXT,
-    Top_RQ1       TEXT,
+    Top_RQ1       TEXT,  -- @date
     TOP_Zhou      TEXT,
     TOP_RenShl    TEXT,
     TOP_TO        TEXT,
     TOP_CC        TEXT,
     TOP_From      TEXT,
-    X_RQ1         TEXT,
+    X_RQ1         TEXT,  -- @moment
     X_BZ          TEXT,
     zdr_bh        TEXT,
     RowVer        TEXT DEFAULT '0'
@@ -191,7 +191,7 @@ CREATE TABLE M_ZhShChJH_Main (
     M_LeiBie  TEXT,
     M_SHL     NUMERIC,
     M_WL      TEXT,
-    M_JiaoH   TEXT,
+    M_JiaoH   TEXT,    -- @date
     M_YeWu    TEXT,
     M_SHCHZ   TEXT,
     M_CheJ    TEXT,

@@ -6,7 +6,7 @@
 -- 宿舍电水录入单 (8005, SS): dormitory water and electricity readings.
 CREATE TABLE H_SShe_SDian_Top (
     H_NO       TEXT NOT NULL,
-    RQ         TEXT,
+    RQ         TEXT,   -- @date
     JBR        TEXT,
     BZ         TEXT,
     ZDR        TEXT,
@@ -46,7 +46,7 @@ CREATE INDEX ix_h_sshe_sdian_main_h_no ON H_SShe_SDian_Main (H_NO);
 -- 厂房电水录入单 (8006, DD): factory-building meter readings.
 CREATE TABLE H_ChangFang_DSH_GL_Top (
     H_NO    TEXT NOT NULL,
-    RQ      TEXT,
+    RQ      TEXT,      -- @date
     JBR     TEXT,
     BZ      TEXT,
     ZDR     TEXT,
@@ -88,7 +88,7 @@ CREATE TABLE H_Main (
     ck            TEXT,
     bz            TEXT,
     user_name_bh  TEXT,
-    Datime        TEXT,
+    Datime        TEXT,  -- @moment
     RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_main_bm ON H_Main (BM);
@@ -96,7 +96,7 @@ CREATE UNIQUE INDEX ux_h_main_bm ON H_Main (BM);
 -- 后勤单据录入 (8002, HL): back-office entry document.
 CREATE TABLE H_hqlu_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,
+    rq            TEXT,  -- @date
     ck            TEXT,
     gy_name       TEXT,
     gy_bh         TEXT,
@@ -106,7 +106,7 @@ CREATE TABLE H_hqlu_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    J_rq          TEXT,
+    J_rq          TEXT,  -- @date
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     yqdh          TEXT,
@@ -136,7 +136,7 @@ CREATE INDEX ix_h_hqlu_main_bm ON H_hqlu_main (bm);
 -- kongche, gongmao, jiaoliao and chengpin store "True"/"False"; F_Tong 'Y' = let out.
 CREATE TABLE B_Fandxingtiao (
     B_NO      TEXT NOT NULL,
-    RQ        TEXT,
+    RQ        TEXT,    -- @date
     ChePai    TEXT,
     Danwei    TEXT,
     BB_NO     INTEGER,
@@ -162,7 +162,7 @@ CREATE INDEX ix_b_fandxingtiao_rq ON B_Fandxingtiao (RQ);
 -- F_Fang 'N' while the vehicle is inside, 'Y' once let out.
 CREATE TABLE B_CheLiangJinChuGuanLi (
     BB_NO        INTEGER PRIMARY KEY,
-    rqtime       TEXT,
+    rqtime       TEXT,  -- @moment
     B_Name       TEXT,
     B_ChePaiHao  TEXT,
     B_Comp       TEXT,
@@ -171,7 +171,7 @@ CREATE TABLE B_CheLiangJinChuGuanLi (
     S_shenfen    TEXT,
     B_Tel        TEXT,
     B_jbr        TEXT,
-    B_LiYaiTime  TEXT,
+    B_LiYaiTime  TEXT,  -- @moment
     F_Fang       TEXT DEFAULT 'N',
     F_B          TEXT,
     zdr_bh       TEXT,
@@ -190,7 +190,7 @@ CREATE UNIQUE INDEX ux_b_chepai_name_name ON B_ChePai_Name (Name);
 -- 来访登记 (8010): visitors; B_ChePai holds the visitor's telephone.
 CREATE TABLE B_BAOAN_LURU (
     B_ID         INTEGER PRIMARY KEY,
-    rqtime       TEXT,
+    rqtime       TEXT,  -- @moment
     B_Name       TEXT,
     B_Comp       TEXT,
     B_ChePai     TEXT,
@@ -199,7 +199,7 @@ CREATE TABLE B_BAOAN_LURU (
     F_Name       TEXT,
     F_YeWu       TEXT,
     B_jbr        TEXT,
-    B_LiYaiTime  TEXT,
+    B_LiYaiTime  TEXT,  -- @moment
     F_Fang       TEXT DEFAULT 'N',
     F_B          TEXT,
     zdr          TEXT,
@@ -211,13 +211,13 @@ CREATE INDEX ix_b_baoan_luru_rqtime ON B_BAOAN_LURU (rqtime);
 -- 总机转外线到分机 (8001): switchboard call register.
 CREATE TABLE wl_wai (
     id      INTEGER PRIMARY KEY,
-    rq      TEXT,
+    rq      TEXT,      -- @date
     jh      TEXT,
     fj      TEXT,
     bumen   TEXT,
     d       TEXT,
-    s_time  TEXT,
-    e_time  TEXT,
+    s_time  TEXT,      -- @moment
+    e_time  TEXT,      -- @moment
     name    TEXT,
     comp    TEXT,
     dh      TEXT,
@@ -231,7 +231,7 @@ CREATE INDEX ix_wl_wai_rq ON wl_wai (rq);
 -- 厂车进出管理 (8016): factory-car trips; Falt 'Y' once the car is back.
 CREATE TABLE WChuCheGL (
     id       INTEGER PRIMARY KEY,
-    CRQTime  TEXT,
+    CRQTime  TEXT,     -- @moment
     SHR      TEXT,
     JiaS     TEXT,
     cheName  TEXT,
@@ -239,7 +239,7 @@ CREATE TABLE WChuCheGL (
     CGLS     NUMERIC,
     BAOAN    TEXT,
     BZ       TEXT,
-    HRQTime  TEXT,
+    HRQTime  TEXT,     -- @moment
     JGLS     NUMERIC,
     GLS      NUMERIC,
     JBAOAN   TEXT,
@@ -252,7 +252,7 @@ CREATE INDEX ix_wchuchegl_crqtime ON WChuCheGL (CRQTime);
 CREATE TABLE WFaDianJiaYou (
     TOPID    INTEGER PRIMARY KEY,
     LeiXing  TEXT,
-    JRQTime  TEXT,
+    JRQTime  TEXT,     -- @moment
     Comp     TEXT,
     DJ       NUMERIC,
     SHL      NUMERIC,
@@ -268,8 +268,8 @@ CREATE TABLE WFaDianJiaYou (
 -- 用油管理 (8017): generator runs; Flat 'Y' once stopped.
 CREATE TABLE WFaDianGL (
     TOPID      INTEGER PRIMARY KEY,
-    SRQTime    TEXT,
-    ERQTime    TEXT,
+    SRQTime    TEXT,   -- @moment
+    ERQTime    TEXT,   -- @moment
     JX         TEXT,
     SY         TEXT,
     CZR        TEXT,
@@ -293,7 +293,7 @@ CREATE TABLE WFaDianGL (
 CREATE TABLE E_YangBanT (
     YB_NO       TEXT NOT NULL,
     YB_DH       TEXT,
-    YB_LaiRQ    TEXT,
+    YB_LaiRQ    TEXT,  -- @date
     YB_YS       TEXT,
     YB_NAME     TEXT,
     YB_SY       TEXT,
@@ -301,14 +301,14 @@ CREATE TABLE E_YangBanT (
     YB_BZH      TEXT,
     YB_SHL      TEXT,
     YB_DW       TEXT,
-    YB_ChuBRQ   TEXT,
-    YB_JhRQ     TEXT,
+    YB_ChuBRQ   TEXT,  -- @date
+    YB_JhRQ     TEXT,  -- @date
     YB_JY       TEXT,
     YB_QC       TEXT,
     YB_ZhiBiao  TEXT,
     YB_ShenPi   TEXT,
     YB_BZ       TEXT,
-    YB_LuRuRQ   TEXT,
+    YB_LuRuRQ   TEXT,  -- @date
     jbr         TEXT,
     zt          TEXT DEFAULT 'N',
     zf          TEXT DEFAULT 'N',
@@ -325,14 +325,14 @@ CREATE TABLE E_YangBan (
     YB_NAME    TEXT,
     YB_GG      TEXT,
     YB_DW      TEXT,
-    YB_LaiRQ   TEXT,
+    YB_LaiRQ   TEXT,   -- @date
     YB_YeWu    TEXT,
     YB_SHL     TEXT,
-    YB_JhRQ    TEXT,
-    YB_ChuBRQ  TEXT,
+    YB_JhRQ    TEXT,   -- @date
+    YB_ChuBRQ  TEXT,   -- @date
     YB_FZ      TEXT,
     YB_BZ      TEXT,
-    YB_LuRuRQ  TEXT,
+    YB_LuRuRQ  TEXT,   -- @date
     jbr        TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',

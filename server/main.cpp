@@ -89,7 +89,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     try {
-        Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"));
+        QString notice;
+        Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"), &notice);
+        // The server serves on; what could not be added is tried again at its next start.
+        if (!notice.isEmpty())
+            err << "警告：" << QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
     } catch (const TDbError &e) {
         err << "无法创建数据库：" << e.Message() << Qt::endl;
         return 1;

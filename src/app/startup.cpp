@@ -167,13 +167,21 @@ void UseChineseLocale()
 
 namespace {
 
+// What the last start could not bring up to the program's schema (said once
+// the splash is gone; tried again at the next start).
+QString &upgradeNotice()
+{
+    static QString notice;
+    return notice;
+}
+
 // The database made, or brought up to the program's schema; what went wrong
 // is kept for the thread that tells it.
 std::exception_ptr ensureDatabase(const QString &location)
 {
     try {
-        Schema::EnsureDatabase(location,
-                               QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        Schema::EnsureDatabase(location, QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                               &upgradeNotice());
     } catch (...) {
         return std::current_exception();
     }
@@ -195,8 +203,14 @@ std::optional<TLoginFacts> readLoginFactsAhead(const QString &location)
 // False (the user told) when the program cannot go on without the database.
 bool reportDatabase(const QString &location, const std::exception_ptr &failure)
 {
-    if (!failure)
+    if (!failure) {
+        // The program works on: what could not be added is said, its causes under the details.
+        const QString notice = upgradeNotice();
+        if (!notice.isEmpty())
+            Shell::MessageWithDetails(nullptr, notice.section(QStringLiteral("\n\n"), 0, 0), QStringLiteral("系统提示"),
+                                      QMessageBox::Warning, notice.section(QStringLiteral("\n\n"), 1));
         return true;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const TDbError &e) {

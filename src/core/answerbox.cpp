@@ -1,6 +1,7 @@
 #include "core/answerbox.h"
 
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/shell/shell.h"
 
 namespace Answer {
@@ -42,6 +43,12 @@ QString UnreachedText(TUnreached what)
 
 QString FailureText(const TSaveResult &failed, const QString &failedText)
 {
+    // A value the database's own checks refused (on this connection or the
+    // server's): the program's words naming the field, the cause under the details.
+    if (failed.unreached == TUnreached::None && !failed.unknown) {
+        if (const QString said = SchemaChecks::Refusal(failed.reason, {}); !said.isEmpty())
+            return said;
+    }
     if (failed.unreached == TUnreached::None)
         return failed.unknown ? failedText + QLatin1Char('\n') + UnknownResultText : failedText;
     const QString said = UnreachedText(failed.unreached);

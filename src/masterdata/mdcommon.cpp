@@ -7,6 +7,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/shell.h"
 
@@ -27,6 +28,9 @@ TMdResult TMdResult::Fail(const QString &dbMessage)
 {
     if (RowMark::IsChangedText(dbMessage))
         return Refuse(dbMessage.trimmed(), {}, QStringLiteral("提示"), QMessageBox::Warning);
+    // A value the database's own checks refused: the program's words, naming the field.
+    if (const QString said = SchemaChecks::Refusal(dbMessage, {}); !said.isEmpty())
+        return Refuse(said, {}, QStringLiteral("提示"), QMessageBox::Warning);
     return {Failed, QStringLiteral("数据处理不成功！"), QStringLiteral("系统提示"), QMessageBox::Critical, {},
             dbMessage};
 }

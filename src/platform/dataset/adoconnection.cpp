@@ -6,6 +6,7 @@
 #include "platform/dataset/keptstatements.h"
 #include "platform/dataset/ownerthread.h"
 #include "platform/dataset/pgwatch.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/dataset/statementsavepoints.h"
 
 #include <QDeadlineTimer>
@@ -593,6 +594,10 @@ void TADOConnection::Fail(const QSqlError &e)
         if (!undone)
             setSpoiled(this, true);
     }
+    // A value the database's own checks refused: said in the program's words
+    // (Said()), the database's text its cause.
+    if (const QString said = SchemaChecks::Refusal(text, code); !said.isEmpty())
+        throw TDbError::Explained(said, text);
     throw TDbError(text, code);
 }
 

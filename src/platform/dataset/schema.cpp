@@ -3,6 +3,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/schemachecks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -108,15 +109,46 @@ QSet<QString> namesOf(TADOConnection &conn, bool indexes)
     return names;
 }
 
-// The upgrade of an existing database; every failure is kept to itself.
-void upgradeOn(TADOConnection &conn)
+// The program's words for what an upgrade could not do; its causes under the details.
+QString upgradeNotice(const QStringList &failures, const QString &checksFailure)
 {
+    QStringList said;
+    if (!checksFailure.isEmpty())
+        said << QStringLiteral("数据库的数据检查没有加上（已全部撤消），程序下次启动时会再试。");
+    if (!failures.isEmpty())
+        said << QStringLiteral("数据库结构有 %1 项没有更新，程序下次启动时会再试。").arg(failures.size());
+    if (said.isEmpty())
+        return {};
+    QStringList causes = failures;
+    if (!checksFailure.isEmpty())
+        causes.prepend(checksFailure);
+    return said.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + causes.join(QLatin1Char('\n'));
+}
+
+// Brings an existing database up to the schema files and adds the checks
+// that it lacks; answers whether everything was done (notice: the program's
+// words otherwise). A database that cannot be read now (locked, not a
+// database, a server that refuses) is no notice: the program says so when it
+// opens the database itself.
+bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice)
+{
+    QStringList failures;
     try {
-        Upgrade(conn);
+        Upgrade(conn, &failures);
     } catch (const TDbError &) {
-        // Not readable now (locked, not a database, a server that refuses):
-        // the program says so when it opens the database itself.
+        return false;
     }
+    QString checksFailure;
+    try {
+        if (!SchemaChecks::Present(conn))
+            SchemaChecks::Install(conn, sqliteFile);
+    } catch (const TDbError &e) {
+        checksFailure = e.Message();
+    }
+    const QString said = upgradeNotice(failures, checksFailure);
+    if (notice)
+        *notice = said;
+    return said.isEmpty();
 }
 
 // The schema files this program was built with, as a number: an SQLite file
@@ -146,14 +178,16 @@ void stampSqlite(TADOConnection &conn)
     conn.Execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaStamp()));
 }
 
-// An SQLite file brought up to the schema files once per change of them.
-void upgradeSqlite(TADOConnection &conn)
+// An SQLite file brought up to the schema files once per change of them: it
+// is stamped only when everything was made, so that what failed is tried
+// again at the next start (and an older copy put back gets it there too).
+void upgradeSqlite(TADOConnection &conn, const QString &file, QString *notice)
 {
     try {
         if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
             return;
-        Upgrade(conn);
-        stampSqlite(conn);
+        if (upgradeOn(conn, file, notice))
+            stampSqlite(conn);
     } catch (const TDbError &) {
         // As upgradeOn: the program says so when it opens the database itself
         // (and a file it may not write is upgraded at a start that may).
@@ -163,12 +197,12 @@ void upgradeSqlite(TADOConnection &conn)
 // A PostgreSQL database is made in place, in one transaction under the write
 // lock: a second program starting at the same moment finds it made, and a
 // failure leaves the database as empty as it was.
-bool ensurePostgres(const QString &location, const QString &connectionName)
+bool ensurePostgres(const QString &location, const QString &connectionName, QString *notice)
 {
     TADOConnection conn(connectionName, location);
     conn.Open();
     if (Present(conn)) {
-        upgradeOn(conn);
+        upgradeOn(conn, {}, notice);
         return false;
     }
     TTransaction trans(conn);
@@ -181,6 +215,8 @@ bool ensurePostgres(const QString &location, const QString &connectionName)
         runStatements(conn, files);
         runEpilogue(conn);
         runStatements(conn, starterFiles());
+        for (const QString &check : SchemaChecks::Statements(false))
+            conn.Execute(check);
     } catch (const TDbError &e) {
         throw TDbError(QStringLiteral("无法在数据库 %1 中建立数据表，数据库没有改变：%2")
                            .arg(Dialect::Display(location), e.Message()));
@@ -195,7 +231,7 @@ namespace {
 // One upgrade statement in a transaction of its own: 1 when it was made, 0 when
 // it could not be (left out: the database works without it, and what needs a
 // missing column says so when it runs).
-int runAlone(TADOConnection &conn, const QString &ddl)
+int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures)
 {
     const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
     if (stmt.isEmpty())
@@ -205,7 +241,9 @@ int runAlone(TADOConnection &conn, const QString &ddl)
         conn.Execute(stmt);
         trans.Commit();
         return 1;
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
+        if (failures)
+            *failures << stmt.simplified().left(200) + QStringLiteral("：") + e.Message();
         return 0;
     }
 }
@@ -226,7 +264,8 @@ QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
 
 // Columns a table of the schema files names and an older database lacks are
 // added (a plain column only: no key, no NOT NULL without a default).
-int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns)
+int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns,
+                      QStringList *failures)
 {
     static const QRegularExpression createTable(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\((.*)\\)\\s*$"),
@@ -259,7 +298,8 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
             if (def.contains('(') != def.contains(')') || unsafe.match(def).hasMatch()
                 || (notNull.match(def).hasMatch() && !hasDefault.match(def).hasMatch()))
                 continue;
-            made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def));
+            made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def),
+                             failures);
         }
     }
     return made;
@@ -267,7 +307,7 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
 
 // Tables the schema files name and an older database lacks are made (each
 // in a transaction of its own); the names of those made are added to tables.
-int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables)
+int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables, QStringList *failures)
 {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)"),
                                                 QRegularExpression::CaseInsensitiveOption);
@@ -276,7 +316,7 @@ int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &t
         const QRegularExpressionMatch m = createTable.match(s);
         if (!m.hasMatch() || tables.contains(m.captured(1).toLower()))
             continue;
-        if (runAlone(conn, s) > 0) {
+        if (runAlone(conn, s, failures) > 0) {
             tables.insert(m.captured(1).toLower());
             ++made;
         }
@@ -285,7 +325,7 @@ int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &t
 }
 } // namespace
 
-int Upgrade(TADOConnection &conn)
+int Upgrade(TADOConnection &conn, QStringList *failures)
 {
     static const QRegularExpression indexStatement(
         QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
@@ -300,12 +340,12 @@ int Upgrade(TADOConnection &conn)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
-        made += addMissingTables(conn, text, tables);
+        made += addMissingTables(conn, text, tables, failures);
         if (!columnsRead) {
             columns = columnsOf(conn);
             columnsRead = true;
         }
-        made += addMissingColumns(conn, text, columns);
+        made += addMissingColumns(conn, text, columns, failures);
         // Most starts find every index there: the statements are split only when one is missing.
         static const QRegularExpression indexName(
             QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)"),
@@ -321,7 +361,7 @@ int Upgrade(TADOConnection &conn)
                 continue;
             if (!tables.contains(m.captured(2).toLower()))
                 continue;
-            made += runAlone(conn, s);
+            made += runAlone(conn, s, failures);
         }
     }
     return made;
@@ -344,6 +384,8 @@ void Create(TADOConnection &conn)
     TTransaction trans(conn);
     runStatements(conn, files);
     runEpilogue(conn);
+    for (const QString &check : SchemaChecks::Statements(conn.IsSqlite()))
+        conn.Execute(check);
     trans.Commit();
 }
 
@@ -365,13 +407,15 @@ bool Present(TADOConnection &conn)
     }
 }
 
-bool EnsureDatabase(const QString &file, const QString &connectionName)
+bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice)
 {
+    if (notice)
+        notice->clear();
     if (Dialect::IsPostgres(file))
-        return ensurePostgres(file, connectionName);
+        return ensurePostgres(file, connectionName, notice);
     if (QFileInfo::exists(file)) {
         TADOConnection conn(connectionName, file);
-        upgradeSqlite(conn);
+        upgradeSqlite(conn, file, notice);
         return false;
     }
     QDir().mkpath(QFileInfo(file).absolutePath());

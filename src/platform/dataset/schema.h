@@ -16,17 +16,22 @@ void Create(TADOConnection &conn);
 // change of its rows: every table the files name and it lacks, every column
 // of a plain kind a table lacks, and every index the files name on a table it
 // has, and it lacks, is made (each in a transaction of its own; one that
-// cannot be made, say a unique index over duplicate rows, is left out).
+// cannot be made, say a unique index over duplicate rows, is left out and
+// named in failures, so that the next start tries it again).
 // Answers how many were made. Throws TDbError when the database cannot be read.
-int Upgrade(TADOConnection &conn);
+int Upgrade(TADOConnection &conn, QStringList *failures = nullptr);
 // True when the database holds the tables a login needs.
 bool Present(TADOConnection &conn);
 // Makes the file (and its folder) when it does not exist yet, and upgrades one
-// that exists (Upgrade; a failure there leaves it as it was and is no error).
-// An SQLite file is upgraded only when the schema files differ from those it
-// was last brought up to (its user_version holds their number). Answers
-// whether it was created.
-bool EnsureDatabase(const QString &file, const QString &connectionName);
+// that exists: Upgrade, then the database's own checks (SchemaChecks::Install,
+// all or nothing). An SQLite file is upgraded only when the schema files
+// differ from those it was last brought up to (its user_version holds their
+// number), and stamped only when all of it was done. What could not be done
+// leaves the database as it was, is tried again at the next start, and is
+// said in notice (the program's words, an empty line, then the causes);
+// a database that cannot be read at all is no error here. Answers whether
+// it was created.
+bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice = nullptr);
 // The rows a newly created program database starts with (units, the home
 // currency, tax types); EnsureDatabase() adds them, the test databases do not.
 void AddStarterRows(TADOConnection &conn);

@@ -1,6 +1,7 @@
 #include "platform/remote/socketconnection.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/remote/protocol.h"
 
 #include <QElapsedTimer>
@@ -269,7 +270,10 @@ void TSocketConnection::refused(const QVariantMap &reply)
 {
     m_writeSent = false;
     requestOver();
-    TDbError e(reply.value(QStringLiteral("error")).toString());
+    const QString text = reply.value(QStringLiteral("error")).toString();
+    // A value the database's own checks refused on the server: a refusal in the program's words.
+    const QString said = SchemaChecks::Refusal(text, {});
+    TDbError e = said.isEmpty() ? TDbError(text) : TDbError::Explained(said, text);
     if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
         e.SetUnreached(TUnreached::Database);
     throw e.SetResultUnknown(reply.value(QStringLiteral("unknown")).toBool());

@@ -1,0 +1,84 @@
+#pragma once
+// The database's own checks of what a column holds, made from the schema files
+// (db/*.sql): the last line behind the program's readers, on both databases.
+//
+// - A number column (declared NUMERIC, INTEGER or REAL; not an INTEGER PRIMARY
+//   KEY) refuses a text. On SQLite a text that is no number is stored as text,
+//   so triggers refuse it; PostgreSQL refuses it by the column's type.
+// - A date column is a TEXT column marked "-- @date" (a day) or "-- @moment"
+//   (a day and a time) in the schema files. Both kinds take 'yyyy-mm-dd',
+//   'yyyy-mm-dd HH:MM:SS' (both stand in today's rows), NULL, and the empty
+//   text older rows and empty boxes left there; anything else, and a date that
+//   does not exist (2026-02-30), is refused. SQLite: the triggers compare the
+//   text with date(c, '+0 days') and datetime(c, '+0 days'); PostgreSQL: a
+//   CHECK ... NOT VALID constraint per column through zuvo_is_moment().
+// - SQLite checks only a value that changes (NEW.c IS NOT OLD.c), so a row
+//   holding old bad data can still be saved on its other columns. PostgreSQL
+//   checks no row that is there when the constraint is added (NOT VALID), but
+//   checks a whole row again when any column of it is updated. No table is
+//   rebuilt on either.
+//
+// A refusal is raised with a text the program knows (zuvo-check:number:
+// table.column on SQLite, the constraint zuvo_date_table_column on
+// PostgreSQL); Refusal() gives the program's words for it.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class TADOConnection;
+
+namespace SchemaChecks {
+
+enum class TKind { Number, Integer, Date, Moment };
+
+struct TColumn {
+    QString table;    // as the schema files spell it
+    QString column;
+    TKind kind = TKind::Number;
+};
+
+// The checked columns of the schema files compiled into the program.
+const QList<TColumn> &Columns();
+// The checked columns of one schema text.
+QList<TColumn> ColumnsOf(const QString &schemaText);
+// The kind of a column (names compared without regard to case); nullopt when unchecked.
+std::optional<TKind> KindOf(const QString &table, const QString &column);
+
+// The statements that make the checks on a database of the kind that holds
+// every table of the schema files (for Install and a new database).
+QStringList Statements(bool sqlite);
+
+// What Install did.
+struct TInstalled {
+    int rewritten = 0;     // texts in number columns rewritten as the numbers they read as
+    int kept = 0;          // values that are no number or no date, kept as they are and logged
+    QString copy;          // SQLite: the copy of the file made before rows were rewritten
+};
+
+// Adds the checks to an existing database, all or nothing, in one
+// transaction: a text in a number column that the program's number reader
+// reads (TypedNumber: "１２", "1,234.5") is rewritten as its number (SQLite,
+// after a copy of the file, made beside it); a text that reads as nothing is
+// set NULL; every other value that the checks would refuse (a number column's
+// text that is no number, a date column's text that is no date) is kept and
+// written to the operation log (wwl_xtrj_log, under 数据检查). Throws TDbError
+// (nothing changed) when it cannot.
+TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {});
+
+// Whether the database holds every check of this program (PostgreSQL: every
+// constraint and the function; SQLite: the triggers as this program makes them).
+bool Present(TADOConnection &conn);
+
+// The program's words for a database error raised by these checks ("<caption>
+// 不是有效的数字，请重新输入。", "<caption> 不是有效的日期，请重新输入。"), or,
+// on PostgreSQL, by a number column's type; empty for any other error. The
+// text may be the database's own or a message that carries it (an apply's
+// row message, a server's answer); code: the SQLSTATE when known.
+QString Refusal(const QString &errorText, const QString &code);
+
+// The window under which the operation log keeps the upgrade's notes.
+inline const QString LogWindow = QStringLiteral("数据检查");
+
+} // namespace SchemaChecks

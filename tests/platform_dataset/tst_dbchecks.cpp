@@ -1,0 +1,307 @@
+// The database's own checks of what a column holds, on SQLite and (as
+// tst_dbchecks_pg) on PostgreSQL: a text in a number column and a text that is
+// no date in a date column are refused by the database itself, through a plain
+// connection, on a new database and on one made by the program before the
+// checks came (fixtures/before_checks.sql), upgraded by opening it; what the
+// upgrade rewrites, keeps and logs; an upgrade that fails is not stamped and
+// is done at the next start; the refusal in the program's words.
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/schema.h"
+#include "platform/dataset/schemachecks.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString newName(const char *what)
+{
+    return QString::fromLatin1(what) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A database of this run: new (made by the program as it starts), or made
+// from the fixture of an older program and then opened by this one.
+class TCheckedDb {
+public:
+    explicit TCheckedDb(bool older, bool open = true)
+    {
+        if (TestDb::Postgres()) {
+            location = TestDb::CreatePg(false);
+        } else {
+            location = dir.filePath(QStringLiteral("ZuvoMD.db"));
+            if (older) {
+                QFile f(location);
+                f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
+            }
+        }
+        if (older)
+            loadFixture();
+        if (open)
+            Start();
+    }
+    ~TCheckedDb()
+    {
+        if (TestDb::Postgres())
+            TestDb::DropPg(location);
+    }
+    // The program's start on it: answers the notice of what could not be done.
+    QString Start()
+    {
+        QString notice;
+        Schema::EnsureDatabase(location, newName("start"), &notice);
+        return notice;
+    }
+    QTemporaryDir dir;
+    QString location;
+
+private:
+    void loadFixture()
+    {
+        QFile f(QFINDTESTDATA("fixtures/before_checks.sql"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        TADOConnection conn(newName("fixture"), location);
+        const Dialect::Kind kind = conn.Kind();
+        if (kind == Dialect::Kind::Postgres)   // its number columns hold no text
+            text.truncate(text.indexOf(QStringLiteral("-- SQLite only")));
+        for (const QString &s : Dialect::SchemaPrologue(kind))
+            conn.Execute(s);
+        for (const QString &s : Schema::Statements(text)) {
+            const QString stmt = Dialect::SchemaStatement(kind, s);
+            if (!stmt.isEmpty())
+                conn.Execute(stmt);
+        }
+        if (kind == Dialect::Kind::Sqlite)
+            conn.Execute(QStringLiteral("PRAGMA user_version = 0"));
+    }
+};
+
+// A statement on a plain connection of the database (no program code in between).
+struct TPlainResult {
+    bool ok = false;
+    QString text;
+    QString code;
+};
+
+TPlainResult plain(const QString &location, const QString &sql, const QVariantList &values)
+{
+    TADOConnection owner(newName("plain"), location);
+    QSqlQuery q(owner.Database());
+    TPlainResult r;
+    if (!q.prepare(Dialect::Translate(owner.Kind(), sql))) {
+        r.text = q.lastError().text();
+        return r;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    r.ok = q.exec();
+    r.text = q.lastError().text();
+    r.code = q.lastError().nativeErrorCode();
+    return r;
+}
+
+QVariant scalar(const QString &location, const QString &sql)
+{
+    TADOConnection c(newName("read"), location);
+    return c.Scalar(sql);
+}
+
+int logged(const QString &location, const QString &like)
+{
+    TADOConnection c(newName("log"), location);
+    return c.Scalar(QStringLiteral("SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w AND jl LIKE :j"),
+                    {{QStringLiteral("w"), SchemaChecks::LogWindow}, {QStringLiteral("j"), like}})
+        .toInt();
+}
+} // namespace
+
+class TestDbChecks : public QObject {
+    Q_OBJECT
+private slots:
+    void schemaMarksDatesAndNumbers();
+    void databaseRefuses_data();
+    void databaseRefuses();
+    void upgradeRewritesKeepsAndLogs();
+    void failedUpgradeIsNotStampedAndIsRetried();
+    void refusalInTheProgramsWords();
+};
+
+void TestDbChecks::schemaMarksDatesAndNumbers()
+{
+    using SchemaChecks::TKind;
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("wwl_main"), QStringLiteral("inprice")), TKind::Number);
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("M_ZhShChJH_Main"), QStringLiteral("M_JiaoH")), TKind::Date);
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("wwl_main"), QStringLiteral("dtime")), TKind::Moment);
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("wwl_xsd_top"), QStringLiteral("ygid")), TKind::Integer);
+    QVERIFY(!SchemaChecks::KindOf(QStringLiteral("wwl_main"), QStringLiteral("mcxh")));
+    QVERIFY(!SchemaChecks::KindOf(QStringLiteral("wwl_xsd_main"), QStringLiteral("id")));   // the row's own number
+    // The free-text zones of the manufacturing order are no dates.
+    QVERIFY(!SchemaChecks::KindOf(QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("A_RQ1")));
+}
+
+void TestDbChecks::databaseRefuses_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("refused");
+    const QString goods = QStringLiteral("wwl_main"), plan = QStringLiteral("M_ZhShChJH_Main");
+    for (const bool older : {false, true}) {
+        for (const bool update : {false, true}) {
+            const QByteArray tag = QByteArray(older ? "older " : "new ") + (update ? "update " : "insert ");
+            QTest::newRow(tag + "abc price") << older << update << goods << "InPrice" << QVariant("abc") << true;
+            QTest::newRow(tag + "empty price") << older << update << goods << "InPrice" << QVariant("") << true;
+            QTest::newRow(tag + "number price") << older << update << goods << "InPrice" << QVariant(12.5) << false;
+            QTest::newRow(tag + "null price") << older << update << goods << "InPrice" << QVariant() << false;
+            QTest::newRow(tag + "2026-02-30") << older << update << plan << "M_JiaoH" << QVariant("2026-02-30") << true;
+            QTest::newRow(tag + "2026/02/03") << older << update << plan << "M_JiaoH" << QVariant("2026/02/03") << true;
+            QTest::newRow(tag + "moment 24h") << older << update << plan << "M_JiaoH" << QVariant("2026-02-03 24:00:00")
+                                              << true;
+            QTest::newRow(tag + "2026-02-28") << older << update << plan << "M_JiaoH" << QVariant("2026-02-28") << false;
+            QTest::newRow(tag + "moment") << older << update << plan << "M_JiaoH" << QVariant("2026-02-28 23:59:59")
+                                          << false;
+            QTest::newRow(tag + "empty date") << older << update << plan << "M_JiaoH" << QVariant("") << false;
+        }
+    }
+}
+
+void TestDbChecks::databaseRefuses()
+{
+    QFETCH(bool, older);
+    QFETCH(bool, update);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, refused);
+    TCheckedDb db(older);
+    const bool goods = table == QLatin1String("wwl_main");
+    const QString key = goods ? QStringLiteral("bm") : QStringLiteral("TOP_NO");
+    const QString keyValue = goods ? QStringLiteral("HPNEW") : QStringLiteral("MZNEW");
+    if (update) {
+        QVERIFY(plain(db.location, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, key), {keyValue}).ok);
+    }
+    const TPlainResult r = update
+        ? plain(db.location, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, key), {value, keyValue})
+        : plain(db.location, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(table, key, column),
+                {keyValue, value});
+    QCOMPARE(r.ok, !refused);
+    const QVariant stored = scalar(db.location, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'")
+                                                    .arg(column, table, key, keyValue));
+    if (refused) {
+        QVERIFY(stored.isNull());   // nothing written
+        QVERIFY2(!SchemaChecks::Refusal(r.text, r.code).isEmpty(), qPrintable(r.text));
+    } else {
+        QVERIFY2(r.ok, qPrintable(r.text));
+    }
+}
+
+void TestDbChecks::upgradeRewritesKeepsAndLogs()
+{
+    TCheckedDb db(true);
+    const bool pg = TestDb::Postgres();
+    if (!pg) {
+        // Readable texts are numbers now; "abc" is kept as it was.
+        QCOMPARE(scalar(db.location, u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toDouble(), 12.0);
+        QCOMPARE(scalar(db.location, u"SELECT Price FROM wwl_main WHERE bm = 'HP0001'"_s).toDouble(), 1234.5);
+        QCOMPARE(scalar(db.location, u"SELECT DepotDown FROM wwl_main WHERE bm = 'HP0001'"_s).toDouble(), 78.0);
+        QVERIFY(scalar(db.location, u"SELECT DepotUp FROM wwl_main WHERE bm = 'HP0001'"_s).isNull());
+        QCOMPARE(scalar(db.location, u"SELECT typeof(OutPrice) FROM wwl_main WHERE bm = 'HP0001'"_s).toString(),
+                 u"integer"_s);
+        QCOMPARE(scalar(db.location, u"SELECT InPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toString(), u"abc"_s);
+        QCOMPARE(logged(db.location, u"%单价1%abc%"_s), 1);
+        // Rewritten after a copy of the file, which holds the rows as they were.
+        const QStringList copies = QDir(db.dir.path()).entryList({u"ZuvoMD-before-checks-*.db"_s});
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(scalar(db.dir.filePath(copies.first()), u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s)
+                     .toString(),
+                 u"１２"_s);
+        QVERIFY(scalar(db.location, u"PRAGMA user_version"_s).toInt() != 0);
+    }
+    // The old bad date is kept and logged.
+    QCOMPARE(scalar(db.location, u"SELECT M_JiaoH FROM M_ZhShChJH_Main WHERE M_XH = '1'"_s).toString(),
+             u"2026/02/30"_s);
+    QCOMPARE(logged(db.location, u"%回复交货期%2026/02/30%"_s), 1);
+    // The old rows are saved on their other columns: SQLite checks only a value
+    // that changes; PostgreSQL checks the whole row of an update.
+    const TPlainResult goods =
+        plain(db.location, u"UPDATE wwl_main SET mcxh = ? WHERE bm = 'HP0001'"_s, {u"新名称"_s});
+    QVERIFY2(goods.ok, qPrintable(goods.text));
+    const TPlainResult line = plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '1'"_s, {11});
+    QCOMPARE(line.ok, !pg);
+    if (pg)
+        QCOMPARE(SchemaChecks::Refusal(line.text, line.code), u"回复交货期 不是有效的日期，请重新输入。"_s);
+    // ... and the checks stand for what changes.
+    QVERIFY(!plain(db.location, u"UPDATE wwl_main SET InPrice = ? WHERE bm = 'HP0001'"_s, {u"xyz"_s}).ok);
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
+    // A second start finds nothing more to do.
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(logged(db.location, u"%"_s), pg ? 1 : 2);
+}
+
+void TestDbChecks::failedUpgradeIsNotStampedAndIsRetried()
+{
+    TCheckedDb db(true, false);
+    // The upgrade cannot write its log: it is undone whole.
+    {
+        TADOConnection c(newName("block"), db.location);
+        c.Execute(TestDb::Sql(u"CREATE TRIGGER block_log BEFORE INSERT ON wwl_xtrj_log "
+                              "BEGIN SELECT RAISE(ABORT, 'log closed'); END"_s));
+    }
+    const QString notice = db.Start();
+    QVERIFY2(notice.startsWith(u"数据库的数据检查没有加上"_s), qPrintable(notice));
+    {
+        TADOConnection c(newName("after"), db.location);
+        QVERIFY(!SchemaChecks::Present(c));
+        if (!TestDb::Postgres()) {
+            QCOMPARE(c.Scalar(u"PRAGMA user_version"_s).toInt(), 0);   // not stamped
+            QCOMPARE(c.Scalar(u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toString(), u"１２"_s);
+        }
+        QVERIFY(plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
+        c.Execute(TestDb::Sql(u"DROP TRIGGER block_log"_s));
+    }
+    // The next start does it.
+    QCOMPARE(db.Start(), QString());
+    TADOConnection c(newName("done"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    if (!TestDb::Postgres())
+        QCOMPARE(c.Scalar(u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toDouble(), 12.0);
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '1'"_s, {u"2026-02-31"_s}).ok);
+}
+
+// Through the program's connection the refusal is a refusal, said with the
+// field's caption; the database's text is only its cause.
+void TestDbChecks::refusalInTheProgramsWords()
+{
+    TCheckedDb db(false);
+    TADOConnection c(newName("program"), db.location);
+    c.Execute(u"INSERT INTO M_ZhShChJH_Main (TOP_NO, M_XH) VALUES ('MZ1', '1')"_s);
+    try {
+        c.Execute(u"UPDATE M_ZhShChJH_Main SET M_JiaoH = :d WHERE TOP_NO = 'MZ1'"_s, {{u"d"_s, u"2026-02-30"_s}});
+        QFAIL("the date was stored");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Said(), u"回复交货期 不是有效的日期，请重新输入。"_s);
+        QVERIFY(e.Message().contains(e.Said()) && e.Message().size() > e.Said().size());   // the cause follows
+    }
+    try {
+        c.Execute(u"INSERT INTO wwl_main (bm, InPrice) VALUES ('HP9', :p)"_s, {{u"p"_s, u"abc"_s}});
+        QFAIL("the text was stored");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Said(), TestDb::Postgres() ? u"“abc” 不是有效的数字，请重新输入。"_s : u"单价1 不是有效的数字，请重新输入。"_s);
+    }
+    QCOMPARE(c.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm = 'HP9'"_s).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDbChecks)
+#include "tst_dbchecks.moc"
