@@ -277,15 +277,23 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
 }
 
 // What a change set's values must be before anything is asked of the
-// database's write lock: at most MaxLines changes, every text storable, every
-// value of a number column a number a save may store. The refusal, or empty.
+// database's write lock: at most MaxLines changes, every change of a stored
+// row of a table that keeps a change mark sent with the mark read, every text
+// storable, every value of a number column a number a save may store. The
+// refusal, or empty.
 QString inputRefusal(const TableInfo &info, const TChangeSet &delta, int maxLines)
 {
     if (const QString count = LineRules::CountRefusal(delta.changes.size(), maxLines > 0 ? maxLines : LineRules::MaxLines());
         !count.isEmpty())
         return count;
+    // A row of a table that keeps a change mark is changed or removed only by
+    // its claim: the change must carry the mark the row was read with.
+    const bool marked = !info.column(RowMark::Column).isEmpty();
     for (int i = 0; i < delta.changes.size(); ++i) {
         const TChange &c = delta.changes[i];
+        QVariant unused;
+        if (marked && c.kind != TChange::Insert && !lookup(c.original, RowMark::Column, &unused))
+            return RowMark::ListChangedText();
         if (c.kind == TChange::Delete)
             continue;
         for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
