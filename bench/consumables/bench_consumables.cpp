@@ -8,9 +8,11 @@
 // The figure: the median honest save beside the refusals against its median
 // alone (goal: at most 1.2x).
 //
-//   bench_consumables [--saves N] [--savers S] [--refusers M] [--rounds R] [--figures]
+//   bench_consumables [--saves N] [--savers S] [--refusers M] [--pause MS] [--rounds R] [--figures]
 //
-// Defaults: 100 saves of each saver a phase, 2 savers, 4 refusers, 3 rounds.
+// Defaults: 100 saves of each saver a phase, 2 savers, 4 refusers each
+// sending a document every 20 ms (refusals at about the rate of the saves, not
+// a flood that measures the machine's processors), 3 rounds.
 // Runs on the database the test fixtures make: SQLite, or PostgreSQL with
 // ZUVO_TEST_DATABASE=postgres and a cluster (scripts/bench --pg starts one).
 
@@ -31,6 +33,8 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +47,7 @@ int g_saves = 100;
 int g_savers = 2;
 int g_refusers = 4;
 int g_rounds = 3;
+int g_pauseMs = 20;   // a refusing client's pause between two documents
 
 const QString Method = u"YHPDanJu"_s;
 
@@ -95,8 +100,12 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The savers' saves, with the refusers sending refused documents until the savers are done.
-void run(quint16 port, bool beside, TPhase &phase)
+using TClients = std::vector<std::unique_ptr<TSocketConnection>>;
+
+// The savers' saves, with the refusers sending refused documents until the
+// savers are done. The clients log in once for the whole run (the server
+// slows an address's repeated logins).
+void run(TClients &savingClients, TClients &refusingClients, bool beside, TPhase &phase)
 {
     std::atomic<bool> stop{false};
     std::atomic<qint64> failed{0}, refused{0};
@@ -106,16 +115,20 @@ void run(quint16 port, bool beside, TPhase &phase)
         for (int i = 0; i < g_refusers; ++i)
             refusers.emplace_back([&, i] {
                 try {
-                    auto c = TestClient(port, refuser(i));
+                    TSocketConnection *c = refusingClients[size_t(i)].get();
                     while (!stop) {
                         const TSaveResult r = add(*c, false);
-                        if (r.IsRefused())
+                        QThread::msleep(ulong(g_pauseMs));
+                        if (r.IsRefused()) {
                             ++refused;
-                        else
+                        } else {
                             ++failed;
+                            std::fprintf(stderr, "%s: %s\n", qPrintable(refuser(i)), qPrintable(r.reason));
+                        }
                     }
-                } catch (const TDbError &) {
+                } catch (const TDbError &e) {
                     ++failed;
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(refuser(i)), qPrintable(e.Message()));
                 }
             });
     std::vector<std::thread> savers;
@@ -123,7 +136,7 @@ void run(quint16 port, bool beside, TPhase &phase)
         savers.emplace_back([&, i] {
             std::vector<double> mine;
             try {
-                auto c = TestClient(port, saver(i));
+                TSocketConnection *c = savingClients[size_t(i)].get();
                 for (int n = 0; n < g_saves; ++n) {
                     QElapsedTimer t;
                     t.start();
@@ -134,8 +147,9 @@ void run(quint16 port, bool beside, TPhase &phase)
                     else
                         ++failed;
                 }
-            } catch (const TDbError &) {
+            } catch (const TDbError &e) {
                 ++failed;
+                std::fprintf(stderr, "%s: %s\n", qPrintable(saver(i)), qPrintable(e.Message()));
             }
             std::lock_guard lock(m);
             phase.ms.insert(phase.ms.end(), mine.begin(), mine.end());
@@ -166,6 +180,7 @@ int main(int argc, char *argv[])
     g_savers = intArg(arguments, u"--savers"_s, g_savers);
     g_refusers = intArg(arguments, u"--refusers"_s, g_refusers);
     g_rounds = intArg(arguments, u"--rounds"_s, g_rounds);
+    g_pauseMs = intArg(arguments, u"--pause"_s, g_pauseMs);
     const bool figures = arguments.contains(u"--figures"_s);
     try {
         TTestProgram program;
@@ -195,10 +210,15 @@ int main(int argc, char *argv[])
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
             return 1;
         }
+        TClients savingClients, refusingClients;
+        for (int i = 0; i < g_savers; ++i)
+            savingClients.push_back(TestClient(server.Port(), saver(i)));
+        for (int i = 0; i < g_refusers; ++i)
+            refusingClients.push_back(TestClient(server.Port(), refuser(i)));
         TPhase alone, beside;
         for (int r = 0; r < g_rounds; ++r) {
-            run(server.Port(), false, alone);
-            run(server.Port(), true, beside);
+            run(savingClients, refusingClients, false, alone);
+            run(savingClients, refusingClients, true, beside);
         }
         const double a = median(alone.ms), b = median(beside.ms);
         out << g_savers << " savers alone: " << alone.ms.size() << " saves, median " << QString::number(a, 'f', 2)
