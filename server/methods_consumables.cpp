@@ -198,6 +198,11 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     }
     if (action != DocAction::Add)
         DocMethod::RequireNumber(number, t.numberLabel);
+    // The lines' goods (that they exist and lie in 易耗品仓) are read before
+    // the write lock is asked for, so a refused document never waits for it
+    // nor holds it; read again inside, where a goods changed meanwhile counts.
+    if (saving)
+        checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList());
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, k, {}, args.at(5).toList());

@@ -314,6 +314,10 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     }
     if (action != DocAction::Add)
         DocMethod::RequireNumber(number, t.numberLabel);
+    // The lines' goods are read before the write lock is asked for (a refused
+    // document never waits for it), and again inside.
+    if (action == DocAction::Add || action == DocAction::Edit)
+        checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList());
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, k, {}, args.at(5).toList());

@@ -10,7 +10,9 @@
 // (nothing was done: the client asks again later), or the reason of a refusal.
 // The 44th value is the change mark the order was read with; the 45th names
 // the purchase orders of the chain lines were taken from, with each one's mark
-// as taken: a save whose source has changed since is refused.
+// as taken, and each order line taken with what other documents had taken of
+// it then: a save whose source, or a taken line's open quantity, has changed
+// since is refused.
 //
 // Only one purchase-order save runs at a time on a server: the save holds the
 // server-wide flag from before its transaction begins until it has committed
@@ -38,6 +40,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMutexLocker>
+#include <QSet>
 #include <functional>
 #include <cmath>
 #include <optional>
@@ -486,8 +489,15 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
 }
 
 // The source of the lines (the header's 转入单号), when the window took lines
-// from it in this edit (value 45: number -> mark as taken).
-void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const QVariant &taken)
+// from it in this edit (value 45: number -> mark as taken, and each order line
+// taken -> what other documents had taken of it at the pick): refused unless
+// the order still holds its mark and every line taken still has the open
+// quantity the clerk saw (another receipt that took from it, gave some back
+// or was voided since changed it). The lines taken are the order lines
+// noted whose goods are among the lines saved; a source taken without any
+// line noted is refused alike: nothing says what the clerk saw.
+void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const QVector<TLine> &lines,
+                         const QVariant &taken)
 {
     const QString source = TextOf(header.value(QStringLiteral("ZRDH")));
     const RowMark::TTaken marks = RowMark::TakenOf(taken);
@@ -498,6 +508,20 @@ void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const 
                                                   QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
     if (!refusal.isEmpty())
         throw TDocRefusal{refusal};
+    const QList<QPair<QString, QString>> noted = RowMark::TakenLines(marks, source);
+    if (noted.isEmpty())
+        throw TDocRefusal{RowMark::SourceChangedText(source)};
+    QSet<QString> goods;
+    for (const TLine &line : lines)
+        goods.insert(TextOf(line.values.value(QStringLiteral("BM"))));
+    QList<QPair<QString, QString>> picked;
+    for (const auto &[bm, dno] : noted)
+        if (goods.contains(bm))
+            picked.append({bm, dno});
+    if (const QString changed = RowMark::TakenLinesRefusal(conn, QStringLiteral("wwl_lld_main"), QStringLiteral("jhbh"),
+                                                           QStringLiteral("JHSHL"), source, picked, marks);
+        !changed.isEmpty())
+        throw TDocRefusal{changed};
 }
 
 // Void and delete: the plain state changes (delete: lines, then the header).
@@ -582,6 +606,9 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         if (action == 1 || action == 2) {
             lines = linesOf(args);
             header = headerValues(args);
+            // The lines' goods are read before the write lock is asked for (a
+            // refused order never waits for it), and again inside.
+            checkGoods(ctx.conn, args, action == 2 ? number : QString());
         }
         TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
         // Only the maker or the supervisor edits, voids or deletes an order.
@@ -595,7 +622,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         // Lines taken over from a purchase order of the chain go in only while
         // that order is audited, not void and as it was when they were taken.
         if (action == 1 || action == 2)
-            refuseChangedSource(ctx.conn, header, args.at(aTaken));
+            refuseChangedSource(ctx.conn, header, lines, args.at(aTaken));
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args, lines, header); break;

@@ -293,6 +293,10 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
     }
     if (action != DocAction::Add)
         DocMethod::RequireNumber(number, label);
+    // The lines' goods are read before the write lock is asked for (a refused
+    // document never waits for it), and again inside.
+    if (saving)
+        checkGoods(ctx.conn, action == DocAction::Edit ? number : QString(), args.at(4).toList());
     TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, {}, args.at(4).toList());

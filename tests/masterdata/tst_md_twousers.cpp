@@ -27,6 +27,7 @@
 #include "masterdata/wmainwlupdate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
@@ -616,6 +617,88 @@ private slots:
         QCOMPARE(Count(u"select count(*) from wwl_main where leibie = '螺钉'"_s), 2);
         QCOMPARE(RowMark::Count(markOf(u"wwl_main"_s, u"bm = 'HP0001'"_s)), RowMark::Count(before1) + 1);
         QCOMPARE(RowMark::Count(markOf(u"wwl_main"_s, u"bm = 'HP0002'"_s)), RowMark::Count(before2) + 1);
+    }
+
+    // Another way to the goods writes between the goods dialog's read and its
+    // save: a change set through the goods provider (read with the goods'
+    // mark), or the batch update. Each claims the mark it read and gives the
+    // goods the next one, so the dialog's save is refused as another user's
+    // change; the database keeps the other change, the dialog what was typed.
+    void otherPathsClaimTheMark_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("a change set through the goods provider") << false;
+        QTest::newRow("the batch update") << true;
+    }
+    void otherPathsClaimTheMark()
+    {
+        QFETCH(bool, batch);
+        TProgram p;
+        TMessageRecorder msgs;
+        const QString where = u"bm = 'HP0001'"_s;
+        TGoodsEdit goods(u"HP0001"_s);
+        goods.Type(u"我改的"_s);
+        const QString read = markOf(u"wwl_main"_s, where);
+        TClientDataSet cds;
+        if (batch) {
+            const GoodsBatch::TOutcome done =
+                GoodsBatch::UpdateColumn(cds, {u"HP0001"_s}, u"mcxh"_s, u"他改的"_s, {read});
+            QVERIFY2(done.kind == GoodsBatch::TOutcome::Done, qPrintable(done.box.text));
+        } else {
+            cds.SetProvider(fm_data->RemoteProvider(u"DPWLEngGL"_s));
+            cds.SetStatement(u"All"_s);
+            cds.Open();
+            QVERIFY(cds.Locate(u"bm"_s, u"HP0001"_s));
+            cds.SetValue(cds.RecNo(), u"mcxh"_s, u"他改的"_s);
+            QCOMPARE(cds.ApplyUpdates(0), 0);
+            // The dataset holds the mark it gave the goods.
+            QCOMPARE(RowMark::Of(cds.Value(cds.RecNo(), RowMark::Column)), markOf(u"wwl_main"_s, where));
+        }
+        QCOMPARE(RowMark::Count(markOf(u"wwl_main"_s, where)), RowMark::Count(read) + 1);
+        const QString before = Dump(u"wwl_main"_s);
+        goods.Act();
+        QVERIFY2(changedBox(msgs), qPrintable(msgs.Texts().join('|')));
+        QCOMPARE(Dump(u"wwl_main"_s), before);
+        QCOMPARE(stored(u"wwl_main"_s, where, u"mcxh"_s), u"他改的"_s);
+        QCOMPARE(goods.Typed(), u"我改的"_s);
+    }
+
+    // A change set that changes or removes a goods without the mark the goods
+    // was read with would write past any other user's change: it is refused
+    // whole in the list's words, and nothing is written (the good change sent
+    // with it neither).
+    void applyWithoutMarkRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("change") << int(TChange::Modify);
+        QTest::newRow("removal") << int(TChange::Delete);
+    }
+    void applyWithoutMarkRefused()
+    {
+        QFETCH(int, kind);
+        TProgram p;
+        TChange unmarked;
+        unmarked.kind = TChange::Kind(kind);
+        unmarked.original = {{u"bm"_s, u"HP0001"_s}, {u"mcxh"_s, u"螺丝"_s}};
+        if (unmarked.kind == TChange::Modify) {
+            unmarked.values = {{u"bm"_s, u"HP0001"_s}, {u"mcxh"_s, u"他改的"_s}};
+            unmarked.changed = {u"mcxh"_s};
+        }
+        TChange marked;
+        marked.kind = TChange::Modify;
+        marked.original = {{u"bm"_s, u"HP0002"_s}, {u"bz"_s, QVariant()},
+                           {RowMark::Column, markOf(u"wwl_main"_s, u"bm = 'HP0002'"_s)}};
+        marked.values = marked.original;
+        marked.values.insert(u"bz"_s, u"好的"_s);
+        marked.changed = {u"bz"_s};
+        TChangeSet cs;
+        cs.fields = {u"bm"_s, u"mcxh"_s, u"bz"_s, RowMark::Column};
+        cs.changes << marked << unmarked;
+        const QString before = Dump(u"wwl_main"_s);
+        const TApplyResult r = fm_data->RemoteProvider(u"DPWLEngGL"_s)->ApplyUpdates(cs, 0);
+        QVERIFY(r.errorCount > 0);
+        QVERIFY(r.messages.contains(RowMark::ListChangedText()));
+        QCOMPARE(Dump(u"wwl_main"_s), before);
     }
 
     // The posting engine stores a receipt's prices on the goods without

@@ -56,6 +56,8 @@ private slots:
     void badValuesAreRefused_data();
     void badValuesAreRefused();
     void openBracketRefusesSave();
+    void sourceLinesAsPicked_data();
+    void sourceLinesAsPicked();
 
     // two clients, failures
     void busyWhileAnotherSaveRuns();
@@ -559,6 +561,58 @@ void TestPoServer::refusals_data()
     QTest::newRow("void without the right") << "N" << "N" << 3 << noRight << "MG002" << "ZFP";
     QTest::newRow("delete without the right") << "N" << "Y" << 4 << noRight << "MG002" << "DLP";
     QTest::newRow("add without the right") << "N" << "N" << 1 << noRight << "MG002" << "ADP";
+}
+
+// Lines picked from an order (DH26120001, one line of 100) go in only while
+// the order line's open quantity is the one the clerk saw: what other
+// documents had taken of it at the pick (noted in value 45 beside the order's
+// mark) is what they have taken now. Another receipt that took from the line,
+// gave some back or was voided since refuses the save with
+// «来源单据<号>已被其他用户修改，请重新选取。», and so does an order noted
+// without any of its lines; nothing is written.
+void TestPoServer::sourceLinesAsPicked_data()
+{
+    QTest::addColumn<QString>("seen");   // taken by others at the pick (empty: no line noted)
+    QTest::addColumn<double>("now");     // taken by others at the save
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("as picked") << QStringLiteral("40") << 40.0 << true;
+    QTest::newRow("another receipt took it all") << QStringLiteral("0") << 100.0 << false;
+    QTest::newRow("a receipt gave some back") << QStringLiteral("60") << 20.0 << false;
+    QTest::newRow("no line noted") << QString() << 0.0 << false;
+}
+
+void TestPoServer::sourceLinesAsPicked()
+{
+    QFETCH(QString, seen);
+    QFETCH(double, now);
+    QFETCH(bool, saved);
+    const QString order = QStringLiteral("DH26120001");
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_top (jhbh, zt, zf) VALUES (:no, 'Y', 'N')"),
+                  {{QStringLiteral("no"), order}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_main (jhbh, bm, DNo, shl, JHSHL) VALUES (:no, 'G001', '1', 100, :t)"),
+                  {{QStringLiteral("no"), order}, {QStringLiteral("t"), now}});
+    RowMark::TTaken taken{{order, RowMark::Stored(*m_db, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), order)}};
+    if (!seen.isEmpty())
+        taken.insert(RowMark::LineKey(order, QStringLiteral("G001"), QStringLiteral("1")), seen);
+    QHash<QString, QVariant> header = Header();
+    header.insert(QStringLiteral("ZRDH"), order);
+    QVariantList args = SaveArgs(TDocAction::Add, header, {Line("G001", 60, 2), Line("G002", 1, 1)});
+    args[44] = RowMark::TakenValue(taken);
+    const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
+    const QString lines = Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main"));
+    auto c = client();
+    const TSaveResult a = ReadSaveAnswer(save(*c, args));
+    if (saved) {
+        QVERIFY2(a.IsDone(), qPrintable(a.reason));
+        QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main WHERE PO_NO = :no"),
+                       {{QStringLiteral("no"), a.docNo}}),
+                 2);
+        return;
+    }
+    QCOMPARE(int(a.kind), int(TSaveResult::Refused));
+    QCOMPARE(a.reason, RowMark::SourceChangedText(order));
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main")), lines);
 }
 
 void TestPoServer::refusals()

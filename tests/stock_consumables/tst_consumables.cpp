@@ -369,8 +369,14 @@ void TestConsumables::goodsOfAnotherWarehouse()
     QVariantList ls = lines();
     ls << QVariantMap{{u"DBM"_s, u"G001"_s}, {u"DMC"_s, u"螺丝"_s}, {u"DNU"_s, u"1"_s}, {u"DJJ"_s, u"0.5"_s}};
     QString reason;
-    QVERIFY(call(*c, funcId, action, action == YHPDocs::Add ? QString() : existing, &reason, u"2024-05-15"_s, ls)
-                .isEmpty());
+    {
+        // Refused before the write lock is asked for: at once, while another
+        // workstation holds it.
+        TADOConnection other(u"other workstation"_s, m_prog->DatabaseFile());
+        TTransaction lock(other);
+        QVERIFY(call(*c, funcId, action, action == YHPDocs::Add ? QString() : existing, &reason, u"2024-05-15"_s, ls)
+                    .isEmpty());
+    }
     const TSaveResult refused = TSaveResult::FromWire(reason);
     QVERIFY(refused.IsRefused());
     QCOMPARE(refused.Said(),

@@ -984,6 +984,11 @@ void TestTwoClerks::sourceChangedBeforeSave()
 // The kinds of the purchase chain whose lines take a source line's open
 // quantity: the first five take-overs.
 constexpr int PurchaseTakeOvers = 5;
+// The three-tier purchase order (the server's save) picks an order line's
+// open quantity as a receipt does, but takes none of it on the order: a
+// receipt saved after it is no concern of its, one saved before it changed
+// what its clerk saw.
+constexpr int PurchaseOrderTakeOver = PurchaseTakeOvers;
 
 // What another workstation's picker takes: every open line of the source,
 // its whole open quantity, with the source's mark and each line's quantity
@@ -991,7 +996,9 @@ constexpr int PurchaseTakeOvers = 5;
 TSaveRequest otherWorkstationTake(TADOConnection &other, const TTakeOver &t, const QString &sourceNo)
 {
     TSaveRequest r;
-    r.kind = PurchaseDocByHeaderTable(t.tables.first())->kind;
+    // Beside the purchase order (no kind of the engine's), a receipt from the same order.
+    const TPurchaseDocDesc *own = PurchaseDocByHeaderTable(t.tables.first());
+    r.kind = own ? own->kind : TPurchaseDocKind::Receipt;
     r.action = EngineAdd;
     r.byCode = u"MA-603"_s;
     r.byName = u"另一位"_s;
@@ -1035,13 +1042,16 @@ void TestTwoClerks::bothTakeOneSourceLine_data()
             QTest::addRow("%s, %s saves first", TakeOvers()[size_t(i)].name,
                           clerkFirst ? "the clerk" : "the other workstation")
                 << i << clerkFirst;
+    QTest::addRow("%s, the other workstation saves first", TakeOvers()[size_t(PurchaseOrderTakeOver)].name)
+        << PurchaseOrderTakeOver << false;
 }
 
 // Two clerks take one source's open lines at the same moment: both pickers
 // offer the whole open quantity, then both save. The first save goes in; the
 // second is refused with «来源单据<号>已被其他用户修改，请重新选取。», writes
 // nothing, and (a window) keeps its lines. A fresh pick then offers what is
-// still open.
+// still open. The three-tier purchase order's save on the server is refused
+// alike after a receipt took the order lines it picked.
 void TestTwoClerks::bothTakeOneSourceLine()
 {
     QFETCH(int, kind);
@@ -1061,6 +1071,8 @@ void TestTwoClerks::bothTakeOneSourceLine()
     t.take(w, shownNo);
     const int taken = t.lines(w);
     QVERIFY2(taken > 0, qPrintable(rec.Texts().join(u" | ")));
+    if (t.finish)
+        t.finish(w);
     QStringList tables = t.tables;
     tables << t.source.table << t.source.lineTable;
     if (clerkFirst) {

@@ -279,7 +279,8 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
 }
 
 // What a change set's values must be before anything is asked of the
-// database's write lock: at most MaxLines changes, every text storable, no
+// database's write lock: at most MaxLines changes, every change of a stored
+// row of a table that keeps a change mark sent with the mark read, every text storable, no
 // truth value in place of a text, every value of a number column read by the
 // program's one number reader (TypedNumber::ForColumn: a number a save may
 // store, whole in an INTEGER column, not negative where the provider says so)
@@ -307,8 +308,14 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
     if (const QString count = LineRules::CountRefusal(delta.changes.size(), maxLines > 0 ? maxLines : LineRules::MaxLines());
         !count.isEmpty())
         return count;
+    // A row of a table that keeps a change mark is changed or removed only by
+    // its claim: the change must carry the mark the row was read with.
+    const bool marked = !info.column(RowMark::Column).isEmpty();
     for (int i = 0; i < delta.changes.size(); ++i) {
         TChange &c = delta.changes[i];
+        QVariant unused;
+        if (marked && c.kind != TChange::Insert && !lookup(c.original, RowMark::Column, &unused))
+            return RowMark::ListChangedText();
         if (c.kind == TChange::Delete)
             continue;
         for (auto it = c.values.begin(); it != c.values.end(); ++it) {

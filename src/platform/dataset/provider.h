@@ -51,7 +51,10 @@ public:
     // The work of ApplyUpdates on any connection (the application server uses it too).
     // A change set is checked whole before anything is written: at most
     // maxLines changes (0: the program's MaxDocumentLines setting), every
-    // text storable (platform/dataset/textcheck.h), every value of a number
+    // change or removal of a row of a table that keeps a change mark sent
+    // with the mark the row was read with (platform/dataset/rowmark.h; it is
+    // claimed by the write, which gives the row the next one), every text
+    // storable (platform/dataset/textcheck.h), every value of a number
     // column a number a save may store (LineRules::NumberOf).
     static TApplyResult ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
                                 int maxErrors, int maxLines = 0);

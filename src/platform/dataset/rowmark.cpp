@@ -1,6 +1,10 @@
 #include "platform/dataset/rowmark.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +171,42 @@ QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &
     if (q.next() && Of(q.value(0)) == Of(taken))
         return {};
     return SourceChangedText(no);
+}
+
+QList<QPair<QString, QString>> TakenLines(const TTaken &taken, const QString &no)
+{
+    QList<QPair<QString, QString>> lines;
+    const QString head = no.trimmed() + u'\x1f';
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        if (it.key().startsWith(head)) {
+            const QString rest = it.key().mid(head.size());
+            lines.append({rest.section(u'\x1f', 0, 0), rest.section(u'\x1f', 1)});
+        }
+    std::sort(lines.begin(), lines.end());   // the same order of reads whatever the hash's
+    return lines;
+}
+
+QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const QString &keyColumn,
+                          const QString &takenColumn, const QString &no,
+                          const QList<QPair<QString, QString>> &lines, const TTaken &taken)
+{
+    const QString sql = u"SELECT "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
+        + u" = :no AND bm = :bm AND DNo = :dno"_s;
+    for (const auto &[bm, dno] : lines) {
+        if (dno.isEmpty())
+            continue;   // names no line: takes from no line's open quantity
+        const QString key = LineKey(no, bm, dno);
+        if (!taken.contains(key))
+            return SourceChangedText(no);
+        TSqlRows q = conn.Query(sql, {{u"no"_s, no}, {u"bm"_s, bm}, {u"dno"_s, dno}});
+        if (!q.next())
+            return SourceChangedText(no);
+        const double now = TypedNumber::OrZero(q.value(0)).value_or(0.0);
+        const double seen = TypedNumber::OrZero(taken.value(key)).value_or(0.0);
+        if (!Decimal::Equal(now, seen))
+            return SourceChangedText(no);
+    }
+    return {};
 }
 
 QString ChangedRefusal(const QString &stored, const QString &read, bool listRow)

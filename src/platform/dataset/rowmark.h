@@ -23,6 +23,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -158,6 +160,23 @@ QString SourceChangedText(const QString &no);
 // TDbError.
 QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
                      const QString &taken, const QString &holds);
+
+// The source lines of document no that taken names (goods code, line
+// number), as LineKey made their keys.
+QList<QPair<QString, QString>> TakenLines(const TTaken &taken, const QString &no);
+
+// Inside the saving transaction: the refusal (SourceChangedText) of a save
+// adding what was taken from the lines given (goods code, line number; a line
+// with no number takes from no line) of document no, whose lines are kept in
+// lineTable under keyColumn, bm and DNo, unless each of them still has in
+// takenColumn what other documents had taken of it when it was picked
+// (taken's entry of its LineKey): another document that took from the line,
+// gave some back or was voided since changed the open quantity the clerk saw.
+// A line without such an entry, or gone since, is refused alike. Empty when
+// every line is as it was picked. Throws TDbError.
+QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const QString &keyColumn,
+                          const QString &takenColumn, const QString &no,
+                          const QList<QPair<QString, QString>> &lines, const TTaken &taken);
 
 // The row's mark as stored now; empty when the row is gone. Throws TDbError.
 QString Stored(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key);

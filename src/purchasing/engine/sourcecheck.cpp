@@ -2,10 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
-#include "platform/shell/decimal.h"
-#include "platform/shell/typednumber.h"
 
-#include <QSqlQuery>
 #include <map>
 #include <set>
 
@@ -75,22 +72,15 @@ QString Refusal(TADOConnection &conn, const TPurchaseDocDesc &kind, const TChang
         const TPurchaseDocDesc *source = sourceOf(conn, kind, src, state, mark);
         if (!source || state.isEmpty() || !taken.contains(src) || taken.value(src) != mark)
             return RowMark::SourceChangedText(src);
-        const QString sql = u"SELECT %1 FROM %2 WHERE %3 = :no AND bm = :bm AND DNo = :dno"_s.arg(
-            L(TrackedQtyField), L(source->lineTable), L(source->key));
-        for (const auto &[bm, ldno] : sourceLines) {
-            if (ldno.isEmpty())
-                continue;   // names no line: takes from no line's open quantity
-            const QString key = RowMark::LineKey(src, bm, ldno);
-            if (!taken.contains(key))
-                return RowMark::SourceChangedText(src);
-            const TResultSet rs = TADOQuery::Fetch(conn, sql, {{u"no"_s, src}, {u"bm"_s, bm}, {u"dno"_s, ldno}});
-            if (rs.rows.isEmpty())
-                return RowMark::SourceChangedText(src);
-            const double now = TypedNumber::OrZero(rs.rows[0].value(0)).value_or(0.0);
-            const double seen = TypedNumber::OrZero(taken.value(key)).value_or(0.0);
-            if (!Decimal::Equal(now, seen))
-                return RowMark::SourceChangedText(src);
-        }
+        // Each named line's open quantity as it was picked (the check the
+        // server's purchase order shares).
+        QList<QPair<QString, QString>> picked;
+        for (const auto &[bm, ldno] : sourceLines)
+            picked.append({bm, ldno});
+        if (const QString refusal = RowMark::TakenLinesRefusal(conn, L(source->lineTable), L(source->key),
+                                                                L(TrackedQtyField), src, picked, taken);
+            !refusal.isEmpty())
+            return refusal;
     }
     return {};
 }

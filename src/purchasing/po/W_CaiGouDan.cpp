@@ -724,6 +724,13 @@ public:
     bool IsEditing() const override { return m_w->IsEditing(); }
     TClientDataSet *LinesDataSet() override { return m_w->GoodsLineDataSet(); }
     void SourceTaken(const QString &sourceNo, const QString &mark) override { m_w->NoteSourceTaken(sourceNo, mark); }
+    // The open quantity of each order line as the clerk saw it: the server's
+    // save compares it inside its write.
+    void SourceLineSeen(const QString &sourceNo, const QString &goods, const QString &line,
+                        const QString &carried) override
+    {
+        m_w->NoteSourceLineTaken(sourceNo, goods, line, carried);
+    }
     QString HeaderText(const QString &field) const override { return m_w->HeaderText(own(field)); }
     void SetHeaderText(const QString &field, const QString &text) override { m_w->SetHeaderText(own(field), text); }
     // What a line of this order needs beyond the taken fields, as a line from
