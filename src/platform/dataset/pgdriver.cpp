@@ -54,10 +54,10 @@ public:
         case BLOB:
         case Unicode:
         case PreparedQueries:
+        case NamedPlaceholders:
         case PositionalPlaceholders:
         case LowPrecisionNumbers:
-        case FinishQuery:
-        case MultipleResultSets: return true;
+        case FinishQuery: return true;
         default: return false;
         }
     }
@@ -143,7 +143,6 @@ protected:
     QSqlRecord record() const override { return m_record; }
     QVariant lastInsertId() const override { return m_oid ? QVariant(qlonglong(m_oid)) : QVariant(); }
     void detachFromResultSet() override { Drain(); }
-    bool nextResult() override { return false; }
 
 private:
     bool run(const QByteArray &sql, const std::vector<PgValues::TParam> *params);
@@ -157,8 +156,7 @@ private:
     }
 
     TPgDriver *m_drv;
-    QString m_numbered;   // the prepared statement with $n places
-    int m_places = 0;
+    PgValues::TNumbered m_numbered;   // the prepared statement with $n places
     PGresult *m_res = nullptr;
     bool m_stream = false;   // the rows come one by one: m_res holds the current one
     bool m_firstPending = false;   // the first row of a stream is in m_res, not yet fetched
@@ -450,7 +448,7 @@ bool TPgResult::reset(const QString &query)
 {
     // A statement without values, as it is: one simple-protocol request
     // (several statements in one text allowed).
-    m_numbered.clear();
+    m_numbered = {};
     return run(query.toUtf8(), nullptr);
 }
 
@@ -459,17 +457,27 @@ bool TPgResult::prepare(const QString &query)
     // Nothing is sent: the statement goes with its values at each exec().
     Drain();
     clearAnswer();
-    m_numbered = PgValues::Numbered(query, &m_places);
+    // Qt hands the statement with its names turned into places of its own;
+    // the names are read here from the statement as it was given.
+    (void)query;
+    m_numbered = PgValues::Numbered(lastQuery());
     return true;
 }
 
 bool TPgResult::exec()
 {
+    // Each place's value: a name's from where Qt holds that name's value
+    // (its first place), a '?' by its position.
     const QList<QVariant> values = boundValues();
-    std::vector<PgValues::TParam> params(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
+    QStringList names;
+    for (int i = 0; i < boundValueCount(); ++i)
+        names << boundValueName(i);
+    const QList<PgValues::TPlace> &places = m_numbered.places;
+    std::vector<PgValues::TParam> params(size_t(places.size()));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const qsizetype at = places[i].name.isEmpty() ? places[i].position : names.indexOf(places[i].name);
         QString refusal;
-        if (!PgValues::ToParam(values[i], &params[size_t(i)], &refusal)) {
+        if (!PgValues::ToParam(values.value(at), &params[size_t(i)], &refusal)) {
             Drain();
             clearAnswer();
             fail(QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 个值：%2，语句未发送").arg(i + 1).arg(refusal),
@@ -477,7 +485,7 @@ bool TPgResult::exec()
             return false;
         }
     }
-    return run(m_numbered.toUtf8(), &params);
+    return run(m_numbered.text.toUtf8(), &params);
 }
 
 bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *params)

@@ -34,6 +34,13 @@ enum : TOid {
     kNumeric = 1700,
 };
 
+// A character of a place's name, as Qt reads one.
+bool asciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
 bool identStart(QChar c)
 {
     return c.isLetter() || c == u'_';
@@ -78,11 +85,12 @@ QString dateTimeText(const QDateTime &dt)
 }
 } // namespace
 
-QString Numbered(const QString &sql, int *places)
+TNumbered Numbered(const QString &sql)
 {
-    QString out;
+    TNumbered result;
+    QString &out = result.text;
     out.reserve(sql.size() + 16);
-    int n = 0;
+    int questions = 0;
     const qsizetype size = sql.size();
     qsizetype i = 0;
     auto copyTo = [&](qsizetype end) {
@@ -138,16 +146,27 @@ QString Numbered(const QString &sql, int *places)
             const qsizetype close = sql.indexOf(tag, tagEnd);
             copyTo(close < 0 ? size : close + tag.size());
         } else if (c == u'?') {
-            out += u'$' + QString::number(++n);
+            result.places.append({QString(), questions++});
+            out += u'$' + QString::number(result.places.size());
             ++i;
+        } else if (c == u':' && i + 1 < size && asciiWord(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
+            qsizetype j = i + 1;
+            while (j < size && asciiWord(sql[j]))
+                ++j;
+            const QString name = sql.mid(i, j - i);
+            qsizetype k = 0;
+            while (k < result.places.size() && result.places[k].name != name)
+                ++k;
+            if (k == result.places.size())
+                result.places.append({name, 0});
+            out += u'$' + QString::number(k + 1);
+            i = j;
         } else {
             out += c;
             ++i;
         }
     }
-    if (places)
-        *places = n;
-    return out;
+    return result;
 }
 
 bool ToParam(const QVariant &value, TParam *p, QString *refusal)

@@ -3,6 +3,7 @@
 // numbered for the server, values sent as parameters, values read back.
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QSql>
 #include <QString>
@@ -12,10 +13,20 @@ namespace PgValues {
 
 using TOid = unsigned int;
 
-// The statement with its '?' places written as $1, $2, ... ('?' inside a
-// quoted text, a quoted name, a comment or a dollar-quoted text stays);
-// *places: how many there are.
-QString Numbered(const QString &sql, int *places);
+// The statement with its places written as $1, $2, ...: each '?' a place of
+// its own, each ":name" (as Qt reads a name: letters, digits and '_' after a
+// ':' that does not follow another, so "x::text" stays) one place however
+// often it stands. A '?' or ':name' inside a quoted text ('' and E''), a
+// quoted name, a comment (-- and nested /* */) or a dollar-quoted text stays.
+struct TPlace {
+    QString name;       // ":name", or empty for a '?'
+    int position = 0;   // a '?': its position among the '?' places (0-based)
+};
+struct TNumbered {
+    QString text;
+    QList<TPlace> places;   // places[k] is $(k+1)
+};
+TNumbered Numbered(const QString &sql);
 
 // One value as a parameter: its text (binary for a byte string), its type (0:
 // the server infers it) and format (0 text, 1 binary). *isNull for a null
