@@ -153,13 +153,10 @@ TNumbered Numbered(const QString &sql)
             qsizetype j = i + 1;
             while (j < size && asciiWord(sql[j]))
                 ++j;
-            const QString name = sql.mid(i, j - i);
-            qsizetype k = 0;
-            while (k < result.places.size() && result.places[k].name != name)
-                ++k;
-            if (k == result.places.size())
-                result.places.append({name, 0});
-            out += u'$' + QString::number(k + 1);
+            // Each place of a name its own parameter, as Qt's drivers bind
+            // them: the database infers each one's type from its own place.
+            result.places.append({sql.mid(i, j - i), 0});
+            out += u'$' + QString::number(result.places.size());
             i = j;
         } else {
             out += c;

@@ -14,9 +14,9 @@ namespace PgValues {
 using TOid = unsigned int;
 
 // The statement with its places written as $1, $2, ...: each '?' a place of
-// its own, each ":name" (as Qt reads a name: letters, digits and '_' after a
-// ':' that does not follow another, so "x::text" stays) one place however
-// often it stands. A '?' or ':name' inside a quoted text ('' and E''), a
+// its own, and each ":name" (as Qt reads a name: letters, digits and '_'
+// after a ':' that does not follow another, so "x::text" stays), each time it
+// stands, so that the database infers each one's type from its own place. A '?' or ':name' inside a quoted text ('' and E''), a
 // quoted name, a comment (-- and nested /* */) or a dollar-quoted text stays.
 struct TPlace {
     QString name;       // ":name", or empty for a '?'
