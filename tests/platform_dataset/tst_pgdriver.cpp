@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
@@ -144,7 +147,7 @@ void TestPgDriver::typesAndTypedNulls()
                      {QStringLiteral("d"), QStringLiteral("2024-02-29")}});
     m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id) VALUES (:id)"), {{QStringLiteral("id"), 1001}});
     TSqlRows r = m_conn->Query(QStringLiteral("SELECT id, t, c, n, i, d, b, CAST(id AS bigint), id > 1000, "
-                                              "CAST(n AS double precision) FROM zt_values WHERE id IN (:a, :b) ORDER BY id"),
+                                              "CAST(n AS double precision) FROM zt_values WHERE id IN (:a, :b) ORDER BY 1"),
                                {{QStringLiteral("a"), 1000}, {QStringLiteral("b"), 1001}});
     QVERIFY(r.next());
     QCOMPARE(r.value(0).typeId(), int(QMetaType::Int));
