@@ -104,6 +104,18 @@ function(zuvo_bench name)
   target_link_libraries(${name} PRIVATE zuvo_testsupport ${Z_DEPS})
 endfunction()
 
+# zuvo_bench_test(<name> [ARGS ...]): the benchmark at a tiny size as a CTest
+# entry (bench_<...>_tiny, seconds): it fails when the benchmark cannot
+# produce its figures (its exit code). Its goals are judged only by
+# scripts/bench --check, never here.
+function(zuvo_bench_test name)
+  cmake_parse_arguments(Z "" "" "ARGS" ${ARGN})
+  zuvo_refuse_unknown_arguments(zuvo_bench_test)
+  add_test(NAME ${name}_tiny COMMAND ${name} ${Z_ARGS})
+  set_tests_properties(${name}_tiny PROPERTIES TIMEOUT 600 LABELS bench
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+endfunction()
+
 # The precompiled header every target reuses.
 if(NOT EXISTS "${CMAKE_BINARY_DIR}/zuvo_pch.cpp")
   file(WRITE "${CMAKE_BINARY_DIR}/zuvo_pch.cpp" "// precompiled Qt headers\n")

@@ -34,6 +34,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -52,13 +54,28 @@ constexpr int kCooldownMs = 6000;
 // The bound of a save's wait: one hold and, scaled alike, the 5 s margin.
 constexpr int kWaitBoundMs = kHoldMs + kHoldMs / 2;
 
+// The login token of each user code, as a workstation keeps it: the clients
+// log in as the program does, carrying the token of their code's last login
+// (many hellos at once from one address without one meet the server's
+// limits against guessing, which stay as they are).
+QMutex g_tokensMutex;
+QHash<QString, QString> g_tokens;
+
 std::unique_ptr<TSocketConnection> connectAs(quint16 port, const QString &user)
 {
     auto s = std::make_unique<TSocketConnection>();
     s->SetPort(port);
     s->SetReplyTimeout(120000);
     s->Open();
+    {
+        QMutexLocker lock(&g_tokensMutex);
+        s->SetLoginToken(g_tokens.value(user));
+    }
     s->Hello(user, QStringLiteral("bench"));
+    if (!s->IssuedLoginToken().isEmpty()) {
+        QMutexLocker lock(&g_tokensMutex);
+        g_tokens.insert(user, s->IssuedLoginToken());
+    }
     return s;
 }
 
@@ -212,6 +229,9 @@ int main(int argc, char *argv[])
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
             return 1;
         }
+        // Each workstation's first login, one after another: it gets its token.
+        for (int i = 1; i <= kClients + 3; ++i)
+            connectAs(server.Port(), QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')));
         const TPhase alone = run(server.Port(), QStringLiteral("A"), THolder::None);
         const TPhase idle = run(server.Port(), QStringLiteral("I"), THolder::Idle);
         const TPhase busy = run(server.Port(), QStringLiteral("B"), THolder::Busy);

@@ -19,6 +19,8 @@
 #include "core/datamodule.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
+#include "platform/dataset/sqlrows.h"
 #include "purchasing/engine/postingengine.h"
 #include "testsupport.h"
 
@@ -149,6 +151,22 @@ TSaveRequest receiptRequest(int o)
     return r;
 }
 
+// What the transfer picker notes when the clerk picks the receipt's lines
+// from its order: the order's change mark and each source line's taken
+// quantity as they stand now (the save takes from them only while they are so).
+void notePicks(TADOConnection &conn, TSaveRequest &r)
+{
+    r.taken.clear();
+    const QString no = r.sourceDocNo;
+    r.taken.insert(no, RowMark::Of(conn.Scalar(QStringLiteral("SELECT RowVer FROM wwl_lld_top WHERE jhbh = :no"),
+                                               {{QStringLiteral("no"), no}})));
+    TSqlRows lines = conn.Query(QStringLiteral("SELECT bm, DNo, JHSHL FROM wwl_lld_main WHERE jhbh = :no"),
+                                {{QStringLiteral("no"), no}});
+    while (lines.next())
+        r.taken.insert(RowMark::LineKey(no, lines.value(0).toString(), lines.value(1).toString()),
+                       RowMark::Of(lines.value(2)));
+}
+
 // The same rows written plainly: header and lines, one transaction, no numbering or tracking.
 void rawInsert(TADOConnection &conn, const TSaveRequest &r, int seq)
 {
@@ -239,7 +257,7 @@ void figure(const char *name, double baseline, double measured, double goal)
 
 // Receipts posted through the engine against the raw inserts of the same rows,
 // in interleaved rounds on one database; the median of the rounds.
-void postingFigures()
+void postingFigures(bool tiny)
 {
     TTestProgram program;
     program.DataModule();
@@ -262,7 +280,9 @@ void postingFigures()
     if (!conn.IsSqlite())
         conn.Execute(QStringLiteral("ANALYZE"));
     int orders = 0, seq = 0;
-    auto post = [&](const TSaveRequest &r) {
+    // Each receipt is posted as picked just before (the pick is the window's
+    // work before the save, not timed).
+    auto post = [&](TSaveRequest r) {
         const TSaveResult res = PostSave(conn, r);
         if (!res)
             throw TDbError(QStringLiteral("posting failed: ") + res.reason);
@@ -270,8 +290,10 @@ void postingFigures()
     // One receipt of 500 lines against an order of 500 lines.
     {
         QVector<double> raw, engine;
-        for (int round = 0; round < 15; ++round) {
-            const TSaveRequest r = receiptOf(addOrder(conn, ++orders, 500), 500);
+        const int lines = tiny ? 20 : 500;
+        for (int round = 0; round < (tiny ? 3 : 15); ++round) {
+            TSaveRequest r = receiptOf(addOrder(conn, ++orders, lines), lines);
+            notePicks(conn, r);
             QElapsedTimer t;
             t.start();
             rawInsert(conn, r, ++seq);
@@ -287,10 +309,12 @@ void postingFigures()
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
         QVector<double> raw, engine;
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < (tiny ? 2 : 10); ++round) {
             QVector<TSaveRequest> rs;
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < (tiny ? 5 : 100); ++i) {
                 rs << receiptOf(addOrder(conn, ++orders, 10), 10);
+                notePicks(conn, rs.back());
+            }
             QElapsedTimer t;
             t.start();
             for (const TSaveRequest &r : rs)
@@ -315,7 +339,7 @@ void postingFigures()
         const QString file = conn.DatabaseFile();
         conn.Close();
         QVector<double> plain, exitTimes;
-        for (int round = 0; round < 9; ++round) {
+        for (int round = 0; round < (tiny ? 3 : 9); ++round) {
             QElapsedTimer t;
             t.start();
             {
@@ -343,10 +367,16 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int receipts = 200;
     bool lineKeyIndex = false;
+    // --tiny: the figures at a few rows each (the CTest run: they must come out, not meet their goals).
+    bool tiny = false;
+    for (int i = 1; i < argc; ++i)
+        tiny = tiny || QByteArray(argv[i]) == "--tiny";
     for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--tiny")
+            continue;
         if (QByteArray(argv[i]) == "--figures") {
             try {
-                postingFigures();
+                postingFigures(tiny);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 return 1;
@@ -391,15 +421,20 @@ int main(int argc, char *argv[])
                 rawInsert(conn, requests[i], seq + i);
             const double rawSeconds = t.nsecsElapsed() / 1e9;
 
+            double pickSeconds = 0;
             t.restart();
-            for (const TSaveRequest &r : requests) {
+            for (TSaveRequest &r : requests) {
+                QElapsedTimer pick;
+                pick.start();
+                notePicks(conn, r);
+                pickSeconds += pick.nsecsElapsed() / 1e9;
                 const TSaveResult res = PostSave(conn, r);
                 if (!res) {
                     std::fprintf(stderr, "posting failed: %s\n", qPrintable(res.reason));
                     return 1;
                 }
             }
-            const double engineSeconds = t.nsecsElapsed() / 1e9;
+            const double engineSeconds = t.nsecsElapsed() / 1e9 - pickSeconds;
             seq += receipts;
 
             const double rawRate = receipts / rawSeconds;

@@ -168,8 +168,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--figures")))
-        return gridFigures(100000);
+    // --figures [rows]: the table's figure (100,000 rows), or at another size (the CTest run).
+    if (const int at = app.arguments().indexOf(QStringLiteral("--figures")); at > 0)
+        return gridFigures(qMax(1, app.arguments().value(at + 1, QStringLiteral("100000")).toInt()));
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     TDataSet ds;
     ds.LoadResult(makeRows(rows));

@@ -203,9 +203,10 @@ void figure(const QString &name, double baseline, double measured, double goal)
     std::printf("FIGURE|%s|%.2f|%.2f|%.2f\n", qPrintable(name), baseline, measured, goal);
 }
 
-int figures(bool large)
+// lines: 0 for the table's sizes (1,000,000, or 10,000,000 with --large).
+int figures(bool large, int sized)
 {
-    const int lines = large ? 10000000 : 1000000;
+    const int lines = sized > 0 ? sized : large ? 10000000 : 1000000;
     const bool pg = qgetenv("ZUVO_TEST_DATABASE") == "postgres";
     std::unique_ptr<TTestProgram> program;
     std::unique_ptr<TADOConnection> own;
@@ -323,6 +324,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     int lines = 1000000;
+    int sized = 0;   // a size given (the figures at that size: the CTest run)
     bool large = false, wantFigures = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) {
@@ -331,11 +333,11 @@ int main(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--figures") == 0) {
             wantFigures = true;
         } else {
-            lines = std::atoi(argv[i]);
+            lines = sized = std::atoi(argv[i]);
         }
     }
     if (wantFigures)
-        return figures(large);
+        return figures(large, sized);
     TTestProgram program;
     Tfm_data *dm = program.DataModule();
     // The bare side on a connection of its own (the data module's may run on a thread of its own).

@@ -5,6 +5,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/keptstatements.h"
 #include "platform/dataset/ownerthread.h"
+#include "platform/dataset/pgdriver.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/dataset/statementsavepoints.h"
@@ -359,6 +360,11 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
         throw e;
     }
     m_open = true;
+    // The program's own driver bounds each of its waits for the server itself,
+    // the rows of an answer read after the call included.
+    if (m_limits.graceMs > 0 && m_limits.statementMs > 0)
+        PgDriver::SetWaits(db, qMax(m_limits.lockWaitMs, m_limits.statementMs) + m_limits.graceMs,
+                           qint64(m_limits.statementMs) + m_limits.graceMs);
     m_socket = PgWatch::SocketOf(db);
     if (m_arm)
         m_arm->Attach(m_socket);
@@ -389,14 +395,16 @@ void TADOConnection::openHere(bool ask)
     // The program is ending: no connection is made anew.
     if (m_endBy.load() > 0)
         throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再连接数据库服务器"));
-    const QString driver = m_kind == Dialect::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    const QString driver = m_kind == Dialect::Kind::Postgres ? DbSettings::PgDriverName() : QStringLiteral("QSQLITE");
+    if (driver == PgDriver::Name())
+        PgDriver::Register();
     KeptStatements::Drop(this);   // statements of an earlier opening are gone with it
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                       : QSqlDatabase::addDatabase(driver, m_name);
     ended();
     if (m_kind == Dialect::Kind::Postgres) {
         if (!db.isValid())
-            throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（Qt 的 QPSQL）"));
+            throw TDbError(QStringLiteral("本机没有 PostgreSQL 数据库驱动（%1）").arg(driver));
         openPostgres(db);
         opened();
         return;

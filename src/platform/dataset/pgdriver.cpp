@@ -1,0 +1,756 @@
+#include "platform/dataset/pgdriver.h"
+
+#include "platform/dataset/pglib.h"
+#include "platform/dataset/pgvalues.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlDriverCreatorBase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringList>
+#include <QVariant>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+// libpq's connection, under the name Qt's drivers give it.
+Q_DECLARE_OPAQUE_POINTER(PGconn *)
+Q_DECLARE_METATYPE(PGconn *)
+
+namespace {
+
+const QString kName = QStringLiteral("ZPSQL");
+// The SQLSTATE of a connection that broke (or whose wait passed its deadline).
+const QString kConnectionFailure = QStringLiteral("08006");
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class TPgResult;
+
+class TPgDriver final : public QSqlDriver {
+public:
+    TPgDriver() : m_pq(PgLib::Get()) {}
+    ~TPgDriver() override { close(); }
+
+    bool hasFeature(DriverFeature f) const override
+    {
+        switch (f) {
+        case Transactions:
+        case QuerySize:
+        case BLOB:
+        case Unicode:
+        case PreparedQueries:
+        case NamedPlaceholders:
+        case PositionalPlaceholders:
+        case LowPrecisionNumbers:
+        case FinishQuery: return true;
+        default: return false;
+        }
+    }
+
+    bool open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
+              const QString &options) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+    QVariant handle() const override { return QVariant::fromValue(m_conn); }
+    bool beginTransaction() override { return control("BEGIN"); }
+    bool commitTransaction() override { return control("COMMIT"); }
+    bool rollbackTransaction() override { return control("ROLLBACK"); }
+    QStringList tables(QSql::TableType type) const override;
+    QSqlRecord record(const QString &table) const override;
+    QSqlIndex primaryIndex(const QString &table) const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType) const override
+    {
+        if (isIdentifierEscaped(identifier, TableName))
+            return identifier;
+        QString s = identifier;
+        s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + s + QLatin1Char('"');
+    }
+
+    // ---- used by the results
+    const PgLib::TFunctions &pq() const { return *m_pq; }
+    PGconn *conn() const { return m_conn; }
+    // Another result's rows still coming are read to their end first (one
+    // request at a time on a connection).
+    void StartRequest(TPgResult *who);
+    void Streaming(TPgResult *who) { m_streaming = who; }
+    void StreamEnded(TPgResult *who)
+    {
+        if (m_streaming == who)
+            m_streaming = nullptr;
+    }
+    // The next result of the request under way; first: the request's first
+    // answer (else a further row or result). nullptr: no more results, or the
+    // wait passed its deadline (*timedOut).
+    PGresult *NextResult(bool first, bool *timedOut);
+    void Sent() { ++m_roundTrips; }
+    QSqlError ErrorOf(const PGresult *r, const QString &what) const;
+    QSqlError TimeoutError() const;
+    QSqlError ConnectionError(const QString &what) const;
+
+    qint64 resultWaitMs = 0;
+    qint64 rowWaitMs = 0;
+    quint64 m_roundTrips = 0;
+
+private:
+    bool control(const char *sql);
+
+    const PgLib::TFunctions *m_pq;
+    PGconn *m_conn = nullptr;
+    TPgResult *m_streaming = nullptr;
+};
+
+class TPgResult final : public QSqlResult {
+public:
+    explicit TPgResult(const TPgDriver *driver) : QSqlResult(driver), m_drv(const_cast<TPgDriver *>(driver)) {}
+    ~TPgResult() override
+    {
+        Drain();
+        clearAnswer();
+    }
+
+    QVariant handle() const override { return QVariant::fromValue(static_cast<void *>(m_res)); }
+    // Reads the rows still coming to their end, and drops them.
+    void Drain();
+
+protected:
+    bool reset(const QString &query) override;
+    bool prepare(const QString &query) override;
+    bool exec() override;
+    bool fetch(int i) override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    bool fetchNext() override;
+    QVariant data(int i) override;
+    bool isNull(int i) override;
+    int size() override { return isSelect() && !m_stream ? m_rows : -1; }
+    int numRowsAffected() override { return m_affected; }
+    QSqlRecord record() const override { return m_record; }
+    QVariant lastInsertId() const override { return m_oid ? QVariant(qlonglong(m_oid)) : QVariant(); }
+    void detachFromResultSet() override { Drain(); }
+
+private:
+    bool run(const QByteArray &sql, const std::vector<PgValues::TParam> *params);
+    bool collect();
+    void take(PGresult *r);
+    void clearAnswer();
+    void fail(const QSqlError &e)
+    {
+        setLastError(e);
+        setActive(false);
+    }
+
+    TPgDriver *m_drv;
+    PgValues::TNumbered m_numbered;   // the prepared statement with $n places
+    PGresult *m_res = nullptr;
+    bool m_stream = false;   // the rows come one by one: m_res holds the current one
+    bool m_firstPending = false;   // the first row of a stream is in m_res, not yet fetched
+    int m_rows = 0;
+    int m_affected = -1;
+    Oid m_oid = 0;
+    QSqlRecord m_record;
+    std::vector<Oid> m_types;
+};
+
+// ---------------------------------------------------------------- driver
+
+bool TPgDriver::open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
+                     const QString &options)
+{
+    close();
+    if (!m_pq) {
+        setLastError(QSqlError(QStringLiteral("本机没有 PostgreSQL 客户端库（libpq）"), QString(),
+                               QSqlError::ConnectionError));
+        setOpenError(true);
+        return false;
+    }
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    auto add = [&](const char *k, const QString &v) {
+        if (v.isEmpty())
+            return;
+        keys.emplace_back(k);
+        values.push_back(v.toUtf8());
+    };
+    add("host", host);
+    add("port", port > 0 ? QString::number(port) : QString());
+    add("dbname", db);
+    add("user", user);
+    add("password", password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("options", QStringLiteral("-c DateStyle=ISO,YMD"));
+    for (const QString &o : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = o.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            add(o.left(eq).trimmed().toUtf8().constData(), o.mid(eq + 1).trimmed());
+    }
+    std::vector<const char *> k;
+    std::vector<const char *> v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    m_conn = m_pq->connectdbParams(k.data(), v.data(), 0);
+    if (!m_conn || m_pq->status(m_conn) != CONNECTION_OK) {
+        const QString text = m_conn ? QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed() : QString();
+        setLastError(QSqlError(QStringLiteral("无法连接数据库服务器"), text, QSqlError::ConnectionError));
+        if (m_conn)
+            m_pq->finish(m_conn);
+        m_conn = nullptr;
+        setOpenError(true);
+        return false;
+    }
+    m_roundTrips = 0;
+    setOpen(true);
+    setOpenError(false);
+    return true;
+}
+
+void TPgDriver::close()
+{
+    if (m_streaming)
+        m_streaming->Drain();
+    if (m_conn)
+        m_pq->finish(m_conn);
+    m_conn = nullptr;
+    setOpen(false);
+}
+
+QSqlResult *TPgDriver::createResult() const
+{
+    return new TPgResult(this);
+}
+
+void TPgDriver::StartRequest(TPgResult *who)
+{
+    if (m_streaming && m_streaming != who)
+        m_streaming->Drain();
+}
+
+PGresult *TPgDriver::NextResult(bool first, bool *timedOut)
+{
+    *timedOut = false;
+    const qint64 limit = first ? resultWaitMs : rowWaitMs;
+    const qint64 started = steadyMs();
+    const int socket = m_pq->socket(m_conn);
+    while (m_pq->isBusy(m_conn)) {
+        int wait = -1;
+        if (limit > 0) {
+            const qint64 left = limit - (steadyMs() - started);
+            if (left <= 0) {
+                *timedOut = true;
+                break;
+            }
+            wait = int(qMin<qint64>(left, 1 << 30));
+        }
+        pollfd p{socket, POLLIN, 0};
+        const int n = ::poll(&p, 1, wait);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            *timedOut = true;
+            break;
+        }
+        if (!m_pq->consumeInput(m_conn))
+            break;   // the connection broke: libpq says so in the next result
+    }
+    if (*timedOut) {
+        // The server said nothing within the deadline: the connection is given
+        // up (whatever the request began is undone there when it notices).
+        ::shutdown(socket, SHUT_RDWR);
+        m_pq->consumeInput(m_conn);
+        while (PGresult *r = m_pq->getResult(m_conn))
+            m_pq->clear(r);
+        return nullptr;
+    }
+    return m_pq->getResult(m_conn);
+}
+
+QSqlError TPgDriver::ErrorOf(const PGresult *r, const QString &what) const
+{
+    QString code = QString::fromLatin1(m_pq->resultErrorField(r, PG_DIAG_SQLSTATE));
+    QString text = QString::fromUtf8(m_pq->resultErrorMessage(r)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed();
+    const bool broke = m_pq->status(m_conn) != CONNECTION_OK;
+    if (code.isEmpty() && broke)
+        code = kConnectionFailure;
+    if (!code.isEmpty())
+        text += QStringLiteral("(%1)").arg(code);
+    return QSqlError(what, text, broke ? QSqlError::ConnectionError : QSqlError::StatementError, code);
+}
+
+QSqlError TPgDriver::TimeoutError() const
+{
+    const QString text = QStringLiteral("等待数据库服务器的回答超时：%1 秒内没有收到数据，连接已断开").arg(double(rowWaitMs > 0 ? rowWaitMs : resultWaitMs) / 1000.0);
+    return QSqlError(QStringLiteral("等待数据库服务器的回答超时"), text, QSqlError::ConnectionError, kConnectionFailure);
+}
+
+QSqlError TPgDriver::ConnectionError(const QString &what) const
+{
+    QString text = m_conn ? QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed() : QString();
+    if (text.isEmpty())
+        text = QStringLiteral("no connection to the server");
+    return QSqlError(what, text, QSqlError::ConnectionError, kConnectionFailure);
+}
+
+bool TPgDriver::control(const char *sql)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(createResult());
+    if (!q.exec(QString::fromLatin1(sql))) {
+        setLastError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+QStringList TPgDriver::tables(QSql::TableType type) const
+{
+    QStringList kinds;
+    if (type & QSql::Tables)
+        kinds << QStringLiteral("'r'") << QStringLiteral("'p'");
+    if (type & QSql::Views)
+        kinds << QStringLiteral("'v'") << QStringLiteral("'m'");
+    QStringList out;
+    if (!kinds.isEmpty()) {
+        QSqlQuery q(createResult());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE c.relkind IN (%1) AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                              "AND left(n.nspname, 8) <> 'pg_toast' AND pg_table_is_visible(c.oid) ORDER BY 1")
+                   .arg(kinds.join(QLatin1Char(','))));
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    if (type & QSql::SystemTables) {
+        QSqlQuery q(createResult());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE c.relkind IN ('r', 'v') AND n.nspname = 'pg_catalog' ORDER BY 1"));
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    return out;
+}
+
+// A table's name as the catalog holds it: a quoted name as it is, else in lower case.
+QString catalogName(const QString &table)
+{
+    if (table.size() >= 2 && table.startsWith(QLatin1Char('"')) && table.endsWith(QLatin1Char('"')))
+        return table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return table.toLower();
+}
+
+QSqlRecord TPgDriver::record(const QString &table) const
+{
+    QSqlRecord rec;
+    if (!isOpen())
+        return rec;
+    QSqlQuery q(createResult());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT a.attname, a.atttypid::integer, a.attnotnull, a.atttypmod, "
+                             "pg_get_expr(d.adbin, d.adrelid), COALESCE(t.typbasetype, 0)::integer "
+                             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                             "JOIN pg_type t ON t.oid = a.atttypid "
+                             "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                             "WHERE c.relname = ? AND pg_table_is_visible(c.oid) AND a.attnum > 0 "
+                             "AND NOT a.attisdropped ORDER BY a.attnum"));
+    q.addBindValue(catalogName(table));
+    if (!q.exec())
+        return rec;
+    while (q.next()) {
+        // A domain's column is read as its base type.
+        const Oid type = q.value(5).toInt() != 0 ? Oid(q.value(5).toInt()) : Oid(q.value(1).toInt());
+        QSqlField f(q.value(0).toString(), PgValues::TypeOf(type), catalogName(table));
+        f.setRequired(q.value(2).toBool());
+        const int mod = q.value(3).toInt();
+        if (mod > 4 && type == 1700) {
+            f.setLength(((mod - 4) >> 16) & 0xffff);
+            f.setPrecision((mod - 4) & 0xffff);
+        } else if (mod > 4) {
+            f.setLength(mod - 4);
+        }
+        f.setDefaultValue(q.value(4));
+        f.setAutoValue(q.value(4).toString().startsWith(QLatin1String("nextval")));
+        rec.append(f);
+    }
+    return rec;
+}
+
+QSqlIndex TPgDriver::primaryIndex(const QString &table) const
+{
+    QSqlIndex index(catalogName(table));
+    if (!isOpen())
+        return index;
+    QSqlQuery q(createResult());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT a.attname, a.atttypid::integer, i.relname FROM pg_index x "
+                             "JOIN pg_class c ON c.oid = x.indrelid JOIN pg_class i ON i.oid = x.indexrelid "
+                             "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = ANY (x.indkey) "
+                             "WHERE x.indisprimary AND c.relname = ? AND pg_table_is_visible(c.oid) "
+                             "ORDER BY array_position(x.indkey::smallint[], a.attnum)"));
+    q.addBindValue(catalogName(table));
+    if (!q.exec())
+        return index;
+    while (q.next()) {
+        index.append(QSqlField(q.value(0).toString(), PgValues::TypeOf(Oid(q.value(1).toInt())), catalogName(table)));
+        index.setName(q.value(2).toString());
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------- results
+
+void TPgResult::clearAnswer()
+{
+    if (m_res)
+        m_drv->pq().clear(m_res);
+    m_res = nullptr;
+    m_stream = false;
+    m_firstPending = false;
+    m_rows = 0;
+    m_affected = -1;
+    m_oid = 0;
+}
+
+void TPgResult::Drain()
+{
+    if (!m_stream)
+        return;
+    m_stream = false;
+    m_firstPending = false;
+    m_drv->StreamEnded(this);
+    bool timedOut = false;
+    while (PGresult *r = m_drv->NextResult(false, &timedOut))
+        m_drv->pq().clear(r);
+}
+
+bool TPgResult::reset(const QString &query)
+{
+    // A statement without values, as it is: one simple-protocol request
+    // (several statements in one text allowed).
+    m_numbered = {};
+    return run(query.toUtf8(), nullptr);
+}
+
+bool TPgResult::prepare(const QString &query)
+{
+    // Nothing is sent: the statement goes with its values at each exec().
+    Drain();
+    clearAnswer();
+    // Qt hands the statement with its names turned into places of its own;
+    // the names are read here from the statement as it was given.
+    (void)query;
+    m_numbered = PgValues::Numbered(lastQuery());
+    return true;
+}
+
+bool TPgResult::exec()
+{
+    // Each place's value: a name's from where Qt holds that name's value
+    // (its first place), a '?' by its position.
+    const QList<QVariant> values = boundValues();
+    QStringList names;
+    for (int i = 0; i < boundValueCount(); ++i)
+        names << boundValueName(i);
+    const QList<PgValues::TPlace> &places = m_numbered.places;
+    std::vector<PgValues::TParam> params(size_t(places.size()));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const qsizetype at = places[i].name.isEmpty() ? places[i].position : names.indexOf(places[i].name);
+        QString refusal;
+        if (!PgValues::ToParam(values.value(at), &params[size_t(i)], &refusal)) {
+            Drain();
+            clearAnswer();
+            fail(QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 个值：%2，语句未发送").arg(i + 1).arg(refusal),
+                           QSqlError::StatementError));
+            return false;
+        }
+    }
+    return run(m_numbered.text.toUtf8(), &params);
+}
+
+bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *params)
+{
+    Drain();
+    clearAnswer();
+    m_record.clear();
+    m_types.clear();
+    setSelect(false);
+    setActive(false);
+    setAt(QSql::BeforeFirstRow);
+    if (!m_drv->isOpen() || !m_drv->conn()) {
+        fail(QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    m_drv->StartRequest(this);
+    const PgLib::TFunctions &pq = m_drv->pq();
+    PGconn *c = m_drv->conn();
+    int sent;
+    if (!params) {
+        sent = pq.sendQuery(c, sql.constData());
+    } else {
+        std::vector<Oid> types;
+        std::vector<const char *> data;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+        for (const PgValues::TParam &p : *params) {
+            types.push_back(p.type);
+            data.push_back(p.isNull ? nullptr : p.data.constData());
+            lengths.push_back(int(p.data.size()));
+            formats.push_back(p.format);
+        }
+        sent = pq.sendQueryParams(c, sql.constData(), int(params->size()), types.data(), data.data(), lengths.data(),
+                                  formats.data(), 0);
+    }
+    if (!sent) {
+        fail(m_drv->ConnectionError(QStringLiteral("无法发送语句")));
+        return false;
+    }
+    m_drv->Sent();
+    // The rows of a forward-only query come one by one, each under its wait.
+    if (isForwardOnly())
+        pq.setSingleRowMode(c);
+    return collect();
+}
+
+void TPgResult::take(PGresult *r)
+{
+    const PgLib::TFunctions &pq = m_drv->pq();
+    if (m_res)
+        pq.clear(m_res);
+    m_res = r;
+    const int fields = pq.nfields(r);
+    if (fields > 0 && m_record.isEmpty()) {
+        for (int i = 0; i < fields; ++i) {
+            const Oid type = pq.ftype(r, i);
+            m_types.push_back(type);
+            QSqlField f(QString::fromUtf8(pq.fname(r, i)), PgValues::TypeOf(type));
+            const int mod = pq.fmod(r, i);
+            if (mod > 4 && type == 1700) {
+                f.setLength(((mod - 4) >> 16) & 0xffff);
+                f.setPrecision((mod - 4) & 0xffff);
+            } else {
+                f.setLength(mod > 4 ? mod - 4 : pq.fsize(r, i));
+            }
+            m_record.append(f);
+        }
+    }
+}
+
+bool TPgResult::collect()
+{
+    // Every result of the request is read (a text of several statements
+    // answers each); the last one is the answer. A stream of rows stops the
+    // reading at its first row.
+    const PgLib::TFunctions &pq = m_drv->pq();
+    QSqlError error;
+    bool first = true;
+    for (;;) {
+        bool timedOut = false;
+        PGresult *r = m_drv->NextResult(first, &timedOut);
+        first = false;
+        if (!r) {
+            if (timedOut)
+                error = m_drv->TimeoutError();
+            break;
+        }
+        switch (pq.resultStatus(r)) {
+        case PGRES_SINGLE_TUPLE:
+            if (error.isValid()) {
+                pq.clear(r);
+                continue;
+            }
+            take(r);
+            m_stream = true;
+            m_firstPending = true;
+            m_drv->Streaming(this);
+            setSelect(true);
+            setActive(true);
+            return true;
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK:
+        case PGRES_EMPTY_QUERY:
+            if (error.isValid()) {
+                pq.clear(r);
+                continue;
+            }
+            take(r);
+            break;
+        default:
+            if (!error.isValid())
+                error = m_drv->ErrorOf(r, QStringLiteral("无法执行语句"));
+            pq.clear(r);
+            break;
+        }
+    }
+    if (error.isValid()) {
+        clearAnswer();
+        fail(error);
+        return false;
+    }
+    if (m_res) {
+        m_rows = pq.ntuples(m_res);
+        m_affected = QByteArray(pq.cmdTuples(m_res)).toInt();
+        m_oid = pq.oidValue(m_res);
+        setSelect(pq.nfields(m_res) > 0);
+    }
+    setActive(true);
+    return true;
+}
+
+bool TPgResult::fetchNext()
+{
+    if (!m_stream) {
+        if (at() + 1 >= m_rows || !m_res)
+            return false;
+        setAt(at() + 1);
+        return true;
+    }
+    if (m_firstPending) {
+        m_firstPending = false;
+        setAt(at() + 1);
+        return true;
+    }
+    const PgLib::TFunctions &pq = m_drv->pq();
+    bool timedOut = false;
+    PGresult *r = m_drv->NextResult(false, &timedOut);
+    if (r && pq.resultStatus(r) == PGRES_SINGLE_TUPLE) {
+        take(r);
+        setAt(at() + 1);
+        return true;
+    }
+    // The end of the rows, or a failure while they came.
+    QSqlError error;
+    if (timedOut)
+        error = m_drv->TimeoutError();
+    else if (!r)
+        error = m_drv->ConnectionError(QStringLiteral("无法读取数据"));
+    else if (pq.resultStatus(r) != PGRES_TUPLES_OK)
+        error = m_drv->ErrorOf(r, QStringLiteral("无法读取数据"));
+    if (r)
+        pq.clear(r);
+    Drain();
+    if (m_res)
+        pq.clear(m_res);
+    m_res = nullptr;
+    if (error.isValid())
+        setLastError(error);
+    return false;
+}
+
+bool TPgResult::fetch(int i)
+{
+    if (!isActive() || i < 0)
+        return false;
+    if (m_stream || isForwardOnly()) {
+        if (i != at() + 1)
+            return false;
+        return fetchNext();
+    }
+    if (i >= m_rows)
+        return false;
+    setAt(i);
+    return true;
+}
+
+bool TPgResult::fetchFirst()
+{
+    if (m_stream || isForwardOnly())
+        return at() == QSql::BeforeFirstRow && fetchNext();
+    return fetch(0);
+}
+
+bool TPgResult::fetchLast()
+{
+    if (m_stream) {
+        while (fetchNext()) {
+        }
+        return false;
+    }
+    return m_rows > 0 && fetch(m_rows - 1);
+}
+
+QVariant TPgResult::data(int i)
+{
+    if (!m_res || i < 0 || i >= int(m_types.size()))
+        return {};
+    const int row = m_stream ? 0 : at();
+    const PgLib::TFunctions &pq = m_drv->pq();
+    const Oid type = m_types[size_t(i)];
+    if (pq.getisnull(m_res, row, i))
+        return QVariant(PgValues::TypeOf(type));
+    return PgValues::FromText(type, pq.getvalue(m_res, row, i), pq.getlength(m_res, row, i),
+                              numericalPrecisionPolicy());
+}
+
+bool TPgResult::isNull(int i)
+{
+    if (!m_res || i < 0 || i >= int(m_types.size()))
+        return true;
+    return m_drv->pq().getisnull(m_res, m_stream ? 0 : at(), i);
+}
+
+class TCreator final : public QSqlDriverCreatorBase {
+public:
+    QSqlDriver *createObject() const override { return new TPgDriver; }
+};
+
+TPgDriver *driverOf(const QSqlDatabase &db)
+{
+    return db.isValid() ? dynamic_cast<TPgDriver *>(db.driver()) : nullptr;
+}
+
+} // namespace
+
+namespace PgDriver {
+
+QString Name()
+{
+    return kName;
+}
+
+void Register()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QSqlDatabase::registerSqlDriver(kName, new TCreator); });
+}
+
+bool Uses(const QSqlDatabase &db)
+{
+    return driverOf(db) != nullptr;
+}
+
+void SetWaits(const QSqlDatabase &db, qint64 resultMs, qint64 rowMs)
+{
+    if (TPgDriver *d = driverOf(db)) {
+        d->resultWaitMs = qMax<qint64>(0, resultMs);
+        d->rowWaitMs = qMax<qint64>(0, rowMs);
+    }
+}
+
+quint64 RoundTrips(const QSqlDatabase &db)
+{
+    const TPgDriver *d = driverOf(db);
+    return d ? d->m_roundTrips : 0;
+}
+
+} // namespace PgDriver

@@ -1,0 +1,52 @@
+#pragma once
+// PgDriver: the program's own Qt SQL driver for PostgreSQL, over libpq,
+// registered with Qt under the name "ZPSQL" (QSqlDatabase::registerSqlDriver).
+//
+//   * One round trip a statement: a statement with values goes as one
+//     extended-protocol request (parse, bind and execute together), its
+//     values as parameters in text form with no type given, so the database
+//     infers each one's type from its place as it does for a quoted value
+//     (a value with no place to infer from needs a cast in the statement:
+//     CAST(:v AS TEXT) IS NULL). A value is never written into the text.
+//     Named (":name") and '?' places are read outside quotes, quoted names,
+//     comments and dollar-quoted texts, and sent as $1, $2, ...
+//   * A statement without values run as it is (QSqlQuery::exec(text)) goes
+//     as one simple-protocol request and may hold several statements; a
+//     prepared one may not (the database refuses it).
+//   * A text holding NUL is refused before anything is sent, in words.
+//   * Every wait for the server has a deadline: the wait for a statement's
+//     first answer and the wait for each further row. The rows of a
+//     forward-only query come one by one as next() asks for them (libpq's
+//     single-row mode), each under its wait. A wait past its deadline shuts
+//     the connection down: the statement fails as one whose connection
+//     broke (SQLSTATE 08006), and the connection is gone.
+//   * Values come back as Qt's QPSQL driver gives them: numbers as int,
+//     qlonglong or double by their type, dates as QDate, moments as
+//     QDateTime, booleans, byte strings as QByteArray, a NULL as a null
+//     QVariant of the column's type. Errors carry the SQLSTATE as their
+//     native code.
+//   * handle() gives libpq's PGconn* (as "PGconn*").
+
+#include <QString>
+#include <QtGlobal>
+
+class QSqlDatabase;
+
+namespace PgDriver {
+
+// The driver's name for QSqlDatabase::addDatabase.
+QString Name();
+// Registers the driver with Qt (once; later calls do nothing).
+void Register();
+// Whether db is open on this driver.
+bool Uses(const QSqlDatabase &db);
+
+// The deadlines of the waits of db's connection, in ms (0: none): for a
+// statement's first answer (resultMs) and for each further row (rowMs).
+void SetWaits(const QSqlDatabase &db, qint64 resultMs, qint64 rowMs);
+
+// How often db's connection has sent a request and waited for its answer
+// (every round trip to the server since it was opened).
+quint64 RoundTrips(const QSqlDatabase &db);
+
+} // namespace PgDriver

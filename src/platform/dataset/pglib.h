@@ -1,0 +1,48 @@
+#pragma once
+// libpq's functions as the program's PostgreSQL driver uses them, from the
+// library loaded at the first PostgreSQL connection (the program does not
+// load libpq at its start: most installations run on SQLite).
+
+#include <libpq-fe.h>
+
+namespace PgLib {
+
+struct TFunctions {
+    decltype(&::PQconnectdbParams) connectdbParams;
+    decltype(&::PQstatus) status;
+    decltype(&::PQerrorMessage) errorMessage;
+    decltype(&::PQfinish) finish;
+    decltype(&::PQsocket) socket;
+    decltype(&::PQsendQuery) sendQuery;
+    decltype(&::PQsendQueryParams) sendQueryParams;
+    decltype(&::PQsetSingleRowMode) setSingleRowMode;
+    decltype(&::PQconsumeInput) consumeInput;
+    decltype(&::PQisBusy) isBusy;
+    decltype(&::PQgetResult) getResult;
+    decltype(&::PQclear) clear;
+    decltype(&::PQresultStatus) resultStatus;
+    decltype(&::PQresultErrorField) resultErrorField;
+    decltype(&::PQresultErrorMessage) resultErrorMessage;
+    decltype(&::PQntuples) ntuples;
+    decltype(&::PQnfields) nfields;
+    decltype(&::PQfname) fname;
+    decltype(&::PQftype) ftype;
+    decltype(&::PQfmod) fmod;
+    decltype(&::PQfsize) fsize;
+    decltype(&::PQgetvalue) getvalue;
+    decltype(&::PQgetlength) getlength;
+    decltype(&::PQgetisnull) getisnull;
+    decltype(&::PQcmdTuples) cmdTuples;
+    decltype(&::PQcmdStatus) cmdStatus;
+    decltype(&::PQoidValue) oidValue;
+    decltype(&::PQunescapeBytea) unescapeBytea;
+    decltype(&::PQfreemem) freemem;
+    decltype(&::PQtransactionStatus) transactionStatus;
+    decltype(&::PQserverVersion) serverVersion;
+    decltype(&::PQbackendPID) backendPID;
+};
+
+// The functions, or nullptr when libpq cannot be loaded on this machine.
+const TFunctions *Get();
+
+} // namespace PgLib

@@ -1,0 +1,338 @@
+// The program's own PostgreSQL driver (ZPSQL), on the test cluster only
+// (skipped without one): values stored and read back exactly through bound
+// parameters, a text with NUL refused before anything is sent, one round
+// trip a statement by the driver's own count, places read outside quotes,
+// the database's codes kept, transactions, and a server that freezes in the
+// middle of a large answer ending the read as a lost connection within its
+// deadline.
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/pgdriver.h"
+#include "platform/dataset/pgwatch.h"
+#include "platform/dataset/sqlrows.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+QString newName(const char *what)
+{
+    return QString::fromLatin1(what) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A table of every column type the schema uses, made as the schema's own are.
+const char *const kTable = "CREATE TABLE zt_values (id INTEGER PRIMARY KEY, t TEXT, c TEXT COLLATE NOCASE, "
+                           "n NUMERIC, i INTEGER, d date, b BLOB)";
+
+QString bigText()
+{
+    QString s;
+    s.reserve(1 << 20);
+    const QString piece = QStringLiteral("甲乙丙丁'\\\"?:x$$ ");
+    while (s.size() < (1 << 20))
+        s += piece;
+    return s.left(1 << 20);
+}
+
+// A backend stopped for the length of a test, resumed whatever the test found.
+struct TStopped {
+    qint64 pid = 0;
+    void Stop(qint64 p)
+    {
+        pid = p;
+        ::kill(pid_t(pid), SIGSTOP);
+    }
+    ~TStopped()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGCONT);
+    }
+};
+} // namespace
+
+class TestPgDriver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void valuesStoredExactly_data();
+    void valuesStoredExactly();
+    void typesAndTypedNulls();
+    void textWithNulRefusedBeforeSending();
+    void oneRoundTripPerStatement();
+    void placesOutsideQuotesAndComments();
+    void errorCodesKept();
+    void transactionsThroughTheDriver();
+    void freezeInTheMiddleOfAnAnswerIsAnOutage();
+
+private:
+    QString m_location;
+    std::unique_ptr<TADOConnection> m_conn;
+};
+
+void TestPgDriver::initTestCase()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the program's PostgreSQL driver is tested on the test cluster only");
+    DbSettings::SetPgDriver(PgDriver::Name());
+    m_location = TestDb::CreatePg(false);
+    m_conn = std::make_unique<TADOConnection>(newName("pgdriver"), m_location);
+    m_conn->Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    m_conn->Execute(QStringLiteral("DO $$ BEGIN CREATE DOMAIN blob AS bytea; "
+                                   "EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+    m_conn->Execute(Dialect::SchemaStatement(Dialect::Kind::Postgres, QString::fromLatin1(kTable)));
+    QVERIFY(PgDriver::Uses(m_conn->Database()));
+    // libpq's connection, as PgWatch and the cancel take it.
+    QVERIFY(PgWatch::SocketOf(m_conn->Database()) >= 0);
+}
+
+void TestPgDriver::cleanupTestCase()
+{
+    m_conn.reset();
+    if (!m_location.isEmpty())
+        TestDb::DropPg(m_location);
+}
+
+void TestPgDriver::valuesStoredExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien said \"''hi''\" ' -- /* x");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\dir\\n\\\\ E'\\x41' \\");
+    QTest::newRow("places in the value") << QStringLiteral("? $1 :t :name ?? $$ $a$");
+    QTest::newRow("full-width") << QStringLiteral("ＡＢＣ１２３，。：；（）全角　空格");
+    QTest::newRow("4-byte characters") << QStringLiteral("𠀀𠮷𝄞😀 and 🀄");
+    QTest::newRow("empty") << QString(QLatin1String(""));
+    QTest::newRow("1 MB") << bigText();
+}
+
+void TestPgDriver::valuesStoredExactly()
+{
+    QFETCH(QString, text);
+    static int id = 0;
+    ++id;
+    const QByteArray bytes = text.toUtf8() + QByteArray("\0\x01\xff", 3);
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t, c, b) VALUES (:id, :t, :t, :b)"),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("t"), text}, {QStringLiteral("b"), bytes}});
+    TSqlRows r = m_conn->Query(QStringLiteral("SELECT t, c, b, length(t) FROM zt_values WHERE id = :id AND t = :t"),
+                               {{QStringLiteral("id"), id}, {QStringLiteral("t"), text}});
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), text);
+    QCOMPARE(r.value(1).toString(), text);
+    QCOMPARE(r.value(2).toByteArray(), bytes);
+    QCOMPARE(r.value(3).toLongLong(), qlonglong(text.toUcs4().size()));
+    QVERIFY(!r.next());
+}
+
+void TestPgDriver::typesAndTypedNulls()
+{
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t, n, i, d) VALUES (:id, :t, :n, :i, :d)"),
+                    {{QStringLiteral("id"), 1000},
+                     {QStringLiteral("t"), QStringLiteral("x")},
+                     {QStringLiteral("n"), 768.895},
+                     {QStringLiteral("i"), -42},
+                     {QStringLiteral("d"), QStringLiteral("2024-02-29")}});
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id) VALUES (:id)"), {{QStringLiteral("id"), 1001}});
+    TSqlRows r = m_conn->Query(QStringLiteral("SELECT id, t, c, n, i, d, b, CAST(id AS bigint), id > 1000, "
+                                              "CAST(n AS double precision) FROM zt_values WHERE id IN (:a, :b) ORDER BY 1"),
+                               {{QStringLiteral("a"), 1000}, {QStringLiteral("b"), 1001}});
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).typeId(), int(QMetaType::Int));
+    QCOMPARE(r.value(1), QVariant(QStringLiteral("x")));
+    QCOMPARE(r.value(3).typeId(), int(QMetaType::Double));
+    QCOMPARE(r.value(3).toDouble(), 768.895);
+    QCOMPARE(r.value(4), QVariant(-42));
+    QCOMPARE(r.value(5), QVariant(QDate(2024, 2, 29)));
+    QCOMPARE(r.value(7), QVariant(qlonglong(1000)));
+    QCOMPARE(r.value(8), QVariant(false));
+    QCOMPARE(r.value(9).typeId(), int(QMetaType::Double));
+    QVERIFY(r.next());
+    // NULLs come as null values of their column's type.
+    const QList<int> types{QMetaType::QString, QMetaType::QString, QMetaType::Double, QMetaType::Int,
+                           QMetaType::QDate, QMetaType::QByteArray};
+    for (int i = 1; i <= 6; ++i) {
+        QVERIFY2(r.value(i).isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(r.value(i).typeId(), types[i - 1]);
+    }
+    QCOMPARE(r.value(8), QVariant(true));
+    QVERIFY(!r.next());
+    // The columns as the table's record gives them.
+    const QSqlRecord rec = m_conn->Record(QStringLiteral("zt_values"));
+    QCOMPARE(rec.count(), 7);
+    QCOMPARE(rec.field(QStringLiteral("n")).metaType().id(), int(QMetaType::Double));
+    QCOMPARE(rec.field(QStringLiteral("i")).metaType().id(), int(QMetaType::Int));
+    QCOMPARE(rec.field(QStringLiteral("d")).metaType().id(), int(QMetaType::QDate));
+    QCOMPARE(rec.field(QStringLiteral("b")).metaType().id(), int(QMetaType::QByteArray));
+    QCOMPARE(m_conn->PrimaryIndex(QStringLiteral("zt_values")).fieldName(0), QStringLiteral("id"));
+    QVERIFY(m_conn->Tables().contains(QStringLiteral("zt_values")));
+}
+
+void TestPgDriver::textWithNulRefusedBeforeSending()
+{
+    const QSqlDatabase db = m_conn->Database();
+    const quint64 before = PgDriver::RoundTrips(db);
+    const QString withNul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    try {
+        m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t) VALUES (:id, :t)"),
+                        {{QStringLiteral("id"), 2000}, {QStringLiteral("t"), withNul}});
+        QFAIL("a text with NUL was sent");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("空字符（NUL）")), qPrintable(e.Message()));
+        QCOMPARE(e.Unreached(), TUnreached::None);
+    }
+    // Nothing went to the server.
+    QCOMPARE(PgDriver::RoundTrips(db), before);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id = :id"), {{QStringLiteral("id"), 2000}})
+                 .toInt(),
+             0);
+}
+
+void TestPgDriver::oneRoundTripPerStatement()
+{
+    const QSqlDatabase db = m_conn->Database();
+    auto trips = [&] { return PgDriver::RoundTrips(db); };
+    quint64 before = trips();
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t, c, n, i, d) VALUES (:id, :t, :c, :n, :i, :d)"),
+                    {{QStringLiteral("id"), 3000},
+                     {QStringLiteral("t"), QStringLiteral("a")},
+                     {QStringLiteral("c"), QStringLiteral("B")},
+                     {QStringLiteral("n"), 1.5},
+                     {QStringLiteral("i"), 7},
+                     {QStringLiteral("d"), QStringLiteral("2025-01-01")}});
+    QCOMPARE(trips(), before + 1);
+    // A kept statement, run again with other values: one each time.
+    for (int i = 0; i < 3; ++i) {
+        before = trips();
+        TSqlRows r = m_conn->RunKeptInOrder(QStringLiteral("SELECT t FROM zt_values WHERE id = ? AND c = ?"),
+                                            {3000, QStringLiteral("b")});
+        QVERIFY(r.next());
+        QCOMPARE(r.value(0).toString(), QStringLiteral("a"));
+        QVERIFY(!r.next());
+        QCOMPARE(trips(), before + 1);
+    }
+    before = trips();
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values")).toInt() > 0, true);
+    QCOMPARE(trips(), before + 1);
+    // Nothing is prepared on the server: no PREPARE, EXECUTE or DEALLOCATE.
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
+}
+
+void TestPgDriver::placesOutsideQuotesAndComments()
+{
+    TSqlRows r = m_conn->Query(QStringLiteral("SELECT ':a', '?', \"t\", $$ ? :a $$, :a /* ? :a */, E'\\':a?', :a -- ? :a\n"
+                                              "FROM (SELECT CAST('q' AS TEXT) AS \"t\") x WHERE CAST(:a AS TEXT) IS NOT NULL"),
+                               {{QStringLiteral("a"), QStringLiteral("v")}});
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), QStringLiteral(":a"));
+    QCOMPARE(r.value(1).toString(), QStringLiteral("?"));
+    QCOMPARE(r.value(2).toString(), QStringLiteral("q"));
+    QCOMPARE(r.value(3).toString(), QStringLiteral(" ? :a "));
+    QCOMPARE(r.value(4).toString(), QStringLiteral("v"));
+    QCOMPARE(r.value(5).toString(), QStringLiteral("':a?"));
+    QCOMPARE(r.value(6).toString(), QStringLiteral("v"));
+    // A value with no place to take its type from needs its cast, as with
+    // Qt's driver: the database says so.
+    try {
+        m_conn->Scalar(QStringLiteral("SELECT 1 WHERE :a IS NULL"), {{QStringLiteral("a"), QStringLiteral("v")}});
+        QFAIL("an untyped value was accepted");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Code(), QStringLiteral("42P18"));
+    }
+}
+
+void TestPgDriver::errorCodesKept()
+{
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id) VALUES (:id)"), {{QStringLiteral("id"), 4000}});
+    try {
+        m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id) VALUES (:id)"), {{QStringLiteral("id"), 4000}});
+        QFAIL("a duplicate key was stored");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Code(), QStringLiteral("23505"));
+        QCOMPARE(e.Unreached(), TUnreached::None);
+    }
+    try {
+        m_conn->Execute(QStringLiteral("SELEC 1"));
+        QFAIL("a wrong statement ran");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Code(), QStringLiteral("42601"));
+    }
+    // The connection goes on after a refusal.
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT :v + 1"), {{QStringLiteral("v"), 41}}).toInt(), 42);
+}
+
+void TestPgDriver::transactionsThroughTheDriver()
+{
+    QSqlDatabase db = m_conn->Database();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO zt_values (id) VALUES (?)")));
+    q.addBindValue(5000);
+    QVERIFY(q.exec());
+    QCOMPARE(q.numRowsAffected(), 1);
+    QVERIFY(db.rollback());
+    q.addBindValue(5001);
+    QVERIFY(db.transaction());
+    QVERIFY(q.exec());
+    QVERIFY(db.commit());
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id IN (5000, 5001)")).toInt(), 1);
+    // Several statements in one text without values: one request.
+    const quint64 before = PgDriver::RoundTrips(db);
+    QVERIFY(q.exec(QStringLiteral("SET LOCAL lock_timeout = 1000; SELECT 7")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 7);
+    QCOMPARE(PgDriver::RoundTrips(db), before + 1);
+    // Prepared, it is refused as one statement at a time.
+    QVERIFY(q.prepare(QStringLiteral("SELECT 1; SELECT 2")));
+    QVERIFY(!q.exec());
+}
+
+void TestPgDriver::freezeInTheMiddleOfAnAnswerIsAnOutage()
+{
+    // The server's connections: each wait of a statement bounded by its
+    // limit and grace, the rows read as the caller asks for them.
+    TDbLimits limits;
+    limits.statementMs = 2000;
+    limits.lockWaitMs = 2000;
+    limits.graceMs = 1000;
+    limits.liveRows = true;
+    TADOConnection conn(newName("frozen"), m_location);
+    conn.SetLimits(limits);
+    const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    QVERIFY(backend > 0);
+    TStopped stopped;
+    TSqlRows rows = conn.Query(QStringLiteral("SELECT g, repeat('x', 300) FROM generate_series(1, :n) g"),
+                               {{QStringLiteral("n"), 100000}});
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 1);
+    stopped.Stop(backend);
+    QElapsedTimer clock;
+    clock.start();
+    int read = 1;
+    try {
+        while (rows.next())
+            ++read;
+        QFAIL("every row came from a stopped server");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::Database);
+        QVERIFY2(Dialect::IsConnectionLost(e.Code(), e.Message()), qPrintable(e.Code() + e.Message()));
+    }
+    QVERIFY(read < 100000);
+    // Within the row's deadline (3 s) and what a loaded machine adds.
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestPgDriver)
+#include "tst_pgdriver.moc"
