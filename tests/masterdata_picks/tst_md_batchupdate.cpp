@@ -210,7 +210,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::newRow("server refuses the third") << "bz" << "新备注";
-        QTest::newRow("price no number") << "inprice" << "abc";
+        // (a price that is no number is refused before any write, naming its
+        // column: tst_md_values, priceEveryWay)
     }
     void failureLeavesEverything()
     {

@@ -318,6 +318,11 @@ private slots:
 
     void missingGoodsColumnIsAClearMessage()
     {
+        // An older database without the column (no check of the program's
+        // names it there: on SQLite the checks' triggers go with it).
+        if (!TestDb::Postgres())
+            for (const char *t : {"zuvo_check_ins_wwl_main", "zuvo_check_upd_wwl_main"})
+                p->Exec(u"drop trigger if exists "_s + QLatin1String(t));
         p->Exec(u"alter table wwl_main drop column syjc"_s);
         auto w = open(7803);
         w->Check2->click();

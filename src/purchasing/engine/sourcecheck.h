@@ -16,7 +16,7 @@
 // way: nothing says what the clerk saw. So of two saves taking one source
 // line's open quantity at the same moment, the first goes in and the second
 // is refused; taking more than the open quantity on purpose, from a fresh
-// pick, stays as the Parts allow.
+// pick, stays allowed.
 
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/rowmark.h"
