@@ -86,6 +86,23 @@ TAccountCheck checkAccount(const QList<TAccountRow> &rows, const QString &user, 
     return a;
 }
 
+// The server's own writes at a login: on SQLite in their turn among the
+// clients' writers (then they wait only for writers outside the server),
+// every wait within the login's deadline. False when not done in time.
+bool serverWrite(TServerShared &shared, const std::atomic<bool> &stop, TLoginReader::TWrite what,
+                 const QStringList &values, const TLoginWait &wait)
+{
+    if (Dialect::IsPostgres(shared.databaseFile))
+        return shared.reader->Write(what, values, wait);
+    if (!shared.writers.Enter(kOwnWriter, 0, wait.deadline - TConnectionGuard::Now(), &stop))
+        return false;
+    struct TLeave {
+        TWriteQueue &q;
+        ~TLeave() { q.Leave(); }
+    } leave{shared.writers};
+    return shared.reader->Write(what, values, wait);
+}
+
 // A place for a session of the user who gave the right password: the refusal, or an empty text.
 QString admit(TServerShared &shared, const QString &user)
 {
@@ -141,20 +158,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     TLoginLimits &limits = *m_shared.logins;
     const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &m_stop};
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    // The server's own writes at a login: on SQLite in their turn among the
-    // clients' writers (then they wait only for writers outside the server),
-    // every wait within the login's deadline.
-    const bool sqlite = !Dialect::IsPostgres(m_shared.databaseFile);
-    auto ownWrite = [&](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
-        if (!sqlite)
-            return reader.Write(what, values, w);
-        if (!m_shared.writers.Enter(kOwnWriter, 0, w.deadline - TConnectionGuard::Now(), &m_stop))
-            return false;
-        struct TLeave {
-            TWriteQueue &q;
-            ~TLeave() { q.Leave(); }
-        } leave{m_shared.writers};
-        return reader.Write(what, values, w);
+    auto ownWrite = [this](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
+        return serverWrite(m_shared, m_stop, what, values, w);
     };
 
     // The token the workstation carries: valid when the database holds it for
