@@ -17,10 +17,16 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <list>
+#include <utility>
+#include <sys/socket.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +70,29 @@ protected:
 };
 } // namespace
 
+// A client that has not sent a whole first frame yet: read on the listener's
+// thread (no thread, no database connection of its own) till it has.
+struct TPending {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray buffer;
+    qint64 arrived = 0;   // steady ms
+    ~TPending()
+    {
+        dropNotifier();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // (It may be the one whose signal is being answered: it goes once that is done.)
+    void dropNotifier()
+    {
+        if (!notifier)
+            return;
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+};
+
 struct TAppServer::Private {
     TServerShared shared;
     QThread thread;                 // the listening thread
@@ -76,6 +105,90 @@ struct TAppServer::Private {
     std::vector<std::unique_ptr<TServerSession>> sessions;
     bool closing = false;
     int served = 0;
+    // The clients not yet framed (the listener's thread alone touches the list).
+    std::list<std::unique_ptr<TPending>> pending;
+    std::atomic<int> pendingCount{0};
+    QTimer *sweep = nullptr;   // lives on the listener's thread
+
+    void dropPending(std::list<std::unique_ptr<TPending>>::iterator it)
+    {
+        shared.buffered.fetch_sub((*it)->buffer.capacity());
+        pending.erase(it);
+        pendingCount = int(pending.size());
+    }
+
+    // A new client: read by the listener's loop till its first frame is whole.
+    void admit(qintptr descriptor)
+    {
+        const int fd = int(descriptor);
+        {
+            QMutexLocker lock(&sessionsMutex);
+            if (!makeRoom(lock)) {
+                ::close(fd);
+                return;
+            }
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto p = std::make_unique<TPending>();
+        p->fd = fd;
+        p->arrived = TConnectionGuard::Now();
+        p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        TPending *raw = p.get();
+        pending.push_back(std::move(p));
+        pendingCount = int(pending.size());
+        QObject::connect(raw->notifier.get(), &QSocketNotifier::activated, raw->notifier.get(),
+                         [this, raw] { readPending(raw); });
+        readPending(raw);
+    }
+
+    // Reads what the first frame still needs; a whole one goes to a session of its own.
+    void readPending(TPending *p)
+    {
+        auto it = std::find_if(pending.begin(), pending.end(), [p](const auto &e) { return e.get() == p; });
+        if (it == pending.end())
+            return;
+        const qint64 max = shared.config.maxFrameBeforeLogin;
+        for (;;) {
+            qint64 want = 4 - p->buffer.size();
+            if (p->buffer.size() >= 4) {
+                const qint64 length = qFromBigEndian<quint32>(p->buffer.constData());
+                if (length > max) {   // beyond the limit before a login: dropped, as a session drops it
+                    dropPending(it);
+                    return;
+                }
+                want = 4 + length - p->buffer.size();
+            }
+            if (want <= 0)
+                break;
+            char chunk[16 * 1024];
+            const ssize_t n = ::recv(p->fd, chunk, size_t(qMin<qint64>(want, qint64(sizeof chunk))), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                dropPending(it);   // gone
+                return;
+            }
+            if (n < 0)
+                return;   // (EINTR: the notifier comes again)
+            const qint64 before = p->buffer.capacity();
+            p->buffer.append(chunk, n);
+            shared.buffered.fetch_add(p->buffer.capacity() - before);
+        }
+        // Whole: the session takes the socket and the frame.
+        const int fd = std::exchange(p->fd, -1);
+        p->dropNotifier();
+        shared.buffered.fetch_sub(p->buffer.capacity());
+        QByteArray first = std::exchange(p->buffer, QByteArray());
+        pending.erase(it);
+        pendingCount = int(pending.size());
+        startSession(fd, std::move(first));
+    }
+
+    // Clients past their time to log in before their first frame is whole go.
+    void sweepPending()
+    {
+        const qint64 giveUp = TConnectionGuard::Now() - shared.config.LoginWithinMs();
+        while (!pending.empty() && pending.front()->arrived <= giveUp)
+            dropPending(pending.begin());
+    }
 
     void reapFinished()   // with sessionsMutex held
     {
@@ -83,26 +196,20 @@ struct TAppServer::Private {
     }
 
     // The places: every connection takes one from its arrival to its end.
-    // Connections without a user (not logged in yet, refused, logged out) may
-    // take PreLoginConnections of them; when that share is full, or every
-    // place is taken, one of them is closed to admit the new one: one that has
-    // sent no whole frame before one that has, the oldest first, and never one
-    // whose hello is being answered. Only logged-in sessions fill the places
-    // for good, and then a new client is still admitted, a few beyond the
-    // limit, to hear why its login is refused (the hello says so) before the
-    // login deadline ends it.
-    void startSession(qintptr descriptor)
+    // Connections without a user (not framed yet, not logged in yet, refused,
+    // logged out) may take PreLoginConnections of them; when that share is
+    // full, or every place is taken, one of them is closed to admit the new
+    // one: one that has sent no whole frame before one that has, the oldest
+    // first, and never one whose hello is being answered. Only logged-in
+    // sessions fill the places for good, and then a new client is still
+    // admitted, a few beyond the limit, to hear why its login is refused (the
+    // hello says so) before the login deadline ends it. False: none is admitted.
+    bool makeRoom(QMutexLocker<QMutex> &)   // with sessionsMutex held, on the listener's thread
     {
-        QMutexLocker lock(&sessionsMutex);
         reapFinished();
         const TServerConfig &config = shared.config;
-        int live = 0, withoutUser = 0;
+        int live = int(pending.size()), withoutUser = int(pending.size());
         TServerSession *victim = nullptr;
-        auto sooner = [](const TServerSession *a, const TServerSession *b) {
-            if (a->Framed() != b->Framed())
-                return !a->Framed();
-            return a->UnauthenticatedSince() < b->UnauthenticatedSince();
-        };
         for (const auto &s : sessions) {
             if (s->Stopping())
                 continue;
@@ -112,21 +219,31 @@ struct TAppServer::Private {
             ++withoutUser;
             if (s->Answering())
                 continue;
-            if (!victim || sooner(s.get(), victim))
+            if (!victim || s->UnauthenticatedSince() < victim->UnauthenticatedSince())
                 victim = s.get();
         }
-        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections) && victim) {
-            victim->Stop();   // its thread ends the connection
-            --live;
+        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections)) {
+            if (!pending.empty()) {
+                dropPending(pending.begin());   // the oldest of those not framed yet
+                --live;
+            } else if (victim) {
+                victim->Stop();   // its thread ends the connection
+                --live;
+            }
         }
         const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
-        if (closing || live >= config.maxConnections + overflow) {
-            QTcpSocket refused;
-            refused.setSocketDescriptor(descriptor);
-            refused.abort();
+        return !closing && live < config.maxConnections + overflow;
+    }
+
+    void startSession(int fd, QByteArray first)
+    {
+        QMutexLocker lock(&sessionsMutex);
+        reapFinished();
+        if (closing) {
+            ::close(fd);
             return;
         }
-        auto session = std::make_unique<TServerSession>(descriptor, shared);
+        auto session = std::make_unique<TServerSession>(fd, shared, std::move(first));
         session->start();
         sessions.push_back(std::move(session));
         ++served;
@@ -199,10 +316,13 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->error = refusal;
         return false;
     }
-    if (const QString refusal = ConsoleAccountCheck(d->shared.config, d->shared.databaseFile); !refusal.isEmpty()) {
-        d->error = refusal;
+    // (A database that cannot be asked now is asked before the console's first statement.)
+    const TConsoleCheck console = CheckConsoleAccount(d->shared.config, d->shared.databaseFile);
+    if (!console.refusal.isEmpty()) {
+        d->error = console.refusal;
         return false;
     }
+    d->shared.consoleChecked = console.passed;
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
@@ -213,8 +333,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
     d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
+    // Password checks take at most a quarter of the machine's cores (one at least), and one more for tokens.
+    d->shared.checks = std::make_shared<TPasswordChecks>(qMax(1, QThread::idealThreadCount() / 4));
     d->listener = new TListener;
-    d->listener->onClient = [p = d.get()](qintptr descriptor) { p->startSession(descriptor); };
+    d->listener->onClient = [p = d.get()](qintptr descriptor) { p->admit(descriptor); };
     d->listener->moveToThread(&d->thread);
     d->thread.start();
     bool ok = false;
@@ -226,6 +348,9 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             // dropped: an honest client's would be tried again only a second later.
             d->listener->setListenBacklogSize(1024);
             ok = d->listener->listen(address, port);
+            d->sweep = new QTimer;
+            QObject::connect(d->sweep, &QTimer::timeout, d->sweep, [p = d.get()] { p->sweepPending(); });
+            d->sweep->start(100);
             if (ok) {
                 d->address = d->listener->serverAddress();
                 d->port = d->listener->serverPort();
@@ -235,6 +360,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         },
         Qt::BlockingQueuedConnection);
     if (!ok) {
+        QMetaObject::invokeMethod(d->listener, [p = d.get()] { delete std::exchange(p->sweep, nullptr); },
+                                  Qt::BlockingQueuedConnection);
         d->thread.quit();
         d->thread.wait();
         delete d->listener;
@@ -266,7 +393,15 @@ QString TAppServer::ErrorString() const
 void TAppServer::Close()
 {
     if (d->listener) {
-        QMetaObject::invokeMethod(d->listener, [l = d->listener] { l->close(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            d->listener,
+            [p = d.get()] {
+                p->listener->close();
+                delete std::exchange(p->sweep, nullptr);
+                while (!p->pending.empty())
+                    p->dropPending(p->pending.begin());
+            },
+            Qt::BlockingQueuedConnection);
         d->thread.quit();
         d->thread.wait();
         delete d->listener;
@@ -316,6 +451,7 @@ void TAppServer::Close()
     d->shared.databaseIdentity = {0, 0};
     d->shared.reader.reset();
     d->shared.logins.reset();
+    d->shared.checks.reset();
 }
 
 int TAppServer::WritersWaiting() const
@@ -326,7 +462,7 @@ int TAppServer::WritersWaiting() const
 int TAppServer::SessionCount() const
 {
     QMutexLocker lock(&d->sessionsMutex);
-    int n = 0;
+    int n = d->pendingCount.load();
     for (const auto &s : d->sessions)
         if (!s->isFinished())
             ++n;

@@ -1,7 +1,9 @@
 #pragma once
 // TAppServer: the application server. It listens on a TCP address (loopback
-// unless told otherwise), accepts clients on a thread of its own and serves
-// every client on a thread of its own with its own database connection.
+// unless told otherwise) and accepts clients on a thread of its own, whose
+// event loop also reads each new client till its first frame is whole (a
+// socket that stalls before costs no thread); from then on it serves every
+// client on a thread of its own with its own database connection.
 // It can run inside any process: tests and the desktop program start it
 // in-process, the ZuvoServer executable runs it alone.
 //

@@ -1,19 +1,31 @@
 #pragma once
 // The console's database account ([Database] ConsoleUser), checked in the
-// database when the server starts on PostgreSQL: an account whose rights
-// reach past the firm's rows (a superuser, one that makes roles, a member of
-// the application's account or of the roles that signal other sessions or
-// reach the server's files and programs, one that may write the users,
-// rights or login tokens' tables, or run the lock and signal functions or
-// the functions that run a text as a statement) would let a typed statement
-// do what the server keeps from it.
+// database (one query) when the server starts on PostgreSQL and, until it has
+// passed, before each of the console's statements: an account whose rights
+// reach past the firm's rows (a superuser, one that makes roles or databases,
+// a member of the application's account or of the roles that signal other
+// sessions, reach the server's files and programs or read every table, one
+// that may write the users, rights or login tokens' tables or a column of
+// them, or run the lock and signal functions or the functions that run a text
+// as a statement) would let a typed statement do what the server keeps from
+// it. A role this PostgreSQL does not have is not asked about.
 
 #include <QString>
 
 struct TServerConfig;
 
-// Why the server does not start with this console account, naming each check
-// it fails and the account; an empty text when it passes (or none is set, or
-// the database is SQLite). The database's own failure to answer is no
-// refusal here: the server says it when it serves.
+struct TConsoleCheck {
+    bool passed = false;   // checked, and nothing found (or no account to check)
+    QString refusal;       // the checks it fails and the account, in the server's words
+    QString why;           // neither: the database's words (it could not be asked)
+};
+
+TConsoleCheck CheckConsoleAccount(const TServerConfig &config, const QString &database);
+
+// Why the server does not start with this console account; an empty text when
+// it passes (or none is set, or the database is SQLite), and when the database
+// cannot be asked now (the console's first statement asks it then).
 QString ConsoleAccountCheck(const TServerConfig &config, const QString &database);
+
+// The console's answer while its account has not passed the check.
+QString ConsoleNotCheckedText();

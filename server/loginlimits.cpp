@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QMessageAuthenticationCode>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -47,10 +48,33 @@ QString TLoginLimits::AddressKey(const QString &address)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
-QByteArray TLoginLimits::codeKey(const QString &code)
+TLoginLimits::TLoginLimits(const TServerConfig &config)
+    : m_config(config), m_unknown(size_t(UnknownBuckets))
+{
+    quint32 bits[8];
+    QRandomGenerator::system()->fillRange(bits);
+    m_secret = QByteArray(reinterpret_cast<const char *>(bits), sizeof bits);
+}
+
+int TLoginLimits::most() const
+{
+    return m_config.loginEntries > 0 ? m_config.loginEntries : MostEntries;
+}
+
+QByteArray TLoginLimits::codeKey(const QString &code) const
 {
     // A code of any length takes 16 bytes here.
     return QCryptographicHash::hash(code.toLower().toUtf8(), QCryptographicHash::Sha256).left(16);
+}
+
+int TLoginLimits::bucketOf(const QString &code) const
+{
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(code.toLower().toUtf8(), m_secret, QCryptographicHash::Sha256);
+    quint32 n = 0;
+    for (int i = 0; i < 4; ++i)
+        n = (n << 8) | quint8(mac[i]);
+    return int(n % quint32(UnknownBuckets));
 }
 
 qint64 TLoginLimits::windowStart(qint64 now) const
@@ -63,60 +87,136 @@ int TLoginLimits::within(const QList<qint64> &times, qint64 since)
     return int(std::count_if(times.cbegin(), times.cend(), [since](qint64 t) { return t >= since; }));
 }
 
+void TLoginLimits::keep(QList<qint64> &times, qint64 now, qint64 since, int most)
+{
+    times.removeIf([since](qint64 t) { return t < since; });
+    times.append(now);
+    while (times.size() > most)
+        times.removeFirst();
+}
+
 template <typename T, typename Live>
-T &TLoginLimits::entry(QHash<QByteArray, T> &table, const QByteArray &key, qint64 &lastPurge, qint64 now, Live live)
+void TLoginLimits::makeRoom(QHash<QByteArray, T> &table, qint64 now, Live live)
 {
-    auto it = table.find(key);
-    if (it != table.end())
+    if (table.size() < most())
+        return;
+    table.removeIf([&](const auto &e) { return e.value().checking == 0 && !live(e.value(), now); });
+    if (table.size() < most())
+        return;
+    // Still full: an eighth of it, the quietest entries with no check running.
+    std::vector<std::pair<quint64, QByteArray>> quiet;
+    quiet.reserve(size_t(table.size()));
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it->checking == 0)
+            quiet.emplace_back(it->last, it.key());
+    const size_t n = std::min(quiet.size(), size_t(qMax(1, most() / 8)));
+    std::nth_element(quiet.begin(), quiet.begin() + std::ptrdiff_t(n), quiet.end());
+    for (size_t i = 0; i < n; ++i)
+        table.remove(quiet[i].second);
+}
+
+TLoginLimits::TCode &TLoginLimits::code(const QString &code, bool known, qint64 now)
+{
+    if (!known)
+        return m_unknown[size_t(bucketOf(code))];
+    const QByteArray key = codeKey(code);
+    auto it = m_codes.find(key);
+    if (it != m_codes.end())
         return *it;
-    if (table.size() >= MostEntries && now - lastPurge >= 1000) {
-        // Entries that count no longer go (looked for once a second at most).
-        lastPurge = now;
-        table.removeIf([&](const auto &e) { return !e.key().isEmpty() && !live(e.value()); });
+    // Codes of the users table only: as many as it holds. Those counting nothing go (once a second at most).
+    if (m_codes.size() >= most() && now - m_codesPurged >= 1000) {
+        m_codesPurged = now;
+        const qint64 since = windowStart(now);
+        m_codes.removeIf([&](const auto &e) { return e.value().checking == 0 && within(e.value().failures, since) == 0; });
     }
-    // Still full of live entries: the newcomers share one.
-    return table[table.size() >= MostEntries ? QByteArray() : key];
+    return m_codes[key];
 }
 
-template <typename T>
-T *TLoginLimits::find(QHash<QByteArray, T> &table, const QByteArray &key)
+TLoginLimits::TAddress &TLoginLimits::address(const QByteArray &key, qint64 now)
 {
-    auto it = table.find(key);
-    if (it == table.end())
-        it = table.find(QByteArray());
-    return it == table.end() ? nullptr : &*it;
+    auto it = m_addresses.find(key);
+    if (it != m_addresses.end())
+        return *it;
+    const qint64 since = windowStart(now);
+    makeRoom(m_addresses, now, [since](const TAddress &e, qint64 at) {
+        return e.nextAllowed > at || within(e.failures, since) > 0;
+    });
+    return m_addresses[key];
 }
 
-TLoginLimits::TVerdict TLoginLimits::Admit(const QString &code, const QString &address)
+TLoginLimits::TToken &TLoginLimits::token(const QByteArray &key, qint64 now)
+{
+    auto it = m_tokens.find(key);
+    if (it != m_tokens.end())
+        return *it;
+    const qint64 since = windowStart(now);
+    makeRoom(m_tokens, now, [since](const TToken &e, qint64) { return within(e.failures, since) > 0; });
+    return m_tokens[key];
+}
+
+TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, const QString &addressText, TPlace *place)
 {
     QMutexLocker lock(&m_mutex);
     const qint64 now = TConnectionGuard::Now();
     const qint64 since = windowStart(now);
-    TCode &c = entry(m_codes, codeKey(code), m_codesPurged, now, [&](const TCode &e) {
-        return e.checking > 0 || within(e.failures, since) > 0;
-    });
+    TCode &c = code(codeText, known, now);
     if (within(c.failures, since) + c.checking >= m_config.lockoutFailures)
         return TVerdict::CodeLocked;
-    TAddress &a = entry(m_addresses, AddressKey(address).toUtf8(), m_addressesPurged, now, [&](const TAddress &e) {
-        return e.checking > 0 || e.nextAllowed > now || within(e.failures, since) > 0;
-    });
+    const QByteArray addressKey = AddressKey(addressText).toUtf8();
+    TAddress &a = address(addressKey, now);
+    a.last = ++m_tick;
     if (a.nextAllowed > now || a.checking >= ChecksPerAddress)
         return TVerdict::TooFrequent;
     ++c.checking;
     ++a.checking;
+    *place = {};
+    if (known)
+        place->code = codeKey(codeText);
+    else
+        place->bucket = bucketOf(codeText);
+    place->address = addressKey;
     return TVerdict::Check;
 }
 
-void TLoginLimits::Done(const QString &code, const QString &address)
+bool TLoginLimits::AdmitToken(const QString &tokenHash, TPlace *place)
 {
     QMutexLocker lock(&m_mutex);
-    if (TCode *c = find(m_codes, codeKey(code)))
-        c->checking = qMax(0, c->checking - 1);
-    if (TAddress *a = find(m_addresses, AddressKey(address).toUtf8()))
-        a->checking = qMax(0, a->checking - 1);
+    if (m_voided.contains(tokenHash))
+        return false;
+    const qint64 now = TConnectionGuard::Now();
+    const QByteArray key = tokenHash.toLatin1();
+    TToken &t = token(key, now);
+    t.last = ++m_tick;
+    if (within(t.failures, windowStart(now)) + t.checking >= m_config.tokenFailures)
+        return false;
+    ++t.checking;
+    *place = {};
+    place->token = key;
+    return true;
 }
 
-TLoginLimits::TFailure TLoginLimits::Failed(const QString &code, const QString &address, const QString &tokenHash)
+void TLoginLimits::Done(const TPlace &place)
+{
+    QMutexLocker lock(&m_mutex);
+    // (An entry with a check running is never dropped: the place goes back where it was taken.)
+    if (!place.token.isEmpty()) {
+        if (auto it = m_tokens.find(place.token); it != m_tokens.end())
+            it->checking = qMax(0, it->checking - 1);
+        return;
+    }
+    if (!place.code.isEmpty()) {
+        if (auto it = m_codes.find(place.code); it != m_codes.end())
+            it->checking = qMax(0, it->checking - 1);
+    } else if (place.bucket >= 0 && place.bucket < UnknownBuckets) {
+        TCode &b = m_unknown[size_t(place.bucket)];
+        b.checking = qMax(0, b.checking - 1);
+    }
+    if (auto it = m_addresses.find(place.address); it != m_addresses.end())
+        it->checking = qMax(0, it->checking - 1);
+}
+
+TLoginLimits::TFailure TLoginLimits::Failed(const QString &codeText, bool known, const QString &addressText,
+                                            const QString &tokenHash)
 {
     TFailure f;
     QMutexLocker lock(&m_mutex);
@@ -124,34 +224,24 @@ TLoginLimits::TFailure TLoginLimits::Failed(const QString &code, const QString &
     ++m_wrong;
     const qint64 now = TConnectionGuard::Now();
     const qint64 since = windowStart(now);
-    auto keep = [&](QList<qint64> &times, int most) {
-        times.removeIf([since](qint64 t) { return t < since; });
-        times.append(now);
-        while (times.size() > most)
-            times.removeFirst();
-    };
     const int limit = m_config.lockoutFailures;
-    TCode &c = entry(m_codes, codeKey(code), m_codesPurged, now, [&](const TCode &e) {
-        return e.checking > 0 || within(e.failures, since) > 0;
-    });
-    keep(c.failures, limit);
-    f.codeLocked = c.failures.size() == limit;
+    TCode &c = code(codeText, known, now);
+    keep(c.failures, now, since, limit);
+    f.codeLocked = known && c.failures.size() == limit;
     if (!tokenHash.isEmpty()) {
-        QList<qint64> &t = entry(m_tokenFailures, tokenHash.toLatin1(), m_tokensPurged, now,
-                                 [&](const QList<qint64> &e) { return within(e, since) > 0; });
-        keep(t, m_config.tokenFailures);
-        if (t.size() >= m_config.tokenFailures && !m_voided.contains(tokenHash)) {
-            if (m_voided.size() >= MostEntries)
+        TToken &t = token(tokenHash.toLatin1(), now);
+        keep(t.failures, now, since, m_config.tokenFailures);
+        if (t.failures.size() >= m_config.tokenFailures && !m_voided.contains(tokenHash)) {
+            if (m_voided.size() >= most())
                 m_voided.clear();   // (the database no longer holds those: each was deleted there when it could be)
             m_voided.insert(tokenHash);
             f.tokenVoid = true;
         }
         return f;
     }
-    TAddress &a = entry(m_addresses, AddressKey(address).toUtf8(), m_addressesPurged, now, [&](const TAddress &e) {
-        return e.checking > 0 || e.nextAllowed > now || within(e.failures, since) > 0;
-    });
-    keep(a.failures, 16);
+    TAddress &a = address(AddressKey(addressText).toUtf8(), now);
+    a.last = ++m_tick;
+    keep(a.failures, now, since, 16);
     qint64 delay = m_config.loginDelayMs;
     for (qsizetype i = 1; i < a.failures.size() && delay < m_config.loginDelayMaxMs; ++i)
         delay *= 2;

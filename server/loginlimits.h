@@ -2,20 +2,27 @@
 // TLoginLimits: what one server counts of its logins against guessing.
 //
 // Per user code, across every address, the wrong passwords within
-// LockoutWindowMinutes (a code nobody has counts alike): once a code has
-// LockoutFailures of them, a hello for it without a valid login token is
-// refused at once and its password is not checked. Hellos whose check is
-// still running count as well, so however many come at once, no more than
-// LockoutFailures wrong passwords of a code are checked in a window.
+// LockoutWindowMinutes: once a code has LockoutFailures of them, a hello for
+// it without a valid login token is refused at once and its password is not
+// checked. Hellos whose check is still running count as well, so however many
+// come at once, no more than LockoutFailures wrong passwords of a code are
+// checked in a window. A code the users table holds has an entry of its own,
+// never shared, never dropped while it counts anything (however many other
+// codes fail); codes the table does not hold share a fixed number of buckets,
+// chosen by a hash keyed with a secret of this process (nobody outside can aim
+// at the bucket of a chosen code), so an unknown code never counts on a real
+// code's entry.
 // Per client address (an IPv6 one by its /64), for hellos without a valid
 // token: a failure sets a moment before which the address's next attempt is
 // refused at once (LoginDelayMs, doubled for each failure of the address
 // within the window, up to LoginDelayMaxMs), and at most ChecksPerAddress of
-// its attempts are checked at a time.
+// its attempts are checked at a time. When that table is full, the entries
+// counting least (no check running, the oldest activity) make room: a new
+// address is never refused because other addresses filled it.
 // A valid token's hello passes these; the token allows TokenFailures wrong
-// passwords within the window, and is void after that.
-// Every table is bounded: when one is full of live entries, the newcomers
-// share one entry (they are limited together).
+// passwords within the window (checks running counted as well), and is void
+// after that.
+// A place taken at Admit (TPlace) is given back to the entry it was taken from.
 // No attempt waits here: each is let through or refused at once.
 
 #include "serverconfig.h"
@@ -28,6 +35,7 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <vector>
 
 // A login token: 128 random bits a workstation carries from one login to its
 // next; the server keeps only its hash (the table wwl_login_token).
@@ -40,25 +48,39 @@ QString Moment(const QDateTime &utc);  // as the table keeps its moments
 class TLoginLimits {
 public:
     static constexpr int ChecksPerAddress = 4;
-    // Entries of each table (codes, addresses, tokens).
+    // Entries of the addresses' and the tokens' tables (the bound the settings' test hook may lower).
     static constexpr int MostEntries = 20000;
+    // The buckets the codes the users table does not hold share.
+    static constexpr int UnknownBuckets = 1024;
 
-    explicit TLoginLimits(const TServerConfig &config) : m_config(config) {}
+    explicit TLoginLimits(const TServerConfig &config);
 
     enum class TVerdict { Check, CodeLocked, TooFrequent };
 
-    // A hello without a valid token: whether its password is checked. A
-    // checked one holds a place among its code's and its address's checks
-    // until Done (TCheckPlace gives it back).
-    TVerdict Admit(const QString &code, const QString &address);
-    void Done(const QString &code, const QString &address);
+    // Where a check's place was taken (for Done).
+    struct TPlace {
+        QByteArray code;      // the key of a known code's entry; empty: the bucket
+        int bucket = -1;
+        QByteArray address;
+        QByteArray token;     // a token's place (AdmitToken)
+    };
+
+    // A hello without a valid token: whether its password is checked; known
+    // says whether the users table holds the code. A checked one holds a place
+    // among its code's and its address's checks until Done (TCheckPlace).
+    TVerdict Admit(const QString &code, bool known, const QString &address, TPlace *place);
+    // A hello with a valid token: whether the token may have its password
+    // checked (its failures and its running checks below TokenFailures); a
+    // checked one holds a place until Done.
+    bool AdmitToken(const QString &tokenHash, TPlace *place);
+    void Done(const TPlace &place);
 
     // The outcome of a checked password; for a wrong one, what followed.
     struct TFailure {
         bool codeLocked = false;   // the code has just reached its limit
         bool tokenVoid = false;    // the token has just used up its failures
     };
-    TFailure Failed(const QString &code, const QString &address, const QString &tokenHash);
+    TFailure Failed(const QString &code, bool known, const QString &address, const QString &tokenHash);
     void Passed() { ++m_checked; }
     // Passwords checked so far (right and wrong) and the wrong ones.
     qint64 Checked() const { return m_checked; }
@@ -78,24 +100,38 @@ private:
     struct TAddress {
         QList<qint64> failures;   // within the window, at most as many as double the delay to its top
         qint64 nextAllowed = 0;
+        quint64 last = 0;         // its latest attempt (m_tick then)
+        int checking = 0;
+    };
+    struct TToken {
+        QList<qint64> failures;
+        quint64 last = 0;         // its latest attempt (m_tick then)
         int checking = 0;
     };
     qint64 windowStart(qint64 now) const;
     static int within(const QList<qint64> &times, qint64 since);
-    // The entry of key, made when missing; when the table is full of live entries, the shared one.
+    static void keep(QList<qint64> &times, qint64 now, qint64 since, int most);
+    QByteArray codeKey(const QString &code) const;
+    int bucketOf(const QString &code) const;
+    TCode &code(const QString &code, bool known, qint64 now);
+    TAddress &address(const QByteArray &key, qint64 now);
+    TToken &token(const QByteArray &key, qint64 now);
+    // Room for a new entry in a full table: the entries no longer counting go,
+    // then the quietest ones with no check running.
     template <typename T, typename Live>
-    T &entry(QHash<QByteArray, T> &table, const QByteArray &key, qint64 &lastPurge, qint64 now, Live live);
-    template <typename T>
-    static T *find(QHash<QByteArray, T> &table, const QByteArray &key);
-    static QByteArray codeKey(const QString &code);
+    void makeRoom(QHash<QByteArray, T> &table, qint64 now, Live live);
+    int most() const;
 
     const TServerConfig &m_config;
+    QByteArray m_secret;   // the buckets' hash key, new in every process
     mutable QMutex m_mutex;
-    QHash<QByteArray, TCode> m_codes;         // by a hash of the lower-case code
+    QHash<QByteArray, TCode> m_codes;         // known codes, by a hash of the lower-case code
+    std::vector<TCode> m_unknown;             // the buckets of the unknown codes
+    qint64 m_codesPurged = 0;
     QHash<QByteArray, TAddress> m_addresses;  // by AddressKey
-    QHash<QByteArray, QList<qint64>> m_tokenFailures;   // by the token's hash
-    qint64 m_codesPurged = 0, m_addressesPurged = 0, m_tokensPurged = 0;
+    QHash<QByteArray, TToken> m_tokens;       // by the token's hash
     QSet<QString> m_voided;
+    quint64 m_tick = 0;   // counts the attempts: the order of the entries' activity
     std::atomic<qint64> m_checked{0};
     std::atomic<qint64> m_wrong{0};
 };
@@ -103,16 +139,12 @@ private:
 // A place among the checks, given back when it goes.
 class TCheckPlace {
 public:
-    TCheckPlace(TLoginLimits &limits, QString code, QString address)
-        : m_limits(limits), m_code(std::move(code)), m_address(std::move(address))
-    {
-    }
-    ~TCheckPlace() { m_limits.Done(m_code, m_address); }
+    TCheckPlace(TLoginLimits &limits, TLoginLimits::TPlace place) : m_limits(limits), m_place(std::move(place)) {}
+    ~TCheckPlace() { m_limits.Done(m_place); }
     TCheckPlace(const TCheckPlace &) = delete;
     TCheckPlace &operator=(const TCheckPlace &) = delete;
 
 private:
     TLoginLimits &m_limits;
-    QString m_code;
-    QString m_address;
+    TLoginLimits::TPlace m_place;
 };

@@ -48,7 +48,8 @@ private:
         sqlite3 *db = nullptr;
         std::pair<quint64, quint64> opened;
         const TLoginWait *wait = nullptr;
-        bool waitForLocks = false;   // a read waits (within its deadline) for a file being recovered; a write never
+        // A read waits (within its deadline) for a file being recovered, a write for the write lock.
+        bool waitForLocks = false;
         ~TSqliteLink() override { sqlite3_close_v2(db); }
     };
 
@@ -103,7 +104,7 @@ private:
             return a;
         }
         link.wait = &wait;
-        link.waitForLocks = !write;
+        link.waitForLocks = true;
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(link.db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
             a.failed = true;
@@ -303,6 +304,30 @@ int TLoginWait::SliceMs() const
     return int(qBound(qint64(0), deadline - TConnectionGuard::Now(), qint64(100)));
 }
 
+bool TPasswordChecks::Enter(bool token, const TLoginWait &wait)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_taken < m_most + (token ? 1 : 0)) {
+            ++m_taken;
+            return true;
+        }
+        const int slice = wait.SliceMs();
+        if (slice <= 0)
+            return false;
+        m_freed.wait_for(lock, std::chrono::milliseconds(slice));
+    }
+}
+
+void TPasswordChecks::Leave()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        --m_taken;
+    }
+    m_freed.notify_all();
+}
+
 std::unique_ptr<TLoginReader> TLoginReader::For(const QString &database, std::pair<quint64, quint64> identity)
 {
     if (Dialect::IsPostgres(database))
@@ -396,8 +421,9 @@ QList<TAccountRow> TLoginReader::Rows(const QString &code, const TLoginWait &wai
 std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWait &wait)
 {
     const TAnswer a = statement("SELECT bm, expires FROM wwl_login_token WHERE hash = $1", {hash}, false, wait);
+    // As the users table's read: a token the database does not answer for is no "none".
     if (a.failed || a.busy)
-        throw TDbError::Explained(kNoDatabase, a.why);
+        throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
     if (a.rows.isEmpty())
         return std::nullopt;
     QDateTime expires = QDateTime::fromString(a.rows.first().value(1), kMoment);
@@ -409,11 +435,21 @@ bool TLoginReader::Write(TWrite what, const QStringList &values, const TLoginWai
 {
     switch (what) {
     case TWrite::IssueToken: {
-        // Expired tokens go first, so the table holds only the live ones.
-        statement("DELETE FROM wwl_login_token WHERE expires < $1", {values.value(3)}, true, wait);
+        // Expired tokens go, once a minute at most (by the index on expires).
+        const qint64 now = TConnectionGuard::Now();
+        qint64 last = m_purged.load();
+        if ((last < 0 || now - last >= 60000) && m_purged.compare_exchange_strong(last, now))
+            statement("DELETE FROM wwl_login_token WHERE expires < $1", {values.value(3)}, true, wait);
         const TAnswer a = statement("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ($1, $2, $3)",
                                     values.mid(0, 3), true, wait);
-        return !a.failed && !a.busy;
+        if (a.failed || a.busy)
+            return false;
+        // A code keeps its TokensPerCode latest tokens, this one among them (by the index on bm and expires).
+        const int others = qMax(0, values.value(4).toInt() - 1);
+        statement("DELETE FROM wwl_login_token WHERE bm = $1 AND hash <> $3 AND hash NOT IN (SELECT hash FROM "
+                  "wwl_login_token WHERE bm = $1 AND hash <> $3 ORDER BY expires DESC, hash LIMIT CAST($2 AS INTEGER))",
+                  {values.value(1), QString::number(others), values.value(0)}, true, wait);
+        return true;
     }
     case TWrite::RenewToken: {
         const TAnswer a = statement("UPDATE wwl_login_token SET expires = $2 WHERE hash = $1", values, true, wait);

@@ -12,8 +12,10 @@
 // ends at the caller's deadline and within a tenth of a second of its stop
 // flag: the call throws TDbError then, and a connection whose answer is not
 // awaited is dropped. A connection whose settings cannot be set is dropped
-// too. The writes never wait for the database's write lock: one that would
-// is not done (false).
+// too. A write waits for the database's write lock within the caller's
+// deadline (on SQLite the caller has taken its turn among the clients'
+// writers first, so it waits only for writers outside the server); one that
+// cannot have it in time is not done (false).
 
 #include <QDateTime>
 #include <QList>
@@ -50,11 +52,30 @@ struct TLoginWait {
     int SliceMs() const;
 };
 
+// TPasswordChecks: the password checks (PBKDF2, the costly part of a login)
+// run at most Most() at a time, whatever the number of hellos; one more place
+// is kept for hellos with a valid login token, so a flood of strangers'
+// passwords leaves the workstations that logged in before a place of their own.
+class TPasswordChecks {
+public:
+    explicit TPasswordChecks(int most) : m_most(qMax(1, most)) {}
+    // Waits for a place within the wait; false when none came in time.
+    bool Enter(bool token, const TLoginWait &wait);
+    void Leave();
+    int Most() const { return m_most; }
+
+private:
+    const int m_most;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    int m_taken = 0;
+};
+
 class TLoginReader {
 public:
     // The server's own writes at a login, with the values they take.
     enum class TWrite {
-        IssueToken,       // hash, user code, expiry (and the moment before which old tokens go)
+        IssueToken,       // hash, user code, expiry, the moment before which old tokens go, TokensPerCode
         RenewToken,       // hash, expiry
         VoidToken,        // hash
         UpgradePassword,  // new hash, user code, the plain text it replaces
@@ -112,4 +133,5 @@ private:
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<TLink>> m_free;
     int m_open = 0;   // taken or free
+    std::atomic<qint64> m_purged{-1};   // when expired tokens were last deleted (steady ms)
 };

@@ -82,6 +82,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("LockoutWindowMinutes", c.lockoutWindowMinutes, 1, 24 * 60);
     number("TokenFailures", c.tokenFailures, 1, 1000);
     number("LoginTokenDays", c.loginTokenDays, 1, 3650);
+    number("TokensPerCode", c.tokensPerCode, 1, 10000);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
     number("MaxDocumentLines", c.maxDocumentLines, 1, 1000000);
     const QString db = QStringLiteral("Database");

@@ -58,6 +58,9 @@ struct TServerConfig {
     int lockoutWindowMinutes = 15;                   // LockoutWindowMinutes
     int tokenFailures = 5;                           // TokenFailures
     int loginTokenDays = 90;                         // LoginTokenDays
+    // TokensPerCode: the login tokens kept per user code (many workstations of
+    // a terminal server may share one code); a new one past it deletes the oldest.
+    int tokensPerCode = 50;
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
     // MaxDocumentLines: the most lines one save may carry (a document's lines,
@@ -80,6 +83,7 @@ struct TServerConfig {
     int bracketCooldownMs = 0;
     int statementMs = 0;
     int loginWithinMs = 0;
+    int loginEntries = 0;     // the entries of the login limits' tables (0: TLoginLimits::MostEntries)
     int releasePauseMs = 0;   // a pause before the write lock's release (the hold's timer may fire in it)
 
     // The ranges are kept small enough that none of these overflows.

@@ -18,6 +18,7 @@ class TADOConnection;
 class TBrackets;
 class TLoginLimits;
 class TLoginReader;
+class TPasswordChecks;
 
 // State shared by every client connection of one server.
 struct TServerShared {
@@ -50,6 +51,12 @@ struct TServerShared {
     // to listen.
     std::shared_ptr<TLoginReader> reader;
     std::shared_ptr<TLoginLimits> logins;
+    std::shared_ptr<TPasswordChecks> checks;
+    // Whether the console's account has passed its check (consolecheck.h):
+    // until it has, no console statement runs and each asks the database again
+    // (one at a time).
+    std::atomic<bool> consoleChecked{false};
+    QMutex consoleCheckMutex;
 };
 
 // What a request needs of the session's user.

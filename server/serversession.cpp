@@ -224,8 +224,8 @@ private:
 };
 } // namespace
 
-TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared)
-    : m_descriptor(socketDescriptor), m_shared(shared)
+TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first)
+    : m_descriptor(socketDescriptor), m_shared(shared), m_first(std::move(first))
 {
     m_unauthenticatedSince = TConnectionGuard::Now();
     m_sessionId = QString::number(g_sessionCounter.fetchAndAddRelaxed(1) + 1);
@@ -649,6 +649,12 @@ void TServerSession::run()
         socket.setReadBufferSize(256 * 1024);
         m_peer = socket.peerAddress().toString();
         TRequestLoop loop(*this, socket, brackets, accounted);
+        if (!m_first.isEmpty()) {
+            // The frame the listener read is answered first, as if it had come now.
+            loop.buffer = std::move(m_first);
+            loop.account();
+            QMetaObject::invokeMethod(&socket, [&loop] { loop.process(); }, Qt::QueuedConnection);
+        }
         if (!m_stop && socket.state() == QAbstractSocket::ConnectedState)
             exec();
     }

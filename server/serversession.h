@@ -1,7 +1,8 @@
 #pragma once
 #include <functional>
 // One client connection of the application server, served on a thread of its
-// own with a database connection of its own (opened once its user has logged
+// own (from its first whole frame: till then the listener's loop reads it)
+// with a database connection of its own (opened once its user has logged
 // in: the logins read through the server's shared login reader), so a client
 // that waits for a lock never holds up the others. The session ends when the
 // client goes away (rolling back whatever it left open), when it does not log
@@ -31,7 +32,8 @@ class TRowChunks;
 class TServerSession : public QThread {
     Q_OBJECT
 public:
-    TServerSession(qintptr socketDescriptor, TServerShared &shared);
+    // first: what the listener read of the client before (its first frame, whole).
+    TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first = {});
     ~TServerSession() override;
 
     // Whether a user has logged in on this connection (thread-safe).
@@ -82,6 +84,8 @@ private:
     // and closed after it: as the console's account ([Database] ConsoleUser) when one is set.
     TADOConnection &consoleConnection();
     void closeConsole();
+    // Throws TDbError (ConsoleNotCheckedText) until the console's account has passed its check.
+    void requireConsoleChecked();
     TApplyResult apply(TServerContext &ctx, const TServerProvider &p, TChangeSet delta, int maxErrors);
     // Opens the session's database connection under its guard (at the first
     // request after its user's login); false when it cannot be opened.
@@ -106,6 +110,7 @@ private:
 
     qintptr m_descriptor;
     TServerShared &m_shared;
+    QByteArray m_first;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_answering{false};

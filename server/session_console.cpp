@@ -3,7 +3,9 @@
 
 #include "serversession.h"
 
+#include "consolecheck.h"
 #include "pgconsole.h"
+#include "serverlog.h"
 #include "sessiontexts.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -11,6 +13,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/remote/protocol.h"
 
+#include <QMutexLocker>
 #include <QUrl>
 #include <optional>
 
@@ -68,6 +71,7 @@ QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, cons
     const bool ownAccount = !m_shared.config.consoleUser.isEmpty();
     if (!open && !ownAccount)
         throw TDbError(kConsoleQueriesOnly);
+    requireConsoleChecked();
     struct TDone {
         TServerSession *s;
         ~TDone() { s->closeConsole(); }
@@ -129,6 +133,24 @@ QVariantMap TServerSession::pgTypedStatement(bool open, const QString &sql, cons
         send(Protocol::EncodeResultHead(id, {}));
     chunks.Flush();
     return QVariantMap{{QStringLiteral("end"), rows}};
+}
+
+void TServerSession::requireConsoleChecked()
+{
+    if (m_shared.consoleChecked)
+        return;
+    QMutexLocker lock(&m_shared.consoleCheckMutex);
+    if (m_shared.consoleChecked)
+        return;
+    const TConsoleCheck c = CheckConsoleAccount(m_shared.config, m_shared.databaseFile);
+    if (c.passed) {
+        m_shared.consoleChecked = true;
+        ServerLog(QStringLiteral("控制台的数据库账户已通过检查"));
+        return;
+    }
+    // (The failed checks or the database's words go to the server's log.)
+    ServerLog(QStringLiteral("控制台的语句未运行：%1").arg(c.refusal.isEmpty() ? QStringLiteral("无法检查控制台的数据库账户（%1）").arg(c.why) : c.refusal));
+    throw TDbError(ConsoleNotCheckedText());
 }
 
 void TServerSession::closeConsole()

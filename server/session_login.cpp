@@ -26,7 +26,11 @@ const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
 const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
+const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
 const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 个连接都已登录），请稍后再试");
+// The writer the server's own writes at a login take their turns as (no user
+// code: the codes of a hello are trimmed).
+const QString kOwnWriter = QStringLiteral("\n登录");
 // How long a login may wait for the database (its answer comes within 5 s).
 constexpr qint64 kLoginWaitMs = 4000;
 
@@ -80,6 +84,23 @@ TAccountCheck checkAccount(const QList<TAccountRow> &rows, const QString &user, 
         Password::Verify(password, dummy);
     }
     return a;
+}
+
+// The server's own writes at a login: on SQLite in their turn among the
+// clients' writers (then they wait only for writers outside the server),
+// every wait within the login's deadline. False when not done in time.
+bool serverWrite(TServerShared &shared, const std::atomic<bool> &stop, TLoginReader::TWrite what,
+                 const QStringList &values, const TLoginWait &wait)
+{
+    if (Dialect::IsPostgres(shared.databaseFile))
+        return shared.reader->Write(what, values, wait);
+    if (!shared.writers.Enter(kOwnWriter, 0, wait.deadline - TConnectionGuard::Now(), &stop))
+        return false;
+    struct TLeave {
+        TWriteQueue &q;
+        ~TLeave() { q.Leave(); }
+    } leave{shared.writers};
+    return shared.reader->Write(what, values, wait);
 }
 
 // A place for a session of the user who gave the right password: the refusal, or an empty text.
@@ -137,35 +158,48 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     TLoginLimits &limits = *m_shared.logins;
     const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &m_stop};
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto ownWrite = [this](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
+        return serverWrite(m_shared, m_stop, what, values, w);
+    };
 
     // The token the workstation carries: valid when the database holds it for
-    // this code, unexpired, and its failures here have not voided it.
+    // this code, unexpired, and its failures here have not voided it. A read
+    // the database does not answer is said as such (never taken as no token).
     const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
     bool tokenValid = false;
-    if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
-        try {
-            const std::optional<TTokenRow> row = reader.Token(tokenHash, wait);
-            tokenValid = row && !user.isEmpty() && row->code == user && row->expires > now;
-        } catch (const TDbError &) {
-            // Read as none: the users table says whether the database answers.
-        }
-    }
-    // Without one, the attempt is checked only within the code's and the address's limits.
     std::optional<TCheckPlace> place;
+    if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
+        const std::optional<TTokenRow> row = reader.Token(tokenHash, wait);
+        TLoginLimits::TPlace at;
+        // With its checks running up to its failures, the token counts as none for this hello.
+        tokenValid = row && !user.isEmpty() && row->code == user && row->expires > now && limits.AdmitToken(tokenHash, &at);
+        if (tokenValid)
+            place.emplace(limits, at);
+    }
+    const QList<TAccountRow> rows = reader.Rows(user, wait);
+    // A code of the users table is counted on an entry of its own.
+    const bool known = !user.isEmpty() && std::any_of(rows.cbegin(), rows.cend(), [&](const TAccountRow &r) { return r.code == user; });
+    // Without a token, the attempt is checked only within the code's and the address's limits.
     if (!tokenValid) {
-        switch (limits.Admit(user, m_peer)) {
+        TLoginLimits::TPlace at;
+        switch (limits.Admit(user, known, m_peer, &at)) {
         case TLoginLimits::TVerdict::CodeLocked:
             return refusedLogin(kCodeLocked, true);
         case TLoginLimits::TVerdict::TooFrequent:
             return refusedLogin(kTooFrequent, true);
         case TLoginLimits::TVerdict::Check:
-            place.emplace(limits, user, m_peer);
+            place.emplace(limits, at);
             break;
         }
     }
-    const TAccountCheck account = checkAccount(reader.Rows(user, wait), user, password);
+    // The password's check waits for its place among the few that run at once.
+    TPasswordChecks &checks = *m_shared.checks;
+    if (!checks.Enter(tokenValid, wait))
+        return refusedLogin(m_stop ? QStringLiteral("应用服务器正在停止") : kBusy, true);
+    const TAccountCheck account = checkAccount(rows, user, password);
+    checks.Leave();
     if (!account.match) {
-        const TLoginLimits::TFailure f = limits.Failed(user, m_peer, tokenValid ? tokenHash : QString());
+        const TLoginLimits::TFailure f = limits.Failed(user, known, m_peer, tokenValid ? tokenHash : QString());
         ServerLog(QStringLiteral("登录失败：用户代码「%1」，地址 %2%3（已检查密码 %4 次，其中错误 %5 次）")
                       .arg(logged(user), m_peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
                       .arg(limits.Checked())
@@ -178,38 +212,50 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         if (f.tokenVoid) {
             ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
             try {
-                reader.Write(TLoginReader::TWrite::VoidToken, {tokenHash}, wait);
+                ownWrite(TLoginReader::TWrite::VoidToken, {tokenHash}, wait);
             } catch (const TDbError &) {
                 // Void here all the same.
             }
         }
         return refusedLogin(kBadLogin);
     }
+    place.reset();
     limits.Passed();
     if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
-    // The server's own writes never wait for another client's save: one that
-    // finds the write lock taken is left for a later login.
+    // The server's own writes wait for the write lock within the login's
+    // deadline; the token is written before the login is answered.
     const QDateTime expires = now.addDays(config.loginTokenDays);
     try {
         // A plain-text password row becomes a hash at its first good login.
         if (account.upgrade)
-            reader.Write(TLoginReader::TWrite::UpgradePassword, {Password::Hash(password), user, account.stored}, wait);
+            ownWrite(TLoginReader::TWrite::UpgradePassword, {Password::Hash(password), user, account.stored}, wait);
     } catch (const TDbError &) {
     }
     QString issued;
+    QString why;
     try {
         if (tokenValid) {
-            reader.Write(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, wait);
+            ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, wait);
         } else {
             issued = LoginToken::New();
-            if (!reader.Write(TLoginReader::TWrite::IssueToken,
-                              {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now)}, wait))
+            if (!ownWrite(TLoginReader::TWrite::IssueToken,
+                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now),
+                           QString::number(config.tokensPerCode)},
+                          wait)) {
                 issued.clear();
+                why = QStringLiteral("写锁或数据库没有及时让出");
+            }
         }
-    } catch (const TDbError &) {
-        issued.clear();
+    } catch (const TDbError &e) {
+        if (!tokenValid) {
+            issued.clear();
+            why = e.Message();
+        }
     }
+    if (!tokenValid && issued.isEmpty())
+        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
+                      .arg(logged(user), m_peer, why));
     const QString refusal = admit(m_shared, user);
     if (!refusal.isEmpty())
         return refused(refusal);

@@ -3,7 +3,8 @@
 // runs it (its heap tuned alike), with the settings of an ini file and the
 // tests' shorter times in milliseconds.
 //   zuvo_serverprocess --database D --settings INI [--ms NAME=MS ...]
-// NAME: writeHold, bracketIdle, bracketCooldown, statement, loginWithin, idleSession.
+// NAME: writeHold, bracketIdle, bracketCooldown, statement, loginWithin, idleSession;
+// loginEntries: the entries of the login limits' tables (not ms).
 // Prints "PORT n" once it listens; ends when its standard input closes, so it
 // never outlives the test that started it.
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
             config.loginWithinMs = value;
         else if (name == QLatin1String("idleSession"))
             config.idleSessionMs = value;
+        else if (name == QLatin1String("loginEntries"))
+            config.loginEntries = value;
     }
     TAppServer::LimitMemory(config);
     TAppServer server(database);

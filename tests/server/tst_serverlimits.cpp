@@ -3,7 +3,8 @@
 // itself, and ended at its limits whatever it computes (a statement that
 // looks at no cancel included): the writers' lock is never held past its
 // bound, the others' saves go on; the console's account checked in the
-// database at start. (Logins beside strangers: tst_serverlogins.)
+// database at start, or, when the database cannot be asked then, before the
+// console's first statement. (Logins beside strangers: tst_serverlogins.)
 
 #include "serverclients.h"
 
@@ -22,9 +23,14 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 #include <QtTest>
+#include <arpa/inet.h>
 #include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 const QString kSupervisor = QStringLiteral("T01");   // the console's user here
@@ -32,6 +38,91 @@ const QString kPassword = QStringLiteral("secret");
 const QString kOneStatement = QStringLiteral("控制台每次只能执行一条语句。");
 const QString kHeld = QStringLiteral("事务保持时间过长，已由应用服务器回滚");
 const QString kTimedOut = QStringLiteral("语句执行超时，已取消并回滚");
+const QString kNotChecked = QStringLiteral("控制台账户尚未通过检查，请稍后再试。");
+
+// A gate before the database's port: closed, it takes each connection and
+// closes it at once (a database that cannot be reached); open, it passes the
+// bytes both ways.
+class TGate {
+public:
+    explicit TGate(quint16 target) : m_target(target)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_fd, 64);
+        socklen_t n = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n);
+        m_port = ntohs(a.sin_port);
+        m_accepter = std::thread([this] { accept(); });
+    }
+    ~TGate()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_accepter.join();
+        for (std::thread &t : m_relays)
+            t.join();
+    }
+    quint16 Port() const { return m_port; }
+    void Open() { m_open = true; }
+
+private:
+    void accept()
+    {
+        while (!m_stop) {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            if (!m_open) {
+                ::close(c);
+                continue;
+            }
+            const int d = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(m_target);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(d, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+                ::close(c);
+                ::close(d);
+                continue;
+            }
+            m_relays.emplace_back([this, c, d] { relay(c, d); });
+        }
+    }
+    void relay(int a, int b)
+    {
+        char buf[64 * 1024];
+        while (!m_stop) {
+            pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (::poll(p, 2, 100) <= 0)
+                continue;
+            bool gone = false;
+            for (int i = 0; i < 2 && !gone; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                gone = n <= 0 || ::send(p[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n;
+            }
+            if (gone)
+                break;
+        }
+        ::close(a);
+        ::close(b);
+    }
+
+    quint16 m_target;
+    quint16 m_port = 0;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_open{false};
+    std::thread m_accepter;
+    std::vector<std::thread> m_relays;   // (the accepter's alone till it ends)
+};
 } // namespace
 
 class TestServerLimits : public QObject {
@@ -50,6 +141,7 @@ private slots:
     void consoleLongStepRefused();
     void consoleAccountCheckedAtStart_data();
     void consoleAccountCheckedAtStart();
+    void consoleWaitsForItsCheck();
 
 private:
     std::unique_ptr<TServerProcess> start(const QStringList &more = {}, const QStringList &ms = {});
@@ -396,6 +488,14 @@ void TestServerLimits::consoleAccountCheckedAtStart_data()
                                                    << QStringLiteral("pg_signal_backend");
     QTest::newRow("an account that may write the users table") << QStringLiteral("GRANT UPDATE ON wwl_user TO %1")
                                                                << QStringLiteral("wwl_user");
+    QTest::newRow("an account that may write columns of the users table")
+        << QStringLiteral("GRANT UPDATE (pass, flat) ON wwl_user TO %1") << QStringLiteral("UPDATE 表 wwl_user");
+    QTest::newRow("an account that may insert a column of the rights table")
+        << QStringLiteral("GRANT INSERT (bm) ON wwl_user1 TO %1") << QStringLiteral("INSERT 表 wwl_user1");
+    QTest::newRow("a member of pg_read_server_files") << QStringLiteral("GRANT pg_read_server_files TO %1")
+                                                      << QStringLiteral("pg_read_server_files");
+    QTest::newRow("an account that makes databases") << QStringLiteral("ALTER ROLE %1 CREATEDB")
+                                                     << QStringLiteral("rolcreatedb");
     QTest::newRow("an account that may run a text as a statement")
         << QStringLiteral("GRANT EXECUTE ON FUNCTION query_to_xml(text, boolean, boolean, text) TO %1")
         << QStringLiteral("query_to_xml");
@@ -445,6 +545,41 @@ void TestServerLimits::consoleAccountCheckedAtStart()
     QVERIFY2(p.exitCode() != 0, qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("PORT ")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("ConsoleUser=") + account) && said.contains(check), qPrintable(said));
+}
+
+// A server started while its database cannot be reached starts; the console
+// then runs no statement until the database answers and its account has
+// passed the check, made before its first statement.
+void TestServerLimits::consoleWaitsForItsCheck()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the console's account is PostgreSQL's");
+    Dialect::TPgAddress address = Dialect::ParsePg(m_file);
+    TGate gate(quint16(address.port));
+    address.port = gate.Port();
+    const QString gated = Dialect::PgLocation(address);
+    const QStringList account = consoleAccount();
+    m_db->Execute(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(m_role));
+    TServerProcess server(gated, m_dir->path(),
+                          QStringList{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor} + account,
+                          {});
+    QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
+    QString refusal;
+    auto console = clientOf(server.Port(), kSupervisor, kPassword, &refusal);
+    QVERIFY2(!console->LoggedIn(), "a login while the database cannot be reached");
+    gate.Open();
+    console = clientOf(server.Port(), kSupervisor, kPassword, &refusal);
+    QVERIFY2(console->LoggedIn(), qPrintable(refusal));
+    const QString change = QStringLiteral("UPDATE wwl_main SET mcxh = '改' WHERE bm = 'HP0'");
+    // The account makes databases: the check fails, nothing runs.
+    QCOMPARE(typedAnswer(*console, change, false), kNotChecked);
+    QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), kNotChecked);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("样品"));
+    QVERIFY2(server.Log().contains(QStringLiteral("rolcreatedb")), qPrintable(server.Log()));
+    // Mended, the check passes at the next statement, which runs.
+    m_db->Execute(QStringLiteral("ALTER ROLE %1 NOCREATEDB").arg(m_role));
+    QCOMPARE(typedAnswer(*console, change, false), QString());
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("改"));
 }
 
 QTEST_MAIN(TestServerLimits)

@@ -11,7 +11,6 @@
 #include "serverclients.h"
 
 #include "appserver.h"
-#include "loginlimits.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dialect.h"
@@ -135,7 +134,6 @@ private slots:
 
     void loginsBesideStrangers_data();
     void loginsBesideStrangers();
-    void limitsStayBounded();
     void loginWaitsEndInTime();
 
 private:
@@ -447,43 +445,6 @@ void TestServerLogins::stalledSockets()
     QVERIFY2(during >= baseline / 6, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(baseline)));
     QCOMPARE(answered, 6);
     QVERIFY2(slowest <= kLoginBoundMs, qPrintable(QString::number(slowest)));
-}
-
-// What the server counts of the logins stays within its tables' size: past
-// it, new user codes share one entry (and are limited together), while the
-// codes counted before keep theirs.
-void TestServerLogins::limitsStayBounded()
-{
-    TServerConfig config;   // (10 wrong passwords of a code within 15 minutes)
-    config.loginDelayMs = 0;
-    config.loginDelayMaxMs = 0;
-    TLoginLimits limits(config);
-    auto attempt = [&](int i) {
-        const QString code = QStringLiteral("X%1").arg(i);
-        const QString address = QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250);
-        const TLoginLimits::TVerdict v = limits.Admit(code, address);
-        if (v == TLoginLimits::TVerdict::Check) {
-            limits.Done(code, address);
-            limits.Failed(code, address, QString());
-        }
-        return v;
-    };
-    for (int i = 0; i < TLoginLimits::MostEntries; ++i)
-        QVERIFY(attempt(i) == TLoginLimits::TVerdict::Check);
-    QCOMPARE(limits.Wrong(), qint64(TLoginLimits::MostEntries));
-    // Ten new codes share one entry, which is then at its limit; an old code is not.
-    for (int i = 0; i < 10; ++i)
-        QVERIFY(attempt(TLoginLimits::MostEntries + i) == TLoginLimits::TVerdict::Check);
-    QVERIFY(attempt(TLoginLimits::MostEntries + 10) == TLoginLimits::TVerdict::CodeLocked);
-    QVERIFY(attempt(TLoginLimits::MostEntries + 11) == TLoginLimits::TVerdict::CodeLocked);
-    QVERIFY(attempt(5) == TLoginLimits::TVerdict::Check);
-    // A token's wrong passwords: five, then it is void.
-    const QString token = LoginToken::Hash(LoginToken::New());
-    for (int i = 0; i < 5; ++i) {
-        QVERIFY(!limits.TokenVoid(token));
-        QCOMPARE(limits.Failed(QStringLiteral("X7"), QStringLiteral("10.0.7.1"), token).tokenVoid, i == 4);
-    }
-    QVERIFY(limits.TokenVoid(token));
 }
 
 // A login whose database does not answer is answered at the login's

@@ -2,24 +2,46 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QUuid>
+#include <optional>
 
 namespace SaveToken {
 
 namespace {
+// A token a connection carries, and the commits the connection had counted
+// when a save of this scope wrote it (none yet: no value).
+struct TCarried {
+    QString token;
+    std::optional<quint64> notedAt;
+};
+
 // The tokens the connections carry (the server's sessions run on threads of their own).
 QMutex g_mutex;
-QHash<const TADOConnection *, QString> &carried()
+QHash<const TADOConnection *, TCarried> &carried()
 {
-    static QHash<const TADOConnection *, QString> tokens;
+    static QHash<const TADOConnection *, TCarried> tokens;
     return tokens;
 }
 } // namespace
+
+QString Refusal(const QString &token)
+{
+    const QString t = token.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (t.size() == 36 && uuid.match(t).hasMatch())
+        return {};
+    return QStringLiteral("保存的标记无效（应为 36 个字符的 UUID），没有保存。");
+}
 
 QString Draw()
 {
@@ -30,8 +52,10 @@ TScope::TScope(TADOConnection &conn, const QString &token) : m_conn(&conn), m_se
 {
     if (!m_set)
         return;
+    if (const QString refusal = Refusal(token); !refusal.isEmpty())
+        throw TDbError(refusal);
     QMutexLocker lock(&g_mutex);
-    carried().insert(m_conn, token.trimmed());
+    carried().insert(m_conn, {token.trimmed().toLower(), std::nullopt});
 }
 
 TScope::~TScope()
@@ -45,32 +69,50 @@ TScope::~TScope()
 QString Carried(const TADOConnection &conn)
 {
     QMutexLocker lock(&g_mutex);
-    return carried().value(&conn);
+    return carried().value(&conn).token;
 }
 
 void Note(TADOConnection &conn, const QString &table, const QString &number)
 {
     QString token;
+    std::optional<quint64> notedAt;
     {
         QMutexLocker lock(&g_mutex);
         auto it = carried().find(&conn);
-        if (it == carried().end() || it->isEmpty())
+        if (it == carried().end() || it->token.isEmpty())
             return;
-        token = *it;
-        it->clear();   // one document per save
+        token = it->token;
+        notedAt = it->notedAt;
+    }
+    // Stored already: by this transaction (one document per save), or by an earlier save.
+    const TResultSet stored = TADOQuery::Fetch(
+        conn, QStringLiteral("SELECT tbl, docno FROM wwl_save_token WHERE token = :token"), {{QStringLiteral("token"), token}});
+    if (!stored.rows.isEmpty()) {
+        if (notedAt && *notedAt == conn.CommitCount())
+            return;
+        const QString storedTable = stored.rows.first().value(0).toString().trimmed();
+        if (storedTable.compare(table.trimmed(), Qt::CaseInsensitive) != 0)
+            throw TDbError(QStringLiteral("这个保存的标记已经用于另一张单据，没有保存。请关闭窗口后重新新增。"));
+        throw TDbError(QStringLiteral("这张单据已经保存过（单号 %1），没有再保存一次。")
+                           .arg(stored.rows.first().value(1).toString().trimmed()));
     }
     conn.Execute(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at) VALUES (:token, :tbl, :no, :at)"),
                  {{QStringLiteral("token"), token},
                   {QStringLiteral("tbl"), table.trimmed().toLower()},
                   {QStringLiteral("no"), number.trimmed()},
                   {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    QMutexLocker lock(&g_mutex);
+    if (auto it = carried().find(&conn); it != carried().end())
+        it->notedAt = conn.CommitCount();
 }
 
 QString Find(TADOConnection &conn, const QString &token, const QString &table)
 {
     if (token.trimmed().isEmpty())
         return {};
-    QVariantMap params{{QStringLiteral("token"), token.trimmed()}};
+    if (const QString refusal = Refusal(token); !refusal.isEmpty())
+        throw TDbError(refusal);
+    QVariantMap params{{QStringLiteral("token"), token.trimmed().toLower()}};
     QString sql = QStringLiteral("SELECT docno FROM wwl_save_token WHERE token = :token");
     if (!table.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND tbl = :tbl");

@@ -15,6 +15,9 @@
 // each save path notes the new document's table and number (Note) once it
 // has drawn the number, inside its transaction. Note writes nothing when the
 // connection carries no token (an edit, a save without a window's add).
+// A token is a UUID of 36 characters: any other text is refused in words. A
+// token already stored by an earlier save is never stored again: that save
+// is refused, naming the document stored under it.
 
 #include <QString>
 
@@ -28,7 +31,12 @@ inline const QString Table = QStringLiteral("wwl_save_token");
 // A new token (a UUID without braces).
 QString Draw();
 
-// The token conn carries while it lives (none: empty token).
+// Why a token sent from outside is no save token (an empty text: it is one,
+// or there is none).
+QString Refusal(const QString &token);
+
+// The token conn carries while it lives (none: empty token). Throws TDbError
+// (Refusal) for a text that is no token.
 class TScope {
 public:
     TScope(TADOConnection &conn, const QString &token);
@@ -45,14 +53,18 @@ private:
 QString Carried(const TADOConnection &conn);
 
 // Writes the token conn carries with the new document's table and number, in
-// the transaction open on conn; the token is taken: a second Note of the same
-// save writes nothing. Throws TDbError.
+// the transaction open on conn; a second Note in the same transaction writes
+// nothing (one document per save), and one after a rolled-back transaction
+// writes it again: the token stays the connection's while its scope lives.
+// Throws TDbError, in words naming the stored document when an earlier save
+// stored the token (the save is then rolled back by its caller).
 void Note(TADOConnection &conn, const QString &table, const QString &number);
 
 // The number of the document stored under token in table (names of tables
 // compare without regard to case; empty: none is). An empty table finds the
 // token in whatever table (a window that leaves its tables to the server).
-// Throws TDbError (the database cannot be read: the caller says so).
+// Throws TDbError (the database cannot be read: the caller says so; a text
+// that is no token: Refusal).
 QString Find(TADOConnection &conn, const QString &token, const QString &table);
 
 } // namespace SaveToken
