@@ -640,6 +640,7 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
     if (fm_data)
         oneWait.emplace(fm_data->ADOMain);
     const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    const quint64 boxes = Shell::BoxesShown();
     try {
         action();
     } catch (const TDbError &e) {
@@ -647,9 +648,9 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
             ShowFailure(e);
     }
     // A click that found the database or the server out of reach ends in that
-    // box, also where its steps took the failure quietly.
+    // box, also where its steps took the failure quietly (and said nothing).
     if (scope.outer && scope.w && fm_data && fm_data->ADOMain.UnreachedCount() != unreached
-        && !Answer::TClickScope::SaidUnreached()) {
+        && !Answer::TClickScope::SaidUnreached() && Shell::BoxesShown() == boxes) {
         const TUnreached found = Answer::TClickScope::FoundUnreached();
         ShowFailure(TDbError::Unreachable(found == TUnreached::None ? TUnreached::Database : found,
                                           QStringLiteral("本次操作没有得到回答")));

@@ -101,8 +101,11 @@ void widenForCaption(QMessageBox &box)
 }
 // A box shows: no wait notice or «请等候» box stays over it, and input the
 // user queued before it does not answer it.
+quint64 g_boxesShown = 0;
+
 void beforeBox()
 {
+    ++g_boxesShown;
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->property(WaitWindowProperty).toBool())
@@ -110,6 +113,11 @@ void beforeBox()
     InputGate::Discard();
 }
 } // namespace
+
+quint64 BoxesShown()
+{
+    return g_boxesShown;
+}
 
 int MessageWidthFor(const QString &caption, const QFont &windowFont)
 {

@@ -27,6 +27,8 @@ void SetProgramDir(const QString &dir);
 // carries this property set true: a message box hides it as it shows, so
 // that it never stays over the box that ends the wait.
 inline constexpr const char *WaitWindowProperty = "zuvoWaitWindow";
+// How many message boxes the program has shown (or given to the message hook) so far.
+quint64 BoxesShown();
 
 // One place for every message box of the program. Returns the button pressed.
 QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const QString &caption,
