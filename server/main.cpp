@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -101,6 +102,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The tests' stand-in for a machine too loaded to start the server at once.
+    if (const int delayMs = qEnvironmentVariableIntValue("ZUVO_TEST_START_DELAY_MS"); delayMs > 0)
+        QThread::msleep(ulong(delayMs));
     TAppServer::LimitMemory(config);
     TAppServer server(database);
     server.SetConfig(config);

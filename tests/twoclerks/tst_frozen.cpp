@@ -42,6 +42,7 @@
 #include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QProcess>
@@ -315,6 +316,7 @@ private slots:
     void exitBesideHungServer();
     void sharedServerOutlivesAnExit();
     void hungServerEndedByItsRequest();
+    void lateServerStart();
     void nextStartReplacesHungServer();
 };
 
@@ -971,6 +973,60 @@ void TestFrozen::hungServerEndedByItsRequest()
     const qint64 second = fm_data->StartedServer();
     TKillAtEnd endSecond{second};
     QVERIFY(second > 0 && second != first);
+    fm_data->Socket->Close();
+}
+
+namespace {
+// The application server processes running on port.
+int serversOnPort(quint16 port)
+{
+    int n = 0;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() <= 0 || gone(pid.toLongLong()))
+            continue;
+        if (QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid))).fileName() != u"ZuvoServer"_s)
+            continue;
+        QFile cmd(u"/proc/%1/cmdline"_s.arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        for (qsizetype i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
+                ++n;
+    }
+    return n;
+}
+} // namespace
+
+// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS): the login
+// waits for it up to its 30 s and goes on without it, before the server is
+// up (checked on the program's own connection); no second server is
+// started; the first server request after the login waits for that same
+// server, which then serves it.
+void TestFrozen::lateServerStart()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
+    struct TUnset {
+        ~TUnset() { qunsetenv("ZUVO_TEST_START_DELAY_MS"); }
+    } unset;
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    TKillAtEnd end{server};
+    QVERIFY(server > 0);
+    QVERIFY(!fm_data->Socket->LoggedIn());   // done before the server was up
+    QCOMPARE(serversOnPort(port), 1);
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QCOMPARE(fm_data->StartedServer(), server);
+    QCOMPARE(serversOnPort(port), 1);
     fm_data->Socket->Close();
 }
 
