@@ -8,7 +8,7 @@
 
 #include "core/answerbox.h"
 #include "core/logintokens.h"
-#include "core/serverprocess.h"
+#include "core/folderserver.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
@@ -176,7 +176,7 @@ bool Tfm_data::serverStarting(int port) const
 {
     if (m_startedServer <= 0)
         return false;
-    const TServerProcess p(m_startedServer, port);
+    const TFolderServer p(m_startedServer, port);
     return p.Held() && p.Alive();
 }
 
@@ -185,7 +185,7 @@ bool Tfm_data::endIfHung(qint64 pid, const QString &address, int port)
     if (!isLoopback(address))
         return false;
     // Held before it is asked, so that the process signalled is the one asked.
-    TServerProcess p(pid, port);
+    TFolderServer p(pid, port);
     if (!p.Held())
         return false;
     p.Sample();
@@ -274,7 +274,7 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     // started, and the user told. A slow server alone is never ended.
     if (!started && !m_serverAnswered) {
         // Held before it is asked, so that the process signalled is the one asked.
-        TServerProcess held(m_startedServer > 0 ? m_startedServer : namedServer(port), port);
+        TFolderServer held(m_startedServer > 0 ? m_startedServer : namedServer(port), port);
         held.Sample();
         if (!serverAnswers(kHungPingMs)) {
             if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !held.Held() || !held.Hung())

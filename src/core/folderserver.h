@@ -7,12 +7,12 @@
 
 #include <QtGlobal>
 
-class TServerProcess {
+class TFolderServer {
 public:
-    TServerProcess(qint64 pid, int port);
-    ~TServerProcess();
-    TServerProcess(const TServerProcess &) = delete;
-    TServerProcess &operator=(const TServerProcess &) = delete;
+    TFolderServer(qint64 pid, int port);
+    ~TFolderServer();
+    TFolderServer(const TFolderServer &) = delete;
+    TFolderServer &operator=(const TFolderServer &) = delete;
 
     bool Held() const { return m_fd >= 0; }
     qint64 Pid() const { return m_pid; }

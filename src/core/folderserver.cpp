@@ -1,4 +1,4 @@
-#include "core/serverprocess.h"
+#include "core/folderserver.h"
 
 #include "platform/shell/shell.h"
 
@@ -50,7 +50,7 @@ bool isFolderServerOnPort(qint64 pid, int port)
 
 } // namespace
 
-TServerProcess::TServerProcess(qint64 pid, int port) : m_pid(pid)
+TFolderServer::TFolderServer(qint64 pid, int port) : m_pid(pid)
 {
     if (pid <= 0)
         return;
@@ -67,13 +67,13 @@ TServerProcess::TServerProcess(qint64 pid, int port) : m_pid(pid)
     m_fd = fd;
 }
 
-TServerProcess::~TServerProcess()
+TFolderServer::~TFolderServer()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-TServerProcess::TStat TServerProcess::stat() const
+TFolderServer::TStat TFolderServer::stat() const
 {
     TStat s;
     QFile f(QStringLiteral("/proc/%1/stat").arg(m_pid));
@@ -93,7 +93,7 @@ TServerProcess::TStat TServerProcess::stat() const
     return s;
 }
 
-bool TServerProcess::Alive() const
+bool TFolderServer::Alive() const
 {
     if (m_fd < 0)
         return false;
@@ -102,14 +102,14 @@ bool TServerProcess::Alive() const
     return ::poll(&p, 1, 0) == 0;
 }
 
-void TServerProcess::Sample()
+void TFolderServer::Sample()
 {
     const TStat s = stat();
     m_hasSample = s.read;
     m_sampled = s.cpuTicks;
 }
 
-bool TServerProcess::Hung() const
+bool TFolderServer::Hung() const
 {
     if (!Alive())
         return false;
@@ -121,7 +121,7 @@ bool TServerProcess::Hung() const
     return m_hasSample && s.cpuTicks == m_sampled;
 }
 
-void TServerProcess::End()
+void TFolderServer::End()
 {
     if (m_fd < 0)
         return;
