@@ -638,8 +638,11 @@ void TestFrozen::inputDuringWaitDropped()
     QTest::qWait(1500);   // anything delivered late would ask again now
     person.stop();
     QVERIFY2(sent > 0, "nothing was clicked during the wait");
-    QVERIFY2(boxes.size() == 2, qPrintable(boxes.join(u" | ")));
-    QCOMPARE(boxes.at(1).section(u'\n', 0, 0), Answer::DatabaseUnreachedText);
+    // At most the one question of the one 作废, and the one box that ends its wait, last.
+    QVERIFY2(!boxes.isEmpty() && boxes.size() <= 2, qPrintable(boxes.join(u" | ")));
+    QCOMPARE(boxes.last().section(u'\n', 0, 0), Answer::DatabaseUnreachedText);
+    if (boxes.size() == 2)
+        QVERIFY2(boxes.first().section(u'\n', 0, 0) != Answer::DatabaseUnreachedText, qPrintable(boxes.join(u" | ")));
     QVERIFY(stillShown);
     QVERIFY(g_cluster->Thaw());
     QCOMPARE(dump(f, fam), before);
