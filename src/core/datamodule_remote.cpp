@@ -68,24 +68,34 @@ qint64 namedServer(int port)
     return ok ? pid : 0;
 }
 
-// Whether a server answers a ping on address:port within ms, on a connection
-// of its own (nothing logged in), with the wait notice.
+// Whether a server answers a ping on address:port within ms, on connections
+// of its own (nothing logged in): one refused at once is asked again until
+// the time is up. The wait notice shows meanwhile (the caller hides it).
 bool answersPing(const QString &address, int port, int ms)
 {
-    TSocketConnection probe;
-    probe.SetAddress(address);
-    probe.SetPort(port);
-    probe.SetWaitHook(&WaitNotice::Waiting);
     QElapsedTimer t;
     t.start();
-    probe.SetConnectTimeout(ms);
-    try {
-        probe.Open();
-        probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
-        probe.Ping();
-        return true;
-    } catch (const TDbError &) {
-        return false;
+    for (;;) {
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0)
+            return false;
+        TSocketConnection probe;
+        probe.SetAddress(address);
+        probe.SetPort(port);
+        probe.SetWaitHook([&t](qint64 waited) { return waited < 0 || WaitNotice::Waiting(t.elapsed()); });
+        probe.SetConnectTimeout(int(left));
+        try {
+            probe.Open();
+            probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
+            probe.Ping();
+            return true;
+        } catch (const TDbError &) {
+        }
+        for (int i = 0; i < 5 && t.elapsed() < ms; ++i) {
+            QThread::msleep(20);
+            if (!WaitNotice::Waiting(t.elapsed()))
+                return false;
+        }
     }
 }
 } // namespace
@@ -189,7 +199,9 @@ bool Tfm_data::endIfHung(qint64 pid, const QString &address, int port)
     if (!p.Held())
         return false;
     p.Sample();
-    if (answersPing(address, port, kHungPingMs) || !p.Hung())
+    const bool answered = answersPing(address, port, kHungPingMs);
+    WaitNotice::Waiting(-1);
+    if (answered || !p.Hung())
         return false;
     // What a client left open there is rolled back by the database with its connection.
     Socket->Close();
