@@ -8,8 +8,8 @@
 // A server that a program started for itself (--exit-when-unused) ends once
 // its last client has gone. While it listens, its process id stands in
 // ZuvoServer-<port>.pid in the program's folder: a program of that folder that
-// finds the port not answering ends that process (and no other) and starts a
-// new server. SIGTERM and SIGINT end it cleanly: every client
+// finds the server there hung (no ping answered, the process stopped or
+// without progress) ends that process (and no other) and starts a new server. SIGTERM and SIGINT end it cleanly: every client
 // connection is ended (what they left open rolled back) and every database
 // connection closed, so an SQLite database is one file again (no -wal, no -shm).
 
@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -105,6 +106,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The tests' stand-in for a machine too loaded to start the server at once.
+    if (const int delayMs = qEnvironmentVariableIntValue("ZUVO_TEST_START_DELAY_MS"); delayMs > 0)
+        QThread::msleep(ulong(delayMs));
     TAppServer::LimitMemory(config);
     TAppServer server(database);
     server.SetConfig(config);

@@ -47,6 +47,8 @@ QVariantMap errorReply(const TDbError &e)
     QVariantMap reply = errorReply(e.Message());
     if (e.Unreached() == TUnreached::Database)
         reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+    else if (e.Unreached() == TUnreached::DatabaseBusy)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("busy"));
     if (e.ResultUnknown())
         reply.insert(QStringLiteral("unknown"), true);
     return reply;

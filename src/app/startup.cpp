@@ -364,28 +364,32 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     // window's rights are checked as it opens), and what its controls offer is
     // looked at again as it shows.
     SetWorkWhileChecked([] { CreateControlCentre(WFmmain); });
-    if (!WFmmain->FormCreate(hooks.login))
-        QTimer::singleShot(0, &app, &QApplication::quit);
+    const bool loggedIn = WFmmain->FormCreate(hooks.login);
     SetWorkWhileChecked({});
-    CreateControlCentre(WFmmain);
-    if (hooks.mainShown)
-        QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
+    int rc = 0;
+    // No main window without a user: a login that did not come about (refused,
+    // given up, or the database out of reach) ends the program, nothing asked.
+    if (loggedIn) {
+        CreateControlCentre(WFmmain);
+        if (hooks.mainShown)
+            QObject::connect(WFmmain, &TWFmmain::Shown, WFmmain, [&hooks] { hooks.mainShown(WFmmain); });
 
-    WFmmain->showMaximized();
-    // The program ends when its main window closes. The exit question runs its
-    // own event loop, so the end is decided once the close was accepted, never
-    // by looking at the window while the question is still open.
-    app.setQuitOnLastWindowClosed(false);
-    QObject::connect(WFmmain, &TWFmmain::destroyed, &app, &QApplication::quit);
-    QObject::connect(WFmmain, &TWFmmain::ExitConfirmed, &app, &QApplication::quit, Qt::QueuedConnection);
-    WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
+        WFmmain->showMaximized();
+        // The program ends when its main window closes. The exit question runs its
+        // own event loop, so the end is decided once the close was accepted, never
+        // by looking at the window while the question is still open.
+        app.setQuitOnLastWindowClosed(false);
+        QObject::connect(WFmmain, &TWFmmain::destroyed, &app, &QApplication::quit);
+        QObject::connect(WFmmain, &TWFmmain::ExitConfirmed, &app, &QApplication::quit, Qt::QueuedConnection);
+        WFmmain->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    // (A termination signal taken in the login dialog's own loop ends the program here.)
-    const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
+        // (A termination signal taken in the login dialog's own loop ends the program here.)
+        rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
+    }
 
     // The program ends within a few seconds, whatever the state of its
-    // connections: a server it started that no longer answers is ended, and
-    // the database's waits end within a moment.
+    // connections: the database's waits end within a moment (no server is
+    // ended here: another program may be using it).
     if (fm_data)
         fm_data->Ending();
     // Everything goes before the return, the database connections last, so

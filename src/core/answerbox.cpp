@@ -9,18 +9,34 @@ namespace Answer {
 namespace {
 int g_clickDepth = 0;
 bool g_saidUnreached = false;
+TUnreached g_found = TUnreached::None;
 } // namespace
 
 TClickScope::TClickScope()
 {
-    if (g_clickDepth++ == 0)
+    if (g_clickDepth++ == 0) {
         g_saidUnreached = false;
+        g_found = TUnreached::None;
+    }
 }
 
 TClickScope::~TClickScope()
 {
-    if (--g_clickDepth == 0)
+    if (--g_clickDepth == 0) {
         g_saidUnreached = false;
+        g_found = TUnreached::None;
+    }
+}
+
+void TClickScope::Found(TUnreached what)
+{
+    if (g_clickDepth > 0 && g_found == TUnreached::None)
+        g_found = what;
+}
+
+TUnreached TClickScope::FoundUnreached()
+{
+    return g_clickDepth > 0 ? g_found : TUnreached::None;
 }
 
 bool TClickScope::SaidUnreached()
@@ -35,6 +51,8 @@ QString UnreachedText(TUnreached what)
         return DatabaseUnreachedText;
     case TUnreached::AppServer:
         return AppServerUnreachedText;
+    case TUnreached::DatabaseBusy:
+        return DatabaseBusyText;
     case TUnreached::None:
         break;
     }

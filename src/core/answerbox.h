@@ -33,6 +33,8 @@ inline const QString FailedText = QStringLiteral("数据处理不成功！");
 // What cannot be reached, in the program's words.
 inline const QString DatabaseUnreachedText = QStringLiteral("无法连接数据库服务器，请稍后再试。");
 inline const QString AppServerUnreachedText = QStringLiteral("无法连接应用服务器，请稍后再试。");
+// A read the database ended at its own time, lock or resource limit.
+inline const QString DatabaseBusyText = QStringLiteral("数据库服务器正忙，请稍后再试。");
 // The line after it when a write went without its answer.
 inline const QString UnknownResultText =
     QStringLiteral("本次操作是否已经完成不能确定；连接恢复后，下一个操作会显示数据库中保存的内容。");
@@ -69,6 +71,9 @@ public:
     TClickScope &operator=(const TClickScope &) = delete;
     // Whether the running action has said that something cannot be reached.
     static bool SaidUnreached();
+    // What the running action found it could not reach first (None: nothing).
+    static void Found(TUnreached what);
+    static TUnreached FoundUnreached();
 };
 
 // Says that another user changed what the window read (RowMark's words).

@@ -66,16 +66,17 @@ public:
     // How a local server is started when none answers (the program sets it;
     // tests start their own): the started server's process id, 0 when one
     // was started whose id is not known, -1 when none was started. A server
-    // the program started that stops answering is ended (and another started
-    // at the next request).
+    // of this folder that a request of this program found hung (no ping
+    // answered within 5 s, its process stopped or without progress) is ended
+    // (and another started at the next request).
     using ServerStarter = std::function<qint64(const QString &databaseFile, const QString &address, int port)>;
     static void SetServerStarter(ServerStarter starter);
     // The process id of the server this data module started last (0: none).
     qint64 StartedServer() const { return m_startedServer; }
-    // The program ends: a server it started that does not answer a ping
-    // within 2 s is ended (one that answers ends by itself once its last
-    // program has gone), and from then on the database's waits end within
-    // a moment and no connection is made anew.
+    // The program ends: no server is pinged or ended (another program may
+    // use it; one this program started ends by itself once its last program
+    // has gone), and from then on the database's waits end within a moment
+    // and no connection is made anew.
     void Ending();
 
 private:
@@ -83,13 +84,19 @@ private:
     void destroySocket();
     // Starts a local server on the port and waits until it takes connections.
     void startServer(const QString &address, int port);
+    // Waits up to 30 s, with the notice, until the server takes a connection. Throws TDbError.
+    void waitForServer();
+    // Whether the server this data module started is this folder's server on
+    // the port and still runs (it may still be starting).
+    bool serverStarting(int port) const;
     // Whether the server the socket has just connected to answers a ping within ms.
     bool serverAnswers(int ms);
-    // Ends the hung server on the port (the one this data module started, or
-    // at the program's start the one the folder's process file names, when
-    // it is this folder's server on that port) and starts a new one. False
-    // when there is no such server to end (nothing was done).
-    bool replaceHungServer(const QString &address, int port, bool namedByFile);
+    // Ends this folder's server on the port (process pid) when it is hung: it
+    // answers no ping within 5 s, and its process is stopped or has made no
+    // progress meanwhile. True when it was ended.
+    bool endIfHung(qint64 pid, const QString &address, int port);
+    // A request of this program ran out of time: its server, when hung, is ended.
+    void endHungServer();
 
     QHash<QString, TADOQuery *> m_queries;
     QHash<QString, std::shared_ptr<TLocalProvider>> m_localProviders;

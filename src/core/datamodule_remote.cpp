@@ -6,7 +6,9 @@
 #include "platform/dataset/dialect.h"
 #include <QUrl>
 
+#include "core/answerbox.h"
 #include "core/logintokens.h"
+#include "core/folderserver.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/dberror.h"
@@ -27,11 +29,11 @@
 #include <netinet/in.h>
 
 namespace {
-// How long a server this program may end has to answer a ping: at the
-// program's start (the first login), and after a request ran out of time.
-constexpr int kStartPingMs = 5000;
-constexpr int kGaveUpPingMs = 2000;
-// How long the program waits for a server it has just started to listen (a
+// How long a server that this program may end as hung has to answer a ping:
+// at the program's start (the first login), and after a request of this
+// program ran out of time.
+constexpr int kHungPingMs = 5000;
+// How long the program waits for a server it has started to listen (a
 // loaded machine may take long to start it), with the wait notice.
 constexpr int kStartWaitMs = 30000;
 
@@ -55,45 +57,6 @@ bool isLoopback(const QString &address)
     return false;
 }
 
-// Whether a process has ended (one that nobody has reaped yet counts as ended).
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = f.read(512);
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.size() > close + 2 && stat[close + 2] == 'Z';
-}
-
-// True when process pid is this program folder's application server
-// listening on port: its program is the folder's ZuvoServer and its command
-// line names the port, so that an id reused by another process (or another
-// folder's server) is never signalled.
-bool isFolderServerOnPort(qint64 pid, int port)
-{
-    if (pid <= 0 || processGone(pid))
-        return false;
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> args = f.readAll().split('\0');
-    if (args.isEmpty())
-        return false;
-    // The program's path as it was started, relative to the folder it was started in.
-    QString program = QFile::decodeName(args.first());
-    if (QDir::isRelativePath(program))
-        program = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() + u'/' + program;
-    if (QDir::cleanPath(program) != QDir::cleanPath(Shell::ProgramDir() + QStringLiteral("ZuvoServer")))
-        return false;
-    for (qsizetype i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
-            return true;
-    return false;
-}
-
 // The process id the folder's process file names for the server on port (0: none).
 qint64 namedServer(int port)
 {
@@ -105,34 +68,34 @@ qint64 namedServer(int port)
     return ok ? pid : 0;
 }
 
-// Ends a process at once (a stopped or stuck one takes no other signal) and
-// waits a moment for it to be gone, and with it the port it listened on.
-void endProcess(qint64 pid)
-{
-    ::kill(pid_t(pid), SIGKILL);
-    QElapsedTimer t;
-    t.start();
-    while (!processGone(pid) && t.elapsed() < 3000)
-        QThread::msleep(20);
-}
-
-// Whether a server answers a ping on address:port within ms, on a connection
-// of its own (nothing logged in).
+// Whether a server answers a ping on address:port within ms, on connections
+// of its own (nothing logged in): one refused at once is asked again until
+// the time is up. The wait notice shows meanwhile (the caller hides it).
 bool answersPing(const QString &address, int port, int ms)
 {
-    TSocketConnection probe;
-    probe.SetAddress(address);
-    probe.SetPort(port);
     QElapsedTimer t;
     t.start();
-    probe.SetConnectTimeout(ms);
-    try {
-        probe.Open();
-        probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
-        probe.Ping();
-        return true;
-    } catch (const TDbError &) {
-        return false;
+    for (;;) {
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0)
+            return false;
+        TSocketConnection probe;
+        probe.SetAddress(address);
+        probe.SetPort(port);
+        probe.SetWaitHook([&t](qint64 waited) { return waited < 0 || WaitNotice::Waiting(t.elapsed()); });
+        probe.SetConnectTimeout(int(left));
+        try {
+            probe.Open();
+            probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
+            probe.Ping();
+            return true;
+        } catch (const TDbError &) {
+        }
+        for (int i = 0; i < 5 && t.elapsed() < ms; ++i) {
+            QThread::msleep(20);
+            if (!WaitNotice::Waiting(t.elapsed()))
+                return false;
+        }
     }
 }
 } // namespace
@@ -149,6 +112,22 @@ void Tfm_data::createSocket()
     Socket->SetConnector([this] { EnsureServer(); });
     // No window freezes while the server is waited for.
     Socket->SetWaitHook(&WaitNotice::Waiting);
+    // One action that found the server, or through it the database, out of
+    // reach makes no further request of either: it says so once.
+    Socket->SetUnreachedHook([this](TUnreached what) {
+        Answer::TClickScope::Found(what);
+        ADOMain.NoteUnreached();
+    });
+    Socket->SetRequestGate([this] {
+        if (ADOMain.ActionUnreached())
+            throw TDbError::Unreachable(Answer::TClickScope::FoundUnreached() == TUnreached::AppServer
+                                            ? TUnreached::AppServer
+                                            : TUnreached::Database,
+                                        QStringLiteral("本次操作已经没有得到回答，不再请求应用服务器"));
+    });
+    // A request of this program that ran out of time: its server is ended
+    // when it is hung, before the request says its result.
+    Socket->SetGaveUpHook([this] { endHungServer(); });
 }
 
 void Tfm_data::destroySocket()
@@ -159,16 +138,8 @@ void Tfm_data::destroySocket()
 
 void Tfm_data::Ending()
 {
-    // A server this program started that is alive ends by itself once its
-    // last program has gone; one that does not answer is ended here.
-    const qint64 pid = m_startedServer;
-    if (pid > 0 && Socket && isFolderServerOnPort(pid, Socket->Port())
-        && !answersPing(Socket->Address(), Socket->Port(), kGaveUpPingMs)) {
-        if (Socket->Connected())
-            Socket->Close();
-        endProcess(pid);
-        m_startedServer = 0;
-    }
+    // A server is never ended here: another program may use it, and one
+    // this program started ends by itself once its last program has gone.
     // Nothing is drawn any more while the windows go: the waits show no notice.
     TDbLimits limits = ADOMain.Limits();
     limits.waitHook = {};
@@ -185,6 +156,11 @@ void Tfm_data::startServer(const QString &address, int port)
         throw TDbError::Unreachable(TUnreached::AppServer,
                                     QStringLiteral("无法启动应用服务器 %1:%2").arg(address).arg(port));
     m_startedServer = started;
+    waitForServer();
+}
+
+void Tfm_data::waitForServer()
+{
     QElapsedTimer t;
     t.start();
     struct TNoticeOver {
@@ -193,7 +169,8 @@ void Tfm_data::startServer(const QString &address, int port)
     for (;;) {
         for (int i = 0; i < 5; ++i) {
             QThread::msleep(20);
-            WaitNotice::Waiting(t.elapsed());
+            if (!WaitNotice::Waiting(t.elapsed()))
+                throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("程序正在退出，不再等待应用服务器"));
         }
         try {
             Socket->Open();
@@ -203,6 +180,35 @@ void Tfm_data::startServer(const QString &address, int port)
                 throw;
         }
     }
+}
+
+bool Tfm_data::serverStarting(int port) const
+{
+    if (m_startedServer <= 0)
+        return false;
+    const TFolderServer p(m_startedServer, port);
+    return p.Held() && p.Alive();
+}
+
+bool Tfm_data::endIfHung(qint64 pid, const QString &address, int port)
+{
+    if (!isLoopback(address))
+        return false;
+    // Held before it is asked, so that the process signalled is the one asked.
+    TFolderServer p(pid, port);
+    if (!p.Held())
+        return false;
+    p.Sample();
+    const bool answered = answersPing(address, port, kHungPingMs);
+    WaitNotice::Waiting(-1);
+    if (answered || !p.Hung())
+        return false;
+    // What a client left open there is rolled back by the database with its connection.
+    Socket->Close();
+    p.End();
+    if (pid == m_startedServer)
+        m_startedServer = 0;
+    return true;
 }
 
 bool Tfm_data::serverAnswers(int ms)
@@ -220,19 +226,12 @@ bool Tfm_data::serverAnswers(int ms)
     return answered;
 }
 
-bool Tfm_data::replaceHungServer(const QString &address, int port, bool namedByFile)
+void Tfm_data::endHungServer()
 {
-    qint64 pid = m_startedServer;
-    if (pid <= 0 && namedByFile)
-        pid = namedServer(port);
-    if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !isFolderServerOnPort(pid, port))
-        return false;
-    // What a client left open there is rolled back by the database with its connection.
-    Socket->Close();
-    endProcess(pid);
-    m_startedServer = 0;
-    startServer(address, port);
-    return true;
+    if (!Socket)
+        return;
+    const int port = Socket->Port();
+    endIfHung(m_startedServer > 0 ? m_startedServer : namedServer(port), Socket->Address(), port);
 }
 
 void Tfm_data::SetServerCredentials(const QString &userCode, const QString &password)
@@ -258,33 +257,48 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     Socket->SetPort(port);
     // The wait for an answer ends only past the server's own longest bound on a request.
     Socket->SetReplyTimeout(Settings::ServerReplyTimeoutMs());
-    // A request ran out of time: the server is asked whether it is alive.
-    const bool gaveUp = Socket->TakeGaveUp();
+    // (A request that ran out of time had its server looked at already.)
+    Socket->TakeGaveUp();
     bool restarted = false;
-    bool connected = false;
+    bool started = false;
     try {
         Socket->Open();
-        connected = true;
     } catch (const TDbError &) {
         // Nobody answers: start a local server on a loopback address and wait
-        // for it (a server of this folder that holds the port without taking
-        // connections is hung: it is replaced).
+        // for it. One this program started that is still starting is waited
+        // for, never a second one beside it; at the program's start a hung
+        // server of this folder that holds the port is replaced.
         if (!isLoopback(address) || !starter() || !Settings::AutoStartServer())
             throw;
-        if (!m_serverAnswered && replaceHungServer(address, port, true))
-            restarted = true;
-        else
+        if (serverStarting(port)) {
+            waitForServer();
+        } else if (!m_serverAnswered && endIfHung(namedServer(port), address, port)) {
             startServer(address, port);
+            restarted = true;
+        } else {
+            startServer(address, port);
+        }
+        started = true;
     }
-    // A server that took the connection must answer a ping before the login:
-    // at the program's start within 5 s, else it is this folder's hung server
-    // (ended, a new one started, and the user told); after a request ran out
-    // of time within 2 s, else the server this program started is ended. A
-    // slow request alone never ends a server.
-    if (connected && (!m_serverAnswered || gaveUp) && !serverAnswers(gaveUp ? kGaveUpPingMs : kStartPingMs)) {
-        if (!replaceHungServer(address, port, !m_serverAnswered))
-            throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
-        restarted = !gaveUp;
+    // At the program's start a server that took the connection must answer a
+    // ping within 5 s; one that does not, and whose process is stopped or
+    // makes no progress, is this folder's hung server: ended, a new one
+    // started, and the user told. A slow server alone is never ended.
+    if (!started && !m_serverAnswered) {
+        // Held before it is asked, so that the process signalled is the one asked.
+        TFolderServer held(m_startedServer > 0 ? m_startedServer : namedServer(port), port);
+        held.Sample();
+        if (!serverAnswers(kHungPingMs)) {
+            if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !held.Held() || !held.Hung())
+                throw TDbError::Unreachable(TUnreached::AppServer,
+                                            QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
+            Socket->Close();
+            held.End();
+            if (held.Pid() == m_startedServer)
+                m_startedServer = 0;
+            startServer(address, port);
+            restarted = true;
+        }
     }
     // The hello carries this workstation user's token of the code, when it has one.
     const QString database = ADOMain.DatabaseFile();

@@ -114,6 +114,7 @@ TFrmWait::TFrmWait(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("FrmWait"));
+    setProperty(Shell::WaitWindowProperty, true);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(406, 48);
     auto *bevel = new QFrame(this);

@@ -2,6 +2,8 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/dberror.h"
+#include "platform/remote/socketconnection.h"
 #include "platform/grid/gridshow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/shell/decimal.h"
@@ -99,7 +101,11 @@ void LoadDisplayFormats()
     s.QtyFormat.clear();
     if (!fm_data)
         return;
+    // A login the server did not answer (it is still starting, or stopped)
+    // went on without it: the formats come from the database at once.
     try {
+        if (!fm_data->Socket || !fm_data->Socket->LoggedIn())
+            throw TDbError(QStringLiteral("应用服务器没有登录"));
         QVariantList args{QString(), QString(), QString()};
         fm_data->CallServer(QStringLiteral("SetPriceMoneyNumber"), args);
         s.PriceFormat = args.value(0).toString();

@@ -1,5 +1,7 @@
 #include "core/waitnotice.h"
 
+#include "platform/shell/inputgate.h"
+#include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
 
 #include <QApplication>
@@ -45,8 +47,12 @@ void show(const QString &text, qint64 waitedMs)
 {
     QPointer<QLabel> &held = notice();
     if (!held) {
+        // From now on what the user clicks or types is dropped; keys typed
+        // before are kept for after the wait.
+        InputGate::Close();
         auto *l = new QLabel;
         l->setObjectName(QStringLiteral("WaitNotice"));
+        l->setProperty(Shell::WaitWindowProperty, true);
         l->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         l->setAttribute(Qt::WA_ShowWithoutActivating);
         l->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -79,6 +85,7 @@ void hide()
     delete held.data();
     held = nullptr;
     QApplication::restoreOverrideCursor();
+    InputGate::Open();
 }
 
 bool waiting(const QString &text, qint64 waitedMs)
@@ -96,8 +103,8 @@ bool waiting(const QString &text, qint64 waitedMs)
         return true;
     show(text, waitedMs);
     // The windows redraw, the program's own events are handled; what the user
-    // types or clicks waits for the answer.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // types or clicks meanwhile is dropped (InputGate).
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     // The program is ending (SIGTERM, SIGINT): the wait ends now.
     return Shell::TerminationSignal() == 0;
 }

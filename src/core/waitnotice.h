@@ -2,9 +2,10 @@
 // While the program waits for the application server or for its database
 // server, no window freezes: a second into a wait without an answer a notice
 // in the program's words shows over the active window, the windows keep
-// redrawing (the program's events are handled, the user's input waits until
-// the answer has come) and the notice goes when the answer, or the failure,
-// comes. The wait itself ends at the latest past its bound: the server's own
+// redrawing (the program's events are handled; the user's clicks and keys
+// meanwhile are dropped, keys typed before the notice showed are kept for
+// after the wait: platform/shell/inputgate.h) and the notice goes when the
+// answer, or the failure, comes. The wait itself ends at the latest past its bound: the server's own
 // longest bound on a request (Settings::ServerReplyTimeoutMs), the database's
 // bounds on a statement and the write lock (Settings::DatabaseLimits).
 

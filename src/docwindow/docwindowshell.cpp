@@ -139,8 +139,9 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
             if (n == 6 && CancelOfLostAdd())
                 return;
             // 编辑, 作废, 删除 and the save of an edit: a shown document another
-            // user deleted since is said as that before the window's own checks.
-            const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown);
+            // user deleted since is said as that before the window's own checks
+            // (a save that reads the mark in its own transaction finds it there).
+            const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown && !SaveReadsMark());
             RunAction([this, slot, onShown] {
                 if (onShown && ShownDocGone())
                     return;
@@ -638,10 +639,21 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
     std::optional<TADOConnection::TActionScope> oneWait;
     if (fm_data)
         oneWait.emplace(fm_data->ADOMain);
+    const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    const quint64 boxes = Shell::BoxesShown();
     try {
         action();
     } catch (const TDbError &e) {
-        ShowFailure(e);
+        if (scope.w)
+            ShowFailure(e);
+    }
+    // A click that found the database or the server out of reach ends in that
+    // box, also where its steps took the failure quietly (and said nothing).
+    if (scope.outer && scope.w && fm_data && fm_data->ADOMain.UnreachedCount() != unreached
+        && !Answer::TClickScope::SaidUnreached() && Shell::BoxesShown() == boxes) {
+        const TUnreached found = Answer::TClickScope::FoundUnreached();
+        ShowFailure(TDbError::Unreachable(found == TUnreached::None ? TUnreached::Database : found,
+                                          QStringLiteral("本次操作没有得到回答")));
     }
 }
 

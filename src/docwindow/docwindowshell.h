@@ -301,6 +301,9 @@ protected:
     // The stored mark of the shown document, read now; empty when it is
     // gone. Throws TDbError. By default on the local connection.
     virtual QString StoredMark() const;
+    // Whether the save of an edit reads the mark itself, inside its
+    // transaction (the server's save): then nothing reads it before.
+    virtual bool SaveReadsMark() const { return false; }
     // The same for the checks an action makes before it does anything: read
     // once per action (ShownDocGone, DocAnswers and ShownDocUnchanged of one
     // click share it), again when a commit or a mark noted came between.

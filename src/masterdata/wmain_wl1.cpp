@@ -1,5 +1,6 @@
 #include "masterdata/wmain_wl1.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/goodspick.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -358,6 +360,26 @@ void Twlmain1::done(int result)
 
 void Twlmain1::FormShow()
 {
+    // A picker that could not read what it lists does not stay open: it
+    // closes with the one box that says what could not be reached.
+    const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    const quint64 boxes = Shell::BoxesShown();
+    formShowBody();
+    if (!fm_data || fm_data->ADOMain.UnreachedCount() == unreached)
+        return;
+    if (!Answer::TClickScope::SaidUnreached() && Shell::BoxesShown() == boxes)
+        Answer::SayFailure(this,
+                           TDbError::Unreachable(Answer::TClickScope::FoundUnreached() == TUnreached::AppServer
+                                                     ? TUnreached::AppServer
+                                                     : TUnreached::Database,
+                                                 u"货品资料没有读到"_s),
+                           u"数据处理不成功！"_s, u"系统提示"_s);
+    // (From inside the show handler the close waits for the dialog's own loop.)
+    QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+void Twlmain1::formShowBody()
+{
     SearchBars->EditQuick->setFocus();
     m_prices = PricesVisible(GoodsPick::CodeOf(Target()));
     applyPriceRights();
@@ -382,7 +404,12 @@ void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
         m_query->Open(sql, bound);
     } catch (const TDbError &e) {
         m_query->Close();
-        TMdResult::Fail(e).Show(this);
+        // What cannot be reached is said once per click (the picker opened
+        // from a window's 增行 says it as that click's one box).
+        if (e.Unreached() != TUnreached::None)
+            Answer::SayFailure(this, e, u"数据处理不成功！"_s, u"系统提示"_s);
+        else
+            TMdResult::Fail(e).Show(this);
     }
     widenCodeColumns();
 }

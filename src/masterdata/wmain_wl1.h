@@ -140,6 +140,8 @@ protected:
     void done(int result) override;
 
 private:
+    // What FormShow reads and fills.
+    void formShowBody();
     // Appends the goods as a line of the kind to the receiver's dataset; false
     // (and the dataset untouched) when the dataset lacks a field of the line.
     bool deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, GoodsPicker::TLineKind kind,

@@ -5,6 +5,7 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
+#include "platform/shell/inputgate.h"
 #include "platform/shell/shell.h"
 #include "platform/grid/datebox.h"
 
@@ -89,14 +90,17 @@ void Tw_n_zhj::BitBtn1Click()
         return;
     Animate1->setVisible(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     bool ok = true;
     QString cause;
-    try {
-        YearEndCarryOver(fm_data->ADOMain, DateTimePicker1->date());
-    } catch (const TDbError &e) {
-        ok = false;
-        cause = e.Message();   // under the box's details only
+    {
+        // The progress shows; what the user clicks or types meanwhile is dropped.
+        InputGate::THold hold;
+        try {
+            YearEndCarryOver(fm_data->ADOMain, DateTimePicker1->date());
+        } catch (const TDbError &e) {
+            ok = false;
+            cause = e.Message();   // under the box's details only
+        }
     }
     QApplication::restoreOverrideCursor();
     Shell::MessageWithDetails(this, ok ? QStringLiteral("转结完毕!") : QStringLiteral("转结不成功!"),

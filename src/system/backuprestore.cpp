@@ -279,6 +279,8 @@ void writePortableCopy(TADOConnection &conn, const QString &file)
     TADOConnection out(QStringLiteral("backup-out-") + QUuid::createUuid().toString(QUuid::WithoutBraces), file);
     TADOConnection snap(QStringLiteral("backup-in-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                         conn.DatabaseFile());
+    // The program's bounds and its wait: the notice a second in, the windows redrawn meanwhile.
+    snap.SetLimits(conn.Limits());
     Schema::Create(out);
     snap.Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     try {

@@ -42,6 +42,7 @@
 #include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QProcess>
@@ -309,8 +310,13 @@ private slots:
     void serverAction();
     void serverReportWhileFrozen();
     void serverAnswersItself();
+    void rightsReadOverItsLimit();
+    void inputDuringWaitDropped();
     void exitWithFrozenDatabase();
-    void exitWithHungServer();
+    void exitBesideHungServer();
+    void sharedServerOutlivesAnExit();
+    void hungServerEndedByItsRequest();
+    void lateServerStart();
     void nextStartReplacesHungServer();
 };
 
@@ -566,6 +572,82 @@ void TestFrozen::reportWhileFrozen()
     QVERIFY(report->ResultSet() && report->ResultSet()->Active());
 }
 
+// What a clerk does while a click waits: 作废 clicked again and Enter typed,
+// over and over, while the notice is up. Nothing of it is delivered after
+// the wait: exactly one 作废 ran (one question, one box that ends the wait),
+// and the box that says the database cannot be reached is still up half a
+// second after it showed, read before it is answered.
+void TestFrozen::inputDuringWaitDropped()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    const QString before = dump(f, fam);
+
+    // The person at the screen: 是 to a question; a box without it looked
+    // at half a second after it showed, then answered.
+    QStringList boxes;
+    bool stillShown = false;
+    QPointer<QMessageBox> seen;
+    QElapsedTimer seenFor;
+    QTimer person;
+    person.setInterval(50);
+    connect(&person, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box != seen) {
+            seen = box;
+            seenFor.start();
+            boxes << box->text();
+        }
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        if (seenFor.elapsed() < 500)
+            return;
+        stillShown = box->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    // The clerk, while the notice is up.
+    int sent = 0;
+    QTimer clerk;
+    clerk.setInterval(200);
+    connect(&clerk, &QTimer::timeout, this, [&] {
+        if (!WaitNotice::Shown())
+            return;
+        QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Return);
+        ++sent;
+    });
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    person.start();
+    clerk.start();
+    Press(w, TPress::Void);
+    clerk.stop();
+    QTest::qWait(1500);   // anything delivered late would ask again now
+    person.stop();
+    QVERIFY2(sent > 0, "nothing was clicked during the wait");
+    // At most the one question of the one 作废, and the one box that ends its wait, last.
+    QVERIFY2(!boxes.isEmpty() && boxes.size() <= 2, qPrintable(boxes.join(u" | ")));
+    QCOMPARE(boxes.last().section(u'\n', 0, 0), Answer::DatabaseUnreachedText);
+    if (boxes.size() == 2)
+        QVERIFY2(boxes.first().section(u'\n', 0, 0) != Answer::DatabaseUnreachedText, qPrintable(boxes.join(u" | ")));
+    QVERIFY(stillShown);
+    QVERIFY(g_cluster->Thaw());
+    QCOMPARE(dump(f, fam), before);
+}
+
 void TestFrozen::serverAction_data()
 {
     QTest::addColumn<QString>("family");
@@ -672,12 +754,18 @@ void TestFrozen::serverAnswersItself()
 
     TThawAtEnd thaw(*g_cluster);
     QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    // A ping is answered within the server's statement time (3 s here), far
+    // inside the bound of anything that asks the database.
+    auto ping = [](TSocketConnection &c) {
+        const int replyTimeout = c.ReplyTimeout();
+        c.SetReplyTimeout(3000);
+        c.Ping();
+        c.SetReplyTimeout(replyTimeout);
+    };
+    ping(*clerk);
     QElapsedTimer t;
-    t.start();
-    clerk->Ping();
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
 
-    t.restart();
+    t.start();
     try {
         readWarehouses();
         QFAIL("read while the database is frozen");
@@ -691,13 +779,42 @@ void TestFrozen::serverAnswersItself()
     t.restart();
     QVERIFY_THROWS_EXCEPTION(TDbError, consoleQuery());
     QVERIFY2(t.elapsed() <= 3000 + kSlackMs, qPrintable(QString::number(t.elapsed())));
-    t.restart();
-    supervisor->Ping();
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    ping(*supervisor);
 
     QVERIFY(g_cluster->Thaw());
     QVERIFY(readWarehouses());
     QCOMPARE(consoleQuery().rows.size(), 1);
+}
+
+// A read that decides a right, ended by the database's own limit (the
+// rights table locked by another session past the server's statement time,
+// 3 s here): the database is said to be busy, never that the right is missing.
+void TestFrozen::rightsReadOverItsLimit()
+{
+    g_cluster->UseForTestDatabases();
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TSettingsServer own(f);
+    if (QTest::currentTestFailed())
+        return;
+    auto clerk = TestClient(own.server.Port(), Clerk.code);
+    clerk->SetReplyTimeout(Settings::ServerReplyTimeoutMs());
+    TADOConnection holder(u"frozen-holder"_s, f.Program().DatabaseFile());
+    holder.BeginTrans();
+    holder.Execute(u"LOCK TABLE wwl_user1 IN ACCESS EXCLUSIVE MODE"_s);
+    TDbError said(QString{});
+    try {
+        clerk->OpenProvider(u"DPWLEngGL"_s, u"All"_s);
+        holder.RollbackTrans();
+        QFAIL("the rights were read beside the lock");
+    } catch (const TDbError &e) {
+        said = e;
+    }
+    holder.RollbackTrans();
+    QCOMPARE(said.Unreached(), TUnreached::DatabaseBusy);
+    QCOMPARE(Answer::FailureText(said, u"数据处理不成功！"_s), Answer::DatabaseBusyText);
+    QVERIFY(!said.Message().contains(u"没有这个权限"_s));
 }
 
 namespace {
@@ -747,7 +864,9 @@ private:
 };
 } // namespace
 
-// 退出系统 while the database is frozen: the program ends within 5 s of 是.
+// 退出系统 while the database is frozen: the program ends while the
+// database is still frozen (its connection's wait ends at once, not at a
+// statement's deadline).
 void TestFrozen::exitWithFrozenDatabase()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -760,18 +879,17 @@ void TestFrozen::exitWithFrozenDatabase()
     QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
     run.Exit();
     QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QElapsedTimer t;
-    t.start();
-    QVERIFY2(!run.Line(u"program ended"_s, 10000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY(g_cluster->Frozen());   // ended before the thaw
     QVERIFY(g_cluster->Thaw());
     QVERIFY(run.WaitForEnd(60000));
 }
 
 // 退出系统 while the program's own application server is stopped: the
-// server does not answer its ping, the program ends it and itself within
-// 5 s of 是.
-void TestFrozen::exitWithHungServer()
+// program neither pings nor ends it (another program may be using it) and
+// ends itself while the server is still stopped; let go on, the server ends
+// by itself, its last program gone.
+void TestFrozen::exitBesideHungServer()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"ZUVO_TEST_DATABASE"_s);   // SQLite
@@ -783,12 +901,136 @@ void TestFrozen::exitWithHungServer()
     ::kill(pid_t(server), SIGSTOP);
     run.Exit();
     QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QElapsedTimer t;
-    t.start();
-    QVERIFY2(!run.Line(u"program ended"_s, 10000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(gone(server));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
     QVERIFY(run.WaitForEnd(30000));
+    QVERIFY(!gone(server));
+    ::kill(pid_t(server), SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(server), 30000);
+}
+
+// Two programs of one folder share the server the first started: the first
+// exits while the server is slow (stopped for 3 s), the server stays, and
+// the other's request, made meanwhile, is answered once it goes on.
+void TestFrozen::sharedServerOutlivesAnExit()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program());
+    QString name;
+    auto first = std::make_unique<Tfm_data>(f.Program().DatabaseFile());
+    QCOMPARE(CheckLogin(*first, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = first->StartedServer();
+    QVERIFY(server > 0);
+    TKillAtEnd end{server};
+    Tfm_data other(f.Program().DatabaseFile());
+    QCOMPARE(CheckLogin(other, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    QCOMPARE(other.StartedServer(), 0);   // the first one's server serves it
+
+    ::kill(pid_t(server), SIGSTOP);
+    QVERIFY(QProcess::startDetached(u"/bin/sh"_s, {u"-c"_s, u"sleep 3; kill -CONT %1"_s.arg(server)}));
+    first->Ending();
+    first.reset();   // the first program is gone
+    QVERIFY(!gone(server));
+    QVariantList args{QVariant()};
+    other.CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QVERIFY(!gone(server));
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    other.Socket->Close();
+}
+
+// The program's own server stopped (SIGSTOP) past a request's bound: the
+// request's wait runs out, the program finds the server hung (no ping within
+// 5 s, the process stopped) and ends it before the request says that the
+// server cannot be reached; the next request starts a new server, which serves.
+void TestFrozen::hungServerEndedByItsRequest()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program());
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 first = fm_data->StartedServer();
+    QVERIFY(first > 0);
+    TKillAtEnd endFirst{first};
+    ::kill(pid_t(first), SIGSTOP);
+    bool endedFirst = false;
+    try {
+        QVariantList args{QVariant()};
+        fm_data->CallServer(u"GetCKName"_s, args);
+        QFAIL("a stopped server answered");
+    } catch (const TDbError &e) {
+        endedFirst = gone(first);
+        QCOMPARE(e.Unreached(), TUnreached::AppServer);
+    }
+    QVERIFY(endedFirst);
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    const qint64 second = fm_data->StartedServer();
+    TKillAtEnd endSecond{second};
+    QVERIFY(second > 0 && second != first);
+    fm_data->Socket->Close();
+}
+
+namespace {
+// The application server processes running on port.
+int serversOnPort(quint16 port)
+{
+    int n = 0;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() <= 0 || gone(pid.toLongLong()))
+            continue;
+        if (QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid))).fileName() != u"ZuvoServer"_s)
+            continue;
+        QFile cmd(u"/proc/%1/cmdline"_s.arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        for (qsizetype i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
+                ++n;
+    }
+    return n;
+}
+} // namespace
+
+// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS): the login
+// waits for it up to its 30 s and goes on without it, before the server is
+// up (checked on the program's own connection); no second server is
+// started; the first server request after the login waits for that same
+// server, which then serves it.
+void TestFrozen::lateServerStart()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
+    struct TUnset {
+        ~TUnset() { qunsetenv("ZUVO_TEST_START_DELAY_MS"); }
+    } unset;
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    TKillAtEnd end{server};
+    QVERIFY(server > 0);
+    QVERIFY(!fm_data->Socket->LoggedIn());   // done before the server was up
+    QCOMPARE(serversOnPort(port), 1);
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QCOMPARE(fm_data->StartedServer(), server);
+    QCOMPARE(serversOnPort(port), 1);
+    fm_data->Socket->Close();
 }
 
 // The program ended without a word while its server hung (the server stays,

@@ -228,12 +228,16 @@ void TADOConnection::runArmed(TWait wait, const std::function<void()> &body)
     if (m_limits.ownThread && m_kind == Dialect::Kind::Postgres && !m_owner && wait != TWait::Close)
         m_owner = std::make_unique<TOwnerThread>(m_name);
     std::atomic<quint64> armed{0};
+    // A stop asked before the deadline is armed is kept, and ends the wait as it is armed.
+    std::atomic<bool> stopAsked{false};
     const std::function<void()> work = [&] {
         const qint64 deadline = deadlineMs(wait);
         std::optional<PgWatch::TArm> arm;
         if (m_kind == Dialect::Kind::Postgres && (deadline > 0 || m_owner)) {
             arm.emplace(deadline);
             armed = arm->Id();
+            if (stopAsked.load())
+                arm->CutNow();
             if (m_open.load())
                 arm->Attach(m_socket);
         }
@@ -254,7 +258,8 @@ void TADOConnection::runArmed(TWait wait, const std::function<void()> &body)
         return;
     }
     // The window thread waits for the answer; a program that is ending cuts the wait short.
-    m_owner->Run(work, m_limits.waitHook, [&armed] {
+    m_owner->Run(work, m_limits.waitHook, [&armed, &stopAsked] {
+        stopAsked = true;
         if (const quint64 id = armed.load())
             PgWatch::Cut(id);
     });
@@ -388,7 +393,7 @@ void TADOConnection::openHere(bool ask)
     if (cut())
         lost(QStringLiteral("等待数据库服务器的回答超时"), QString());
     // This action found the server unreachable already: it is not waited for again.
-    if (m_actionDepth.load() > 0 && m_unreachedCount > m_actionUnreached.load()) {
+    if (ActionUnreached()) {
         ++m_unreachedCount;
         throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("数据库服务器在本次操作中没有回答"));
     }
@@ -606,7 +611,10 @@ void TADOConnection::Fail(const QSqlError &e)
     // (Said()), the database's text its cause.
     if (const QString said = SchemaChecks::Refusal(text, code); !said.isEmpty())
         throw TDbError::Explained(said, text);
-    throw TDbError(text, code);
+    TDbError failed(text, code);
+    if (Dialect::IsOverLimit(code, text))
+        failed.SetUnreached(TUnreached::DatabaseBusy);
+    throw failed;
 }
 
 // ---------------------------------------------------------------- statements
@@ -708,7 +716,10 @@ TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byNa
             made.reset();
             if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))))
                 Fail(e);
-            throw TDbError(errorText(e));
+            TDbError failed(errorText(e), e.nativeErrorCode());
+            if (Dialect::IsOverLimit(e.nativeErrorCode(), errorText(e)))
+                failed.SetUnreached(TUnreached::DatabaseBusy);
+            throw failed;
         }
         q = KeptStatements::Keep(this, sql, inOrder != nullptr, std::move(made));
     }

@@ -151,6 +151,12 @@ public:
     // How many times a statement or an open of this connection failed because
     // the database server could not be reached.
     quint64 UnreachedCount() const { return m_unreachedCount; }
+    // The action found the database unreachable another way (the application
+    // server said so, or could not be reached itself): counted as above, so
+    // that no statement of the same action waits for the database again.
+    void NoteUnreached() { ++m_unreachedCount; }
+    // Whether the running action (TActionScope) has found an outage already.
+    bool ActionUnreached() const { return m_actionDepth.load() > 0 && m_unreachedCount > m_actionUnreached.load(); }
     // One user action (a click): once a wait of it found the database server
     // unreachable (the wait was cut at its deadline, the connection broke, or
     // no connection could be made), every later statement of the same action

@@ -4,8 +4,10 @@
 
 // What a failure could not reach: the database server, or the application
 // server. None: a failure of another kind (a statement the database refused,
-// a file that cannot be read, an answer that cannot be read).
-enum class TUnreached { None, Database, AppServer };
+// a file that cannot be read, an answer that cannot be read). DatabaseBusy:
+// the database answered, but ended the statement at its own time, lock or
+// resource limit; what the statement was to read is not known either.
+enum class TUnreached { None, Database, AppServer, DatabaseBusy };
 
 // A failed database or server statement. Windows catch it, roll back what they
 // began and tell the user; the text is meant for the log and the message box.

@@ -449,4 +449,10 @@ bool IsConnectionLost(const QString &code, const QString &text)
         || text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive);
 }
 
+bool IsOverLimit(const QString &code, const QString &text)
+{
+    return code == QLatin1String("57014") || code == QLatin1String("55P03") || code.startsWith(QLatin1String("53"))
+        || text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
 } // namespace Dialect

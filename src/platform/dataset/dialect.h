@@ -67,5 +67,9 @@ QString ColumnSpelling(const QString &column, const QString &statement);
 // the lock past the wait, or that the connection to the server is gone.
 bool IsBusyError(const QString &code, const QString &text);
 bool IsConnectionLost(const QString &code, const QString &text);
+// The database ended a statement at its own time, lock or resource limit
+// (statement_timeout, lock_timeout, out of resources; SQLite's lock wait):
+// the statement read nothing, and decides nothing.
+bool IsOverLimit(const QString &code, const QString &text);
 
 } // namespace Dialect

@@ -80,10 +80,17 @@ public:
     void Attach(quint64 id, int socket)
     {
         const int own = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
-        int dropped = -1;
+        int dropped = own;
         {
             std::lock_guard lock(m_mutex);
-            TEntry &e = m_entries[id];
+            const auto it = m_entries.find(id);
+            if (it == m_entries.end()) {
+                // The wait is over: nothing to watch (its copy of the socket goes).
+                if (dropped >= 0)
+                    ::close(dropped);
+                return;
+            }
+            TEntry &e = it->second;
             dropped = std::exchange(e.socket, own);
             if (e.fired && own >= 0)
                 ::shutdown(own, SHUT_RDWR);
@@ -95,7 +102,10 @@ public:
     void Pause(quint64 id)
     {
         std::lock_guard lock(m_mutex);
-        TEntry &e = m_entries[id];
+        const auto it = m_entries.find(id);
+        if (it == m_entries.end())
+            return;
+        TEntry &e = it->second;
         if (e.pausedAt < 0)
             e.pausedAt = now();
     }
@@ -103,7 +113,10 @@ public:
     void Resume(quint64 id)
     {
         std::lock_guard lock(m_mutex);
-        TEntry &e = m_entries[id];
+        const auto it = m_entries.find(id);
+        if (it == m_entries.end())
+            return;
+        TEntry &e = it->second;
         if (e.pausedAt < 0)
             return;
         if (e.deadline != kNever)

@@ -25,6 +25,17 @@ const QString kNotConnected = QStringLiteral("未连接应用服务器");
 // The longest single wait in poll: the wait hook is called between them.
 constexpr int kSliceMs = 100;
 
+// What the server could not reach for a request, as its answer says.
+TUnreached unreachedOf(const QVariantMap &reply)
+{
+    const QString what = reply.value(QStringLiteral("unreachable")).toString();
+    if (what == QLatin1String("database"))
+        return TUnreached::Database;
+    if (what == QLatin1String("busy"))
+        return TUnreached::DatabaseBusy;
+    return TUnreached::None;
+}
+
 // poll() in slices of kSliceMs, tick() between them; the ready count (0: the
 // time ran out, or tick() said to stop).
 int pollSliced(pollfd &p, int timeoutMs, const std::function<bool()> &tick)
@@ -257,11 +268,22 @@ void TSocketConnection::fail(const QString &message, bool unreachable)
 {
     const bool unknown = m_writeSent;
     m_writeSent = false;
-    if (message == kNoAnswer && !m_abandoned)
+    const bool gaveUp = message == kNoAnswer && !m_abandoned;
+    if (gaveUp)
         m_gaveUp = true;
     m_abandoned = false;
     Close();
+    // Under the same notice: a server that did not answer in time is looked at
+    // (and ended when hung) before the request says its result.
+    if (gaveUp && m_gaveUpHook) {
+        try {
+            m_gaveUpHook();
+        } catch (...) {
+        }
+    }
     requestOver();
+    if (unreachable && m_unreachedHook)
+        m_unreachedHook(TUnreached::AppServer);
     TDbError e = unreachable ? TDbError::Unreachable(TUnreached::AppServer, message) : TDbError(message);
     throw e.SetResultUnknown(unknown);
 }
@@ -274,8 +296,9 @@ void TSocketConnection::refused(const QVariantMap &reply)
     // A value the database's own checks refused on the server: a refusal in the program's words.
     const QString said = SchemaChecks::Refusal(text, {});
     TDbError e = said.isEmpty() ? TDbError(text) : TDbError::Explained(said, text);
-    if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
-        e.SetUnreached(TUnreached::Database);
+    e.SetUnreached(unreachedOf(reply));
+    if (e.Unreached() != TUnreached::None && m_unreachedHook)
+        m_unreachedHook(e.Unreached());
     throw e.SetResultUnknown(reply.value(QStringLiteral("unknown")).toBool());
 }
 
@@ -298,10 +321,19 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
         throw TDbError(QStringLiteral("应用服务器正在回答上一个请求，请稍后再试"));
     m_abandoned = false;
     m_writeSent = false;
+    if (m_requestGate && op != Protocol::Op::Ping)
+        m_requestGate();
     if (m_connector)
         Probe();
-    if (!Connected() && m_connector)
-        m_connector();
+    if (!Connected() && m_connector) {
+        try {
+            m_connector();
+        } catch (const TDbError &e) {
+            if (e.Unreached() != TUnreached::None && m_unreachedHook)
+                m_unreachedHook(e.Unreached());
+            throw;
+        }
+    }
     if (!Connected())
         throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
     m_requestClock.start();
@@ -466,8 +498,9 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
         throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器的回答丢失"))
             .SetResultUnknown();
     }
-    if (reply.value(QStringLiteral("unreachable")).toString() == QLatin1String("database"))
-        m_callUnreached = TUnreached::Database;
+    m_callUnreached = unreachedOf(reply);
+    if (m_callUnreached != TUnreached::None && m_unreachedHook)
+        m_unreachedHook(m_callUnreached);
     m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();
     // Nothing but a whole argument list replaces the caller's.
     if (reply.value(QStringLiteral("args")).typeId() != QMetaType::QVariantList)

@@ -65,6 +65,17 @@ public:
     // as one without its answer, the connection dropped.
     using WaitHook = std::function<bool(qint64 waitedMs)>;
     void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+    // Told what could not be reached when a request finds the server
+    // unreachable, or the server answers that its database could not be
+    // reached or was busy (before the request fails).
+    using UnreachedHook = std::function<void(TUnreached what)>;
+    void SetUnreachedHook(UnreachedHook hook) { m_unreachedHook = std::move(hook); }
+    // Asked before every request but a ping (it may throw: the request is
+    // not made): one user action that found an outage makes no further request.
+    void SetRequestGate(std::function<void()> gate) { m_requestGate = std::move(gate); }
+    // Called when a request ran out of time, before it fails (the server
+    // may be hung: the program may end it before it says the result).
+    void SetGaveUpHook(std::function<void()> hook) { m_gaveUpHook = std::move(hook); }
     // True when a request failed because the server did not answer within
     // the reply timeout (the connection was dropped then), and no request
     // has been answered since.
@@ -191,6 +202,9 @@ private:
     bool m_callUnknown = false;
     QString m_saveToken;
     ReplyLostHook m_replyLostHook;
+    UnreachedHook m_unreachedHook;
+    std::function<void()> m_requestGate;
+    std::function<void()> m_gaveUpHook;
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };

@@ -1,6 +1,8 @@
 #include "platform/shell/shell.h"
+#include "platform/shell/inputgate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -97,7 +99,25 @@ void widenForCaption(QMessageBox &box)
         grid->addItem(new QSpacerItem(least, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
 }
+// A box shows: no wait notice or «请等候» box stays over it, and input the
+// user queued before it does not answer it.
+quint64 g_boxesShown = 0;
+
+void beforeBox()
+{
+    ++g_boxesShown;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property(WaitWindowProperty).toBool())
+                w->hide();
+    InputGate::Discard();
+}
 } // namespace
+
+quint64 BoxesShown()
+{
+    return g_boxesShown;
+}
 
 int MessageWidthFor(const QString &caption, const QFont &windowFont)
 {
@@ -110,6 +130,7 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton)
 {
+    beforeBox();
     if (const MessageHook &hook = messageHook())
         return hook(MessageRecord{text, caption, icon, buttons, {}});
     QMessageBox box(icon, caption, text, buttons, parent);
@@ -122,6 +143,7 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
 QMessageBox::StandardButton MessageWithDetails(QWidget *parent, const QString &text, const QString &caption,
                                                QMessageBox::Icon icon, const QString &details)
 {
+    beforeBox();
     if (const MessageHook &hook = messageHook())
         return hook(MessageRecord{text, caption, icon, QMessageBox::Ok, details});
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);

@@ -23,6 +23,13 @@ namespace Shell {
 QString ProgramDir();
 void SetProgramDir(const QString &dir);
 
+// A window that says the program is busy (a wait notice, a «请等候» box)
+// carries this property set true: a message box hides it as it shows, so
+// that it never stays over the box that ends the wait.
+inline constexpr const char *WaitWindowProperty = "zuvoWaitWindow";
+// How many message boxes the program has shown (or given to the message hook) so far.
+quint64 BoxesShown();
+
 // One place for every message box of the program. Returns the button pressed.
 QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const QString &caption,
                                     QMessageBox::Icon icon = QMessageBox::Information,
