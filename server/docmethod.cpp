@@ -208,6 +208,14 @@ void CheckMark(const QString &stored, const QString &readMark, bool listRow)
         throw TDocRefusal{refusal};
 }
 
+void RefuseDeleted(bool exists, const QVariant &header)
+{
+    // "-": a document the window never read.
+    const QString sent = header.toMap().value(RowMark::Column).toString().trimmed();
+    if (!exists && !sent.isEmpty() && sent != QLatin1String("-"))
+        throw TDocRefusal{RowMark::DocDeletedText()};
+}
+
 void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
                const QString &readMark, bool listRow)
 {
@@ -222,10 +230,7 @@ TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TD
 {
     const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
     const QString read = ReadMarkOf(header);
-    // Read by the window ("-": a document it never read) and gone since: another user deleted it.
-    const QVariant sent = header.toMap().value(RowMark::Column);
-    if (!s.exists && !sent.toString().trimmed().isEmpty() && sent.toString().trimmed() != QLatin1String("-"))
-        throw TDocRefusal{RowMark::DocDeletedText()};
+    RefuseDeleted(s.exists, header);
     CheckMark(s, read);
     CheckState(ctx, t, rules, action, number, s);
     if (reads)

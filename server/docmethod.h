@@ -169,6 +169,10 @@ QString ReadMarkOf(const QVariant &header);
 // gone is left to CheckState's refusal. Looking is no claim: the action's
 // write still claims the mark (ClaimMark).
 void CheckMark(const TDocState &s, const QString &readMark);
+// A document the client read (its header names a mark, "-" being none) and
+// that is gone now: another user deleted it, said as that (never as a
+// document that is not there, which reads as the clerk's own mistake).
+void RefuseDeleted(bool exists, const QVariant &header);
 // The same for a row whose stored mark was read with it (empty: gone);
 // listRow: a list's row, said with RowMark::ListChangedText.
 void CheckMark(const QString &stored, const QString &readMark, bool listRow = false);

@@ -131,6 +131,7 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
 {
     const TFlags flags = readFlags(ctx.conn, k, no);
     const QString read = DocMethod::ReadMarkOf(args.value(3));
+    DocMethod::RefuseDeleted(flags.exists, args.value(3));
     DocMethod::CheckMark(flags.exists ? flags.mark : QString(), read);
     TFacts f;
     f.right = ctx.Has(k.funcId, DocMethod::NeedOf(int(a))) ? QStringLiteral("Y") : QStringLiteral("N");

@@ -33,6 +33,8 @@ const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 �
 const QString kOwnWriter = QStringLiteral("\n登录");
 // How long a login may wait for the database (its answer comes within 5 s).
 constexpr qint64 kLoginWaitMs = 4000;
+// How long the renewal of a valid token may wait for the write lock.
+constexpr qint64 kRenewWaitMs = 150;
 
 QString canonical(const QString &file)
 {
@@ -236,7 +238,10 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     QString why;
     try {
         if (tokenValid) {
-            ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, wait);
+            // A token still valid is renewed only when the lock is free soon:
+            // the workstation that carries it never waits on another's save.
+            const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
+            ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
         } else {
             issued = LoginToken::New();
             if (!ownWrite(TLoginReader::TWrite::IssueToken,

@@ -219,7 +219,7 @@ private slots:
 
     void wholeStartupWithFailedLogin()
     {
-        // The program ends after a refused login; the main window was shown once.
+        // The program ends after a login given up, without a main window.
         TTestProgram p;
         TMessageRecorder msgs;
         fm_data = nullptr;
@@ -229,7 +229,7 @@ private slots:
         hooks.mainShown = [&](TWFmmain *) { shown = true; };
         const int rc = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), hooks);
         QCOMPARE(rc, 0);
-        QVERIFY(shown);
+        QVERIFY(!shown);
         QVERIFY(!LoginOk);
         QVERIFY(fm_data == nullptr);
     }

@@ -1950,18 +1950,20 @@ void TestAppServer::savesWaitInTurn()
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('T05', '孙七', :h, 'N')"),
                   {{QStringLiteral("h"), m_hash}});
     m_db->Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP) VALUES ('T05', '2000', 'Y', 'Y', 'Y')"));
-    auto holder = connect();
-    call(*holder, QStringLiteral("AppBCR"), 1);   // holds the write lock
-    addRequisition(*holder, QStringLiteral("SQ0"));
-    QMutex mutex;
-    QStringList done;
-    std::vector<std::thread> savers;
+    // The savers log in first: a login writes its token in its turn among
+    // the writers, so one made while the lock is held waits for it.
     const std::pair<QString, QString> order[] = {{QStringLiteral("T02"), QStringLiteral("plain")},
                                                  {QStringLiteral("T02"), QStringLiteral("plain")},
                                                  {QStringLiteral("T05"), kPassword}};
     std::vector<std::unique_ptr<TSocketConnection>> clients;
     for (const auto &[user, password] : order)
         clients.push_back(clientOf(m_server->Port(), user, password));
+    auto holder = connect();
+    call(*holder, QStringLiteral("AppBCR"), 1);   // holds the write lock
+    addRequisition(*holder, QStringLiteral("SQ0"));
+    QMutex mutex;
+    QStringList done;
+    std::vector<std::thread> savers;
     for (size_t i = 0; i < clients.size(); ++i) {
         savers.emplace_back([&, i] {
             const QString code = QStringLiteral("SQ%1").arg(i + 1);
