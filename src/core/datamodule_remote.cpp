@@ -116,7 +116,7 @@ void Tfm_data::createSocket()
     // reach makes no further request of either: it says so once.
     Socket->SetUnreachedHook([this](TUnreached what) {
         Answer::TClickScope::Found(what);
-        ADOMain.NoteUnreached();
+        ADOMain.NoteUnreached(what);
     });
     Socket->SetRequestGate([this] {
         if (ADOMain.ActionUnreached())

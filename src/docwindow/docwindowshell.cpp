@@ -287,16 +287,16 @@ void TDocWindowShell::ReadDocState(QString &zt, QString &zf) const
         GetDocState(u"zt"_s, u"zf"_s, DocTable(), DocKeyField(), no, zt, zf);
 }
 
-void TDocWindowShell::ShowDocStatus()
+bool TDocWindowShell::ShowDocStatus()
 {
     if (RegisterMode() || ShowOwnDocStatus())   // register mode: no state box; or the window's own
-        return;
+        return true;
     QString zt, zf;
     // The state read takes a failure for 'N' (a document that cannot be read
     // is no audited one); the database not reached is no state at all: it is
     // said, and the box keeps the state it showed.
     if (!ReadReached([&] { ReadDocState(zt, zf); }))
-        return;
+        return false;
     QPalette pal = EditStatus->palette();
     pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     if (zf.trimmed() == u"Y"_s) {
@@ -313,6 +313,7 @@ void TDocWindowShell::ShowDocStatus()
         pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     }
     EditStatus->setPalette(pal);
+    return true;
 }
 
 void TDocWindowShell::UpdateAuditMenu()
@@ -652,7 +653,7 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
     if (scope.outer && scope.w && fm_data && fm_data->ADOMain.UnreachedCount() != unreached
         && !Answer::TClickScope::SaidUnreached() && Shell::BoxesShown() == boxes) {
         const TUnreached found = Answer::TClickScope::FoundUnreached();
-        ShowFailure(TDbError::Unreachable(found == TUnreached::None ? TUnreached::Database : found,
+        ShowFailure(TDbError::Unreachable(found == TUnreached::None ? fm_data->ADOMain.LastUnreached() : found,
                                           QStringLiteral("本次操作没有得到回答")));
     }
 }
@@ -896,10 +897,17 @@ void TDocWindowShell::ShowFailure(const TDbError &error)
 bool TDocWindowShell::ReadReached(const std::function<void()> &read)
 {
     const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    const quint64 boxes = Shell::BoxesShown();
     read();
     if (!fm_data || fm_data->ADOMain.UnreachedCount() == unreached)
         return true;
-    ShowFailure(TDbError::Unreachable(TUnreached::Database, QStringLiteral("没有读到数据库中的内容")));
+    // Said once: a read that already said what it could not reach (the
+    // server or the database) shows no second box.
+    if (!Answer::TClickScope::SaidUnreached() && Shell::BoxesShown() == boxes) {
+        const TUnreached found = Answer::TClickScope::FoundUnreached();
+        ShowFailure(TDbError::Unreachable(found == TUnreached::None ? fm_data->ADOMain.LastUnreached() : found,
+                                          QStringLiteral("没有读到数据库中的内容")));
+    }
     return false;
 }
 

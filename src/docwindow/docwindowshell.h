@@ -169,7 +169,9 @@ public slots:
     virtual void NPrDClick();               // report design (the supervisor only)
 
     // The state field from the database, and the audit menu from it.
-    void ShowDocStatus();
+    // ShowDocStatus: false when the database or the server was not reached
+    // (said in its one box; the field keeps what it showed).
+    bool ShowDocStatus();
     void UpdateAuditMenu();
     // Browse <-> edit.
     void ToggleEditMode();

@@ -576,7 +576,9 @@ bool TFacilityDocWindow::checkDocAction(int action)
                        ShellTexts::Caption, QMessageBox::Information);
         return false;
     }
-    ShowDocStatus();
+    // Not reached: said once, nothing more is asked of the server.
+    if (!ShowDocStatus())
+        return false;
     UpdateAuditMenu();
     const QString label = m_consts.NumberLabelText();
     auto stateText = [&](const QString &lead) {

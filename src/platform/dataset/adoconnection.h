@@ -17,6 +17,7 @@
 // of its own (ownerthread.h), so that the thread that calls it (the window
 // thread) never blocks on the database: it waits, redrawing, for the answer.
 
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/sqlrows.h"
 
 #include <QElapsedTimer>
@@ -154,7 +155,17 @@ public:
     // The action found the database unreachable another way (the application
     // server said so, or could not be reached itself): counted as above, so
     // that no statement of the same action waits for the database again.
-    void NoteUnreached() { ++m_unreachedCount; }
+    void NoteUnreached(TUnreached what = TUnreached::Database)
+    {
+        m_noted = what;
+        m_notedAt = ++m_unreachedCount;
+    }
+    // What the last outage counted was: the application server when it was
+    // the last noted that way, else the database.
+    TUnreached LastUnreached() const
+    {
+        return m_notedAt == m_unreachedCount && m_noted != TUnreached::None ? m_noted : TUnreached::Database;
+    }
     // Whether the running action (TActionScope) has found an outage already.
     bool ActionUnreached() const { return m_actionDepth.load() > 0 && m_unreachedCount > m_actionUnreached.load(); }
     // One user action (a click): once a wait of it found the database server
@@ -267,6 +278,8 @@ private:
     std::function<void()> m_openHook;
     std::function<void()> m_committedHook;
     quint64 m_unreachedCount = 0;
+    quint64 m_notedAt = 0;                  // m_unreachedCount at the last NoteUnreached
+    TUnreached m_noted = TUnreached::None;  // what it noted
     std::atomic<int> m_actionDepth{0};           // TActionScope's nesting
     std::atomic<quint64> m_actionUnreached{0};   // m_unreachedCount when the outermost scope began
     quint64 m_unknownCommits = 0;
