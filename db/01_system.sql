@@ -123,10 +123,12 @@ CREATE TABLE wwl_comp (
 
 -- The save token of each new document a window stored: after a save whose
 -- answer was lost, the window finds here whether its document was stored
--- (token, the header table in lower case, the number, the moment of the save).
+-- (token, the header table in lower case, the number, the moment of the save,
+-- the user code of the save: only that user finds it).
 CREATE TABLE wwl_save_token (
     token  TEXT PRIMARY KEY,
     tbl    TEXT NOT NULL,
     docno  TEXT NOT NULL,
-    at     TEXT
+    at     TEXT,
+    usr    TEXT
 );

@@ -173,11 +173,12 @@ void GetFuncs(TServerContext &ctx, QVariantList &args)
 }
 
 // in: a window's save token and the header table of its kind; out (value 3):
-// the number of the document stored under it, empty when none is.
+// the number of the document stored under it, empty when none is. Only a
+// token the session's own user saved with is found.
 void FindSaveToken(TServerContext &ctx, QVariantList &args)
 {
     ensureSize(args, 3);
-    args[2] = SaveToken::Find(ctx.conn, args.at(0).toString(), args.at(1).toString());
+    args[2] = SaveToken::Find(ctx.conn, args.at(0).toString(), args.at(1).toString(), ctx.userCode);
 }
 
 // ------------------------------------------------------------ the table

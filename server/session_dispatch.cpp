@@ -143,7 +143,7 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
             throw TDbError(QStringLiteral("应用服务器没有方法 %1").arg(name));
         ctx.Require(method->funcId, method->need);
         // A window's new document carries its save token: the method's save writes it.
-        const SaveToken::TScope token(*m_conn, request.value(QStringLiteral("saveToken")).toString());
+        const SaveToken::TScope token(*m_conn, request.value(QStringLiteral("saveToken")).toString(), ctx.userCode);
         QVariantList args = request.value(QStringLiteral("args")).toList();
         if (request.contains(QStringLiteral("bracket")))
             return gatheredCall(ctx, *method, request.value(QStringLiteral("bracket")).toString(),

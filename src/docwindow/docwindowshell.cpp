@@ -395,7 +395,7 @@ TSaveResult TDocWindowShell::PostDoc()
         const QString token = adding ? m_saveToken : QString();
         std::optional<SaveToken::TScope> local;
         if (fm_data)
-            local.emplace(fm_data->ADOMain, token);
+            local.emplace(fm_data->ADOMain, token, m_rights.UserCode);
         if (fm_data && fm_data->Socket)
             fm_data->Socket->SetSaveToken(token);
         struct TClear {
@@ -436,7 +436,7 @@ QString TDocWindowShell::StoredUnderSaveToken()
     if (!fm_data || m_saveToken.isEmpty())
         return {};
     if (!UsesServer())
-        return SaveToken::Find(fm_data->ADOMain, m_saveToken, DocTable());
+        return SaveToken::Find(fm_data->ADOMain, m_saveToken, DocTable(), m_rights.UserCode);
     QVariantList args{m_saveToken, DocTable(), QString()};
     fm_data->CallServer(u"FindSaveToken"_s, args);
     return args.value(2).toString().trimmed();

@@ -741,7 +741,11 @@ void TProductionDocWindow::AddCompanyPrintSet(QList<QAbstractItemModel *> &sets,
 {
     try {
         OpenPrintComp();
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
+        // Without the company's heading the form is no paper of the firm:
+        // a database out of reach ends the print in the click's one box.
+        if (e.Unreached() != TUnreached::None)
+            throw;
     }
     if (fm_data && fm_data->QueryPrintComp) {
         sets << fm_data->QueryPrintComp;

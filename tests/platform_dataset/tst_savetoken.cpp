@@ -16,6 +16,7 @@ private slots:
     void tokensAsInput_data();
     void tokensAsInput();
     void usedTokenRefusedInWords();
+    void foundOnlyForItsUser();
 };
 
 void TestSaveToken::tokensAsInput_data()
@@ -80,6 +81,25 @@ void TestSaveToken::usedTokenRefusedInWords()
     }
     conn.RollbackTrans();
     QCOMPARE(conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_save_token")).toInt(), 1);
+}
+
+// A token is found again only for the user whose save stored it (the
+// server's FindSaveToken names the session's user): another user who learnt
+// it finds nothing.
+void TestSaveToken::foundOnlyForItsUser()
+{
+    TTestProgram program;
+    TADOConnection conn(QStringLiteral("tst_savetoken_user"), program.DatabaseFile());
+    const QString token = SaveToken::Draw();
+    {
+        const SaveToken::TScope scope(conn, token, QStringLiteral("U01"));
+        conn.BeginTrans();
+        SaveToken::Note(conn, QStringLiteral("P_CGD_Top"), QStringLiteral("CG7"));
+        conn.CommitTrans();
+    }
+    QCOMPARE(SaveToken::Find(conn, token, QStringLiteral("P_CGD_Top"), QStringLiteral("U01")), QStringLiteral("CG7"));
+    QCOMPARE(SaveToken::Find(conn, token, QStringLiteral("P_CGD_Top"), QStringLiteral("U02")), QString());
+    QCOMPARE(SaveToken::Find(conn, token, QString(), QStringLiteral("U02")), QString());
 }
 
 QTEST_MAIN(TestSaveToken)

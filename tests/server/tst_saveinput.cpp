@@ -20,6 +20,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/remote/socketconnection.h"
 #include "purchasing/po/podoc.h"
 
@@ -101,6 +102,7 @@ private slots:
     void soundSaveWaitsAndIsStored();
     void hostileTexts_data();
     void hostileTexts();
+    void saveTokenFoundByItsUserOnly();
 
 private:
     // A new document of the family with these lines and header values over
@@ -378,6 +380,27 @@ void TestSaveInput::hostileTexts()
     if (TestDb::Postgres() && text.startsWith(QChar(0xFEFF)))
         QEXPECT_FAIL("", "Qt's PostgreSQL driver reads a text with QString::fromUtf8, which drops a leading U+FEFF", Abort);
     QVERIFY2(got == text, "the text was not read back as given");
+}
+
+// A save token stored with a document is found again only by the user whose
+// save stored it: another user who learnt the token finds nothing.
+void TestSaveInput::saveTokenFoundByItsUserOnly()
+{
+    fm_data->ADOMain.Execute(u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG003', '李四', 'pw', 'N')"_s);
+    const QString token = SaveToken::Draw();
+    fm_data->ADOMain.Execute(u"INSERT INTO wwl_save_token (token, tbl, docno, at, usr) "
+                             "VALUES (:t, 'p_qgd_top', 'SQ9', '2026-12-15 10:00:00', 'MG002')"_s,
+                             {{u"t"_s, token}});
+    QVariantList own{token, u"P_QGD_TOP"_s, QString()};
+    m_client->Call(u"FindSaveToken"_s, own);
+    QCOMPARE(own.value(2).toString(), u"SQ9"_s);
+    auto other = TestClient(m_server->Port(), u"MG003"_s);
+    QVERIFY(other->LoggedIn());
+    for (const QString &table : {u"P_QGD_TOP"_s, QString()}) {
+        QVariantList theirs{token, table, QString()};
+        other->Call(u"FindSaveToken"_s, theirs);
+        QCOMPARE(theirs.value(2).toString(), QString());
+    }
 }
 
 QTEST_MAIN(TestSaveInput)

@@ -389,7 +389,7 @@ TFamily productionOrder()
     };
     fam.typed = [](TWindow *w, int i) { return static_cast<TM_ZhiZDan *>(w)->PaperForm()->Text(fields.value(i)); };
     fam.stored = storedField(u"M_ShChZhiZao_Main"_s, u"Top_NO"_s, fields);
-    fam.printReads = false;   // the paper form prints what the window shows
+    // (The paper form reads the company's heading: a print asks the database.)
     fam.closer = OrderCloser;
     fam.closeOut = [](TWindow *w) { static_cast<TM_ZhiZDan *>(w)->N1_JieAnClick(); };
     fam.remarker = OrderCloser;

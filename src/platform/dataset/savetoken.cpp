@@ -19,6 +19,7 @@ namespace {
 // when a save of this scope wrote it (none yet: no value).
 struct TCarried {
     QString token;
+    QString user;   // the user code of the save (empty: not named)
     std::optional<quint64> notedAt;
 };
 
@@ -48,14 +49,15 @@ QString Draw()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-TScope::TScope(TADOConnection &conn, const QString &token) : m_conn(&conn), m_set(!token.trimmed().isEmpty())
+TScope::TScope(TADOConnection &conn, const QString &token, const QString &user)
+    : m_conn(&conn), m_set(!token.trimmed().isEmpty())
 {
     if (!m_set)
         return;
     if (const QString refusal = Refusal(token); !refusal.isEmpty())
         throw TDbError(refusal);
     QMutexLocker lock(&g_mutex);
-    carried().insert(m_conn, {token.trimmed().toLower(), std::nullopt});
+    carried().insert(m_conn, {token.trimmed().toLower(), user.trimmed(), std::nullopt});
 }
 
 TScope::~TScope()
@@ -75,6 +77,7 @@ QString Carried(const TADOConnection &conn)
 void Note(TADOConnection &conn, const QString &table, const QString &number)
 {
     QString token;
+    QString user;
     std::optional<quint64> notedAt;
     {
         QMutexLocker lock(&g_mutex);
@@ -82,6 +85,7 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
         if (it == carried().end() || it->token.isEmpty())
             return;
         token = it->token;
+        user = it->user;
         notedAt = it->notedAt;
     }
     // Stored already: by this transaction (one document per save), or by an earlier save.
@@ -96,8 +100,9 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
         throw TDbError(QStringLiteral("这张单据已经保存过（单号 %1），没有再保存一次。")
                            .arg(stored.rows.first().value(1).toString().trimmed()));
     }
-    conn.Execute(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at) VALUES (:token, :tbl, :no, :at)"),
-                 {{QStringLiteral("token"), token},
+    conn.Execute(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at, usr) VALUES (:token, :tbl, :no, :at, :usr)"),
+                 {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},
+                  {QStringLiteral("token"), token},
                   {QStringLiteral("tbl"), table.trimmed().toLower()},
                   {QStringLiteral("no"), number.trimmed()},
                   {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
@@ -106,7 +111,7 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
         it->notedAt = conn.CommitCount();
 }
 
-QString Find(TADOConnection &conn, const QString &token, const QString &table)
+QString Find(TADOConnection &conn, const QString &token, const QString &table, const QString &user)
 {
     if (token.trimmed().isEmpty())
         return {};
@@ -117,6 +122,10 @@ QString Find(TADOConnection &conn, const QString &token, const QString &table)
     if (!table.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND tbl = :tbl");
         params.insert(QStringLiteral("tbl"), table.trimmed().toLower());
+    }
+    if (!user.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND usr = :usr");
+        params.insert(QStringLiteral("usr"), user.trimmed());
     }
     const TResultSet rs = TADOQuery::Fetch(conn, sql, params);
     return rs.rows.isEmpty() ? QString() : rs.rows.first().value(0).toString().trimmed();

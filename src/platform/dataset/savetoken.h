@@ -35,11 +35,12 @@ QString Draw();
 // or there is none).
 QString Refusal(const QString &token);
 
-// The token conn carries while it lives (none: empty token). Throws TDbError
-// (Refusal) for a text that is no token.
+// The token conn carries while it lives (none: empty token), with the code
+// of the user who saves (stored with it: only that user finds it again).
+// Throws TDbError (Refusal) for a text that is no token.
 class TScope {
 public:
-    TScope(TADOConnection &conn, const QString &token);
+    TScope(TADOConnection &conn, const QString &token, const QString &user = QString());
     ~TScope();
     TScope(const TScope &) = delete;
     TScope &operator=(const TScope &) = delete;
@@ -63,8 +64,10 @@ void Note(TADOConnection &conn, const QString &table, const QString &number);
 // The number of the document stored under token in table (names of tables
 // compare without regard to case; empty: none is). An empty table finds the
 // token in whatever table (a window that leaves its tables to the server).
+// user given: only a token that user's save stored (the application server
+// answers no one for another user's document).
 // Throws TDbError (the database cannot be read: the caller says so; a text
 // that is no token: Refusal).
-QString Find(TADOConnection &conn, const QString &token, const QString &table);
+QString Find(TADOConnection &conn, const QString &token, const QString &table, const QString &user = QString());
 
 } // namespace SaveToken
