@@ -480,7 +480,9 @@ TFamily gate(const char *name, const QString &table, const QString &key, const Q
              const QString &no, const QStringList &fields, bool document)
 {
     TFamily fam{name, table, key, {table}};
-    fam.previousReads = false;   // the gate windows walk the list they hold
+    // The gate windows walk the list they hold; a document's state is read
+    // as it shows (the registers have none).
+    fam.previousReads = document;
     fam.make = [=](TFixture &f) {
         for (const QString &s : seed)
             f.db().Execute(s);

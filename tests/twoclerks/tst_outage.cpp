@@ -21,6 +21,7 @@
 #include "app/startup.h"
 #include "core/answerbox.h"
 #include "core/doctexts.h"
+#include "core/logincheck.h"
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
@@ -758,9 +759,12 @@ void TestOutage::slowServerStart()
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const TEndOwnServer end;
-    fm_data->SetServerCredentials(Clerk.code, u"pw"_s);
     QElapsedTimer t;
     t.start();
+    // The login's own check starts the server and waits for it (no server:
+    // the password is checked on the database).
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
     StartLoginState(Clerk.code, Clerk.name);
     if (listensAfter > 0)
         QVERIFY2(t.elapsed() >= listensAfter * 1000 && fm_data->Socket->LoggedIn(), qPrintable(QString::number(t.elapsed())));

@@ -499,7 +499,13 @@ void TGateWindow::ShowState()
     QString state = key.isEmpty() ? QString() : u"未审核"_s;
     QColor colour(Qt::magenta);
     QString zt, zf, tong;
-    if (readState(key, zt, zf, tong)) {
+    const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
+    const bool read = readState(key, zt, zf, tong);
+    // Not read because the server or the database was out of reach: no state
+    // rather than a wrong one (the click says why, once), and no audit offered.
+    if (!read && fm_data && fm_data->ADOMain.UnreachedCount() != unreached)
+        state.clear();
+    if (read) {
         if (zf == u"Y"_s) {
             state = u"已作废"_s;
             colour = Qt::red;
