@@ -102,6 +102,8 @@ private slots:
     void soundSaveWaitsAndIsStored();
     void hostileTexts_data();
     void hostileTexts();
+    void lineNumbers_data();
+    void lineNumbers();
     void headerDates_data();
     void headerDates();
     void databaseRefusalInTheProgramsWords();
@@ -382,6 +384,53 @@ void TestSaveInput::hostileTexts()
     if (TestDb::Postgres() && text.startsWith(QChar(0xFEFF)))
         QEXPECT_FAIL("", "Qt's PostgreSQL driver reads a text with QString::fromUtf8, which drops a leading U+FEFF", Abort);
     QVERIFY2(got == text, "the text was not read back as given");
+}
+
+// A line's number through each save method, as a text any client may send:
+// what the program's one number reader reads is stored as the number it is;
+// anything else is refused in words, nothing written.
+void TestSaveInput::lineNumbers_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("stored");   // invalid: refused
+    const struct {
+        const char *name;
+        QVariant value;
+        QVariant stored;
+    } values[] = {
+        {"full-width", u"１２"_s, 12.0},
+        {"grouped", u"1,234.5"_s, 1234.5},
+        {"plus sign", u"+5"_s, 5.0},
+        {"letters", u"abc"_s, {}},
+        {"exponent", u"1e3"_s, {}},
+        {"past 1e12", u"10000000000000"_s, {}},
+        {"true", QVariant(true), {}},
+    };
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it)
+        for (const auto &v : values)
+            QTest::addRow("%s: %s", qPrintable(it.key()), v.name) << it.key() << v.value << v.stored;
+}
+
+void TestSaveInput::lineNumbers()
+{
+    QFETCH(QString, family);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, stored);
+    const TFamily &k = Families().value(family);
+    const QString before = dump(family);
+    QVariantMap line = k.line;
+    line.insert(k.numberField, value);
+    const TSaveResult r = save(family, {line});
+    if (!stored.isValid()) {
+        QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason + r.docNo));
+        QVERIFY2(r.Said().contains(u"数字"_s), qPrintable(r.Said()));
+        QCOMPARE(dump(family), before);
+        return;
+    }
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select max("_s + k.numberField + u") from "_s + k.tables.last()).toDouble(),
+             stored.toDouble());
 }
 
 // A header date through each save method, as any client may send it: what
