@@ -23,6 +23,7 @@
 
 #include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
 #include "masterdata/goodswarehouse.h"
@@ -84,8 +85,10 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
         if (text.isEmpty())
             return {};
         const std::optional<QString> d = TypedDate::Stored(text, TypedDate::TStore::Day);   // the one date reader
-        if (!d)
-            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(name), text)};
+        if (!d) {
+            const QString caption = FieldCaptions::Of({}, QLatin1String(name));   // as the window captions it
+            throw TDocRefusal{TypedDate::BoxRefusal(caption.isEmpty() ? QString::fromLatin1(name) : caption)};
+        }
         return *d;
     }
     }

@@ -30,6 +30,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
@@ -170,6 +171,13 @@ const TDocRules kRules{.voidDelete = TVoidDelete::VoidOnly, .closedField = {}};
 
 // ------------------------------------------------------------ values
 
+// A column as the window captions it, where the program knows; else its name.
+QString captionOf(const char *column)
+{
+    const QString c = FieldCaptions::Of(QStringLiteral("P_CGD_Top"), QLatin1String(column));
+    return c.isEmpty() ? QString::fromLatin1(column) : c;
+}
+
 // A value as its column stores it: NULL for an empty value; dates as
 // "yyyy-MM-dd", moments as "yyyy-MM-dd HH:mm:ss", numbers as numbers.
 QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
@@ -199,7 +207,7 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
         const std::optional<QString> d =
             TypedDate::Stored(text, kind == TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment);
         if (!d)
-            throw TDocRefusal{QStringLiteral("%1 日期无效：%2").arg(QLatin1String(column), text)};
+            throw TDocRefusal{TypedDate::BoxRefusal(captionOf(column))};
         return *d;
     }
     case TKind::Text:

@@ -2,8 +2,12 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/adoquery.h"
+<<<<<<< HEAD
 #include "platform/dataset/dberror.h"
 #include "platform/remote/socketconnection.h"
+=======
+#include "platform/dataset/schemachecks.h"
+>>>>>>> h75d
 #include "platform/grid/gridshow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/shell/decimal.h"
@@ -58,6 +62,17 @@ TNumberRole numberRoleOf(const QString &field)
         case TNumberRole::None: break;
         }
         return out;
+    });
+    return true;
+}();
+
+// A value an older row kept in a number or date column that the database's
+// checks would refuse now is marked wherever a grid shows it (the field's
+// name says the column's kind, as the schema files give it).
+[[maybe_unused]] const bool storedMarksInstalled = [] {
+    GridShow::SetStoredValueRule([](const QString &field, const QVariant &value) {
+        const std::optional<SchemaChecks::TKind> kind = SchemaChecks::KindOfField(field);
+        return kind ? SchemaChecks::StoredMark(*kind, value) : QString();
     });
     return true;
 }();

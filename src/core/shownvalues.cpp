@@ -3,6 +3,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridshow.h"
+#include "platform/grid/typedinput.h"
 #include "platform/shell/typednumber.h"
 
 #include <QLineEdit>
@@ -14,6 +15,43 @@ namespace {
 const char *const StoredProperty = "shownStoredText";
 const char *const ShownProperty = "shownText";
 const char *const KindProperty = "shownKind";
+const char *const MarkProperty = "shownStoredMark";
+
+// The mark of a box shown with a value its column does not hold; it goes when
+// the box's text changes.
+class TStoredMark : public QObject {
+public:
+    explicit TStoredMark(QLineEdit *box) : QObject(box), m_box(box)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (text != m_text)
+                Clear();
+        });
+    }
+    void Set(const QString &why)
+    {
+        m_text = m_box->text();
+        m_why = why;
+        m_mark.Set(m_box, m_box, why);
+    }
+    void Clear()
+    {
+        m_why.clear();
+        m_mark.Clear(m_box, m_box);
+    }
+    const QString &Why() const { return m_why; }
+
+private:
+    QLineEdit *m_box;
+    QString m_text;
+    QString m_why;
+    TypedInput::TMark m_mark;
+};
+
+TStoredMark *markOf(const QLineEdit *box)
+{
+    return static_cast<TStoredMark *>(box->property(MarkProperty).value<QObject *>());
+}
 } // namespace
 
 QString ShownText(const QVariant &stored, TKind kind, const QString &format)
@@ -34,13 +72,31 @@ QString ShownText(const QVariant &stored, TKind kind, const QString &format)
     return text;
 }
 
-void Show(QLineEdit *box, const QVariant &stored, TKind kind, const QString &format)
+void Show(QLineEdit *box, const QVariant &stored, TKind kind, const QString &format, const QString &field)
 {
     const QString shown = ShownText(stored, kind, format);
     box->setProperty(StoredProperty, GridFormat::PlainText(stored));
     box->setProperty(ShownProperty, shown);
     box->setProperty(KindProperty, int(kind));
     box->setText(shown);
+    TStoredMark *mark = markOf(box);
+    const QString why = GridShow::StoredValueMark(field, stored);
+    if (why.isEmpty()) {
+        if (mark)
+            mark->Clear();
+        return;
+    }
+    if (!mark) {
+        mark = new TStoredMark(box);
+        box->setProperty(MarkProperty, QVariant::fromValue<QObject *>(mark));
+    }
+    mark->Set(why);
+}
+
+QString StoredMark(const QLineEdit *box)
+{
+    const TStoredMark *mark = box ? markOf(box) : nullptr;
+    return mark ? mark->Why() : QString();
 }
 
 QString StoredText(const QLineEdit *box)

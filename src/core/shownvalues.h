@@ -30,7 +30,13 @@ enum class TKind {
 QString ShownText(const QVariant &stored, TKind kind, const QString &format = QString());
 
 // Shows the stored value in the box as ShownText does and keeps it with the box.
-void Show(QLineEdit *box, const QVariant &stored, TKind kind, const QString &format = QString());
+// A value of field that its column's checks refuse (an older row's "abc" in a
+// price, 2026/02/30 in a date: GridShow::StoredValueMark) is marked as a
+// refused typed text is (red, the words as the box's tip) until it is changed.
+void Show(QLineEdit *box, const QVariant &stored, TKind kind, const QString &format = QString(),
+          const QString &field = QString());
+// Why the box is marked for its stored value; empty when it is not.
+QString StoredMark(const QLineEdit *box);
 
 // The text to store for what the box holds: the stored value it was shown
 // with while its text is as shown; otherwise what was typed, in the stored

@@ -247,12 +247,13 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         // settings' decimals; unit prices and amounts grouped in thousands);
         // left as shown, Text() reads back the stored value itself.
         ShownValues::Show(n, ValueText(value), ShownValues::TKind::Number,
-                          ShownValues::ListFormat(nullptr, entry.field));
+                          ShownValues::ListFormat(nullptr, entry.field), entry.field);
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
         // A box no one types into (建单日期) and a box of dates show a date or
         // moment as every date is shown; the stored text is what Text() reads back.
         ShownValues::Show(e, ValueText(value),
-                          e->isReadOnly() || entry.dates ? ShownValues::TKind::Date : ShownValues::TKind::Text);
+                          e->isReadOnly() || entry.dates ? ShownValues::TKind::Date : ShownValues::TKind::Text, QString(),
+                          entry.field);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         c->setCurrentText(ValueText(value));
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {

@@ -329,7 +329,7 @@ void TEngGoodsDialog::showRow(const QVariantMap &row)
     for (QLineEdit *e : std::as_const(m_boxes)) {
         const QString field = e->objectName();
         ShownValues::Show(e, value(field), Goods::ShownKind(field),
-                          ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, field));
+                          ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, field), field);
     }
     m_showingRow = false;
     Box(u"HPZTai"_s)->setText(EngGoods::AuditStateText(value(u"HPZTai"_s)).toString());

@@ -234,7 +234,8 @@ void TBasicDataForm::loadBoxes()
         // The moment a row was stamped with (调整日期) shows as every moment is shown.
         const bool stamp = m_list.stampOnAdd && qstrcmp(f.field, m_list.stampOnAdd) == 0;
         ShownValues::Show(Box(QLatin1String(f.field)), v.isNull() ? QString() : v.toString(),
-                          stamp ? ShownValues::TKind::Date : ShownValues::TKind::Text);
+                          stamp ? ShownValues::TKind::Date : ShownValues::TKind::Text, QString(),
+                          QLatin1String(f.field));
     }
 }
 

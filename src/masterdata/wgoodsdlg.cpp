@@ -294,7 +294,7 @@ void Twledit::FormShow()
             MemoRemark->setPlainText(text);
         else if (QLineEdit *e = Box(it.key()))
             ShownValues::Show(e, text, Goods::ShownKind(it.key()),
-                              ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, it.key()));
+                              ShownValues::ListFormat(m_list ? m_list->DBGridEh1 : nullptr, it.key()), it.key());
     }
     Box(u"mcxh"_s)->setFocus();
 }

@@ -45,7 +45,7 @@ public:
             }
         }
         if (older)
-            loadFixture();
+            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("fixtures/before_checks.sql"));
         if (open)
             Start();
     }
@@ -63,27 +63,6 @@ public:
     }
     QTemporaryDir dir;
     QString location;
-
-private:
-    void loadFixture()
-    {
-        QFile f(QFINDTESTDATA("fixtures/before_checks.sql"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(f.readAll());
-        TADOConnection conn(newName("fixture"), location);
-        const Dialect::Kind kind = conn.Kind();
-        if (kind == Dialect::Kind::Postgres)   // its number columns hold no text
-            text.truncate(text.indexOf(QStringLiteral("-- SQLite only")));
-        for (const QString &s : Dialect::SchemaPrologue(kind))
-            conn.Execute(s);
-        for (const QString &s : Schema::Statements(text)) {
-            const QString stmt = Dialect::SchemaStatement(kind, s);
-            if (!stmt.isEmpty())
-                conn.Execute(stmt);
-        }
-        if (kind == Dialect::Kind::Sqlite)
-            conn.Execute(QStringLiteral("PRAGMA user_version = 0"));
-    }
 };
 
 // A statement on a plain connection of the database (no program code in between).
@@ -233,6 +212,7 @@ void TestDbChecks::upgradeRewritesKeepsAndLogs()
     QCOMPARE(scalar(db.location, u"SELECT M_JiaoH FROM M_ZhShChJH_Main WHERE M_XH = '1'"_s).toString(),
              u"2026/02/30"_s);
     QCOMPARE(logged(db.location, u"%回复交货期%2026/02/30%"_s), 1);
+    QCOMPARE(logged(db.location, u"%创建时间%2024-02-30 08:00:00%"_s), 1);
     // The old rows are saved on their other columns: SQLite checks only a value
     // that changes; PostgreSQL checks the whole row of an update.
     const TPlainResult goods =
@@ -247,7 +227,7 @@ void TestDbChecks::upgradeRewritesKeepsAndLogs()
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
     // A second start finds nothing more to do.
     QCOMPARE(db.Start(), QString());
-    QCOMPARE(logged(db.location, u"%"_s), pg ? 1 : 2);
+    QCOMPARE(logged(db.location, u"%"_s), pg ? 2 : 3);
 }
 
 void TestDbChecks::failedUpgradeIsNotStampedAndIsRetried()

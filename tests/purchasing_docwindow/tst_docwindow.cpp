@@ -647,6 +647,29 @@ private slots:
         QCOMPARE(w.CDM->RecordCount(), 2);
     }
 
+    // A value the database's own checks refuse (a date that got past the
+    // window's readers) is said in the program's words naming the field,
+    // never in the database's; nothing is written and the work stays.
+    void databaseRefusalInTheProgramsWords()
+    {
+        TDocProgram p;
+        TMessageRecorder msgs;
+        Twdj_jhd w;
+        w.show();
+        addDocument(w);
+        w.SpeedButton13Click();
+        QVERIFY(typeInto(w, 0, u"shl"_s, 5));
+        for (const QString &s : TestDb::RefuseEveryDate(u"wwl_jhd_top"_s, u"rq"_s))
+            p.Exec(s);
+        const QString before = Dump();
+        msgs.Clear();
+        w.SpeedButton5Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"日期 不是有效的日期，请重新输入。"_s});
+        QCOMPARE(Dump(), before);
+        QVERIFY(w.IsEditing());
+        QCOMPARE(w.CDM->Value(0, u"shl"_s).toDouble(), 5.0);
+    }
+
     void saveChecks_data()
     {
         QTest::addColumn<QStringList>("picks");     // which picks run

@@ -16,6 +16,7 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
@@ -103,6 +104,11 @@ private slots:
     void hostileTexts_data();
     void hostileTexts();
     void saveTokenFoundByItsUserOnly();
+    void lineNumbers_data();
+    void lineNumbers();
+    void headerDates_data();
+    void headerDates();
+    void databaseRefusalInTheProgramsWords();
 
 private:
     // A new document of the family with these lines and header values over
@@ -380,6 +386,130 @@ void TestSaveInput::hostileTexts()
     if (TestDb::Postgres() && text.startsWith(QChar(0xFEFF)))
         QEXPECT_FAIL("", "Qt's PostgreSQL driver reads a text with QString::fromUtf8, which drops a leading U+FEFF", Abort);
     QVERIFY2(got == text, "the text was not read back as given");
+}
+
+// A line's number through each save method, as a text any client may send:
+// what the program's one number reader reads is stored as the number it is;
+// anything else is refused in words, nothing written.
+void TestSaveInput::lineNumbers_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("stored");   // invalid: refused
+    const struct {
+        const char *name;
+        QVariant value;
+        QVariant stored;
+    } values[] = {
+        {"full-width", u"１２"_s, 12.0},
+        {"grouped", u"1,234.5"_s, 1234.5},
+        {"plus sign", u"+5"_s, 5.0},
+        {"letters", u"abc"_s, {}},
+        {"exponent", u"1e3"_s, {}},
+        {"past 1e12", u"10000000000000"_s, {}},
+        {"true", QVariant(true), {}},
+    };
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it)
+        for (const auto &v : values)
+            QTest::addRow("%s: %s", qPrintable(it.key()), v.name) << it.key() << v.value << v.stored;
+}
+
+void TestSaveInput::lineNumbers()
+{
+    QFETCH(QString, family);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, stored);
+    const TFamily &k = Families().value(family);
+    const QString before = dump(family);
+    QVariantMap line = k.line;
+    line.insert(k.numberField, value);
+    const TSaveResult r = save(family, {line});
+    if (!stored.isValid()) {
+        QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason + r.docNo));
+        QVERIFY2(r.Said().contains(u"数字"_s), qPrintable(r.Said()));
+        QCOMPARE(dump(family), before);
+        return;
+    }
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select max("_s + k.numberField + u") from "_s + k.tables.last()).toDouble(),
+             stored.toDouble());
+}
+
+// A header date through each save method, as any client may send it: what
+// the program's one date reader reads is stored in the stored form; anything
+// else is refused naming the field, nothing written.
+void TestSaveInput::headerDates_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");    // empty: refused
+    QTest::addColumn<QString>("caption");   // named in the refusal
+    const struct {
+        const char *family, *field, *caption;
+        bool moment;
+    } dates[] = {
+        {"consumables", "Mdate", "日期", false},
+        {"requisition", "Q_Ri", "请购日期", false},
+        {"back-office entry", "rq", "单据日期", true},
+        {"dormitory utilities", "RQ", "录入日期", true},
+        {"purchase order", "C_Ri", "采购日期", false},
+    };
+    const struct {
+        const char *name;
+        QVariant value;
+        QString day;   // empty: refused
+    } values[] = {
+        {"full-width", u"２０２４／０５／１６"_s, u"2024-05-16"_s},
+        {"one-digit month", u"2024/5/16"_s, u"2024-05-16"_s},
+        {"stored form", u"2024-05-16"_s, u"2024-05-16"_s},
+        {"30 February", u"2026/02/30"_s, {}},
+        {"30 February, stored form", u"2026-02-30"_s, {}},
+        {"letters", u"abc"_s, {}},
+        {"a number", QVariant(46000), {}},
+        {"true", QVariant(true), {}},
+    };
+    for (const auto &d : dates)
+        for (const auto &v : values)
+            QTest::addRow("%s: %s", d.family, v.name)
+                << QString::fromLatin1(d.family) << QString::fromLatin1(d.field) << v.value
+                << (v.day.isEmpty() || !d.moment ? v.day : v.day + u" 00:00:00"_s) << QString::fromUtf8(d.caption);
+}
+
+void TestSaveInput::headerDates()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    QFETCH(QString, caption);
+    const TFamily &k = Families().value(family);
+    const QString before = dump(family);
+    const TSaveResult r = save(family, {k.line}, {{field, value}});
+    if (stored.isEmpty()) {
+        QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason + r.docNo));
+        QVERIFY2(r.Said().contains(caption) && r.Said().contains(u"日期"_s), qPrintable(r.Said()));
+        QCOMPARE(dump(family), before);
+        return;
+    }
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    QCOMPARE(fm_data->ADOMain.Scalar(u"select "_s + field + u" from "_s + k.tables.first()).toString(), stored);
+}
+
+// A value the database's own checks refuse after the method's readers took it
+// (its date check made to refuse every date here) comes back in the
+// program's words naming the field, as the window says it; nothing written.
+void TestSaveInput::databaseRefusalInTheProgramsWords()
+{
+    for (const QString &s : TestDb::RefuseEveryDate(u"P_CGD_Top"_s, u"C_Ri"_s))
+        m_prog->Exec(s);
+    const TFamily &k = Families().value(u"purchase order"_s);
+    const QString before = dump(u"purchase order"_s);
+    const TSaveResult r = save(u"purchase order"_s, {k.line});
+    QVERIFY2(!r.IsDone(), qPrintable(r.docNo));
+    QCOMPARE(Answer::Text(r, u"数据处理不成功！"_s), u"采购日期 不是有效的日期，请重新输入。"_s);
+    QVERIFY2(r.reason.contains(u"zuvo"_s), qPrintable(r.reason));   // the database's words kept for the details
+    QCOMPARE(dump(u"purchase order"_s), before);
 }
 
 // A save token stored with a document is found again only by the user whose

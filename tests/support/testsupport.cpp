@@ -220,6 +220,41 @@ void DropPg(const QString &location)
     } catch (const TDbError &) {
     }
 }
+QStringList RefuseEveryDate(const QString &table, const QString &column)
+{
+    if (Postgres()) {
+        const QString constraint = (QStringLiteral("zuvo_date_") + table + QLatin1Char('_') + column).toLower();
+        return {QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, constraint),
+                QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (%3 IS NULL) NOT VALID").arg(table, constraint, column)};
+    }
+    QStringList out;
+    for (const QString &when : {QStringLiteral("INSERT"), QStringLiteral("UPDATE OF ") + column})
+        out << QStringLiteral("CREATE TRIGGER zuvo_test_refuse_%1_%2_%3 BEFORE %4 ON %1 WHEN NEW.%2 IS NOT NULL "
+                              "BEGIN SELECT RAISE(ABORT, 'zuvo-check:date:%1.%2'); END")
+                   .arg(table, column, when.left(6).toLower(), when);
+    return out;
+}
+
+void LoadOlderDatabase(const QString &location, const QString &schemaFile)
+{
+    QFile f(schemaFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the older database's schema file cannot be read");
+    QString text = QString::fromUtf8(f.readAll());
+    TADOConnection conn(QStringLiteral("test-older-") + QUuid::createUuid().toString(QUuid::WithoutBraces), location);
+    const Dialect::Kind kind = conn.Kind();
+    if (kind == Dialect::Kind::Postgres)
+        text.truncate(text.indexOf(QStringLiteral("-- SQLite only")));
+    for (const QString &s : Dialect::SchemaPrologue(kind))
+        conn.Execute(s);
+    for (const QString &s : Schema::Statements(text)) {
+        const QString stmt = Dialect::SchemaStatement(kind, s);
+        if (!stmt.isEmpty())
+            conn.Execute(stmt);
+    }
+    if (kind == Dialect::Kind::Sqlite)
+        conn.Execute(QStringLiteral("PRAGMA user_version = 0"));
+}
 } // namespace TestDb
 
 TTestProgram::TTestProgram(bool createDatabase)

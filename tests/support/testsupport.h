@@ -39,6 +39,18 @@ void DropPg(const QString &location);
 // TABLE t" drops the views naming it too, as SQLite does. Any other statement
 // is answered as it is.
 QString Sql(const QString &sqlite);
+// Makes the tables and rows of a schema file that an older program made
+// (a fixture: tests/platform_dataset/fixtures/before_checks.sql) on the empty
+// database at location, as that program left it: never started by this one
+// (SQLite's user_version 0). PostgreSQL takes the file up to its line
+// "-- SQLite only" (its number columns hold no text).
+void LoadOlderDatabase(const QString &location, const QString &schemaFile);
+// The statements by which this run's database refuses every value but NULL
+// in table.column, a date column of the schema files, through its own date
+// check, as it refuses a date that got past the program's readers: on SQLite
+// triggers raising the check's own words, on PostgreSQL the column's own
+// constraint made to take NULL alone.
+QStringList RefuseEveryDate(const QString &table, const QString &column);
 } // namespace TestDb
 
 // A temporary program folder with its database made from the schema: the file

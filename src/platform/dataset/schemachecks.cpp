@@ -54,6 +54,13 @@ QHash<QString, QString> &firstColumns()
     return firsts;
 }
 
+// The names (lower case) of the schema files' columns that are not checked.
+QSet<QString> &textColumnNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
 QString schemaText()
 {
     QString all;
@@ -106,6 +113,8 @@ QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
             }
             if (kind)
                 out.append(TColumn{table, column, *kind});
+            else if (firsts && column.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
+                textColumnNames().insert(column.toLower());
         }
     }
     return out;
@@ -342,6 +351,65 @@ std::optional<TKind> KindOf(const QString &table, const QString &column)
     if (it == kinds.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<TKind> KindOfField(const QString &column)
+{
+    // nullopt stands for tables that differ; a name no table holds is absent.
+    static const QHash<QString, std::optional<TKind>> kinds = [] {
+        QHash<QString, std::optional<TKind>> out;
+        auto group = [](TKind k) { return isDate(k) ? TKind::Moment : TKind::Number; };
+        for (const TColumn &c : Columns()) {
+            const QString name = c.column.toLower();
+            const auto it = out.constFind(name);
+            if (it == out.constEnd())
+                out.insert(name, c.kind);
+            else if (*it && group(**it) != group(c.kind))
+                out[name] = std::nullopt;
+            else if (*it && *it != c.kind)
+                out[name] = group(c.kind);   // a day here, a moment there: either form
+        }
+        // A name that is a text column in any table is no number or date by its name.
+        for (const QString &name : textColumnNames())
+            if (out.contains(name))
+                out[name] = std::nullopt;
+        return out;
+    }();
+    return kinds.value(column.toLower(), std::nullopt);
+}
+
+bool Holds(TKind kind, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    const int type = value.typeId();
+    if (isDate(kind)) {
+        if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+            return true;
+        if (type != QMetaType::QString)
+            return false;
+        const QString t = value.toString();
+        if (t.isEmpty())
+            return true;
+        if (t.size() == 10)
+            return QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).isValid();
+        return t.size() == 19 && t.at(10) == QLatin1Char(' ')
+            && QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
+            && QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    }
+    if (type != QMetaType::QString && type != QMetaType::QByteArray)
+        return type != QMetaType::Bool;
+    double n = 0;
+    return TypedNumber::Read(value.toString(), n) != TypedNumber::TRead::NotANumber;
+}
+
+QString StoredMark(TKind kind, const QVariant &value)
+{
+    if (Holds(kind, value))
+        return {};
+    return QStringLiteral("保存的“%1”%2，请改正。")
+        .arg(value.toString().left(100),
+             isDate(kind) ? QStringLiteral("不是有效的日期") : QStringLiteral("不是有效的数字"));
 }
 
 QStringList Statements(bool sqlite)

@@ -46,6 +46,19 @@ QList<TColumn> ColumnsOf(const QString &schemaText);
 // The kind of a column (names compared without regard to case); nullopt when unchecked.
 std::optional<TKind> KindOf(const QString &table, const QString &column);
 
+// The kind every table of the schema files gives a column of that name (a
+// list's field: InPrice, M_JiaoH); nullopt when no table holds one, or when
+// tables differ (a number here, a text or a date there).
+std::optional<TKind> KindOfField(const QString &column);
+
+// Whether a value read from a column of the kind is one the checks take: a
+// number (or a text the number reader reads), a date in its stored form,
+// nothing. Older rows may hold others, kept by Install (and logged).
+bool Holds(TKind kind, const QVariant &value);
+// The words a window marks such a stored value with («保存的“abc”不是有效的
+// 数字，请改正。»); empty when the kind holds it.
+QString StoredMark(TKind kind, const QVariant &value);
+
 // The statements that make the checks on a database of the kind that holds
 // every table of the schema files (for Install and a new database).
 QStringList Statements(bool sqlite);

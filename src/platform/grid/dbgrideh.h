@@ -164,6 +164,9 @@ public:
     QVector<int> SelectedRows() const;
     QVariant Value(int row, int col) const;
     QString DisplayText(int row, int col) const;
+    // Why a cell is marked: its stored value is not what its column holds
+    // (GridShow::StoredValueMark); empty when it is not.
+    QString CellMark(int row, int col) const;
     QVariant CurrentValue(const QString &field) const;
 
     // ---------------------------------------------------------------- footers

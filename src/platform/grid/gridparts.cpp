@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 using namespace GridFormat;
 
@@ -70,6 +72,9 @@ void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
         const int sourceRow = m_grid->m_proxy->mapToSource(index).row();
         m_grid->m_cellHook(sourceRow, col, params);
     }
+    // A stored value that is not what its column holds: red, as a refused typed text.
+    if (!storedMark(index).isEmpty())
+        params.TextColor = Qt::red;
     if (params.Background.isValid())
         option->backgroundBrush = params.Background;
     if (params.TextColor.isValid()) {
@@ -81,6 +86,27 @@ void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
         option->font.setItalic(params.Italic);
         option->font.setStrikeOut(params.StrikeOut);
     }
+}
+
+QString TGridDelegate::storedMark(const QModelIndex &index) const
+{
+    const int col = m_grid->GridColumn(index.column());
+    if (col < 0 || !m_grid->Column(col).CheckValues.isEmpty())
+        return {};
+    const QVariant raw = index.data(Qt::EditRole).isValid() ? index.data(Qt::EditRole) : index.data(Qt::DisplayRole);
+    return GridShow::StoredValueMark(m_grid->Column(col).FieldName, raw);
+}
+
+bool TGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                              const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        if (const QString why = storedMark(index); !why.isEmpty()) {
+            QToolTip::showText(event->globalPos(), why, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

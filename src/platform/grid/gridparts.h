@@ -19,6 +19,9 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // The cell editor opened last, while it is open.
     QWidget *OpenEditor() const;
+    // A marked cell's words as its tip (GridShow::StoredValueMark).
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
@@ -27,6 +30,9 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    // Why the cell's stored value is marked; empty when it is not.
+    QString storedMark(const QModelIndex &index) const;
+
     TDBGridEh *m_grid;
     mutable QPointer<QWidget> m_editor;
 };
@@ -40,5 +46,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Why the cell's stored value is marked; empty when it is not.
+    QString storedMark(const QModelIndex &index) const;
+
     TDBGridEh *m_grid;
 };

@@ -127,6 +127,12 @@ QString TDBGridEh::DisplayText(int row, int col) const
     return GridFormat::DisplayText(v, ColumnKind(col), GridShow::EffectiveDisplayFormat(*this, col));
 }
 
+QString TDBGridEh::CellMark(int row, int col) const
+{
+    if (col < 0 || col >= ColumnCount() || !Column(col).CheckValues.isEmpty())
+        return {};
+    return GridShow::StoredValueMark(Column(col).FieldName, Value(row, col));
+}
 
 QVariant TDBGridEh::CurrentValue(const QString &field) const
 {

@@ -11,7 +11,23 @@ TFieldFormatRule &rule()
     static TFieldFormatRule r;
     return r;
 }
+TStoredValueRule &storedRule()
+{
+    static TStoredValueRule r;
+    return r;
+}
 } // namespace
+
+void SetStoredValueRule(TStoredValueRule r)
+{
+    storedRule() = std::move(r);
+}
+
+QString StoredValueMark(const QString &field, const QVariant &value)
+{
+    const TStoredValueRule &r = storedRule();
+    return r && !field.isEmpty() && !GridFormat::IsEmptyValue(value) ? r(field, value) : QString();
+}
 
 void SetFieldFormatRule(TFieldFormatRule r)
 {
