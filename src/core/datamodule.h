@@ -105,6 +105,7 @@ private:
     QString m_serverPassword;
     qint64 m_startedServer = 0;
     bool m_serverAnswered = false;   // a server answered a hello of this data module
+    bool m_pinging = false;          // serverAnswers is asking: a ping that times out ends no server
 };
 
 // The data module of the process (null before it is created and after it is gone).

@@ -216,11 +216,15 @@ bool Tfm_data::serverAnswers(int ms)
     const int replyTimeout = Socket->ReplyTimeout();
     Socket->SetReplyTimeout(ms);
     bool answered = true;
+    // The caller decides about a server that does not answer: the ping's
+    // own time running out ends nothing behind its back.
+    m_pinging = true;
     try {
         Socket->Ping();
     } catch (const TDbError &) {
         answered = false;   // the connection is dropped
     }
+    m_pinging = false;
     Socket->SetReplyTimeout(replyTimeout);
     Socket->TakeGaveUp();   // a ping without its answer is no request that ran out of time
     return answered;
@@ -228,7 +232,7 @@ bool Tfm_data::serverAnswers(int ms)
 
 void Tfm_data::endHungServer()
 {
-    if (!Socket)
+    if (!Socket || m_pinging)
         return;
     const int port = Socket->Port();
     endIfHung(m_startedServer > 0 ? m_startedServer : namedServer(port), Socket->Address(), port);

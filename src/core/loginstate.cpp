@@ -2,12 +2,9 @@
 
 #include "core/datamodule.h"
 #include "platform/dataset/adoquery.h"
-<<<<<<< HEAD
 #include "platform/dataset/dberror.h"
-#include "platform/remote/socketconnection.h"
-=======
 #include "platform/dataset/schemachecks.h"
->>>>>>> h75d
+#include "platform/remote/socketconnection.h"
 #include "platform/grid/gridshow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/shell/decimal.h"
