@@ -3,7 +3,8 @@
 //     the local connection, at 2,000 and 100,000 goods rows (goal: at most 1.5x);
 //  2. 8 clients saving purchase orders at once through the server against the
 //     same saves made directly (goal: at most 2x), and the duplicate numbers (goal: 0).
-//   bench_server [--rounds N] [--orders N] [--figures]
+//   bench_server [--rounds N] [--orders N] [--large N] [--figures]
+// --large N: the larger open's goods rows (100,000; fewer at the tiny size of CTest).
 // --figures: the opens and the memory of a client dataset only (no orders).
 //   bench_server --hold [--database LOCATION] [--rounds N]
 // --hold: how long the largest save allowed (MaxDocumentLines lines of
@@ -33,6 +34,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -43,6 +45,7 @@
 namespace {
 int g_rounds = 5;     // --rounds N
 int g_orders = 25;    // --orders N: orders per client
+int g_large = 100000; // --large N: the goods rows of the larger open
 constexpr int kClients = 8;
 
 // Heap bytes in use (glibc's count of allocated bytes).
@@ -205,6 +208,8 @@ int main(int argc, char *argv[])
         g_rounds = qMax(1, arguments.value(at + 1).toInt());
     if (const int at = arguments.indexOf(QStringLiteral("--orders")); at > 0)
         g_orders = qMax(1, arguments.value(at + 1).toInt());
+    if (const int at = arguments.indexOf(QStringLiteral("--large")); at > 0)
+        g_large = qMax(1, arguments.value(at + 1).toInt());
     const bool figuresOnly = arguments.contains(QStringLiteral("--figures"));
     if (arguments.contains(QStringLiteral("--hold"))) {
         const int at = arguments.indexOf(QStringLiteral("--database"));
@@ -235,11 +240,25 @@ int main(int argc, char *argv[])
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
             return 1;
         }
+        // The clients log in as the program does: the first login is given a
+        // login token, and every later one carries it (many logins at once
+        // from one address without one meet the server's limits against
+        // guessing, which stay as they are).
+        QString token;
+        QMutex tokenMutex;
         auto connect = [&] {
             auto s = std::make_unique<TSocketConnection>();
             s->SetPort(server.Port());
             s->Open();
+            {
+                QMutexLocker lock(&tokenMutex);
+                s->SetLoginToken(token);
+            }
             s->Hello(QStringLiteral("B01"), QStringLiteral("bench"));
+            if (!s->IssuedLoginToken().isEmpty()) {
+                QMutexLocker lock(&tokenMutex);
+                token = s->IssuedLoginToken();
+            }
             return s;
         };
 
@@ -271,7 +290,7 @@ int main(int argc, char *argv[])
                 << Qt::endl;
         }
         int have = 0;
-        for (const int rows : {2000, 100000}) {
+        for (const int rows : {qMin(2000, g_large), g_large}) {
             addGoods(conn, have, rows);
             have = rows;
             int localRows = 0, remoteRows = 0;
@@ -306,7 +325,7 @@ int main(int argc, char *argv[])
                 << '|' << QString::number(remote, 'f', 2) << "|1.50" << Qt::endl;
         }
 
-        // ---- memory of a client dataset against plain rows, 100,000 rows
+        // ---- memory of a client dataset against plain rows, the larger open's rows
         {
             const TResultSet like = TADOQuery::Fetch(conn, sql, {});
             qint64 before = heapInUse();

@@ -149,7 +149,7 @@ QString bareSql(const QString &goodsCondition)
 // The kind of database a connection talks to, for the statement's shape.
 Dialect::Kind kindOf(const QSqlDatabase &db)
 {
-    return db.driverName() == u"QPSQL"_s ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite;
+    return db.driverName() == u"QSQLITE"_s ? Dialect::Kind::Sqlite : Dialect::Kind::Postgres;
 }
 
 void compare(const char *what, QSqlDatabase db, const TStockFormulaArgs &args, const QString &bare,
