@@ -257,6 +257,53 @@ private slots:
         QVERIFY(!said.isEmpty());
         QCOMPARE(Dump(u"wwl_main"_s), before);
     }
+
+    // A date column written by a change set (a direct window's apply) is read
+    // by the one date reader and stored in its form; what is no date is
+    // refused naming the field, nothing written.
+    void datesThroughApply_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored");   // empty: refused
+        QTest::newRow("slashes") << QVariant(u"2026/12/22"_s) << u"2026-12-22 00:00:00"_s;
+        QTest::newRow("full-width with time") << QVariant(u"２０２６／１２／２２ 09:07"_s) << u"2026-12-22 09:07:00"_s;
+        QTest::newRow("ISO moment") << QVariant(u"2026-12-22T09:07:23"_s) << u"2026-12-22 09:07:23"_s;
+        QTest::newRow("no such day") << QVariant(u"2026/02/30"_s) << QString();
+        QTest::newRow("letters") << QVariant(u"abc"_s) << QString();
+        QTest::newRow("a number") << QVariant(45000) << QString();
+        QTest::newRow("true") << QVariant(true) << QString();
+    }
+    void datesThroughApply()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        TMdProgram p;
+        seedGoods(p);
+        const QString before = Dump(u"wwl_main"_s);
+        TProviderDef def;
+        def.name = u"DPGoodsDates"_s;
+        def.tableName = u"wwl_main"_s;
+        def.keyFields = {u"bm"_s};
+        TLocalProvider provider(&fm_data->ADOMain, def);
+        TChangeSet delta;
+        TChange c;
+        c.kind = TChange::Modify;
+        c.original = {{u"bm"_s, u"HP0001"_s}, {u"RowVer"_s, u"0"_s}};
+        c.values = {{u"bm"_s, u"HP0001"_s}, {u"HPShenHeTime"_s, value}};
+        c.changed = {u"HPShenHeTime"_s};
+        delta.changes << c;
+        delta.fields = {u"bm"_s, u"HPShenHeTime"_s};
+        const TApplyResult r = provider.ApplyUpdates(delta, 0);
+        const QVariant now = fm_data->ADOMain.Scalar(u"select HPShenHeTime from wwl_main where bm = 'HP0001'"_s);
+        if (!stored.isEmpty()) {
+            QVERIFY2(r.errorCount == 0, qPrintable(r.messages.join(u'\n')));
+            QCOMPARE(now.toString(), stored);
+            return;
+        }
+        QCOMPARE(r.errorCount, 1);
+        QCOMPARE(r.messages.value(0), u"第1行HPShenHeTime 不是有效的日期，请重新输入。"_s);
+        QCOMPARE(Dump(u"wwl_main"_s), before);
+    }
 };
 
 QTEST_MAIN(TestMdValues)

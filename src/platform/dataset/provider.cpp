@@ -1,4 +1,5 @@
 #include "platform/dataset/provider.h"
+#include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -7,6 +8,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/dataset/statementsavepoints.h"
 #include "platform/dataset/textcheck.h"
 
@@ -284,7 +286,9 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
 // truth value in place of a text, every value of a number column read by the
 // program's one number reader (TypedNumber::ForColumn: a number a save may
 // store, whole in an INTEGER column, not negative where the provider says so)
-// and written as the number it reads as ("１２" is 12). The refusal, or empty.
+// and written as the number it reads as ("１２" is 12), every value of a date
+// column read by the one date reader (TypedDate) and written in its stored
+// form ("2026/12/22" is '2026-12-22'; 2026/02/30 is no date). The refusal, or empty.
 // The number columns that never hold a value below 0: the goods list's
 // prices, stock limits and opening stock.
 bool notNegative(const QString &table, const QString &field)
@@ -336,6 +340,17 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
                 if (const QString why = TypedNumber::ForColumn(it.value(), where, stored, rule); !why.isEmpty())
                     return why;
                 it.value() = stored;
+            } else if (const auto kind = SchemaChecks::KindOf(def.tableName, field);
+                       kind == SchemaChecks::TKind::Date || kind == SchemaChecks::TKind::Moment) {
+                if (it.value().isNull())
+                    continue;
+                const auto store = *kind == SchemaChecks::TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment;
+                const std::optional<QString> stored = TypedDate::Stored(it.value(), store);
+                if (!stored)
+                    return TypedDate::BoxRefusal(where);
+                // Nothing typed stays as it came (NULL or the empty text older rows hold).
+                if (!stored->isEmpty())
+                    it.value() = *stored;
             } else if (it.value().typeId() == QMetaType::Bool) {
                 return QStringLiteral("“%1”只能填写文字: %2").arg(where, it.value().toString());
             } else if (it.value().typeId() == QMetaType::QString && it.value().toString().size() > MaxLineBoxLength
