@@ -200,23 +200,26 @@ void Twlmain::FormShow()
     }
     if (RightRefuses(m_jj))
         SearchBars->RemoveFields({u"price"_s, u"inprice"_s, u"outprice"_s});
-    FillGoodsTree(TreeView1, this);
-    OpenList(Goods::FirstRowsSql());
+    if (FillGoodsTree(TreeView1, this))
+        OpenList(Goods::FirstRowsSql());
 }
 
-void FillGoodsTree(QTreeWidget *tree, QWidget *messageParent)
+bool FillGoodsTree(QTreeWidget *tree, QWidget *messageParent)
 {
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, {Goods::RootLabel()});
+    bool reached = true;
     try {
         // Each category goes in as the first child, so they stand in reverse order.
         for (const QString &name : Goods::CategoryNames())
             root->insertChild(0, new QTreeWidgetItem({name}));
     } catch (const TDbError &e) {
         TMdResult::Fail(e).Show(messageParent);
+        reached = e.Unreached() == TUnreached::None;
     }
     tree->expandAll();
     tree->setCurrentItem(root);
+    return reached;
 }
 
 void Twlmain::OpenList(const QString &sql, const QVariantMap &params)

@@ -26,7 +26,9 @@ class TSearchBars;
 // with the first name1 of Wwl_huocang, every category as the root's first
 // child (so they stand in the reverse of the query's order), fully expanded,
 // the root selected. A failing category query is shown over messageParent.
-void FillGoodsTree(QTreeWidget *tree, QWidget *messageParent);
+// False when the categories could not be read because the database (or the
+// server) could not be reached: that was said, and nothing more is read.
+bool FillGoodsTree(QTreeWidget *tree, QWidget *messageParent);
 
 class Twlmain : public QWidget {
     Q_OBJECT

@@ -390,8 +390,8 @@ void Twlmain1::formShowBody()
     GetConsumablesWarehouse(m_consumables, second);
     // Only the goods the opener takes are listed (its warehouse's, or all).
     m_list = PickerQueryFor(GoodsPick::CodeOf(Target()));
-    FillGoodsTree(TreeView1, this);
-    OpenList(Goods::FirstRowsSql(m_list));
+    if (FillGoodsTree(TreeView1, this))
+        OpenList(Goods::FirstRowsSql(m_list));
 }
 
 void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)

@@ -5,6 +5,9 @@
 // "server <id of the application server it started>" and "main shown" first).
 // --open-receipt opens a receipt window first; --own-server puts the
 // application server in its folder and lets the program start it at the login.
+// --login-on-input says "login shown" and logs in once a line comes on its
+// input; --short-bounds gives the database's statements 3 s and the write
+// lock 5 s. Every message box is said as "box <its first line>".
 // It says "program ended" as the program returns, and once the program has
 // ended, what lies beside the SQLite database ("left -wal", ...) and SQLite's
 // check of the file ("integrity ok").
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSocketNotifier>
@@ -36,8 +40,19 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TTestProgram p;
     fm_data = nullptr;
+    const bool loginOnInput = app.arguments().contains(QStringLiteral("--login-on-input"));
+    if (app.arguments().contains(QStringLiteral("--short-bounds"))) {
+        TIniFile ini(p.Dir() + QStringLiteral("ServerConfig.ini"));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("StatementSeconds"), QStringLiteral("3"));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("LockWaitSeconds"), QStringLiteral("5"));
+    }
     TStartupHooks hooks;
-    hooks.login = [](TWFMlogin *dlg) {
+    hooks.login = [loginOnInput](TWFMlogin *dlg) {
+        if (loginOnInput) {
+            fprintf(stdout, "login shown\n"), fflush(stdout);
+            char line[64];
+            (void)::read(STDIN_FILENO, line, sizeof line);
+        }
         dlg->ComboBox1->setEditText("MG417");
         dlg->Edit2->setText("qupel");
         dlg->Button1Click();
@@ -58,6 +73,12 @@ int main(int argc, char *argv[])
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
+        // Each box once, by the first line of its text.
+        static QPointer<QMessageBox> said;
+        if (box != said) {
+            said = box;
+            fprintf(stdout, "box %s\n", qPrintable(box->text().section(QLatin1Char('\n'), 0, 0))), fflush(stdout);
+        }
         // The test reads this line: the exit question itself was answered.
         if (box->text() == QStringLiteral("请确认是否退出本系统"))
             fprintf(stdout, "exit question answered\n"), fflush(stdout);

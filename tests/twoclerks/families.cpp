@@ -89,6 +89,7 @@ void Press(TWindow *w, TPress p)
         case TPress::Void: trigger(ActVoid); return;
         case TPress::Delete: trigger(ActDelete); return;
         case TPress::Audit: g->ShenHeYes->trigger(); return;
+        case TPress::Unaudit: g->ShenHeNo->trigger(); return;
         case TPress::Previous: trigger(ActPrev); return;
         case TPress::Print:
             for (QAction *b : g->ToolBar1->actions())
@@ -108,6 +109,7 @@ void Press(TWindow *w, TPress p)
     case TPress::Void: w->SpeedButton3->click(); return;
     case TPress::Delete: w->SpeedButton4->click(); return;
     case TPress::Audit: w->ShenHeYes->trigger(); return;
+    case TPress::Unaudit: w->ShenHeNo->trigger(); return;
     case TPress::Print: w->NPrA->trigger(); return;
     case TPress::Previous: w->SpeedButton8->click(); return;
     }

@@ -192,7 +192,7 @@ QString cellText(const QVariant &v);
 
 // A click of a window's button or menu item as the user makes it (through the
 // window's toolbar, the gate's and engineering records' of their own too).
-enum class TPress { Add, Edit, Save, Cancel, Void, Delete, Audit, Print, Previous };
+enum class TPress { Add, Edit, Save, Cancel, Void, Delete, Audit, Unaudit, Print, Previous };
 void Press(TWindow *w, TPress p);
 
 // An audited stocktake PD24050009 with two lines, adjustments' source.

@@ -34,6 +34,7 @@
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "docwindow/serverdocwindow.h"
+#include "masterdata/wmain_wl1.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/remote/protocol.h"
@@ -183,6 +184,7 @@ const char *actionName(TPress a)
     case TPress::Void: return "作废";
     case TPress::Delete: return "删除";
     case TPress::Audit: return "审核";
+    case TPress::Unaudit: return "反审核";
     case TPress::Print: return "打印";
     case TPress::Previous: return "前单";
     }
@@ -249,6 +251,14 @@ void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, con
         QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
         fam.type(w, 0, u"70"_s);
     }
+    if (act == TPress::Unaudit) {
+        // 反审核 undoes an audit: the document is audited first, the database still answering.
+        const QString unaudited = dump(f, fam);
+        rec.Clear();
+        rec.Answer(QMessageBox::Yes);
+        Press(w, TPress::Audit);
+        QVERIFY2(dump(f, fam) != unaudited, qPrintable(rec.Texts().join(u" | ")));
+    }
     const bool editing = w->IsEditing();
     const QString before = dump(f, fam);
 
@@ -286,6 +296,7 @@ void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, con
         break;
     case TPress::Void:
     case TPress::Audit:
+    case TPress::Unaudit:
         QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
         break;
     case TPress::Print:
@@ -305,6 +316,7 @@ private slots:
     void frozenInsideSave();
     void frozenAtCommit();
     void openingWhileFrozen();
+    void pickerWhileFrozen();
     void reportWhileFrozen();
     void serverAction_data();
     void serverAction();
@@ -313,6 +325,7 @@ private slots:
     void rightsReadOverItsLimit();
     void inputDuringWaitDropped();
     void exitWithFrozenDatabase();
+    void loginWhileFrozen();
     void exitBesideHungServer();
     void sharedServerOutlivesAnExit();
     void hungServerEndedByItsRequest();
@@ -353,7 +366,7 @@ void TestFrozen::frozenAction_data()
     for (const char *name : kDirect)
         for (TPress a : {TPress::Edit, TPress::Save})
             QTest::addRow("%s: %s", name, actionName(a)) << QString::fromLatin1(name) << int(a);
-    for (TPress a : {TPress::Void, TPress::Delete, TPress::Audit, TPress::Print, TPress::Previous})
+    for (TPress a : {TPress::Void, TPress::Delete, TPress::Audit, TPress::Unaudit, TPress::Print, TPress::Previous})
         QTest::addRow("receipt: %s", actionName(a)) << u"receipt"_s << int(a);
 }
 
@@ -542,6 +555,68 @@ void TestFrozen::openingWhileFrozen()
     QCOMPARE(main->MdiArea->subWindowList().size(), 1);
 }
 
+// 增行 on a receipt being edited while the database is frozen: the goods
+// picker cannot read its list, so it does not stay open; the click's one box
+// says the database cannot be reached, and the window is still editing what
+// was typed. Thawed, 增行 of the same window opens the picker with its goods.
+void TestFrozen::pickerWhileFrozen()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    RegisterAllForms();   // the goods picker behind 增行 among them
+    const QString no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    TWindow *w = fam.open(f, no);
+    Press(w, TPress::Edit);
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    fam.type(w, 0, u"70"_s);
+
+    // The person at the screen: a picker shown is looked at and left (取消).
+    int pickersShown = 0;
+    int goodsListed = -1;
+    QTimer person;
+    person.setInterval(50);
+    connect(&person, &QTimer::timeout, this, [&] {
+        auto *picker = qobject_cast<Twlmain1 *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        ++pickersShown;
+        goodsListed = picker->Query() && picker->Query()->Active() ? picker->Query()->RecordCount() : -1;
+        picker->reject();
+    });
+    person.start();
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    TWaitWatch watch({w});
+    watch.Start();
+    w->SpeedButton13->click();
+    const qint64 took = watch.Stop();
+    QTest::qWait(300);   // a picker that opened anyway would be up now
+    waitedWell(watch, took, kReadBoundMs);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(pickersShown, 0);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<Twlmain1 *>(top) || !top->isVisible(), "a goods picker stayed open");
+    QVERIFY(w->IsEditing());
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    w->SpeedButton13->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pickersShown, 1, 5000);
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(goodsListed > 0, qPrintable(QString::number(goodsListed)));
+    person.stop();
+    QVERIFY(w->IsEditing());
+}
+
 // A report's 显示数据 while the database is frozen: the same; thawed, it shows its rows.
 void TestFrozen::reportWhileFrozen()
 {
@@ -655,7 +730,8 @@ void TestFrozen::serverAction_data()
     for (const char *name : {"consumables requisition", "purchase order", "dormitory utilities"})
         for (TPress a : {TPress::Edit, TPress::Save})
             QTest::addRow("%s: %s", name, actionName(a)) << QString::fromLatin1(name) << int(a);
-    QTest::addRow("purchase order: 审核") << u"purchase order"_s << int(TPress::Audit);
+    for (TPress a : {TPress::Audit, TPress::Unaudit, TPress::Void})
+        QTest::addRow("purchase order: %s", actionName(a)) << u"purchase order"_s << int(a);
 }
 
 // The database frozen under a window of the application server's path: the
@@ -881,6 +957,30 @@ void TestFrozen::exitWithFrozenDatabase()
     QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
     QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
     QVERIFY(g_cluster->Frozen());   // ended before the thaw
+    QVERIFY(g_cluster->Thaw());
+    QVERIFY(run.WaitForEnd(60000));
+}
+
+// A login while the database is frozen: the login dialog says the Part's
+// «服务器正忙！请稍候再登陆。谢谢合作！» once the check's wait ends, and the
+// program ends, still frozen: no main window without a user, no exit question.
+void TestFrozen::loginWhileFrozen()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
+    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
+    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    TProgramRun run({u"--login-on-input"_s, u"--short-bounds"_s}, env);
+    QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    run.Exit();   // the line that logs in
+    const QString box = run.Line(u"box "_s, kReadBoundMs + kSlackMs + 30000);
+    QCOMPARE(box, u"box 服务器正忙！请稍候再登陆。谢谢合作！"_s);
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY(g_cluster->Frozen());   // ended before the thaw
+    QVERIFY2(!run.Lines().contains(u"main shown"_s) && !run.Lines().contains(u"exit question"_s), qPrintable(run.Lines()));
+    QCOMPARE(run.Lines().count(u"box "_s), 1);
     QVERIFY(g_cluster->Thaw());
     QVERIFY(run.WaitForEnd(60000));
 }

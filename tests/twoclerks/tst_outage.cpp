@@ -95,6 +95,7 @@ const char *actionName(TAction a)
     case TAction::Void: return "作废";
     case TAction::Delete: return "删除";
     case TAction::Audit: return "审核";
+    case TAction::Unaudit: return "反审核";
     case TAction::Print: return "打印";
     case TAction::Previous: return "前单";
     }
@@ -108,6 +109,7 @@ bool applies(const TFamily &fam, TAction a)
     switch (a) {
     case TAction::Void:
     case TAction::Audit:
+    case TAction::Unaudit:
     case TAction::Delete:
     case TAction::Print:
     case TAction::Previous: return fam.voids;   // the registers: no void, audit, delete, print nor 前单 (a grid of rows)
@@ -345,6 +347,7 @@ void TestOutage::databaseGone()
         break;
     case TAction::Void:
     case TAction::Audit:
+    case TAction::Unaudit:
         QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
         break;
     case TAction::Delete:
