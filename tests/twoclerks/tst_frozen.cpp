@@ -10,19 +10,17 @@
 // a document is stored as it was, or, where a commit went out unanswered, once
 // with what was typed; and the same click works again. The same while a
 // window is opened from the menu (the main window redraws too) and for a
-// report. On the application server's path the server itself keeps the same
-// bounds (its own: a write within its write-lock wait, WriteHoldSeconds + 5 s,
-// made 7 s here) and answers with the database's sentence before the program
-// gives up on it; the server answers a ping meanwhile, and a console statement
-// of the supervisor ends at its time. The program's connections carry TCP
-// keepalives. On SQLite the
-// program's own application server stopped (SIGSTOP): 退出系统 ends the
-// program within 5 s of 是 and ends the server; the next start of the same
-// folder replaces the hung server and says so. The program itself is
-// zuvo_exitprogram (tests/app) where the whole exit is looked at.
+// report, the goods picker and a backup. On the application server's path
+// the server itself keeps the same bounds (its own: a write within its
+// write-lock wait, WriteHoldSeconds + 5 s, made 7 s here) and answers with
+// the database's sentence before the program gives up on it; the server
+// answers a ping meanwhile, and a console statement of the supervisor ends at
+// its time. The program's connections carry TCP keepalives. (The whole
+// program's login and exit, and its own server hung: tst_frozenprograms.)
 // Skipped (exit 77) where the PostgreSQL server programs are not installed.
 
 #include "families.h"
+#include "frozenutil.h"
 #include "owncluster.h"
 #include "printrecorder.h"
 
@@ -42,9 +40,11 @@
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
 #include "reports/reportwindow.h"
+#include "system/W_back.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
@@ -57,27 +57,7 @@ using namespace DocFamilies;
 
 namespace {
 
-TOwnPgCluster *g_cluster = nullptr;
-
-// The bounds of the rows: a statement within 3 s, the write lock within 5 s,
-// the application server's write hold within 2 s.
-constexpr qint64 kReadBoundMs = 3000 + 5000;
-constexpr qint64 kWriteBoundMs = 5000 + 5000;
-// The application server's: a read within its statement's 3 s + 5 s, a
-// write within the longer of its write-lock wait (the hold's 2 s + 5 s) and
-// the statement's, + 5 s.
-constexpr qint64 kServerReadBoundMs = 3000 + 5000;
-constexpr qint64 kServerWriteBoundMs = 2000 + 5000 + 5000;
-// Room for a loaded machine past a bound.
-constexpr qint64 kSlackMs = 4000;
-
-void shortBounds(TTestProgram &p)
-{
-    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"3"_s);
-    ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"2"_s);
-    ini.WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"5"_s);
-}
+using namespace FrozenTest;
 
 // The one box said: what cannot be reached, in its main text.
 void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
@@ -191,44 +171,8 @@ const char *actionName(TPress a)
     return "";
 }
 
-// The program's own application server, as the program starts it (the
-// server's executable in the program's folder, started on a free loopback
-// port when none answers there).
-quint16 ownServer(TTestProgram &p)
-{
-    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
-    InstallLocalServerStarter();
-    return port;
-}
 
-bool gone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile f(u"/proc/%1/stat"_s.arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = f.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
-}
 
-// A process ended when the scope ends (it may be stopped).
-struct TKillAtEnd {
-    qint64 pid = 0;
-    ~TKillAtEnd()
-    {
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGKILL);
-    }
-};
 
 } // namespace
 
@@ -318,19 +262,13 @@ private slots:
     void openingWhileFrozen();
     void pickerWhileFrozen();
     void reportWhileFrozen();
+    void backupWhileFrozen();
     void serverAction_data();
     void serverAction();
     void serverReportWhileFrozen();
     void serverAnswersItself();
     void rightsReadOverItsLimit();
     void inputDuringWaitDropped();
-    void exitWithFrozenDatabase();
-    void loginWhileFrozen();
-    void exitBesideHungServer();
-    void sharedServerOutlivesAnExit();
-    void hungServerEndedByItsRequest();
-    void lateServerStart();
-    void nextStartReplacesHungServer();
 };
 
 // Every PostgreSQL connection of the program carries TCP keepalives (5 s
@@ -647,6 +585,42 @@ void TestFrozen::reportWhileFrozen()
     QVERIFY(report->ResultSet() && report->ResultSet()->Active());
 }
 
+// A backup while the database is frozen: the wait notice within its first
+// second and the windows redrawn, then the one box within the read bound,
+// and no file; thawed, the same click makes the backup.
+void TestFrozen::backupWhileFrozen()
+{
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    f.As(Supervisor);
+    auto window = std::make_unique<Twbeifen>();
+    window->show();
+    const QString backup = f.Program().Dir() + u"frozen-backup.db"_s;
+    window->Edit1->setText(backup);
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    rec.Clear();
+    TWaitWatch watch({window.get()});
+    watch.Start();
+    window->BitBtn1Click();
+    const qint64 took = watch.Stop();
+    waitedWell(watch, took, kReadBoundMs, 2000);   // (its snapshot waits for the write lock: 5 s)
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY(!QFileInfo::exists(backup));
+
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    window->BitBtn1Click();
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(QFileInfo::exists(backup), qPrintable(rec.Texts().join(u" | ")));
+}
+
 // What a clerk does while a click waits: 作废 clicked again and Enter typed,
 // over and over, while the notice is up. Nothing of it is delivered after
 // the wait: exactly one 作废 ran (one question, one box that ends the wait),
@@ -891,288 +865,6 @@ void TestFrozen::rightsReadOverItsLimit()
     QCOMPARE(said.Unreached(), TUnreached::DatabaseBusy);
     QCOMPARE(Answer::FailureText(said, u"数据处理不成功！"_s), Answer::DatabaseBusyText);
     QVERIFY(!said.Message().contains(u"没有这个权限"_s));
-}
-
-namespace {
-// The whole program (zuvo_exitprogram) in a folder of its own, logged in,
-// its main window up and a receipt window open, waiting for the word to
-// choose 退出系统; the lines it writes.
-class TProgramRun {
-public:
-    explicit TProgramRun(const QStringList &args, const QProcessEnvironment &env)
-    {
-        m_proc.setProcessEnvironment(env);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start(QCoreApplication::applicationDirPath() + u"/zuvo_exitprogram"_s, args);
-    }
-    ~TProgramRun()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.kill();
-            m_proc.waitForFinished(5000);
-        }
-    }
-    // The first line that begins with prefix (waiting up to ms for it), or empty.
-    QString Line(const QString &prefix, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            while (m_proc.canReadLine()) {
-                const QString line = QString::fromUtf8(m_proc.readLine()).trimmed();
-                m_lines << line;
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            if (m_proc.state() == QProcess::NotRunning && !m_proc.canReadLine())
-                return {};
-            m_proc.waitForReadyRead(50);
-        }
-        return {};
-    }
-    void Exit() { m_proc.write("exit\n"); }
-    bool WaitForEnd(int ms) { return m_proc.waitForFinished(ms); }
-    QString Lines() const { return m_lines.join(u" | "); }
-
-private:
-    QProcess m_proc;
-    QStringList m_lines;
-};
-} // namespace
-
-// 退出系统 while the database is frozen: the program ends while the
-// database is still frozen (its connection's wait ends at once, not at a
-// statement's deadline).
-void TestFrozen::exitWithFrozenDatabase()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
-    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
-    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
-    TProgramRun run({u"--exit-on-input"_s, u"--open-receipt"_s}, env);
-    QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
-    TThawAtEnd thaw(*g_cluster);
-    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
-    run.Exit();
-    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY(g_cluster->Frozen());   // ended before the thaw
-    QVERIFY(g_cluster->Thaw());
-    QVERIFY(run.WaitForEnd(60000));
-}
-
-// A login while the database is frozen: the login dialog says the Part's
-// «服务器正忙！请稍候再登陆。谢谢合作！» once the check's wait ends, and the
-// program ends, still frozen: no main window without a user, no exit question.
-void TestFrozen::loginWhileFrozen()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
-    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
-    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
-    TProgramRun run({u"--login-on-input"_s, u"--short-bounds"_s}, env);
-    QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
-    TThawAtEnd thaw(*g_cluster);
-    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
-    run.Exit();   // the line that logs in
-    const QString box = run.Line(u"box "_s, kReadBoundMs + kSlackMs + 30000);
-    QCOMPARE(box, u"box 服务器正忙！请稍候再登陆。谢谢合作！"_s);
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY(g_cluster->Frozen());   // ended before the thaw
-    QVERIFY2(!run.Lines().contains(u"main shown"_s) && !run.Lines().contains(u"exit question"_s), qPrintable(run.Lines()));
-    QCOMPARE(run.Lines().count(u"box "_s), 1);
-    QVERIFY(g_cluster->Thaw());
-    QVERIFY(run.WaitForEnd(60000));
-}
-
-// 退出系统 while the program's own application server is stopped: the
-// program neither pings nor ends it (another program may be using it) and
-// ends itself while the server is still stopped; let go on, the server ends
-// by itself, its last program gone.
-void TestFrozen::exitBesideHungServer()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"ZUVO_TEST_DATABASE"_s);   // SQLite
-    TProgramRun run({u"--exit-on-input"_s, u"--own-server"_s}, env);
-    const qint64 server = run.Line(u"server "_s, 60000).section(u' ', 1).toLongLong();
-    QVERIFY2(server > 0, qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"main shown"_s, 10000).isEmpty(), qPrintable(run.Lines()));
-    TKillAtEnd end{server};
-    ::kill(pid_t(server), SIGSTOP);
-    run.Exit();
-    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY(run.WaitForEnd(30000));
-    QVERIFY(!gone(server));
-    ::kill(pid_t(server), SIGCONT);
-    QTRY_VERIFY_WITH_TIMEOUT(gone(server), 30000);
-}
-
-// Two programs of one folder share the server the first started: the first
-// exits while the server is slow (stopped for 3 s), the server stays, and
-// the other's request, made meanwhile, is answered once it goes on.
-void TestFrozen::sharedServerOutlivesAnExit()
-{
-    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
-    TMessageRecorder rec;
-    TFixture f(false, shortBounds);
-    if (QTest::currentTestFailed())
-        return;
-    ownServer(f.Program());
-    QString name;
-    auto first = std::make_unique<Tfm_data>(f.Program().DatabaseFile());
-    QCOMPARE(CheckLogin(*first, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 server = first->StartedServer();
-    QVERIFY(server > 0);
-    TKillAtEnd end{server};
-    Tfm_data other(f.Program().DatabaseFile());
-    QCOMPARE(CheckLogin(other, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    QCOMPARE(other.StartedServer(), 0);   // the first one's server serves it
-
-    ::kill(pid_t(server), SIGSTOP);
-    QVERIFY(QProcess::startDetached(u"/bin/sh"_s, {u"-c"_s, u"sleep 3; kill -CONT %1"_s.arg(server)}));
-    first->Ending();
-    first.reset();   // the first program is gone
-    QVERIFY(!gone(server));
-    QVariantList args{QVariant()};
-    other.CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
-    QVERIFY(!gone(server));
-    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-    other.Socket->Close();
-}
-
-// The program's own server stopped (SIGSTOP) past a request's bound: the
-// request's wait runs out, the program finds the server hung (no ping within
-// 5 s, the process stopped) and ends it before the request says that the
-// server cannot be reached; the next request starts a new server, which serves.
-void TestFrozen::hungServerEndedByItsRequest()
-{
-    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
-    TMessageRecorder rec;
-    TFixture f(false, shortBounds);
-    if (QTest::currentTestFailed())
-        return;
-    ownServer(f.Program());
-    QString name;
-    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 first = fm_data->StartedServer();
-    QVERIFY(first > 0);
-    TKillAtEnd endFirst{first};
-    ::kill(pid_t(first), SIGSTOP);
-    bool endedFirst = false;
-    try {
-        QVariantList args{QVariant()};
-        fm_data->CallServer(u"GetCKName"_s, args);
-        QFAIL("a stopped server answered");
-    } catch (const TDbError &e) {
-        endedFirst = gone(first);
-        QCOMPARE(e.Unreached(), TUnreached::AppServer);
-    }
-    QVERIFY(endedFirst);
-    QVariantList args{QVariant()};
-    fm_data->CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
-    const qint64 second = fm_data->StartedServer();
-    TKillAtEnd endSecond{second};
-    QVERIFY(second > 0 && second != first);
-    fm_data->Socket->Close();
-}
-
-namespace {
-// The application server processes running on port.
-int serversOnPort(quint16 port)
-{
-    int n = 0;
-    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        if (pid.toLongLong() <= 0 || gone(pid.toLongLong()))
-            continue;
-        if (QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid))).fileName() != u"ZuvoServer"_s)
-            continue;
-        QFile cmd(u"/proc/%1/cmdline"_s.arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = cmd.readAll().split('\0');
-        for (qsizetype i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
-                ++n;
-    }
-    return n;
-}
-} // namespace
-
-// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS): the login
-// waits for it up to its 30 s and goes on without it, before the server is
-// up (checked on the program's own connection); no second server is
-// started; the first server request after the login waits for that same
-// server, which then serves it.
-void TestFrozen::lateServerStart()
-{
-    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
-    TMessageRecorder rec;
-    TFixture f(false);
-    if (QTest::currentTestFailed())
-        return;
-    const quint16 port = ownServer(f.Program());
-    qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
-    struct TUnset {
-        ~TUnset() { qunsetenv("ZUVO_TEST_START_DELAY_MS"); }
-    } unset;
-    QString name;
-    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 server = fm_data->StartedServer();
-    TKillAtEnd end{server};
-    QVERIFY(server > 0);
-    QVERIFY(!fm_data->Socket->LoggedIn());   // done before the server was up
-    QCOMPARE(serversOnPort(port), 1);
-    QVariantList args{QVariant()};
-    fm_data->CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
-    QCOMPARE(fm_data->StartedServer(), server);
-    QCOMPARE(serversOnPort(port), 1);
-    fm_data->Socket->Close();
-}
-
-// The program ended without a word while its server hung (the server stays,
-// stopped): the next start of the same folder finds the port not answering,
-// ends that server (the one its process file names, this folder's on this
-// port), starts a new one, says so, and logs in within 20 s.
-void TestFrozen::nextStartReplacesHungServer()
-{
-    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
-    TMessageRecorder rec;
-    TFixture f(false);
-    if (QTest::currentTestFailed())
-        return;
-    const quint16 port = ownServer(f.Program());
-    QString name;
-    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 first = fm_data->StartedServer();
-    QVERIFY(first > 0);
-    TKillAtEnd endFirst{first};
-    QFile named(Protocol::ServerProcessFile(f.Program().Dir(), port));
-    QVERIFY(named.open(QIODevice::ReadOnly));
-    QCOMPARE(named.readAll().trimmed().toLongLong(), first);
-    ::kill(pid_t(first), SIGSTOP);
-    fm_data->Socket->Close();
-
-    Tfm_data next(f.Program().DatabaseFile());   // the next start of the folder
-    rec.Clear();
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(CheckLogin(next, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 took = t.elapsed();
-    TKillAtEnd endSecond{next.StartedServer()};
-    QVERIFY2(took >= 4500 && took < 20000, qPrintable(QString::number(took)));
-    QVERIFY2(rec.Saw(u"应用服务器没有响应，已重新启动。"_s), qPrintable(rec.Texts().join(u" | ")));
-    QVERIFY(next.Socket->LoggedIn());
-    QVERIFY(next.StartedServer() > 0 && next.StartedServer() != first);
-    QTRY_VERIFY(gone(first));
-    // The new server serves.
-    QVariantList args{QVariant()};
-    next.CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
-    next.Socket->Close();
 }
 
 int main(int argc, char *argv[])

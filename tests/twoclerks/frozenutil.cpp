@@ -1,0 +1,51 @@
+#include "frozenutil.h"
+
+#include "app/startup.h"
+#include "platform/shell/inifile.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+
+using namespace Qt::StringLiterals;
+
+namespace FrozenTest {
+
+TOwnPgCluster *g_cluster = nullptr;
+
+void shortBounds(TTestProgram &p)
+{
+    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"3"_s);
+    ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"2"_s);
+    ini.WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"5"_s);
+}
+
+quint16 ownServer(TTestProgram &p)
+{
+    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
+    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
+    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
+    InstallLocalServerStarter();
+    return port;
+}
+
+bool gone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace FrozenTest

@@ -1,0 +1,326 @@
+// The whole program and its own application server while something hangs:
+// zuvo_exitprogram (tests/app) logging in, or choosing 退出系统, with the
+// database frozen (every process of a PostgreSQL cluster of the suite's own
+// stopped with SIGSTOP); the program's own server stopped past a request's
+// bound, slow to start, or left hung for the next start of the folder; two
+// programs sharing one server. The program never ends a server another
+// program may be using unless it is hung, ends a hung one before it says the
+// result is unknown, and never stays as a main window without a user.
+// Skipped (exit 77) where the PostgreSQL server programs are not installed.
+
+#include "families.h"
+#include "frozenutil.h"
+#include "owncluster.h"
+
+#include "core/datamodule.h"
+#include "core/logincheck.h"
+#include "platform/remote/protocol.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+using namespace DocFamilies;
+using namespace FrozenTest;
+
+class TestFrozenPrograms : public QObject {
+    Q_OBJECT
+private slots:
+    void exitWithFrozenDatabase();
+    void loginWhileFrozen();
+    void exitBesideHungServer();
+    void sharedServerOutlivesAnExit();
+    void hungServerEndedByItsRequest();
+    void lateServerStart();
+    void nextStartReplacesHungServer();
+};
+
+namespace {
+// The whole program (zuvo_exitprogram) in a folder of its own, logged in,
+// its main window up and a receipt window open, waiting for the word to
+// choose 退出系统; the lines it writes.
+class TProgramRun {
+public:
+    explicit TProgramRun(const QStringList &args, const QProcessEnvironment &env)
+    {
+        m_proc.setProcessEnvironment(env);
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QCoreApplication::applicationDirPath() + u"/zuvo_exitprogram"_s, args);
+    }
+    ~TProgramRun()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    // The first line that begins with prefix (waiting up to ms for it), or empty.
+    QString Line(const QString &prefix, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            while (m_proc.canReadLine()) {
+                const QString line = QString::fromUtf8(m_proc.readLine()).trimmed();
+                m_lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (m_proc.state() == QProcess::NotRunning && !m_proc.canReadLine())
+                return {};
+            m_proc.waitForReadyRead(50);
+        }
+        return {};
+    }
+    void Exit() { m_proc.write("exit\n"); }
+    bool WaitForEnd(int ms) { return m_proc.waitForFinished(ms); }
+    QString Lines() const { return m_lines.join(u" | "); }
+
+private:
+    QProcess m_proc;
+    QStringList m_lines;
+};
+} // namespace
+
+// 退出系统 while the database is frozen: the program ends while the
+// database is still frozen (its connection's wait ends at once, not at a
+// statement's deadline).
+void TestFrozenPrograms::exitWithFrozenDatabase()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
+    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
+    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    TProgramRun run({u"--exit-on-input"_s, u"--open-receipt"_s}, env);
+    QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    run.Exit();
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY(g_cluster->Frozen());   // ended before the thaw
+    QVERIFY(g_cluster->Thaw());
+    QVERIFY(run.WaitForEnd(60000));
+}
+
+// A login while the database is frozen: the login dialog says the Part's
+// «服务器正忙！请稍候再登陆。谢谢合作！» once the check's wait ends, and the
+// program ends, still frozen: no main window without a user, no exit question.
+void TestFrozenPrograms::loginWhileFrozen()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
+    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
+    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    TProgramRun run({u"--login-on-input"_s, u"--short-bounds"_s}, env);
+    QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    run.Exit();   // the line that logs in
+    const QString box = run.Line(u"box "_s, kReadBoundMs + kSlackMs + 30000);
+    QCOMPARE(box, u"box 服务器正忙！请稍候再登陆。谢谢合作！"_s);
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY(g_cluster->Frozen());   // ended before the thaw
+    QVERIFY2(!run.Lines().contains(u"main shown"_s) && !run.Lines().contains(u"exit question"_s), qPrintable(run.Lines()));
+    QCOMPARE(run.Lines().count(u"box "_s), 1);
+    QVERIFY(g_cluster->Thaw());
+    QVERIFY(run.WaitForEnd(60000));
+}
+
+// 退出系统 while the program's own application server is stopped: the
+// program neither pings nor ends it (another program may be using it) and
+// ends itself while the server is still stopped; let go on, the server ends
+// by itself, its last program gone.
+void TestFrozenPrograms::exitBesideHungServer()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"ZUVO_TEST_DATABASE"_s);   // SQLite
+    TProgramRun run({u"--exit-on-input"_s, u"--own-server"_s}, env);
+    const qint64 server = run.Line(u"server "_s, 60000).section(u' ', 1).toLongLong();
+    QVERIFY2(server > 0, qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"main shown"_s, 10000).isEmpty(), qPrintable(run.Lines()));
+    TKillAtEnd end{server};
+    ::kill(pid_t(server), SIGSTOP);
+    run.Exit();
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY(run.WaitForEnd(30000));
+    QVERIFY(!gone(server));
+    ::kill(pid_t(server), SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(server), 30000);
+}
+
+// Two programs of one folder share the server the first started: the first
+// exits while the server is slow (stopped for 3 s), the server stays, and
+// the other's request, made meanwhile, is answered once it goes on.
+void TestFrozenPrograms::sharedServerOutlivesAnExit()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program());
+    QString name;
+    auto first = std::make_unique<Tfm_data>(f.Program().DatabaseFile());
+    QCOMPARE(CheckLogin(*first, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = first->StartedServer();
+    QVERIFY(server > 0);
+    TKillAtEnd end{server};
+    Tfm_data other(f.Program().DatabaseFile());
+    QCOMPARE(CheckLogin(other, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    QCOMPARE(other.StartedServer(), 0);   // the first one's server serves it
+
+    ::kill(pid_t(server), SIGSTOP);
+    QVERIFY(QProcess::startDetached(u"/bin/sh"_s, {u"-c"_s, u"sleep 3; kill -CONT %1"_s.arg(server)}));
+    first->Ending();
+    first.reset();   // the first program is gone
+    QVERIFY(!gone(server));
+    QVariantList args{QVariant()};
+    other.CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QVERIFY(!gone(server));
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    other.Socket->Close();
+}
+
+// The program's own server stopped (SIGSTOP) past a request's bound: the
+// request's wait runs out, the program finds the server hung (no ping within
+// 5 s, the process stopped) and ends it before the request says that the
+// server cannot be reached; the next request starts a new server, which serves.
+void TestFrozenPrograms::hungServerEndedByItsRequest()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program());
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 first = fm_data->StartedServer();
+    QVERIFY(first > 0);
+    TKillAtEnd endFirst{first};
+    ::kill(pid_t(first), SIGSTOP);
+    bool endedFirst = false;
+    try {
+        QVariantList args{QVariant()};
+        fm_data->CallServer(u"GetCKName"_s, args);
+        QFAIL("a stopped server answered");
+    } catch (const TDbError &e) {
+        endedFirst = gone(first);
+        QCOMPARE(e.Unreached(), TUnreached::AppServer);
+    }
+    QVERIFY(endedFirst);
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    const qint64 second = fm_data->StartedServer();
+    TKillAtEnd endSecond{second};
+    QVERIFY(second > 0 && second != first);
+    fm_data->Socket->Close();
+}
+
+namespace {
+// The application server processes running on port.
+int serversOnPort(quint16 port)
+{
+    int n = 0;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() <= 0 || gone(pid.toLongLong()))
+            continue;
+        if (QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid))).fileName() != u"ZuvoServer"_s)
+            continue;
+        QFile cmd(u"/proc/%1/cmdline"_s.arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        for (qsizetype i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
+                ++n;
+    }
+    return n;
+}
+} // namespace
+
+// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS): the login
+// waits for it up to its 30 s and goes on without it, before the server is
+// up (checked on the program's own connection); no second server is
+// started; the first server request after the login waits for that same
+// server, which then serves it.
+void TestFrozenPrograms::lateServerStart()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
+    struct TUnset {
+        ~TUnset() { qunsetenv("ZUVO_TEST_START_DELAY_MS"); }
+    } unset;
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    TKillAtEnd end{server};
+    QVERIFY(server > 0);
+    QVERIFY(!fm_data->Socket->LoggedIn());   // done before the server was up
+    QCOMPARE(serversOnPort(port), 1);
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QCOMPARE(fm_data->StartedServer(), server);
+    QCOMPARE(serversOnPort(port), 1);
+    fm_data->Socket->Close();
+}
+
+// The program ended without a word while its server hung (the server stays,
+// stopped): the next start of the same folder finds the port not answering,
+// ends that server (the one its process file names, this folder's on this
+// port), starts a new one, says so, and logs in within 20 s.
+void TestFrozenPrograms::nextStartReplacesHungServer()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false);
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 first = fm_data->StartedServer();
+    QVERIFY(first > 0);
+    TKillAtEnd endFirst{first};
+    QFile named(Protocol::ServerProcessFile(f.Program().Dir(), port));
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readAll().trimmed().toLongLong(), first);
+    ::kill(pid_t(first), SIGSTOP);
+    fm_data->Socket->Close();
+
+    Tfm_data next(f.Program().DatabaseFile());   // the next start of the folder
+    rec.Clear();
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(CheckLogin(next, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 took = t.elapsed();
+    TKillAtEnd endSecond{next.StartedServer()};
+    QVERIFY2(took >= 4500 && took < 20000, qPrintable(QString::number(took)));
+    QVERIFY2(rec.Saw(u"应用服务器没有响应，已重新启动。"_s), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(next.Socket->LoggedIn());
+    QVERIFY(next.StartedServer() > 0 && next.StartedServer() != first);
+    QTRY_VERIFY(gone(first));
+    // The new server serves.
+    QVariantList args{QVariant()};
+    next.CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    next.Socket->Close();
+}
+
+int main(int argc, char *argv[])
+{
+    return RunOnOwnCluster(argc, argv, g_cluster, [] { return std::make_unique<TestFrozenPrograms>(); });
+}
+
+#include "tst_frozenprograms.moc"
