@@ -13,6 +13,7 @@
 #include "platform/shell/inifile.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -373,6 +374,12 @@ TMessageRecorder::TMessageRecorder()
         if (show)
             std::fprintf(stderr, "message box: %s | %s\n", qPrintable(m.text), qPrintable(m.details));
         m_messages << m;
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->property(Shell::WaitWindowProperty).toBool()) {
+                    ++m_waitsOverBoxes;
+                    break;
+                }
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         if (m.buttons & QMessageBox::Yes)

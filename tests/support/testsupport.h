@@ -88,9 +88,12 @@ public:
     const QList<Shell::MessageRecord> &Messages() const { return m_messages; }
     QStringList Texts() const;
     bool Saw(const QString &text) const { return Texts().contains(text); }
-    void Clear() { m_messages.clear(); }
+    void Clear() { m_messages.clear(); m_waitsOverBoxes = 0; }
+    // How many boxes came while a wait notice or a «请等候» box was still shown.
+    int WaitsOverBoxes() const { return m_waitsOverBoxes; }
 
 private:
     QList<Shell::MessageRecord> m_messages;
+    int m_waitsOverBoxes = 0;
     QList<QMessageBox::StandardButton> m_answers;
 };

@@ -216,6 +216,7 @@ void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, con
     const qint64 took = watch.Stop();
     waitedWell(watch, took, act == TPress::Edit ? readBound : writeBound, earliest);
     saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(rec.WaitsOverBoxes(), 0);
     QCOMPARE(w->IsEditing(), editing);
     QCOMPARE(w->DocNo(), no);
     if (act == TPress::Save)
@@ -539,6 +540,7 @@ void TestFrozen::pickerWhileFrozen()
     QTest::qWait(300);   // a picker that opened anyway would be up now
     waitedWell(watch, took, kReadBoundMs);
     saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QCOMPARE(rec.WaitsOverBoxes(), 0);   // «正在查找数据，请等候...» gone before the box
     QCOMPARE(pickersShown, 0);
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(!qobject_cast<Twlmain1 *>(top) || !top->isVisible(), "a goods picker stayed open");
