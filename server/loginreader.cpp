@@ -67,7 +67,7 @@ private:
         return m_identity != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_file) != m_identity;
     }
 
-    std::unique_ptr<TLink> open(const TLoginWait &) override
+    std::unique_ptr<TLink> open(const TLoginWait &wait) override
     {
         // As a session's connection: a file put in the place of the server's
         // while the old file's write-ahead log lies beside it is not opened.
@@ -82,10 +82,16 @@ private:
             const QString why = QString::fromUtf8(link->db ? sqlite3_errmsg(link->db) : "out of memory");
             throw TDbError::Explained(kNoDatabase, why);
         }
-        // Small: no map of the file, a page cache of 256 KB.
+        // Small: no map of the file, a page cache of 256 KB. Setting them
+        // reads the schema: a lock taken meanwhile by another connection (one
+        // opening the file after the last one closed, a writer) is waited for
+        // within the login's deadline, as its statements wait.
+        link->wait = &wait;
+        link->waitForLocks = true;
         if (sqlite3_busy_handler(link->db, busy, link.get()) != SQLITE_OK
             || sqlite3_exec(link->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-256", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw TDbError::Explained(kNoDatabase, QString::fromUtf8(sqlite3_errmsg(link->db)));
+        link->wait = nullptr;
         return link;
     }
 
