@@ -50,7 +50,27 @@ private:
         const TLoginWait *wait = nullptr;
         // A read waits (within its deadline) for a file being recovered, a write for the write lock.
         bool waitForLocks = false;
-        ~TSqliteLink() override { sqlite3_close_v2(db); }
+        // Its statements, prepared once (the server's statements are texts of their own).
+        std::vector<std::pair<const char *, sqlite3_stmt *>> prepared;
+        ~TSqliteLink() override
+        {
+            for (const auto &p : prepared)
+                sqlite3_finalize(p.second);
+            sqlite3_close_v2(db);
+        }
+        sqlite3_stmt *statement(const char *sql)
+        {
+            for (const auto &p : prepared)
+                if (p.first == sql)
+                    return p.second;
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                return nullptr;
+            }
+            prepared.emplace_back(sql, stmt);
+            return stmt;
+        }
     };
 
     static int busy(void *data, int)
@@ -111,11 +131,11 @@ private:
         }
         link.wait = &wait;
         link.waitForLocks = true;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(link.db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_stmt *stmt = link.statement(sql);
+        if (!stmt) {
             a.failed = true;
             a.why = QString::fromUtf8(sqlite3_errmsg(link.db));
-            sqlite3_finalize(stmt);
+            link.wait = nullptr;
             return a;
         }
         std::vector<QByteArray> texts;
@@ -145,7 +165,8 @@ private:
             }
             break;
         }
-        sqlite3_finalize(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
         link.wait = nullptr;
         return a;
     }
