@@ -6,6 +6,7 @@
 
 #include "servercontext.h"
 #include "serversession.h"
+#include "sessionthreads.h"
 #include "guard.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -101,6 +102,8 @@ struct TAppServer::Private {
     quint16 port = 0;
     QString error;
 
+    // The threads that serve the sessions (they outlive every session).
+    TSessionThreads threads;
     mutable QMutex sessionsMutex;
     std::vector<std::unique_ptr<TServerSession>> sessions;
     bool closing = false;
@@ -192,7 +195,7 @@ struct TAppServer::Private {
 
     void reapFinished()   // with sessionsMutex held
     {
-        std::erase_if(sessions, [](const std::unique_ptr<TServerSession> &s) { return s->isFinished(); });
+        std::erase_if(sessions, [](const std::unique_ptr<TServerSession> &s) { return s->Finished(); });
     }
 
     // The places: every connection takes one from its arrival to its end.
@@ -244,7 +247,8 @@ struct TAppServer::Private {
             return;
         }
         auto session = std::make_unique<TServerSession>(fd, shared, std::move(first));
-        session->start();
+        session->Queued();
+        threads.Run([s = session.get()] { s->Serve(); });
         sessions.push_back(std::move(session));
         ++served;
     }
@@ -333,8 +337,8 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
     d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
-    // Password checks take at most a quarter of the machine's cores (one at least), and one more for tokens.
-    d->shared.checks = std::make_shared<TPasswordChecks>(qMax(1, QThread::idealThreadCount() / 4));
+    // Password checks run PasswordChecks at once, and one more for tokens.
+    d->shared.checks = std::make_shared<TPasswordChecks>(d->shared.config.passwordChecks);
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->admit(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -415,9 +419,7 @@ void TAppServer::Close()
     }
     for (auto &s : sessions)
         s->Stop();
-    for (auto &s : sessions)
-        s->wait();
-    sessions.clear();
+    sessions.clear();   // (each waits till its thread is done with it)
     d->port = 0;
     const QString &file = d->shared.databaseFile;
     const auto served = d->shared.databaseIdentity;
@@ -464,7 +466,7 @@ int TAppServer::SessionCount() const
     QMutexLocker lock(&d->sessionsMutex);
     int n = d->pendingCount.load();
     for (const auto &s : d->sessions)
-        if (!s->isFinished())
+        if (!s->Finished())
             ++n;
     return n;
 }

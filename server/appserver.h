@@ -3,7 +3,9 @@
 // unless told otherwise) and accepts clients on a thread of its own, whose
 // event loop also reads each new client till its first frame is whole (a
 // socket that stalls before costs no thread); from then on it serves every
-// client on a thread of its own with its own database connection.
+// client on a thread of its own with its own database connection. The
+// threads are kept for the next clients (TSessionThreads): short connections
+// cost none made and ended each.
 // It can run inside any process: tests and the desktop program start it
 // in-process, the ZuvoServer executable runs it alone.
 //

@@ -50,7 +50,27 @@ private:
         const TLoginWait *wait = nullptr;
         // A read waits (within its deadline) for a file being recovered, a write for the write lock.
         bool waitForLocks = false;
-        ~TSqliteLink() override { sqlite3_close_v2(db); }
+        // Its statements, prepared once (the server's statements are texts of their own).
+        std::vector<std::pair<const char *, sqlite3_stmt *>> prepared;
+        ~TSqliteLink() override
+        {
+            for (const auto &p : prepared)
+                sqlite3_finalize(p.second);
+            sqlite3_close_v2(db);
+        }
+        sqlite3_stmt *statement(const char *sql)
+        {
+            for (const auto &p : prepared)
+                if (p.first == sql)
+                    return p.second;
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                return nullptr;
+            }
+            prepared.emplace_back(sql, stmt);
+            return stmt;
+        }
     };
 
     static int busy(void *data, int)
@@ -67,7 +87,7 @@ private:
         return m_identity != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_file) != m_identity;
     }
 
-    std::unique_ptr<TLink> open(const TLoginWait &) override
+    std::unique_ptr<TLink> open(const TLoginWait &wait) override
     {
         // As a session's connection: a file put in the place of the server's
         // while the old file's write-ahead log lies beside it is not opened.
@@ -82,10 +102,16 @@ private:
             const QString why = QString::fromUtf8(link->db ? sqlite3_errmsg(link->db) : "out of memory");
             throw TDbError::Explained(kNoDatabase, why);
         }
-        // Small: no map of the file, a page cache of 256 KB.
+        // Small: no map of the file, a page cache of 256 KB. Setting them
+        // reads the schema: a lock taken meanwhile by another connection (one
+        // opening the file after the last one closed, a writer) is waited for
+        // within the login's deadline, as its statements wait.
+        link->wait = &wait;
+        link->waitForLocks = true;
         if (sqlite3_busy_handler(link->db, busy, link.get()) != SQLITE_OK
             || sqlite3_exec(link->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-256", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw TDbError::Explained(kNoDatabase, QString::fromUtf8(sqlite3_errmsg(link->db)));
+        link->wait = nullptr;
         return link;
     }
 
@@ -105,11 +131,11 @@ private:
         }
         link.wait = &wait;
         link.waitForLocks = true;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(link.db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_stmt *stmt = link.statement(sql);
+        if (!stmt) {
             a.failed = true;
             a.why = QString::fromUtf8(sqlite3_errmsg(link.db));
-            sqlite3_finalize(stmt);
+            link.wait = nullptr;
             return a;
         }
         std::vector<QByteArray> texts;
@@ -139,7 +165,8 @@ private:
             }
             break;
         }
-        sqlite3_finalize(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
         link.wait = nullptr;
         return a;
     }

@@ -83,6 +83,7 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("TokenFailures", c.tokenFailures, 1, 1000);
     number("LoginTokenDays", c.loginTokenDays, 1, 3650);
     number("TokensPerCode", c.tokensPerCode, 1, 10000);
+    number("PasswordChecks", c.passwordChecks, 1, 64);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
     number("MaxDocumentLines", c.maxDocumentLines, 1, 1000000);
     const QString db = QStringLiteral("Database");

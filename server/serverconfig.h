@@ -61,6 +61,9 @@ struct TServerConfig {
     // TokensPerCode: the login tokens kept per user code (many workstations of
     // a terminal server may share one code); a new one past it deletes the oldest.
     int tokensPerCode = 50;
+    // PasswordChecks: the passwords (PBKDF2) checked at once, whatever the
+    // number of hellos (a login with a valid token has one place more).
+    int passwordChecks = 2;
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
     // MaxDocumentLines: the most lines one save may carry (a document's lines,

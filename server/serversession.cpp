@@ -9,6 +9,7 @@
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
+#include <QEventLoop>
 #include <bitset>
 #include <malloc.h>
 #include <optional>
@@ -239,6 +240,21 @@ TServerSession::~TServerSession()
     wait();
 }
 
+void TServerSession::quit()
+{
+    std::lock_guard lock(m_loopMutex);
+    if (m_loop)
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+void TServerSession::wait()
+{
+    if (!m_queued)
+        return;
+    std::unique_lock lock(m_loopMutex);
+    m_ended.wait(lock, [this] { return m_finished.load(); });
+}
+
 bool TServerSession::installGuard(TADOConnection &conn)
 {
     // A file put in the place of the one the server began with, while the old
@@ -260,7 +276,7 @@ bool TServerSession::installGuard(TADOConnection &conn)
 }
 
 
-// One client's connection while run() serves it: the frame being read and
+// One client's connection while Serve serves it: the frame being read and
 // what it costs, the timers that end a client or its bracket, and the
 // requests answered one after the other as they come.
 struct TServerSession::TRequestLoop {
@@ -621,7 +637,16 @@ void TServerSession::TRequestLoop::answer(QVariantMap &request)
     }
 }
 
-void TServerSession::run()
+void TServerSession::Serve()
+{
+    serve();
+    // Done with this object: it may go now.
+    std::lock_guard lock(m_loopMutex);
+    m_finished = true;
+    m_ended.notify_all();
+}
+
+void TServerSession::serve()
 {
     const TServerConfig &config = m_shared.config;
     TADOConnection conn(QStringLiteral("AppServer-%1").arg(m_sessionId), m_shared.databaseFile);
@@ -657,8 +682,16 @@ void TServerSession::run()
             loop.account();
             QMetaObject::invokeMethod(&socket, [&loop] { loop.process(); }, Qt::QueuedConnection);
         }
+        QEventLoop events;
+        {
+            // (A stop from now on ends the loop: one before it keeps it from running.)
+            std::lock_guard lock(m_loopMutex);
+            m_loop = &events;
+        }
         if (!m_stop && socket.state() == QAbstractSocket::ConnectedState)
-            exec();
+            events.exec();
+        std::lock_guard lock(m_loopMutex);
+        m_loop = nullptr;
     }
     m_shared.buffered.fetch_sub(accounted);
     --m_shared.sessions;

@@ -1,23 +1,26 @@
 #pragma once
 #include <functional>
-// One client connection of the application server, served on a thread of its
-// own (from its first whole frame: till then the listener's loop reads it)
-// with a database connection of its own (opened once its user has logged
-// in: the logins read through the server's shared login reader), so a client
-// that waits for a lock never holds up the others. The session ends when the
-// client goes away (rolling back whatever it left open), when it does not log
-// in in time, when it stays idle too long, or when the server stops.
+// One client connection of the application server, served by one of the
+// server's session threads (TSessionThreads: from its first whole frame; till
+// then the listener's loop reads it) with a database connection of its own
+// (opened once its user has logged in: the logins read through the server's
+// shared login reader), so a client that waits for a lock never holds up the
+// others. The session ends when the client goes away (rolling back whatever
+// it left open), when it does not log in in time, when it stays idle too
+// long, or when the server stops.
 
 #include "guard.h"
 #include "servercontext.h"
 
 #include <QByteArray>
-#include <QThread>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 #include <QVariantMap>
 #include <atomic>
 
+class QEventLoop;
 class TADOConnection;
 class TBrackets;
 class QTimer;
@@ -29,12 +32,20 @@ namespace Protocol {
 class TRowChunks;
 }
 
-class TServerSession : public QThread {
-    Q_OBJECT
+class TServerSession {
 public:
     // first: what the listener read of the client before (its first frame, whole).
     TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first = {});
-    ~TServerSession() override;
+    ~TServerSession();   // ends the session and waits till Serve is done with it
+    TServerSession(const TServerSession &) = delete;
+    TServerSession &operator=(const TServerSession &) = delete;
+
+    // Serves the connection on the calling thread till it ends.
+    void Serve();
+    // Whether Serve has been asked for and is done (thread-safe).
+    bool Finished() const { return m_finished; }
+    // The session is given to a thread that will call Serve (Wait waits for it then).
+    void Queued() { m_queued = true; }
 
     // Whether a user has logged in on this connection (thread-safe).
     bool LoggedIn() const { return m_loggedIn; }
@@ -55,11 +66,14 @@ public:
         m_shared.writers.Interrupt();   // a wait for the write lock ends too (a login's waits look at m_stop)
     }
 
-protected:
-    void run() override;
-
 private:
-    struct TRequestLoop;   // the client's connection while run() serves it
+    // Ends the connection's event loop (thread-safe; before it runs: it does not run).
+    void quit();
+    // Waits till Serve is done, when it was asked for.
+    void wait();
+    void serve();   // Serve's work, its connection's objects gone at its end
+
+    struct TRequestLoop;   // the client's connection while Serve serves it
 
     // Answers one request: frames before the last go to send (the rows of an
     // open, as they are read), the last one is returned.
@@ -115,10 +129,15 @@ private:
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_answering{false};
     std::atomic<bool> m_framed{false};
+    std::atomic<bool> m_queued{false};
+    std::atomic<bool> m_finished{false};
+    std::mutex m_loopMutex;   // guards m_loop and m_ended
+    std::condition_variable m_ended;
+    QEventLoop *m_loop = nullptr;   // while Serve runs it
     bool m_guarded = false;   // the connection is open under its guard
     std::atomic<qint64> m_unauthenticatedSince{0};
     QString m_peer;   // the client's address
-    // Valid while run() works.
+    // Valid while Serve works.
     TADOConnection *m_conn = nullptr;
     TBrackets *m_brackets = nullptr;
     TConnectionGuard m_guard;

@@ -7,7 +7,8 @@
 //  - a flood of hellos with random login tokens for a real code.
 // Printed: the savers' rate beside each, and the ratio server/control (goal:
 // at least 0.80). Traffic only to loopback addresses, bounded in time.
-//   bench_floods [--seconds N]   (each measurement N seconds; default 5)
+//   bench_floods [--seconds N]   (N seconds beside each target, in one-second
+//                                 turns control, server, server, control, ...; default 5)
 
 #include "appserver.h"
 #include "serverclients.h"
@@ -164,22 +165,24 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Two savers of goods for g_seconds: saves a second (-1: one failed).
-double saveRate(quint16 port, const QString &prefix)
+// Two savers of goods for ms: the saves made (-1: one failed).
+qint64 saves(quint16 port, const QString &prefix, qint64 ms)
 {
-    std::atomic<int> saved{0};
+    std::atomic<qint64> saved{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> savers;
     for (int k = 0; k < 2; ++k) {
         savers.emplace_back([&, k] {
-            auto c = clientOf(port, QStringLiteral("T02"), kPassword);
+            QString refusal;
+            auto c = clientOf(port, QStringLiteral("T02"), kPassword, &refusal);
             if (!c->LoggedIn()) {
+                qWarning("a saver could not log in: %s", qPrintable(refusal));
                 failed = true;
                 return;
             }
             QElapsedTimer t;
             t.start();
-            for (int i = 0; t.elapsed() < g_seconds * 1000; ++i) {
+            for (int i = 0; t.elapsed() < ms; ++i) {
                 QString why;
                 if (!saveGoods(*c, QStringLiteral("%1%2-%3").arg(prefix).arg(k).arg(i), &why)) {
                     qWarning("a save failed: %s", qPrintable(why));
@@ -192,7 +195,7 @@ double saveRate(quint16 port, const QString &prefix)
     }
     for (std::thread &t : savers)
         t.join();
-    return failed ? -1 : saved / double(g_seconds);
+    return failed ? -1 : saved.load();
 }
 
 bool run(const QString &database, const QString &name)
@@ -208,21 +211,29 @@ bool run(const QString &database, const QString &name)
         return false;
     }
     TControl control;
-    out << name << ": savers' rate (saves a second, 2 savers) beside each attacker, " << g_seconds << " s each" << Qt::endl;
+    out << name << ": savers' rate (saves a second, 2 savers) beside each attacker, " << g_seconds
+        << " s each, in one-second turns (control, server, server, control, ...)" << Qt::endl;
     bool good = true;
     int round = 0;
     const std::pair<TAttack::TKind, const char *> attacks[] = {{TAttack::Stalls, "200 addresses keeping hellos stalled"},
                                                                {TAttack::UnknownCodes, "a flood of unknown codes"},
                                                                {TAttack::RandomTokens, "a flood of random tokens"}};
     for (const auto &[kind, what] : attacks) {
-        double rate[2] = {0, 0};
+        // The machine's other work changes as the seconds pass: the two
+        // targets take their turns in the order ABBA, so that both see it alike.
+        qint64 saved[2] = {0, 0};
         qint64 sent[2] = {0, 0};
-        for (int target = 0; target < 2; ++target) {
+        bool failed = false;
+        for (int turn = 0; turn < 2 * g_seconds && !failed; ++turn) {
+            const int target = (turn % 4 == 0 || turn % 4 == 3) ? 0 : 1;
             TAttack attack(kind, target == 0 ? control.Port() : server.Port());
             QThread::msleep(300);
-            rate[target] = saveRate(server.Port(), QStringLiteral("B%1-").arg(++round));
-            sent[target] = attack.Sent();
+            const qint64 n = saves(server.Port(), QStringLiteral("B%1-").arg(++round), 1000);
+            failed = n < 0;
+            saved[target] += qMax<qint64>(0, n);
+            sent[target] += attack.Sent();
         }
+        const double rate[2] = {failed ? -1.0 : saved[0] / double(g_seconds), failed ? -1.0 : saved[1] / double(g_seconds)};
         good = good && rate[0] > 0 && rate[1] > 0;
         out << QStringLiteral("  %1: %2 aimed at the control (%3 sent), %4 aimed at the server (%5 sent): ratio %6 (goal ≥ 0.80)")
                    .arg(QLatin1String(what))
