@@ -256,16 +256,46 @@ void TConnectionGuard::StartStatement(int limitMs)
     arm();
     if (m_pg) {
         m_pg->ClearLastErrorCode();
-        const int ms = qMax(0, limitMs);
-        if (ms != m_pgStatementMs) {
-            try {
-                m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, false)"),
-                             {{QStringLiteral("v"), QString::number(ms)}});
-                m_pgStatementMs = ms;
-            } catch (const TDbError &) {
-            }
-        }
+        pgLimits(qMax(0, limitMs));
     }
+}
+
+int TConnectionGuard::PgLockWaitMs(int statementMs, int busyMs)
+{
+    // 0 is "no limit" on PostgreSQL: the shortest wait stands for "do not wait".
+    const int lockMs = qMax(1, busyMs);
+    if (statementMs <= 0)
+        return lockMs;
+    // A wait for a lock ends at the database's lock_timeout, as the busy
+    // database it is, before the statement's deadline would end it as work
+    // that ran too long: a quarter of the statement's time (1 s at most) is
+    // left for what the request ran before the wait, and the way back.
+    return qMin(lockMs, qMax(1, statementMs - qMin(statementMs / 4, 1000)));
+}
+
+void TConnectionGuard::pgLimits(int statementMs)
+{
+    const int lockMs = PgLockWaitMs(statementMs, busyTimeout);
+    if (statementMs == m_pgStatementMs && lockMs == m_pgLockMs)
+        return;
+    try {
+        setPgLimits(statementMs, lockMs);
+    } catch (const TDbError &) {
+    }
+}
+
+void TConnectionGuard::setPgLimits(int statementMs, int lockMs)
+{
+    // (A statement limit not set yet (-1) stays the connection's own.)
+    if (statementMs < 0) {
+        m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :l, false)"),
+                     {{QStringLiteral("l"), QString::number(lockMs)}});
+    } else {
+        m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :s, false), set_config('lock_timeout', :l, false)"),
+                     {{QStringLiteral("s"), QString::number(statementMs)}, {QStringLiteral("l"), QString::number(lockMs)}});
+    }
+    m_pgStatementMs = statementMs;
+    m_pgLockMs = lockMs;
 }
 
 void TConnectionGuard::EndStatement()
@@ -381,12 +411,8 @@ void TConnectionGuard::SetBusyTimeout(int ms)
         sqlite3_busy_handler(handle, busy, this);
     if (m_pg) {
         // The writers' advisory lock is waited for in one statement under lock_timeout.
-        // 0 is "no limit" on PostgreSQL: the shortest wait stands for "do not wait".
-        try {
-            m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
-                         {{QStringLiteral("v"), QString::number(qMax(1, ms))}});
-        } catch (const TDbError &) {
-        }
+        m_pgLockMs = -1;
+        pgLimits(m_pgStatementMs);
     }
 }
 
@@ -480,11 +506,7 @@ void TConnectionGuard::pgReopened()
     m_inHook = true;
     try {
         m_pg->Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
-        if (m_pgStatementMs >= 0)
-            m_pg->Scalar(QStringLiteral("SELECT set_config('statement_timeout', :v, false)"),
-                         {{QStringLiteral("v"), QString::number(m_pgStatementMs)}});
-        m_pg->Scalar(QStringLiteral("SELECT set_config('lock_timeout', :v, false)"),
-                     {{QStringLiteral("v"), QString::number(qMax(1, busyTimeout))}});
+        setPgLimits(m_pgStatementMs, PgLockWaitMs(m_pgStatementMs, busyTimeout));
     } catch (...) {
         m_inHook = false;
         throw;   // the connection is closed again: nothing runs unguarded

@@ -87,12 +87,19 @@ public:
 
     // How long a statement waits for another connection's lock (ms). The
     // time waited does not count as the request's statement time.
-    // (PostgreSQL: lock_timeout, under which the writers' advisory lock is waited for.)
+    // (PostgreSQL: lock_timeout, under which the writers' advisory lock is waited
+    // for; within a statement's limit, see PgLockWaitMs.)
     void SetBusyTimeout(int ms);
     static constexpr int DefaultBusyTimeout = 15000;
     int busyTimeout = DefaultBusyTimeout;
     // Moves the deadline on by a wait for another connection's lock.
     void Waited(qint64 ms);
+    // PostgreSQL's lock_timeout on a guarded connection under a statement
+    // limit (0: none) and a busy timeout: the busy timeout, shortened to end
+    // within the statement's limit, so that a wait for a lock (a table another
+    // session locked) ends as the database's own lock limit (55P03, busy)
+    // rather than at the server's statement deadline.
+    static int PgLockWaitMs(int statementMs, int busyMs);
 
     // The refusal of a typed statement of the console, or an empty text.
     QString TypedRefusal(const QString &sql) const;
@@ -112,6 +119,9 @@ private:
     TADOConnection *m_sqlite = nullptr;   // the guarded SQLite connection
     TADOConnection *m_pg = nullptr;   // the guarded PostgreSQL connection
     int m_pgStatementMs = -1;   // the statement_timeout set on it
+    int m_pgLockMs = -1;        // the lock_timeout set on it
+    void pgLimits(int statementMs);   // both set for a statement limit, when they change
+    void setPgLimits(int statementMs, int lockMs);   // (throws TDbError)
     int m_oldLimits[2] = {-1, -1};   // SQLite's limits before SetTypedLimits(true)
     bool m_inHook = false;      // the statement hook runs a statement of its own
     void pgReopened();          // the settings of a connection opened anew

@@ -7,6 +7,8 @@
 #include "enginechain.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/dbsettings.h"
+#include "platform/dataset/pgdriver.h"
 #include "platform/dataset/rowmark.h"
 
 #include <QCoreApplication>
@@ -122,6 +124,8 @@ private slots:
     void testRefusedWhenChangedElsewhere_data();
     void testRefusedWhenChangedElsewhere();
     void testConcurrentReceipts();
+    void testSourceLinesReadOnce_data();
+    void testSourceLinesReadOnce();
 };
 
 void TestPostingEngine::testDescriptors()
@@ -686,6 +690,53 @@ void TestPostingEngine::testConcurrentReceipts()
     QCOMPARE(lines.rows[1].value(1).toDouble(), 2.0 * perProcess);
     QCOMPARE(lines.rows[1].value(2).toString(), QStringLiteral("1"));   // 50 of 40
     QCOMPARE(scalar(c.Conn(), "SELECT Falt FROM wwl_lld_top").toString(), QStringLiteral("F"));
+}
+
+using TPicked = QList<QPair<QString, QString>>;
+
+void TestPostingEngine::testSourceLinesReadOnce_data()
+{
+    QTest::addColumn<TPicked>("lines");
+    QTest::addColumn<QVariantMap>("taken");   // line key ("G1/1") -> taken of it by others when picked
+    QTest::addColumn<bool>("refused");
+    const TPicked all{{"G1", "1"}, {"G2", "2"}, {"G3", "3"}};
+    const QVariantMap asPicked{{"G1/1", "4"}, {"G2/2", "5"}, {"G3/3", "0"}};
+    QVariantMap since = asPicked;
+    since["G2/2"] = "4";
+    QVariantMap notNoted = asPicked;
+    notNoted.remove("G3/3");
+    QTest::newRow("three lines as picked") << all << asPicked << false;
+    QTest::newRow("one line taken from since") << all << since << true;
+    QTest::newRow("a line not noted at the pick") << all << notNoted << true;
+    QTest::newRow("a line that is not there") << TPicked{{"G1", "1"}, {"G4", "4"}} << QVariantMap{{"G1/1", "4"}, {"G4/4", "0"}}
+                                              << true;
+    QTest::newRow("a goods code on another line") << TPicked{{"G1", "2"}} << QVariantMap{{"G1/2", "5"}} << true;
+    QTest::newRow("a line with no number takes from none") << TPicked{{"G1", ""}} << QVariantMap{} << false;
+}
+
+// The source check of a save: the lines taken from one source document are
+// compared with what the pick saw, the document's lines read in one statement.
+void TestPostingEngine::testSourceLinesReadOnce()
+{
+    QFETCH(TPicked, lines);
+    QFETCH(QVariantMap, taken);
+    QFETCH(bool, refused);
+    TChain c;
+    QCOMPARE(c.Add("O", K::Order, day(1), {{"G1", 10}, {"G2", 5}, {"G3", 7}}), 0);
+    QCOMPARE(c.Add("R", K::Receipt, day(2), {{"G1", 4, "O", 1}, {"G2", 5, "O", 2}}, "O"), 0);
+    const QString no = c.No("O");
+    RowMark::TTaken picked;
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        picked.insert(RowMark::LineKey(no, it.key().section('/', 0, 0), it.key().section('/', 1)), it.value().toString());
+    const quint64 before = c.Conn().RoundTrips();
+    const QString refusal = RowMark::TakenLinesRefusal(c.Conn(), "wwl_lld_main", "jhbh", TrackedQtyField, no, lines,
+                                                       picked);
+    const quint64 after = c.Conn().RoundTrips();
+    QCOMPARE(refusal, refused ? RowMark::SourceChangedText(no) : QString());
+    // One read of the document's lines at most, however many were taken
+    // (counted by the program's own driver, PostgreSQL's default).
+    if (TestDb::Postgres() && DbSettings::PgDriverName() == PgDriver::Name())
+        QVERIFY2(before > 0 && after - before <= 1, qPrintable(QString::number(after - before)));
 }
 
 int main(int argc, char *argv[])

@@ -574,6 +574,15 @@ std::optional<PgWatch::TKeepalive> TADOConnection::Keepalive()
     });
 }
 
+quint64 TADOConnection::RoundTrips()
+{
+    return call(TWait::Read, [this]() -> quint64 {
+        if (m_kind != Dialect::Kind::Postgres || !m_open.load())
+            return 0;
+        return PgDriver::RoundTrips(db());
+    });
+}
+
 // ---------------------------------------------------------------- failures
 
 void TADOConnection::lost(const QString &text, const QString &code)

@@ -138,6 +138,10 @@ public:
     // PostgreSQL: the keepalive settings of the open connection's socket as
     // the system holds them (none while closed or on a local socket).
     std::optional<PgWatch::TKeepalive> Keepalive();
+    // PostgreSQL on the program's own driver: how often the open connection
+    // has sent a request and waited for the server's answer since it was
+    // opened (0 otherwise).
+    quint64 RoundTrips();
 
     // Every statement is prepared, also one without parameters: on PostgreSQL
     // only queries and row changes can be prepared, never schema changes or

@@ -24,7 +24,7 @@ std::atomic<qint64> g_sqliteMapMB{2048};
 std::atomic<qint64> g_sqliteCacheMB{256};
 
 QMutex g_driverMutex;
-QString g_driver;   // empty: not set (the environment's, else Qt's)
+QString g_driver;   // empty: not set (the environment's, else the program's own)
 
 QString read(const TIniFile &ini, const QString &key, const QString &def)
 {
@@ -206,10 +206,10 @@ QString PgDriverName()
     {
         QMutexLocker lock(&g_driverMutex);
         if (!g_driver.isEmpty())
-            return g_driver == QLatin1String("ZPSQL") ? g_driver : QStringLiteral("QPSQL");
+            return g_driver == QLatin1String("QPSQL") ? g_driver : QStringLiteral("ZPSQL");
     }
     const QByteArray env = qgetenv("ZUVO_PG_DRIVER").trimmed().toUpper();
-    return env == "ZPSQL" ? QStringLiteral("ZPSQL") : QStringLiteral("QPSQL");
+    return env == "QPSQL" ? QStringLiteral("QPSQL") : QStringLiteral("ZPSQL");
 }
 
 } // namespace DbSettings

@@ -190,19 +190,37 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
                           const QString &takenColumn, const QString &no,
                           const QList<QPair<QString, QString>> &lines, const TTaken &taken)
 {
-    const QString sql = u"SELECT "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
-        + u" = :no AND bm = :bm AND DNo = :dno"_s;
+    bool anyLine = false;
     for (const auto &[bm, dno] : lines) {
         if (dno.isEmpty())
             continue;   // names no line: takes from no line's open quantity
-        const QString key = LineKey(no, bm, dno);
-        if (!taken.contains(key))
+        if (!taken.contains(LineKey(no, bm, dno)))
             return SourceChangedText(no);
-        TSqlRows q = conn.Query(sql, {{u"no"_s, no}, {u"bm"_s, bm}, {u"dno"_s, dno}});
-        if (!q.next())
+        anyLine = true;
+    }
+    if (!anyLine)
+        return {};
+    // The document's lines in one statement; each named line found among
+    // them by its goods code and line number, as stored (the first of twins).
+    QHash<QPair<QString, QString>, QVariant> held;
+    TSqlRows q = conn.Query(u"SELECT bm, DNo, "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
+                                + u" = :no"_s,
+                            {{u"no"_s, no}});
+    while (q.next()) {
+        if (q.value(0).isNull() || q.value(1).isNull())
+            continue;
+        const QPair<QString, QString> line{q.value(0).toString(), q.value(1).toString()};
+        if (!held.contains(line))
+            held.insert(line, q.value(2));
+    }
+    for (const auto &[bm, dno] : lines) {
+        if (dno.isEmpty())
+            continue;
+        const auto it = held.constFind({bm, dno});
+        if (it == held.cend())
             return SourceChangedText(no);
-        const double now = TypedNumber::OrZero(q.value(0)).value_or(0.0);
-        const double seen = TypedNumber::OrZero(taken.value(key)).value_or(0.0);
+        const double now = TypedNumber::OrZero(it.value()).value_or(0.0);
+        const double seen = TypedNumber::OrZero(taken.value(LineKey(no, bm, dno))).value_or(0.0);
         if (!Decimal::Equal(now, seen))
             return SourceChangedText(no);
     }

@@ -173,7 +173,8 @@ QList<QPair<QString, QString>> TakenLines(const TTaken &taken, const QString &no
 // (taken's entry of its LineKey): another document that took from the line,
 // gave some back or was voided since changed the open quantity the clerk saw.
 // A line without such an entry, or gone since, is refused alike. Empty when
-// every line is as it was picked. Throws TDbError.
+// every line is as it was picked. The document's lines are read in one
+// statement, however many of them were taken. Throws TDbError.
 QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const QString &keyColumn,
                           const QString &takenColumn, const QString &no,
                           const QList<QPair<QString, QString>> &lines, const TTaken &taken);
