@@ -1978,8 +1978,17 @@ void TestAppServer::savesWaitInTurn()
     call(*holder, QStringLiteral("AppBCR"), 2);
     for (std::thread &t : savers)
         t.join();
-    QCOMPARE(done, (QStringList{QStringLiteral("SQ1"), QStringLiteral("SQ3"), QStringLiteral("SQ2")}));
-    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm LIKE 'SQ%'")), 4);
+    QCOMPARE(done.size(), 3);
+    // The order they were written in, as the database keeps the rows (the
+    // order their answers came back in may differ on a loaded machine): only
+    // inserts, one writer at a time, so a row's place follows its write.
+    const QString place = m_db->Kind() == Dialect::Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    const TResultSet rs = TADOQuery::Fetch(
+        *m_db, QStringLiteral("SELECT bm FROM wwl_main WHERE bm LIKE 'SQ%' ORDER BY ") + place, {});
+    QStringList written;
+    for (const QVariantList &row : rs.rows)
+        written << row.value(0).toString().trimmed();
+    QCOMPARE(written, (QStringList{QStringLiteral("SQ0"), QStringLiteral("SQ1"), QStringLiteral("SQ3"), QStringLiteral("SQ2")}));
 }
 
 // A save's bracket gathered by the client: opened, saved and committed (or
