@@ -81,6 +81,15 @@ private:
     QProcess m_proc;
     QStringList m_lines;
 };
+// The environment of a program on the suite's cluster.
+QProcessEnvironment onCluster()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
+    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
+    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    return env;
+}
 } // namespace
 
 // 退出系统 while the database is frozen: the program ends while the
@@ -88,10 +97,7 @@ private:
 // statement's deadline).
 void TestFrozenPrograms::exitWithFrozenDatabase()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
-    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
-    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    const QProcessEnvironment env = onCluster();
     TProgramRun run({u"--exit-on-input"_s, u"--open-receipt"_s}, env);
     QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
     TThawAtEnd thaw(*g_cluster);
@@ -109,10 +115,7 @@ void TestFrozenPrograms::exitWithFrozenDatabase()
 // program ends, still frozen: no main window without a user, no exit question.
 void TestFrozenPrograms::loginWhileFrozen()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZUVO_PG_URL"_s, g_cluster->Url());
-    env.insert(u"ZUVO_PG_PASSWORD"_s, g_cluster->Password());
-    env.insert(u"ZUVO_TEST_DATABASE"_s, u"postgres"_s);
+    const QProcessEnvironment env = onCluster();
     TProgramRun run({u"--login-on-input"_s, u"--short-bounds"_s}, env);
     QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
     TThawAtEnd thaw(*g_cluster);

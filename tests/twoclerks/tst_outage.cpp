@@ -13,6 +13,7 @@
 // Skipped (exit 77) where the PostgreSQL server programs are not installed.
 
 #include "families.h"
+#include "frozenutil.h"
 #include "owncluster.h"
 #include "printrecorder.h"
 
@@ -157,18 +158,10 @@ QString dump(TFixture &f, const TFamily &fam)
 // within 1 s, a write hold within 1 s), which the program's wait follows.
 void startOwnServers(TTestProgram &p)
 {
-    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    FrozenTest::ownServer(p);
     TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
-    ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
-    ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
-    ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
     ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"1"_s);
     ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"1"_s);
-    InstallLocalServerStarter();
 }
 
 // The state letter of a process as the kernel shows it ('T' once stopped), or 0.
