@@ -110,7 +110,7 @@ void TestFrozenPrograms::exitWithFrozenDatabase()
     QVERIFY(run.WaitForEnd(60000));
 }
 
-// A login while the database is frozen: the login dialog says the Part's
+// A login while the database is frozen: the login dialog says its
 // «服务器正忙！请稍候再登陆。谢谢合作！» once the check's wait ends, and the
 // program ends, still frozen: no main window without a user, no exit question.
 void TestFrozenPrograms::loginWhileFrozen()
