@@ -49,7 +49,8 @@ using namespace PoTest;
 void RegisterPurchaseOrderForms();
 
 namespace {
-const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+// Read at each use: a run that crosses midnight must not compare with the day it started on.
+QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 // A stand-in server on its own thread: it answers the hello and the busy
 // question ("free"), then answers the save with the given values 42 and 43,
@@ -226,7 +227,7 @@ void TestPoWindow::pointAtServer(quint16 port)
 
 void TestPoWindow::login(const QString &user, const QString &name)
 {
-    SetTestClerk(user, name, kToday);
+    SetTestClerk(user, name, Today());
 }
 
 // Flags in the order ADP EDP ZFP DLP SHP PRP JJ JE EXE DSP.
@@ -323,8 +324,8 @@ void TestPoWindow::addSaveAuditFlow()
     QCOMPARE(w->HeaderText(QStringLiteral("PO_NO")), QStringLiteral("自动编号"));
     QCOMPARE(w->HeaderText(QStringLiteral("ZdrName")), QStringLiteral("张三"));
     QCOMPARE(w->HeaderText(QStringLiteral("zdr_bh")), QStringLiteral("MG002"));
-    QCOMPARE(w->HeaderText(QStringLiteral("C_Ri")), kToday);
-    QCOMPARE(w->HeaderText(QStringLiteral("Top_Y_Ri")), kToday);
+    QCOMPARE(w->HeaderText(QStringLiteral("C_Ri")), Today());
+    QCOMPARE(w->HeaderText(QStringLiteral("Top_Y_Ri")), Today());
     QCOMPARE(w->HeaderText(QStringLiteral("Djin_Shl")), QStringLiteral("0"));
     QCOMPARE(w->HeaderText(QStringLiteral("SBFalt")), QStringLiteral("F"));
     // The last-used ids came back with their names.
@@ -345,7 +346,7 @@ void TestPoWindow::addSaveAuditFlow()
     m_pickGoods = {QStringLiteral("G001"), QStringLiteral("G002")};
     w->SpeedButton13Click();
     QCOMPARE(w->CD_CGD_Main->RecordCount(), 2);
-    QCOMPARE(w->CD_CGD_Main->Value(1, QStringLiteral("Yao_Ri")).toString(), kToday);
+    QCOMPARE(w->CD_CGD_Main->Value(1, QStringLiteral("Yao_Ri")).toString(), Today());
     w->CD_CGD_Main->SetValue(0, QStringLiteral("shl"), 10);
     w->CD_CGD_Main->SetValue(0, QStringLiteral("jj"), 2);
     w->CD_CGD_Main->SetValue(0, QStringLiteral("zk"), 90);
@@ -373,7 +374,7 @@ void TestPoWindow::addSaveAuditFlow()
              50.0);
     QCOMPARE(Scalar(db(), QStringLiteral("select C_Ri from P_CGD_Top where PO_NO = :no"), {{QStringLiteral("no"), no}})
                  .toString(),
-             kToday);
+             Today());
     QVERIFY(qAbs(Scalar(db(), QStringLiteral("select HSje from P_CGD_Main where PO_NO = :no and BM = 'G001'"),
                         {{QStringLiteral("no"), no}})
                      .toDouble()
@@ -925,9 +926,9 @@ void TestPoWindow::findDialog()
     insertOrder(QStringLiteral("PO24050001"), QStringLiteral("MG002"), QStringLiteral("Y"), QStringLiteral("N"),
                 QStringLiteral("T"), QStringLiteral("2024-05-01"));
     insertOrder(QStringLiteral("PO24050002"), QStringLiteral("MG002"), QStringLiteral("N"), QStringLiteral("N"),
-                QStringLiteral("F"), kToday, 1001);
+                QStringLiteral("F"), Today(), 1001);
     insertOrder(QStringLiteral("PO24050003"), QStringLiteral("MG002"), QStringLiteral("N"), QStringLiteral("Y"),
-                QStringLiteral("T"), kToday + QStringLiteral(" 16:30:00"));
+                QStringLiteral("T"), Today() + QStringLiteral(" 16:30:00"));
     insertOrder(QStringLiteral("PO24050004"), QStringLiteral("MG002"), QStringLiteral("Y"), QStringLiteral("N"),
                 QStringLiteral("F"), QStringLiteral("2024-04-30"));
     TMessageRecorder msgs;
