@@ -112,6 +112,7 @@ private slots:
     void databaseRefuses();
     void upgradeRewritesKeepsAndLogs();
     void failedUpgradeIsNotStampedAndIsRetried();
+    void checksOfAnEarlierFormAreMadeAnew();
     void refusalInTheProgramsWords();
 };
 
@@ -152,6 +153,10 @@ void TestDbChecks::databaseRefuses_data()
             QTest::newRow(tag + "moment") << older << update << plan << "M_JiaoH" << QVariant("2026-02-28 23:59:59")
                                           << false;
             QTest::newRow(tag + "empty date") << older << update << plan << "M_JiaoH" << QVariant("") << false;
+            QTest::newRow(tag + "null date") << older << update << plan << "M_JiaoH" << QVariant() << false;
+            QTest::newRow(tag + "number date") << older << update << plan << "M_JiaoH" << QVariant(20260203) << true;
+            QTest::newRow(tag + "fraction date") << older << update << plan << "M_JiaoH" << QVariant(2461075.5)
+                                                 << true;
         }
     }
 }
@@ -258,6 +263,30 @@ void TestDbChecks::failedUpgradeIsNotStampedAndIsRetried()
     if (!TestDb::Postgres())
         QCOMPARE(c.Scalar(u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toDouble(), 12.0);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '1'"_s, {u"2026-02-31"_s}).ok);
+}
+
+// A file whose checks were made in an earlier form (stamped by that program)
+// has them made anew at its next start, and they refuse as before.
+void TestDbChecks::checksOfAnEarlierFormAreMadeAnew()
+{
+    if (TestDb::Postgres())
+        QSKIP("the form of SQLite's triggers");
+    TCheckedDb db(false);
+    {
+        TADOConnection c(newName("earlier"), db.location);
+        c.Execute(u"DROP TRIGGER zuvo_check_ins_wwl_main"_s);
+        c.Execute(u"CREATE TRIGGER zuvo_check_ins_wwl_main BEFORE INSERT ON wwl_main WHEN typeof(NEW.InPrice) = 'text' "
+                  "BEGIN SELECT RAISE(ABORT, 'zuvo-check:number:wwl_main.InPrice') WHERE typeof(NEW.InPrice) = 'text'; "
+                  "END"_s);
+        c.Execute(u"PRAGMA user_version = 12345"_s);
+        QVERIFY(!SchemaChecks::Present(c));
+    }
+    QCOMPARE(db.Start(), QString());
+    TADOConnection c(newName("anew"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QVERIFY(c.Scalar(u"PRAGMA user_version"_s).toInt() != 12345);
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, OutPrice) VALUES (?, ?)"_s, {u"HPNEW"_s, u"abc"_s}).ok);
+    QVERIFY(plain(db.location, u"INSERT INTO wwl_main (bm, OutPrice) VALUES (?, ?)"_s, {u"HPNEW"_s, 12.5}).ok);
 }
 
 // Through the program's connection the refusal is a refusal, said with the

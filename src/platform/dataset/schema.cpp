@@ -153,11 +153,12 @@ bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice)
 
 // The schema files this program was built with, as a number: an SQLite file
 // keeps the number of the files it was last brought up to (its user_version),
-// so a start with the same files reads no schema.
+// so a start with the same files reads no schema. The checks' form is part of it.
 int schemaStamp()
 {
     static const int stamp = [] {
         QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArrayView(SchemaChecks::kSqliteForm));
         for (const QString &file : Files()) {
             QFile f(file);
             if (f.open(QIODevice::ReadOnly))

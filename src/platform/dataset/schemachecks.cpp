@@ -120,12 +120,12 @@ QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
     return out;
 }
 
-// SQLite: whether the value v is no date the column takes (never NULL itself).
+// SQLite: whether the value v is no date the column takes: true, or false
+// or NULL for a date, a moment, '' and NULL. A value that is not a text is
+// never the text date() and datetime() give back.
 QString sqliteNoDate(const QString &v)
 {
-    return QStringLiteral("NOT (%1 IS NULL OR %1 = '' OR (typeof(%1) = 'text' AND (date(%1, '+0 days') IS %1 "
-                          "OR datetime(%1, '+0 days') IS %1)))")
-        .arg(v);
+    return QStringLiteral("(%1 <> '' AND date(%1, '+0 days') IS NOT %1 AND datetime(%1, '+0 days') IS NOT %1)").arg(v);
 }
 
 QString sqliteBad(const TColumn &c, const QString &row)
@@ -141,24 +141,22 @@ QString raised(const TColumn &c)
         .arg(kSqlitePrefix, isDate(c.kind) ? QStringLiteral("date") : QStringLiteral("number"), c.table, c.column);
 }
 
+// A table's two triggers, each one statement with one CASE: every opening of
+// the file reads the triggers again, and a short text is read sooner; a good
+// row's check is the one expression either way.
 QStringList sqliteTriggers(const TTable &t)
 {
-    QStringList anyIns, anyUpd, bodyIns, bodyUpd, names;
+    QStringList ins, upd, names;
     for (const TColumn &c : t.columns) {
         const QString bad = sqliteBad(c, QStringLiteral("NEW"));
-        anyIns << bad;
-        anyUpd << QStringLiteral("(NEW.%1 IS NOT OLD.%1 AND %2)").arg(c.column, bad);
-        bodyIns << QStringLiteral("  SELECT RAISE(ABORT, '%1') WHERE %2;").arg(raised(c), bad);
-        bodyUpd << QStringLiteral("  SELECT RAISE(ABORT, '%1') WHERE NEW.%2 IS NOT OLD.%2 AND %3;")
-                       .arg(raised(c), c.column, bad);
+        ins << QStringLiteral("    WHEN %1 THEN RAISE(ABORT, '%2')").arg(bad, raised(c));
+        upd << QStringLiteral("    WHEN NEW.%1 IS NOT OLD.%1 AND %2 THEN RAISE(ABORT, '%3')").arg(c.column, bad, raised(c));
         names << c.column;
     }
-    // The WHEN clause makes a good row's check one expression.
-    return {QStringLiteral("CREATE TRIGGER %1ins_%2 BEFORE INSERT ON %2 WHEN %3\nBEGIN\n%4\nEND")
-                .arg(kTriggerPrefix, t.name, anyIns.join(QStringLiteral(" OR ")), bodyIns.join(QLatin1Char('\n'))),
-            QStringLiteral("CREATE TRIGGER %1upd_%2 BEFORE UPDATE OF %3 ON %2 WHEN %4\nBEGIN\n%5\nEND")
-                .arg(kTriggerPrefix, t.name, names.join(QStringLiteral(", ")), anyUpd.join(QStringLiteral(" OR ")),
-                     bodyUpd.join(QLatin1Char('\n')))};
+    return {QStringLiteral("CREATE TRIGGER %1ins_%2 BEFORE INSERT ON %2\nBEGIN\n  SELECT CASE\n%3\n  END;\nEND")
+                .arg(kTriggerPrefix, t.name, ins.join(QLatin1Char('\n'))),
+            QStringLiteral("CREATE TRIGGER %1upd_%2 BEFORE UPDATE OF %3 ON %2\nBEGIN\n  SELECT CASE\n%4\n  END;\nEND")
+                .arg(kTriggerPrefix, t.name, names.join(QStringLiteral(", ")), upd.join(QLatin1Char('\n')))};
 }
 
 QString constraintName(const TColumn &c)

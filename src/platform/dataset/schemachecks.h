@@ -31,6 +31,11 @@ class TADOConnection;
 
 namespace SchemaChecks {
 
+// The form of the SQLite checks' text, part of a file's stamp: raised when
+// that text changes, so a file stamped before has its checks made anew at
+// its next start.
+inline constexpr char kSqliteForm[] = "checks-2";
+
 enum class TKind { Number, Integer, Date, Moment };
 
 struct TColumn {
