@@ -312,14 +312,27 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     // The database is looked at on a thread of its own while the splash paints
     // and the main window is built: its first open loads the driver and reads
     // the file's schema, and no window needs it before the login. The login
-    // dialog's company and name list are read there too. Nothing else touches
-    // a database until the thread is done.
+    // dialog's company and name list are read beside it, on a thread and a
+    // connection of their own, when the database is there already (each
+    // opening reads the schema: two at once take the time of one); else
+    // after it. Nothing else touches a database until both are done.
     const QString location = Settings::DatabaseFile();
     std::exception_ptr databaseFailure;
-    std::optional<TLoginFacts> loginFacts;
-    std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts] {
+    std::optional<TLoginFacts> loginFacts, factsBeside;
+    const bool there = Dialect::IsPostgres(location) || QFileInfo::exists(location);
+    std::unique_ptr<QThread> factsRead;
+    if (there) {
+        factsRead.reset(QThread::create([&location, &factsBeside] { factsBeside = readLoginFactsAhead(location); }));
+        factsRead->start();
+    }
+    std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts, &factsRead,
+                                                            &factsBeside] {
         databaseFailure = ensureDatabase(location);
-        if (!databaseFailure)
+        if (factsRead) {
+            factsRead->wait();
+            loginFacts = std::exchange(factsBeside, std::nullopt);
+        }
+        if (!databaseFailure && !loginFacts)
             loginFacts = readLoginFactsAhead(location);
     }));
     databaseCheck->start();
@@ -344,6 +357,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
 
     databaseCheck->wait();
     databaseCheck.reset();
+    factsRead.reset();
     fontScan->wait();
     fontScan.reset();
     if (loginFacts)
