@@ -27,6 +27,7 @@
 #include <QUuid>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 
 namespace {
 QString newName(const char *what)
@@ -79,6 +80,7 @@ private slots:
     void keptQueryRunsAgainWithOtherValues();
     void concurrentWorkstationsDrawDistinctNumbers();
     void twoProcessesSeeEachOthersDocuments();
+    void writerWaitsForTheLockWithinItsWait();
     void badServerIsNamedAndNothingIsMade_data();
     void badServerIsNamedAndNothingIsMade();
     void tablesThatCannotBeMadeLeaveNothing();
@@ -400,6 +402,52 @@ void TestDatabases::concurrentWorkstationsDrawDistinctNumbers()
     QCOMPARE(count(c, QStringLiteral("P_CGD_Top")), workstations * perStation);
     QCOMPARE(c.Scalar(QStringLiteral("SELECT startnu FROM wwl_main WHERE bm = 'SRC'")).toDouble(),
              double(workstations * perStation));
+}
+
+// A writer finding the write lock taken waits for it up to its lock wait:
+// it takes the lock as soon as the holder commits, and is refused as busy
+// when the holder keeps it past the wait (never sooner).
+void TestDatabases::writerWaitsForTheLockWithinItsWait()
+{
+    TTestProgram p;
+    const QString location = p.DatabaseFile();
+    for (const int holdMs : {150, 5000}) {
+        std::atomic<bool> taken{false}, release{false};
+        std::thread holder([&] {
+            TADOConnection a(newName("holder"), location);
+            TTransaction t(a);
+            a.Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES (:b)"), {{QStringLiteral("b"), newName("held")}});
+            taken = true;
+            QElapsedTimer held;
+            held.start();
+            while (!release && held.elapsed() < holdMs)
+                QThread::msleep(5);
+            t.Commit();
+        });
+        while (!taken)
+            QThread::msleep(5);
+        TADOConnection b(newName("waiter"), location);
+        TDbLimits limits = b.Limits();
+        limits.lockWaitMs = 1000;
+        b.SetLimits(limits);
+        QElapsedTimer waited;
+        waited.start();
+        bool refused = false;
+        try {
+            TTransaction t(b);
+            t.Commit();
+        } catch (const TDbError &) {
+            refused = true;
+        }
+        const qint64 ms = waited.elapsed();
+        release = true;
+        holder.join();
+        QCOMPARE(refused, holdMs > 1000);
+        if (refused)
+            QVERIFY2(ms >= 900, qPrintable(QString::number(ms)));   // the whole wait
+        else
+            QVERIFY2(ms >= 100, qPrintable(QString::number(ms)));   // it did wait for the holder
+    }
 }
 
 void TestDatabases::twoProcessesSeeEachOthersDocuments()
