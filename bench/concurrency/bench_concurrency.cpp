@@ -3,13 +3,16 @@
 // its own two lines of the order (a line taken by two workstations at once is
 // refused to the second as a source changed meanwhile, as it should be):
 //
-//   bench_concurrency [workstations] [receipts each]      (default 8 x 500)
+//   bench_concurrency [--figures] [workstations] [receipts each]   (default 8 x 500)
 //
 // Checks the two figures that must hold under any load: no receipt number is
 // drawn twice, and no received quantity of the order's lines is lost (each
-// receipt takes one of each of its workstation's lines). Prints receipts per second. Runs on the
-// database the test fixtures make: SQLite, or PostgreSQL with
-// ZUVO_TEST_DATABASE=postgres and a cluster (scripts/bench --pg starts one).
+// receipt takes one of each of its workstation's lines). Prints receipts per
+// second, against the raw inserts of the same rows by as many connections at
+// once in the same run (see TRawWriter); --figures also prints the speed
+// table's line. Runs on the database the test fixtures make: SQLite, or
+// PostgreSQL with ZUVO_TEST_DATABASE=postgres and a cluster (scripts/bench
+// --pg starts one).
 
 #include "core/datamodule.h"
 #include "enginechain.h"
@@ -18,6 +21,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "purchasing/engine/postingengine.h"
+#include "rawreceipt.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -28,6 +32,7 @@
 #include <cstdlib>
 
 namespace {
+using namespace Qt::StringLiterals;
 using K = TPurchaseDocKind;
 
 int postReceipts(const QString &databaseFile, const QString &orderNo, int count, int workstation)
@@ -50,6 +55,65 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count,
     }
     return 0;
 }
+// The baseline: the same receipts' rows written plainly by this workstation
+// (see TRawWriter), numbered by the workstation, on a connection of its own.
+int rawReceipts(const QString &databaseFile, const QString &orderNo, int count, int workstation)
+{
+    try {
+        TADOConnection conn(QStringLiteral("raw"), databaseFile);
+        TRawWriter writer(conn);
+        const int first = 2 * workstation + 1;
+        const QString today = QDate(2026, 12, 20).toString(Qt::ISODate);
+        for (int i = 0; i < count; ++i) {
+            TRawReceipt r;
+            r.no = QStringLiteral("RW%1%2").arg(workstation, 2, 10, QChar('0')).arg(i, 6, 10, QChar('0'));
+            r.header = {today, orderNo, QStringLiteral("S001"), QVariant(), QVariant(), QVariant(), QVariant(),
+                        QString(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+            for (int k = 0; k < 2; ++k)
+                r.lines << QVariantList{QString::number(k + 1), QString::number(first + k), k ? u"G2"_s : u"G1"_s,
+                                        1, 0, 0, 0, 0, 0, 0, QString(), 0, orderNo, 0};
+            writer.Write(r);
+            std::printf("%s\n", qPrintable(r.no));
+        }
+    } catch (const TDbError &e) {
+        std::fprintf(stderr, "raw insert failed: %s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    return 0;
+}
+
+struct TRun {
+    QStringList numbers;
+    double seconds = 0;
+    bool failed = false;
+};
+
+// The workstations as processes of their own, all at once; what they stored and how long it took.
+TRun runWorkers(QCoreApplication &app, const char *mode, const QString &databaseFile, const QString &orderNo,
+                int workstations, int each)
+{
+    TRun run;
+    QElapsedTimer t;
+    t.start();
+    QList<QProcess *> workers;
+    for (int i = 0; i < workstations; ++i) {
+        auto *p = new QProcess(&app);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(mode), databaseFile, orderNo, QString::number(each), QString::number(i)});
+        workers << p;
+    }
+    for (QProcess *p : workers) {
+        p->waitForFinished(-1);
+        if (p->exitCode() != 0) {
+            run.failed = true;
+            std::fprintf(stderr, "%s", p->readAllStandardError().constData());
+        }
+        run.numbers += QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    run.seconds = t.nsecsElapsed() / 1e9;
+    qDeleteAll(workers);
+    return run;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,8 +122,13 @@ int main(int argc, char *argv[])
     if (argc >= 6 && qstrcmp(argv[1], "--worker") == 0)
         return postReceipts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
                             std::atoi(argv[5]));
-    const int workstations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
-    const int each = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
+    if (argc >= 6 && qstrcmp(argv[1], "--raw-worker") == 0)
+        return rawReceipts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
+                           std::atoi(argv[5]));
+    QStringList args = app.arguments().mid(1);
+    const bool figures = args.removeAll(QStringLiteral("--figures")) > 0;
+    const int workstations = args.size() > 0 ? std::max(1, args[0].toInt()) : 8;
+    const int each = args.size() > 1 ? std::max(1, args[1].toInt()) : 500;
     try {
         TChain c;
         QVector<TLineSpec> orderLines;
@@ -69,27 +138,15 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "the order could not be saved\n");
             return 1;
         }
-        const bool pg = Dialect::IsPostgres(c.Program().DatabaseFile());
-        QElapsedTimer t;
-        t.start();
-        QList<QProcess *> workers;
-        for (int i = 0; i < workstations; ++i) {
-            auto *p = new QProcess(&app);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {"--worker", c.Program().DatabaseFile(), c.No("O"), QString::number(each), QString::number(i)});
-            workers << p;
-        }
-        QStringList numbers;
-        bool failed = false;
-        for (QProcess *p : workers) {
-            p->waitForFinished(-1);
-            if (p->exitCode() != 0) {
-                failed = true;
-                std::fprintf(stderr, "%s", p->readAllStandardError().constData());
-            }
-            numbers += QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        }
-        const double seconds = t.nsecsElapsed() / 1e9;
+        const QString db = c.Program().DatabaseFile();
+        const bool pg = Dialect::IsPostgres(db);
+        // The baseline first; its rows go again before the program's saves,
+        // which count what the order's lines received.
+        const TRun raw = runWorkers(app, "--raw-worker", db, c.No("O"), workstations, each);
+        c.Conn().Execute("DELETE FROM wwl_jhd_main WHERE jhbh LIKE 'RW%'");
+        c.Conn().Execute("DELETE FROM wwl_jhd_top WHERE jhbh LIKE 'RW%'");
+        const TRun saved = runWorkers(app, "--worker", db, c.No("O"), workstations, each);
+        const QStringList &numbers = saved.numbers;
         const int distinct = int(QSet<QString>(numbers.begin(), numbers.end()).size());
         const int stored = c.Conn().Scalar("SELECT COUNT(DISTINCT jhbh) FROM wwl_jhd_top").toInt();
         const TResultSet lines = TADOQuery::Fetch(c.Conn(), "SELECT DNo, JHSHL FROM wwl_lld_main ORDER BY DNo", {});
@@ -97,12 +154,24 @@ int main(int argc, char *argv[])
         double lost = 2.0 * numbers.size();
         for (const TRow &r : lines.rows)
             lost -= r.value(1).toDouble();
-        std::printf("%s: %d workstations x %d receipts in %.1f s (%.1f receipts/s)\n", pg ? "PostgreSQL" : "SQLite",
-                    workstations, each, seconds, numbers.size() / seconds);
+        const double rawRate = raw.numbers.size() / raw.seconds, rate = numbers.size() / saved.seconds;
+        std::printf("%s: %d workstations x %d receipts in %.1f s (%.1f receipts/s); raw inserts of the same rows by "
+                    "%d connections in %.1f s (%.1f receipts/s): %.2f of their rate\n",
+                    pg ? "PostgreSQL" : "SQLite", workstations, each, saved.seconds, rate, workstations, raw.seconds,
+                    rawRate, rate / rawRate);
         std::printf("  saved %lld, numbers drawn twice %lld, stored headers %d, lost line updates %.0f%s\n",
                     qlonglong(numbers.size()), qlonglong(numbers.size() - distinct), stored, lost,
-                    failed ? " (some saves failed)" : "");
-        return failed || distinct != numbers.size() || stored != numbers.size() || lost != 0 ? 1 : 0;
+                    saved.failed || raw.failed ? " (some saves failed)" : "");
+        // The table's figure: the time a receipt takes, against the raw
+        // inserts' (a rate of at least 0.6 of theirs is a ratio of 1.67).
+        if (figures)
+            std::printf("FIGURE|%d workstations x %d receipts (ms a receipt)|%.3f|%.3f|1.67\n", workstations, each,
+                        1000.0 / rawRate, 1000.0 / rate);
+        const bool whole = raw.numbers.size() == workstations * each && numbers.size() == workstations * each;
+        return saved.failed || raw.failed || !whole || distinct != numbers.size() || stored != numbers.size()
+                || lost != 0
+            ? 1
+            : 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -22,6 +22,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/sqlrows.h"
 #include "purchasing/engine/postingengine.h"
+#include "rawreceipt.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -167,37 +168,30 @@ void notePicks(TADOConnection &conn, TSaveRequest &r)
                        RowMark::Of(lines.value(2)));
 }
 
-// The same rows written plainly: header and lines, one transaction, no numbering or tracking.
-void rawInsert(TADOConnection &conn, const TSaveRequest &r, int seq)
+// The same rows written plainly (see TRawWriter): header and lines, one
+// transaction, no numbering or tracking.
+TRawReceipt rawOf(const TSaveRequest &r, int seq)
 {
-    QSqlDatabase db = conn.Database();
-    TTransaction tx(conn);
-    const QString no = QStringLiteral("RW%1").arg(seq, 8, 10, QChar('0'));
+    TRawReceipt raw;
+    raw.no = QStringLiteral("RW%1").arg(seq, 8, 10, QChar('0'));
     const QVariantMap &h = r.header->changes[0].values;
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO wwl_jhd_top (jhbh, rq, djlx, ZRDH, gy_bh, ygid, user_name_bh, bbid, sbid, bz, JianDanRQ) "
-              "VALUES (?, ?, '4003', ?, ?, ?, ?, ?, ?, ?, ?)");
-    q.addBindValue(no);
-    q.addBindValue(h.value("rq").toDate().toString(Qt::ISODate));
+    raw.header << h.value("rq").toDate().toString(Qt::ISODate);
     for (const char *f : {"ZRDH", "gy_bh", "ygid", "user_name_bh", "bbid", "sbid", "bz"})
-        q.addBindValue(h.value(f));
-    q.addBindValue(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
-    must(q);
-    q.prepare("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, jj, jj2, jj3, je, je2, je3, bz, zk, lldNo, lldshl) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        raw.header << h.value(f);
+    raw.header << QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     for (const TChange &c : r.lines->changes) {
         const QVariantMap &v = c.values;
         const double shl = v.value("shl").toDouble();
-        q.addBindValue(no);
+        QVariantList line;
         for (const char *f : {"DNo", "LDNo", "bm", "shl", "jj", "jj2", "jj3"})
-            q.addBindValue(v.value(f));
+            line << v.value(f);
         for (const char *f : {"jj", "jj2", "jj3"})
-            q.addBindValue(shl * v.value(f).toDouble());
+            line << shl * v.value(f).toDouble();
         for (const char *f : {"bz", "zk", "lldNo", "lldshl"})
-            q.addBindValue(v.value(f));
-        must(q);
+            line << v.value(f);
+        raw.lines << line;
     }
-    tx.Commit();
+    return raw;
 }
 } // namespace
 
@@ -280,6 +274,7 @@ void postingFigures(bool tiny)
     if (!conn.IsSqlite())
         conn.Execute(QStringLiteral("ANALYZE"));
     int orders = 0, seq = 0;
+    TRawWriter rawWriter(conn);
     // Each receipt is posted as picked just before (the pick is the window's
     // work before the save, not timed).
     auto post = [&](TSaveRequest r) {
@@ -294,9 +289,10 @@ void postingFigures(bool tiny)
         for (int round = 0; round < (tiny ? 3 : 15); ++round) {
             TSaveRequest r = receiptOf(addOrder(conn, ++orders, lines), lines);
             notePicks(conn, r);
+            const TRawReceipt plainRows = rawOf(r, ++seq);
             QElapsedTimer t;
             t.start();
-            rawInsert(conn, r, ++seq);
+            rawWriter.Write(plainRows);
             raw << t.nsecsElapsed() / 1e6;
             t.restart();
             post(r);
@@ -304,21 +300,23 @@ void postingFigures(bool tiny)
         }
         std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 15)\n", median(raw),
                     median(engine));
-        figure("receipt of 500 lines (ms)", median(raw), median(engine), 1.5);
+        figure("receipt of 500 lines (ms)", median(raw), median(engine), 1.3);
     }
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
         QVector<double> raw, engine;
         for (int round = 0; round < (tiny ? 2 : 10); ++round) {
             QVector<TSaveRequest> rs;
+            QVector<TRawReceipt> plainRows;
             for (int i = 0; i < (tiny ? 5 : 100); ++i) {
                 rs << receiptOf(addOrder(conn, ++orders, 10), 10);
                 notePicks(conn, rs.back());
+                plainRows << rawOf(rs.back(), ++seq);
             }
             QElapsedTimer t;
             t.start();
-            for (const TSaveRequest &r : rs)
-                rawInsert(conn, r, ++seq);
+            for (const TRawReceipt &r : plainRows)
+                rawWriter.Write(r);
             raw << t.nsecsElapsed() / 1e6;
             t.restart();
             for (const TSaveRequest &r : rs)
@@ -331,7 +329,7 @@ void postingFigures(bool tiny)
             engineSum += engine[i];
         }
         std::printf("1,000 receipts of 10 lines: raw inserts %.1f ms, posting engine %.1f ms\n", rawSum, engineSum);
-        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 1.5);
+        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 1.3);
     }
     // The exit on this database (little free room): the check of the free pages
     // against a plain open, read and close of the file.
@@ -409,16 +407,22 @@ int main(int argc, char *argv[])
         // Once as the program runs (every commit waits for the disk), once with
         // the disk waits off, which leaves the work of the statements alone.
         int seq = 0;
+        TRawWriter rawWriter(conn);
         for (const bool synced : {true, false}) {
-            if (!synced)
+            if (!synced) {
                 conn.Execute(conn.IsSqlite() ? "PRAGMA synchronous = OFF" : "SET synchronous_commit = off");
+                rawWriter.Session("SET synchronous_commit = off");
+            }
             QVector<TSaveRequest> requests;
             for (int i = 0; i < receipts; ++i)
                 requests << receiptRequest((seq + i * 37) % Orders);
 
-            t.restart();
+            QVector<TRawReceipt> plainRows;
             for (int i = 0; i < receipts; ++i)
-                rawInsert(conn, requests[i], seq + i);
+                plainRows << rawOf(requests[i], seq + i);
+            t.restart();
+            for (const TRawReceipt &r : plainRows)
+                rawWriter.Write(r);
             const double rawSeconds = t.nsecsElapsed() / 1e9;
 
             double pickSeconds = 0;
