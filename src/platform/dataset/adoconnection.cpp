@@ -8,7 +8,6 @@
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/dataset/schemachecks.h"
-#include "platform/dataset/sqlitewait.h"
 #include "platform/dataset/statementsavepoints.h"
 
 #include <QDeadlineTimer>
@@ -427,7 +426,6 @@ void TADOConnection::openHere(bool ask)
     m_open = true;
     m_fileDevice = identity.first;
     m_fileInode = identity.second;
-    SqliteWait::Install(db, m_limits.lockWaitMs);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     // Reads go straight to the mapped file; the page cache holds the file, within its limits.
