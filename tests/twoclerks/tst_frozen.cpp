@@ -268,6 +268,7 @@ private slots:
     void serverAction();
     void serverReportWhileFrozen();
     void serverAnswersItself();
+    void serverAnswerCutByFreeze();
     void rightsReadOverItsLimit();
     void inputDuringWaitDropped();
 };
@@ -836,6 +837,88 @@ void TestFrozen::serverAnswersItself()
     QVERIFY(g_cluster->Thaw());
     QVERIFY(readWarehouses());
     QCOMPARE(consoleQuery().rows.size(), 1);
+}
+
+// A freeze in the middle of a large answer on the server path (the goods
+// list of 100,000 goods with long remarks, frozen once its first rows have
+// come): the answer ends with the database unreachable within the server's
+// read bound, never with its closing frame, and after the thaw the same
+// session reads again and the writers' lock is free.
+void TestFrozen::serverAnswerCutByFreeze()
+{
+    g_cluster->UseForTestDatabases();
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TSettingsServer own(f);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        TADOConnection filler(u"frozen-filler"_s, f.Program().DatabaseFile());
+        filler.SetLimits(TDbLimits{});
+        try {
+            filler.Execute(u"INSERT INTO wwl_main (bm, mcxh, bz, HPZTai) SELECT 'HPX' || i, '货品' || i, "
+                           "repeat('备注', 150), 'N' FROM generate_series(1, 100000) i"_s);
+        } catch (const TDbError &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+    }
+    QTcpSocket s;
+    s.connectToHost(u"127.0.0.1"_s, own.server.Port());
+    QVERIFY(s.waitForConnected(5000));
+    QByteArray buffer;
+    auto next = [&](qint64 ms) {
+        QVariantMap frame;
+        QElapsedTimer t;
+        t.start();
+        while (!Protocol::TakeFrame(buffer, &frame)) {
+            if (t.elapsed() > ms || (!s.waitForReadyRead(100) && s.state() != QAbstractSocket::ConnectedState))
+                return QVariantMap();
+            buffer += s.readAll();
+        }
+        return frame;
+    };
+    s.write(Protocol::Encode({{u"id"_s, 1}, {u"op"_s, Protocol::Op::Hello}, {u"version"_s, Protocol::Version},
+                              {u"user"_s, Clerk.code}, {u"password"_s, u"pw"_s}}));
+    QVERIFY(!next(10000).contains(u"error"_s));
+    const QByteArray goodsList = Protocol::Encode({{u"id"_s, 2},
+                                                   {u"op"_s, Protocol::Op::Open},
+                                                   {u"provider"_s, u"DPWLEngGL"_s},
+                                                   {u"statement"_s, u"All"_s}});
+    s.write(goodsList);
+    QVERIFY(next(10000).contains(u"fields"_s));   // the head
+    QVERIFY(next(10000).contains(u"rows"_s));     // the first rows
+
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    QElapsedTimer t;
+    t.start();
+    QVariantMap last;
+    int chunks = 0;
+    for (;;) {
+        last = next(kServerReadBoundMs + kSlackMs - t.elapsed());
+        if (!last.contains(u"rows"_s))
+            break;
+        ++chunks;
+    }
+    const qint64 took = t.elapsed();
+    QVERIFY2(!last.contains(u"end"_s), qPrintable(u"all rows came (%1 chunks after the freeze)"_s.arg(chunks)));
+    QVERIFY2(last.contains(u"error"_s), qPrintable(u"no closing frame within %1 ms"_s.arg(took)));
+    QVERIFY2(last.value(u"unreachable"_s).toString() == u"database"_s, qPrintable(u"%1 ms, %2 chunks: %3"_s.arg(took).arg(chunks).arg(last.value(u"error"_s).toString())));
+    QVERIFY2(took <= kServerReadBoundMs + kSlackMs, qPrintable(QString::number(took)));
+
+    QVERIFY(g_cluster->Thaw());
+    buffer.clear();
+    s.write(goodsList);
+    for (QVariantMap frame = next(10000); !frame.contains(u"end"_s); frame = next(10000))
+        QVERIFY2(!frame.isEmpty() && !frame.contains(u"error"_s), qPrintable(frame.value(u"error"_s).toString()));
+    // The writers' lock is free: a writer takes it within its short wait.
+    TADOConnection writer(u"frozen-writer"_s, f.Program().DatabaseFile());
+    TDbLimits limits = writer.Limits();
+    limits.lockWaitMs = 2000;
+    writer.SetLimits(limits);
+    writer.BeginTrans();
+    writer.RollbackTrans();
 }
 
 // A read that decides a right, ended by the database's own limit (the
