@@ -169,14 +169,17 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     // the database does not answer is said as such (never taken as no token).
     const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
     bool tokenValid = false;
+    QDateTime tokenExpires;
     std::optional<TCheckPlace> place;
     if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
         const std::optional<TTokenRow> row = reader.Token(tokenHash, wait);
         TLoginLimits::TPlace at;
         // With its checks running up to its failures, the token counts as none for this hello.
         tokenValid = row && !user.isEmpty() && row->code == user && row->expires > now && limits.AdmitToken(tokenHash, &at);
-        if (tokenValid)
+        if (tokenValid) {
             place.emplace(limits, at);
+            tokenExpires = row->expires;
+        }
     }
     const QList<TAccountRow> rows = reader.Rows(user, wait);
     // A code of the users table is counted on an entry of its own.
@@ -238,10 +241,13 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     QString why;
     try {
         if (tokenValid) {
-            // A token still valid is renewed only when the lock is free soon:
-            // the workstation that carries it never waits on another's save.
+            // A token still valid is renewed at most once a day (a login
+            // within a day of the last renewal writes nothing), and only when
+            // the lock is free soon: the workstation that carries it never
+            // waits on another's save.
             const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
-            ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
+            if (tokenExpires < expires.addDays(-1))
+                ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
         } else {
             issued = LoginToken::New();
             if (!ownWrite(TLoginReader::TWrite::IssueToken,

@@ -11,6 +11,7 @@
 #include "serverclients.h"
 
 #include "appserver.h"
+#include "loginlimits.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dialect.h"
@@ -135,6 +136,7 @@ private slots:
     void loginsBesideStrangers_data();
     void loginsBesideStrangers();
     void loginWaitsEndInTime();
+    void tokenRenewedAtMostDaily();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -360,6 +362,35 @@ void TestServerLogins::guessesAtAColleaguesAddress()
     } else {
         QCOMPARE(said(answer), kCodeLocked);
     }
+}
+
+// A login with a valid token writes nothing while the token has all but a
+// day of its life left; nearer its end, the login renews it.
+void TestServerLogins::tokenRenewedAtMostDaily()
+{
+    const QString token = tokenOf(QStringLiteral("T03"), QStringLiteral("127.0.0.7"));
+    QVERIFY(!token.isEmpty());
+    auto expires = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT expires FROM wwl_login_token WHERE bm = 'T03'")).toString();
+    };
+    auto expireIn = [&](qint64 seconds) {
+        const QString at = LoginToken::Moment(QDateTime::currentDateTimeUtc().addSecs(seconds));
+        m_db->Execute(QStringLiteral("UPDATE wwl_login_token SET expires = :e WHERE bm = 'T03'"),
+                      {{QStringLiteral("e"), at}});
+        return at;
+    };
+    // Renewed an hour ago (the delivered life is 90 days).
+    const QString lately = expireIn(90 * 86400 - 3600);
+    qint64 ms = 0;
+    QVERIFY(loginFrom(m_server->Port(), QStringLiteral("127.0.0.7"), QStringLiteral("T03"), kPassword, &ms, token)
+                .value(QStringLiteral("ok"))
+                .toBool());
+    QCOMPARE(expires(), lately);
+    const QString soon = expireIn(2 * 86400);
+    QVERIFY(loginFrom(m_server->Port(), QStringLiteral("127.0.0.7"), QStringLiteral("T03"), kPassword, &ms, token)
+                .value(QStringLiteral("ok"))
+                .toBool());
+    QVERIFY2(expires() > soon, qPrintable(expires()));
 }
 
 void TestServerLogins::unknownCodesFromOneAddress()
