@@ -108,12 +108,19 @@ endfunction()
 # entry (bench_<...>_tiny, seconds): it fails when the benchmark cannot
 # produce its figures (its exit code). Its goals are judged only by
 # scripts/bench --check, never here.
+# With POSTGRES, a second entry (<name>_tiny_pg) runs it on PostgreSQL too,
+# as the database suites' *_pg entries do.
 function(zuvo_bench_test name)
-  cmake_parse_arguments(Z "" "" "ARGS" ${ARGN})
+  cmake_parse_arguments(Z "POSTGRES" "" "ARGS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_bench_test)
   add_test(NAME ${name}_tiny COMMAND ${name} ${Z_ARGS})
   set_tests_properties(${name}_tiny PROPERTIES TIMEOUT 600 LABELS bench
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+  if(Z_POSTGRES)
+    add_test(NAME ${name}_tiny_pg COMMAND ${name} ${Z_ARGS})
+    set_tests_properties(${name}_tiny_pg PROPERTIES TIMEOUT 600 LABELS "bench;postgres" SKIP_RETURN_CODE 77
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+  endif()
 endfunction()
 
 # The precompiled header every target reuses.
