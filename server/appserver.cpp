@@ -26,6 +26,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <list>
+#include <netinet/in.h>
+#include <unordered_map>
 #include <utility>
 #include <sys/socket.h>
 #include <malloc.h>
@@ -71,6 +73,18 @@ protected:
 };
 } // namespace
 
+// What the listener knows of a client address (an IPv6 address by its /64):
+// its sockets not framed yet, and those of its sockets that went without a
+// whole first frame (closed to make room, past their time, or closed by the
+// client) in this window of LoginWithinSeconds and the one before.
+struct TAddressStalls {
+    int pending = 0;
+    int stalled = 0;
+    int stalledBefore = 0;
+    // How much the address weighs when a socket must be closed to make room.
+    int Weight() const { return pending + stalled + stalledBefore; }
+};
+
 // A client that has not sent a whole first frame yet: read on the listener's
 // thread (no thread, no database connection of its own) till it has.
 struct TPending {
@@ -78,6 +92,8 @@ struct TPending {
     std::unique_ptr<QSocketNotifier> notifier;
     QByteArray buffer;
     qint64 arrived = 0;   // steady ms
+    QByteArray address;               // its address as the listener's table keys it
+    TAddressStalls *from = nullptr;   // and its record there
     ~TPending()
     {
         dropNotifier();
@@ -112,28 +128,109 @@ struct TAppServer::Private {
     std::list<std::unique_ptr<TPending>> pending;
     std::atomic<int> pendingCount{0};
     QTimer *sweep = nullptr;   // lives on the listener's thread
+    // Their addresses (the listener's thread alone): every address with a
+    // socket not framed, and those whose sockets stalled lately, AddressesKept
+    // of them at most besides. The window turns every LoginWithinSeconds.
+    static constexpr size_t AddressesKept = 4096;
+    std::unordered_map<QByteArray, TAddressStalls> addresses;
+    qint64 windowStart = 0;
 
-    void dropPending(std::list<std::unique_ptr<TPending>>::iterator it)
+    // The address of a client's socket as the table keys it (an IPv6 address by its /64).
+    static QByteArray addressOf(int fd)
+    {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return {};
+        if (a.ss_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&a);
+            return QByteArray(reinterpret_cast<const char *>(&v4->sin_addr), 4);
+        }
+        if (a.ss_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&a);
+            const char *bytes = reinterpret_cast<const char *>(&v6->sin6_addr);
+            if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+                return QByteArray(bytes + 12, 4);
+            return QByteArray(bytes, 8);
+        }
+        return {};
+    }
+
+    // A socket leaves the list: framed, or gone without a whole frame (stalled).
+    void leaveAddress(TPending &p, bool stalled)
+    {
+        TAddressStalls *a = std::exchange(p.from, nullptr);
+        if (!a)
+            return;
+        --a->pending;
+        if (stalled)
+            ++a->stalled;
+        if (a->Weight() == 0 || (a->pending == 0 && addresses.size() > AddressesKept))
+            addresses.erase(p.address);
+    }
+
+    // The window turns: what stalled before the last one is forgotten.
+    void turnWindow()
+    {
+        const qint64 now = TConnectionGuard::Now();
+        if (now - windowStart < shared.config.LoginWithinMs())
+            return;
+        windowStart = now;
+        for (auto it = addresses.begin(); it != addresses.end();) {
+            it->second.stalledBefore = std::exchange(it->second.stalled, 0);
+            it = it->second.Weight() == 0 ? addresses.erase(it) : std::next(it);
+        }
+    }
+
+    void dropPending(std::list<std::unique_ptr<TPending>>::iterator it, bool stalled = true)
     {
         shared.buffered.fetch_sub((*it)->buffer.capacity());
+        leaveAddress(**it, stalled);
         pending.erase(it);
         pendingCount = int(pending.size());
+    }
+
+    // The socket not framed yet that goes to admit a new one: the oldest of
+    // the address that weighs most (its sockets not framed, and those that
+    // stalled lately), so an honest client, whose hello comes within
+    // milliseconds from an address whose sockets never stall, is never the
+    // one closed while sockets of addresses that keep hellos stalled hold
+    // the places, however fast they come.
+    std::list<std::unique_ptr<TPending>>::iterator pendingVictim()
+    {
+        auto victim = pending.begin();
+        int most = -1;
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            const int weight = (*it)->from ? (*it)->from->Weight() : 0;
+            if (weight > most) {   // (the list is oldest first: the oldest of equals)
+                most = weight;
+                victim = it;
+            }
+        }
+        return victim;
     }
 
     // A new client: read by the listener's loop till its first frame is whole.
     void admit(qintptr descriptor)
     {
         const int fd = int(descriptor);
+        auto p = std::make_unique<TPending>();
+        p->fd = fd;
+        p->address = addressOf(fd);
+        if (!p->address.isEmpty()) {
+            // (It counts for its address while room is made: an address
+            // whose sockets fill the places gives up its own oldest.)
+            p->from = &addresses[p->address];
+            ++p->from->pending;
+        }
         {
             QMutexLocker lock(&sessionsMutex);
             if (!makeRoom(lock)) {
-                ::close(fd);
-                return;
+                leaveAddress(*p, false);
+                return;   // (its socket closes with it)
             }
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        auto p = std::make_unique<TPending>();
-        p->fd = fd;
         p->arrived = TConnectionGuard::Now();
         p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         TPending *raw = p.get();
@@ -178,10 +275,8 @@ struct TAppServer::Private {
         // Whole: the session takes the socket and the frame.
         const int fd = std::exchange(p->fd, -1);
         p->dropNotifier();
-        shared.buffered.fetch_sub(p->buffer.capacity());
         QByteArray first = std::exchange(p->buffer, QByteArray());
-        pending.erase(it);
-        pendingCount = int(pending.size());
+        dropPending(it, false);
         startSession(fd, std::move(first));
     }
 
@@ -191,6 +286,7 @@ struct TAppServer::Private {
         const qint64 giveUp = TConnectionGuard::Now() - shared.config.LoginWithinMs();
         while (!pending.empty() && pending.front()->arrived <= giveUp)
             dropPending(pending.begin());
+        turnWindow();
     }
 
     void reapFinished()   // with sessionsMutex held
@@ -202,8 +298,9 @@ struct TAppServer::Private {
     // Connections without a user (not framed yet, not logged in yet, refused,
     // logged out) may take PreLoginConnections of them; when that share is
     // full, or every place is taken, one of them is closed to admit the new
-    // one: one that has sent no whole frame before one that has, the oldest
-    // first, and never one whose hello is being answered. Only logged-in
+    // one: one that has sent no whole frame before one that has (of those,
+    // the oldest of the address that weighs most: pendingVictim), else the
+    // oldest, and never one whose hello is being answered. Only logged-in
     // sessions fill the places for good, and then a new client is still
     // admitted, a few beyond the limit, to hear why its login is refused (the
     // hello says so) before the login deadline ends it. False: none is admitted.
@@ -227,7 +324,7 @@ struct TAppServer::Private {
         }
         if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections)) {
             if (!pending.empty()) {
-                dropPending(pending.begin());   // the oldest of those not framed yet
+                dropPending(pendingVictim());
                 --live;
             } else if (victim) {
                 victim->Stop();   // its thread ends the connection

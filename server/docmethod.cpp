@@ -76,6 +76,9 @@ TSaveResult Guarded(const std::function<QString()> &work)
         return TSaveResult::Ok(work());
     } catch (const TDocRefusal &r) {
         return TSaveResult::Refuse(r.reason);
+    } catch (const SaveToken::TStoredAlready &stored) {
+        // An earlier save stored this add (its answer was lost): as saved, nothing written twice.
+        return TSaveResult::Ok(stored.Number());
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. The database's
         // words are the failure's cause, never a refusal's reason.

@@ -172,13 +172,45 @@ void GetFuncs(TServerContext &ctx, QVariantList &args)
         args[c + 1] = cols[c];
 }
 
-// in: a window's save token and the header table of its kind; out (value 3):
-// the number of the document stored under it, empty when none is. Only a
-// token the session's own user saved with is found.
+// The function ID of the kind whose new documents a method stores in header
+// table (0: no method's kind).
+int savedKindOf(const QString &table)
+{
+    for (int (*kindOf)(const QString &) :
+         {ConsumablesKindOf, RequisitionKindOf, ProductionKindOf, FacilitiesKindOf, GateKindOf, OrderKindOf})
+        if (const int funcId = kindOf(table))
+            return funcId;
+    return 0;
+}
+
+// in: a window's save token and the header table of its kind (empty: any);
+// out (value 3): the number of the document stored under it, empty when none
+// is. Found for a user who may view documents of that kind (the view right of
+// its function); a document of a table no method's kind stores, only for the
+// user whose save stored it.
 void FindSaveToken(TServerContext &ctx, QVariantList &args)
 {
     ensureSize(args, 3);
-    args[2] = SaveToken::Find(ctx.conn, args.at(0).toString(), args.at(1).toString(), ctx.userCode);
+    args[2] = QString();
+    const QString token = args.at(0).toString().trimmed();
+    if (token.isEmpty())
+        return;
+    if (const QString refusal = SaveToken::Refusal(token); !refusal.isEmpty())
+        throw TDbError(refusal);
+    const TResultSet rs = TADOQuery::Fetch(
+        ctx.conn, QStringLiteral("SELECT tbl, docno, usr FROM %1 WHERE token = :token").arg(SaveToken::Table),
+        {{QStringLiteral("token"), token.toLower()}});
+    if (rs.rows.isEmpty())
+        return;
+    const QString table = rs.rows.first().value(0).toString().trimmed();
+    const QString asked = args.at(1).toString().trimmed();
+    if (!asked.isEmpty() && asked.compare(table, Qt::CaseInsensitive) != 0)
+        return;
+    const int funcId = savedKindOf(table);
+    const bool mayView = funcId > 0 ? ctx.Has(funcId, TNeed::View)
+                                    : rs.rows.first().value(2).toString().trimmed() == ctx.userCode;
+    if (mayView)
+        args[2] = rs.rows.first().value(1).toString().trimmed();
 }
 
 // ------------------------------------------------------------ the table

@@ -260,3 +260,11 @@ void YHPDanJu(TServerContext &ctx, QVariantList &args)
     // The answer in values 7 and 8: the number; or none and the reason.
     DocMethod::Answer(args, 6, 7, r);
 }
+
+int ConsumablesKindOf(const QString &table)
+{
+    for (const TKind &k : kKinds)
+        if (k.tables.header.compare(table, Qt::CaseInsensitive) == 0)
+            return k.funcId;
+    return 0;
+}

@@ -28,3 +28,12 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args);
 
 // gate and engineering records (methods_gate.cpp)
 void GateRecord(TServerContext &ctx, QVariantList &args);
+
+// The function ID of the family's kind whose new documents carry their save
+// token in header table (letter case aside); 0: none of the family's kinds.
+int ConsumablesKindOf(const QString &table);
+int RequisitionKindOf(const QString &table);
+int ProductionKindOf(const QString &table);
+int FacilitiesKindOf(const QString &table);
+int GateKindOf(const QString &table);
+int OrderKindOf(const QString &table);

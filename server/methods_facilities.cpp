@@ -486,3 +486,11 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
     // The answer in values 4 and 5: the code; or none and the reason.
     DocMethod::Answer(args, 3, 4, r);
 }
+
+int FacilitiesKindOf(const QString &table)
+{
+    for (const TKind &k : kKinds)
+        if (QLatin1String(k.header).compare(table, Qt::CaseInsensitive) == 0)
+            return k.funcId;
+    return 0;
+}

@@ -803,3 +803,11 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
     DocMethod::Answer(args, 5, 6, r);
     args[7] = r ? note : QString();
 }
+
+int GateKindOf(const QString &table)
+{
+    for (const TGateKind &k : kKinds)
+        if (QLatin1String(k.table).compare(table, Qt::CaseInsensitive) == 0)
+            return k.funcId;
+    return 0;
+}

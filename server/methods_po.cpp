@@ -642,6 +642,8 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         return TSaveResult::Ok(answer);
     } catch (const TDocRefusal &r) {
         return TSaveResult::Refuse(r.reason);
+    } catch (const SaveToken::TStoredAlready &stored) {
+        return TSaveResult::Ok(stored.Number());   // an earlier save stored this add: as saved
     } catch (const TDbError &e) {
         // The transaction guard has rolled everything back. A reason's first
         // line is said to the user; the database's own words follow an empty
@@ -661,4 +663,9 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
     // The answer in values 42 and 43: the number; or none and the reason, 'T' while busy.
     args[aAnswer] = r ? r.docNo : QString();
     args[aReason] = r.IsBusy() ? kBusyAnswer : r ? QString() : r.Wire();
+}
+
+int OrderKindOf(const QString &table)
+{
+    return kHeaderTable.compare(table, Qt::CaseInsensitive) == 0 ? 4002 : 0;
 }

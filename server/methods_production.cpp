@@ -414,3 +414,11 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         return no;
     }));
 }
+
+int ProductionKindOf(const QString &table)
+{
+    for (const Production::TKind *k : {&Production::Order, &Production::Plan})
+        if (QLatin1String(k->header).compare(table, Qt::CaseInsensitive) == 0)
+            return k->funcId;
+    return 0;
+}

@@ -348,3 +348,8 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
     // The answer in values 6 and 7: the number; or none and the reason.
     DocMethod::Answer(args, 5, 6, r);
 }
+
+int RequisitionKindOf(const QString &table)
+{
+    return kTables.header.compare(table, Qt::CaseInsensitive) == 0 ? kFuncId : 0;
+}

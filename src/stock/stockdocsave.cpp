@@ -295,6 +295,8 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
         stale->clear();
     try {
         return writeStockDoc(kind, input, stale);
+    } catch (const SaveToken::TStoredAlready &stored) {
+        return TSaveResult::Ok(stored.Number());   // an earlier save stored this add: as saved
     } catch (const TDbError &e) {
         return TSaveResult::Failure(e);   // what could not be reached, and whether the result is known, kept
     } catch (const std::exception &e) {

@@ -15,7 +15,7 @@ class TestSaveToken : public QObject {
 private slots:
     void tokensAsInput_data();
     void tokensAsInput();
-    void usedTokenRefusedInWords();
+    void usedTokenNamesTheStoredDocument();
     void foundOnlyForItsUser();
 };
 
@@ -55,7 +55,7 @@ void TestSaveToken::tokensAsInput()
     QCOMPARE(conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_save_token")).toInt(), 0);
 }
 
-void TestSaveToken::usedTokenRefusedInWords()
+void TestSaveToken::usedTokenNamesTheStoredDocument()
 {
     TTestProgram program;
     TADOConnection conn(QStringLiteral("tst_savetoken_used"), program.DatabaseFile());
@@ -71,13 +71,13 @@ void TestSaveToken::usedTokenRefusedInWords()
     SaveToken::Note(conn, QStringLiteral("P_CGD_Top"), QStringLiteral("CG2"));   // one document per save
     conn.CommitTrans();
     QCOMPARE(SaveToken::Find(conn, token, QStringLiteral("P_CGD_Top")), QStringLiteral("CG2"));
-    // A second save with the used token: refused, naming the stored document.
+    // A second save with the used token: not stored again, the stored document named for its answer.
     conn.BeginTrans();
     try {
         SaveToken::Note(conn, QStringLiteral("P_CGD_Top"), QStringLiteral("CG3"));
         QFAIL("a used token was stored again");
-    } catch (const TDbError &e) {
-        QCOMPARE(e.Message(), QStringLiteral("这张单据已经保存过（单号 CG2），没有再保存一次。"));
+    } catch (const SaveToken::TStoredAlready &e) {
+        QCOMPARE(e.Number(), QStringLiteral("CG2"));
     }
     conn.RollbackTrans();
     QCOMPARE(conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_save_token")).toInt(), 1);

@@ -10,6 +10,7 @@
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -110,6 +111,7 @@ private slots:
     void testNumbering_data();
     void testNumbering();
     void testNumberTakesTheMonthOfTheSave();
+    void testUsedSaveTokenAnswersAsSaved();
     void testWrittenFields();
     void testGoodsPricesOfANewDocument();
     void testEmptiedFieldsTakeTheirNewValue();
@@ -266,6 +268,30 @@ void TestPostingEngine::testNumbering()
     for (const QString &no : stored)
         c.Conn().Execute("INSERT INTO wwl_jhd_top (jhbh) VALUES (:no)", {{"no", no}});
     QCOMPARE(DrawEngineDocNo(c.Conn(), PurchaseDoc(K::Receipt), "SH", day(15)), next);
+}
+
+// An add sent again with the save token its stored save carried (its answer
+// was lost): answered as saved, with the stored document's number; nothing
+// is stored twice.
+void TestPostingEngine::testUsedSaveTokenAnswersAsSaved()
+{
+    TChain c;
+    const SaveToken::TScope token(c.Conn(), SaveToken::Draw());
+    auto add = [&] {
+        TSaveRequest req;
+        req.kind = K::Plan;
+        TDocEdit doc(K::Plan, {}, c.Conn());
+        doc.Top.AppendRecord({{"jhbh", "自动编号"}, {"rq", day(30)}});
+        req.header = EngineChanges(&doc.Top);
+        req.sourceDocNo = "1";
+        return PostSave(c.Conn(), req);
+    };
+    const TSaveResult first = add();
+    QVERIFY2(first.IsDone(), qPrintable(first.reason));
+    const TSaveResult again = add();
+    QVERIFY2(again.IsDone(), qPrintable(again.reason));
+    QCOMPARE(again.docNo, first.docNo);
+    QCOMPARE(scalar(c.Conn(), "SELECT count(*) FROM wwl_xsd_top").toInt(), 1);
 }
 
 void TestPostingEngine::testNumberTakesTheMonthOfTheSave()

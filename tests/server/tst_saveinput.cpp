@@ -103,7 +103,9 @@ private slots:
     void soundSaveWaitsAndIsStored();
     void hostileTexts_data();
     void hostileTexts();
-    void saveTokenFoundByItsUserOnly();
+    void usedSaveTokenAnswersAsSaved_data();
+    void usedSaveTokenAnswersAsSaved();
+    void saveTokenFoundForWhoMayView();
     void lineNumbers_data();
     void lineNumbers();
     void headerDates_data();
@@ -512,9 +514,38 @@ void TestSaveInput::databaseRefusalInTheProgramsWords()
     QCOMPARE(dump(u"purchase order"_s), before);
 }
 
-// A save token stored with a document is found again only by the user whose
-// save stored it: another user who learnt the token finds nothing.
-void TestSaveInput::saveTokenFoundByItsUserOnly()
+void TestSaveInput::usedSaveTokenAnswersAsSaved_data()
+{
+    QTest::addColumn<QString>("family");
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it)
+        if (it.key() != u"goods list"_s)   // (change sets carry no save token)
+            QTest::newRow(qPrintable(it.key())) << it.key();
+}
+
+// An add sent again with the save token its stored save carried (its answer
+// was lost): answered as saved, with the stored document's number, never
+// refused; nothing is stored twice.
+void TestSaveInput::usedSaveTokenAnswersAsSaved()
+{
+    QFETCH(QString, family);
+    const TFamily &k = Families().value(family);
+    const QString count = u"SELECT count(*) FROM "_s + k.tables.first();
+    const int before = fm_data->ADOMain.Scalar(count).toInt();
+    m_client->SetSaveToken(SaveToken::Draw());
+    const TSaveResult first = save(family, {k.line});
+    QVERIFY2(first.IsDone(), qPrintable(first.reason));
+    const QString stored = dump(family);
+    const TSaveResult again = save(family, {k.line});
+    m_client->SetSaveToken(QString());
+    QVERIFY2(again.IsDone(), qPrintable(again.reason));
+    QCOMPARE(again.docNo, first.docNo);
+    QCOMPARE(fm_data->ADOMain.Scalar(count).toInt(), before + 1);
+    QCOMPARE(dump(family), stored);
+}
+
+// A save token stored with a document is found again for a user who may
+// view documents of its kind, whoever saved it; for another, nothing.
+void TestSaveInput::saveTokenFoundForWhoMayView()
 {
     fm_data->ADOMain.Execute(u"INSERT INTO wwl_user (bm, name, pass, Flat) VALUES ('MG003', '李四', 'pw', 'N')"_s);
     const QString token = SaveToken::Draw();
@@ -524,13 +555,22 @@ void TestSaveInput::saveTokenFoundByItsUserOnly()
     QVariantList own{token, u"P_QGD_TOP"_s, QString()};
     m_client->Call(u"FindSaveToken"_s, own);
     QCOMPARE(own.value(2).toString(), u"SQ9"_s);
-    auto other = TestClient(m_server->Port(), u"MG003"_s);
-    QVERIFY(other->LoggedIn());
-    for (const QString &table : {u"P_QGD_TOP"_s, QString()}) {
+    auto find = [&](const QString &table) {
+        auto other = TestClient(m_server->Port(), u"MG003"_s);
+        if (!other->LoggedIn())
+            return u"(not logged in)"_s;
         QVariantList theirs{token, table, QString()};
         other->Call(u"FindSaveToken"_s, theirs);
-        QCOMPARE(theirs.value(2).toString(), QString());
-    }
+        return theirs.value(2).toString();
+    };
+    // Without the view right of the requisition (4001): nothing.
+    for (const QString &table : {u"P_QGD_TOP"_s, QString()})
+        QCOMPARE(find(table), QString());
+    // With it: the document, also asked without its table; another table's kind finds nothing.
+    GrantRights(fm_data->ADOMain, u"MG003"_s, {u"4001"_s});
+    QCOMPARE(find(u"P_QGD_TOP"_s), u"SQ9"_s);
+    QCOMPARE(find(QString()), u"SQ9"_s);
+    QCOMPARE(find(u"P_CGD_Top"_s), QString());
 }
 
 QTEST_MAIN(TestSaveInput)

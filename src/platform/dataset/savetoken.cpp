@@ -68,6 +68,11 @@ TScope::~TScope()
     carried().remove(m_conn);
 }
 
+TStoredAlready::TStoredAlready(const QString &number)
+    : TDbError(QStringLiteral("这张单据已经保存过（单号 %1），没有再保存一次。").arg(number)), m_number(number)
+{
+}
+
 QString Carried(const TADOConnection &conn)
 {
     QMutexLocker lock(&g_mutex);
@@ -97,8 +102,7 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
         const QString storedTable = stored.rows.first().value(0).toString().trimmed();
         if (storedTable.compare(table.trimmed(), Qt::CaseInsensitive) != 0)
             throw TDbError(QStringLiteral("这个保存的标记已经用于另一张单据，没有保存。请关闭窗口后重新新增。"));
-        throw TDbError(QStringLiteral("这张单据已经保存过（单号 %1），没有再保存一次。")
-                           .arg(stored.rows.first().value(1).toString().trimmed()));
+        throw TStoredAlready(stored.rows.first().value(1).toString().trimmed());
     }
     conn.Execute(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at, usr) VALUES (:token, :tbl, :no, :at, :usr)"),
                  {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},

@@ -17,7 +17,10 @@
 // connection carries no token (an edit, a save without a window's add).
 // A token is a UUID of 36 characters: any other text is refused in words. A
 // token already stored by an earlier save is never stored again: that save
-// is refused, naming the document stored under it.
+// is rolled back and answered as saved, under the number of the document
+// stored then (TStoredAlready), as a lookup after a lost answer finds it.
+
+#include "platform/dataset/dberror.h"
 
 #include <QString>
 
@@ -50,6 +53,18 @@ private:
     bool m_set;
 };
 
+// Thrown by Note when an earlier save stored the token for a document of the
+// same table: the caller rolls its save back and answers it as saved, under
+// Number() (its message, for a caller that does not, names that document).
+class TStoredAlready : public TDbError {
+public:
+    explicit TStoredAlready(const QString &number);
+    const QString &Number() const { return m_number; }
+
+private:
+    QString m_number;
+};
+
 // The token conn carries now (empty: none).
 QString Carried(const TADOConnection &conn);
 
@@ -57,8 +72,8 @@ QString Carried(const TADOConnection &conn);
 // the transaction open on conn; a second Note in the same transaction writes
 // nothing (one document per save), and one after a rolled-back transaction
 // writes it again: the token stays the connection's while its scope lives.
-// Throws TDbError, in words naming the stored document when an earlier save
-// stored the token (the save is then rolled back by its caller).
+// Throws TDbError; TStoredAlready when an earlier save stored the token with
+// a document of this table (in words when it was another table's).
 void Note(TADOConnection &conn, const QString &table, const QString &number);
 
 // The number of the document stored under token in table (names of tables

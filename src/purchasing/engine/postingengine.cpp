@@ -895,6 +895,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         tx.Commit();
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
+    } catch (const SaveToken::TStoredAlready &stored) {
+        return TSaveResult::Ok(stored.Number());   // an earlier save stored this add: as saved
     } catch (const TDbError &e) {
         failure = TSaveResult::Failure(e);
     } catch (const std::exception &e) {
