@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWaitCondition>
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <utility>
 #include <sys/socket.h>
 #include <malloc.h>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,6 +130,11 @@ struct TAppServer::Private {
     std::list<std::unique_ptr<TPending>> pending;
     std::atomic<int> pendingCount{0};
     QTimer *sweep = nullptr;   // lives on the listener's thread
+    // First frames being answered on session threads (with sessionsMutex), and
+    // the flag that ends their waits when the server stops.
+    int firstFrames = 0;
+    QWaitCondition firstFramesDone;
+    std::atomic<bool> stopping{false};
     // Their addresses (the listener's thread alone): every address with a
     // socket not framed, and those whose sockets stalled lately, AddressesKept
     // of them at most besides. The window turns every LoginWithinSeconds.
@@ -263,7 +270,7 @@ struct TAppServer::Private {
             char chunk[16 * 1024];
             const ssize_t n = ::recv(p->fd, chunk, size_t(qMin<qint64>(want, qint64(sizeof chunk))), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                dropPending(it);   // gone
+                dropPending(it, !p->buffer.isEmpty());   // gone (having sent nothing of a frame: no stall)
                 return;
             }
             if (n < 0)
@@ -272,20 +279,130 @@ struct TAppServer::Private {
             p->buffer.append(chunk, n);
             shared.buffered.fetch_add(p->buffer.capacity() - before);
         }
-        // Whole: the session takes the socket and the frame.
+        // Whole: answered on a session thread (a hello without a session of its own).
         const int fd = std::exchange(p->fd, -1);
         p->dropNotifier();
         QByteArray first = std::exchange(p->buffer, QByteArray());
+        const QByteArray address = p->address;
         dropPending(it, false);
-        startSession(fd, std::move(first));
+        answerFirst(fd, std::move(first), address);
+    }
+
+    // A client's first whole frame, on a session thread: a hello is answered
+    // there without a session (FirstHello); a refused one's socket comes back
+    // to be read here, a good one's session is served on that thread. Any
+    // other frame goes to a session as it is.
+    void answerFirst(int fd, QByteArray first, const QByteArray &address)
+    {
+        {
+            QMutexLocker lock(&sessionsMutex);
+            if (closing || stopping) {
+                ::close(fd);
+                return;
+            }
+            ++firstFrames;
+        }
+        const qint64 framed = TConnectionGuard::Now();
+        threads.Run([this, fd, first = std::move(first), address, framed]() mutable {
+            TServerSession *session = firstFrame(fd, std::move(first), address, framed);
+            {
+                QMutexLocker lock(&sessionsMutex);
+                if (--firstFrames == 0)
+                    firstFramesDone.wakeAll();
+            }
+            if (session)
+                session->Serve();   // (a session that Close ends meanwhile waits for it to end)
+        });
+    }
+
+    // The session of a user its first hello logged in, to be served on this thread (else none).
+    TServerSession *firstFrame(int fd, QByteArray first, const QByteArray &address, qint64 framed)
+    {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        const QString peer = ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0
+            ? QHostAddress(reinterpret_cast<const sockaddr *>(&a)).toString()
+            : QString();
+        const std::optional<TFirstHello> hello = TServerSession::FirstHello(shared, first, peer, stopping);
+        if (!hello) {
+            startSession(fd, std::move(first));
+            return nullptr;
+        }
+        const bool sent = sendAll(fd, hello->answer);
+        // (A socket that could not take the answer ends in its session at once.)
+        if (!hello->user.isEmpty())
+            return startSession(fd, {}, hello->user, hello->name);
+        if (!sent || stopping) {
+            ::close(fd);
+            return nullptr;
+        }
+        // Refused: read by the listener's loop again till its next whole
+        // frame, under the login deadline that began when this one was whole.
+        QMetaObject::invokeMethod(
+            listener, [this, fd, address, framed] { readmit(fd, address, framed); }, Qt::QueuedConnection);
+        return nullptr;
+    }
+
+    // An answer written whole on a socket of the listener's (non-blocking),
+    // waiting for room within the statement's time; false when it could not be.
+    bool sendAll(int fd, const QByteArray &frame)
+    {
+        const qint64 giveUp = TConnectionGuard::Now() + shared.config.StatementMs();
+        qsizetype done = 0;
+        while (done < frame.size()) {
+            const ssize_t n = ::send(fd, frame.constData() + done, size_t(frame.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (stopping || TConnectionGuard::Now() > giveUp)
+                return false;
+            pollfd w{fd, POLLOUT, 0};
+            ::poll(&w, 1, 50);
+        }
+        return true;
+    }
+
+    // A socket whose hello was refused, read again on the listener's thread.
+    void readmit(int fd, const QByteArray &address, qint64 framed)
+    {
+        {
+            QMutexLocker lock(&sessionsMutex);
+            if (closing) {
+                ::close(fd);
+                return;
+            }
+        }
+        auto p = std::make_unique<TPending>();
+        p->fd = fd;
+        p->address = address;
+        if (!address.isEmpty()) {
+            p->from = &addresses[address];
+            ++p->from->pending;
+        }
+        p->arrived = framed;
+        p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        TPending *raw = p.get();
+        pending.push_back(std::move(p));
+        pendingCount = int(pending.size());
+        QObject::connect(raw->notifier.get(), &QSocketNotifier::activated, raw->notifier.get(),
+                         [this, raw] { readPending(raw); });
+        readPending(raw);
     }
 
     // Clients past their time to log in before their first frame is whole go.
     void sweepPending()
     {
+        // (Those whose hello was refused come back with their first frame's moment.)
         const qint64 giveUp = TConnectionGuard::Now() - shared.config.LoginWithinMs();
-        while (!pending.empty() && pending.front()->arrived <= giveUp)
-            dropPending(pending.begin());
+        for (auto it = pending.begin(); it != pending.end();) {
+            auto next = std::next(it);
+            if ((*it)->arrived <= giveUp)
+                dropPending(it);
+            it = next;
+        }
         turnWindow();
     }
 
@@ -308,7 +425,8 @@ struct TAppServer::Private {
     {
         reapFinished();
         const TServerConfig &config = shared.config;
-        int live = int(pending.size()), withoutUser = int(pending.size());
+        // (First frames being answered take their places, and are never closed.)
+        int live = int(pending.size()) + firstFrames, withoutUser = int(pending.size()) + firstFrames;
         TServerSession *victim = nullptr;
         for (const auto &s : sessions) {
             if (s->Stopping())
@@ -335,19 +453,30 @@ struct TAppServer::Private {
         return !closing && live < config.maxConnections + overflow;
     }
 
-    void startSession(int fd, QByteArray first)
+    // A session for the client, served on a session thread; for a user its
+    // first hello logged in, the session that the caller serves (none when
+    // the server is closing).
+    TServerSession *startSession(int fd, QByteArray first, const QString &user = {}, const QString &name = {})
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
         if (closing) {
             ::close(fd);
-            return;
+            if (!user.isEmpty())
+                TServerSession::Release(shared, user);
+            return nullptr;
         }
         auto session = std::make_unique<TServerSession>(fd, shared, std::move(first));
         session->Queued();
-        threads.Run([s = session.get()] { s->Serve(); });
+        TServerSession *s = session.get();
         sessions.push_back(std::move(session));
         ++served;
+        if (user.isEmpty()) {
+            threads.Run([s] { s->Serve(); });
+            return nullptr;
+        }
+        s->Adopt(user, name);
+        return s;
     }
 };
 
@@ -427,6 +556,7 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
+        d->stopping = false;
     }
     // The budget counts the server's own memory: what it holds before its first client.
     d->shared.baseBytes = residentBytes();
@@ -493,6 +623,13 @@ QString TAppServer::ErrorString() const
 
 void TAppServer::Close()
 {
+    {
+        // First frames being answered end their waits, and are done before the listener goes.
+        QMutexLocker lock(&d->sessionsMutex);
+        d->stopping = true;
+        while (d->firstFrames > 0)
+            d->firstFramesDone.wait(&d->sessionsMutex);
+    }
     if (d->listener) {
         QMetaObject::invokeMethod(
             d->listener,
@@ -561,7 +698,7 @@ int TAppServer::WritersWaiting() const
 int TAppServer::SessionCount() const
 {
     QMutexLocker lock(&d->sessionsMutex);
-    int n = d->pendingCount.load();
+    int n = d->pendingCount.load() + d->firstFrames;
     for (const auto &s : d->sessions)
         if (!s->Finished())
             ++n;

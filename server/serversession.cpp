@@ -710,6 +710,36 @@ void TServerSession::serve()
     m_conn = nullptr;
 }
 
+std::optional<TFirstHello> TServerSession::FirstHello(TServerShared &shared, const QByteArray &frame,
+                                                      const QString &peer, const std::atomic<bool> &stop)
+{
+    const TServerConfig &config = shared.config;
+    QVariantMap request;
+    try {
+        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
+                                               config.maxDepth, config.maxElements);
+        if (v.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        request = v.toMap();
+    } catch (const TDbError &) {
+        return std::nullopt;   // (a session says what is wrong with it)
+    }
+    if (request.value(QStringLiteral("op")).toString() != Protocol::Op::Hello)
+        return std::nullopt;
+    TFirstHello first;
+    QVariantMap reply;
+    try {
+        reply = login(shared, request, peer, stop, &first.user, &first.name);
+    } catch (const TDbError &e) {
+        reply = errorReply(e);
+    } catch (const std::exception &e) {
+        reply = errorReply(QString::fromLocal8Bit(e.what()));
+    }
+    reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+    first.answer = Protocol::Encode(reply);
+    return first;
+}
+
 QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
 {
     const QString op = request.value(QStringLiteral("op")).toString();

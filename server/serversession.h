@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
 // One client connection of the application server, served by one of the
-// server's session threads (TSessionThreads: from its first whole frame; till
-// then the listener's loop reads it) with a database connection of its own
+// server's session threads (TSessionThreads: from the hello that logged its
+// user in, or from a first whole frame that is no hello; till then the
+// listener's loop reads it and FirstHello answers its hellos) with a database
+// connection of its own
 // (opened once its user has logged in: the logins read through the server's
 // shared login reader), so a client that waits for a lock never holds up the
 // others. The session ends when the client goes away (rolling back whatever
@@ -14,6 +16,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -32,8 +35,26 @@ namespace Protocol {
 class TRowChunks;
 }
 
+// A client's first frame answered without a session (TServerSession::FirstHello).
+struct TFirstHello {
+    QByteArray answer;   // the answer's whole frame
+    QString user;        // who logged in (empty: the hello was refused)
+    QString name;
+};
+
 class TServerSession {
 public:
+    // Answers a client's first frame on the calling thread when it is a
+    // hello, as a session would, but with no socket object, event loop or
+    // database connection of a session (a refused hello costs none); none for
+    // any other frame (a session answers it). peer: the client's address.
+    static std::optional<TFirstHello> FirstHello(TServerShared &shared, const QByteArray &frame, const QString &peer,
+                                                 const std::atomic<bool> &stop);
+    // Before Serve: the connection's user, logged in by its first hello (FirstHello).
+    void Adopt(const QString &user, const QString &name);
+    // A login that FirstHello admitted and that no session serves: its place goes back.
+    static void Release(TServerShared &shared, const QString &user);
+
     // first: what the listener read of the client before (its first frame, whole).
     TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first = {});
     ~TServerSession();   // ends the session and waits till Serve is done with it
@@ -80,6 +101,10 @@ private:
     using TSend = std::function<void(QByteArray &&)>;
     QByteArray handle(const QVariantMap &request, const TSend &send);
     QVariantMap hello(const QVariantMap &request);
+    // A hello's check and answer; *user and *name set when its user logged in
+    // (admitted: counted among the user's sessions).
+    static QVariantMap login(TServerShared &shared, const QVariantMap &request, const QString &peer,
+                             const std::atomic<bool> &stop, QString *user, QString *name);
     // The answer's fields; an open sends its head and rows through send and answers its row count.
     QVariantMap dispatch(const QString &op, const QVariantMap &request, const TSend &send);
     // Runs an open's statement and writes its rows straight into chunks; the row count.

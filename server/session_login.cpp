@@ -133,7 +133,6 @@ QString admit(TServerShared &shared, const QString &user)
 
 QVariantMap TServerSession::hello(const QVariantMap &request)
 {
-    const TServerConfig &config = m_shared.config;
     // (While it is answered, this connection is never the one closed to make room: TRequestLoop.)
     // A new hello ends the earlier user's turn: what it left open is undone.
     m_brackets->RollbackAll();
@@ -141,6 +140,38 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     logOut();
     m_user.clear();
     m_userName.clear();
+    QString user, name;
+    QVariantMap answer = login(m_shared, request, m_peer, m_stop, &user, &name);
+    if (!user.isEmpty()) {
+        m_authenticated = true;
+        m_loggedIn = true;
+        m_user = user;
+        m_userName = name;
+    }
+    return answer;
+}
+
+void TServerSession::Adopt(const QString &user, const QString &name)
+{
+    m_authenticated = true;
+    m_loggedIn = true;
+    m_user = user;
+    m_userName = name;
+}
+
+void TServerSession::Release(TServerShared &shared, const QString &user)
+{
+    QMutexLocker lock(&shared.mutex);
+    auto it = shared.sessionsByUser.find(user);
+    if (it != shared.sessionsByUser.end() && --*it <= 0)
+        shared.sessionsByUser.erase(it);
+    --shared.loggedInSessions;
+}
+
+QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &request, const QString &peer,
+                                  const std::atomic<bool> &stop, QString *loggedIn, QString *loggedInName)
+{
+    const TServerConfig &config = shared.config;
     auto refused = [](const QString &text) {
         return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
     };
@@ -156,12 +187,12 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         return refused(QStringLiteral("应用服务器版本不符"));
     const QString user = request.value(QStringLiteral("user")).toString().trimmed();
     const QString password = request.value(QStringLiteral("password")).toString();
-    TLoginReader &reader = *m_shared.reader;
-    TLoginLimits &limits = *m_shared.logins;
-    const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &m_stop};
+    TLoginReader &reader = *shared.reader;
+    TLoginLimits &limits = *shared.logins;
+    const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &stop};
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto ownWrite = [this](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
-        return serverWrite(m_shared, m_stop, what, values, w);
+    auto ownWrite = [&](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
+        return serverWrite(shared, stop, what, values, w);
     };
 
     // The token the workstation carries: valid when the database holds it for
@@ -187,7 +218,7 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     // Without a token, the attempt is checked only within the code's and the address's limits.
     if (!tokenValid) {
         TLoginLimits::TPlace at;
-        switch (limits.Admit(user, known, m_peer, &at)) {
+        switch (limits.Admit(user, known, peer, &at)) {
         case TLoginLimits::TVerdict::CodeLocked:
             return refusedLogin(kCodeLocked, true);
         case TLoginLimits::TVerdict::TooFrequent:
@@ -198,15 +229,15 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
         }
     }
     // The password's check waits for its place among the few that run at once.
-    TPasswordChecks &checks = *m_shared.checks;
+    TPasswordChecks &checks = *shared.checks;
     if (!checks.Enter(tokenValid, wait))
-        return refusedLogin(m_stop ? QStringLiteral("应用服务器正在停止") : kBusy, true);
+        return refusedLogin(stop ? QStringLiteral("应用服务器正在停止") : kBusy, true);
     const TAccountCheck account = checkAccount(rows, user, password);
     checks.Leave();
     if (!account.match) {
-        const TLoginLimits::TFailure f = limits.Failed(user, known, m_peer, tokenValid ? tokenHash : QString());
+        const TLoginLimits::TFailure f = limits.Failed(user, known, peer, tokenValid ? tokenHash : QString());
         ServerLog(QStringLiteral("登录失败：用户代码「%1」，地址 %2%3（已检查密码 %4 次，其中错误 %5 次）")
-                      .arg(logged(user), m_peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
+                      .arg(logged(user), peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
                       .arg(limits.Checked())
                       .arg(limits.Wrong()));
         if (f.codeLocked)
@@ -266,17 +297,15 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
     }
     if (!tokenValid && issued.isEmpty())
         ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
-                      .arg(logged(user), m_peer, why));
-    const QString refusal = admit(m_shared, user);
+                      .arg(logged(user), peer, why));
+    const QString refusal = admit(shared, user);
     if (!refusal.isEmpty())
         return refused(refusal);
-    m_authenticated = true;
-    m_loggedIn = true;
-    m_user = user;
-    m_userName = account.name;
+    *loggedIn = user;
+    *loggedInName = account.name;
     QVariantMap answer{{QStringLiteral("ok"), true},
                        {QStringLiteral("message"), QString()},
-                       {QStringLiteral("database"), canonical(m_shared.databaseFile)},
+                       {QStringLiteral("database"), canonical(shared.databaseFile)},
                        {QStringLiteral("name"), account.name}};
     if (!issued.isEmpty())
         answer.insert(QStringLiteral("token"), issued);
@@ -285,13 +314,8 @@ QVariantMap TServerSession::hello(const QVariantMap &request)
 
 void TServerSession::logOut()
 {
-    if (m_authenticated && !m_user.isEmpty()) {
-        QMutexLocker lock(&m_shared.mutex);
-        auto it = m_shared.sessionsByUser.find(m_user);
-        if (it != m_shared.sessionsByUser.end() && --*it <= 0)
-            m_shared.sessionsByUser.erase(it);
-        --m_shared.loggedInSessions;
-    }
+    if (m_authenticated && !m_user.isEmpty())
+        Release(m_shared, m_user);
     if (m_authenticated)
         m_unauthenticatedSince = TConnectionGuard::Now();   // a socket without a user again
     m_authenticated = false;

@@ -6,7 +6,10 @@
 //  - a flood of hellos for unknown codes from 230 addresses;
 //  - a flood of hellos with random login tokens for a real code.
 // Printed: the savers' rate beside each, and the ratio server/control (goal:
-// at least 0.80). Traffic only to loopback addresses, bounded in time.
+// at least 0.80); then, with the attacker alone for a second against the
+// server, the CPU time the process took for it less the attacker's own
+// threads' (what the server spent), by connection the attacker made.
+// Traffic only to loopback addresses, bounded in time.
 //   bench_floods [--seconds N]   (N seconds beside each target, in one-second
 //                                 turns control, server, server, control, ...; default 5)
 
@@ -31,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +63,15 @@ int connectFrom(quint32 from, quint16 port)
         return -1;
     }
     return fd;
+}
+
+// CPU time (user and system) in seconds, of the process or of the calling thread.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    ::getrusage(who, &u);
+    auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 // A listener that takes every connection and closes it at once.
@@ -106,15 +119,23 @@ public:
     TAttack(TKind what, quint16 port) : m_kind(what), m_port(port)
     {
         for (int k = 0; k < 4; ++k)
-            m_threads.emplace_back([this, k] { m_kind == Stalls ? stall(k) : flood(k); });
+            m_threads.emplace_back([this, k] {
+                m_kind == Stalls ? stall(k) : flood(k);
+                m_cpu = m_cpu + cpuSeconds(RUSAGE_THREAD);
+            });
     }
-    ~TAttack()
+    ~TAttack() { Stop(); }
+    // Ends its threads.
+    void Stop()
     {
         m_stop = true;
         for (std::thread &t : m_threads)
-            t.join();
+            if (t.joinable())
+                t.join();
     }
     qint64 Sent() const { return m_sent; }
+    // The CPU time its threads took (once stopped), in seconds.
+    double OwnCpuSeconds() const { return m_cpu.load(); }
 
 private:
     void stall(int k)
@@ -162,8 +183,21 @@ private:
     quint16 m_port;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_sent{0};
+    std::atomic<double> m_cpu{0};
     std::vector<std::thread> m_threads;
 };
+
+// The attacker alone against the server for a second: the server's CPU time
+// (the process's, less the attacker's threads') by connection made, in µs.
+double serverCpuPerConnection(TAttack::TKind kind, quint16 port)
+{
+    const double before = cpuSeconds(RUSAGE_SELF);
+    TAttack attack(kind, port);
+    QThread::msleep(1000);
+    attack.Stop();
+    const double server = cpuSeconds(RUSAGE_SELF) - before - attack.OwnCpuSeconds();
+    return attack.Sent() > 0 ? 1e6 * server / double(attack.Sent()) : 0.0;
+}
 
 // Two savers of goods for ms: the saves made (-1: one failed).
 qint64 saves(quint16 port, const QString &prefix, qint64 ms)
@@ -243,6 +277,10 @@ bool run(const QString &database, const QString &name)
                    .arg(sent[1])
                    .arg(rate[0] > 0 ? rate[1] / rate[0] : 0.0, 0, 'f', 2)
             << Qt::endl;
+        if (!failed)
+            out << QStringLiteral("    alone against the server: its CPU %1 µs a connection")
+                       .arg(serverCpuPerConnection(kind, server.Port()), 0, 'f', 0)
+                << Qt::endl;
     }
     server.Close();
     return good;

@@ -5,7 +5,7 @@
 // closed, whether it logs in through the program's client or sends its hello
 // on a raw socket only after many stalled sockets have come since. Against a
 // server started as a process of its own (its places lowered), on both
-// databases.
+// databases. Sockets whose hello was refused keep no thread of the server.
 
 #include "serverclients.h"
 
@@ -107,6 +107,7 @@ private slots:
 
     void honestClientBesideFullPlaces_data();
     void honestClientBesideFullPlaces();
+    void refusedHellosKeepNoThread();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -181,6 +182,42 @@ void TestAppServerLogins::honestClientBesideFullPlaces()
                                                                                        : answer.value(QStringLiteral("error")).toString())));
     }
     qInfo("stalled sockets opened beside the logins: %d", churn.Opened());
+}
+
+// Sockets whose hello was refused and that stay open keep no thread of the
+// server (each is read by the listener's loop again), and one of them logs in
+// with its next hello.
+void TestAppServerLogins::refusedHellosKeepNoThread()
+{
+    const quint16 port = m_server->Port();
+    std::vector<std::unique_ptr<QTcpSocket>> refused;
+    auto refuse = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->bind(QHostAddress(QStringLiteral("127.0.10.%1").arg(1 + int(refused.size()))), 0);
+            s->connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(s->waitForConnected(10000));
+            s->write(helloFrame(QStringLiteral("T0%1").arg(3 + int(refused.size()) % 6), QStringLiteral("wrong")));
+            s->flush();
+            const QVariantMap answer = rawAnswer(*s, 30000);
+            QVERIFY2(answer.value(QStringLiteral("refused")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+            refused.push_back(std::move(s));
+        }
+    };
+    refuse(4);
+    QTest::qWait(300);
+    const qint64 before = m_server->Status("Threads") / 1024;
+    refuse(12);   // (within the places of connections without a user: 18)
+    QTest::qWait(300);
+    const qint64 after = m_server->Status("Threads") / 1024;
+    qInfo("the server's threads with 4 refused sockets open: %lld; with 16: %lld", before, after);
+    QVERIFY2(after <= before + 2, qPrintable(QStringLiteral("%1 of %2").arg(after).arg(before)));
+    // The same socket's next hello, with the right password.
+    QTcpSocket &first = *refused.front();
+    first.write(helloFrame(QStringLiteral("T09"), kPassword, 2));
+    first.flush();
+    const QVariantMap answer = rawAnswer(first, 30000);
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
 }
 
 QTEST_MAIN(TestAppServerLogins)
