@@ -1,9 +1,11 @@
-// What one click costs when all is well: the statements the database runs for
-// it, as PostgreSQL itself counts them (pg_stat_statements, on a cluster of
-// the suite's own), and the requests the program sends its application
-// server. No click asks first whether the database or the server answers (no
-// "SELECT 1", no ping); 编辑 reads the shown document's change mark once,
-// its state and its maker, and nothing more.
+// What one click costs when all is well: the round trips the program's own
+// connection waits for (TADOConnection::RoundTrips, the driver's own count),
+// the statements the database runs for it, as PostgreSQL itself counts them
+// (pg_stat_statements, on a cluster of the suite's own), and the requests the
+// program sends its application server. No click asks first whether the
+// database or the server answers (no "SELECT 1", no ping); 编辑 reads the
+// shown document's change mark, its state and its maker in one statement; a
+// window that opens waits for one round trip per read.
 // Skipped (exit 77) where the PostgreSQL server programs or the
 // pg_stat_statements module are not installed.
 
@@ -17,6 +19,8 @@
 #include <cstdio>
 
 using namespace DocFamilies;
+
+Q_DECLARE_METATYPE(DocFamilies::TClerk)
 
 namespace {
 
@@ -75,6 +79,7 @@ class TestRoundTrips : public QObject {
 private slots:
     void editReadsOnce_data();
     void editReadsOnce();
+    void openWaitsOncePerRead();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -82,18 +87,22 @@ private slots:
 void TestRoundTrips::editReadsOnce_data()
 {
     QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("most");
-    // The mark, the state and the maker.
-    for (const char *name : {"receipt", "order", "lending", "increase adjustment"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name) << 3;
+    QTest::addColumn<TClerk>("clerk");
+    // The maker, and the supervisor (who edits any document: the maker is read all the same).
+    for (const char *name : {"receipt", "return", "order", "lending", "scrap", "outsourcing issue",
+                             "increase adjustment"}) {
+        QTest::addRow("%s, maker", name) << QString::fromLatin1(name) << Clerk;
+        QTest::addRow("%s, supervisor", name) << QString::fromLatin1(name) << Supervisor;
+    }
 }
 
 // 编辑 on a window that shows a stored document, on the program's own
-// connection: the shown document's mark once, its state, its maker.
+// connection: one round trip, the statement that reads the shown document's
+// mark, its state and its maker.
 void TestRoundTrips::editReadsOnce()
 {
     QFETCH(QString, family);
-    QFETCH(int, most);
+    QFETCH(TClerk, clerk);
     const TFamily &fam = *::family(family);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
@@ -101,7 +110,7 @@ void TestRoundTrips::editReadsOnce()
     if (QTest::currentTestFailed())
         return;
     const QString no = fam.make(f);
-    f.As(fam.second);
+    f.As(clerk);
     TWindow *w = fam.open(f, no);
     QCOMPARE(w->DocNo(), no);
     QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
@@ -109,11 +118,42 @@ void TestRoundTrips::editReadsOnce()
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     count.Reset();
+    const quint64 before = f.db().RoundTrips();
     Press(w, TPress::Edit);
+    const quint64 trips = f.db().RoundTrips() - before;
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     const QStringList texts = count.Texts();
-    QVERIFY2(count.Total() <= most, qPrintable(texts.join(u"\n")));
+    QVERIFY2(trips == 1 && count.Total() == 1,
+             qPrintable(u"%1 round trips:\n"_s.arg(trips) + texts.join(u"\n")));
     QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
+}
+
+// The receipt window opening on a stored document: each of its reads one
+// round trip of the program's connection, nothing sent to the server.
+void TestRoundTrips::openWaitsOncePerRead()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    const quint64 requests = fm_data->Socket->Sent();
+    count.Reset();
+    const quint64 before = f.db().RoundTrips();
+    TWindow *w = fam.open(f, no);
+    const quint64 trips = f.db().RoundTrips() - before;
+    QCOMPARE(w->DocNo(), no);
+    const QStringList texts = count.Texts();
+    const QString listed = u"%1 round trips for %2 reads:\n"_s.arg(trips).arg(count.Total()) + texts.join(u"\n");
+    QVERIFY2(count.Total() > 0 && trips == quint64(count.Total()), qPrintable(listed));
+    QVERIFY2(!asksFirst(texts), qPrintable(listed));
+    QCOMPARE(fm_data->Socket->Sent(), requests);
+    QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
 }
 
 void TestRoundTrips::noClickAsksFirst_data()
