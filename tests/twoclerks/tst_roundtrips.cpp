@@ -13,6 +13,8 @@
 #include "owncluster.h"
 
 #include "docwindow/serverdocwindow.h"
+#include "platform/dataset/clientdataset.h"
+#include "purchasing/docwindow/purchasedocwindow.h"
 #include "platform/remote/protocol.h"
 
 #include <QtTest>
@@ -56,7 +58,7 @@ private:
         QStringList texts;
         while (q.next()) {
             total += q.value(0).toLongLong();
-            texts << u"%1× %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString().simplified());
+            texts << u"%1× %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString().simplified().left(140));
         }
         return {total, texts};
     }
@@ -80,6 +82,7 @@ private slots:
     void editReadsOnce_data();
     void editReadsOnce();
     void openWaitsOncePerRead();
+    void saveOfTenLines();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -154,6 +157,49 @@ void TestRoundTrips::openWaitsOncePerRead()
     QVERIFY2(!asksFirst(texts), qPrintable(listed));
     QCOMPARE(fm_data->Socket->Sent(), requests);
     QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+}
+
+// 保存 of a new receipt of 10 lines in its window: the transaction's start,
+// the write lock, the source check, the numbering, the header and the lines,
+// the save token and the commit in at most 4 round trips.
+void TestRoundTrips::saveOfTenLines()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    auto *w = dynamic_cast<TPurchaseDocWindow *>(fam.add(f));
+    QVERIFY(w);
+    for (int i = 2; i < 10; ++i)
+        w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, i % 2 ? u"G2"_s : u"G1"_s},
+                              {u"shl"_s, QString::number(10 + i)}, {u"zk"_s, u"0"_s}, {u"jj"_s, u"1.5"_s},
+                              {u"jj2"_s, u"0"_s}, {u"jj3"_s, u"0"_s}});
+    QCOMPARE(w->CDM->RecordCount(), 10);
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    count.Reset();
+    // The round trips of each transaction the click commits (the save's, and any other).
+    QList<quint64> transactions;
+    f.db().SetCommittedHook([&] { transactions << f.db().LastTransactionRoundTrips(); });
+    const quint64 before = f.db().RoundTrips();
+    Press(w, TPress::Save);
+    const quint64 trips = f.db().RoundTrips() - before;
+    f.db().SetCommittedHook({});
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    const QString no = w->DocNo();
+    QCOMPARE(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}}).toInt(), 10);
+    const QStringList texts = count.Texts();
+    QStringList each;
+    for (quint64 t : std::as_const(transactions))
+        each << QString::number(t);
+    const QString listed = u"transactions of %1 round trips; the click %2 round trips:\n"_s.arg(each.join(u", "_s))
+                               .arg(trips)
+                           + texts.join(u"\n");
+    QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
+    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
 }
 
 void TestRoundTrips::noClickAsksFirst_data()

@@ -19,9 +19,10 @@
 // token already stored by an earlier save is never stored again: that save
 // is refused, naming the document stored under it.
 
-#include <QString>
+#include "platform/dataset/adoconnection.h"
 
-class TADOConnection;
+#include <QString>
+#include <optional>
 
 namespace SaveToken {
 
@@ -60,6 +61,9 @@ QString Carried(const TADOConnection &conn);
 // Throws TDbError, in words naming the stored document when an earlier save
 // stored the token (the save is then rolled back by its caller).
 void Note(TADOConnection &conn, const QString &table, const QString &number);
+// The read Note makes first, for a transaction that reads it ahead with its
+// start (TADOConnection::BeginTransReadingAhead); none when conn carries no token.
+std::optional<TBatchStatement> NoteReadAhead(const TADOConnection &conn);
 
 // The number of the document stored under token in table (names of tables
 // compare without regard to case; empty: none is). An empty table finds the
