@@ -297,6 +297,37 @@ bool TDocWindowShell::ShowDocStatus()
     // said, and the box keeps the state it showed.
     if (!ReadReached([&] { ReadDocState(zt, zf); }))
         return false;
+    showState(zt, zf);
+    return true;
+}
+
+bool TDocWindowShell::ShowCheckedStatus()
+{
+    if (MakerField().isEmpty())
+        return ShowDocStatus();
+    if (RegisterMode() || ShowOwnDocStatus())
+        return true;
+    QString zt, zf;
+    // As ReadDocState: a failure reads as 'N', the database not reached is said.
+    const bool reached = ReadReached([&] {
+        if (DocNo().isEmpty())
+            return;
+        try {
+            const TShownDoc &doc = CheckedDoc();
+            zt = doc.zt;
+            zf = doc.zf;
+        } catch (...) {
+            zt = zf = u"N"_s;
+        }
+    });
+    if (!reached)
+        return false;
+    showState(zt, zf);
+    return true;
+}
+
+void TDocWindowShell::showState(const QString &zt, const QString &zf)
+{
     QPalette pal = EditStatus->palette();
     pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     if (zf.trimmed() == u"Y"_s) {
@@ -313,7 +344,6 @@ bool TDocWindowShell::ShowDocStatus()
         pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     }
     EditStatus->setPalette(pal);
-    return true;
 }
 
 void TDocWindowShell::UpdateAuditMenu()
@@ -544,17 +574,52 @@ QString TDocWindowShell::StoredMark() const
     return RowMark::Stored(fm_data->ADOMain, DocTable(), DocKeyField(), DocNo());
 }
 
-QString TDocWindowShell::CheckedMark()
+TDocWindowShell::TShownDoc TDocWindowShell::ReadShownDoc() const
+{
+    const QString maker = MakerField();
+    if (maker.isEmpty()) {
+        TShownDoc doc;
+        doc.mark = StoredMark();
+        return doc;
+    }
+    // One statement: the mark, the state and whether the maker is the login's.
+    TSqlRows q = fm_data->ADOMain.Query(u"SELECT "_s + RowMark::Column + u", zt, zf, CASE WHEN "_s + maker
+                                            + u" = :who THEN 1 ELSE 0 END FROM "_s + DocTable() + u" WHERE "_s
+                                            + DocKeyField() + u" = :no"_s,
+                                        {{u"who"_s, LoginState().LoginUserCode}, {u"no"_s, DocNo()}});
+    if (!q.next())
+        return {};
+    return {RowMark::Of(q.value(0)), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() == 1};
+}
+
+const TDocWindowShell::TShownDoc &TDocWindowShell::CheckedDoc()
 {
     const QString no = DocNo();
     const quint64 commits = fm_data ? fm_data->ADOMain.CommitCount() : 0;
     if (m_inAction && m_checkedMark && m_checkedMark->no == no && m_checkedMark->commits == commits
         && m_checkedMark->notes == m_markNotes)
-        return m_checkedMark->mark;
-    const QString mark = StoredMark();
-    if (m_inAction)
-        m_checkedMark = TCheckedMark{no, mark, commits, m_markNotes};
-    return mark;
+        return m_checkedMark->doc;
+    TCheckedMark read{no, ReadShownDoc(), commits, m_markNotes};
+    if (m_inAction) {
+        m_checkedMark = std::move(read);
+        return m_checkedMark->doc;
+    }
+    m_lastShownDoc = std::move(read.doc);
+    return m_lastShownDoc;
+}
+
+QString TDocWindowShell::CheckedMark()
+{
+    return CheckedDoc().mark;
+}
+
+bool TDocWindowShell::CheckedMadeByUser()
+{
+    try {
+        return CheckedDoc().byUser;
+    } catch (...) {
+        return false;   // a maker that cannot be read is no maker
+    }
 }
 
 void TDocWindowShell::AdoptOwnMark()

@@ -210,6 +210,8 @@ protected:
     virtual void ApplyEditState();
     // Into or out of the edit state.
     void SetEditing(bool on);
+    // The state field and its colour for zt and zf as read.
+    void showState(const QString &zt, const QString &zf);
 
     // ---- saving, voiding, deleting, auditing
     // The one save path of the kind (engine or server). Done ends the edit in
@@ -310,6 +312,29 @@ protected:
     // once per action (ShownDocGone, DocAnswers and ShownDocUnchanged of one
     // click share it), again when a commit or a mark noted came between.
     QString CheckedMark();
+    // The shown document as the checks of one action read it: its mark, and
+    // where the kind names its maker's column (MakerField) its state and
+    // whether the user logged in made it, all in one statement.
+    struct TShownDoc {
+        QString mark;          // empty: the document is gone
+        QString zt, zf;        // its state (empty: gone, or not read with the mark)
+        bool byUser = false;   // the maker's code is the login's
+    };
+    // The column of DocTable() holding the maker's user code; empty (the
+    // default): the mark is read alone, the state and the maker by their own reads.
+    virtual QString MakerField() const { return {}; }
+    // The shown document read now (StoredMark alone without a MakerField).
+    // Throws TDbError.
+    virtual TShownDoc ReadShownDoc() const;
+    // ReadShownDoc, read once per action as CheckedMark is (CheckedMark is its mark).
+    const TShownDoc &CheckedDoc();
+    // The state field and the audit menu's state from CheckedDoc where it
+    // holds the state (else ShowDocStatus): the checks of an action look at
+    // the state read with the mark. False when the database was not reached (said).
+    bool ShowCheckedStatus();
+    // Whether the user logged in made the shown document, as CheckedDoc read
+    // it (false when it cannot be read).
+    bool CheckedMadeByUser();
     // Runs write on the local connection in one transaction with the claim of
     // the shown document's mark (DocTable, DocKeyField): write's answer, the
     // transaction committed only when it is Done; Refused with RowMark's words,
@@ -388,11 +413,13 @@ protected:
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
     struct TCheckedMark {
-        QString no, mark;
+        QString no;
+        TShownDoc doc;
         quint64 commits = 0;
         int notes = 0;
     };
     std::optional<TCheckedMark> m_checkedMark;   // read by the running action's checks
+    TShownDoc m_lastShownDoc;                     // read outside an action
     bool m_inAction = false;                      // RunAction runs an action
     RowMark::TTaken m_taken;               // the sources of this edit's taken lines
     bool m_takenWhileEditing = false;      // the edit state m_taken belongs to

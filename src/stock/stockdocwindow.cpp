@@ -631,15 +631,14 @@ bool TStockDocWindow::checkDocAction(TDocVerb verb)
 {
     if (!BeginDocAction(verb))
         return false;
-    ShowDocStatus();
+    ShowCheckedStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
         ShowMessage(*refusal);
         return false;
     }
-    if (m_rights.UserCode != m_rights.Supervisor
-        && !CheckMakerCode(L(m_consts.MasterTable), u"user_name_bh"_s, key(), no)) {
+    if (m_rights.UserCode != m_rights.Supervisor && !CheckedMadeByUser()) {
         ShowMessage(DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText()));
         return false;
     }

@@ -1,9 +1,11 @@
-// What one click costs when all is well: the statements the database runs for
-// it, as PostgreSQL itself counts them (pg_stat_statements, on a cluster of
-// the suite's own), and the requests the program sends its application
-// server. No click asks first whether the database or the server answers (no
-// "SELECT 1", no ping); 编辑 reads the shown document's change mark once,
-// its state and its maker, and nothing more.
+// What one click costs when all is well: the round trips the program's own
+// connection waits for (TADOConnection::RoundTrips, the driver's own count),
+// the statements the database runs for it, as PostgreSQL itself counts them
+// (pg_stat_statements, on a cluster of the suite's own), and the requests the
+// program sends its application server. No click asks first whether the
+// database or the server answers (no "SELECT 1", no ping); 编辑 reads the
+// shown document's change mark, its state and its maker in one statement; a
+// window that opens waits for one round trip per read.
 // Skipped (exit 77) where the PostgreSQL server programs or the
 // pg_stat_statements module are not installed.
 
@@ -11,12 +13,16 @@
 #include "owncluster.h"
 
 #include "docwindow/serverdocwindow.h"
+#include "platform/dataset/clientdataset.h"
+#include "purchasing/docwindow/purchasedocwindow.h"
 #include "platform/remote/protocol.h"
 
 #include <QtTest>
 #include <cstdio>
 
 using namespace DocFamilies;
+
+Q_DECLARE_METATYPE(DocFamilies::TClerk)
 
 namespace {
 
@@ -52,7 +58,7 @@ private:
         QStringList texts;
         while (q.next()) {
             total += q.value(0).toLongLong();
-            texts << u"%1× %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString().simplified());
+            texts << u"%1× %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString().simplified().left(140));
         }
         return {total, texts};
     }
@@ -75,6 +81,8 @@ class TestRoundTrips : public QObject {
 private slots:
     void editReadsOnce_data();
     void editReadsOnce();
+    void openWaitsOncePerRead();
+    void saveOfTenLines();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -82,18 +90,22 @@ private slots:
 void TestRoundTrips::editReadsOnce_data()
 {
     QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("most");
-    // The mark, the state and the maker.
-    for (const char *name : {"receipt", "order", "lending", "increase adjustment"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name) << 3;
+    QTest::addColumn<TClerk>("clerk");
+    // The maker, and the supervisor (who edits any document: the maker is read all the same).
+    for (const char *name : {"receipt", "return", "order", "lending", "scrap", "outsourcing issue",
+                             "increase adjustment"}) {
+        QTest::addRow("%s, maker", name) << QString::fromLatin1(name) << Clerk;
+        QTest::addRow("%s, supervisor", name) << QString::fromLatin1(name) << Supervisor;
+    }
 }
 
 // 编辑 on a window that shows a stored document, on the program's own
-// connection: the shown document's mark once, its state, its maker.
+// connection: one round trip, the statement that reads the shown document's
+// mark, its state and its maker.
 void TestRoundTrips::editReadsOnce()
 {
     QFETCH(QString, family);
-    QFETCH(int, most);
+    QFETCH(TClerk, clerk);
     const TFamily &fam = *::family(family);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
@@ -101,7 +113,7 @@ void TestRoundTrips::editReadsOnce()
     if (QTest::currentTestFailed())
         return;
     const QString no = fam.make(f);
-    f.As(fam.second);
+    f.As(clerk);
     TWindow *w = fam.open(f, no);
     QCOMPARE(w->DocNo(), no);
     QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
@@ -109,11 +121,85 @@ void TestRoundTrips::editReadsOnce()
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     count.Reset();
+    const quint64 before = f.db().RoundTrips();
     Press(w, TPress::Edit);
+    const quint64 trips = f.db().RoundTrips() - before;
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     const QStringList texts = count.Texts();
-    QVERIFY2(count.Total() <= most, qPrintable(texts.join(u"\n")));
+    QVERIFY2(trips == 1 && count.Total() == 1,
+             qPrintable(u"%1 round trips:\n"_s.arg(trips) + texts.join(u"\n")));
     QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
+}
+
+// The receipt window opening on a stored document: each of its reads one
+// round trip of the program's connection, nothing sent to the server.
+void TestRoundTrips::openWaitsOncePerRead()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    const QString no = fam.make(f);
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    const quint64 requests = fm_data->Socket->Sent();
+    count.Reset();
+    const quint64 before = f.db().RoundTrips();
+    TWindow *w = fam.open(f, no);
+    const quint64 trips = f.db().RoundTrips() - before;
+    QCOMPARE(w->DocNo(), no);
+    const QStringList texts = count.Texts();
+    const QString listed = u"%1 round trips for %2 reads:\n"_s.arg(trips).arg(count.Total()) + texts.join(u"\n");
+    QVERIFY2(count.Total() > 0 && trips == quint64(count.Total()), qPrintable(listed));
+    QVERIFY2(!asksFirst(texts), qPrintable(listed));
+    QCOMPARE(fm_data->Socket->Sent(), requests);
+    QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+}
+
+// 保存 of a new receipt of 10 lines in its window: the transaction's start,
+// the write lock, the source check, the numbering, the header and the lines,
+// the save token and the commit in at most 4 round trips.
+void TestRoundTrips::saveOfTenLines()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    auto *w = dynamic_cast<TPurchaseDocWindow *>(fam.add(f));
+    QVERIFY(w);
+    for (int i = 2; i < 10; ++i)
+        w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, i % 2 ? u"G2"_s : u"G1"_s},
+                              {u"shl"_s, QString::number(10 + i)}, {u"zk"_s, u"0"_s}, {u"jj"_s, u"1.5"_s},
+                              {u"jj2"_s, u"0"_s}, {u"jj3"_s, u"0"_s}});
+    QCOMPARE(w->CDM->RecordCount(), 10);
+    TStatementCount count(f);
+    if (!count.Ready())
+        QSKIP("pg_stat_statements is not loaded in the cluster");
+    count.Reset();
+    // The round trips of each transaction the click commits (the save's, and any other).
+    QList<quint64> transactions;
+    f.db().SetCommittedHook([&] { transactions << f.db().LastTransactionRoundTrips(); });
+    const quint64 before = f.db().RoundTrips();
+    Press(w, TPress::Save);
+    const quint64 trips = f.db().RoundTrips() - before;
+    f.db().SetCommittedHook({});
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    const QString no = w->DocNo();
+    QCOMPARE(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}}).toInt(), 10);
+    const QStringList texts = count.Texts();
+    QStringList each;
+    for (quint64 t : std::as_const(transactions))
+        each << QString::number(t);
+    const QString listed = u"transactions of %1 round trips; the click %2 round trips:\n"_s.arg(each.join(u", "_s))
+                               .arg(trips)
+                           + texts.join(u"\n");
+    QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
+    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
 }
 
 void TestRoundTrips::noClickAsksFirst_data()

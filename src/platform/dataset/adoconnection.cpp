@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -657,6 +658,8 @@ void TADOConnection::before()
 void TADOConnection::command(const QString &sql)
 {
     openHere();
+    m_readAhead.clear();
+    sendLater();
     QSqlQuery q(db());
     if (m_kind == Dialect::Kind::Postgres && m_stmtSavepoint) {
         // The statement savepoint must not lie under the caller's own savepoints.
@@ -679,6 +682,9 @@ TSqlRows TADOConnection::Query(const QString &sql, const QVariantMap &params)
 TSqlRows TADOConnection::queryHere(const QString &sql, const QVariantMap &params)
 {
     openHere();
+    if (std::optional<TSqlRows> ahead = readAhead(sql, &params, nullptr))
+        return std::move(*ahead);
+    sendLater();
     auto q = std::make_shared<QSqlQuery>(db());
     q->setForwardOnly(true);
     const QString text = Dialect::Translate(m_kind, sql);
@@ -716,6 +722,9 @@ TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byNa
 {
     // A connection the server closed meanwhile is opened anew before a kept statement is used.
     openHere();
+    if (std::optional<TSqlRows> ahead = readAhead(sql, byName, inOrder))
+        return std::move(*ahead);
+    sendLater();
     std::shared_ptr<QSqlQuery> q = KeptStatements::Find(this, sql, inOrder != nullptr);
     if (!q) {
         auto made = std::make_unique<QSqlQuery>(db());
@@ -798,55 +807,224 @@ void TADOConnection::BeginTrans()
     call(TWait::Write, [this] { beginHere(); });
 }
 
+QList<TBatchAnswer> TADOConnection::BeginTrans(const QList<TBatchStatement> &first)
+{
+    return call(TWait::Write, [&] { return beginWith(first, false); });
+}
+
 void TADOConnection::beginHere()
+{
+    beginWith({}, false);
+}
+
+bool TADOConnection::pipelines()
+{
+    return m_kind == Dialect::Kind::Postgres && PgDriver::CanPipeline(db()) && stateOf(this).savepointHolds <= 0;
+}
+
+QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &first, bool commit)
 {
     openHere();
     QSqlDatabase db = this->db();
     if (m_inTrans)
         throw TDbError(QStringLiteral("事务已经开始"));
+    const bool pg = m_kind == Dialect::Kind::Postgres;
+    const bool pipe = pipelines();
+    // One pipeline: the start, the lock, the statements, and the commit when
+    // nothing is to approve the lock taken before it. Each statement passes
+    // the statement hook before the lock is asked for.
+    const bool commitSent = pipe && commit && !m_lockHooks.taken;
+    if (pipe)
+        for (qsizetype i = 0; i < first.size() + (commitSent ? 1 : 0); ++i)
+            runHook(m_hook);
     if (m_lockHooks.before) {
         runHook(m_lockHooks.before);   // may wait its turn, or refuse
         m_lockAnnounced = true;
     }
+    countTrips(true);
     QStringList statements = Dialect::BeginWrite(m_kind);
     // A write waits for the lock as long as the lock wait, and each of its
-    // statements may take that long too (the session's statement limit may be shorter).
-    if (m_kind == Dialect::Kind::Postgres && m_limits.statementMs > 0 && m_limits.lockWaitMs > m_limits.statementMs
-        && !statements.isEmpty())
-        statements.first() += QStringLiteral("; SET LOCAL statement_timeout = %1").arg(m_limits.lockWaitMs);
-    QSqlQuery q(db);
-    for (const QString &s : std::as_const(statements)) {
-        if (!q.exec(s)) {
-            const QSqlError e = q.lastError();
-            const bool broke = m_kind == Dialect::Kind::Postgres
-                && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)));
-            if (m_kind == Dialect::Kind::Postgres && !broke)
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            ended();
-            if (broke)
-                Fail(e);
-            // 55P03: PostgreSQL waited for the lock past lock_timeout.
-            if (e.nativeErrorCode() == QLatin1String("55P03"))
-                throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
-            throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
-        }
+    // statements may take that long too (the session's statement limit may
+    // be shorter): a statement of its own right after the start in a
+    // pipeline (one statement a text), in the start's text otherwise.
+    if (pg && m_limits.statementMs > 0 && m_limits.lockWaitMs > m_limits.statementMs && !statements.isEmpty()) {
+        const QString limit = QStringLiteral("SET LOCAL statement_timeout = %1").arg(m_limits.lockWaitMs);
+        if (pipe)
+            statements.insert(1, limit);
+        else
+            statements.first() += QStringLiteral("; ") + limit;
     }
-    q.finish();
-    m_inTrans = true;
-    m_stmtSavepoint = false;
-    setSpoiled(this, false);
-    if (m_lockHooks.taken) {
+    auto startFailed = [&](const QSqlError &e) {
+        const bool broke = pg && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)));
+        if (pg && !broke)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        ended();
+        if (broke)
+            Fail(e);
+        // 55P03: PostgreSQL waited for the lock past lock_timeout.
+        if (e.nativeErrorCode() == QLatin1String("55P03"))
+            throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
+        throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
+    };
+    auto began = [&] {
+        m_inTrans = true;
+        m_stmtSavepoint = false;
+        setSpoiled(this, false);
+    };
+    auto lockTaken = [&] {
+        if (!m_lockHooks.taken)
+            return;
         try {
             runHook(m_lockHooks.taken);
         } catch (...) {
-            rollbackHere();   // refused: the lock goes back before anything was written
+            rollbackHere();   // refused: the lock goes back before anything is kept
             throw;
         }
+    };
+    if (!pipe) {
+        QSqlQuery q(db);
+        for (const QString &st : std::as_const(statements))
+            if (!q.exec(st))
+                startFailed(q.lastError());
+        q.finish();
+        began();
+        lockTaken();
+        QList<TBatchAnswer> answers;
+        if (!first.isEmpty()) {
+            try {
+                answers = runInTurn(first);
+            } catch (...) {
+                rollbackHere();
+                throw;
+            }
+        }
+        if (commit)
+            commitHere();
+        return answers;
     }
+    QStringList sql = statements;
+    QList<QVariantMap> params;
+    QList<QVariantList> inOrder;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        params << QVariantMap();
+        inOrder << QVariantList();
+    }
+    for (const TBatchStatement &st : first) {
+        sql << Dialect::Translate(m_kind, st.sql);
+        params << st.params;
+        inOrder << st.values;
+    }
+    if (commitSent) {
+        sql << QStringLiteral("COMMIT");
+        params << QVariantMap();
+        inOrder << QVariantList();
+    }
+    QList<PgDriver::TPipelineAnswer> got;
+    QSqlError e;
+    int failedAt = -1;
+    if (!PgDriver::RunPipeline(db, sql, params, inOrder, &got, &e, &failedAt)) {
+        const bool broke = cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e));
+        if (failedAt < 0 && !broke) {
+            ended();   // nothing was sent (a value that cannot be)
+            Fail(e);
+        }
+        if (broke && commitSent) {
+            // The commit may have gone before the connection broke: not known.
+            ended();
+            KeptStatements::Drop(this);
+            closeDb();
+            ++m_unreachedCount;
+            ++m_unknownCommits;
+            throw TDbError::Unreachable(TUnreached::Database,
+                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(errorText(e)),
+                                        e.nativeErrorCode())
+                .SetResultUnknown();
+        }
+        if (broke || failedAt < statements.size())
+            startFailed(e);
+        // A statement of the transaction (or its commit) failed: all of it is undone.
+        began();
+        rollbackHere();
+        if (commitSent && failedAt == sql.size() - 1)
+            throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
+        Fail(e);
+    }
+    began();
+    const QList<TBatchAnswer> answers = got.mid(statements.size(), first.size());
+    if (commitSent) {
+        ++m_commits;
+        countTrips(false);
+        ended();
+        if (m_committedHook)
+            m_committedHook();
+        return answers;
+    }
+    lockTaken();
+    if (commit)
+        commitHere();
+    return answers;
+}
+
+QList<TBatchAnswer> TADOConnection::RunBatch(const QList<TBatchStatement> &batch)
+{
+    return call(TWait::Write, [&] { return runBatchHere(batch); });
+}
+
+QList<TBatchAnswer> TADOConnection::runBatchHere(const QList<TBatchStatement> &batch)
+{
+    openHere();
+    if (batch.isEmpty())
+        return {};
+    if (!m_inTrans)
+        return beginWith(batch, true);
+    m_readAhead.clear();
+    if (!pipelines())
+        return runInTurn(batch);
+    before();   // the statement hook, and a statement savepoint of an ended hold released
+    for (qsizetype i = 1; i < batch.size(); ++i)
+        runHook(m_hook);
+    // The writes left for later go first, in the same pipeline.
+    const QList<TBatchStatement> later = std::exchange(m_later, {});
+    QList<TBatchAnswer> answers = pipeline(later + batch);
+    answers.erase(answers.begin(), answers.begin() + qMin(later.size(), answers.size()));
+    return answers;
+}
+
+void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
+{
+    call(TWait::Read, [&] {
+        if (!m_inTrans || !pipelines()) {
+            queryHere(sql, params);
+            return;
+        }
+        runHook(m_hook);
+        m_readAhead.clear();
+        m_later << TBatchStatement{sql, params, {}};
+    });
+}
+
+void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList &values)
+{
+    call(TWait::Read, [&] {
+        if (!m_inTrans || !pipelines()) {
+            runKeptHere(sql, nullptr, &values);
+            return;
+        }
+        runHook(m_hook);
+        m_readAhead.clear();
+        m_later << TBatchStatement{sql, {}, values};
+    });
+}
+
+void TADOConnection::BeginTransReadingAhead(const QList<TBatchStatement> &reads)
+{
+    call(TWait::Write, [&] { keepReadsAhead(reads, beginWith(reads, false)); });
 }
 
 void TADOConnection::ended()
 {
+    m_later.clear();
+    m_readAhead.clear();
     m_inTrans = false;
     m_stmtSavepoint = false;
     if (m_lockAnnounced) {
@@ -870,6 +1048,19 @@ void TADOConnection::commitHere()
         // (past the work's time): then nothing of it is kept.
         try {
             runHook(m_hook);
+        } catch (...) {
+            rollbackHere();
+            throw;
+        }
+    }
+    if (!m_later.isEmpty() && !stateOf(this).spoiled) {
+        if (pipelines()) {
+            commitWithLater();
+            return;
+        }
+        const QList<TBatchStatement> later = std::exchange(m_later, {});
+        try {
+            runInTurn(later);
         } catch (...) {
             rollbackHere();
             throw;
@@ -908,6 +1099,49 @@ void TADOConnection::commitHere()
         throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
     }
     ++m_commits;   // (before the lock's release: a request that sees the release sees the commit)
+    countTrips(false);
+    ended();
+    if (m_committedHook)
+        m_committedHook();
+}
+
+void TADOConnection::commitWithLater()
+{
+    // The writes left for later and the commit in one pipeline.
+    QList<TBatchStatement> batch = std::exchange(m_later, {});
+    batch << TBatchStatement{QStringLiteral("COMMIT"), {}, {}};
+    QStringList sql;
+    QList<QVariantMap> params;
+    QList<QVariantList> inOrder;
+    for (const TBatchStatement &st : std::as_const(batch)) {
+        sql << Dialect::Translate(m_kind, st.sql);
+        params << st.params;
+        inOrder << st.values;
+    }
+    QList<PgDriver::TPipelineAnswer> got;
+    QSqlError e;
+    int failedAt = -1;
+    if (!PgDriver::RunPipeline(db(), sql, params, inOrder, &got, &e, &failedAt)) {
+        if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
+            // The commit may have gone before the connection broke: not known.
+            const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
+            ended();
+            KeptStatements::Drop(this);
+            closeDb();
+            ++m_unreachedCount;
+            ++m_unknownCommits;
+            throw TDbError::Unreachable(TUnreached::Database,
+                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
+                                        e.nativeErrorCode())
+                .SetResultUnknown();
+        }
+        rollbackHere();   // a write or the commit refused: nothing of the transaction is kept
+        if (failedAt == sql.size() - 1)
+            throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
+        Fail(e);
+    }
+    ++m_commits;
+    countTrips(false);
     ended();
     if (m_committedHook)
         m_committedHook();

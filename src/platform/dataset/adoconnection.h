@@ -17,10 +17,12 @@
 // of its own (ownerthread.h), so that the thread that calls it (the window
 // thread) never blocks on the database: it waits, redrawing, for the answer.
 
+#include "platform/dataset/batch.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/sqlrows.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlIndex>
 #include <QSqlRecord>
@@ -105,6 +107,19 @@ public:
     QSqlDatabase Database();
 
     void BeginTrans();
+    // BeginTrans and the transaction's first statements: on PostgreSQL
+    // through the program's own driver the transaction's start, its settings,
+    // the write lock and the statements go as one pipeline (one round trip);
+    // elsewhere one after another. Their answers in order. A statement that
+    // fails rolls the transaction back (none after it ran) and throws TDbError
+    // as Execute would; no transaction is open then.
+    QList<TBatchAnswer> BeginTrans(const QList<TBatchStatement> &first);
+    // BeginTrans with reads the transaction is about to make, sent with its
+    // start (on PostgreSQL in the pipeline of the start and the write lock):
+    // the same read later in the transaction (the same text and values, by
+    // Query, RunKept or RunKeptInOrder) takes its answer from here, once,
+    // until the transaction writes anything.
+    void BeginTransReadingAhead(const QList<TBatchStatement> &reads);
     void CommitTrans();
     void RollbackTrans();   // accepted with nothing open
     bool InTransaction() const { return m_inTrans; }
@@ -121,6 +136,27 @@ public:
     // run must be gone before the same statement runs again. Throw TDbError.
     TSqlRows RunKept(const QString &sql, const QVariantMap &params);
     TSqlRows RunKeptInOrder(const QString &sql, const QVariantList &values);
+    // Runs the statements of a batch in order and answers each one's rows and
+    // count. On PostgreSQL through the program's own driver they go together
+    // as one pipeline: one round trip whatever their number (inside a
+    // transaction held under statement savepoints, and on SQLite or Qt's
+    // driver, one after another). Inside a transaction: the first that fails
+    // throws TDbError as Execute would, and none after it runs. Outside one
+    // the batch is a write transaction of its own, all or nothing (on
+    // PostgreSQL its start, the write lock, the statements and the commit in
+    // one pipeline); a failure rolls it back and throws. Throws TDbError.
+    QList<TBatchAnswer> RunBatch(const QList<TBatchStatement> &batch);
+    // A write inside a transaction whose count nobody reads: on PostgreSQL
+    // through the program's own driver (no statement savepoints held) it goes
+    // with the next statement of the transaction, or in one pipeline with the
+    // writes after it and the commit; elsewhere it runs now. Its failure is
+    // said by the statement or the commit it went with (TDbError, as Execute
+    // says it; the transaction is undone). Throws TDbError.
+    void ExecuteLater(const QString &sql, const QVariantMap &params);
+    void ExecuteLaterInOrder(const QString &sql, const QVariantList &values);
+    // The round trips of the last transaction on the program's own driver,
+    // from its start to its end (0 elsewhere).
+    quint64 LastTransactionRoundTrips() const { return m_lastTransactionTrips; }
     // What the database says of a table: its columns (as the driver reads
     // them; empty when there is none), its primary key; the names of its
     // tables (or views). Throw TDbError.
@@ -242,7 +278,25 @@ private:
     void closeHere();
     void closeDb();   // the driver's connection closed (nothing kept of it)
     void beginHere();
+    // The transaction's start with first statements (none: nothing more), and
+    // with commit its end too: one pipeline where the driver sends them so.
+    QList<TBatchAnswer> beginWith(const QList<TBatchStatement> &first, bool commit);
+    // Whether statements may go as one pipeline now (PostgreSQL on the
+    // program's driver, no statement savepoints held).
+    bool pipelines();
+    // The statements one after another, on this connection as Query runs them.
+    QList<TBatchAnswer> runInTurn(const QList<TBatchStatement> &batch);
+    QList<TBatchAnswer> runBatchHere(const QList<TBatchStatement> &batch);
+    // The pipeline of statements; false (nothing done) where there is none.
+    QList<TBatchAnswer> pipeline(const QList<TBatchStatement> &batch);
+    // The writes left for later, sent now (before another statement).
+    void sendLater();
+    // A read answered ahead for sql and its values (taken once), or none.
+    std::optional<TSqlRows> readAhead(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
+    void keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers);
+    void countTrips(bool begin);
     void commitHere();
+    void commitWithLater();
     void rollbackHere();
     TSqlRows queryHere(const QString &sql, const QVariantMap &params);
     TSqlRows runKeptHere(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
@@ -288,6 +342,10 @@ private:
     std::atomic<quint64> m_actionUnreached{0};   // m_unreachedCount when the outermost scope began
     quint64 m_unknownCommits = 0;
     quint64 m_commits = 0;
+    QList<TBatchStatement> m_later;                   // writes left for later (ExecuteLater)
+    QHash<QString, TBatchAnswer> m_readAhead;         // reads answered ahead (BeginTransReadingAhead)
+    quint64 m_tripsAtBegin = 0;
+    quint64 m_lastTransactionTrips = 0;
 };
 
 // Which file a path names now: its device and inode (0, 0 when there is none).
@@ -298,11 +356,22 @@ std::pair<quint64, quint64> FileIdentity(const QString &path);
 class TTransaction {
 public:
     explicit TTransaction(TADOConnection &conn) : m_conn(conn) { m_conn.BeginTrans(); }
+    // Begins with the transaction's first statements (TADOConnection::BeginTrans): their answers in *answers.
+    TTransaction(TADOConnection &conn, const QList<TBatchStatement> &first, QList<TBatchAnswer> *answers)
+        : m_conn(conn)
+    {
+        *answers = m_conn.BeginTrans(first);
+    }
     ~TTransaction()
     {
         if (!m_done) {
             try { m_conn.RollbackTrans(); } catch (...) {}
         }
+    }
+    // Begins with the reads the transaction is about to make (TADOConnection::BeginTransReadingAhead).
+    TTransaction(TADOConnection &conn, const QList<TBatchStatement> &readsAhead) : m_conn(conn)
+    {
+        m_conn.BeginTransReadingAhead(readsAhead);
     }
     void Commit()
     {

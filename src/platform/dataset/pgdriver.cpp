@@ -709,6 +709,155 @@ bool TPgResult::isNull(int i)
     return m_drv->pq().getisnull(m_res, m_stream ? 0 : at(), i);
 }
 
+// ---------------------------------------------------------------- pipelines
+
+// The statement's values as parameters by its places; false with *refusal
+// naming the value that cannot be sent.
+bool pipelineParams(const PgValues::TNumbered &numbered, const QVariantMap &values, const QVariantList &inOrder,
+                    std::vector<PgValues::TParam> *params, QString *refusal)
+{
+    auto bare = [](const QString &name) { return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name; };
+    QVariantMap byName;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        byName.insert(bare(it.key()), it.value());
+    params->assign(size_t(numbered.places.size()), {});
+    for (qsizetype i = 0; i < numbered.places.size(); ++i) {
+        const PgValues::TPlace &place = numbered.places[i];
+        const QVariant value = place.name.isEmpty() ? inOrder.value(place.position) : byName.value(bare(place.name));
+        QString why;
+        if (!PgValues::ToParam(value, &(*params)[size_t(i)], &why)) {
+            *refusal = QStringLiteral("第 %1 个值：%2").arg(i + 1).arg(why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answer of one statement read from its result.
+PgDriver::TPipelineAnswer answerOf(const PgLib::TFunctions &pq, PGresult *r, QSql::NumericalPrecisionPolicy precision)
+{
+    PgDriver::TPipelineAnswer a;
+    const int fields = pq.nfields(r);
+    std::vector<Oid> types;
+    for (int c = 0; c < fields; ++c) {
+        a.fields << QString::fromUtf8(pq.fname(r, c));
+        types.push_back(pq.ftype(r, c));
+    }
+    const int rows = pq.ntuples(r);
+    a.rows.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QVector<QVariant> values;
+        values.reserve(fields);
+        for (int c = 0; c < fields; ++c)
+            values << (pq.getisnull(r, row, c) ? QVariant(PgValues::TypeOf(types[size_t(c)]))
+                                               : PgValues::FromText(types[size_t(c)], pq.getvalue(r, row, c),
+                                                                    pq.getlength(r, row, c), precision));
+        a.rows << values;
+    }
+    const QByteArray affected(pq.cmdTuples(r));
+    a.affected = affected.isEmpty() ? -1 : affected.toInt();
+    return a;
+}
+
+bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> &params,
+                 const QList<QVariantList> &inOrder, QList<PgDriver::TPipelineAnswer> *answers, QSqlError *error,
+                 int *failedAt)
+{
+    answers->clear();
+    *failedAt = -1;
+    if (!d->isOpen() || !d->conn()) {
+        *error = QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    const PgLib::TFunctions &pq = d->pq();
+    if (!pq.enterPipelineMode) {
+        *error = QSqlError(QStringLiteral("本机的 PostgreSQL 客户端库不能成批发送语句"), QString(),
+                           QSqlError::StatementError);
+        return false;
+    }
+    // Every value is made a parameter before anything goes.
+    std::vector<QByteArray> texts;
+    std::vector<std::vector<PgValues::TParam>> values(size_t(sql.size()));
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const PgValues::TNumbered numbered = PgValues::Numbered(sql[i]);
+        QString refusal;
+        if (!pipelineParams(numbered, params.value(i), inOrder.value(i), &values[size_t(i)], &refusal)) {
+            *error = QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 条语句的%2，语句未发送").arg(i + 1).arg(refusal),
+                               QSqlError::StatementError);
+            return false;
+        }
+        texts.push_back(numbered.text.toUtf8());
+    }
+    d->StartRequest(nullptr);
+    PGconn *c = d->conn();
+    if (!pq.enterPipelineMode(c)) {
+        *error = d->ConnectionError(QStringLiteral("无法发送语句"));
+        return false;
+    }
+    bool sent = true;
+    for (size_t i = 0; i < texts.size() && sent; ++i) {
+        std::vector<Oid> types;
+        std::vector<const char *> data;
+        std::vector<int> lengths, formats;
+        for (const PgValues::TParam &p : values[i]) {
+            types.push_back(p.type);
+            data.push_back(p.isNull ? nullptr : p.data.constData());
+            lengths.push_back(int(p.data.size()));
+            formats.push_back(p.format);
+        }
+        sent = pq.sendQueryParams(c, texts[i].constData(), int(values[i].size()), types.data(), data.data(),
+                                  lengths.data(), formats.data(), 0);
+    }
+    sent = sent && pq.pipelineSync(c);
+    d->Sent();
+    // The answers in order: each statement's result and the end of it (a null
+    // result), then the sync's. The first failure is kept; the server skips
+    // the statements after it (their results say so).
+    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
+    QSqlError failed;
+    bool timedOut = false;
+    for (qsizetype i = 0; sent && i <= sql.size() && !timedOut; ++i) {
+        PGresult *r = d->NextResult(true, &timedOut);
+        if (!r) {
+            if (!timedOut)
+                failed = d->ConnectionError(QStringLiteral("无法读取数据"));
+            break;
+        }
+        const ExecStatusType status = pq.resultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            pq.clear(r);
+            break;
+        }
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
+            if (!failed.isValid())
+                answers->append(answerOf(pq, r, precision));
+        } else if (status != PGRES_PIPELINE_ABORTED && !failed.isValid()) {
+            failed = d->ErrorOf(r, QStringLiteral("无法执行语句"));
+            *failedAt = int(i);
+        }
+        pq.clear(r);
+        // The end of this statement's results.
+        bool late = false;
+        while (PGresult *more = d->NextResult(false, &late))
+            pq.clear(more);
+        timedOut = late;
+    }
+    if (timedOut) {
+        *error = d->TimeoutError();
+        return false;
+    }
+    if (!sent) {
+        *error = d->ConnectionError(QStringLiteral("无法发送语句"));
+        return false;
+    }
+    pq.exitPipelineMode(c);
+    if (failed.isValid()) {
+        *error = failed;
+        return false;
+    }
+    return true;
+}
+
 class TCreator final : public QSqlDriverCreatorBase {
 public:
     QSqlDriver *createObject() const override { return new TPgDriver; }
@@ -751,6 +900,24 @@ quint64 RoundTrips(const QSqlDatabase &db)
 {
     const TPgDriver *d = driverOf(db);
     return d ? d->m_roundTrips : 0;
+}
+
+bool CanPipeline(const QSqlDatabase &db)
+{
+    const TPgDriver *d = driverOf(db);
+    return d && d->pq().enterPipelineMode;
+}
+
+bool RunPipeline(const QSqlDatabase &db, const QStringList &sql, const QList<QVariantMap> &params,
+                 const QList<QVariantList> &inOrder, QList<TPipelineAnswer> *answers, QSqlError *error, int *failedAt)
+{
+    TPgDriver *d = driverOf(db);
+    if (!d) {
+        *failedAt = -1;
+        *error = QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    return runPipeline(d, sql, params, inOrder, answers, error, failedAt);
 }
 
 } // namespace PgDriver

@@ -27,10 +27,18 @@
 //     native code.
 //   * handle() gives libpq's PGconn* (as "PGconn*").
 
+#include "platform/dataset/batch.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
 #include <QtGlobal>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace PgDriver {
 
@@ -48,5 +56,32 @@ void SetWaits(const QSqlDatabase &db, qint64 resultMs, qint64 rowMs);
 // How often db's connection has sent a request and waited for its answer
 // (every round trip to the server since it was opened).
 quint64 RoundTrips(const QSqlDatabase &db);
+
+// ---- pipelines: statements sent together, their answers read in order
+//
+// Every statement of a pipeline goes out (each one text with its values as
+// parameters, as a prepared statement's), then one sync, and the answers
+// come back in order: one round trip whatever their number. The server runs
+// them one after another; one that fails ends the pipeline there (the server
+// runs none after it up to the sync; outside an explicit transaction the
+// statements before it are undone too, inside one it is spoiled).
+
+// One statement's answer: its columns, its rows (values as a query's) and
+// the rows it changed (-1: not known).
+using TPipelineAnswer = TBatchAnswer;
+// Whether db's connection can send a pipeline: the program's driver on
+// libpq 14 or later (any server version).
+bool CanPipeline(const QSqlDatabase &db);
+// Sends sql[i] with the values params[i] (by name, ":name" places as a
+// prepared statement's) and inOrder[i] (the '?' places' in their order) as
+// one pipeline, under the waits of SetWaits for each
+// answer. True with every answer; false with *error (the SQLSTATE as its
+// native code) and *failedAt, the index of the statement that failed
+// (answers holds those before it), or -1 when nothing was sent (a value that
+// cannot be sent, a text holding NUL, refuses the whole pipeline before it
+// goes; no pipeline mode).
+bool RunPipeline(const QSqlDatabase &db, const QStringList &sql, const QList<QVariantMap> &params,
+                 const QList<QVariantList> &inOrder, QList<TPipelineAnswer> *answers, QSqlError *error,
+                 int *failedAt);
 
 } // namespace PgDriver

@@ -37,6 +37,10 @@ const TFunctions *loadAll()
         && load(lib, "PQoidValue", f.oidValue) && load(lib, "PQunescapeBytea", f.unescapeBytea)
         && load(lib, "PQfreemem", f.freemem) && load(lib, "PQtransactionStatus", f.transactionStatus)
         && load(lib, "PQserverVersion", f.serverVersion) && load(lib, "PQbackendPID", f.backendPID);
+    // Pipeline mode is used where the library offers it (libpq 14 or later).
+    if (all && !(load(lib, "PQenterPipelineMode", f.enterPipelineMode)
+                 && load(lib, "PQexitPipelineMode", f.exitPipelineMode) && load(lib, "PQpipelineSync", f.pipelineSync)))
+        f.enterPipelineMode = nullptr;
     return all ? &f : nullptr;
 }
 } // namespace

@@ -40,6 +40,10 @@ struct TFunctions {
     decltype(&::PQtransactionStatus) transactionStatus;
     decltype(&::PQserverVersion) serverVersion;
     decltype(&::PQbackendPID) backendPID;
+    // Pipeline mode (libpq 14 or later; null with an older library).
+    decltype(&::PQenterPipelineMode) enterPipelineMode;
+    decltype(&::PQexitPipelineMode) exitPipelineMode;
+    decltype(&::PQpipelineSync) pipelineSync;
 };
 
 // The functions, or nullptr when libpq cannot be loaded on this machine.

@@ -12,6 +12,11 @@
 #include <QUuid>
 #include <optional>
 
+namespace {
+// Whether the token is stored already, and for which document.
+const QString kStoredRead = QStringLiteral("SELECT tbl, docno FROM wwl_save_token WHERE token = :token");
+} // namespace
+
 namespace SaveToken {
 
 namespace {
@@ -79,6 +84,15 @@ QString Carried(const TADOConnection &conn)
     return carried().value(&conn).token;
 }
 
+std::optional<TBatchStatement> NoteReadAhead(const TADOConnection &conn)
+{
+    QMutexLocker lock(&g_mutex);
+    auto it = carried().find(&conn);
+    if (it == carried().end() || it->token.isEmpty())
+        return std::nullopt;
+    return TBatchStatement{kStoredRead, {{QStringLiteral("token"), it->token}}, {}};
+}
+
 void Note(TADOConnection &conn, const QString &table, const QString &number)
 {
     QString token;
@@ -94,8 +108,7 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
         notedAt = it->notedAt;
     }
     // Stored already: by this transaction (one document per save), or by an earlier save.
-    const TResultSet stored = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT tbl, docno FROM wwl_save_token WHERE token = :token"), {{QStringLiteral("token"), token}});
+    const TResultSet stored = TADOQuery::Fetch(conn, kStoredRead, {{QStringLiteral("token"), token}});
     if (!stored.rows.isEmpty()) {
         if (notedAt && *notedAt == conn.CommitCount())
             return;
@@ -104,7 +117,8 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
             throw TDbError(QStringLiteral("这个保存的标记已经用于另一张单据，没有保存。请关闭窗口后重新新增。"));
         throw TStoredAlready(stored.rows.first().value(1).toString().trimmed());
     }
-    conn.Execute(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at, usr) VALUES (:token, :tbl, :no, :at, :usr)"),
+    // (Sent with the save's next statements or its commit: nothing reads its count.)
+    conn.ExecuteLater(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at, usr) VALUES (:token, :tbl, :no, :at, :usr)"),
                  {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},
                   {QStringLiteral("token"), token},
                   {QStringLiteral("tbl"), table.trimmed().toLower()},

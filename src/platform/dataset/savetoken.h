@@ -22,9 +22,10 @@
 
 #include "platform/dataset/dberror.h"
 
-#include <QString>
+#include "platform/dataset/adoconnection.h"
 
-class TADOConnection;
+#include <QString>
+#include <optional>
 
 namespace SaveToken {
 
@@ -75,6 +76,9 @@ QString Carried(const TADOConnection &conn);
 // Throws TDbError; TStoredAlready when an earlier save stored the token with
 // a document of this table (in words when it was another table's).
 void Note(TADOConnection &conn, const QString &table, const QString &number);
+// The read Note makes first, for a transaction that reads it ahead with its
+// start (TADOConnection::BeginTransReadingAhead); none when conn carries no token.
+std::optional<TBatchStatement> NoteReadAhead(const TADOConnection &conn);
 
 // The number of the document stored under token in table (names of tables
 // compare without regard to case; empty: none is). An empty table finds the

@@ -88,6 +88,9 @@ public slots:
 
 protected:
     TDataSet *BrowseDataSet() const override;
+    // The maker's code of a document in user_name_bh: 编辑, 作废 and 删除 read
+    // the shown document's mark, state and maker in one statement.
+    QString MakerField() const override { return QStringLiteral("user_name_bh"); }
     // The lines grid on its columns and CDM, and PopupMenu1 on its right click.
     void SetUpLineGrid(const QVector<TColumnEh> &columns);
     // True unless the change from..to leaves every input column alone (or the

@@ -700,7 +700,7 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
 {
     if (!BeginDocAction(verb))
         return false;
-    ShowDocStatus();
+    ShowCheckedStatus();
     UpdateAuditMenu();
     const QString no = DocNo();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, true)) {
@@ -709,8 +709,7 @@ bool TPurchaseDocWindow::checkDocAction(TDocVerb verb)
     }
     if (ActionRefused(verb, no))
         return false;
-    if (m_rights.UserCode != m_rights.Supervisor
-        && !CheckMakerCode(L(m_consts.MasterTable()), u"user_name_bh"_s, L(m_consts.KeyField()), no)) {
+    if (m_rights.UserCode != m_rights.Supervisor && !CheckedMadeByUser()) {
         ShowMessage(DocMessages::OwnerRefusal(verb, no));
         return false;
     }

@@ -230,7 +230,7 @@ struct TStoredGoods {
 
 // Read in groups of a few fixed sizes (a group's last code repeated to fill it,
 // so few statement texts serve every save).
-TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
+QList<TBatchStatement> storedGoodsReads(const QStringList &codes)
 {
     static const auto statement = [](int size) {
         QStringList marks;
@@ -240,7 +240,7 @@ TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
             .arg(marks.join(QStringLiteral(", ")));
     };
     static const QString small = statement(10), large = statement(100);
-    TStoredGoods known;
+    QList<TBatchStatement> reads;
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
         const int size = left > 30 ? 100 : 10;
@@ -249,7 +249,16 @@ TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
         for (int i = 0; i < size; ++i)
             values << codes[qMin(from + i, int(codes.size()) - 1)];
         from += size;
-        st.EachValues(size == 100 ? large : small, values, [&](const TSqlRows &q) {
+        reads << TBatchStatement{size == 100 ? large : small, {}, values};
+    }
+    return reads;
+}
+
+TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
+{
+    TStoredGoods known;
+    for (const TBatchStatement &read : storedGoodsReads(codes)) {
+        st.EachValues(read.sql, read.values, [&](const TSqlRows &q) {
             const QString code = q.value(0).toString();
             known.codes.insert(code);
             TGoodsPrices p{};
@@ -327,7 +336,7 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
             values << code << p[0] << p[1] << p[2];
         }
         from += size;
-        st.ExecValues(texts[k], values);
+        st.Later(texts[k], values);   // with the save's other writes (nothing reads its count)
     }
 }
 
@@ -416,14 +425,14 @@ public:
             const QString sql = statement(n);
             for (; count - from >= n; from += n) {
                 if (n == 1) {
-                    m_st.ExecValues(sql, m_rows[size_t(from)]);
+                    m_st.Later(sql, m_rows[size_t(from)]);
                     continue;
                 }
                 QVariantList values;
                 values.reserve(n * m_cols.size());
                 for (int i = from; i < from + n; ++i)
                     values << m_rows[size_t(i)];
-                m_st.ExecValues(sql, values);
+                m_st.Later(sql, values);
             }
         }
         m_rows.clear();
@@ -586,10 +595,11 @@ private:
                     names << cols[i];
                     values << QStringLiteral(":h%1").arg(i);
                 }
-                exec(m_st, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table(m_kind.headerTable), names.join(QStringLiteral(", ")),
-                                      values.join(QStringLiteral(", "))),
-                     p);
+                // Sent with the lines (nothing reads its count).
+                m_conn.ExecuteLater(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(table(m_kind.headerTable), names.join(QStringLiteral(", ")),
+                                             values.join(QStringLiteral(", "))),
+                                    p);
             }
         }
     }
@@ -878,10 +888,22 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     std::optional<TSaveResult> failure;   // with what could not be reached, and whether the result is known
     try {
         TStatements st(conn);
-        TTransaction tx(conn);
+        // The reads every save of the kind makes first go with the transaction's
+        // start and the write lock (one round trip on a database server): the
+        // added lines' goods, a new document's number and its save token.
+        const QStringList added = request.lines ? addedGoods(*request.lines) : QStringList();
+        QList<TBatchStatement> ahead = storedGoodsReads(added);
+        if (request.action == EngineAdd) {
+            const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
+            const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
+            ahead << EngineDocNoReads(conn, kind, prefix, (request.now.isValid() ? request.now : QDateTime::currentDateTime()).date());
+            if (const auto token = SaveToken::NoteReadAhead(conn))
+                ahead << *token;
+        }
+        TTransaction tx(conn, ahead);
         // The goods of the added lines, read once: whether they stand in the
         // goods list, and the prices they hold.
-        const TStoredGoods goods = request.lines ? readStoredGoods(st, addedGoods(*request.lines)) : TStoredGoods();
+        const TStoredGoods goods = request.lines ? readStoredGoods(st, added) : TStoredGoods();
         // The lines the save adds or changes are checked first, under the write lock.
         const QString badLine =
             request.lines ? LineRules::Check(conn, PurchaseLineRules(),

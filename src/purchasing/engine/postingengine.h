@@ -16,6 +16,7 @@
 // that holds the database's write lock, so saves running at the same time on
 // several workstations cannot lose each other's quantities.
 
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
@@ -89,6 +90,10 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
 // The next free number prefix + yymm + sequence ("0001" first; after "9999"
 // the sequence grows to five digits). Run it inside the saving transaction.
 // Throws TDbError.
+// The reads DrawEngineDocNo makes for a number of the usual width, for a
+// transaction that reads them ahead with its start.
+QList<TBatchStatement> EngineDocNoReads(const TADOConnection &conn, const TPurchaseDocDesc &kind,
+                                        const QString &prefix, const QDate &date);
 QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix,
                         const QDate &date);
 

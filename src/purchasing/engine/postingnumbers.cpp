@@ -8,37 +8,59 @@
 
 using namespace PostingParts;
 
+namespace {
+// Whether the sequence of base is wider than width digits: the first number
+// of the next width ("10000", "100000", ...) tells that that width is in use.
+TBatchStatement widthRead(const TPurchaseDocDesc &kind, const QString &base, int width)
+{
+    return {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(L(kind.headerTable), L(kind.key)), {},
+            {base + '1' + QString(width, '0')}};
+}
+
+// The highest numbers of base of width digits first (numbers of one width
+// sort as texts), a few at a time (a database server hands over every row a
+// statement gives); all of them (limit empty) only when the first few are no
+// plain numbers of the width.
+// (No number in the range is NULL: on PostgreSQL the order is said as a
+// backward scan of the key's index gives it, or the rows would be sorted.)
+TBatchStatement highestRead(const TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &base, int width,
+                            const QString &limit)
+{
+    const QString order = conn.IsSqlite() ? QStringLiteral(" DESC") : QStringLiteral(" DESC NULLS FIRST");
+    const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
+    const QString high = base + QString(width, '9');
+    return {QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(L(kind.headerTable), L(kind.key))
+                + order + limit,
+            {},
+            {low, high}};
+}
+
+const QString kFirstFew = QStringLiteral(" LIMIT 16");
+} // namespace
+
+QList<TBatchStatement> EngineDocNoReads(const TADOConnection &conn, const TPurchaseDocDesc &kind,
+                                        const QString &prefix, const QDate &date)
+{
+    const QString base = prefix + date.toString(QStringLiteral("yyMM"));
+    return {widthRead(kind, base, 4), highestRead(conn, kind, base, 4, kFirstFew)};
+}
+
 QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix, const QDate &date)
 {
     const QString base = prefix + date.toString(QStringLiteral("yyMM"));
-    const QString table = L(kind.headerTable);
-    const QString key = L(kind.key);
-    // The sequence has four digits until 9999 and then grows; the first number
-    // of each longer width ("10000", "100000", ...) tells that the width is in use.
+    // The sequence has four digits until 9999 and then grows.
     int width = 4;
     // Both statements are kept prepared on the connection: every save draws a number.
     for (;;) {
-        const bool taken = conn.RunKeptInOrder(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key),
-                                               {base + '1' + QString(width, '0')})
-                               .next();
-        if (!taken)
+        const TBatchStatement read = widthRead(kind, base, width);
+        if (!conn.RunKeptInOrder(read.sql, read.values).next())
             break;
         ++width;
     }
-    // The highest number of that width: numbers of one width sort as texts.
-    const QString low = base + (width == 4 ? QString(4, '0') : '1' + QString(width - 1, '0'));
-    const QString high = base + QString(width, '9');
-    // The highest numbers first, a few at a time (a database server hands over
-    // every row a statement gives); all of them only when the first few are no
-    // plain numbers of the width.
-    // (No number in the range is NULL: on PostgreSQL the order is said as a
-    // backward scan of the key's index gives it, or the rows would be sorted.)
-    const QString order = conn.IsSqlite() ? QStringLiteral(" DESC") : QStringLiteral(" DESC NULLS FIRST");
     qlonglong last = 0;
-    for (const QString &limit : {QStringLiteral(" LIMIT 16"), QString()}) {
-        TSqlRows q = conn.RunKeptInOrder(
-            QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(table, key) + order + limit,
-            {low, high});
+    for (const QString &limit : {kFirstFew, QString()}) {
+        const TBatchStatement read = highestRead(conn, kind, base, width, limit);
+        TSqlRows q = conn.RunKeptInOrder(read.sql, read.values);
         int rows = 0;
         bool found = false;
         while (!found && q.next()) {

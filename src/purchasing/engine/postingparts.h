@@ -39,6 +39,10 @@ public:
         return m_conn.RunKeptInOrder(sql, values).numRowsAffected();
     }
 
+    // A write with positional values whose count nobody reads, sent with the
+    // transaction's next statement or its commit (TADOConnection::ExecuteLaterInOrder).
+    void Later(const QString &sql, const QVariantList &values) { m_conn.ExecuteLaterInOrder(sql, values); }
+
     // Runs a query with positional values and hands every row to `row`.
     void EachValues(const QString &sql, const QVariantList &values, const std::function<void(const TSqlRows &)> &row)
     {

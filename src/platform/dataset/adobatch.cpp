@@ -1,0 +1,121 @@
+// TADOConnection's statements sent together (adoconnection.h): the pipeline
+// of a batch, the writes left for later, the reads answered ahead, the
+// statements one after another where there is no pipeline, and the count of
+// a transaction's round trips.
+
+#include "platform/dataset/adoconnection.h"
+
+#include "platform/dataset/dialect.h"
+#include "platform/dataset/pgdriver.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <utility>
+
+QList<TBatchAnswer> TADOConnection::pipeline(const QList<TBatchStatement> &batch)
+{
+    QStringList sql;
+    QList<QVariantMap> params;
+    QList<QVariantList> inOrder;
+    for (const TBatchStatement &st : batch) {
+        sql << Dialect::Translate(m_kind, st.sql);
+        params << st.params;
+        inOrder << st.values;
+    }
+    QList<PgDriver::TPipelineAnswer> got;
+    QSqlError e;
+    int failedAt = -1;
+    if (!PgDriver::RunPipeline(db(), sql, params, inOrder, &got, &e, &failedAt)) {
+        // No statement savepoint undoes part of a pipeline: the transaction is spoiled.
+        m_stmtSavepoint = false;
+        Fail(e);
+    }
+    return got;
+}
+
+void TADOConnection::sendLater()
+{
+    if (m_later.isEmpty() || !m_inTrans)
+        return;
+    pipeline(std::exchange(m_later, {}));
+}
+
+namespace {
+QString readKey(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder)
+{
+    QString key = sql;
+    auto add = [&key](const QVariant &v) {
+        key += QChar(0x1f) + QString::fromLatin1(v.typeName() ? v.typeName() : "") + QChar(0x1e) + v.toString();
+    };
+    if (byName)
+        for (auto it = byName->cbegin(); it != byName->cend(); ++it) {
+            key += QChar(0x1d) + (it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key());
+            add(it.value());
+        }
+    if (inOrder)
+        for (const QVariant &v : *inOrder)
+            add(v);
+    return key;
+}
+} // namespace
+
+void TADOConnection::keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers)
+{
+    m_readAhead.clear();
+    for (qsizetype i = 0; i < reads.size() && i < answers.size(); ++i) {
+        const TBatchStatement &r = reads[i];
+        m_readAhead.insert(readKey(r.sql, r.values.isEmpty() ? &r.params : nullptr, r.values.isEmpty() ? nullptr : &r.values),
+                           answers[i]);
+    }
+}
+
+std::optional<TSqlRows> TADOConnection::readAhead(const QString &sql, const QVariantMap *byName,
+                                                  const QVariantList *inOrder)
+{
+    if (m_readAhead.isEmpty())
+        return std::nullopt;
+    const auto it = m_readAhead.constFind(readKey(sql, inOrder ? nullptr : byName, inOrder));
+    if (it == m_readAhead.cend()) {
+        // Anything but a read may change what the reads ahead answered.
+        if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            m_readAhead.clear();
+        return std::nullopt;
+    }
+    TSqlRows rows;
+    for (const QString &f : it->fields) {
+        const QVariant first = it->rows.isEmpty() ? QVariant() : it->rows.first().value(rows.m_record.count());
+        rows.m_record.append(QSqlField(f, first.metaType()));
+    }
+    rows.m_recordRead = true;
+    rows.m_rows = it->rows;
+    rows.m_affected = it->affected;
+    m_readAhead.erase(it);
+    return rows;
+}
+
+void TADOConnection::countTrips(bool begin)
+{
+    if (m_kind != Dialect::Kind::Postgres || !m_open.load())
+        return;
+    const quint64 n = PgDriver::RoundTrips(db());
+    if (begin)
+        m_tripsAtBegin = n;
+    else
+        m_lastTransactionTrips = n >= m_tripsAtBegin ? n - m_tripsAtBegin : 0;
+}
+
+QList<TBatchAnswer> TADOConnection::runInTurn(const QList<TBatchStatement> &batch)
+{
+    QList<TBatchAnswer> out;
+    for (const TBatchStatement &st : batch) {
+        TSqlRows q = st.values.isEmpty() ? queryHere(st.sql, st.params) : runKeptHere(st.sql, nullptr, &st.values);
+        TBatchAnswer a;
+        const QSqlRecord &rec = q.record();
+        for (int c = 0; c < rec.count(); ++c)
+            a.fields << rec.fieldName(c);
+        a.affected = q.numRowsAffected();
+        a.rows = q.TakeRows();
+        out << a;
+    }
+    return out;
+}

@@ -1,0 +1,209 @@
+// Statements sent together (TADOConnection::RunBatch, BeginTrans with the
+// transaction's first statements) on both databases: the answers in order,
+// stored and read back exactly; one that fails stops the batch and leaves
+// nothing of it; a value that cannot be sent goes nowhere. On PostgreSQL, by
+// the driver's own count, a batch is one round trip whatever its length, and
+// a transaction begun with its first statements one more than its commit.
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kTable = QStringLiteral("CREATE TABLE zt_batch (id INTEGER PRIMARY KEY, t TEXT, n NUMERIC)");
+
+TBatchStatement insertRow(int id, const QVariant &text)
+{
+    return {QStringLiteral("INSERT INTO zt_batch (id, t, n) VALUES (:id, :t, :n)"),
+            {{QStringLiteral("id"), id}, {QStringLiteral("t"), text}, {QStringLiteral("n"), id * 1.5}}};
+}
+
+QList<TBatchStatement> rows(int from, int count)
+{
+    QList<TBatchStatement> out;
+    for (int id = from; id < from + count; ++id)
+        out << insertRow(id, QStringLiteral("行%1 '\\?:t").arg(id));
+    return out;
+}
+
+int stored(TADOConnection &conn)
+{
+    return conn.Scalar(QStringLiteral("SELECT count(*) FROM zt_batch")).toInt();
+}
+
+} // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void answersInOrder();
+    void oneRoundTripABatch_data();
+    void oneRoundTripABatch();
+    void failureLeavesNothing_data();
+    void failureLeavesNothing();
+    void textWithNulGoesNowhere();
+
+private:
+    std::unique_ptr<TTestProgram> m_program;
+    std::unique_ptr<TADOConnection> m_conn;
+};
+
+void TestBatch::init()
+{
+    m_program = std::make_unique<TTestProgram>();
+    m_conn = std::make_unique<TADOConnection>(QStringLiteral("tst_batch"), m_program->DatabaseFile());
+    m_conn->Execute(kTable);
+}
+
+void TestBatch::cleanup()
+{
+    m_conn.reset();
+    m_program.reset();
+}
+
+// Each statement's answer in its place: the rows a query read, the rows a
+// change wrote; the transaction's first statements see one another.
+void TestBatch::answersInOrder()
+{
+    TADOConnection &conn = *m_conn;
+    QList<TBatchAnswer> first;
+    {
+        TTransaction tx(conn,
+                        {insertRow(1, QStringLiteral("甲")), insertRow(2, QStringLiteral("乙")),
+                         {QStringLiteral("SELECT count(*) AS c FROM zt_batch WHERE id <= :most"),
+                          {{QStringLiteral("most"), 2}}}},
+                        &first);
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first[0].affected, 1);
+        QCOMPARE(first[1].affected, 1);
+        QCOMPARE(first[2].fields, QStringList{QStringLiteral("c")});
+        QCOMPARE(first[2].rows.size(), 1);
+        QCOMPARE(first[2].rows[0][0].toInt(), 2);
+        QList<TBatchStatement> more = rows(3, 10);
+        more << TBatchStatement{QStringLiteral("UPDATE zt_batch SET t = :t WHERE id < :id"),
+                                {{QStringLiteral("t"), QStringLiteral("改")}, {QStringLiteral("id"), 3}}}
+             << TBatchStatement{QStringLiteral("SELECT id, t, n FROM zt_batch ORDER BY id"), {}};
+        const QList<TBatchAnswer> answers = conn.RunBatch(more);
+        QCOMPARE(answers.size(), 12);
+        QCOMPARE(answers[10].affected, 2);
+        const TBatchAnswer &read = answers[11];
+        QCOMPARE(read.rows.size(), 12);
+        QCOMPARE(read.rows[0][1].toString(), QStringLiteral("改"));
+        QCOMPARE(read.rows[11][0].toInt(), 12);
+        QCOMPARE(read.rows[11][1].toString(), QStringLiteral("行12 '\\?:t"));
+        QCOMPARE(read.rows[11][2].toDouble(), 18.0);
+        tx.Commit();
+    }
+    QCOMPARE(stored(conn), 12);
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT t FROM zt_batch WHERE id = :id"), {{QStringLiteral("id"), 7}}).toString(),
+             QStringLiteral("行7 '\\?:t"));
+}
+
+void TestBatch::oneRoundTripABatch_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("1 statement") << 1;
+    QTest::newRow("10 statements") << 10;
+    QTest::newRow("500 statements") << 500;
+}
+
+// On PostgreSQL: a batch inside a transaction is one round trip, a
+// transaction begun with its first statements and committed two, a batch
+// outside a transaction (a transaction of its own) one, whatever their length.
+void TestBatch::oneRoundTripABatch()
+{
+    QFETCH(int, lines);
+    TADOConnection &conn = *m_conn;
+    const bool counted = TestDb::Postgres();
+    quint64 before = conn.RoundTrips();
+    {
+        QList<TBatchAnswer> first;
+        TTransaction tx(conn, rows(1, lines), &first);
+        QCOMPARE(first.size(), lines);
+        conn.RunBatch(rows(10000, lines));
+        tx.Commit();
+    }
+    if (counted)
+        QCOMPARE(conn.RoundTrips() - before, quint64(3));
+    before = conn.RoundTrips();
+    const QList<TBatchAnswer> own = conn.RunBatch(rows(20000, lines));
+    QCOMPARE(own.size(), lines);
+    if (counted)
+        QCOMPARE(conn.RoundTrips() - before, quint64(1));
+    QVERIFY(!conn.InTransaction());
+    QCOMPARE(stored(conn), 3 * lines);
+}
+
+void TestBatch::failureLeavesNothing_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("among the first statements") << QStringLiteral("first");
+    QTest::newRow("a batch inside a transaction") << QStringLiteral("inside");
+    QTest::newRow("a batch of its own") << QStringLiteral("own");
+}
+
+// A duplicate key in the middle: the database's code, no statement after it
+// ran, nothing of the transaction stored, and the connection goes on.
+void TestBatch::failureLeavesNothing()
+{
+    QFETCH(QString, where);
+    TADOConnection &conn = *m_conn;
+    conn.Execute(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                 {{QStringLiteral("id"), 5}, {QStringLiteral("t"), QStringLiteral("在")}});
+    QList<TBatchStatement> batch = rows(1, 8);   // the fifth is a duplicate
+    batch << TBatchStatement{QStringLiteral("UPDATE zt_batch SET t = :t"), {{QStringLiteral("t"), QStringLiteral("后")}}};
+    try {
+        if (where == u"first") {
+            QList<TBatchAnswer> answers;
+            TTransaction tx(conn, batch, &answers);
+            QFAIL("a duplicate key was stored");
+        } else if (where == u"inside") {
+            TTransaction tx(conn);
+            conn.Execute(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                         {{QStringLiteral("id"), 100}, {QStringLiteral("t"), QStringLiteral("前")}});
+            try {
+                conn.RunBatch(batch);
+            } catch (const TDbError &) {
+                QVERIFY(conn.InTransaction());
+                throw;
+            }
+            QFAIL("a duplicate key was stored");
+        } else {
+            conn.RunBatch(batch);
+            QFAIL("a duplicate key was stored");
+        }
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::None);
+        if (TestDb::Postgres())
+            QCOMPARE(e.Code(), QStringLiteral("23505"));
+    }
+    QVERIFY(!conn.InTransaction());
+    QCOMPARE(stored(conn), 1);
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT t FROM zt_batch")).toString(), QStringLiteral("在"));
+    // The connection goes on.
+    conn.RunBatch(rows(1, 2));
+    QCOMPARE(stored(conn), 3);
+}
+
+// A text holding NUL: refused in words (on PostgreSQL before anything is sent).
+void TestBatch::textWithNulGoesNowhere()
+{
+    if (!TestDb::Postgres())
+        QSKIP("SQLite takes a NUL as a character; the write path refuses it before");
+    TADOConnection &conn = *m_conn;
+    const quint64 before = conn.RoundTrips();
+    QList<TBatchStatement> batch = rows(1, 3);
+    batch << insertRow(4, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"));
+    QVERIFY_THROWS_EXCEPTION(TDbError, conn.RunBatch(batch));
+    QCOMPARE(conn.RoundTrips(), before);
+    QVERIFY(!conn.InTransaction());
+    QCOMPARE(stored(conn), 0);
+}
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"
