@@ -994,7 +994,7 @@ void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
 {
     call(TWait::Read, [&] {
         if (!m_inTrans || !pipelines()) {
-            queryHere(sql, params);
+            runKeptHere(sql, &params, nullptr);   // kept prepared, as the writes it stands for
             return;
         }
         runHook(m_hook);

@@ -151,7 +151,8 @@ public:
     // with the next statement of the transaction, or in one pipeline with the
     // writes after it and the commit; elsewhere it runs now. Its failure is
     // said by the statement or the commit it went with (TDbError, as Execute
-    // says it; the transaction is undone). Throws TDbError.
+    // says it; the transaction is undone). Kept prepared where it runs now
+    // (RunKept). Throws TDbError.
     void ExecuteLater(const QString &sql, const QVariantMap &params);
     void ExecuteLaterInOrder(const QString &sql, const QVariantList &values);
     // The round trips of the last transaction on the program's own driver,
