@@ -191,19 +191,26 @@ void TestAppServerLogins::refusedHellosKeepNoThread()
 {
     const quint16 port = m_server->Port();
     std::vector<std::unique_ptr<QTcpSocket>> refused;
+    int sent = 0;   // each from an address of its own
     auto refuse = [&](int n) {
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i, ++sent) {
             auto s = std::make_unique<QTcpSocket>();
-            s->bind(QHostAddress(QStringLiteral("127.0.10.%1").arg(1 + int(refused.size()))), 0);
+            s->bind(QHostAddress(QStringLiteral("127.0.10.%1").arg(1 + sent)), 0);
             s->connectToHost(QStringLiteral("127.0.0.1"), port);
             QVERIFY(s->waitForConnected(10000));
-            s->write(helloFrame(QStringLiteral("T0%1").arg(3 + int(refused.size()) % 6), QStringLiteral("wrong")));
+            s->write(helloFrame(QStringLiteral("T0%1").arg(3 + sent % 6), QStringLiteral("wrong")));
             s->flush();
             const QVariantMap answer = rawAnswer(*s, 30000);
             QVERIFY2(answer.value(QStringLiteral("refused")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
             refused.push_back(std::move(s));
         }
     };
+    // The server's kept threads as many as answering these hellos one after
+    // another needs on a loaded machine (a thread not back in time for the
+    // next hello has another made beside it): those sockets then close.
+    refuse(12);
+    refused.clear();
+    QTest::qWait(300);
     refuse(4);
     QTest::qWait(300);
     const qint64 before = m_server->Status("Threads") / 1024;
@@ -212,7 +219,7 @@ void TestAppServerLogins::refusedHellosKeepNoThread()
     const qint64 after = m_server->Status("Threads") / 1024;
     qInfo("the server's threads with 4 refused sockets open: %lld; with 16: %lld", before, after);
     QVERIFY2(after <= before + 2, qPrintable(QStringLiteral("%1 of %2").arg(after).arg(before)));
-    // The same socket's next hello, with the right password.
+    // An open socket's next hello, with the right password.
     QTcpSocket &first = *refused.front();
     first.write(helloFrame(QStringLiteral("T09"), kPassword, 2));
     first.flush();
