@@ -12,7 +12,8 @@
 #include <QSqlField>
 #include <utility>
 
-QList<TBatchAnswer> TADOConnection::pipeline(const QList<TBatchStatement> &batch)
+bool TADOConnection::sendPipeline(const QList<TBatchStatement> &batch, QList<TBatchAnswer> *got, QSqlError *e,
+                                  int *failedAt)
 {
     QStringList sql;
     QList<QVariantMap> params;
@@ -22,10 +23,15 @@ QList<TBatchAnswer> TADOConnection::pipeline(const QList<TBatchStatement> &batch
         params << st.params;
         inOrder << st.values;
     }
-    QList<PgDriver::TPipelineAnswer> got;
+    return PgDriver::RunPipeline(db(), sql, params, inOrder, got, e, failedAt);
+}
+
+QList<TBatchAnswer> TADOConnection::pipeline(const QList<TBatchStatement> &batch)
+{
+    QList<TBatchAnswer> got;
     QSqlError e;
     int failedAt = -1;
-    if (!PgDriver::RunPipeline(db(), sql, params, inOrder, &got, &e, &failedAt)) {
+    if (!sendPipeline(batch, &got, &e, &failedAt)) {
         // No statement savepoint undoes part of a pipeline: the transaction is spoiled.
         m_stmtSavepoint = false;
         Fail(e);

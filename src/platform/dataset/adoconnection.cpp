@@ -1079,17 +1079,8 @@ void TADOConnection::commitHere()
         if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))) {
             // The commit went out and the connection broke (or its answer did
             // not come in time): whether the server committed is not known here.
-            const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
-            ended();
-            KeptStatements::Drop(this);
             q.finish();
-            closeDb();
-            ++m_unreachedCount;
-            ++m_unknownCommits;
-            throw TDbError::Unreachable(TUnreached::Database,
-                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
-                                        e.nativeErrorCode())
-                .SetResultUnknown();
+            lostCommit(e);
         }
         if (m_kind == Dialect::Kind::Postgres) {
             // A refused commit ends the transaction there; nothing was written.
@@ -1105,38 +1096,34 @@ void TADOConnection::commitHere()
         m_committedHook();
 }
 
+void TADOConnection::lostCommit(const QSqlError &e)
+{
+    const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
+    ended();
+    KeptStatements::Drop(this);
+    closeDb();
+    ++m_unreachedCount;
+    ++m_unknownCommits;
+    throw TDbError::Unreachable(TUnreached::Database,
+                                QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
+                                e.nativeErrorCode())
+        .SetResultUnknown();
+}
+
 void TADOConnection::commitWithLater()
 {
     // The writes left for later and the commit in one pipeline.
     QList<TBatchStatement> batch = std::exchange(m_later, {});
     batch << TBatchStatement{QStringLiteral("COMMIT"), {}, {}};
-    QStringList sql;
-    QList<QVariantMap> params;
-    QList<QVariantList> inOrder;
-    for (const TBatchStatement &st : std::as_const(batch)) {
-        sql << Dialect::Translate(m_kind, st.sql);
-        params << st.params;
-        inOrder << st.values;
-    }
-    QList<PgDriver::TPipelineAnswer> got;
+    QList<TBatchAnswer> got;
     QSqlError e;
     int failedAt = -1;
-    if (!PgDriver::RunPipeline(db(), sql, params, inOrder, &got, &e, &failedAt)) {
-        if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))) {
-            // The commit may have gone before the connection broke: not known.
-            const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
-            ended();
-            KeptStatements::Drop(this);
-            closeDb();
-            ++m_unreachedCount;
-            ++m_unknownCommits;
-            throw TDbError::Unreachable(TUnreached::Database,
-                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
-                                        e.nativeErrorCode())
-                .SetResultUnknown();
-        }
+    if (!sendPipeline(batch, &got, &e, &failedAt)) {
+        // The commit may have gone before the connection broke: not known.
+        if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+            lostCommit(e);
         rollbackHere();   // a write or the commit refused: nothing of the transaction is kept
-        if (failedAt == sql.size() - 1)
+        if (failedAt == batch.size() - 1)
             throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
         Fail(e);
     }

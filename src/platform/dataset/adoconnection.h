@@ -290,6 +290,12 @@ private:
     QList<TBatchAnswer> runBatchHere(const QList<TBatchStatement> &batch);
     // The pipeline of statements; false (nothing done) where there is none.
     QList<TBatchAnswer> pipeline(const QList<TBatchStatement> &batch);
+    // The statements sent as one pipeline on the driver: false with the
+    // error and the failed statement's index when one failed.
+    bool sendPipeline(const QList<TBatchStatement> &batch, QList<TBatchAnswer> *got, QSqlError *e, int *failedAt);
+    // A commit sent whose answer never came: the connection is closed and the
+    // result is said as not known.
+    [[noreturn]] void lostCommit(const QSqlError &e);
     // The writes left for later, sent now (before another statement).
     void sendLater();
     // A read answered ahead for sql and its values (taken once), or none.
