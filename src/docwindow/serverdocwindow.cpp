@@ -5,6 +5,7 @@
 #include "core/gridenter.h"
 #include "core/docrules.h"
 #include "core/gridtools.h"
+#include "core/loginstate.h"
 #include "core/datamodule.h"
 #include "core/pickdispatch.h"
 #include "core/reportbridge.h"
@@ -397,6 +398,19 @@ QString TServerDocWindow::StoredMark() const
     if (!OpenDocRow(d, m_markProvider, m_markStatement, DocNo()))
         return {};
     return RowMark::Of(d.FieldByName(RowMark::Column));
+}
+
+TDocWindowShell::TShownDoc TServerDocWindow::ReadShownDoc() const
+{
+    const QString maker = MakerField();
+    if (!m_markProvider || maker.isEmpty())
+        return TDocWindowShell::ReadShownDoc();
+    TClientDataSet d;
+    if (!OpenDocRow(d, m_markProvider, m_markStatement, DocNo()))
+        return {};
+    const QString login = LoginState().LoginUserCode;
+    return {RowMark::Of(d.FieldByName(RowMark::Column)), d.AsString(u"zt"_s), d.AsString(u"zf"_s),
+            !login.isEmpty() && d.AsString(maker).trimmed() == login.trimmed()};
 }
 
 bool TServerDocWindow::ReadDocRows(TClientDataSet *header, TClientDataSet *lines, const QString &no, bool *unreached)

@@ -209,6 +209,9 @@ protected:
     // RowVer. Without one, on the local connection as the shell reads it.
     void ReadMarkThrough(TProvider *provider, const QString &statement = QStringLiteral("Doc"));
     QString StoredMark() const override;
+    // With a MakerField, the row the mark is read through also gives the
+    // state (zt, zf) and whether the login made it: one request.
+    TShownDoc ReadShownDoc() const override;
     // The server's save claims the mark inside its transaction, and says a
     // document deleted or changed since as the shell does.
     bool SaveReadsMark() const override { return true; }

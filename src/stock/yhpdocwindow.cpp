@@ -500,14 +500,14 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
         Shell::Message(this, m.text, m.caption, m.icon);
         return false;
     }
-    ShowDocStatus();
+    ShowCheckedStatus();   // the state, the maker and the change mark: one read
     UpdateAuditMenu();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
         Shell::Message(this, refusal->text, refusal->caption, refusal->icon);
         return false;
     }
     if (m_rights.UserCode != m_rights.Supervisor
-        && !CheckMakerCode(L(m_consts.MasterTable), u"Mzdrid"_s, u"Mno"_s, no)) {
+        && !CheckedMadeByUser()) {
         const TDocMessage m = DocMessages::OwnerRefusal(verb, no, m_consts.NumberLabelText());
         Shell::Message(this, m.text, verb == TDocVerb::Delete ? ShellTexts::CaptionShort : m.caption, m.icon);
         return false;

@@ -134,6 +134,7 @@ public:
     TClientDataSet *BrowseList = nullptr;    // the window's own list
 
     QString DocNo() const override;
+    QString MakerField() const override { return QStringLiteral("Mzdrid"); }
     QString HeaderText(const QString &field) const;
     void SetHeaderText(const QString &field, const QString &text);
     QLineEdit *HeaderEdit(const QString &field) const;

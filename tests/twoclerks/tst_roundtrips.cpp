@@ -45,6 +45,15 @@ public:
     bool Ready() const { return m_ready; }
     void Reset() { m_conn.Execute(u"SELECT pg_stat_statements_reset()"_s); }
     qint64 Total() { return read().first; }
+    // The calls of the statements whose text starts with start.
+    qint64 Calls(const QString &start)
+    {
+        qint64 n = 0;
+        for (const QString &t : read().second)
+            if (t.section(u' ', 1).startsWith(start, Qt::CaseInsensitive))
+                n += t.section(u'×', 0, 0).toLongLong();
+        return n;
+    }
     QStringList Texts() { return read().second; }
 
 private:
@@ -93,15 +102,18 @@ void TestRoundTrips::editReadsOnce_data()
     QTest::addColumn<TClerk>("clerk");
     // The maker, and the supervisor (who edits any document: the maker is read all the same).
     for (const char *name : {"receipt", "return", "order", "lending", "scrap", "outsourcing issue",
-                             "increase adjustment"}) {
+                             "increase adjustment", "purchase order", "requisition", "consumables requisition",
+                             "consumables issue", "production order", "weekly plan", "sample notice",
+                             "dormitory utilities", "factory utilities", "gate pass"}) {
         QTest::addRow("%s, maker", name) << QString::fromLatin1(name) << Clerk;
         QTest::addRow("%s, supervisor", name) << QString::fromLatin1(name) << Supervisor;
     }
 }
 
-// 编辑 on a window that shows a stored document, on the program's own
-// connection: one round trip, the statement that reads the shown document's
-// mark, its state and its maker.
+// 编辑 on a window that shows a stored document: one statement, the one that
+// reads the shown document's mark, its state and its maker; on the program's
+// own connection one round trip, or on the server path one request (and no
+// round trip of the program's connection).
 void TestRoundTrips::editReadsOnce()
 {
     QFETCH(QString, family);
@@ -116,18 +128,24 @@ void TestRoundTrips::editReadsOnce()
     f.As(clerk);
     TWindow *w = fam.open(f, no);
     QCOMPARE(w->DocNo(), no);
-    QVERIFY(!dynamic_cast<TServerDocWindow *>(w));
+    const bool onServer = dynamic_cast<TServerDocWindow *>(w) != nullptr;
     TStatementCount count(f);
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     count.Reset();
     const quint64 before = f.db().RoundTrips();
+    const quint64 requestsBefore = fm_data->Socket->Sent();
     Press(w, TPress::Edit);
     const quint64 trips = f.db().RoundTrips() - before;
+    const quint64 requests = fm_data->Socket->Sent() - requestsBefore;
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     const QStringList texts = count.Texts();
-    QVERIFY2(trips == 1 && count.Total() == 1,
-             qPrintable(u"%1 round trips:\n"_s.arg(trips) + texts.join(u"\n")));
+    const bool once = onServer ? trips == 0 && requests == 1 : trips == 1 && requests == 0;
+    // The server checks the view right of each request itself: its statement
+    // is the server's, not the window's.
+    const qint64 rightReads = onServer ? count.Calls(u"SELECT DSP FROM wwl_user1 "_s) : 0;
+    QVERIFY2(once && count.Total() - rightReads == 1 && rightReads <= 1,
+             qPrintable(u"%1 round trips, %2 requests:\n"_s.arg(trips).arg(requests) + texts.join(u"\n")));
     QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
 }
 

@@ -623,9 +623,10 @@ void TW_PO::DocSaved(const TSaveResult &answer)
     LoadBrowseList();
 }
 
-bool TW_PO::checkDocOwner() const
+bool TW_PO::checkDocOwner()
 {
-    return CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, number());
+    // Read with the order's change mark (one request with 编辑's check of it).
+    return CheckedMadeByUser();
 }
 
 void TW_PO::SpeedButton7Click()

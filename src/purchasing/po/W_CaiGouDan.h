@@ -125,6 +125,7 @@ protected:
     // ---- the shell's hooks
     int FunctionId() const override { return FuncId; }
     QString DocTable() const override { return PurchaseOrder::MasterTable; }
+    QString MakerField() const override { return QStringLiteral("zdr_bh"); }
     QString DocKeyField() const override { return PurchaseOrder::KeyField; }
     TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override { LoadListedDoc(); }
@@ -153,7 +154,7 @@ private:
     void showHeader();
     void openHeader(const QString &statement, const QVariantMap &params);
     void loadDefaultNames();
-    bool checkDocOwner() const;
+    bool checkDocOwner();
     bool actionAllowed(PurchaseOrder::TDocAction action);
     QHash<QString, QVariant> headerValues() const;
     QString number() const;

@@ -461,8 +461,9 @@ bool TW_QG::actionAllowed(QgAction action)
         show(DocMessages::NoRecord(verb));
         return false;
     }
-    // The state as the database holds it now, not as it was shown.
-    ShowDocStatus();
+    // The state as the database holds it now, not as it was shown (read with
+    // the maker and the change mark).
+    ShowCheckedStatus();
     UpdateAuditMenu();
     if (m_statusText == DocTexts::StatusAudited) {
         show(DocMessages::AuditedRefusal(verb, Number(), NumberLabel));
@@ -477,7 +478,7 @@ bool TW_QG::actionAllowed(QgAction action)
         show(DocMessages::VoidRefusal(verb, Number(), NumberLabel));
         return false;
     }
-    if (m_rights.UserCode != m_rights.Supervisor && !CheckMakerCode(MasterTable, u"zdr_bh"_s, KeyField, Number())) {
+    if (m_rights.UserCode != m_rights.Supervisor && !CheckedMadeByUser()) {
         show(DocMessages::OwnerRefusal(verb, Number(), NumberLabel));
         return false;
     }

@@ -140,6 +140,7 @@ protected:
     // ---- the shell's hooks
     int FunctionId() const override { return Requisition::FuncId; }
     QString DocTable() const override { return Requisition::MasterTable; }
+    QString MakerField() const override { return QStringLiteral("zdr_bh"); }
     QString DocKeyField() const override { return Requisition::KeyField; }
     // The list when the server gave one (previous and next do nothing without it).
     TDataSet *BrowseDataSet() const override;
