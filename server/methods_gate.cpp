@@ -345,9 +345,9 @@ double stockLeft(TADOConnection &conn)
 
 // The row an edit may change: the user's own (or any, for the supervisor) and
 // in a state that may be edited. Throws the refusal.
-TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &key)
+TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &key, const TRowMap &read = {})
 {
-    const TRowMap row = requireRow(ctx.conn, k, key);
+    const TRowMap row = read.isEmpty() ? requireRow(ctx.conn, k, key) : read;
     switch (k.funcId) {
     case 8009: case 8015: case 8014:
         if (!isOwner(ctx, k, row))
@@ -716,11 +716,28 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
     return key;
 }
 
+// Whether the row may be edited now ("edit" asks only): the row read once,
+// its mark checked as a change's is, nothing written and no write lock taken.
+QString askEdit(TServerContext &ctx, const TGateKind &k, const QString &key, const QVariantMap &values)
+{
+    const TRowMap row = key.isEmpty() ? TRowMap() : readRow(ctx.conn, k, key);
+    const QString sent = values.value(RowMark::Column).toString().trimmed();
+    if (!key.isEmpty() && row.isEmpty() && !sent.isEmpty() && sent != QLatin1String("-"))
+        throw TDocRefusal{RowMark::DocDeletedText()};
+    if (!row.isEmpty())
+        DocMethod::CheckMark(RowMark::Of(row.value(QStringLiteral("rowver"))), DocMethod::ReadMarkOf(values));
+    require(ctx, k.funcId, TNeed::Edit);
+    checkEditable(ctx, k, key, row);
+    return key;
+}
+
 QString work(TServerContext &ctx, const TGateKind &k, const QString &action, const QVariantList &args, QString &note)
 {
     const QString key = TextOf(args.at(2));
     const QVariantMap values = args.at(3).toMap();
     const bool checkOnly = args.at(4).toBool();
+    if (action == QLatin1String("edit"))
+        return askEdit(ctx, k, key, values);
     TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
     // A row changed since the client read it (its mark in the values) is
     // refused whatever the action, and one the client read and that is gone
@@ -737,18 +754,12 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
             throw TDocRefusal{RowMark::DocDeletedText()};
         if (!row.isEmpty()) {
             DocMethod::CheckMark(RowMark::Of(row.value(QStringLiteral("rowver"))), read);
-            if (action != QLatin1String("edit"))   // "edit" asks only, writing nothing
-                DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
+            DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
         }
     }
     QString answer;
     if (action == QLatin1String("save")) {
         answer = save(ctx, k, key, values, checkOnly);
-    } else if (action == QLatin1String("edit")) {
-        // whether the row may be edited now; nothing is written
-        require(ctx, k.funcId, TNeed::Edit);
-        checkEditable(ctx, k, key);
-        answer = key;
     } else {
         if (key.isEmpty())
             throw TDocRefusal{action == QLatin1String("delete") ? QStringLiteral("没有您要删除记录")

@@ -17,6 +17,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
 
@@ -592,10 +593,18 @@ TDocWindowShell::TShownDoc TDocWindowShell::ReadShownDoc() const
     return {RowMark::Of(q.value(0)), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() == 1};
 }
 
-const TDocWindowShell::TShownDoc &TDocWindowShell::CheckedDoc()
+const TDocWindowShell::TShownDoc &TDocWindowShell::CheckedDoc() const
 {
     const QString no = DocNo();
-    const quint64 commits = fm_data ? fm_data->ADOMain.CommitCount() : 0;
+    // What may have changed the document since: a commit of this program, or
+    // a request to the server that may write.
+    quint64 commits = 0;
+    if (fm_data) {
+        commits = fm_data->ADOMain.CommitCount();
+        if (fm_data->Socket)
+            for (const QString &op : {Protocol::Op::Execute, Protocol::Op::Apply, Protocol::Op::Call})
+                commits += fm_data->Socket->Sent(op);
+    }
     if (m_inAction && m_checkedMark && m_checkedMark->no == no && m_checkedMark->commits == commits
         && m_checkedMark->notes == m_markNotes)
         return m_checkedMark->doc;

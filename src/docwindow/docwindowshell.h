@@ -327,7 +327,7 @@ protected:
     // Throws TDbError.
     virtual TShownDoc ReadShownDoc() const;
     // ReadShownDoc, read once per action as CheckedMark is (CheckedMark is its mark).
-    const TShownDoc &CheckedDoc();
+    const TShownDoc &CheckedDoc() const;
     // The state field and the audit menu's state from CheckedDoc where it
     // holds the state (else ShowDocStatus): the checks of an action look at
     // the state read with the mark. False when the database was not reached (said).
@@ -418,8 +418,8 @@ protected:
         quint64 commits = 0;
         int notes = 0;
     };
-    std::optional<TCheckedMark> m_checkedMark;   // read by the running action's checks
-    TShownDoc m_lastShownDoc;                     // read outside an action
+    mutable std::optional<TCheckedMark> m_checkedMark;   // read by the running action's checks
+    mutable TShownDoc m_lastShownDoc;                     // read outside an action
     bool m_inAction = false;                      // RunAction runs an action
     RowMark::TTaken m_taken;               // the sources of this edit's taken lines
     bool m_takenWhileEditing = false;      // the edit state m_taken belongs to

@@ -301,30 +301,43 @@ void TProductionDocWindow::stateColours() const
 // The flags of the shown document as the server holds them now; the close
 // state shown beside the state the shell shows. The audit menu of an empty
 // state (no document, or not read) is set here, the shell's of the others.
+// The flags' row read now, its change mark with it: the checks of an action
+// (the shell's of the mark, the window's of the state and the maker) share
+// one read. Throws TDbError.
+TDocWindowShell::TShownDoc TProductionDocWindow::ReadShownDoc() const
+{
+    m_flags = {};
+    const QString no = DocNo();
+    if (no.isEmpty())
+        return {};
+    CDState->Close();
+    CDState->SetStatement(u"State"_s);
+    CDState->BindValue(u"no"_s, no);
+    CDState->Open();
+    if (CDState->RecordCount() == 0)
+        return {};
+    m_flags.exists = true;
+    m_flags.audit = CDState->AsString(QLatin1String(m_kind.auditFlag));
+    m_flags.isVoid = CDState->AsString(QLatin1String(m_kind.voidFlag));
+    m_flags.closed = CDState->AsString(u"B_ZT"_s);
+    m_flags.closedVoid = CDState->AsString(u"B_ZF"_s);
+    m_flags.maker = CDState->AsString(u"Top_LuRuYuan"_s);
+    m_flags.makerCode = CDState->AsString(u"zdr_bh"_s).trimmed();
+    m_flags.prodNo = CDState->AsString(u"ShChDHao"_s).trimmed();
+    return {RowMark::Of(CDState->FieldByName(RowMark::Column)), {}, {}, false};
+}
+
 void TProductionDocWindow::ReadDocState(QString &zt, QString &zf) const
 {
     const Production::TFlags shown = m_flags;
-    m_flags = {};
     m_flagsUnread = false;
-    const QString no = DocNo();
-    if (!no.isEmpty()) {
+    if (DocNo().isEmpty()) {
+        m_flags = {};
+    } else {
         try {
-            CDState->Close();
-            CDState->SetStatement(u"State"_s);
-            CDState->BindValue(u"no"_s, no);
-            CDState->Open();
-            if (CDState->RecordCount() > 0) {
-                m_flags.exists = true;
-                const QString a = QLatin1String(m_kind.auditFlag), v = QLatin1String(m_kind.voidFlag);
-                m_flags.audit = CDState->AsString(a);
-                m_flags.isVoid = CDState->AsString(v);
-                m_flags.closed = CDState->AsString(u"B_ZT"_s);
-                m_flags.closedVoid = CDState->AsString(u"B_ZF"_s);
-                m_flags.maker = CDState->AsString(u"Top_LuRuYuan"_s);
-                m_flags.makerCode = CDState->AsString(u"zdr_bh"_s).trimmed();
-                m_flags.prodNo = CDState->AsString(u"ShChDHao"_s).trimmed();
-            }
+            CheckedDoc();   // within an action, what its checks read
         } catch (const TDbError &e) {
+            m_flags = {};
             m_flagsUnread = true;
             Answer::SayFailure(const_cast<TProductionDocWindow *>(this), e, ActionFailedText, Caption,
                                QMessageBox::Critical);

@@ -161,6 +161,7 @@ protected:
     QString NoRightWords() const override { return Production::NoRightMsg; }
     bool ReadsAtMenuClick() const override { return true; }
     void ReadDocState(QString &zt, QString &zf) const override;
+    TShownDoc ReadShownDoc() const override;
     void ApplyEditState() override;
     TSaveResult SendSave() override;
     void DocSaved(const TSaveResult &result) override;

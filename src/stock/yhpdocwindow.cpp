@@ -500,7 +500,8 @@ bool TYHPDocWindow::checkDocAction(TDocVerb verb)
         Shell::Message(this, m.text, m.caption, m.icon);
         return false;
     }
-    ShowCheckedStatus();   // the state, the maker and the change mark: one read
+    if (!ShowCheckedStatus())   // the state, the maker and the change mark: one read
+        return false;           // not reached: said once, nothing more asked
     UpdateAuditMenu();
     if (const auto refusal = DocStateRefusal(verb, m_statusText, no, false, m_consts.NumberLabelText())) {
         Shell::Message(this, refusal->text, refusal->caption, refusal->icon);

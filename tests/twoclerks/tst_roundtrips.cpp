@@ -140,11 +140,15 @@ void TestRoundTrips::editReadsOnce()
     const quint64 requests = fm_data->Socket->Sent() - requestsBefore;
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     const QStringList texts = count.Texts();
-    const bool once = onServer ? trips == 0 && requests == 1 : trips == 1 && requests == 0;
-    // The server checks the view right of each request itself: its statement
-    // is the server's, not the window's.
-    const qint64 rightReads = onServer ? count.Calls(u"SELECT DSP FROM wwl_user1 "_s) : 0;
-    QVERIFY2(once && count.Total() - rightReads == 1 && rightReads <= 1,
+    // Rights are not the document: the server checks the right of each
+    // request itself, and the production and gate windows read the user's
+    // rights row before each action (on the program's connection; the weekly
+    // plan again for its grid menu as it begins editing).
+    const qint64 rightReads = count.Calls(u"SELECT DSP FROM wwl_user1 "_s) + count.Calls(u"SELECT EDP FROM wwl_user1 "_s);
+    const qint64 ownRights = count.Calls(u"select DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, WGB from wwl_user1 "_s);
+    const bool once = onServer ? qint64(trips) == ownRights && ownRights <= 2 && requests == 1 && rightReads <= 1
+                               : trips == 1 && requests == 0 && rightReads + ownRights == 0;
+    QVERIFY2(once && count.Total() - rightReads - ownRights == 1,
              qPrintable(u"%1 round trips, %2 requests:\n"_s.arg(trips).arg(requests) + texts.join(u"\n")));
     QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
 }

@@ -451,11 +451,13 @@ void TFacilityDocWindow::ReadDocState(QString &zt, QString &zf) const
     const QString no = DocNo();
     if (no.isEmpty() || no == Placeholder)
         return;
-    TClientDataSet state;
     try {
-        if (OpenDocRow(state, CDT->Provider(), u"Doc"_s, no)) {
-            zt = state.AsString(u"zt"_s).trimmed();
-            zf = state.AsString(u"zf"_s).trimmed();
+        // The row the change mark is read through: within an action one
+        // request with the checks of the maker and the mark.
+        const TShownDoc &doc = CheckedDoc();
+        if (!doc.mark.isEmpty()) {
+            zt = doc.zt.trimmed();
+            zf = doc.zf.trimmed();
             if (zt.isEmpty())
                 zt = u"N"_s;
         }
@@ -599,19 +601,14 @@ bool TFacilityDocWindow::checkDocAction(int action)
         return false;
     }
     if (!supervisor) {
-        QString maker;
-        CDT->Close();
+        bool byUser = false;
         try {
-            CDT->SetStatement(u"Doc"_s);
-            CDT->BindValue(u"no"_s, no);
-            CDT->Open();
-            if (CDT->RecordCount() > 0)
-                maker = CDT->AsString(L(m_consts.MakerCodeField)).trimmed();
+            byUser = CheckedDoc().byUser;   // read with the state above
         } catch (const TDbError &e) {
             ShowFailure(e);   // the maker was not read: no owner refusal
             return false;
         }
-        if (maker.isEmpty() || maker != m_rights.UserCode) {
+        if (!byUser) {
             Shell::Message(this, u"您没有权限"_s + word + u","_s + label + u"为 "_s + no + u"。"_s,
                            action == FacilityDocs::Delete ? ShellTexts::CaptionShort : ShellTexts::Caption,
                            QMessageBox::Warning);

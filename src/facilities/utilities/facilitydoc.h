@@ -227,6 +227,7 @@ protected:
     // ---- the shell's hooks
     int FunctionId() const override { return m_consts.FuncId; }
     QString DocTable() const override { return QString::fromLatin1(m_consts.MasterTable); }
+    QString MakerField() const override { return QString::fromLatin1(m_consts.MakerCodeField); }
     QString DocKeyField() const override { return m_consts.Key(); }
     // The header list; none to walk while editing.
     TDataSet *BrowseDataSet() const override;

@@ -485,7 +485,11 @@ bool TW_PO::actionAllowed(PurchaseOrder::TDocAction action)
         Shell::Message(this, VoidRefusal(verb, number()), ShellTexts::Caption, QMessageBox::Warning);
         return false;
     }
-    if (m_rights.UserCode != m_rights.Supervisor && !checkDocOwner()) {
+    if (m_rights.UserCode == m_rights.Supervisor)
+        return true;
+    if (!DocAnswers())
+        return false;   // the maker not read: said once, no owner refusal
+    if (!checkDocOwner()) {
         Shell::Message(this, OwnerRefusal(verb, number()),
                        action == TDocAction::Delete ? ShellTexts::CaptionShort : ShellTexts::Caption,
                        QMessageBox::Warning);

@@ -463,7 +463,8 @@ bool TW_QG::actionAllowed(QgAction action)
     }
     // The state as the database holds it now, not as it was shown (read with
     // the maker and the change mark).
-    ShowCheckedStatus();
+    if (!ShowCheckedStatus())
+        return false;   // not reached: said once, nothing more asked
     UpdateAuditMenu();
     if (m_statusText == DocTexts::StatusAudited) {
         show(DocMessages::AuditedRefusal(verb, Number(), NumberLabel));
