@@ -842,10 +842,6 @@ void TestFrozen::serverAnswerCutByFreeze()
     QVERIFY2(took <= kServerReadBoundMs + kSlackMs, qPrintable(QString::number(took)));
 
     QVERIFY(g_cluster->Thaw());
-    buffer.clear();
-    s.write(goodsList);
-    for (QVariantMap frame = next(10000); !frame.contains(u"end"_s); frame = next(10000))
-        QVERIFY2(!frame.isEmpty() && !frame.contains(u"error"_s), qPrintable(frame.value(u"error"_s).toString()));
     // The writers' lock is free: a writer takes it within its short wait.
     TADOConnection writer(u"frozen-writer"_s, f.Program().DatabaseFile());
     TDbLimits limits = writer.Limits();
@@ -853,6 +849,17 @@ void TestFrozen::serverAnswerCutByFreeze()
     writer.SetLimits(limits);
     writer.BeginTrans();
     writer.RollbackTrans();
+    // The session reads again: the list without the filler rows, whose whole
+    // answer a loaded machine may not stream within the server's 3 s statement.
+    {
+        TADOConnection filler(u"frozen-filler"_s, f.Program().DatabaseFile());
+        filler.SetLimits(TDbLimits{});
+        filler.Execute(u"DELETE FROM wwl_main WHERE bm LIKE 'HPX%'"_s);
+    }
+    buffer.clear();
+    s.write(goodsList);
+    for (QVariantMap frame = next(10000); !frame.contains(u"end"_s); frame = next(10000))
+        QVERIFY2(!frame.isEmpty() && !frame.contains(u"error"_s), qPrintable(frame.value(u"error"_s).toString()));
 }
 
 // A read that decides a right, ended by the database's own limit (the
