@@ -50,13 +50,17 @@ function(zuvo_library name)
   target_precompile_headers(${name} REUSE_FROM zuvo_pch)
 endfunction()
 
-# zuvo_test(<name> SOURCES ... [DEPS ...] [TIMEOUT s] [DESKTOP])
+# zuvo_test(<name> SOURCES ... [DEPS ...] [TIMEOUT s] [DESKTOP] [WAITS])
 # A Qt Test executable registered with CTest; GUI tests run offscreen. With
 # DESKTOP the suite runs on a small desktop of its own instead (an X display
 # of 1024×600 with a window manager and a 30 px panel, tests/support/smalldesktop;
-# skipped where those are not installed).
+# skipped where those are not installed, failed in CI).
+# A suite keeps one of the machine's processors busy while it runs (the
+# resource "cpus" of scripts/test's resource file); one that mostly waits
+# (WAITS: for a frozen or halted database, a server's bounds, login delays)
+# takes none and runs beside the others (label "waits").
 function(zuvo_test name)
-  cmake_parse_arguments(Z "DESKTOP" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "DESKTOP;WAITS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_test)
   add_executable(${name} ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
@@ -68,8 +72,8 @@ function(zuvo_test name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   # At least three times a suite's running time, so that a machine loaded by
-  # other work does not fail it: the longest (tst_saveinput and tst_appserver
-  # on PostgreSQL) take up to about 4 minutes.
+  # other work does not fail it: the longest (tst_saveinput and tst_linerules
+  # on PostgreSQL) take up to about 5 minutes.
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 900)
   endif()
@@ -80,6 +84,7 @@ function(zuvo_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
   endif()
+  zuvo_test_needs(${name} ${Z_WAITS} "")
   # The database suites run a second time on PostgreSQL (the cluster of
   # scripts/test; skipped, exit code 77, where there is none).
   if(name IN_LIST ZUVO_PG_SUITES)
@@ -90,8 +95,25 @@ function(zuvo_test name)
       add_test(NAME ${name}_pg COMMAND ${name})
       set(_platform "QT_QPA_PLATFORM=offscreen;")
     endif()
-    set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77 LABELS postgres
+    set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77
       ENVIRONMENT "${_platform}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+    zuvo_test_needs(${name}_pg ${Z_WAITS} postgres)
+  endif()
+endfunction()
+
+# What a CTest entry takes of the machine while it runs (see zuvo_test): one
+# processor, or none when it waits (label "waits"; started first, as ctest
+# starts the costliest first, also in a build that has never run them, so that
+# its waiting lies beside the others' work); labels besides.
+function(zuvo_test_needs test waits labels)
+  if(waits)
+    list(APPEND labels waits)
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" COST 100000)
+  else()
+    set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:1")
+    if(labels)
+      set_tests_properties(${test} PROPERTIES LABELS "${labels}")
+    endif()
   endif()
 endfunction()
 
@@ -114,11 +136,12 @@ function(zuvo_bench_test name)
   cmake_parse_arguments(Z "POSTGRES" "" "ARGS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_bench_test)
   add_test(NAME ${name}_tiny COMMAND ${name} ${Z_ARGS})
-  set_tests_properties(${name}_tiny PROPERTIES TIMEOUT 600 LABELS bench
+  set_tests_properties(${name}_tiny PROPERTIES TIMEOUT 600 LABELS bench RESOURCE_GROUPS "cpus:1"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
   if(Z_POSTGRES)
     add_test(NAME ${name}_tiny_pg COMMAND ${name} ${Z_ARGS})
     set_tests_properties(${name}_tiny_pg PROPERTIES TIMEOUT 600 LABELS "bench;postgres" SKIP_RETURN_CODE 77
+      RESOURCE_GROUPS "cpus:1"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
   endif()
 endfunction()

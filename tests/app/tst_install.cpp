@@ -168,6 +168,11 @@ private slots:
     void readmeCommandsOnPostgres();
 
 private:
+    QString adminSql(const QString &statement, const QString &database = QString());
+    void twoWorkstations(const QStringList &settings, QStringList &folders, QString &passwordFileSetting);
+    void firstStartMakesTheDatabase(const QString &folder, const QProcessEnvironment &env);
+    void passwordFileSaid(const QString &folder, const QString &passwordPath, const QProcessEnvironment &env);
+
     // A fresh copy of the installed folder.
     QString workstation();
 
@@ -530,6 +535,74 @@ void TestInstall::passwordWarning()
     QCOMPARE(got, password);
 }
 
+// psql as the cluster's superuser (the README's postgres user): a statement's
+// answer, or "ERROR " and what psql said.
+QString TestInstall::adminSql(const QString &statement, const QString &database)
+{
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-tA"), QStringLiteral("-c"), statement};
+    if (!database.isEmpty())
+        args << QStringLiteral("-d") << database;
+    const TRun r = run(QStringLiteral("psql"), args, {}, m_pgAdminEnv);
+    return r.exitCode == 0 ? r.out.trimmed() : QStringLiteral("ERROR ") + r.err;
+}
+
+// Two workstations' folders with the README's [Database] settings, each with
+// a port of its own; the PasswordFile setting they hold.
+void TestInstall::twoWorkstations(const QStringList &settings, QStringList &folders, QString &passwordFileSetting)
+{
+    for (int i = 0; i < 2; ++i) {
+        const QString ws = workstation();
+        QVERIFY(!ws.isEmpty());
+        TIniFile ini(ws + QStringLiteral("/ServerConfig.ini"));
+        for (const QString &kv : settings)
+            ini.WriteString(QStringLiteral("Database"), kv.section('=', 0, 0), kv.section('=', 1));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort()));
+        passwordFileSetting = ini.ReadString(QStringLiteral("Database"), QStringLiteral("PasswordFile"));
+        folders << ws;
+    }
+}
+
+// The workstation's first start (its folder, its user's environment) makes
+// the README's database: the extension, the tables, the default account and
+// the starter rows, all the account's.
+void TestInstall::firstStartMakesTheDatabase(const QString &folder, const QProcessEnvironment &env)
+{
+    const TRun r = run(folder + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库已建立")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("数据库：postgresql://%1@").arg(m_pgAccount)), qPrintable(r.out));
+    QVERIFY2(!r.err.contains(QStringLiteral("警告")), qPrintable(r.err));
+    QCOMPARE(adminSql(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'"), m_pgDatabase),
+             QStringLiteral("citext"));
+    QCOMPARE(adminSql(QStringLiteral("SELECT name FROM wwl_user"), m_pgDatabase), QStringLiteral("qupel"));
+    QCOMPARE(adminSql(QStringLiteral("SELECT bm FROM wwl_user"), m_pgDatabase), QStringLiteral("MG417"));
+    QCOMPARE(adminSql(QStringLiteral("SELECT bbcnname || ' ' || bbys FROM wabibiehehuilv"), m_pgDatabase),
+             QStringLiteral("人民币 1"));
+    QCOMPARE(adminSql(QStringLiteral("SELECT string_agg(sbmc || ' ' || sblv, ',' ORDER BY sbid) FROM waShuiBie"), m_pgDatabase),
+             QStringLiteral("增值税 13,免税 0"));
+    QVERIFY(adminSql(QStringLiteral("SELECT count(*) FROM wwl_dw"), m_pgDatabase).toInt() > 0);
+    QCOMPARE(adminSql(QStringLiteral("SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'public'"), m_pgDatabase),
+             m_pgAccount);
+}
+
+// A workstation's start (its folder, its user's environment) with a password
+// file that others can read: said, and the start goes on; with one that cannot
+// be read: named, and nothing else happens.
+void TestInstall::passwordFileSaid(const QString &folder, const QString &passwordPath, const QProcessEnvironment &env)
+{
+    QVERIFY(QFile::setPermissions(passwordPath, kWorldReadable));
+    TRun r = run(folder + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.err.contains(QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取").arg(passwordPath)), qPrintable(r.err));
+    // A wrong password is named at start; nothing else happens.
+    QVERIFY(QFile::setPermissions(passwordPath, kOwnerOnly));
+    TIniFile(folder + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("Database"), QStringLiteral("PasswordFile"), QStringLiteral("~/none"));
+    r = run(folder + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, env);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("无法读取数据库密码文件")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("无法打开数据库")), qPrintable(r.err));
+}
+
 void TestInstall::readmeCommandsOnPostgres()
 {
     if (!TestDb::Postgres())
@@ -546,11 +619,7 @@ void TestInstall::readmeCommandsOnPostgres()
     m_pgAdminEnv.insert(QStringLiteral("PGPORT"), QString::number(admin.port));
     m_pgAdminEnv.insert(QStringLiteral("PGDATABASE"), admin.database);
     auto sql = [this](const QString &statement, const QString &database = QString()) {
-        QStringList args{QStringLiteral("-X"), QStringLiteral("-tA"), QStringLiteral("-c"), statement};
-        if (!database.isEmpty())
-            args << QStringLiteral("-d") << database;
-        const TRun r = run(QStringLiteral("psql"), args, {}, m_pgAdminEnv);
-        return r.exitCode == 0 ? r.out.trimmed() : QStringLiteral("ERROR ") + r.err;
+        return adminSql(statement, database);
     };
     const QString socketDir = sql(QStringLiteral("SHOW unix_socket_directories")).section(',', 0, 0).trimmed();
     QVERIFY2(QFileInfo(socketDir).isDir(), qPrintable(socketDir));
@@ -633,38 +702,18 @@ void TestInstall::readmeCommandsOnPostgres()
     }
     QVERIFY2(settings.size() >= 5, qPrintable(settings.join('\n')));
     QString passwordFileSetting;
-    QList<QString> folders;
-    for (int i = 0; i < 2; ++i) {
-        const QString ws = workstation();
-        QVERIFY(!ws.isEmpty());
-        TIniFile ini(ws + QStringLiteral("/ServerConfig.ini"));
-        for (const QString &kv : settings)
-            ini.WriteString(QStringLiteral("Database"), kv.section('=', 0, 0), kv.section('=', 1));
-        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort()));
-        passwordFileSetting = ini.ReadString(QStringLiteral("Database"), QStringLiteral("PasswordFile"));
-        folders << ws;
-    }
+    QStringList folders;
+    twoWorkstations(settings, folders, passwordFileSetting);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(passwordFileSetting.startsWith(QLatin1String("~/")), qPrintable(passwordFileSetting));
     const QString passwordPath = home.path() + passwordFileSetting.mid(1);
     QCOMPARE(QFileInfo(passwordPath).permissions() & kWorldReadable, kOwnerOnly);
 
     // The first start makes the database: the extension, the tables, the default account and the starter rows.
-    r = run(folders[0] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
-    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
-    QVERIFY2(r.out.contains(QStringLiteral("数据库已建立")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QStringLiteral("数据库：postgresql://%1@").arg(m_pgAccount)), qPrintable(r.out));
-    QVERIFY2(!r.err.contains(QStringLiteral("警告")), qPrintable(r.err));
-    QCOMPARE(sql(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'"), m_pgDatabase),
-             QStringLiteral("citext"));
-    QCOMPARE(sql(QStringLiteral("SELECT name FROM wwl_user"), m_pgDatabase), QStringLiteral("qupel"));
-    QCOMPARE(sql(QStringLiteral("SELECT bm FROM wwl_user"), m_pgDatabase), QStringLiteral("MG417"));
-    QCOMPARE(sql(QStringLiteral("SELECT bbcnname || ' ' || bbys FROM wabibiehehuilv"), m_pgDatabase),
-             QStringLiteral("人民币 1"));
-    QCOMPARE(sql(QStringLiteral("SELECT string_agg(sbmc || ' ' || sblv, ',' ORDER BY sbid) FROM waShuiBie"), m_pgDatabase),
-             QStringLiteral("增值税 13,免税 0"));
-    QVERIFY(sql(QStringLiteral("SELECT count(*) FROM wwl_dw"), m_pgDatabase).toInt() > 0);
-    QCOMPARE(sql(QStringLiteral("SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'public'"), m_pgDatabase),
-             m_pgAccount);
+    firstStartMakesTheDatabase(folders[0], userEnv);
+    if (QTest::currentTestFailed())
+        return;
 
     // The console's account, made as the README says after the first start:
     // it may change rows, but not those of the users and rights tables.
@@ -696,18 +745,8 @@ void TestInstall::readmeCommandsOnPostgres()
         QVERIFY2(r.out.contains(QStringLiteral("已登录")), qPrintable(r.out));
     }
 
-    // A password file that others can read: said at start, and the start goes on.
-    QVERIFY(QFile::setPermissions(passwordPath, kWorldReadable));
-    r = run(folders[1] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
-    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
-    QVERIFY2(r.err.contains(QStringLiteral("保存数据库密码的文件 %1 其他用户也可以读取").arg(passwordPath)), qPrintable(r.err));
-    // A wrong password is named at start; nothing else happens.
-    QVERIFY(QFile::setPermissions(passwordPath, kOwnerOnly));
-    TIniFile(folders[1] + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("Database"), QStringLiteral("PasswordFile"), QStringLiteral("~/none"));
-    r = run(folders[1] + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("无法读取数据库密码文件")), qPrintable(r.err));
-    QVERIFY2(r.err.contains(QStringLiteral("无法打开数据库")), qPrintable(r.err));
+    // A password file that others can read, and one that cannot be read: said at start.
+    passwordFileSaid(folders[1], passwordPath, userEnv);
 }
 
 QTEST_MAIN(TestInstall)

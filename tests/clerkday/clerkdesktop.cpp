@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -255,6 +256,13 @@ QString TProgram::Dir() const
 int Main(int argc, char *argv[], QObject &test)
 {
     QTemporaryDir config;
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen") && !qEnvironmentVariableIsEmpty("ZUVO_CI")) {
+        // In CI the rows that need a window manager must run, not skip.
+        std::fputs("The small-screen suites run in CI on a desktop of their own (tests/support/smalldesktop), "
+                   "not on the offscreen platform.\n",
+                   stderr);
+        return 1;
+    }
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         const QString file = config.filePath(u"screen.json"_s);
         QFile f(file);

@@ -77,7 +77,8 @@ private:
     std::unique_ptr<TAppServer> m_server;
 };
 
-// The suites' main(): the offscreen platform's screen is the clerk's 1024×600.
+// The suites' main(): the offscreen platform's screen is the clerk's 1024×600;
+// in CI (ZUVO_CI set) the offscreen platform is refused (exit code 1).
 int Main(int argc, char *argv[], QObject &test);
 
 } // namespace ClerkDesktop

@@ -243,7 +243,7 @@ void TestServerLimits::consoleChainsRefused_data()
 void TestServerLimits::consoleChainsRefused()
 {
     if (!TestDb::Postgres())
-        QSKIP("SQLite's parser keeps the console to one statement (tst_appserver's consoleChain)");
+        QSKIP("SQLite's parser keeps the console to one statement (tst_appserver_limits' consoleChain)");
     QFETCH(QString, sql);
     QFETCH(bool, account);
     const QStringList more = account ? consoleAccount() : QStringList();

@@ -1,5 +1,7 @@
 #include "families.h"
 
+#include "printrecorder.h"
+
 #include "core/baobiaoconfig.h"
 #include "core/doctexts.h"
 #include "facilities/backoffice/backofficeentry.h"
@@ -619,6 +621,92 @@ const TFamily *family(const QString &name)
         if (name == QLatin1String(f.name))
             return &f;
     return nullptr;
+}
+
+// ---------------------------------------------------------------- outages
+
+const char *actionName(TPress a)
+{
+    switch (a) {
+    case TPress::Add: return "增加";
+    case TPress::Edit: return "编辑";
+    case TPress::Cancel: return "取消";
+    case TPress::Save: return "保存";
+    case TPress::Void: return "作废";
+    case TPress::Delete: return "删除";
+    case TPress::Audit: return "审核";
+    case TPress::Unaudit: return "反审核";
+    case TPress::Print: return "打印";
+    case TPress::Previous: return "前单";
+    }
+    return "";
+}
+
+QString dump(TFixture &f, const TFamily &fam)
+{
+    f.db().Ping();
+    return f.Dump(fam.tables);
+}
+
+void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
+{
+    const QStringList texts = rec.Texts();
+    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
+    QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
+             qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
+    QCOMPARE(rec.Messages().first().caption, u"系统提示"_s);
+}
+
+void showStored(TFixture &f, TMessageRecorder &rec, const TFamily &fam, bool editing, QString &no, TWindow *&w)
+{
+    no = fam.make(f);
+    QVERIFY(!no.isEmpty());
+    f.As(fam.second);
+    w = fam.open(f, no);
+    QCOMPARE(w->DocNo(), no);
+    if (editing) {
+        rec.Clear();
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"70"_s);
+    }
+}
+
+void doneOnceBack(TFixture &f, TMessageRecorder &rec, const TPrintRecorder &prints, const TFamily &fam, TWindow *w,
+                  TPress act, const QString &no, const QString &before)
+{
+    QCOMPARE(dump(f, fam), before);   // nothing was written
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, act);
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
+    switch (act) {
+    case TPress::Edit:
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Save:
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+        break;
+    case TPress::Void:
+    case TPress::Audit:
+    case TPress::Unaudit:
+        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Delete:
+        // Done, or refused by the kind's own rule (a document voided first): a rule's word, no failure.
+        break;
+    case TPress::Print:
+        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+        break;
+    case TPress::Previous:
+        QCOMPARE(w->DocNo(), no);   // the one document of the list, read again
+        break;
+    case TPress::Add:
+    case TPress::Cancel: break;   // not rows of the tables
+    }
 }
 
 } // namespace DocFamilies

@@ -25,6 +25,8 @@
 #include <optional>
 #include <vector>
 
+class TPrintRecorder;
+
 namespace DocFamilies {
 
 using namespace Qt::StringLiterals;
@@ -201,5 +203,28 @@ void auditedStocktake(TFixture &f);
 // Every family, and one by its name (null: none).
 const std::vector<TFamily> &Families();
 const TFamily *family(const QString &name);
+
+// ---------------------------------------------------------------- outages
+// What the suites that take the database or the server away under the
+// families' windows (tst_frozen, tst_outage) check alike.
+
+// The action's name as its button says it.
+const char *actionName(TPress a);
+// The family's tables as stored. The test's own read asks the program's
+// connection first whether the database still holds it: within a second of
+// its last use a connection the database ended meanwhile would say so once.
+QString dump(TFixture &f, const TFamily &fam);
+// The one box said: what cannot be reached, in its main text, under the
+// program's usual caption.
+void saysUnreached(const TMessageRecorder &rec, const QString &sentence);
+// A stored document of the family (its first clerk's, number no) shown in
+// its second clerk's window w; with editing, in editing with "70" typed as
+// the first line's value.
+void showStored(TFixture &f, TMessageRecorder &rec, const TFamily &fam, bool editing, QString &no, TWindow *&w);
+// The database or the server back again after a click it did not answer
+// (nothing written meanwhile: the family's tables as before): the same click
+// is done, with no failure said.
+void doneOnceBack(TFixture &f, TMessageRecorder &rec, const TPrintRecorder &prints, const TFamily &fam, TWindow *w,
+                  TPress act, const QString &no, const QString &before);
 
 } // namespace DocFamilies

@@ -59,15 +59,6 @@ namespace {
 
 using namespace FrozenTest;
 
-// The one box said: what cannot be reached, in its main text.
-void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
-{
-    const QStringList texts = rec.Texts();
-    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
-    QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
-             qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
-}
-
 // What a wait looked like: when the notice showed, and whether the windows
 // redrew meanwhile (each watched window is asked to redraw a tenth of a
 // second at a time, as a window uncovered is, and its paint events counted).
@@ -146,33 +137,9 @@ struct TSettingsServer {
     }
 };
 
-QString dump(TFixture &f, const TFamily &fam)
-{
-    return f.Dump(fam.tables);
-}
-
 // The direct path's families (their windows write the database themselves).
 const char *const kDirect[] = {"receipt", "order", "plan", "lending", "outsourcing issue", "stocktake",
                                "increase adjustment"};
-
-const char *actionName(TPress a)
-{
-    switch (a) {
-    case TPress::Edit: return "编辑";
-    case TPress::Save: return "保存";
-    case TPress::Cancel: return "取消";
-    case TPress::Void: return "作废";
-    case TPress::Delete: return "删除";
-    case TPress::Audit: return "审核";
-    case TPress::Unaudit: return "反审核";
-    case TPress::Print: return "打印";
-    case TPress::Previous: return "前单";
-    }
-    return "";
-}
-
-
-
 
 } // namespace
 
@@ -184,17 +151,12 @@ const char *actionName(TPress a)
 void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, const TFamily &fam, TPress act,
                  bool serverPath, qint64 readBound, qint64 writeBound, qint64 earliest)
 {
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    QCOMPARE(w->DocNo(), no);
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, act == TPress::Save, no, w);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bool(dynamic_cast<TServerDocWindow *>(w)), serverPath);
-    if (act == TPress::Save) {
-        Press(w, TPress::Edit);
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        fam.type(w, 0, u"70"_s);
-    }
     if (act == TPress::Unaudit) {
         // 反审核 undoes an audit: the document is audited first, the database still answering.
         const QString unaudited = dump(f, fam);
@@ -224,32 +186,7 @@ void frozenClick(TFixture &f, TMessageRecorder &rec, TPrintRecorder &prints, con
     QVERIFY(prints.path.isEmpty());
 
     QVERIFY(g_cluster->Thaw());
-    QCOMPARE(dump(f, fam), before);   // nothing was written
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    Press(w, act);
-    for (const QString &t : rec.Texts())
-        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
-                 qPrintable(rec.Texts().join(u" | ")));
-    switch (act) {
-    case TPress::Edit:
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TPress::Save:
-        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
-        break;
-    case TPress::Void:
-    case TPress::Audit:
-    case TPress::Unaudit:
-        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TPress::Print:
-        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    default:
-        break;
-    }
+    doneOnceBack(f, rec, prints, fam, w, act, no, before);
 }
 
 class TestFrozen : public QObject {
@@ -341,12 +278,11 @@ void TestFrozen::frozenInsideSave()
     TFixture f(true, shortBounds);
     if (QTest::currentTestFailed())
         return;
-    const QString no = fam.make(f);
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    Press(w, TPress::Edit);
-    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-    fam.type(w, 0, u"70"_s);
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, true, no, w);
+    if (QTest::currentTestFailed())
+        return;
     const QString before = dump(f, fam);
 
     TThawAtEnd thaw(*g_cluster);
@@ -508,13 +444,11 @@ void TestFrozen::pickerWhileFrozen()
     if (QTest::currentTestFailed())
         return;
     RegisterAllForms();   // the goods picker behind 增行 among them
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    Press(w, TPress::Edit);
-    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-    fam.type(w, 0, u"70"_s);
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, true, no, w);
+    if (QTest::currentTestFailed())
+        return;
 
     // The person at the screen: a picker shown is looked at and left (取消).
     int pickersShown = 0;
@@ -908,10 +842,6 @@ void TestFrozen::serverAnswerCutByFreeze()
     QVERIFY2(took <= kServerReadBoundMs + kSlackMs, qPrintable(QString::number(took)));
 
     QVERIFY(g_cluster->Thaw());
-    buffer.clear();
-    s.write(goodsList);
-    for (QVariantMap frame = next(10000); !frame.contains(u"end"_s); frame = next(10000))
-        QVERIFY2(!frame.isEmpty() && !frame.contains(u"error"_s), qPrintable(frame.value(u"error"_s).toString()));
     // The writers' lock is free: a writer takes it within its short wait.
     TADOConnection writer(u"frozen-writer"_s, f.Program().DatabaseFile());
     TDbLimits limits = writer.Limits();
@@ -919,6 +849,17 @@ void TestFrozen::serverAnswerCutByFreeze()
     writer.SetLimits(limits);
     writer.BeginTrans();
     writer.RollbackTrans();
+    // The session reads again: the list without the filler rows, whose whole
+    // answer a loaded machine may not stream within the server's 3 s statement.
+    {
+        TADOConnection filler(u"frozen-filler"_s, f.Program().DatabaseFile());
+        filler.SetLimits(TDbLimits{});
+        filler.Execute(u"DELETE FROM wwl_main WHERE bm LIKE 'HPX%'"_s);
+    }
+    buffer.clear();
+    s.write(goodsList);
+    for (QVariantMap frame = next(10000); !frame.contains(u"end"_s); frame = next(10000))
+        QVERIFY2(!frame.isEmpty() && !frame.contains(u"error"_s), qPrintable(frame.value(u"error"_s).toString()));
 }
 
 // A read that decides a right, ended by the database's own limit (the

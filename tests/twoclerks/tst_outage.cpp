@@ -86,23 +86,6 @@ enum class TGone { Killed, Stopped, StoppedInSave };
 // The actions of the table, each a click as the user makes it (Press).
 using TAction = TPress;
 
-const char *actionName(TAction a)
-{
-    switch (a) {
-    case TAction::Add: return "增加";
-    case TAction::Edit: return "编辑";
-    case TAction::Cancel: return "取消";
-    case TAction::Save: return "保存";
-    case TAction::Void: return "作废";
-    case TAction::Delete: return "删除";
-    case TAction::Audit: return "审核";
-    case TAction::Unaudit: return "反审核";
-    case TAction::Print: return "打印";
-    case TAction::Previous: return "前单";
-    }
-    return "";
-}
-
 bool applies(const TFamily &fam, TAction a)
 {
     if (!fam.full)
@@ -118,17 +101,6 @@ bool applies(const TFamily &fam, TAction a)
     }
 }
 
-// The one box said: what cannot be reached, in its main text, under the
-// program's usual caption.
-void saysUnreached(const TMessageRecorder &rec, const QString &sentence)
-{
-    const QStringList texts = rec.Texts();
-    QVERIFY2(rec.Messages().size() == 1, qPrintable(texts.join(u" | ")));
-    QVERIFY2(texts.first().section(u'\n', 0, 0) == sentence,
-             qPrintable(texts.first() + u" ("_s + rec.Messages().first().details + u")"_s));
-    QCOMPARE(rec.Messages().first().caption, u"系统提示"_s);
-}
-
 // No box said the rights sentence (nor a maker's or state's refusal it could not have read).
 void saysNoRule(const TMessageRecorder &rec)
 {
@@ -141,15 +113,6 @@ void saysNoRule(const TMessageRecorder &rec)
 QString count(TFixture &f, const QString &table)
 {
     return cellText(f.db().Scalar(u"select count(*) from "_s + table));
-}
-
-// The family's tables as stored. The test's own read asks the program's
-// connection first whether the database still holds it: within a second of
-// its last use a connection the database ended meanwhile would say so once.
-QString dump(TFixture &f, const TFamily &fam)
-{
-    f.db().Ping();
-    return f.Dump(fam.tables);
 }
 
 // The program's own application server, as the program starts it: the
@@ -245,10 +208,11 @@ void TestOutage::stateKeptWhileAway()
     TFixture f;
     if (QTest::currentTestFailed())
         return;
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, false, no, w);
+    if (QTest::currentTestFailed())
+        return;
     rec.Answer(QMessageBox::Yes);
     Press(w, TPress::Audit);
     QCOMPARE(w->EditStatus->text(), DocTexts::StatusAudited);
@@ -289,17 +253,11 @@ void TestOutage::databaseGone()
     TFixture f;
     if (QTest::currentTestFailed())
         return;
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    QCOMPARE(w->DocNo(), no);
-    if (act == TAction::Save) {
-        rec.Clear();
-        Press(w, TPress::Edit);
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        fam.type(w, 0, u"70"_s);
-    }
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, act == TAction::Save, no, w);
+    if (QTest::currentTestFailed())
+        return;
     const bool editing = w->IsEditing();
     const QString before = dump(f, fam);
 
@@ -323,38 +281,7 @@ void TestOutage::databaseGone()
     prints.path.clear();
 
     QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
-    QCOMPARE(dump(f, fam), before);   // nothing was written
-    rec.Clear();
-    rec.Answer(QMessageBox::Yes);
-    Press(w, act);
-    for (const QString &t : rec.Texts())
-        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"没有权限"_s),
-                 qPrintable(rec.Texts().join(u" | ")));
-    switch (act) {
-    case TAction::Edit:
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TAction::Save:
-        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
-        break;
-    case TAction::Void:
-    case TAction::Audit:
-    case TAction::Unaudit:
-        QVERIFY2(dump(f, fam) != before, qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TAction::Delete:
-        // Done, or refused by the kind's own rule (a document voided first): a rule's word, no failure.
-        break;
-    case TAction::Print:
-        QVERIFY2(!prints.path.isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-        break;
-    case TAction::Previous:
-        QCOMPARE(w->DocNo(), no);   // the one document of the list, read again
-        break;
-    case TAction::Add:
-    case TAction::Cancel: break;   // not rows of the table
-    }
+    doneOnceBack(f, rec, prints, fam, w, act, no, before);
 }
 
 // Opening a window from the main menu and a report's 显示数据 while the
@@ -454,11 +381,11 @@ void TestOutage::serverGone()
         return;
     startOwnServers(f.Program());
     const TEndOwnServer end;
-    const QString no = fam.make(f);
-    QVERIFY(!no.isEmpty());
-    f.As(fam.second);
-    TWindow *w = fam.open(f, no);
-    QCOMPARE(w->DocNo(), no);
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, false, no, w);
+    if (QTest::currentTestFailed())
+        return;
     const QString stored = fam.stored(f, no, 0);
     const qint64 first = fm_data->StartedServer();
     QVERIFY(first > 0);
@@ -577,14 +504,11 @@ void TestOutage::serverChecksWithoutDatabase()
         return;
     for (const char *name : {"consumables requisition", "requisition", "dormitory utilities"}) {
         const TFamily &fam = *::family(QLatin1String(name));
-        const QString no = fam.make(f);
-        QVERIFY(!no.isEmpty());
-        f.As(fam.second);
-        TWindow *w = fam.open(f, no);
-        rec.Clear();
-        Press(w, TPress::Edit);
-        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-        fam.type(w, 0, u"70"_s);
+        QString no;
+        TWindow *w = nullptr;
+        showStored(f, rec, fam, true, no, w);
+        if (QTest::currentTestFailed())
+            return;
         const QString before = dump(f, fam);
         THalted halted;
     QVERIFY2(halted.Ok(), qPrintable(g_cluster->Error()));

@@ -66,7 +66,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 using namespace DocFamilies;
 
 namespace {
@@ -135,7 +134,6 @@ void audit(TFixture &f, const TFamily &fam, const QString &no)
     w->ShenHeYesClick();
     f.Close(w);
 }
-
 
 // ---------------------------------------------------------------- another workstation meanwhile
 
@@ -869,7 +867,6 @@ void TestTwoClerks::twoWindowsByClicks()
     QVERIFY(same(fam.stored(f, no, 0), u"60"_s));
 }
 
-
 void TestTwoClerks::stateChangedBeforeWrite_data()
 {
     QTest::addColumn<int>("row");
@@ -979,7 +976,6 @@ void TestTwoClerks::sourceChangedBeforeSave()
     QVERIFY(w->IsEditing());
     QCOMPARE(t.lines(w), taken);
 }
-
 
 // The kinds of the purchase chain whose lines take a source line's open
 // quantity: the first five take-overs.
