@@ -5,6 +5,7 @@
 #include "platform/grid/gridparts.h"
 #include "platform/grid/typedinput.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -37,4 +38,19 @@ void TDBGridEh::mousePressEvent(QMouseEvent *event)
         return;
     }
     TGridTableView::mousePressEvent(event);
+}
+
+QWidget *TDBGridEh::RefusedCellEditor() const
+{
+    return refusingEditor(m_delegate);
+}
+
+void TDBGridEh::focusInEvent(QFocusEvent *event)
+{
+    // A key typed next lands in the cell that still holds the refused text, never nowhere.
+    if (QWidget *editor = refusingEditor(m_delegate)) {
+        editor->setFocus(event->reason());
+        return;
+    }
+    TGridTableView::focusInEvent(event);
 }
