@@ -47,8 +47,9 @@ QWidget *TDBGridEh::RefusedCellEditor() const
 
 void TDBGridEh::focusInEvent(QFocusEvent *event)
 {
-    // A key typed next lands in the cell that still holds the refused text, never nowhere.
-    if (QWidget *editor = refusingEditor(m_delegate)) {
+    // A key typed next lands in the cell that still holds the refused text,
+    // never nowhere (not while the editor is being closed: Esc put the value back).
+    if (QWidget *editor = state() == EditingState ? refusingEditor(m_delegate) : nullptr) {
         editor->setFocus(event->reason());
         return;
     }
