@@ -184,6 +184,7 @@ private slots:
     void keysLandAfterAddAndNewLine_data();
     void keysLandAfterAddAndNewLine();
     void goodsPickedBesideARefusedCell();
+    void keysLandAfterEdit();
     void lockedControlsSayWhy_data();
     void lockedControlsSayWhy();
 
@@ -338,6 +339,24 @@ void TestTypedAtOnce::goodsPickedBesideARefusedCell()
     QVERIFY(!g->RefusedCellEditor());
     QCOMPARE(lineValue(g, 0, u"shl"_s).toString(), u"5"_s);
     QCOMPARE(lineCount(g), 2);
+    w.SpeedButton6->click();
+}
+
+// 编辑 of a stored receipt: keys typed at once land in its first header box
+// that takes typing, as after 增加.
+void TestTypedAtOnce::keysLandAfterEdit()
+{
+    m_prog->Seed({u"insert into wwl_jhd_top(jhbh,rq,zt,zf,user_name_bh,zdr) values "
+                  "('JH26120001','2026-12-01','N','N','MG002','张三')"_s});
+    TMessageRecorder msgs;
+    Twdj_jhd w;
+    showActive(&w);
+    QCOMPARE(w.DocNo(), u"JH26120001"_s);
+    w.SpeedButton2->click();
+    QVERIFY2(w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    QCOMPARE(focusName(&w), u"DBDateTimeEditEh1"_s);
+    type(u"2027/2/5"_s);
+    QCOMPARE(focusText(), u"2027/2/5"_s);
     w.SpeedButton6->click();
 }
 
