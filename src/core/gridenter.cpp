@@ -141,13 +141,17 @@ bool holdsNothing(const QModelIndex &index)
 }
 } // namespace
 
-bool GoToNewLine(TDBGridEh *grid, int sourceRow)
+bool GoToNewLine(TDBGridEh *grid, int sourceRow, const QString &firstField)
 {
     if (!grid || !grid->model())
         return false;
     const int row = grid->ViewRow(sourceRow);
     if (row < 0)
         return false;
+    if (QWidget *editor = grid->RefusedCellEditor()) {
+        editor->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     const QVector<int> columns = grid->VisibleColumns();
     int target = -1, first = -1;
     for (int c : columns) {
@@ -155,10 +159,15 @@ bool GoToNewLine(TDBGridEh *grid, int sourceRow)
             continue;
         if (first < 0)
             first = c;
-        if (holdsNothing(grid->model()->index(row, grid->ModelColumn(c)))) {
+        if (!firstField.isEmpty() && grid->Column(c).FieldName.compare(firstField, Qt::CaseInsensitive) == 0) {
             target = c;
             break;
         }
+    }
+    for (int i = 0; target < 0 && i < columns.size(); ++i) {
+        const int c = columns[i];
+        if (takesTyping(grid, row, c) && holdsNothing(grid->model()->index(row, grid->ModelColumn(c))))
+            target = c;
     }
     if (target < 0)
         target = first >= 0 ? first : (columns.isEmpty() ? -1 : columns.first());
@@ -171,12 +180,12 @@ bool GoToNewLine(TDBGridEh *grid, int sourceRow)
     return true;
 }
 
-bool GoToNewLine(QWidget *window, const QAbstractItemModel *lines, int sourceRow)
+bool GoToNewLine(QWidget *window, const QAbstractItemModel *lines, int sourceRow, const QString &firstField)
 {
     if (!window || !lines)
         return false;
     for (TDBGridEh *grid : window->findChildren<TDBGridEh *>())
         if (grid->DataSet() == lines)
-            return GoToNewLine(grid, sourceRow);
+            return GoToNewLine(grid, sourceRow, firstField);
     return false;
 }

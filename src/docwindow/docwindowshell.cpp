@@ -21,12 +21,17 @@
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QAction>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QMenu>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -181,6 +186,9 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
     EditStatus = new QLineEdit(this);
     EditStatus->setObjectName(u"EditStatus"_s);
     EditStatus->setReadOnly(true);
+    // It only shows: keys never land in it, and it says so.
+    EditStatus->setFocusPolicy(Qt::NoFocus);
+    EditStatus->setToolTip(ShellTexts::StatusTip);
     return bar;
 }
 
@@ -480,11 +488,62 @@ void TDocWindowShell::AddBegun()
         return;
     m_saveToken = SaveToken::Draw();   // the add's own save token
     m_addUnknown = false;
+    FocusFirstTypedControl();
 }
 
 void TDocWindowShell::EditBegun()
 {
     m_editingShown = m_editing;
+    FocusFirstTypedControl();
+}
+
+namespace {
+
+// Whether keys typed into w land in it as input: a box that is not read-only,
+// a date or number box, a drop-down list.
+bool takesTyping(const QWidget *w)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return !e->isReadOnly();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        return !t->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
+        return !t->isReadOnly();
+    if (auto *s = qobject_cast<const QAbstractSpinBox *>(w))
+        return !s->isReadOnly();
+    if (auto *c = qobject_cast<const QComboBox *>(w))
+        return !c->isEditable() || !c->lineEdit() || !c->lineEdit()->isReadOnly();
+    return false;
+}
+
+// A grid, or a part of one (a cell's editor, its title filter row).
+bool inGrid(const QWidget *w, const QWidget *window)
+{
+    for (; w && w != window; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QWidget *TDocWindowShell::FirstTypedControl() const
+{
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (takesTyping(w) && !inGrid(w, this))
+            return w;
+    }
+    return nullptr;
+}
+
+void TDocWindowShell::FocusFirstTypedControl()
+{
+    if (!m_editing)
+        return;
+    if (QWidget *w = FirstTypedControl())
+        w->setFocus(Qt::TabFocusReason);
 }
 
 bool TDocWindowShell::CancelOfLostAdd()

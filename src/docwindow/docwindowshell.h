@@ -58,6 +58,8 @@ using namespace DocTexts;
 inline const QString &NoRight = DocTexts::NoRightMsg;
 inline const QString Saved = QStringLiteral("数据保存成功！");
 inline const QString SavedCaption = QStringLiteral("提示信息");
+// The tip of the state box, which shows the state and takes no typing.
+inline const QString StatusTip = QStringLiteral("单据的状态由审核和作废决定，不能在这里输入。");
 } // namespace ShellTexts
 
 namespace DocShell {
@@ -252,6 +254,15 @@ protected:
     // its own says so from its own actions.
     void AddBegun();
     void EditBegun();
+    // ---- where typing lands
+    // The control a clerk's keys go to once 增加 or 编辑 has begun the edit:
+    // by default the first in the window's tab order that takes typing now (a
+    // box that is not read-only, a date or number box, a drop-down list),
+    // never a read-only box, a button or a grid. Null: none.
+    virtual QWidget *FirstTypedControl() const;
+    // While editing, gives FirstTypedControl the focus as Tab does (its text
+    // selected, so what is typed replaces a default). AddBegun and EditBegun call it.
+    void FocusFirstTypedControl();
     // 取消 of an add whose last save went without its answer: true when it is
     // done here (the stored document shown as saved, or a database or server
     // that still cannot be reached said, the window still adding); false: the

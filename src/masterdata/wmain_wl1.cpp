@@ -55,27 +55,27 @@ constexpr TColumn Columns[] = {
 constexpr TLineField PurchaseLine[] = {
     {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
     {"dw", TSource::Goods, "dw"},          {"jj", TSource::Goods, "InPrice"},   {"jj2", TSource::Goods, "OutPrice"},
-    {"jj3", TSource::Goods, "Price"},      {"zk", TSource::Number, "0"},        {"shl", TSource::Number, "1"},
+    {"jj3", TSource::Goods, "Price"},      {"zk", TSource::Number, "0"},        {"shl", TSource::Quantity, "1"},
 };
 constexpr TLineField StockLine[] = {
     {"jhbh", TSource::Header, "jhbh"},     {"bm", TSource::Goods, "bm"},        {"mcxh", TSource::Goods, "mcxh"},
     {"gg", TSource::Goods, "gg"},          {"dw", TSource::Goods, "dw"},        {"jj", TSource::Goods, "InPrice"},
-    {"jj2", TSource::Goods, "OutPrice"},   {"jj3", TSource::Goods, "Price"},    {"shl", TSource::Number, "1"},
+    {"jj2", TSource::Goods, "OutPrice"},   {"jj3", TSource::Goods, "Price"},    {"shl", TSource::Quantity, "1"},
     {"zk", TSource::Number, "0"},
 };
 constexpr TLineField OutsourcingLine[] = {
     {"jhbh", TSource::Header, "jhbh"},     {"bm", TSource::Goods, "bm"},        {"mcxh", TSource::Goods, "mcxh"},
     {"gg", TSource::Goods, "gg"},          {"dw", TSource::Goods, "dw"},        {"Jshlh", TSource::Goods, "Hdw"},
-    {"shl", TSource::Number, "1"},         {"jj", TSource::Number, "0.00"},
+    {"shl", TSource::Quantity, "1"},       {"jj", TSource::Number, "0.00"},
 };
 constexpr TLineField RequisitionLine[] = {
     {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
-    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"DJ_SHL", TSource::Number, "1"},
+    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"DJ_SHL", TSource::Quantity, "1"},
     {"jj", TSource::Number, "0"},          {"HXL", TSource::Number, "0"},       {"Y_Ri", TSource::Header, "Top_Y_Ri"},
 };
 constexpr TLineField PurchaseOrderLine[] = {
     {"bm", TSource::Goods, "bm"},          {"mcxh", TSource::Goods, "mcxh"},    {"gg", TSource::Goods, "gg"},
-    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"shl", TSource::Number, "1"},
+    {"dw", TSource::Goods, "dw"},          {"Jshlh", TSource::Goods, "Hdw"},    {"shl", TSource::Quantity, "1"},
     {"jj", TSource::Number, "0"},          {"POFalt", TSource::Text, "0"},      {"Y_Ri", TSource::Header, "Top_Y_Ri"},
     {"Yao_Ri", TSource::Header, "Top_Y_Ri"},
 };
@@ -85,7 +85,7 @@ constexpr TLineField StocktakeLine[] = {
 };
 constexpr TLineField ConsumablesLine[] = {
     {"DBM", TSource::Goods, "bm"},         {"DMC", TSource::Goods, "mcxh"},     {"DGG", TSource::Goods, "gg"},
-    {"DDW", TSource::Goods, "dw"},         {"DNU", TSource::Number, "1"},       {"DJJ", TSource::Number, "0"},
+    {"DDW", TSource::Goods, "dw"},         {"DNU", TSource::Quantity, "1"},     {"DJJ", TSource::Number, "0"},
 };
 
 QStringList columnFields()
@@ -316,6 +316,12 @@ Twlmain1::Twlmain1(QWidget *parent, TGoodsReceiver *target)
     split->addWidget(DBGridEh1);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
+    LabelNoRows = new QLabel(this);
+    LabelNoRows->setObjectName(u"LabelNoRows"_s);
+    LabelNoRows->setWordWrap(true);
+    Shell::SetTextColour(LabelNoRows, Qt::red);
+    LabelNoRows->hide();
+    layout->addWidget(LabelNoRows);
     OnGridDoubleClick(DBGridEh1, [this] { BtnSelectClick(); });
 
     PopupMenu1 = new QMenu(this);
@@ -392,6 +398,21 @@ void Twlmain1::formShowBody()
     m_list = PickerQueryFor(GoodsPick::CodeOf(Target()));
     if (FillGoodsTree(TreeView1, this))
         OpenList(Goods::FirstRowsSql(m_list));
+    // An empty list says why, and where the goods it would list are entered.
+    const bool none = m_query && m_query->Active() && m_query->IsEmpty();
+    LabelNoRows->setText(none ? EmptyListText(GoodsPick::CodeOf(Target()), m_consumables) : QString());
+    LabelNoRows->setVisible(none);
+}
+
+QString Twlmain1::EmptyListText(int code, const QString &consumablesWarehouse)
+{
+    using namespace GoodsPick;
+    const QString where = u"请在 基础资料 → 货品资料 中"_s;
+    if (code == ConsumablesRequest || code == ConsumablesReceipt || code == ConsumablesIssue)
+        return consumablesWarehouse + u"没有货品。"_s + where + u"给货品所属的仓库（货品批量更新）。"_s;
+    if (code == 0 || code == Lending || code == ReturnIn)
+        return u"没有已审核的货品。"_s + where + u"增加货品并审核。"_s;
+    return u"除"_s + consumablesWarehouse + u"外没有已审核的货品。"_s + where + u"增加货品并审核。"_s;
 }
 
 void Twlmain1::OpenList(const QString &sql, const QVariantMap &params)
@@ -571,18 +592,21 @@ bool Twlmain1::deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, TLin
         }
     }
     const int line = lines->Append();
+    QString quantity;
     for (const TLineField &f : fields) {
         QVariant value;
         switch (f.source) {
         case TSource::Goods: value = goods.value(QString::fromLatin1(f.from).toLower()); break;
         case TSource::Header: value = receiver->GoodsHeaderText(QLatin1String(f.from)); break;
+        case TSource::Quantity: quantity = QLatin1String(f.field); [[fallthrough]];
         case TSource::Number: value = QString::fromLatin1(f.from).toDouble(); break;
         case TSource::Text: value = QString::fromLatin1(f.from); break;
         }
         lines->SetValue(line, QLatin1String(f.field), value);
     }
-    // Typing into the window goes on in the new line's first cell the pick did not fill.
-    GoToNewLine(dynamic_cast<QWidget *>(receiver), lines, line);
+    // Typing into the window goes on in the new line's quantity (its default
+    // stands until the clerk types), else its first cell the pick did not fill.
+    GoToNewLine(dynamic_cast<QWidget *>(receiver), lines, line, quantity);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <span>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTreeWidget;
 class QToolButton;
@@ -39,6 +40,7 @@ enum class TSource {
     Goods,    // the goods column named in `from`
     Header,   // the receiving window's header text named in `from` (TGoodsReceiver::GoodsHeaderText)
     Number,   // the number written in `from`
+    Quantity, // the line's quantity, the number written in `from` as its default: the clerk types it first
     Text,     // the text in `from`
 };
 
@@ -112,11 +114,15 @@ public:
     QMenu *PopupMenu1 = nullptr;           // the grid menu
     QAction *NGridEdit = nullptr;          // "编辑网格 &W"
     QAction *NGridRefresh = nullptr;       // "刷新网格 &R" (does nothing)
+    QLabel *LabelNoRows = nullptr;         // under the grid while the opening list is empty: why, and where goods are given
 
     // The list (the data module's QueryHPSel).
     TADOQuery *Query() const { return m_query; }
     // The consumables warehouse name read when the picker was shown.
     const QString &ConsumablesWarehouse() const { return m_consumables; }
+    // Why the opening list is empty and where the missing goods are entered,
+    // for the window holding code (the consumables warehouse's name in its words).
+    static QString EmptyListText(int code, const QString &consumablesWarehouse);
     // Whether the prices are shown (decided when the picker was shown).
     bool ShowsPrices() const { return m_prices; }
     // The window the picks go to while it holds its code, or null.

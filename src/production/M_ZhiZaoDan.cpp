@@ -154,6 +154,9 @@ void TM_ZhiZDan::SetEditPanels(bool editing)
     m_form->SetCalculatorEnabled(editing);
     Panel53->setEnabled(!editing);
     Panel52->setEnabled(false);
+    // The remark is stored on its own, never with the order being edited.
+    ShowRemarkRule(MemoTOP_BZ, BitBtn1, u"OrderRemarkCode"_s,
+                   editing ? u"特别说明单独保存：请先保存或取消正在编辑的单据。"_s : QString());
 }
 
 QString TM_ZhiZDan::SaveRefusal() const

@@ -124,6 +124,7 @@ void TM_ZhiZDanView::SetEditPanels(bool)
     m_form->SetReadOnly(true);
     m_form->SetCalculatorEnabled(false);
     Panel53->setEnabled(true);
+    ShowRemarkRule(MemoTOP_BZ, BitBtn1, u"ViewRemarkCode"_s);
 }
 
 void TM_ZhiZDanView::LoadRows(const QString &no)

@@ -750,6 +750,19 @@ bool TProductionDocWindow::SaveRemark(const QString &privilegedSetting, const QS
     return true;
 }
 
+void TProductionDocWindow::ShowRemarkRule(QPlainTextEdit *memo, QPushButton *save, const QString &privilegedSetting,
+                                          const QString &stateReason)
+{
+    const QString user = UserCode();
+    const QString privileged = Settings::ProductionCode(privilegedSetting);
+    QString why = stateReason;
+    if (why.isEmpty() && (user.isEmpty() || (user != SupervisorCode() && user != privileged)))
+        why = u"只有系统管理员和用户 "_s + privileged + u" 可以修改特别说明。"_s;
+    memo->setReadOnly(!why.isEmpty());
+    memo->setToolTip(why);
+    Shell::EnableWithReason(save, why.isEmpty(), why);
+}
+
 void TProductionDocWindow::AddCompanyPrintSet(QList<QAbstractItemModel *> &sets, QStringList &names)
 {
     try {

@@ -212,6 +212,12 @@ protected:
     // the setting privilegedSetting only. True when stored (stored then holds
     // it); a refusal or a failure is told and the typed text stays.
     bool SaveRemark(const QString &privilegedSetting, const QString &text, QString &stored);
+    // The remark box and its button as the user may use them now: for anyone
+    // but the supervisor and the user of privilegedSetting (or while
+    // stateReason, not empty, says why not) the box takes no typing, drawn on
+    // the window's ground, the button is off, and both say why in their tips.
+    void ShowRemarkRule(QPlainTextEdit *memo, QPushButton *save, const QString &privilegedSetting,
+                        const QString &stateReason = {});
     // The company's print set (OtherDanJuNameComp) after the window's own.
     void AddCompanyPrintSet(QList<QAbstractItemModel *> &sets, QStringList &names);
 

@@ -373,10 +373,8 @@ void TYHPDocWindow::setPartyLabel()
         return;
     if (DBCheck2->isChecked() || DBCheck3->isChecked())
         LabelLeiBie->setText(L(m_consts.Parties[1].Label));
-    else if (DBCheck1->isChecked())
+    else if (DBCheck1->isChecked() || DocNo().isEmpty())   // none shown: the first type's, as an add begins
         LabelLeiBie->setText(L(m_consts.Parties[0].Label));
-    else if (DocNo().isEmpty())
-        LabelLeiBie->clear();
 }
 
 void TYHPDocWindow::TypeBoxClick(int type)

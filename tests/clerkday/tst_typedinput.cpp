@@ -701,10 +701,11 @@ void TestTypedInput::newLineTakesTheTyping_data()
     QTest::addColumn<QString>("field");   // where the typing lands
     QTest::addColumn<QString>("typed");
     QTest::newRow("weekly plan, 新增行") << u"weekly plan"_s << u"M_DanHao"_s << u"1SC-2612-01"_s;
-    // A goods picked fills the line's goods, prices and a quantity of 1: the remark is next.
-    QTest::newRow("purchase plan, 增行") << u"purchase plan"_s << u"bz"_s << u"急用"_s;
-    QTest::newRow("lending, 增行") << u"lending"_s << u"bz"_s << u"急用"_s;
-    QTest::newRow("consumables request, 增行") << u"consumables request"_s << u"DYT"_s << u"急用"_s;
+    // A goods picked fills the line's goods, prices and a default quantity of 1:
+    // the clerk types the quantity first, over the default.
+    QTest::newRow("purchase plan, 增行") << u"purchase plan"_s << u"shl"_s << u"12"_s;
+    QTest::newRow("lending, 增行") << u"lending"_s << u"shl"_s << u"12"_s;
+    QTest::newRow("consumables request, 增行") << u"consumables request"_s << u"DNU"_s << u"12"_s;
 }
 
 void TestTypedInput::newLineTakesTheTyping()
@@ -774,9 +775,9 @@ void TestTypedInput::newLineTakesTheTyping()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(lines->Value(0, field).toString(), typed);
-    // Nothing the line held itself was typed over.
+    // Nothing the line held itself was typed over (its amounts follow the quantity).
     for (auto it = filled.cbegin(); it != filled.cend(); ++it)
-        if (it.key() != field && !it.value().toString().isEmpty())
+        if (it.key() != field && !it.key().startsWith(u"jejs"_s) && !it.value().toString().isEmpty())
             QVERIFY2(lines->Value(0, it.key()) == it.value(), qPrintable(it.key()));
     if (auto *shell = dynamic_cast<TUnsavedInput *>(w.get()))
         shell->DiscardUnsavedInput();

@@ -111,6 +111,7 @@ private slots:
     // the windows
     void formsRegistered();
     void passWindow();
+    void passWindowWalksUnreleased();
     void vehicleRegisterRelease();
     void callsStoreExtensionsWithoutTab();
     void callsSayWhyOnlyTheDeskAdds();
@@ -761,6 +762,39 @@ void TestGate::passWindow()
     QVERIFY(rec.Saw(u"此单已审核: 车辆放行单编号为 "_s + no + u", 不能编辑"_s));
     QVERIFY(!w->IsEditing());
     Shot(w, u"gate_pass"_s);
+}
+
+// Opened, the pass window shows the first pass not yet released; 前单 and
+// 后单 walk the unreleased ones (opened while there was none, they find the
+// pass written since); 打印 with no pass shown says so.
+void TestGate::passWindowWalksUnreleased()
+{
+    TMessageRecorder rec;
+    auto *early = open<TB_FXTiao>();
+    QCOMPARE(early->CurrentKey(), QString());
+    auto c = client();
+    const QString first = pass(*c, entry(*c));
+    const QString released = pass(*c, entry(*c, u"粤B 22222"_s));
+    const QString second = pass(*c, entry(*c, u"粤B 33333"_s));
+    db().Execute(u"update B_Fandxingtiao set F_Tong = 'Y' where B_NO = :n"_s, {{u"n"_s, released}});
+    auto *w = open<TB_FXTiao>();
+    QCOMPARE(w->CurrentKey(), first);
+    QCOMPARE(w->FieldText(u"B_NO"_s), first);
+    QCOMPARE(w->FieldText(u"ChePai"_s), u"粤B 12345"_s);
+    QCOMPARE(w->StateText(), u"未审核"_s);
+    w->Act(ActNext);   // 后单
+    QCOMPARE(w->FieldText(u"B_NO"_s), second);
+    w->Act(ActPrev);   // 前单
+    QCOMPARE(w->FieldText(u"B_NO"_s), first);
+    early->Act(ActNext);
+    QCOMPARE(early->FieldText(u"B_NO"_s), first);
+    QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u'|')));
+
+    db().Execute(u"update B_Fandxingtiao set F_Tong = 'Y'"_s);
+    auto *none = open<TB_FXTiao>();
+    QCOMPARE(none->CurrentKey(), QString());
+    none->Act(TB_FXTiao::ActPrint);
+    QVERIFY2(rec.Saw(u"没有可打印的放行单。"_s), qPrintable(rec.Texts().join(u'|')));
 }
 
 void TestGate::vehicleRegisterRelease()

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -329,6 +330,16 @@ private slots:
         QCOMPARE(w.ConsumablesWarehouse(), Consumables);
         // Only what the window takes is listed.
         QCOMPARE(listedCodes(w).contains(u"HP01"_s), served);
+        // An empty list says in it why, and where the goods it lacks are given;
+        // 选取 on it stays silent (no box below).
+        QCOMPARE(w.LabelNoRows->isVisibleTo(&w), !served);
+        const bool consumablesWindow = code == GoodsPick::ConsumablesRequest || code == GoodsPick::ConsumablesReceipt
+            || code == GoodsPick::ConsumablesIssue;
+        if (!served && consumablesWindow)
+            QCOMPARE(w.LabelNoRows->text(),
+                     u"易耗品仓没有货品。请在 基础资料 → 货品资料 中给货品所属的仓库（货品批量更新）。"_s);
+        else if (!served)
+            QVERIFY2(w.LabelNoRows->text().contains(u"基础资料 → 货品资料"_s), qPrintable(w.LabelNoRows->text()));
         w.BtnSelectClick();
         const int received = report ? int(report->Codes.size()) : doc->Lines.RecordCount();
         QCOMPARE(received, served ? 1 : 0);

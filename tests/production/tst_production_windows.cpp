@@ -22,6 +22,8 @@ private slots:
     void browseModeIsReadOnly();
     void closeWhileEditingAsks();
     void remarkRefusedIsSaid();
+    void remarkLockedByRule_data();
+    void remarkLockedByRule();
     void cartonInWindow();
     void wheelScrollsTheForm();
     void planWindowWeekAndSave();
@@ -187,6 +189,58 @@ void TestProductionWindows::remarkRefusedIsSaid()
     QCOMPARE(scalar(db(), u"select TOP_BZ from M_ShChZhiZao_BZ where TOP_NO = :n"_s, {{u"n"_s, no}}).toString(),
              u"加急'"_s);
     QVERIFY(w->SpeedButton16->isEnabled());
+}
+
+// 特别说明 takes typing only from the users the rule names and the supervisor;
+// for anyone else, and in the order window while an order is being edited,
+// the box looks locked (read-only, on the window's ground), its 保存 is off,
+// and both say why in their tips, before anything is typed.
+void TestProductionWindows::remarkLockedByRule_data()
+{
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("why");   // empty: open to typing
+    const QString order = u"只有系统管理员和用户 MA-603 可以修改特别说明。"_s;
+    const QString view = u"只有系统管理员和用户 MG386 可以修改特别说明。"_s;
+    QTest::newRow("录入, clerk") << false << u"MG002"_s << false << order;
+    QTest::newRow("录入, MA-603") << false << u"MA-603"_s << false << QString();
+    QTest::newRow("录入, supervisor") << false << u"MG417"_s << false << QString();
+    QTest::newRow("录入, MG386 (the view's)") << false << u"MG386"_s << false << order;
+    QTest::newRow("录入, MA-603 adding") << false << u"MA-603"_s << true
+                                        << u"特别说明单独保存：请先保存或取消正在编辑的单据。"_s;
+    QTest::newRow("查询, clerk") << true << u"MG002"_s << false << view;
+    QTest::newRow("查询, MG386") << true << u"MG386"_s << false << QString();
+    QTest::newRow("查询, supervisor") << true << u"MG417"_s << false << QString();
+}
+
+void TestProductionWindows::remarkLockedByRule()
+{
+    QFETCH(bool, view);
+    QFETCH(QString, user);
+    QFETCH(bool, adding);
+    QFETCH(QString, why);
+    grant(db(), user);
+    login(user, user);
+    QPlainTextEdit *memo = nullptr;
+    QPushButton *save = nullptr;
+    if (view) {
+        auto *w = open<TM_ZhiZDanView>();
+        memo = w->MemoTOP_BZ;
+        save = w->BitBtn1;
+    } else {
+        auto *w = open<TM_ZhiZDan>();
+        if (adding)
+            w->SpeedButton1->click();
+        memo = w->MemoTOP_BZ;
+        save = w->BitBtn1;
+    }
+    QCOMPARE(memo->isReadOnly(), !why.isEmpty());
+    QCOMPARE(Shell::ShowsAsReadOnly(memo), !why.isEmpty());
+    QCOMPARE(memo->toolTip(), why);
+    QCOMPARE(save->isEnabled(), why.isEmpty() && !adding);
+    QCOMPARE(save->toolTip(), why);
+    QVERIFY2(m_msgs->Texts().isEmpty(), qPrintable(m_msgs->Texts().join(u'|')));
 }
 
 void TestProductionWindows::cartonInWindow()

@@ -441,10 +441,12 @@ void TestConsumables::cancelledAddConsumesNoNumber()
     auto c = client();
     QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-05-15"_s), u"RR24050001"_s);
     auto *w = open<TwdjYHPRuKu>();
+    QCOMPARE(w->LabelLeiBie->text(), u"供应厂商"_s);   // none shown: the label beside its red * stays
     w->SpeedButton1Click();
     w->SpeedButton6Click();
     QVERIFY(!w->IsEditing());
     QCOMPARE(w->DocNo(), QString());
+    QCOMPARE(w->LabelLeiBie->text(), u"供应厂商"_s);
     QCOMPARE(call(*c, 8021, YHPDocs::Add, {}, nullptr, u"2024-05-15"_s), u"RR24050002"_s);
 }
 

@@ -77,8 +77,12 @@ bool TB_FXTiao::Print()
 
 bool TB_FXTiao::PrintableDoc(bool)
 {
-    if (IsEditing() || CurrentKey().isEmpty())
+    if (IsEditing())
         return false;
+    if (CurrentKey().isEmpty()) {
+        Shell::Message(this, u"没有可打印的放行单。"_s, Caption, QMessageBox::Information);
+        return false;
+    }
     QString f1, f2, f3, jj, je, prp, exe;
     GetDisplayRights(f1, f2, f3, jj, je, prp, exe);
     if (RightRefuses(prp)) {

@@ -260,6 +260,7 @@ void TGateWindow::buildFields()
     DBEdit10->setObjectName(u"DBEdit10"_s);
     DBEdit10->setReadOnly(true);
     DBEdit10->setFocusPolicy(Qt::NoFocus);
+    DBEdit10->setToolTip(ShellTexts::StatusTip);
     // Beside the memo where its row has room (the form keeps low enough
     // for a 1024×600 desktop), else on a row of its own.
     if (besideMemo >= 0)
@@ -948,15 +949,28 @@ void TGateWindow::reloadKeeping(const QString &key)
 }
 
 // "前单" moves to the row above in the list (the shell's prior row), "后单" to
-// the row below.
+// the row below. With nothing shown (the list was empty when read) the list is
+// read again first: another window may have written a row since.
 void TGateWindow::Prev()
 {
+    if (readAgainWhenEmpty())
+        return;
     SpeedButton9Click();
 }
 
 void TGateWindow::Next()
 {
+    if (readAgainWhenEmpty())
+        return;
     SpeedButton8Click();
+}
+
+bool TGateWindow::readAgainWhenEmpty()
+{
+    if (m_editing || !CurrentKey().isEmpty())
+        return false;
+    LoadList();   // shows its first row, if any
+    return true;
 }
 
 TDataSet *TGateWindow::BrowseDataSet() const

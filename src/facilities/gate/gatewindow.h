@@ -230,6 +230,8 @@ protected:
     // zt, zf and F_Tong of the document key as the server reads them now;
     // false for no document (or a register), or when they cannot be read.
     bool readState(const QString &key, QString &zt, QString &zf, QString &tong) const;
+    // Browsing with nothing shown: the list read again (true), for 前单 and 后单.
+    bool readAgainWhenEmpty();
     // One call of GateRecord through the server path, its answer as it came
     // (the key worked on in docNo); a failure's cause kept for LastCause().
     TSaveResult callGate(const QString &action, const QString &key, const QVariantMap &values, bool checkOnly,

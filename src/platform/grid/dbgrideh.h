@@ -167,6 +167,9 @@ public:
     // Why a cell is marked: its stored value is not what its column holds
     // (GridShow::StoredValueMark); empty when it is not.
     QString CellMark(int row, int col) const;
+    // The open editor of a cell holding a text that is no date or no number
+    // (marked, gridedit.cpp), or null: typing goes on there until it is mended.
+    QWidget *RefusedCellEditor() const;
     QVariant CurrentValue(const QString &field) const;
 
     // ---------------------------------------------------------------- footers
@@ -236,6 +239,8 @@ protected:
     // and a click on another cell leaves the focus in it.
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // ... and the grid given the focus hands it to that editor.
+    void focusInEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include "platform/grid/gridparts.h"
 #include "platform/grid/typedinput.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -37,4 +38,20 @@ void TDBGridEh::mousePressEvent(QMouseEvent *event)
         return;
     }
     TGridTableView::mousePressEvent(event);
+}
+
+QWidget *TDBGridEh::RefusedCellEditor() const
+{
+    return refusingEditor(m_delegate);
+}
+
+void TDBGridEh::focusInEvent(QFocusEvent *event)
+{
+    // A key typed next lands in the cell that still holds the refused text,
+    // never nowhere (not while the editor is being closed: Esc put the value back).
+    if (QWidget *editor = state() == EditingState ? refusingEditor(m_delegate) : nullptr) {
+        editor->setFocus(event->reason());
+        return;
+    }
+    TGridTableView::focusInEvent(event);
 }

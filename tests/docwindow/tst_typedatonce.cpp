@@ -1,0 +1,403 @@
+// Where a clerk's keys land in the windows with a line grid: typed at once
+// after 增加 (and 编辑) they go into the first control the clerk fills by
+// hand, never a read-only box; typed at once after 增行 into the new line's
+// quantity where the line brings a default one, else its first cell the line
+// does not fill itself. A goods picked while a cell holds a refused text
+// leaves the next key in that cell. Real windows, the real goods picker, the
+// application server on the suite's own database (SQLite, or PostgreSQL as
+// tst_typedatonce_pg).
+
+#include "appserver.h"
+#include "fakepick.h"
+#include "serverfixture.h"
+#include "suitehelpers.h"
+#include "testsupport.h"
+
+#include "app/startup.h"
+#include "core/datamodule.h"
+#include "core/goodspick.h"
+#include "facilities/backoffice/backofficeentry.h"
+#include "facilities/utilities/facilitydoc.h"
+#include "masterdata/wmain_wl1.h"
+#include "platform/dataset/adoquery.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/dbgrideh.h"
+#include "platform/remote/socketconnection.h"
+#include "production/M_ZhouShengChangJiHua.h"
+#include "purchasing/docwindow/wdanju.h"
+#include "purchasing/docwindow/wdanju_xsd.h"
+#include "purchasing/po/W_CaiGouDan.h"
+#include "purchasing/requisition/W_QingGouDan.h"
+#include "stock/wdanju_stock.h"
+#include "stock/yhpdocwindow.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+void RegisterGoodsPicker();
+
+namespace {
+
+const QString Clerk = u"MG002"_s;
+
+// The windows of the table, by class name.
+const std::map<QString, std::function<TDocWindowShell *()>> &Windows()
+{
+    static const std::map<QString, std::function<TDocWindowShell *()>> windows{
+        {u"Twdj_jhd"_s, [] { return new Twdj_jhd; }},
+        {u"Twdj_thd"_s, [] { return new Twdj_thd; }},
+        {u"Twdj_lld"_s, [] { return new Twdj_lld; }},
+        {u"Twdj_xsd"_s, [] { return new Twdj_xsd; }},
+        {u"TW_PO"_s, [] { return new TW_PO; }},
+        {u"TW_QG"_s, [] { return new TW_QG; }},
+        {u"Twdj_ruku"_s, [] { return new Twdj_ruku; }},
+        {u"Twdj_chuku"_s, [] { return new Twdj_chuku; }},
+        {u"Twdj_jiechu"_s, [] { return new Twdj_jiechu; }},
+        {u"Twdj_cfd"_s, [] { return new Twdj_cfd; }},
+        {u"TwdjYHPSQ"_s, [] { return new TwdjYHPSQ; }},
+        {u"TwdjYHPRuKu"_s, [] { return new TwdjYHPRuKu; }},
+        {u"TwdjYHPChuKu"_s, [] { return new TwdjYHPChuKu; }},
+        {u"TW_SShe_SDian"_s, [] { return new TW_SShe_SDian; }},
+        {u"TW_ChFDSh_GL"_s, [] { return new TW_ChFDSh_GL; }},
+        {u"TM_ZhShChJH"_s, [] { return new TM_ZhShChJH; }},
+    };
+    return windows;
+}
+
+// The widget the keys go to now, or the nearest of its own that carries a
+// name (a date box's inner line edit: the date box).
+QString focusName(const QWidget *window)
+{
+    for (const QWidget *w = QApplication::focusWidget(); w && w != window; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_s))
+            return w->objectName();
+    return QApplication::focusWidget() ? u"<"_s + QApplication::focusWidget()->metaObject()->className() + u">"_s
+                                       : u"<none>"_s;
+}
+
+// Keys as a clerk types them: each to the widget that has the focus then.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY2(w, "a key typed with no control holding the focus");
+        QTest::keyClick(w, c.toLatin1());
+    }
+}
+
+// The text of the box with the focus (a line edit, a date box, a drop-down list).
+QString focusText()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        return s->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    return {};
+}
+
+// The lines grid of w (the one showing its dataset of lines).
+TDBGridEh *linesGrid(QWidget *w)
+{
+    for (TDBGridEh *g : w->findChildren<TDBGridEh *>())
+        if (g->isVisibleTo(w) && g->editTriggers() != QAbstractItemView::NoEditTriggers)
+            return g;
+    return nullptr;
+}
+
+// A line's value by field.
+QVariant lineValue(TDBGridEh *g, int row, const QString &field)
+{
+    auto *ds = qobject_cast<TDataSet *>(g->DataSet());
+    return ds ? ds->Value(row, field) : QVariant();
+}
+
+int lineCount(TDBGridEh *g)
+{
+    auto *ds = qobject_cast<TDataSet *>(g->DataSet());
+    return ds ? ds->RecordCount() : -1;
+}
+
+QString currentField(TDBGridEh *g)
+{
+    const QModelIndex i = g->currentIndex();
+    return i.isValid() ? g->Column(g->GridColumn(i.column())).FieldName : QString();
+}
+
+void showActive(QWidget *w)
+{
+    w->resize(1000, 560);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+// 增行: picks the first goods the picker lists (closing it), or the window's own new line
+// (the weekly plan's 新增行).
+void addLine(TDocWindowShell *w, bool picker)
+{
+    if (picker) {
+        bool picked = false;
+        WhenModal<Twlmain1>([&](Twlmain1 *p) {
+            if (p->Query()->RecordCount() > 0) {
+                p->Query()->SetRecNo(0);
+                p->BtnSelectClick();
+                picked = true;
+            }
+            p->BtnExitClick();
+        });
+        w->SpeedButton13->click();
+        QVERIFY2(picked, "the picker listed no goods");
+    } else if (auto *insert = w->findChild<QAction *>(u"NInsert"_s)) {
+        insert->trigger();   // the weekly plan's 新增行
+    } else {
+        w->SpeedButton13->click();
+    }
+    // The window is active again, as the window manager makes it when the picker goes.
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+} // namespace
+
+class TestTypedAtOnce : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void keysLandAfterAddAndNewLine_data();
+    void keysLandAfterAddAndNewLine();
+    void goodsPickedBesideARefusedCell();
+    void keysLandAfterEdit();
+    void lockedControlsSayWhy_data();
+    void lockedControlsSayWhy();
+
+private:
+    std::unique_ptr<TTestProgram> m_prog;
+    std::unique_ptr<TAppServer> m_server;
+};
+
+void TestTypedAtOnce::initTestCase()
+{
+    m_prog = std::make_unique<TTestProgram>();
+    m_prog->DataModule();
+    m_prog->Seed({
+        u"insert into wwl_user(bm,name,pass,Flat) values ('MG002','张三','123','N')"_s,
+        u"insert into wwl_ck(ckid,ck) values (1000,'易耗品仓'),(1001,'原料仓')"_s,
+        u"insert into wwl_main(bm,mcxh,gg,dw,ck,InPrice,OutPrice,Price,HPZTai) values "
+        "('G1','螺丝','M3','个','原料仓',0.05,0.08,0.1,'Y'),('Y001','手套','布','双','易耗品仓',2.5,0,0,'Y')"_s,
+        u"insert into wwl_yuangong(ygid,name) values (1,'王经办')"_s,
+        u"insert into wwl_bm(bmid,bm) values (1000,'行政部')"_s,
+    });
+    QStringList ids;
+    for (const TRow &r : TADOQuery::Fetch(fm_data->ADOMain, u"select F_ID from Wwl_dj"_s, {}).rows)
+        ids << r.value(0).toString().trimmed();
+    GrantRights(fm_data->ADOMain, Clerk, ids);
+    m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
+    QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
+    PointAtTestServer(*m_prog, m_server->Port());
+    fm_data->SetServerCredentials(Clerk, u"123"_s);
+    SetTestClerk(Clerk, u"张三"_s, QDate::currentDate().toString(Qt::ISODate));
+    for (const char *kind : {"GetJbrUserName", "GetBuMen", "GetGYSName"})
+        RegisterFakePick(QLatin1String(kind));
+    RegisterGoodsPicker();   // the real picker
+    UseChineseLocale();
+}
+
+void TestTypedAtOnce::cleanupTestCase()
+{
+    GoodsPick::SetPickerOpener({});
+    if (fm_data && fm_data->Socket)
+        fm_data->Socket->Close();
+    m_server.reset();
+    m_prog.reset();
+}
+
+void TestTypedAtOnce::cleanup()
+{
+    // A row that failed half-way leaves no box or picker open for the next.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w) && w->isVisible())
+            w->close();
+}
+
+void TestTypedAtOnce::keysLandAfterAddAndNewLine_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("header");    // the control 增加 gives the focus
+    QTest::addColumn<QString>("keys");      // typed at once after 增加 ...
+    QTest::addColumn<QString>("shown");     // ... and what that control then shows
+    QTest::addColumn<bool>("picker");       // 增行 opens the goods picker
+    QTest::addColumn<QString>("cell");      // the field of the new line's cell the keys go to
+    QTest::addColumn<QString>("stored");    // what "7" typed there and Enter store in it
+
+    const QString date = u"2027/2/5"_s;
+    const struct {
+        const char *row, *window, *header;
+        bool picker;
+        const char *cell;
+    } rows[] = {
+        {"采购收货单", "Twdj_jhd", "DBDateTimeEditEh1", true, "shl"},
+        {"采购退货单", "Twdj_thd", "DBDateTimeEditEh1", true, "shl"},
+        {"采购订货单", "Twdj_lld", "DBDateTimeEditEh1", true, "shl"},
+        {"采购计划单", "Twdj_xsd", "DBDateTimeEditEh1", true, "shl"},
+        {"采购单", "TW_PO", "DateC_Ri", true, "shl"},
+        {"请购单", "TW_QG", "DateQ_Ri", true, "DJ_SHL"},
+        {"入库单", "Twdj_ruku", "DBDateTimeEditEh1", true, "shl"},
+        {"出库单", "Twdj_chuku", "DBDateTimeEditEh1", true, "shl"},
+        {"借出登记", "Twdj_jiechu", "DBDateTimeEditEh1", true, "shl"},
+        {"次品登记", "Twdj_cfd", "DBDateTimeEditEh1", true, "shl"},
+        {"易耗品请购单", "TwdjYHPSQ", "DBDateTime1", true, "DNU"},
+        {"易耗品入库单", "TwdjYHPRuKu", "DBDateTime1", true, "DNU"},
+        {"易耗品出库单", "TwdjYHPChuKu", "DBDateTime1", true, "DNU"},
+        {"宿舍电水录入单", "TW_SShe_SDian", "DBDateTimeRQ", false, "F_Hao"},
+        {"厂房电水录入单", "TW_ChFDSh_GL", "DBDateTimeRQ", false, "F_Hao"},
+        {"周生产计划", "TM_ZhShChJH", "DBTOP_BUMEN", false, "M_DanHao"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.row) << QString::fromLatin1(r.window) << QString::fromLatin1(r.header) << date << date
+                             << r.picker << QString::fromLatin1(r.cell) << u"7"_s;
+}
+
+void TestTypedAtOnce::keysLandAfterAddAndNewLine()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, header);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(bool, picker);
+    QFETCH(QString, cell);
+    QFETCH(QString, stored);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+
+    w->SpeedButton1->click();
+    QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    QCOMPARE(focusName(w.get()), header);
+    type(keys);
+    QCOMPARE(focusText(), shown);
+
+    if (cell.isEmpty())
+        return;
+    if (auto *qg = qobject_cast<TW_QG *>(w.get()))
+        qg->SetHeaderText(u"SHCH_SHL"_s, u"10"_s);   // its goods are asked for with the quantity to make
+    addLine(w.get(), picker);
+    TDBGridEh *g = linesGrid(w.get());
+    QVERIFY(g);
+    QTRY_VERIFY2(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName(w.get())));
+    QCOMPARE(currentField(g), cell);
+    type(u"7"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const int row = g->CurrentSourceRow();
+    QCOMPARE(lineValue(g, row >= 0 ? row : 0, cell).toString(), stored);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    w->SpeedButton6->click();   // 取消: nothing stored
+}
+
+// A quantity typed as "abc" stays in its cell, refused; 增行 picks a goods:
+// the next key still lands in that cell (and mends it), never nowhere.
+void TestTypedAtOnce::goodsPickedBesideARefusedCell()
+{
+    TMessageRecorder msgs;
+    Twdj_jhd w;
+    showActive(&w);
+    w.SpeedButton1->click();
+    addLine(&w, true);
+    TDBGridEh *g = linesGrid(&w);
+    QVERIFY(g);
+    QTRY_VERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(currentField(g), u"shl"_s);
+    type(u"abc"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY2(g->RefusedCellEditor(), "abc was taken as a quantity");
+
+    addLine(&w, true);
+    QTRY_COMPARE(QApplication::focusWidget(), g->RefusedCellEditor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(u"5"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();   // the editor commits and closes
+    QVERIFY(!g->RefusedCellEditor());
+    QCOMPARE(lineValue(g, 0, u"shl"_s).toString(), u"5"_s);
+    QCOMPARE(lineCount(g), 2);
+    w.SpeedButton6->click();
+}
+
+// 编辑 of a stored receipt: keys typed at once land in its first header box
+// that takes typing, as after 增加.
+void TestTypedAtOnce::keysLandAfterEdit()
+{
+    m_prog->Seed({u"insert into wwl_jhd_top(jhbh,rq,zt,zf,user_name_bh,zdr) values "
+                  "('JH26120001','2026-12-01','N','N','MG002','张三')"_s});
+    TMessageRecorder msgs;
+    Twdj_jhd w;
+    showActive(&w);
+    QCOMPARE(w.DocNo(), u"JH26120001"_s);
+    w.SpeedButton2->click();
+    QVERIFY2(w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    QCOMPARE(focusName(&w), u"DBDateTimeEditEh1"_s);
+    type(u"2027/2/5"_s);
+    QCOMPARE(focusText(), u"2027/2/5"_s);
+    w.SpeedButton6->click();
+}
+
+// The controls that only show a value in every state: read-only, on the
+// window's ground, never given the focus, and saying why in their tips.
+void TestTypedAtOnce::lockedControlsSayWhy_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("why");
+    const QString state = ShellTexts::StatusTip;
+    for (const char *w : {"Twdj_jhd", "TW_PO", "TW_QG", "Twdj_ruku", "TwdjYHPRuKu", "TW_SShe_SDian"}) {
+        const QString name = QLatin1String(w);
+        const QString box = name == u"TwdjYHPRuKu"_s ? u"DBEditMZT"_s
+                          : name == u"TW_SShe_SDian"_s ? u"DBEdit10"_s : u"EditStatus"_s;
+        QTest::addRow("%s 状态", w) << name << box << state;
+    }
+}
+
+void TestTypedAtOnce::lockedControlsSayWhy()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, why);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    for (bool editing : {false, true}) {
+        if (editing)
+            w->SpeedButton1->click();
+        QCOMPARE(w->IsEditing(), editing);
+        auto *box = w->findChild<QLineEdit *>(control);
+        QVERIFY(box);
+        QVERIFY(box->isReadOnly());
+        // on a ground of its own, never the white of a box that takes typing
+        QVERIFY(box->palette().color(QPalette::Base) != QApplication::palette(box).color(QPalette::Base));
+        QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(box->toolTip(), why);
+    }
+    w->SpeedButton6->click();
+}
+
+QTEST_MAIN(TestTypedAtOnce)
+#include "tst_typedatonce.moc"
