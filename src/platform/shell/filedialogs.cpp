@@ -15,10 +15,12 @@ public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.column() == FileChangedColumn)
+        if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == FileChangedColumn)
             if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
                 const QDateTime changed = files->lastModified(mapToSource(index));
-                return changed.isValid() ? changed.toString(FileChangedFormat) : QString();
+                if (!changed.isValid())
+                    return QString();
+                return changed.toString(role == Qt::DisplayRole ? FileChangedFormat : FileChangedTipFormat);
             }
         return QIdentityProxyModel::data(index, role);
     }
