@@ -36,7 +36,7 @@ CREATE TABLE wwl_xsd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -96,7 +96,7 @@ CREATE TABLE wwl_xsthd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -156,7 +156,7 @@ CREATE TABLE wwl_lld_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -216,7 +216,7 @@ CREATE TABLE wwl_jhd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -283,7 +283,7 @@ CREATE TABLE wwl_thd_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -347,7 +347,7 @@ CREATE TABLE wwl_tld_top (
     fkid          INTEGER,
     shid          INTEGER,
     DinJin        NUMERIC,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -409,7 +409,7 @@ CREATE TABLE wwl_jcd_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -473,7 +473,7 @@ CREATE TABLE P_QGD_TOP (
     bz           TEXT,
     zdr          TEXT,
     zdr_bh       TEXT,
-    JianDanRQ    TEXT,  -- @date
+    JianDanRQ    TEXT,  -- @moment
     zt           TEXT DEFAULT 'N',
     zf           TEXT DEFAULT 'N',
     RowVer       TEXT DEFAULT '0'
@@ -540,7 +540,7 @@ CREATE TABLE P_CGD_Top (
     Falt         TEXT DEFAULT 'F',
     zt           TEXT DEFAULT 'N',
     zf           TEXT DEFAULT 'N',
-    JianDanRQ    TEXT,  -- @date
+    JianDanRQ    TEXT,  -- @moment
     RowVer       TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_p_cgd_top_po_no ON P_CGD_Top (PO_NO);

@@ -28,7 +28,7 @@ CREATE TABLE wwl_jiechu_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -83,7 +83,7 @@ CREATE TABLE wwl_hairu_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -138,7 +138,7 @@ CREATE TABLE wwl_cfd_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -183,7 +183,7 @@ CREATE TABLE wwl_chuku_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -227,7 +227,7 @@ CREATE TABLE wwl_ruku_top (
     bz            TEXT,
     zdr           TEXT,
     user_name_bh  TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     Falt          TEXT DEFAULT 'F',
@@ -271,7 +271,7 @@ CREATE TABLE wwl_pdzy_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     dzd           TEXT,
@@ -309,7 +309,7 @@ CREATE TABLE wwl_dzd_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -347,7 +347,7 @@ CREATE TABLE wwl_djd_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    JianDanRQ     TEXT,  -- @date
+    JianDanRQ     TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     RowVer        TEXT DEFAULT '0'
@@ -391,7 +391,7 @@ CREATE TABLE waYiHaoPinSQM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,   -- @date
+    JianDanRQ  TEXT,   -- @moment
     MBZ        TEXT,
     Mshr       TEXT,
     Mshrid     INTEGER,
@@ -427,7 +427,7 @@ CREATE TABLE waYiHaoPinRuKuM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,   -- @date
+    JianDanRQ  TEXT,   -- @moment
     MBZ        TEXT,
     Mck        TEXT,
     Mckid      INTEGER,
@@ -466,7 +466,7 @@ CREATE TABLE waYiHaoPinChuKuM (
     yqdh       TEXT,
     zt         TEXT DEFAULT 'N',
     zf         TEXT DEFAULT 'N',
-    JianDanRQ  TEXT,   -- @date
+    JianDanRQ  TEXT,   -- @moment
     MBZ        TEXT,
     Mck        TEXT,
     Mckid      INTEGER,

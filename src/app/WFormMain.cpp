@@ -4,6 +4,7 @@
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
 #include "app/menuregistry.h"
+#include "app/menutitles.h"
 #include "core/closeguard.h"
 #include "core/compaction.h"
 #include "core/datamodule.h"
@@ -52,6 +53,8 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(MdiArea);
     MainMenuMain = menuBar();
     MainMenuMain->setObjectName(QStringLiteral("MainMenuMain"));
+    // Every title in view, a window maximised inside and a panel at the side too.
+    MenuTitles::KeepInView(MainMenuMain);
 
     buildToolBar();
     buildWindowMenu();

@@ -15,6 +15,7 @@
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/boxlook.h"
+#include "platform/shell/captionroom.h"
 #include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
@@ -298,6 +299,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     UseChineseLocale();
     // A box that takes no typing is drawn on its window's ground.
     Shell::InstallBoxLook();
+    // Every dialog and box keeps its caption whole under the window manager.
+    Shell::InstallCaptionRoom();
     // Every window and dialog carries the program's icon, not the toolkit's.
     QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.

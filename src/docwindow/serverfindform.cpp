@@ -10,6 +10,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "platform/grid/datebox.h"
+#include "platform/grid/typedinput.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -359,6 +360,12 @@ bool TServerFindForm::FieldChosen()
         return false;
     }
     return true;
+}
+
+void TServerFindForm::hideEvent(QHideEvent *event)
+{
+    TypedInput::RevertAll(this);
+    QDialog::hideEvent(event);
 }
 
 void TServerFindForm::keyPressEvent(QKeyEvent *event)

@@ -43,6 +43,9 @@ TSearchBars::TSearchBars(QWidget *parent) : QStackedWidget(parent)
     ch->addWidget(BtnConditionRefresh);
     addWidget(cond);
     setMaximumHeight(quick->sizeHint().height());
+    // The field boxes as wide as their longest caption («货品规格»), whenever their items change.
+    for (QComboBox *box : {ComboBoxQuickField, ComboBoxField, ComboBoxOp})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     // In a dialog Enter must not press a default button: it only moves the focus.
     for (QPushButton *b : {BtnQuickRefresh, BtnConditionRefresh})

@@ -6,6 +6,7 @@
 #include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/shell/filedialogs.h"
 #include "platform/shell/shell.h"
 
 #include <QDateTime>
@@ -91,8 +92,7 @@ void Twbeifen::SpeedButton2Click()
     if (folderPicker())
         folder = folderPicker()(this);
     else
-        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择路径"), QString(),
-                                                   QFileDialog::ShowDirsOnly);
+        folder = Shell::ExistingFolder(this, QStringLiteral("选择路径"), QString());
     if (folder.isEmpty())
         return;
     Edit1->setText(QDir::toNativeSeparators(Backup::BackupFileName(folder, QDateTime::currentDateTime())));

@@ -7,6 +7,7 @@
 #include "core/datamodule.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/shell/filedialogs.h"
 #include "platform/shell/shell.h"
 
 #include <QCoreApplication>
@@ -88,8 +89,8 @@ void Tw_hf::FormShow()
 
 void Tw_hf::BitBtn2Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择备份文件"), Backup::DefaultFolder(),
-                                                      QStringLiteral("数据库文件(*.db);;所有文件(*)"));
+    const QString file = Shell::OpenFileName(this, QStringLiteral("选择备份文件"), Backup::DefaultFolder(),
+                                             QStringLiteral("数据库文件(*.db);;所有文件(*)"));
     if (!file.isEmpty())
         Edit1->setText(QDir::toNativeSeparators(file));
 }

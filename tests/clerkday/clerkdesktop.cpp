@@ -12,6 +12,7 @@
 #include "core/datamodule.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/boxlook.h"
+#include "platform/shell/captionroom.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -41,6 +43,48 @@ namespace {
 const QString Supervisor = u"MG417"_s;
 // A window manager's frame before it can be measured: borders and a title bar.
 const QSize UsualFrame(4, 30);
+// The side and breadth of the panel.
+Qt::Edge g_panelSide = Qt::TopEdge;
+int g_panelBreadth = 30;
+
+// The screen's free part with the panel along its side.
+QRect freePart(Qt::Edge side, int px)
+{
+    switch (side) {
+    case Qt::LeftEdge:
+        return QRect(px, 0, 1024 - px, 600);
+    case Qt::RightEdge:
+        return QRect(0, 0, 1024 - px, 600);
+    case Qt::BottomEdge:
+        return QRect(0, 0, 1024, 600 - px);
+    default:
+        return QRect(0, px, 1024, 600 - px);
+    }
+}
+
+// The window manager's margins in its configuration, the panel's side at px, the others 0.
+bool writeMargins(const QString &file, Qt::Edge side, int px)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString rc = QString::fromUtf8(f.readAll());
+    f.close();
+    const std::pair<const char *, Qt::Edge> sides[] = {
+        {"top", Qt::TopEdge}, {"bottom", Qt::BottomEdge}, {"left", Qt::LeftEdge}, {"right", Qt::RightEdge}};
+    const qsizetype from = rc.indexOf(u"<margins>"_s);
+    const qsizetype to = rc.indexOf(u"</margins>"_s, from);
+    if (from < 0 || to < 0)
+        return false;
+    QString margins = u"<margins>"_s;
+    for (const auto &[name, edge] : sides)
+        margins += u"<%1>%2</%1>"_s.arg(QLatin1String(name)).arg(edge == side ? px : 0);
+    rc.replace(from, to - from, margins);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(rc.toUtf8());
+    return true;
+}
 } // namespace
 
 bool Real()
@@ -50,7 +94,27 @@ bool Real()
 
 Shell::TDesktopRoom StoodIn()
 {
-    return {QRect(0, 32, 1024, 568), UsualFrame};
+    if (g_panelSide == Qt::TopEdge && g_panelBreadth == 30)
+        return {QRect(0, 32, 1024, 568), UsualFrame};
+    return {freePart(g_panelSide, g_panelBreadth), UsualFrame};
+}
+
+bool PanelAt(Qt::Edge side, int px)
+{
+    g_panelSide = side;
+    g_panelBreadth = px;
+    if (!Real())
+        return true;
+    const QString rc = qEnvironmentVariable("ZUVO_DESKTOP_RC");
+    if (rc.isEmpty() || !writeMargins(rc, side, px))
+        return false;
+    if (QProcess::execute(u"openbox"_s, {u"--reconfigure"_s}) != 0)
+        return false;
+    const QRect wanted = freePart(side, px);
+    const bool followed = QTest::qWaitFor([&wanted] { return QGuiApplication::primaryScreen()->availableGeometry() == wanted; },
+                                          10000);
+    Settle(300);
+    return followed;
 }
 
 Shell::TDesktopRoom Room()
@@ -235,6 +299,7 @@ TProgram::TProgram()
     RegisterGoodsPicker();
     UseChineseLocale();
     Shell::InstallBoxLook();   // as the program does at its start
+    Shell::InstallCaptionRoom();
     if (!Real())
         Shell::SetDesktopRoom(StoodIn);
 }

@@ -25,9 +25,14 @@ namespace ClerkDesktop {
 
 // True on a real display with a window manager (not the offscreen platform).
 bool Real();
-// The stood-in desktop: a 1024×600 screen, its top 32 px a panel, a frame of
-// borders and a title bar.
+// The stood-in desktop: a 1024×600 screen, its top 32 px a panel (or the
+// panel PanelAt put elsewhere), a frame of borders and a title bar.
 Shell::TDesktopRoom StoodIn();
+// Puts the panel of px pixels along one side of the screen instead (the
+// window manager's margins changed and read anew on a real desktop; the
+// stood-in room otherwise) and waits until the screen's free part follows.
+// False when it did not. PanelAt(Qt::TopEdge, 30) is the usual desktop.
+bool PanelAt(Qt::Edge side, int px);
 // The room the windows are checked in: the screen's free part as the window
 // manager gives it, or the stood-in one.
 Shell::TDesktopRoom Room();

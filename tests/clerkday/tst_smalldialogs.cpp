@@ -6,7 +6,8 @@
 // selection, the users' find, a document's find, the goods batch update),
 // every registered modal window and every pick list. 公司概况 shows 20 Chinese
 // characters of the company's name and 30 of its address and mail address.
-// Message boxes are at least as wide as their caption in the title font plus
+// Message boxes, and every other dialog the program opens (the login dialog,
+// an error box), are at least as wide as their caption in the title font plus
 // 100 px, and at least 240 px.
 
 #include "clerkdesktop.h"
@@ -14,6 +15,7 @@
 #include "testsupport.h"
 
 #include "app/WFormMain.h"
+#include "app/W_login.h"
 #include "app/menuregistry.h"
 #include "core/datamodule.h"
 #include "core/formregistry.h"
@@ -87,6 +89,8 @@ private slots:
     void companyProfileWidths();
     void messageBoxes_data();
     void messageBoxes();
+    void captionsWhole_data();
+    void captionsWhole();
 
 private:
     std::unique_ptr<TProgram> m_prog;
@@ -314,6 +318,70 @@ void TestSmallDialogs::messageBoxes()
     QFont title = QApplication::font(main.get());
     title.setBold(true);
     const int least = qMax(240, QFontMetrics(title).horizontalAdvance(caption) + 100);
+    QVERIFY2(width >= least, qPrintable(u"%1 px wide, at least %2"_s.arg(width).arg(least)));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+namespace {
+// The width a window needs for its caption in the title font (the window font in bold).
+int captionRoom(const QString &caption, const QFont &font)
+{
+    QFont title = font;
+    title.setBold(true);
+    return qMax(240, QFontMetrics(title).horizontalAdvance(caption) + 100);
+}
+} // namespace
+
+// The windows whose captions the window manager cut: the login dialog (its
+// caption the company's name and the product's) and an error box with a long
+// caption, each shown as the program shows it.
+void TestSmallDialogs::captionsWhole_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("login dialog") << u"login"_s;
+    QTest::newRow("error box") << u"error"_s;
+}
+
+void TestSmallDialogs::captionsWhole()
+{
+    QFETCH(QString, window);
+    const QString company = u"深圳市宝安区恒通五金塑胶制品有限公司"_s;
+    m_msgs.reset();   // real boxes, not recorded ones
+    auto main = MaximisedMain();
+    QVERIFY(main);
+    int width = 0;
+    int least = 0;
+    QString caption;
+    QStringList faults;
+    if (window == u"login"_s) {
+        m_prog->Program().Seed({u"update wwl_comp set comp = '%1'"_s.arg(company)});
+        TWFMlogin d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // (Its controls keep the places and sizes the login dialog always had.)
+        Settle();
+        ScreenShot(&d, u"caption-login"_s);
+        faults = OutOfTheFreePart(&d);
+        width = d.width();
+        caption = d.windowTitle();
+        least = captionRoom(caption, d.font());
+        // Its controls whole inside it.
+        for (QWidget *c : d.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible() && c->objectName() != u"Image1"_s)
+                QVERIFY2(QRect(QPoint(), d.size()).contains(c->geometry()), qPrintable(c->objectName()));
+        d.reject();
+    } else {
+        WhenModal<QMessageBox>([&](QMessageBox *box) {
+            faults = DialogFaults(box, u"caption-error"_s);
+            width = box->width();
+            caption = box->windowTitle();
+            least = captionRoom(caption, box->font());
+            box->accept();
+        });
+        Shell::MessageWithDetails(main.get(), u"数据处理不成功！"_s, u"系统提示："_s + company + u"物料管理系统"_s,
+                                  QMessageBox::Critical, u"database is locked"_s);
+    }
+    QVERIFY2(caption.contains(company), qPrintable(caption));
     QVERIFY2(width >= least, qPrintable(u"%1 px wide, at least %2"_s.arg(width).arg(least)));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }

@@ -23,7 +23,9 @@
 #include "core/formregistry.h"
 #include "facilities/gate/gateforms.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridheader.h"
 #include "platform/shell/boxlook.h"
+#include "platform/shell/filedialogs.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/programicon.h"
 #include "production/M_ZhouShengChangJiHua.h"
@@ -51,8 +53,12 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -104,6 +110,37 @@ const TMenuItemDef *itemByPath(const QStringList &path)
     return nullptr;
 }
 
+// The titles of a grid that do not show whole: wrapped within its column as
+// the header draws them, a title wider than its column or taller than the
+// titles' height, one line each.
+QStringList cutTitles(TDBGridEh *grid)
+{
+    QStringList faults;
+    auto *header = qobject_cast<TGridHeader *>(grid->horizontalHeader());
+    if (!header || !grid->isVisible())
+        return faults;
+    const QFontMetrics fm = header->fontMetrics();
+    for (int col : grid->VisibleColumns()) {
+        const int mc = grid->ModelColumn(col);
+        if (mc < 0)
+            continue;
+        const int section = header->sectionSize(mc);
+        const QString title = grid->ColumnTitleLines(col).join(u'\n');
+        // Beside the room a sort marker takes, as the header leaves it.
+        const QRect needed = fm.boundingRect(QRect(0, 0, qMax(1, section - 15), 100000),
+                                             Qt::AlignCenter | Qt::TextWordWrap, title);
+        const int band = grid->ColumnGroup(col).isEmpty() ? 0 : fm.height() + 6;
+        const int room = header->TitleHeight() - band - 4;
+        if (needed.width() > section - 6 || needed.height() > room)
+            faults << u"%1: title «%2» needs %3x%4 px, its section %5x%6"_s.arg(grid->objectName(), title)
+                          .arg(needed.width())
+                          .arg(needed.height())
+                          .arg(section - 6)
+                          .arg(room);
+    }
+    return faults;
+}
+
 bool opensWindow(TMenuOpens o)
 {
     return o == TMenuOpens::Mdi || o == TMenuOpens::MdiOwnSize || o == TMenuOpens::Modal
@@ -125,6 +162,8 @@ private slots:
     void mainWindowInTheDesktop();
     void mainWindowOnTheDesktop_data();
     void mainWindowOnTheDesktop();
+    void panelOnEverySide_data();
+    void panelOnEverySide();
     void weeklyPlanRows_data();
     void weeklyPlanRows();
     void vehiclePassFormRows();
@@ -132,6 +171,7 @@ private slots:
     void menuWindows_data();
     void menuWindows();
     void fileDialogTypeColumn();
+    void fileDialogWholeDates();
     void windowsCarryTheProgramsIcon();
     void readmeFirstDay_data();
     void readmeFirstDay();
@@ -211,8 +251,14 @@ QStringList mainWindowFaults(TWFmmain &main, const Shell::TDesktopRoom &room, co
     QMenuBar *menus = main.menuBar();
     if (menus->width() < menus->sizeHint().width())
         faults << u"menu bar %1 px wide, its titles need %2"_s.arg(menus->width()).arg(menus->sizeHint().width());
+    // (A window maximised inside puts its buttons in the bar's corners.)
+    QRect titles(QPoint(), menus->size());
+    if (QWidget *left = menus->cornerWidget(Qt::TopLeftCorner); left && left->isVisible())
+        titles.setLeft(left->geometry().right() + 1);
+    if (QWidget *right = menus->cornerWidget(Qt::TopRightCorner); right && right->isVisible())
+        titles.setRight(right->geometry().left() - 1);
     for (QAction *a : menus->actions())
-        if (a->isVisible() && !QRect(QPoint(), menus->size()).contains(menus->actionGeometry(a)))
+        if (a->isVisible() && !titles.contains(menus->actionGeometry(a)))
             faults << u"menu %1 out of view"_s.arg(a->text());
     return faults;
 }
@@ -293,6 +339,52 @@ void TestSmallScreen::mainWindowOnTheDesktop()
                            .arg(room.available.x())
                            .arg(room.available.y()));
     ScreenShot(main.get(), u"main-"_s + state);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+// With the panel along any side of the screen, 30 or 40 px, the main window
+// maximised keeps its status bar and every menu title in view (every group
+// of the menu shown, as ServerConfig.ini can have it), alone and with a window
+// maximised inside it (whose buttons then take the menu bar's corners).
+void TestSmallScreen::panelOnEverySide_data()
+{
+    QTest::addColumn<Qt::Edge>("side");
+    QTest::addColumn<int>("breadth");
+    const std::pair<const char *, Qt::Edge> sides[] = {
+        {"top", Qt::TopEdge}, {"bottom", Qt::BottomEdge}, {"left", Qt::LeftEdge}, {"right", Qt::RightEdge}};
+    for (const auto &[name, side] : sides)
+        for (int px : {30, 40})
+            QTest::addRow("%s %d px", name, px) << side << px;
+}
+
+void TestSmallScreen::panelOnEverySide()
+{
+    QFETCH(Qt::Edge, side);
+    QFETCH(int, breadth);
+    const QString config = m_prog->Dir() + u"ServerConfig.ini"_s;
+    const auto usual = qScopeGuard([config] {
+        PanelAt(Qt::TopEdge, 30);
+        if (!Real())
+            Shell::SetDesktopRoom(StoodIn);
+        TIniFile(config).EraseSection(u"Menu"_s);
+    });
+    TIniFile(config).WriteString(u"Menu"_s, u"ShowHidden"_s, u"1"_s);
+    QVERIFY(PanelAt(side, breadth));
+    if (!Real())
+        Shell::SetDesktopRoom(StoodIn);
+    auto main = maximisedMain();
+    QVERIFY(main);
+    const Shell::TDesktopRoom room = Room();
+    QStringList faults = mainWindowFaults(*main, room, main->geometry());
+    QMdiSubWindow *frame = openMdi(u"Twkccx"_s);
+    QVERIFY(frame);
+    frame->showMaximized();
+    Settle();
+    QVERIFY(main->menuBar()->cornerWidget(Qt::TopRightCorner));
+    for (const QString &f : mainWindowFaults(*main, room, main->geometry()))
+        faults << u"a window maximised inside: "_s + f;
+    ScreenShot(main.get(), u"panel-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    frame->close();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
@@ -455,6 +547,9 @@ void TestSmallScreen::menuWindows()
         const QSize area = main->MdiArea->viewport()->size();
         const QSize least = frame->minimumSizeHint();
         QStringList faults = SqueezedControls(frame) + WhiteReadOnlyBoxes(frame);
+        // Every title of its grids whole.
+        for (TDBGridEh *grid : frame->findChildren<TDBGridEh *>())
+            faults += cutTitles(grid);
         // The weekly plan keeps five rows of lines: the panels under them may
         // need the work area to scroll (weeklyPlanRows looks at what shows).
         // (Its frame placed at the work area's width before the area's scroll
@@ -511,6 +606,46 @@ void TestSmallScreen::fileDialogTypeColumn()
     QVERIFY(folder.isValid());
     QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), u"类型"_s);
     QCOMPARE(model->data(folder.siblingAtColumn(2)).toString(), u"文件夹"_s);
+    dialog.close();
+}
+
+// The program's file dialogs show the day of a file's last change whole in
+// 修改日期, in the width the dialog gives that column, the moment in its tip.
+void TestSmallScreen::fileDialogWholeDates()
+{
+    QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ZuvoMD_20261222.db"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(QDateTime(QDate(2026, 12, 22), QTime(13, 23)), QFileDevice::FileModificationTime));
+    }
+    QFileDialog dialog(nullptr, u"选择备份文件"_s, dir.path());
+    dialog.setViewMode(QFileDialog::Detail);
+    Shell::ShowWholeDates(dialog);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(loaded.count() > 0 || loaded.wait(10000));
+    const QModelIndex file = dialog.proxyModel()->mapFromSource(model->index(path));
+    QVERIFY(file.isValid());
+    const QString shown = file.siblingAtColumn(Shell::FileChangedColumn).data().toString();
+    QCOMPARE(shown, u"2026/12/22"_s);
+    QCOMPARE(file.siblingAtColumn(Shell::FileChangedColumn).data(Qt::ToolTipRole).toString(), u"2026/12/22 13:23:00"_s);
+    QTreeView *details = nullptr;
+    for (QTreeView *v : dialog.findChildren<QTreeView *>())
+        if (v->isVisible())
+            details = v;
+    QVERIFY(details);
+    const int room = details->header()->sectionSize(Shell::FileChangedColumn);
+    const int needed = details->fontMetrics().horizontalAdvance(shown)
+                       + 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    QVERIFY2(needed <= room, qPrintable(u"%1 px of date in %2"_s.arg(needed).arg(room)));
     dialog.close();
 }
 

@@ -521,7 +521,7 @@ void TestTypedInput::enteredEveryWay_data()
     struct TCase {
         QString text, taken, why;
     };
-    const QString planQty = u"第 1 行的 生产数量 单位PCS 不是有效的数字，请重新输入。"_s;
+    const QString planQty = u"第 1 行的 生产数量 不是有效的数字，请重新输入。"_s;   // named as the clerk says it, not «生产数量 单位PCS»
     const QString price = u"第 1 行的 单价1 不是有效的数字，请重新输入。"_s;
     const QString rate = u"税率(%) 不是有效的数字，请重新输入。"_s;
     struct TEditor {
@@ -643,7 +643,7 @@ void TestTypedInput::gridPaste_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("taken");   // the value stored; empty: refused
     QTest::addColumn<QString>("why");
-    const QString qty = u"第 1 行的 生产数量 单位PCS 不是有效的数字，请重新输入。"_s;
+    const QString qty = u"第 1 行的 生产数量 不是有效的数字，请重新输入。"_s;   // named as the clerk says it, not «生产数量 单位PCS»
     QTest::newRow("date, full-width") << u"M_JiaoH"_s << u"２０２７／２／５"_s << u"2027-02-05"_s << QString();
     QTest::newRow("date, impossible") << u"M_JiaoH"_s << u"2026/02/30"_s << QString()
                                       << NotADate.arg(u"2026/02/30"_s);

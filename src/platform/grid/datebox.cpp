@@ -71,8 +71,8 @@ bool insertsText(const QKeyEvent *key)
     return (!text.isEmpty() && text.at(0).isPrint()) || key->matches(QKeySequence::Paste);
 }
 
-// The calendar of a box: it opens on the stored date, or on today's month
-// while the box holds no date.
+// The calendar of a box: it opens on the stored date, or on today (its month,
+// the day marked) while the box holds no date.
 class TBoxCalendar : public QCalendarWidget {
 public:
     TBoxCalendar(const TDateTyping *rules, QWidget *parent) : QCalendarWidget(parent), m_rules(rules) {}
@@ -231,6 +231,14 @@ void TDateTyping::revert()
     m_box->setDateTime(before);
 }
 
+bool TDateTyping::Revert()
+{
+    if (!Typing())
+        return false;
+    revert();
+    return true;
+}
+
 bool TDateTyping::KeyPress(QKeyEvent *key)
 {
     if (m_box->isReadOnly() || !m_box->isEnabled())
@@ -253,9 +261,11 @@ bool TDateTyping::KeyPress(QKeyEvent *key)
                                           : 0);
         return false;
     case Qt::Key_Escape:
-        if (typing)
-            revert();
-        return false;
+        // An entry given up takes the key; with none, Esc goes on (a dialog closes).
+        if (!typing)
+            return false;
+        revert();
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
@@ -363,7 +373,11 @@ void TDateTyping::EnsureCalendar()
 void TDateTyping::CalendarShown(QCalendarWidget *calendar) const
 {
     if (HoldsNoDate() || m_box->date().year() < FirstRealYear) {
+        // On today, marked as the day the keys start from; the box keeps its
+        // value until a day is picked (the popup hears of no selection).
         const QDate today = QDate::currentDate();
+        const QSignalBlocker quiet(calendar);
+        calendar->setSelectedDate(today);
         calendar->setCurrentPage(today.year(), today.month());
     }
 }

@@ -25,7 +25,7 @@
 // arrows go on from the date entered, or from the box's value.
 //
 // No date: a box that can hold "no date" (its minimum shown as the blank
-// special text) opens its calendar on today's month while it holds none, and
+// special text) opens its calendar on today (the day marked) while it holds none, and
 // on the stored date otherwise; a box emptied by the clerk holds no date. No
 // box opens its calendar on a placeholder day (1899-12-30, 1900-01-01).
 
@@ -57,6 +57,8 @@ public:
     bool Typing();
     QString Refusal();
     bool Settle();
+    // Esc: the value the box held before the entry; false when no entry goes on.
+    bool Revert();
 
     // The ways in: each true when it used the event up.
     bool KeyPress(QKeyEvent *key);
@@ -107,6 +109,7 @@ public:
     QString Refusal() const override { return m_rules.Refusal(); }
     bool Settle() override { return m_rules.Settle(); }
     bool Enter(const QString &text) override { m_rules.Drop(text); return m_rules.Settle(); }
+    bool Revert() override { return m_rules.Revert(); }
     QWidget *InputWidget() override { return this; }
 
 protected:

@@ -8,7 +8,9 @@
 #include "platform/grid/gridproxy.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 using namespace GridFormat;
@@ -173,9 +175,41 @@ void TDBGridEh::SetDataSet(QAbstractItemModel *dataSet)
         connect(dataSet, &QAbstractItemModel::headerDataChanged, this, shape);
         connect(dataSet, &QAbstractItemModel::modelReset, this, &TDBGridEh::maybeFitFirstData);
         connect(dataSet, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::maybeFitFirstData);
+        connect(dataSet, &QAbstractItemModel::modelReset, this, &TDBGridEh::scheduleFitShownValues);
+        connect(dataSet, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::scheduleFitShownValues);
     }
     onModelShapeChanged();
     maybeFitFirstData();
+    scheduleFitShownValues();
+}
+
+void TDBGridEh::scheduleFitShownValues()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitShownValues();
+    });
+}
+
+void TDBGridEh::fitShownValues()
+{
+    const int rows = qMin(RowCount(), 200);
+    if (rows == 0)
+        return;
+    const QFontMetrics fm(font());
+    for (int g : VisibleColumns()) {
+        const int mc = ModelColumn(g);
+        if (mc < 0 || m_keptWidths.contains(m_cols[g].FieldName) || !m_cols[g].CheckValues.isEmpty())
+            continue;
+        int w = 0;
+        for (int r = 0; r < rows; ++r)
+            w = qMax(w, fm.horizontalAdvance(DisplayText(r, g)) + 12);
+        if (w > m_header->sectionSize(mc))
+            m_header->resizeSection(mc, qMin(w, 400));
+    }
 }
 
 void TDBGridEh::SetFitColumnsOnFirstData(bool on)
@@ -306,6 +340,9 @@ void TDBGridEh::applyColumnsToViews()
 
 void TDBGridEh::refreshHeaders()
 {
+    m_header->TitlesChanged();
+    if (m_frozen)
+        m_frozenHeader->TitlesChanged();
     m_header->updateGeometry();
     m_header->UpdateFilterEditors();
     m_header->viewport()->update();
@@ -526,6 +563,17 @@ QString TDBGridEh::ColumnReadTitle(int col) const
     return parts.join(u' ').simplified();
 }
 
+QString TDBGridEh::ColumnCaption(int col) const
+{
+    const QString group = ColumnGroup(col);
+    if (group.isEmpty())
+        return ColumnReadTitle(col);
+    const QVector<int> shown = VisibleColumns();
+    const qsizetype at = shown.indexOf(col);
+    const auto sameGroup = [&](qsizetype i) { return i >= 0 && i < shown.size() && ColumnGroup(shown[i]) == group; };
+    return at >= 0 && !sameGroup(at - 1) && !sameGroup(at + 1) ? group : ColumnReadTitle(col);
+}
+
 // ---------------------------------------------------------------- views
 
 QVector<int> TDBGridEh::frozenColumns() const
@@ -686,9 +734,19 @@ void TDBGridEh::onSectionResized(int logical, int, int newSize)
     if (m_syncing)
         return;
     const int g = GridColumn(logical);
+    // A width the clerk drags stays the column's.
+    if (g >= 0 && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        m_keptWidths.insert(m_cols[g].FieldName);
+    const int titles = m_header->TitleHeight();
     if (g >= 0 && newSize > 0)
         m_cols[g].Width = newSize;
     syncFrozen();
+    // A title wrapped to more or fewer lines in its new width: the titles' height follows.
+    m_header->TitlesChanged();
+    if (m_frozen)
+        m_frozenHeader->TitlesChanged();
+    if (m_header->TitleHeight() != titles)
+        refreshHeaders();
     placeOverlays();
 }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <functional>
 
@@ -223,6 +224,10 @@ public:
     // The title on one line, as a clerk reads it in a list of columns: the
     // upper title, then the title's lines, with blanks between ("生产数量 单位PCS").
     QString ColumnReadTitle(int col) const;
+    // The column's name as a refusal says it: an upper title over this column
+    // alone names it (the lines under it say its unit: «生产数量» over
+    // «单位PCS»); otherwise the title as read (ColumnReadTitle).
+    QString ColumnCaption(int col) const;
 
 signals:
     void TitleBtnClick(int col);
@@ -300,6 +305,12 @@ private:
     bool m_fitOnFirstData = false;
     bool m_fittedOnce = false;
     void maybeFitFirstData();
+    // A column keeps the width the layout store or the clerk gave it (by
+    // field); any other grows to its widest value shown when rows come.
+    QSet<QString> m_keptWidths;
+    bool m_fitPending = false;
+    void scheduleFitShownValues();
+    void fitShownValues();
     TGridStoredProps m_storedProps = spAllProps;
     TPrintDBGridEh *m_printer = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "platform/grid/gridproxy.h"
 #include "platform/grid/gridshow.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/filedialogs.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -673,6 +674,7 @@ bool ExportGridWithDialog(TDBGridEh *grid, QWidget *parent, const QString &defau
     dlg.setNameFilters(offered);
     dlg.selectNameFilter(first);
     dlg.selectFile(ExportFileName(defaultName, format));
+    Shell::ShowWholeDates(dlg);
     // The proposed name follows the type the user picks.
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString &filter) {
         const int i = filters.indexOf(filter);

@@ -312,9 +312,11 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
         qint64 key;
         bool hasTime = false;
         if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(value, key, &hasTime))
-            // A date or moment without a format of its own: as a clerk reads it.
-            return DateTimeFromKey(key).toString(kind == TColumnKind::DateTime || hasTime ? ShownMomentFormat
-                                                                                          : ShownDateFormat);
+            // A date or moment without a format of its own: as a clerk reads it;
+            // a date column shows the day whatever time the row holds.
+            return DateTimeFromKey(key).toString(
+                kind == TColumnKind::DateTime || (hasTime && kind != TColumnKind::Date) ? ShownMomentFormat
+                                                                                       : ShownDateFormat);
         return PlainText(value);
     }
     switch (kind) {

@@ -103,6 +103,13 @@ TGridHeader::TGridHeader(TDBGridEh *grid, QWidget *parent) : QHeaderView(Qt::Hor
     connect(this, &QHeaderView::geometriesChanged, this, [this] { UpdateFilterEditors(); });
 }
 
+void TGridHeader::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        TitlesChanged();
+    QHeaderView::changeEvent(event);
+}
+
 int TGridHeader::lineHeight() const
 {
     return fontMetrics().height() + 1;
@@ -131,20 +138,34 @@ bool TGridHeader::anyGroup() const
     return false;
 }
 
-int TGridHeader::maxLines() const
+int TGridHeader::textHeight() const
 {
-    int n = 1;
-    if (!m_grid)
-        return n;
-    for (int c = 0; c < m_grid->ColumnCount(); ++c)
-        if (m_grid->Column(c).Visible)
-            n = qMax(n, int(m_grid->ColumnTitleLines(c).size()));
-    return n;
+    int lines = 1;
+    int height = 0;
+    if (m_grid) {
+        const QFontMetrics fm = fontMetrics();
+        for (int c = 0; c < m_grid->ColumnCount(); ++c) {
+            if (!m_grid->Column(c).Visible)
+                continue;
+            const QStringList title = m_grid->ColumnTitleLines(c);
+            lines = qMax(lines, int(title.size()));
+            // Wrapped as paintSection draws it, in the room left beside a sort
+            // marker (a Chinese title's face may stand taller than the header's).
+            const int room = m_grid->ColumnWidth(c) - TitleMargins;
+            if (room > 0)
+                height = qMax(height, fm.boundingRect(QRect(0, 0, room, 100000), Qt::AlignCenter | Qt::TextWordWrap,
+                                                      title.join(u'\n'))
+                                          .height());
+        }
+    }
+    return qMax(lines * lineHeight(), height);
 }
 
 int TGridHeader::TitleHeight() const
 {
-    return (anyGroup() ? bandHeight() : 0) + maxLines() * lineHeight() + 7;
+    if (m_titleHeight < 0)
+        m_titleHeight = (anyGroup() ? bandHeight() : 0) + textHeight() + 7;
+    return m_titleHeight;
 }
 
 int TGridHeader::FilterHeight() const
@@ -193,7 +214,7 @@ void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logical
         painter->fillRect(title.adjusted(1, 1, -1, -1), c.TitleColor);
 
     const bool marked = c.SortMarker != TSortMarker::smNone;
-    const QRect textRect = title.adjusted(3, 2, marked ? -12 : -3, -2);
+    const QRect textRect = title.adjusted(3, 2, marked ? 3 - TitleMargins : -3, -2);
     painter->setPen(c.TitleFontColor.isValid() ? c.TitleFontColor : palette().color(QPalette::ButtonText));
     painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, m_grid->ColumnTitleLines(col).join(u'\n'));
 

@@ -35,8 +35,12 @@ class TGridHeader : public QHeaderView {
 public:
     TGridHeader(TDBGridEh *grid, QWidget *parent);
 
+    // The titles' height: as many lines as the longest title takes, wrapped
+    // within its column's width, so that every title shows whole.
     int TitleHeight() const;
     int FilterHeight() const;
+    // The titles or the columns' widths changed: their height is measured anew.
+    void TitlesChanged() { m_titleHeight = -1; }
     void UpdateFilterEditors();
     void RefreshFilterTexts();
     QSize sizeHint() const override;
@@ -48,13 +52,19 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // A title's text keeps this much of its column's width free: 3 px at the
+    // left, 12 at the right for the sort marker.
+    static constexpr int TitleMargins = 15;
     int lineHeight() const;
     int bandHeight() const;
     bool anyGroup() const;
-    int maxLines() const;
+    // The height the titles' text takes: its longest title wrapped in its column.
+    int textHeight() const;
 
     TDBGridEh *m_grid;
     QVector<QPointer<TTitleFilterEdit>> m_editors;   // by model column
+    mutable int m_titleHeight = -1;                  // measured once after each change
 };

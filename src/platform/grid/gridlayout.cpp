@@ -133,8 +133,10 @@ void TDBGridEh::RestoreLayout()
             c.Visible = values[vis] != QLatin1String("0");
         if ((p & spColumnWidth) && has(wid)) {
             const int w = values[wid].toInt();
-            if (w > 0)
+            if (w > 0) {
                 c.Width = w;
+                m_keptWidths.insert(c.FieldName);
+            }
         }
     }
     if ((p & spColumnOrder) && has(QStringLiteral("Columns.Order"))) {

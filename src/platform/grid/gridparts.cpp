@@ -105,8 +105,28 @@ bool TGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const 
             QToolTip::showText(event->globalPos(), why, view);
             return true;
         }
+        if (!index.data(Qt::ToolTipRole).isValid()) {
+            if (const QString whole = cutText(option, index); !whole.isEmpty()) {
+                QToolTip::showText(event->globalPos(), whole, view);
+                return true;
+            }
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QString TGridDelegate::cutText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.isEmpty())
+        return {};
+    const QWidget *w = opt.widget;
+    const QStyle *style = w ? w->style() : QApplication::style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    // The style's margins inside the text's room, as it draws the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    return QFontMetrics(opt.font).horizontalAdvance(opt.text) > room.width() - 2 * margin ? opt.text : QString();
 }
 
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -184,7 +204,7 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
         // named with its line and column (TNumberEdit).
         auto *e = new TNumberEdit(parent);
         e->setFrame(false);
-        e->SetCaption(m_grid->ColumnReadTitle(col), index.row() + 1);
+        e->SetCaption(m_grid->ColumnCaption(col), index.row() + 1);
         editor = e;
     } else {
         auto *e = new QLineEdit(parent);

@@ -19,7 +19,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // The cell editor opened last, while it is open.
     QWidget *OpenEditor() const;
-    // A marked cell's words as its tip (GridShow::StoredValueMark).
+    // A marked cell's words as its tip (GridShow::StoredValueMark); a text
+    // its column's width cuts, whole.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
@@ -32,6 +33,8 @@ protected:
 private:
     // Why the cell's stored value is marked; empty when it is not.
     QString storedMark(const QModelIndex &index) const;
+    // The cell's text when the cell shows only part of it; empty when it shows whole.
+    QString cutText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     TDBGridEh *m_grid;
     mutable QPointer<QWidget> m_editor;
@@ -48,6 +51,8 @@ protected:
 private:
     // Why the cell's stored value is marked; empty when it is not.
     QString storedMark(const QModelIndex &index) const;
+    // The cell's text when the cell shows only part of it; empty when it shows whole.
+    QString cutText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     TDBGridEh *m_grid;
 };

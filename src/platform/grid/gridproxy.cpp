@@ -1,4 +1,5 @@
 #include "platform/grid/gridproxy.h"
+#include "platform/dataset/schemachecks.h"
 
 #include "platform/grid/gridformat.h"
 
@@ -153,6 +154,11 @@ void TGridProxyModel::ensureKind(int column) const
     if (c.kindKnown)
         return;
     TColumnKind k = m_kinds.value(column, TColumnKind::Auto);
+    // A field the schema marks as a date (-- @date) shows dates in every
+    // list, whatever time its rows hold (a day typed, a day with the time 增加
+    // set); a moment's (-- @moment) rows say whether they hold times.
+    if (k == TColumnKind::Auto && SchemaChecks::KindOfField(FieldName(column)) == SchemaChecks::TKind::Date)
+        k = TColumnKind::Date;
     if (k == TColumnKind::Auto) {
         // Look at the first values that say something.
         int seen = 0;

@@ -33,6 +33,8 @@ public:
     QString Refusal() const override;
     bool Settle() override;
     bool Enter(const QString &text) override;
+    // The box's text is its value: nothing to go back to (a mark stays until the text is mended).
+    bool Revert() override { return false; }
     QWidget *InputWidget() override { return this; }
 
 protected:

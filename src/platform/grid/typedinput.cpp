@@ -57,4 +57,13 @@ TTypedInput *FirstRefused(const QWidget *root, QString *why)
     return nullptr;
 }
 
+void RevertAll(const QWidget *root)
+{
+    if (!root)
+        return;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (TTypedInput *input = Of(w))
+            input->Revert();
+}
+
 } // namespace TypedInput

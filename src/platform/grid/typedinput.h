@@ -28,6 +28,9 @@ public:
     // Takes a whole text as a paste or a drop does (it replaces what is
     // shown) and ends the entry: true when the text was taken.
     virtual bool Enter(const QString &text) = 0;
+    // Gives up an entry, as Esc does: the box shows the value it holds again
+    // (a mark goes with it); false when nothing entered differs from it.
+    virtual bool Revert() = 0;
     // The widget itself.
     virtual QWidget *InputWidget() = 0;
 };
@@ -57,5 +60,9 @@ TTypedInput *Of(QWidget *w);
 // The first box or cell editor under root, shown and enabled, whose text is
 // refused, or null; why goes to *why.
 TTypedInput *FirstRefused(const QWidget *root, QString *why = nullptr);
+
+// Gives up the entries of every box and cell editor under root (a dialog
+// cancelled leaves no text it did not take, and no mark).
+void RevertAll(const QWidget *root);
 
 } // namespace TypedInput

@@ -2,6 +2,7 @@
 
 #include "platform/report/printtext.h"
 #include "platform/report/reportdesigner.h"
+#include "platform/shell/filedialogs.h"
 #include "platform/shell/shell.h"
 
 #include <QAction>
@@ -128,8 +129,8 @@ void AddPdfExport(QWidget *preview, const QString &title,
     QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
     pdf->setObjectName(QStringLiteral("actionExportPdf"));
     QObject::connect(pdf, &QAction::triggered, preview, [preview, title, write] {
-        QString file = QFileDialog::getSaveFileName(preview, QStringLiteral("导出PDF"), PdfFileName(title),
-                                                    QStringLiteral("PDF 文件 (*.pdf)"));
+        QString file = Shell::SaveFileName(preview, QStringLiteral("导出PDF"), PdfFileName(title),
+                                           QStringLiteral("PDF 文件 (*.pdf)"));
         if (file.isEmpty())
             return;
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

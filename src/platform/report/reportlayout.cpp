@@ -933,10 +933,12 @@ QString DisplayFormatOf(const QString &field, const Input &input)
     // The deposit (预交订金: Djin_Shl, DinJin) is an amount, though the one's name carries "shl".
     if (IsPriceField(f) || f.startsWith(QLatin1String("djin")) || f.startsWith(QLatin1String("dinjin")))
         return input.amountFormat;
-    // Quantities: shl, kushl, JNShl, ...; and the counts ending in "nu" (startnu,
-    // DNU, the generator's litres StrNU, EndNU, WCNU).
+    // Quantities: shl, kushl, JNShl, ...; the quantities still open that the
+    // reports compute (WX 未下订量/未交量, Jwx); and the counts ending in "nu"
+    // (startnu, DNU, the generator's litres StrNU, EndNU, WCNU).
     if (f.contains(QLatin1String("shl")) || f == QLatin1String("sl") || f == QLatin1String("qty") ||
-        f.endsWith(QLatin1String("nu")) || f.contains(QStringLiteral("数量")))
+        f == QLatin1String("wx") || f == QLatin1String("jwx") || f.endsWith(QLatin1String("nu")) ||
+        f.contains(QStringLiteral("数量")))
         return input.quantityFormat;
     return QString();
 }

@@ -88,17 +88,6 @@ void SetProgramDir(const QString &dir)
 }
 
 namespace {
-// A box at least as wide as its caption in the title font (the window font in
-// bold, as window managers draw titles) and a margin, and at least 240 px, so
-// that the window manager shows the caption whole. Qt sizes a box from its
-// layout's least width: a spacer there sets the floor.
-void widenForCaption(QMessageBox &box)
-{
-    const int least = MessageWidthFor(box.windowTitle(), box.font());
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
-        grid->addItem(new QSpacerItem(least, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-}
 // A box shows: no wait notice or «请等候» box stays over it, and input the
 // user queued before it does not answer it.
 quint64 g_boxesShown = 0;
@@ -134,7 +123,6 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
     if (const MessageHook &hook = messageHook())
         return hook(MessageRecord{text, caption, icon, buttons, {}});
     QMessageBox box(icon, caption, text, buttons, parent);
-    widenForCaption(box);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -147,7 +135,6 @@ QMessageBox::StandardButton MessageWithDetails(QWidget *parent, const QString &t
     if (const MessageHook &hook = messageHook())
         return hook(MessageRecord{text, caption, icon, QMessageBox::Ok, details});
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    widenForCaption(box);
     if (!details.trimmed().isEmpty())
         box.setDetailedText(details);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -35,9 +35,9 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
                                     QMessageBox::Icon icon = QMessageBox::Information,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-// A message box is at least as wide as its caption in the title font (the
-// window font in bold) plus 100 px, and at least 240 px, so that a window
-// manager shows the caption whole.
+// A message box, as every dialog (captionroom.h), is at least as wide as its
+// caption in the title font (the window font in bold) plus 100 px, and at
+// least 240 px, so that a window manager shows the caption whole.
 inline constexpr int LeastMessageWidth = 240;
 int MessageWidthFor(const QString &caption, const QFont &windowFont);
 // A failure said in the program's words (text) with its cause, as the database
