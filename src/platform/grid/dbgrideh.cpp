@@ -196,7 +196,9 @@ void TDBGridEh::scheduleFitShownValues()
 
 void TDBGridEh::fitShownValues()
 {
-    const int rows = qMin(RowCount(), 200);
+    // The rows in sight (before the grid is laid out: a screenful).
+    const int last = rowAt(viewport()->height() - 1);
+    const int rows = qMin(RowCount(), last >= 0 ? last + 1 : 40);
     if (rows == 0)
         return;
     const QFontMetrics fm(font());
