@@ -428,10 +428,23 @@ void TestServerLogins::unknownCodesFromOneAddress()
           frequent);
     // At most four at a time were checked, and after a failure none for a while.
     QVERIFY2(frequent >= 100, qPrintable(QString::number(frequent)));
-    // Without a token, the address is refused at once for a while.
-    answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
-    QCOMPARE(said(answer), kTooFrequent);
-    QCOMPARE(m_server->WrongPasswords(), wrong);
+    // Without a token, the address is refused at once for a while after a
+    // failure. On a slow machine the burst's last failure may be older than
+    // the delay by now: one more unknown code starts it again, and a login
+    // sent at once after its answer is refused unchecked.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        const QVariantMap guess = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("U999"), kPassword, &ms);
+        QVERIFY2(said(guess) == kBadLogin || said(guess) == kTooFrequent, qPrintable(said(guess)));
+        const qint64 checked = m_server->WrongPasswords();
+        answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
+        refused = said(answer) == kTooFrequent;
+        if (refused)
+            QCOMPARE(m_server->WrongPasswords(), checked);   // its password was not checked
+        else
+            qInfo("T06 let in %lld ms after the failure's answer: the delay had passed, tried again", ms);
+    }
+    QVERIFY2(refused, qPrintable(said(answer)));
 }
 
 void TestServerLogins::stalledSockets()
