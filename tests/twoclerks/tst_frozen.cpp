@@ -850,11 +850,13 @@ void TestFrozen::serverAnswerCutByFreeze()
     writer.BeginTrans();
     writer.RollbackTrans();
     // The session reads again: the list without the filler rows, whose whole
-    // answer a loaded machine may not stream within the server's 3 s statement.
+    // answer a loaded machine may not stream within the server's 3 s statement
+    // (vacuumed, so the read does not first prune 100,000 dead rows).
     {
         TADOConnection filler(u"frozen-filler"_s, f.Program().DatabaseFile());
         filler.SetLimits(TDbLimits{});
         filler.Execute(u"DELETE FROM wwl_main WHERE bm LIKE 'HPX%'"_s);
+        filler.Execute(u"VACUUM wwl_main"_s);
     }
     buffer.clear();
     s.write(goodsList);
