@@ -156,10 +156,17 @@ QString CreatePg(bool withSchema)
     const QString source = withSchema ? templateName() : QStringLiteral("template0");
     TADOConnection admin(QStringLiteral("test-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                          adminLocation());
+    // A copy of the files is several times faster than writing the template's
+    // pages through the log (the default since PostgreSQL 15); the test
+    // cluster runs without fsync, so its checkpoint costs little.
+    static const bool fileCopy = admin.Scalar(QStringLiteral("SELECT current_setting('server_version_num')::int"))
+                                     .toInt()
+        >= 150000;
+    const QString strategy = fileCopy ? QStringLiteral(" STRATEGY FILE_COPY") : QString();
     // Copies of one template may not start at the very same moment.
     for (int attempt = 0;; ++attempt) {
         try {
-            admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, source));
+            admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3").arg(name, source, strategy));
             break;
         } catch (const TDbError &) {
             if (attempt >= 50)
