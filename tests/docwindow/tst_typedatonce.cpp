@@ -3,7 +3,9 @@
 // hand, never a read-only box; typed at once after 增行 into the new line's
 // quantity where the line brings a default one, else its first cell the line
 // does not fill itself. A goods picked while a cell holds a refused text
-// leaves the next key in that cell. Real windows, the real goods picker, the
+// leaves the next key in that cell. In the find dialogs Esc gives up a
+// box's entry before it closes the dialog, and a dialog closed keeps no
+// refused text. Real windows, the real goods picker, the
 // application server on the suite's own database (SQLite, or PostgreSQL as
 // tst_typedatonce_pg).
 
@@ -16,19 +18,26 @@
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/goodspick.h"
+#include "core/gridtools.h"
 #include "facilities/backoffice/backofficeentry.h"
 #include "facilities/utilities/facilitydoc.h"
+#include "masterdata/Find_SHCH_List.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "platform/remote/socketconnection.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/po/W_CaiGouDan.h"
+#include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/requisition/W_QingGouDan.h"
+#include "purchasing/transfer/wfind.h"
+#include "purchasing/transfer/wtransfer.h"
 #include "stock/wdanju_stock.h"
 #include "stock/yhpdocwindow.h"
 
@@ -36,7 +45,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
@@ -73,6 +85,31 @@ const std::map<QString, std::function<TDocWindowShell *()>> &Windows()
         {u"TM_ZhShChJH"_s, [] { return new TM_ZhShChJH; }},
     };
     return windows;
+}
+
+// The find dialogs of the table, each made over its window as the window makes it.
+const std::map<QString, std::function<QDialog *(TDocWindowShell *)>> &FindDialogs()
+{
+    static const std::map<QString, std::function<QDialog *(TDocWindowShell *)>> dialogs{
+        {u"TW_F_C"_s, [](TDocWindowShell *w) -> QDialog * { return new TW_F_C(static_cast<TW_PO *>(w)); }},
+        {u"Twfind1"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             return new TPurchaseFindForm(PurchaseFind::Twfind1, static_cast<Twdj_jhd *>(w), w);
+         }},
+        {u"TW_F_QList"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             return new TTransferListForm(Transfer::Consts(PurchaseDocs::TTransferKind::OrderToReceipt), w);
+         }},
+        {u"TFind_SHCH"_s, [](TDocWindowShell *w) -> QDialog * { return new TFind_SHCH(w); }},
+        {u"frmFindPublic"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             TDBGridEh *g = w->findChild<TDBGridEh *>();
+             auto *d = new TfrmFindPublic(g->DataSet(), g, w);
+             d->Fill();
+             return d;
+         }},
+    };
+    return dialogs;
 }
 
 // The widget the keys go to now, or the nearest of its own that carries a
@@ -187,6 +224,8 @@ private slots:
     void keysLandAfterEdit();
     void lockedControlsSayWhy_data();
     void lockedControlsSayWhy();
+    void findDialogsGiveUpOnEsc_data();
+    void findDialogsGiveUpOnEsc();
 
 private:
     std::unique_ptr<TTestProgram> m_prog;
@@ -397,6 +436,71 @@ void TestTypedAtOnce::lockedControlsSayWhy()
         QCOMPARE(box->toolTip(), why);
     }
     w->SpeedButton6->click();
+}
+
+// Each find dialog: Esc in its date box holding a refused text puts the
+// box's date back and the dialog stays; a dialog hidden (退出, 取消) with a
+// refused text shows again without it; Esc with nothing to give up closes it.
+void TestTypedAtOnce::findDialogsGiveUpOnEsc_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("dated");   // it has a date range
+    QTest::newRow("采购单 查找") << u"TW_PO"_s << u"TW_F_C"_s << true;
+    QTest::newRow("采购收货单 查找") << u"Twdj_jhd"_s << u"Twfind1"_s << true;
+    QTest::newRow("采购收货单 转入订货单") << u"Twdj_jhd"_s << u"TW_F_QList"_s << true;
+    QTest::newRow("生产单查询") << u"TW_QG"_s << u"TFind_SHCH"_s << true;
+    QTest::newRow("数据查找") << u"Twdj_jhd"_s << u"frmFindPublic"_s << false;
+}
+
+void TestTypedAtOnce::findDialogsGiveUpOnEsc()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, dialog);
+    QFETCH(bool, dated);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    QPointer<QDialog> d = FindDialogs().at(dialog)(w.get());
+    const auto drop = qScopeGuard([&] { delete d.data(); });
+    const auto showDialog = [&] {
+        d->show();
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+    };
+    showDialog();
+    if (dated) {
+        TDateBox *box = nullptr;
+        for (TDateBox *b : d->findChildren<TDateBox *>())
+            if (!box && b->isVisibleTo(d))
+                box = b;
+        QVERIFY(box);
+        QLineEdit *edit = box->findChild<QLineEdit *>();
+        const QString before = edit->text();
+        const auto refuse = [&] {
+            box->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(box, u"2026/13/45"_s);
+            QVERIFY(!box->Settle());
+            QVERIFY(TypedInput::FirstRefused(d));
+        };
+        refuse();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(edit->text(), before);
+        QVERIFY(!TypedInput::FirstRefused(d));
+        refuse();
+        d->hide();
+        QVERIFY(!TypedInput::FirstRefused(d));
+        QCOMPARE(edit->text(), before);
+        showDialog();
+        box->setFocus();
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && d->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(!d || !d->isVisible());
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
 }
 
 QTEST_MAIN(TestTypedAtOnce)
