@@ -5,7 +5,9 @@
 // does not fill itself. A goods picked while a cell holds a refused text
 // leaves the next key in that cell. In the find dialogs Esc gives up a
 // box's entry before it closes the dialog, and a dialog closed keeps no
-// refused text. Real windows, the real goods picker, the
+// refused text. While a document is browsed its header boxes say why they
+// take no typing; a key typed into a box or grid that takes none is refused
+// in words at it. Real windows, the real goods picker, the
 // application server on the suite's own database (SQLite, or PostgreSQL as
 // tst_typedatonce_pg).
 
@@ -30,6 +32,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/typedinput.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/shell/typedkeys.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
@@ -50,6 +53,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -226,6 +230,11 @@ private slots:
     void lockedControlsSayWhy();
     void findDialogsGiveUpOnEsc_data();
     void findDialogsGiveUpOnEsc();
+    void headerBoxesSayWhyWhileBrowsing_data();
+    void headerBoxesSayWhyWhileBrowsing();
+    void auditedDocumentSaysSo();
+    void keysRefusedInWords_data();
+    void keysRefusedInWords();
 
 private:
     std::unique_ptr<TTestProgram> m_prog;
@@ -501,6 +510,149 @@ void TestTypedAtOnce::findDialogsGiveUpOnEsc()
     QTest::keyClick(focus, Qt::Key_Escape);
     QVERIFY(!d || !d->isVisible());
     QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A header box its panel locks while the document is browsed says so in its
+// tip; 增加 gives it its own tip back (none), 取消 the browse tip again.
+void TestTypedAtOnce::headerBoxesSayWhyWhileBrowsing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("采购收货单 供应厂商") << u"Twdj_jhd"_s << u"DBEditEh3"_s;
+    QTest::newRow("采购收货单 日期") << u"Twdj_jhd"_s << u"DBDateTimeEditEh1"_s;
+    QTest::newRow("采购单 日期") << u"TW_PO"_s << u"DateC_Ri"_s;
+    QTest::newRow("请购单 日期") << u"TW_QG"_s << u"DateQ_Ri"_s;
+    QTest::newRow("入库单 日期") << u"Twdj_ruku"_s << u"DBDateTimeEditEh1"_s;
+    QTest::newRow("易耗品入库单 日期") << u"TwdjYHPRuKu"_s << u"DBDateTime1"_s;
+    QTest::newRow("宿舍电水录入单 日期") << u"TW_SShe_SDian"_s << u"DBDateTimeRQ"_s;
+}
+
+void TestTypedAtOnce::headerBoxesSayWhyWhileBrowsing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    auto *b = w->findChild<QWidget *>(box);
+    QVERIFY(b);
+    const QString browsing = w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+    QVERIFY(!b->isEnabled());
+    QCOMPARE(b->toolTip(), browsing);
+    w->SpeedButton1->click();
+    QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    QVERIFY(b->isEnabled());
+    QCOMPARE(b->toolTip(), QString());
+    // the state box keeps its own words in either state
+    QCOMPARE(w->EditStatus->toolTip(), ShellTexts::StatusTip);
+    w->SpeedButton6->click();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(b->toolTip(), w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip);
+    QCOMPARE(w->EditStatus->toolTip(), ShellTexts::StatusTip);
+}
+
+// An audited document shown: its header boxes say the audit forbids a
+// change; the boxes locked for a reason of their own keep their own tips.
+void TestTypedAtOnce::auditedDocumentSaysSo()
+{
+    m_prog->Seed({u"insert into wwl_jhd_top(jhbh,rq,zt,zf,user_name_bh,zdr) values "
+                  "('JH26129901','2026-12-02','Y','N','MG002','张三')"_s});
+    const auto drop = qScopeGuard([this] { m_prog->Seed({u"delete from wwl_jhd_top where jhbh='JH26129901'"_s}); });
+    TMessageRecorder msgs;
+    Twdj_jhd w;
+    showActive(&w);
+    QCOMPARE(w.DocNo(), u"JH26129901"_s);
+    QCOMPARE(w.EditStatus->text(), ShellTexts::StatusAudited);
+    for (const char *name : {"DBEditEh3", "DBDateTimeEditEh1"})
+        QCOMPARE(w.findChild<QWidget *>(QLatin1String(name))->toolTip(), ShellTexts::AuditedTip);
+    QCOMPARE(w.EditStatus->toolTip(), ShellTexts::StatusTip);
+    QCOMPARE(w.findChild<QWidget *>(u"DBEdit1"_s)->toolTip(), QString());   // the number: disabled itself
+    // a key typed into its lines says the same
+    TDBGridEh *g = w.findChild<TDBGridEh *>(u"DBGridEh1"_s);
+    QVERIFY(g);
+    QCOMPARE(Shell::RefusedKeyWords(g), ShellTexts::AuditedTip);
+    // the document before it, unaudited, is browsed
+    w.SpeedButton8->click();
+    QCOMPARE(w.EditStatus->text(), ShellTexts::StatusUnaudited);
+    QCOMPARE(w.findChild<QWidget *>(u"DBEditEh3"_s)->toolTip(), ShellTexts::BrowseTip);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A key typed into the focused control: a box or cell that takes typing gets
+// it; a read-only box, or lines browsed, refuse it in words at the control
+// (its tip), and nothing changes.
+void TestTypedAtOnce::keysRefusedInWords_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("editing");    // after 增加 (and 增行)
+    QTest::addColumn<QString>("control"); // "": the lines grid; "grid:<field>": its cell of that field
+    QTest::addColumn<QString>("words");   // the words shown; "": the key lands
+    const QString lines;
+    const QString browse = u"<browse>"_s;   // the browse tip, by whether a document is shown
+    const QString shownOnly = u"这里只显示，不能输入。"_s;
+    QTest::newRow("采购收货单 浏览 明细") << u"Twdj_jhd"_s << false << lines << browse;
+    QTest::newRow("采购单 浏览 明细") << u"TW_PO"_s << false << lines << browse;
+    QTest::newRow("请购单 浏览 明细") << u"TW_QG"_s << false << lines << browse;
+    QTest::newRow("易耗品入库单 浏览 明细") << u"TwdjYHPRuKu"_s << false << lines << browse;
+    QTest::newRow("宿舍电水录入单 浏览 明细") << u"TW_SShe_SDian"_s << false << lines << browse;
+    QTest::newRow("采购收货单 增加 供应厂商") << u"Twdj_jhd"_s << true << u"DBEditEh3"_s << shownOnly;
+    QTest::newRow("采购收货单 增加 日期") << u"Twdj_jhd"_s << true << u"DBDateTimeEditEh1"_s << QString();
+    QTest::newRow("采购收货单 增行 数量") << u"Twdj_jhd"_s << true << lines << QString();
+    QTest::newRow("采购收货单 增行 金额1") << u"Twdj_jhd"_s << true << u"grid:jejs"_s << u"金额1 不能在这里输入。"_s;
+}
+
+void TestTypedAtOnce::keysRefusedInWords()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, editing);
+    QFETCH(QString, control);
+    QFETCH(QString, words);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (words == u"<browse>"_s)
+        words = w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+    if (editing) {
+        w->SpeedButton1->click();
+        QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+        if (control.isEmpty() || control.startsWith(u"grid:"_s))
+            addLine(w.get(), true);
+    }
+    const QString cellField = control.startsWith(u"grid:"_s) ? control.mid(5) : QString();
+    QWidget *c = control.isEmpty() || !cellField.isEmpty() ? linesGrid(w.get()) : w->findChild<QWidget *>(control);
+    if (!c)
+        c = w->findChild<TDBGridEh *>();
+    QVERIFY(c);
+    QTRY_VERIFY(c->isVisible());
+    QApplication::setActiveWindow(w.get());
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus() || c->isAncestorOf(QApplication::focusWidget()));
+    if (auto *g = qobject_cast<TDBGridEh *>(c); g && !cellField.isEmpty()) {
+        g->setCurrentIndex(g->model()->index(g->currentIndex().row(), g->ModelColumn(g->ColumnByField(cellField))));
+        g->setFocus();
+        QCOMPARE(currentField(g), cellField);
+    }
+    const QString before = focusText();
+    QToolTip::hideText();
+    QCoreApplication::processEvents();
+    type(u"5"_s);
+    if (words.isEmpty()) {
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+        if (c != QApplication::focusWidget() && c->isAncestorOf(QApplication::focusWidget())) {   // a cell's editor took the key
+            QVERIFY(c->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(focusText(), u"5"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QVERIFY2(focusText() != before, qPrintable(before));
+        }
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), words);
+        QCOMPARE(focusText(), before);
+    }
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    if (w->IsEditing())
+        w->SpeedButton6->click();
 }
 
 QTEST_MAIN(TestTypedAtOnce)
