@@ -30,6 +30,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/numberbox.h"
 #include "platform/grid/typedinput.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/typedkeys.h"
@@ -230,6 +231,7 @@ private slots:
     void lockedControlsSayWhy();
     void findDialogsGiveUpOnEsc_data();
     void findDialogsGiveUpOnEsc();
+    void headerNumberBoxGivesUpOnEsc();
     void headerBoxesSayWhyWhileBrowsing_data();
     void headerBoxesSayWhyWhileBrowsing();
     void auditedDocumentSaysSo();
@@ -510,6 +512,43 @@ void TestTypedAtOnce::findDialogsGiveUpOnEsc()
     QTest::keyClick(focus, Qt::Key_Escape);
     QVERIFY(!d || !d->isVisible());
     QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A header's number box (采购单's 预交订金): Esc puts back the value it held
+// as the clerk came in, a refused text's mark going with it; a number the
+// entry ended with is its value from then on.
+void TestTypedAtOnce::headerNumberBoxGivesUpOnEsc()
+{
+    TMessageRecorder msgs;
+    TW_PO w;
+    showActive(&w);
+    w.SpeedButton1->click();
+    QVERIFY2(w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    TNumberEdit *box = nullptr;
+    for (TNumberEdit *n : w.findChildren<TNumberEdit *>())
+        if (n->objectName().endsWith(u"Djin_Shl"_s))
+            box = n;
+    QVERIFY(box);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    const QString held = box->text();
+    box->selectAll();
+    QTest::keyClicks(box, u"12"_s);
+    box->insert(u"x"_s);   // a text that is no number, as a paste brings it
+    QVERIFY(!box->Settle());
+    QVERIFY(TypedInput::FirstRefused(&w));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), held);
+    QVERIFY(!TypedInput::FirstRefused(&w));
+    QVERIFY(w.IsEditing());
+    box->selectAll();
+    QTest::keyClicks(box, u"30"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, u"5"_s);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), u"30"_s);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    w.SpeedButton6->click();
 }
 
 // A header box its panel locks while the document is browsed says so in its
