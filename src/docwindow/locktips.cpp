@@ -80,7 +80,7 @@ void TLockTips::Apply()
     const QString why = m_reason();
     for (QWidget *w : m_window->findChildren<QWidget *>()) {
         if (w->window() != m_window->window())
-            continue;   // a dialog of the window's (a find dialog, a picker) is no part of it
+            continue;   // a dialog the window opened (a find dialog, a picker) has words of its own
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             Shell::SetTypingRefusal(view, why);
         } else if (isBox(w)) {
