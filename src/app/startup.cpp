@@ -19,6 +19,7 @@
 #include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
+#include "platform/shell/typedkeys.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -301,6 +302,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     Shell::InstallBoxLook();
     // Every dialog and box keeps its caption whole under the window manager.
     Shell::InstallCaptionRoom();
+    // A key typed lands in the focused control, or is refused in words.
+    Shell::InstallTypingRefusal();
     // Every window and dialog carries the program's icon, not the toolkit's.
     QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.

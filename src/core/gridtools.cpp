@@ -8,6 +8,7 @@
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridprint.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/grid/typedinput.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/shell.h"
 
@@ -545,6 +546,8 @@ TfrmFindPublic::TfrmFindPublic(QAbstractItemModel *dataSet, TDBGridEh *grid, QWi
 {
     setObjectName(QStringLiteral("frmFindPublic"));
     setWindowTitle(QStringLiteral("数据查找..."));
+    // As every find dialog: Esc gives up a box's entry first, a dialog closed keeps none.
+    TypedInput::GiveUpOnHide(this);
     auto *layout = new QGridLayout(this);
     EditName = new QLineEdit(this);
     ComboField = new QComboBox(this);

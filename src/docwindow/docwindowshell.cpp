@@ -10,6 +10,7 @@
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
+#include "docwindow/locktips.h"
 #include "platform/dataset/dataset.h"
 #include "core/datamodule.h"
 #include "platform/dataset/adoconnection.h"
@@ -20,6 +21,7 @@
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typedkeys.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -75,7 +77,11 @@ TSaveResult RunDocStep(const std::function<void()> &step)
 
 // ============================================================== building
 
-TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent) {}
+TDocWindowShell::TDocWindowShell(QWidget *parent) : QWidget(parent)
+{
+    // A key typed into a box or grid the state locks is refused in words.
+    Shell::InstallTypingRefusal();
+}
 
 TDocWindowShell::~TDocWindowShell() = default;
 
@@ -200,7 +206,28 @@ void TDocWindowShell::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // From now on the boxes the state locks say why (the window is built).
+        m_lockTips = new TLockTips(this, [this] { return LockReason(); });
+        m_lockTips->Apply();
     }
+}
+
+QString TDocWindowShell::LockReason() const
+{
+    const QString state = EditStatus ? EditStatus->text().trimmed() : QString();
+    if (state == ShellTexts::StatusVoid)
+        return ShellTexts::VoidTip;
+    if (state == ShellTexts::StatusAudited)
+        return ShellTexts::AuditedTip;
+    if (m_editing)
+        return {};
+    return DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+}
+
+void TDocWindowShell::SayWhyLocked()
+{
+    if (m_lockTips)
+        m_lockTips->Apply();
 }
 
 void TDocWindowShell::closeEvent(QCloseEvent *event)
@@ -353,6 +380,7 @@ void TDocWindowShell::showState(const QString &zt, const QString &zf)
         pal.setColor(QPalette::Text, palette().color(QPalette::Text));
     }
     EditStatus->setPalette(pal);
+    SayWhyLocked();
 }
 
 void TDocWindowShell::UpdateAuditMenu()
@@ -376,12 +404,14 @@ void TDocWindowShell::ToggleEditMode()
 {
     m_editing = !m_editing;
     ApplyEditState();
+    SayWhyLocked();
 }
 
 void TDocWindowShell::SetEditing(bool on)
 {
     m_editing = on;
     ApplyEditState();
+    SayWhyLocked();
 }
 
 void TDocWindowShell::ApplyEditState()

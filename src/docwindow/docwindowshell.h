@@ -49,6 +49,7 @@ class TADOConnection;
 class TDataSet;
 class TDBGridEh;
 class TDbError;
+class TLockTips;
 
 // ---------------------------------------------------------------- texts of the shell
 
@@ -60,6 +61,11 @@ inline const QString Saved = QStringLiteral("数据保存成功！");
 inline const QString SavedCaption = QStringLiteral("提示信息");
 // The tip of the state box, which shows the state and takes no typing.
 inline const QString StatusTip = QStringLiteral("单据的状态由审核和作废决定，不能在这里输入。");
+// Why a header box or the lines take no typing now (docwindow/locktips.h).
+inline const QString BrowseTip = QStringLiteral("浏览状态：点击 编辑 后修改。");
+inline const QString BrowseEmptyTip = QStringLiteral("浏览状态：点击 增加 后输入。");
+inline const QString AuditedTip = QStringLiteral("此单已审核，不能修改。");
+inline const QString VoidTip = QStringLiteral("此单已作废，不能修改。");
 } // namespace ShellTexts
 
 namespace DocShell {
@@ -214,6 +220,15 @@ protected:
     void SetEditing(bool on);
     // The state field and its colour for zt and zf as read.
     void showState(const QString &zt, const QString &zf);
+    // Why the boxes and lines the state locks take no typing: browsing
+    // (ShellTexts::BrowseTip, or BrowseEmptyTip with no document shown), an
+    // audited or void document (AuditedTip, VoidTip); empty while editing a
+    // document the state allows changing.
+    QString LockReason() const;
+    // Gives the locked boxes their tips and the lines grids their refusal
+    // (docwindow/locktips.h) as the state now is; the edit state and the
+    // state field call it, a window whose state changes otherwise too.
+    void SayWhyLocked();
 
     // ---- saving, voiding, deleting, auditing
     // The one save path of the kind (engine or server). Done ends the edit in
@@ -437,6 +452,7 @@ protected:
     int m_markNotes = 0;                   // marks noted so far (a done action that read the document again)
     QVector<QWidget *> m_browseControls;   // enabled in the browse state, besides the toolbar
     QVector<QWidget *> m_editControls;     // enabled in the edit state, besides the toolbar
+    TLockTips *m_lockTips = nullptr;       // from the first show
 
     // What a toolbar button or menu item runs: a database error leaving it
     // said. A window with a toolbar of its own runs its buttons through it too.

@@ -112,6 +112,8 @@ QWidget *THeaderForm::pickBox(const QString &field, const QString &buttonName, Q
         m_pickClicks = new TPickClicks(owner);
     e->installEventFilter(m_pickClicks);
     e->setProperty("pickButton", QVariant::fromValue<QObject *>(b));
+    // Filled by its pick only: a key typed in it is refused with these words.
+    e->setToolTip(HeaderTexts::PickTip);
     *button = b;
     return box;
 }

@@ -44,6 +44,11 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+namespace HeaderTexts {
+// The tip of a pick field's name box: it is filled by its "..." button only.
+inline const QString PickTip = QStringLiteral("点 ... 或双击选择，不能直接输入。");
+} // namespace HeaderTexts
+
 class THeaderForm {
 public:
     struct TStyle {

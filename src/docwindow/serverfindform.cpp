@@ -58,6 +58,8 @@ TServerFindForm::TServerFindForm(const TServerFindConsts &consts, const QString 
     : QDialog(parent), m_consts(consts), m_list(list), m_loadListed(std::move(loadListed)), m_title(title)
 {
     setObjectName(objectName);
+    // Closed (退出, 取消, Esc), the dialog keeps no entry it did not take, and no mark.
+    TypedInput::GiveUpOnHide(this);
     if (!m_consts.RunByWindow) {
         if (!m_consts.Reused)
             setAttribute(Qt::WA_DeleteOnClose);
@@ -360,12 +362,6 @@ bool TServerFindForm::FieldChosen()
         return false;
     }
     return true;
-}
-
-void TServerFindForm::hideEvent(QHideEvent *event)
-{
-    TypedInput::RevertAll(this);
-    QDialog::hideEvent(event);
 }
 
 void TServerFindForm::keyPressEvent(QKeyEvent *event)

@@ -143,8 +143,6 @@ protected:
     QHBoxLayout *ButtonRow() const { return m_buttons; }
 
     void keyPressEvent(QKeyEvent *event) override;
-    // Closed (退出, 取消, Esc), the dialog keeps no entry it did not take, and no mark.
-    void hideEvent(QHideEvent *event) override;
 
 private:
     struct TParts;

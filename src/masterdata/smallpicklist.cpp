@@ -9,6 +9,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "platform/shell/shell.h"
 #include "platform/grid/datebox.h"
 
@@ -45,6 +46,8 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
     setObjectName(text(consts.className));
     setWindowTitle(text(consts.caption));
     resize(600, 420);
+    // Closed (选定, 退出, Esc), the list keeps no entry it did not take, and no mark.
+    TypedInput::GiveUpOnHide(this);
 
     if (consts.provider) {
         m_client = new TClientDataSet(this);

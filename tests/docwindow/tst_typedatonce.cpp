@@ -3,7 +3,11 @@
 // hand, never a read-only box; typed at once after 增行 into the new line's
 // quantity where the line brings a default one, else its first cell the line
 // does not fill itself. A goods picked while a cell holds a refused text
-// leaves the next key in that cell. Real windows, the real goods picker, the
+// leaves the next key in that cell. In the find dialogs Esc gives up a
+// box's entry before it closes the dialog, and a dialog closed keeps no
+// refused text. While a document is browsed its header boxes say why they
+// take no typing; a key typed into a box or grid that takes none is refused
+// in words at it. Real windows, the real goods picker, the
 // application server on the suite's own database (SQLite, or PostgreSQL as
 // tst_typedatonce_pg).
 
@@ -16,19 +20,28 @@
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/goodspick.h"
+#include "core/gridtools.h"
 #include "facilities/backoffice/backofficeentry.h"
 #include "facilities/utilities/facilitydoc.h"
+#include "masterdata/Find_SHCH_List.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/numberbox.h"
+#include "platform/grid/typedinput.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/shell/typedkeys.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
 #include "purchasing/po/W_CaiGouDan.h"
+#include "purchasing/po/W_Find_CaiGouDan.h"
 #include "purchasing/requisition/W_QingGouDan.h"
+#include "purchasing/transfer/wfind.h"
+#include "purchasing/transfer/wtransfer.h"
 #include "stock/wdanju_stock.h"
 #include "stock/yhpdocwindow.h"
 
@@ -36,8 +49,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -73,6 +90,31 @@ const std::map<QString, std::function<TDocWindowShell *()>> &Windows()
         {u"TM_ZhShChJH"_s, [] { return new TM_ZhShChJH; }},
     };
     return windows;
+}
+
+// The find dialogs of the table, each made over its window as the window makes it.
+const std::map<QString, std::function<QDialog *(TDocWindowShell *)>> &FindDialogs()
+{
+    static const std::map<QString, std::function<QDialog *(TDocWindowShell *)>> dialogs{
+        {u"TW_F_C"_s, [](TDocWindowShell *w) -> QDialog * { return new TW_F_C(static_cast<TW_PO *>(w)); }},
+        {u"Twfind1"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             return new TPurchaseFindForm(PurchaseFind::Twfind1, static_cast<Twdj_jhd *>(w), w);
+         }},
+        {u"TW_F_QList"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             return new TTransferListForm(Transfer::Consts(PurchaseDocs::TTransferKind::OrderToReceipt), w);
+         }},
+        {u"TFind_SHCH"_s, [](TDocWindowShell *w) -> QDialog * { return new TFind_SHCH(w); }},
+        {u"frmFindPublic"_s,
+         [](TDocWindowShell *w) -> QDialog * {
+             TDBGridEh *g = w->findChild<TDBGridEh *>();
+             auto *d = new TfrmFindPublic(g->DataSet(), g, w);
+             d->Fill();
+             return d;
+         }},
+    };
+    return dialogs;
 }
 
 // The widget the keys go to now, or the nearest of its own that carries a
@@ -187,6 +229,14 @@ private slots:
     void keysLandAfterEdit();
     void lockedControlsSayWhy_data();
     void lockedControlsSayWhy();
+    void findDialogsGiveUpOnEsc_data();
+    void findDialogsGiveUpOnEsc();
+    void headerNumberBoxGivesUpOnEsc();
+    void headerBoxesSayWhyWhileBrowsing_data();
+    void headerBoxesSayWhyWhileBrowsing();
+    void auditedDocumentSaysSo();
+    void keysRefusedInWords_data();
+    void keysRefusedInWords();
 
 private:
     std::unique_ptr<TTestProgram> m_prog;
@@ -397,6 +447,251 @@ void TestTypedAtOnce::lockedControlsSayWhy()
         QCOMPARE(box->toolTip(), why);
     }
     w->SpeedButton6->click();
+}
+
+// Each find dialog: Esc in its date box holding a refused text puts the
+// box's date back and the dialog stays; a dialog hidden (退出, 取消) with a
+// refused text shows again without it; Esc with nothing to give up closes it.
+void TestTypedAtOnce::findDialogsGiveUpOnEsc_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("dated");   // it has a date range
+    QTest::newRow("采购单 查找") << u"TW_PO"_s << u"TW_F_C"_s << true;
+    QTest::newRow("采购收货单 查找") << u"Twdj_jhd"_s << u"Twfind1"_s << true;
+    QTest::newRow("采购收货单 转入订货单") << u"Twdj_jhd"_s << u"TW_F_QList"_s << true;
+    QTest::newRow("生产单查询") << u"TW_QG"_s << u"TFind_SHCH"_s << true;
+    QTest::newRow("数据查找") << u"Twdj_jhd"_s << u"frmFindPublic"_s << false;
+}
+
+void TestTypedAtOnce::findDialogsGiveUpOnEsc()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, dialog);
+    QFETCH(bool, dated);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    QPointer<QDialog> d = FindDialogs().at(dialog)(w.get());
+    const auto drop = qScopeGuard([&] { delete d.data(); });
+    const auto showDialog = [&] {
+        d->show();
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+    };
+    showDialog();
+    if (dated) {
+        TDateBox *box = nullptr;
+        for (TDateBox *b : d->findChildren<TDateBox *>())
+            if (!box && b->isVisibleTo(d))
+                box = b;
+        QVERIFY(box);
+        QLineEdit *edit = box->findChild<QLineEdit *>();
+        const QString before = edit->text();
+        const auto refuse = [&] {
+            box->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(box, u"2026/13/45"_s);
+            QVERIFY(!box->Settle());
+            QVERIFY(TypedInput::FirstRefused(d));
+        };
+        refuse();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(edit->text(), before);
+        QVERIFY(!TypedInput::FirstRefused(d));
+        refuse();
+        d->hide();
+        QVERIFY(!TypedInput::FirstRefused(d));
+        QCOMPARE(edit->text(), before);
+        showDialog();
+        box->setFocus();
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && d->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(!d || !d->isVisible());
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A header's number box (采购单's 预交订金): Esc puts back the value it held
+// as the clerk came in, a refused text's mark going with it; a number the
+// entry ended with is its value from then on.
+void TestTypedAtOnce::headerNumberBoxGivesUpOnEsc()
+{
+    TMessageRecorder msgs;
+    TW_PO w;
+    showActive(&w);
+    w.SpeedButton1->click();
+    QVERIFY2(w.IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    TNumberEdit *box = nullptr;
+    for (TNumberEdit *n : w.findChildren<TNumberEdit *>())
+        if (n->objectName().endsWith(u"Djin_Shl"_s))
+            box = n;
+    QVERIFY(box);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    const QString held = box->text();
+    box->selectAll();
+    QTest::keyClicks(box, u"12"_s);
+    box->insert(u"x"_s);   // a text that is no number, as a paste brings it
+    QVERIFY(!box->Settle());
+    QVERIFY(TypedInput::FirstRefused(&w));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), held);
+    QVERIFY(!TypedInput::FirstRefused(&w));
+    QVERIFY(w.IsEditing());
+    box->selectAll();
+    QTest::keyClicks(box, u"30"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, u"5"_s);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), u"30"_s);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    w.SpeedButton6->click();
+}
+
+// A header box its panel locks while the document is browsed says so in its
+// tip; 增加 gives it its own tip back (none), 取消 the browse tip again.
+void TestTypedAtOnce::headerBoxesSayWhyWhileBrowsing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("采购收货单 供应厂商") << u"Twdj_jhd"_s << u"DBEditEh3"_s;
+    QTest::newRow("采购收货单 日期") << u"Twdj_jhd"_s << u"DBDateTimeEditEh1"_s;
+    QTest::newRow("采购单 日期") << u"TW_PO"_s << u"DateC_Ri"_s;
+    QTest::newRow("请购单 日期") << u"TW_QG"_s << u"DateQ_Ri"_s;
+    QTest::newRow("入库单 日期") << u"Twdj_ruku"_s << u"DBDateTimeEditEh1"_s;
+    QTest::newRow("易耗品入库单 日期") << u"TwdjYHPRuKu"_s << u"DBDateTime1"_s;
+    QTest::newRow("宿舍电水录入单 日期") << u"TW_SShe_SDian"_s << u"DBDateTimeRQ"_s;
+}
+
+void TestTypedAtOnce::headerBoxesSayWhyWhileBrowsing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    auto *b = w->findChild<QWidget *>(box);
+    QVERIFY(b);
+    const QString browsing = w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+    QVERIFY(!b->isEnabled());
+    QCOMPARE(b->toolTip(), browsing);
+    w->SpeedButton1->click();
+    QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    QVERIFY(b->isEnabled());
+    QCOMPARE(b->toolTip(), QString());
+    // the state box keeps its own words in either state
+    QCOMPARE(w->EditStatus->toolTip(), ShellTexts::StatusTip);
+    w->SpeedButton6->click();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(b->toolTip(), w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip);
+    QCOMPARE(w->EditStatus->toolTip(), ShellTexts::StatusTip);
+}
+
+// An audited document shown: its header boxes say the audit forbids a
+// change; the boxes locked for a reason of their own keep their own tips.
+void TestTypedAtOnce::auditedDocumentSaysSo()
+{
+    m_prog->Seed({u"insert into wwl_jhd_top(jhbh,rq,zt,zf,user_name_bh,zdr) values "
+                  "('JH26129901','2026-12-02','Y','N','MG002','张三')"_s});
+    const auto drop = qScopeGuard([this] { m_prog->Seed({u"delete from wwl_jhd_top where jhbh='JH26129901'"_s}); });
+    TMessageRecorder msgs;
+    Twdj_jhd w;
+    showActive(&w);
+    QCOMPARE(w.DocNo(), u"JH26129901"_s);
+    QCOMPARE(w.EditStatus->text(), ShellTexts::StatusAudited);
+    for (const char *name : {"DBEditEh3", "DBDateTimeEditEh1"})
+        QCOMPARE(w.findChild<QWidget *>(QLatin1String(name))->toolTip(), ShellTexts::AuditedTip);
+    QCOMPARE(w.EditStatus->toolTip(), ShellTexts::StatusTip);
+    QCOMPARE(w.findChild<QWidget *>(u"DBEdit1"_s)->toolTip(), QString());   // the number: disabled itself
+    // a key typed into its lines says the same
+    TDBGridEh *g = w.findChild<TDBGridEh *>(u"DBGridEh1"_s);
+    QVERIFY(g);
+    QCOMPARE(Shell::RefusedKeyWords(g), ShellTexts::AuditedTip);
+    // the document before it, unaudited, is browsed
+    w.SpeedButton8->click();
+    QCOMPARE(w.EditStatus->text(), ShellTexts::StatusUnaudited);
+    QCOMPARE(w.findChild<QWidget *>(u"DBEditEh3"_s)->toolTip(), ShellTexts::BrowseTip);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A key typed into the focused control: a box or cell that takes typing gets
+// it; a read-only box, or lines browsed, refuse it in words at the control
+// (its tip), and nothing changes.
+void TestTypedAtOnce::keysRefusedInWords_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("editing");    // after 增加 (and 增行)
+    QTest::addColumn<QString>("control"); // "": the lines grid; "grid:<field>": its cell of that field
+    QTest::addColumn<QString>("words");   // the words shown; "": the key lands
+    const QString lines;
+    const QString browse = u"<browse>"_s;   // the browse tip, by whether a document is shown
+    const QString shownOnly = u"这里只显示，不能输入。"_s;
+    QTest::newRow("采购收货单 浏览 明细") << u"Twdj_jhd"_s << false << lines << browse;
+    QTest::newRow("采购单 浏览 明细") << u"TW_PO"_s << false << lines << browse;
+    QTest::newRow("请购单 浏览 明细") << u"TW_QG"_s << false << lines << browse;
+    QTest::newRow("易耗品入库单 浏览 明细") << u"TwdjYHPRuKu"_s << false << lines << browse;
+    QTest::newRow("宿舍电水录入单 浏览 明细") << u"TW_SShe_SDian"_s << false << lines << browse;
+    QTest::newRow("采购收货单 增加 供应厂商") << u"Twdj_jhd"_s << true << u"DBEditEh3"_s << shownOnly;
+    QTest::newRow("采购收货单 增加 日期") << u"Twdj_jhd"_s << true << u"DBDateTimeEditEh1"_s << QString();
+    QTest::newRow("采购收货单 增行 数量") << u"Twdj_jhd"_s << true << lines << QString();
+    QTest::newRow("采购收货单 增行 金额1") << u"Twdj_jhd"_s << true << u"grid:jejs"_s << u"金额1 不能在这里输入。"_s;
+}
+
+void TestTypedAtOnce::keysRefusedInWords()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, editing);
+    QFETCH(QString, control);
+    QFETCH(QString, words);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (words == u"<browse>"_s)
+        words = w->DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+    if (editing) {
+        w->SpeedButton1->click();
+        QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+        if (control.isEmpty() || control.startsWith(u"grid:"_s))
+            addLine(w.get(), true);
+    }
+    const QString cellField = control.startsWith(u"grid:"_s) ? control.mid(5) : QString();
+    QWidget *c = control.isEmpty() || !cellField.isEmpty() ? linesGrid(w.get()) : w->findChild<QWidget *>(control);
+    if (!c)
+        c = w->findChild<TDBGridEh *>();
+    QVERIFY(c);
+    QTRY_VERIFY(c->isVisible());
+    QApplication::setActiveWindow(w.get());
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus() || c->isAncestorOf(QApplication::focusWidget()));
+    if (auto *g = qobject_cast<TDBGridEh *>(c); g && !cellField.isEmpty()) {
+        g->setCurrentIndex(g->model()->index(g->currentIndex().row(), g->ModelColumn(g->ColumnByField(cellField))));
+        g->setFocus();
+        QCOMPARE(currentField(g), cellField);
+    }
+    const QString before = focusText();
+    QToolTip::hideText();
+    QCoreApplication::processEvents();
+    type(u"5"_s);
+    if (words.isEmpty()) {
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+        if (c != QApplication::focusWidget() && c->isAncestorOf(QApplication::focusWidget())) {   // a cell's editor took the key
+            QVERIFY(c->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(focusText(), u"5"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QVERIFY2(focusText() != before, qPrintable(before));
+        }
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), words);
+        QCOMPARE(focusText(), before);
+    }
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    if (w->IsEditing())
+        w->SpeedButton6->click();
 }
 
 QTEST_MAIN(TestTypedAtOnce)

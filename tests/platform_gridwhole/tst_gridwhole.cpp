@@ -4,12 +4,14 @@
 // width cuts whole in its tip, a date column as dates and a moment column as
 // moments whatever their rows hold, a refusal naming its column as a clerk
 // does; and the date box: its calendar opens on today while it is empty, Esc
-// gives up an entry before it closes a dialog.
+// gives up an entry before it closes a dialog, in a date box and in a
+// number box alike.
 #include "platform/dataset/dataset.h"
 #include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridheader.h"
 #include "platform/grid/gridproxy.h"
+#include "platform/grid/numberbox.h"
 #include "platform/grid/typedinput.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
@@ -75,6 +77,7 @@ private slots:
     void refusalNamesTheColumn_data();
     void refusalNamesTheColumn();
     void emptyDateBoxCalendarOnToday();
+    void escGivesUpAnEntryFirst_data();
     void escGivesUpAnEntryFirst();
 
 private:
@@ -268,33 +271,87 @@ void TstGridWhole::emptyDateBoxCalendarOnToday()
     QVERIFY(box->HoldsNoDate());
 }
 
-// In a dialog: Esc in a date box whose text differs from its value puts the
-// value back and leaves the dialog open (a refused text's mark goes with
-// it); Esc with nothing to give up closes the dialog.
+// In a dialog: Esc in a box whose text differs from the value it accepted
+// puts that value back and leaves the dialog open (a refused text's mark goes
+// with it); Esc with nothing to give up closes the dialog. A number box's
+// accepted value is the text the program set, or the number an entry ended
+// with; a dialog hidden keeps no refused text.
+void TstGridWhole::escGivesUpAnEntryFirst_data()
+{
+    QTest::addColumn<bool>("date");       // a date box, else a number box
+    QTest::addColumn<QString>("shown");   // what the box shows first
+    QTest::addColumn<QString>("typed");   // a text typed over it (a number's entry not yet ended)
+    QTest::addColumn<QString>("back");    // what Esc puts back
+    QTest::addColumn<bool>("refused");    // the typed text is refused
+    QTest::newRow("date refused") << true << u"2026/12/01"_s << u"2026/13/45"_s << u"2026/12/01"_s << true;
+    QTest::newRow("number refused") << false << u"12.50"_s << u"1x5"_s << u"12.50"_s << true;
+    QTest::newRow("number typed") << false << u"12.50"_s << u"7"_s << u"12.50"_s << false;
+    QTest::newRow("number settled") << false << u"12.50"_s << u"8"_s << u"8"_s << false;
+}
+
 void TstGridWhole::escGivesUpAnEntryFirst()
 {
+    QFETCH(bool, date);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, back);
+    QFETCH(bool, refused);
     QDialog d;
-    auto *box = new TDateBox(&d);
-    box->setDisplayFormat(u"yyyy/MM/dd"_s);
-    box->setDate(QDate(2026, 12, 1));
-    (new QVBoxLayout(&d))->addWidget(box);
+    QWidget *box = nullptr;
+    QLineEdit *edit = nullptr;
+    if (date) {
+        auto *b = new TDateBox(&d);
+        b->setDisplayFormat(u"yyyy/MM/dd"_s);
+        b->setDate(QDate::fromString(shown, u"yyyy/MM/dd"_s));
+        box = b;
+        edit = b->findChild<QLineEdit *>();
+    } else {
+        auto *n = new TNumberEdit(&d);
+        n->SetCaption(u"单价"_s);
+        n->setText(shown);
+        box = edit = n;
+    }
+    auto *other = new QLineEdit(&d);
+    auto *layout = new QVBoxLayout(&d);
+    layout->addWidget(box);
+    layout->addWidget(other);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    box->setFocus();
-    QLineEdit *edit = box->findChild<QLineEdit *>();
-    QVERIFY(edit);
-    edit->selectAll();
-    QTest::keyClicks(box, u"2026/13/45"_s);
-    QVERIFY(!box->Settle());
-    QVERIFY(!box->Refusal().isEmpty());
+    TTypedInput *input = TypedInput::Of(box);
+    QVERIFY(input && edit);
+    const auto typeOver = [&] {
+        box->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(box, typed);
+    };
+    typeOver();
+    if (QTest::currentDataTag() == QByteArray("number settled")) {
+        QTest::keyClick(box, Qt::Key_Return);   // the entry ends with a number: the box's value now
+        QTest::keyClicks(box, u"5"_s);
+    }
+    if (refused)   // the entry ends (as Enter or Tab ends it): marked
+        QVERIFY(!input->Settle());
+    QCOMPARE(bool(TypedInput::FirstRefused(&d)), refused);
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(d.isVisible());
-    QCOMPARE(box->date(), QDate(2026, 12, 1));
-    QCOMPARE(edit->text(), u"2026/12/01"_s);
-    QVERIFY(box->Refusal().isEmpty());
+    QCOMPARE(edit->text(), back);
+    QVERIFY(input->Refusal().isEmpty());
     QVERIFY(!TypedInput::FirstRefused(&d));
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
+
+    // Hidden with a refused text (its mark set as the focus left it): shown
+    // again, the box holds what it held.
+    TypedInput::GiveUpOnHide(&d);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    typeOver();
+    QTest::keyClicks(box, u"?"_s);
+    other->setFocus();
+    QVERIFY(TypedInput::FirstRefused(&d));
+    d.hide();
+    QVERIFY(!TypedInput::FirstRefused(&d));
+    QCOMPARE(edit->text(), back);
 }
 
 QTEST_MAIN(TstGridWhole)

@@ -228,6 +228,11 @@ public:
     // alone names it (the lines under it say its unit: «生产数量» over
     // «单位PCS»); otherwise the title as read (ColumnReadTitle).
     QString ColumnCaption(int col) const;
+    // While lines are edited, the words a key typed into the current cell is
+    // refused with when the cell takes no typing (a value the program fills:
+    // «金额 不能在这里输入。»); empty otherwise. Asked by the application's
+    // filter of typed keys (platform/shell/typedkeys.h).
+    Q_INVOKABLE QString KeyRefusal() const;
 
 signals:
     void TitleBtnClick(int col);

@@ -40,6 +40,16 @@ void TDBGridEh::mousePressEvent(QMouseEvent *event)
     TGridTableView::mousePressEvent(event);
 }
 
+QString TDBGridEh::KeyRefusal() const
+{
+    const QModelIndex current = currentIndex();
+    if (!Editing() || !current.isValid() || current.flags().testFlag(Qt::ItemIsEditable))
+        return {};
+    const int col = GridColumn(current.column());
+    const QString caption = col >= 0 ? ColumnCaption(col) : QString();
+    return (caption.isEmpty() ? QStringLiteral("这一格") : caption) + QStringLiteral(" 不能在这里输入。");
+}
+
 QWidget *TDBGridEh::RefusedCellEditor() const
 {
     return refusingEditor(m_delegate);

@@ -51,6 +51,7 @@ bool TNumberEdit::Settle()
     const QString why = Refusal();
     if (why.isEmpty()) {
         m_mark.Clear(this, this);
+        accept();
         return true;
     }
     m_mark.Set(this, this, why);
@@ -59,8 +60,34 @@ bool TNumberEdit::Settle()
 
 void TNumberEdit::textEntered()
 {
+    // A text the program set (setText leaves the box unmodified) is the box's value.
+    if (!isModified())
+        m_accepted = text();
     if (m_mark.IsSet() && Refusal().isEmpty())
         m_mark.Clear(this, this);
+}
+
+void TNumberEdit::accept()
+{
+    m_accepted = text();
+}
+
+bool TNumberEdit::Revert()
+{
+    if (text() == m_accepted && !m_mark.IsSet())
+        return false;
+    const QString accepted = m_accepted;
+    setText(accepted);
+    m_mark.Clear(this, this);
+    return true;
+}
+
+void TNumberEdit::focusInEvent(QFocusEvent *event)
+{
+    // The text the box holds as the clerk comes in, unless it is one refused.
+    if (Refusal().isEmpty())
+        accept();
+    QLineEdit::focusInEvent(event);
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent *event)
@@ -71,6 +98,11 @@ void TNumberEdit::focusOutEvent(QFocusEvent *event)
 
 void TNumberEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Esc gives up the entry; with none it goes on (a dialog closes).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isReadOnly() && Revert()) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         Settle();
     QLineEdit::keyPressEvent(event);

@@ -13,6 +13,12 @@
 // a grid keeps such a cell's editor open until the text is mended or Esc
 // puts the stored value back.
 //
+// Esc in a box: the box keeps the text it last accepted apart from what is
+// typed (the text the program set, the text it held when the focus came in,
+// a number the clerk's entry ended with); Esc puts that text back, the mark
+// going with it, and takes the key. With nothing to give up Esc goes on (a
+// dialog closes).
+//
 // The box's validator says which texts are taken (Acceptable) and never
 // throws a key away (a text that is no number is Intermediate), so Qt's own
 // editingFinished and returnPressed come only for a number.
@@ -33,11 +39,15 @@ public:
     QString Refusal() const override;
     bool Settle() override;
     bool Enter(const QString &text) override;
-    // The box's text is its value: nothing to go back to (a mark stays until the text is mended).
-    bool Revert() override { return false; }
+    // Puts the accepted text back (and takes the mark away); false when the
+    // text shown is that text.
+    bool Revert() override;
+    // The text Esc puts back.
+    const QString &AcceptedText() const { return m_accepted; }
     QWidget *InputWidget() override { return this; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // A drop: the dropped text replaces the box's, and is settled at once.
@@ -45,8 +55,10 @@ protected:
 
 private:
     void textEntered();
+    void accept();
 
     QString m_caption;
+    QString m_accepted;
     int m_row = 0;
     TypedInput::TMark m_mark;
 };

@@ -1,5 +1,6 @@
 #include "platform/grid/typedinput.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QToolTip>
 #include <QWidget>
@@ -64,6 +65,29 @@ void RevertAll(const QWidget *root)
     for (QWidget *w : root->findChildren<QWidget *>())
         if (TTypedInput *input = Of(w))
             input->Revert();
+}
+
+namespace {
+
+// Watches one dialog: as it hides, its boxes give up what they did not take.
+class TGiveUpOnHide : public QObject {
+public:
+    explicit TGiveUpOnHide(QWidget *dialog) : QObject(dialog) { setObjectName(QStringLiteral("zuvoGiveUpOnHide")); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent())
+            RevertAll(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void GiveUpOnHide(QWidget *dialog)
+{
+    if (!dialog || dialog->findChild<QObject *>(QStringLiteral("zuvoGiveUpOnHide"), Qt::FindDirectChildrenOnly))
+        return;
+    dialog->installEventFilter(new TGiveUpOnHide(dialog));
 }
 
 } // namespace TypedInput

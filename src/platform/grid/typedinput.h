@@ -65,4 +65,11 @@ TTypedInput *FirstRefused(const QWidget *root, QString *why = nullptr);
 // cancelled leaves no text it did not take, and no mark).
 void RevertAll(const QWidget *root);
 
+// Makes dialog give up its boxes' entries (RevertAll) whenever it hides:
+// closed by 取消, 退出, Esc or its frame, it shows again with no text it did
+// not take and no mark. Esc itself first gives up the entry of the box it is
+// pressed in (each box's Revert) and closes the dialog only when there was
+// none. Once per dialog; later calls do nothing.
+void GiveUpOnHide(QWidget *dialog);
+
 } // namespace TypedInput

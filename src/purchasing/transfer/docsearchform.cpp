@@ -9,6 +9,7 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "platform/grid/datebox.h"
+#include "platform/grid/typedinput.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -34,6 +35,8 @@ TDocSearchForm::TDocSearchForm(TADOQuery *query, QString headerTable, QString op
       m_openCondition(std::move(openCondition)), m_captionLabel(std::move(captionLabel))
 {
     setWindowTitle(u"查找"_s + m_captionLabel);
+    // Closed (选定, 退出, Esc), the dialog keeps no entry it did not take, and no mark.
+    TypedInput::GiveUpOnHide(this);
     auto *layout = new QVBoxLayout(this);
 
     auto *search = new QGridLayout;
