@@ -318,27 +318,31 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     // The database is looked at on a thread of its own while the splash paints
     // and the main window is built: its first open loads the driver and reads
     // the file's schema, and no window needs it before the login. The login
-    // dialog's company and name list are read beside it, on a thread and a
-    // connection of their own, when the database is there already (each
-    // opening reads the schema: two at once take the time of one); else
-    // after it. Nothing else touches a database until both are done.
+    // dialog's company and name list are read after it on the same thread
+    // (SQLite: two connections reading the file's schema at once take longer
+    // than one after the other, both parsing every table and check), or, on a
+    // database server, beside it on a thread and a connection of their own
+    // (each waits for the server). Nothing else touches a database until
+    // both are done.
     const QString location = Settings::DatabaseFile();
     std::exception_ptr databaseFailure;
     std::optional<TLoginFacts> loginFacts, factsBeside;
-    const bool there = Dialect::IsPostgres(location) || QFileInfo::exists(location);
+    const bool server = Dialect::IsPostgres(location);
+    const bool there = server || QFileInfo::exists(location);
     std::unique_ptr<QThread> factsRead;
-    if (there) {
+    if (server) {
         factsRead.reset(QThread::create([&location, &factsBeside] { factsBeside = readLoginFactsAhead(location); }));
         factsRead->start();
     }
     std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts, &factsRead,
-                                                            &factsBeside] {
+                                                            &factsBeside, server, there] {
         databaseFailure = ensureDatabase(location);
         if (factsRead) {
             factsRead->wait();
             loginFacts = std::exchange(factsBeside, std::nullopt);
         }
-        if (!databaseFailure && !loginFacts)
+        // A file that was there is read whatever its check said.
+        if (!loginFacts && ((!server && there) || !databaseFailure))
             loginFacts = readLoginFactsAhead(location);
     }));
     databaseCheck->start();

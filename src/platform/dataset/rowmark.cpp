@@ -200,10 +200,11 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
     }
     if (!anyLine)
         return {};
-    // The document's lines in one statement; each named line found among
-    // them by its goods code and line number, as stored (the first of twins).
+    // The document's lines in one statement (kept prepared: every save from
+    // a source runs it); each named line found among them by its goods code
+    // and line number, as stored (the first of twins).
     QHash<QPair<QString, QString>, QVariant> held;
-    TSqlRows q = conn.Query(u"SELECT bm, DNo, "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
+    TSqlRows q = conn.RunKept(u"SELECT bm, DNo, "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
                                 + u" = :no"_s,
                             {{u"no"_s, no}});
     while (q.next()) {

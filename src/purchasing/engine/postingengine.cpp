@@ -349,7 +349,7 @@ struct TDocState {
 
 TDocState readState(TADOConnection &conn, const TPurchaseDocDesc &d, const QString &docNo)
 {
-    const TResultSet rs = TADOQuery::Fetch(
+    const TResultSet rs = TADOQuery::FetchKept(
         conn, QStringLiteral("SELECT zt, zf FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
         {{QStringLiteral("no"), docNo}});
     TDocState s;
@@ -479,11 +479,11 @@ class TSaver {
 public:
     // storedPrices: the goods' prices as the goods list holds them (readStoredGoods
     // of the added lines' codes, in this transaction).
-    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices)
+    // now: the save's moment (the request's, or the clock's as the save began).
+    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices, const QDateTime &now)
         : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind),
-          m_storedPrices(std::move(storedPrices))
+          m_storedPrices(std::move(storedPrices)), m_now(now)
     {
-        m_now = r.now.isValid() ? r.now : QDateTime::currentDateTime();
         const QString src = r.sourceDocNo.trimmed();
         m_source = src == QLatin1String("1") ? QString() : src;
     }
@@ -543,6 +543,7 @@ private:
     QString m_source;
     QString m_number;
     bool m_newDocument = false;   // added now, every line with it
+    QSet<QString> m_sourcesChecked;   // source documents found not void in this save
 
     QString table(const char *t) const { return L(t); }
 
@@ -644,8 +645,10 @@ private:
     // after its lines were shown for taking over gives nothing.
     void refuseVoidSource(const QString &sourceNo)
     {
-        if (sourceNo.isEmpty())
+        // Each source document once a save (its lines name it again and again).
+        if (sourceNo.isEmpty() || m_sourcesChecked.contains(sourceNo))
             return;
+        m_sourcesChecked.insert(sourceNo);
         for (const auto &link : m_kind.Sources()) {
             const TPurchaseDocDesc &source = PurchaseDoc(link.source);
             if (!source.guardTakenOver)
@@ -686,7 +689,7 @@ private:
             if (c.kind == TChange::Insert)
                 continue;
             const QString bm = textOf(c.original, "bm");
-            const TResultSet rs = TADOQuery::Fetch(m_conn, sql,
+            const TResultSet rs = TADOQuery::FetchKept(m_conn, sql,
                                                    {{QStringLiteral("no"), m_number},
                                                     {QStringLiteral("bm"), bm},
                                                     {QStringLiteral("dno"), textOf(c.original, "DNo")}});
@@ -888,6 +891,8 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     std::optional<TSaveResult> failure;   // with what could not be reached, and whether the result is known
     try {
         TStatements st(conn);
+        // The clock is read once a save (the number's month and the header's moment).
+        const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
         // The reads every save of the kind makes first go with the transaction's
         // start and the write lock (one round trip on a database server): the
         // added lines' goods, a new document's number and its save token.
@@ -896,7 +901,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         if (request.action == EngineAdd) {
             const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
-            ahead << EngineDocNoReads(conn, kind, prefix, (request.now.isValid() ? request.now : QDateTime::currentDateTime()).date());
+            ahead << EngineDocNoReads(conn, kind, prefix, now.date());
             if (const auto token = SaveToken::NoteReadAhead(conn))
                 ahead << *token;
         }
@@ -912,7 +917,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         if (!badLine.isEmpty())
             return {TSaveResult::Refused, badLine,
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
-        TSaver saver(st, request, goods.prices);
+        TSaver saver(st, request, goods.prices, now);
         saver.Run(number);
         tx.Commit();
     } catch (const TPostRefusal &e) {

@@ -37,7 +37,7 @@ const TPurchaseDocDesc *sourceOf(TADOConnection &conn, const TPurchaseDocDesc &k
 {
     for (const TSourceLink &link : kind.Sources()) {
         const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-        const TResultSet rs = TADOQuery::Fetch(
+        const TResultSet rs = TADOQuery::FetchKept(
             conn, u"SELECT zt, zf, RowVer FROM %1 WHERE %2 = :no"_s.arg(L(source.headerTable), L(source.key)),
             {{u"no"_s, no}});
         if (rs.rows.isEmpty())
