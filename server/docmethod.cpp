@@ -174,13 +174,18 @@ void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &mak
         header.insert(cols.voidAlso, u"N"_s);
 }
 
-TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number, const QString &closedField)
+TBatchStatement StateRead(const TDocTables &t, const QString &number, const QString &closedField)
 {
     QString fields = u"zt, zf, "_s + t.makerCode + u", "_s + RowMark::Column;
     if (!closedField.isEmpty())
         fields += u", "_s + closedField;
-    const TResultSet rs = TADOQuery::Fetch(
-        conn, u"SELECT "_s + fields + u" FROM "_s + t.header + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
+    return {u"SELECT "_s + fields + u" FROM "_s + t.header + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}}};
+}
+
+TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number, const QString &closedField)
+{
+    const TBatchStatement read = StateRead(t, number, closedField);
+    const TResultSet rs = TADOQuery::Fetch(conn, read.sql, read.params);
     TDocState s;
     if (rs.rows.isEmpty())
         return s;
@@ -299,9 +304,9 @@ void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &va
     QStringList params;
     for (const QString &c : values.keys())
         params << u':' + c;
-    conn.Execute(u"INSERT INTO "_s + table + u" ("_s + values.keys().join(u", "_s) + u") VALUES ("_s
-                     + params.join(u", "_s) + u')',
-                 values);
+    conn.ExecuteLater(u"INSERT INTO "_s + table + u" ("_s + values.keys().join(u", "_s) + u") VALUES ("_s
+                          + params.join(u", "_s) + u')',
+                      values);
 }
 
 void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
@@ -311,9 +316,9 @@ void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyCol
     for (const QString &c : values.keys())
         sets << c + u" = :"_s + c;
     values.insert(keyParam, key);
-    conn.Execute(u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + keyColumn + u" = :"_s
-                     + keyParam,
-                 values);
+    conn.ExecuteLater(u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + keyColumn + u" = :"_s
+                          + keyParam,
+                      values);
 }
 
 void UpdateHeader(TADOConnection &conn, const TDocTables &t, const QString &number, const QVariantMap &values)
@@ -336,7 +341,7 @@ void PutRow(TADOConnection &conn, const QString &table, const QString &keyColumn
 
 void DeleteLines(TADOConnection &conn, const TDocTables &t, const QString &number)
 {
-    conn.Execute(u"DELETE FROM "_s + t.lines + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
+    conn.ExecuteLater(u"DELETE FROM "_s + t.lines + u" WHERE "_s + t.key + u" = :no"_s, {{u"no"_s, number}});
 }
 
 void ApplyStateChange(TADOConnection &conn, const TDocTables &t, int action, const QString &number)

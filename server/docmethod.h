@@ -17,6 +17,7 @@
 
 #include "servercontext.h"
 
+#include "platform/dataset/batch.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/dataset/textcheck.h"
 
@@ -151,7 +152,9 @@ QString DrawNumber(TADOConnection &conn, const TDocTables &t, const QString &pre
 void StampNew(const TServerContext &ctx, const TDocTables &t, const QString &makerName, const QString &number,
               QVariantMap &header, const TStateColumns &cols = {});
 
-// The document's state; closedField (if any) read beside it.
+// The document's state; closedField (if any) read beside it. StateRead: its
+// one read, for a save that reads it ahead with its transaction's start.
+TBatchStatement StateRead(const TDocTables &t, const QString &number, const QString &closedField = {});
 TDocState ReadState(TADOConnection &conn, const TDocTables &t, const QString &number,
                     const QString &closedField = {});
 // The refusals of an action on what the database holds: the document, its
@@ -189,6 +192,9 @@ void ClaimMark(const TServerContext &ctx, const QString &table, const QString &k
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
                         const QString &number, const QVariant &header, const std::function<void()> &reads = {});
 
+// The writes below go with the transaction's next statement or its commit
+// (TADOConnection::ExecuteLater: nothing reads their counts; a failure is
+// said by the statement it went with).
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);
 // "UPDATE table SET c = :c, ... WHERE keyColumn = :<keyParam>" of the values given.

@@ -183,7 +183,7 @@ void writeLines(TADOConnection &conn, const TKind &k, const QString &number, con
                             .arg(k.tables.lines);
     for (QVariantMap p : rows) {
         p.insert(QStringLiteral("Mno"), number);
-        conn.Execute(sql, p);
+        conn.ExecuteLater(sql, p);   // with the commit (nothing reads its count)
     }
 }
 

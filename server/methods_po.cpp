@@ -325,7 +325,8 @@ void checkInput(const TServerContext &ctx, const QVariantList &args)
 }
 
 // The goods of the lines exist: read inside the transaction, before any write.
-void checkGoods(TADOConnection &conn, const QVariantList &args, const QString &storedNumber)
+// Answers the goods the stored order holds (none for a new one).
+QStringList checkGoods(TADOConnection &conn, const QVariantList &args, const QString &storedNumber)
 {
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
@@ -334,6 +335,7 @@ void checkGoods(TADOConnection &conn, const QVariantList &args, const QString &s
     const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lineMaps(args), lineRules(), kept));
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
+    return kept;
 }
 
 QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
@@ -343,6 +345,14 @@ QVariant lookup(TADOConnection &conn, const QString &sql, const QVariant &key)
     const QVariant v = conn.Scalar(sql, {{QStringLiteral("k"), key}});
     return v.isValid() ? v : QVariant();
 }
+
+const QString kSupplierName = QStringLiteral("SELECT mc FROM Wwl_gys_main WHERE bm = :k");
+const QString kBuyerName = QStringLiteral("SELECT name FROM Wwl_yuangong WHERE ygid = :k");
+const QString kGoodsName = QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm");
+const QString kMakerRead = QStringLiteral("SELECT zdr_bh FROM P_CGD_Top WHERE PO_NO = :no");
+const QString kRequisitionsRead =
+    QStringLiteral("SELECT BM, SQ_NO FROM P_CGD_Main WHERE PO_NO = :no AND SQ_NO IS NOT NULL ORDER BY id DESC");
+const QString kSourceHolds = QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'");
 
 // The refusal rules of the order, on the state read inside the transaction:
 // edit and void only of an order that is neither audited nor void, delete
@@ -371,10 +381,8 @@ QVariantMap headerValues(const QVariantList &args)
 // The supplier's and buyer's names, which the purchase reports list and group by.
 void readNames(TADOConnection &conn, QVariantMap &m)
 {
-    m.insert(QStringLiteral("QGDX"),
-             lookup(conn, QStringLiteral("SELECT mc FROM Wwl_gys_main WHERE bm = :k"), m.value(QStringLiteral("QGDX_BH"))));
-    m.insert(QStringLiteral("JBR"),
-             lookup(conn, QStringLiteral("SELECT name FROM Wwl_yuangong WHERE ygid = :k"), m.value(QStringLiteral("ygid"))));
+    m.insert(QStringLiteral("QGDX"), lookup(conn, kSupplierName, m.value(QStringLiteral("QGDX_BH"))));
+    m.insert(QStringLiteral("JBR"), lookup(conn, kBuyerName, m.value(QStringLiteral("ygid"))));
 }
 
 // The name, model (规格) and unit of each goods of the lines, read before any write.
@@ -386,8 +394,7 @@ TGoodsNames goodsNames(TADOConnection &conn, const QVector<TLine> &lines)
         const QString bm = TextOf(line.values.value(QStringLiteral("BM")));
         if (names.contains(bm))
             continue;
-        const TResultSet goods = TADOQuery::Fetch(
-            conn, QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHERE bm = :bm"), {{QStringLiteral("bm"), bm}});
+        const TResultSet goods = TADOQuery::Fetch(conn, kGoodsName, {{QStringLiteral("bm"), bm}});
         names.insert(bm, goods.rows.value(0));
     }
     return names;
@@ -435,15 +442,13 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
             requisitions.erase(it);
         }
         p.insert(QStringLiteral("SQ_NO"), requisition);
-        conn.Execute(sql, p);
+        conn.ExecuteLater(sql, p);   // with the commit (nothing reads its count)
     }
 }
 
 QMultiHash<QString, QVariant> requisitionsOf(TADOConnection &conn, const QString &number)
 {
-    const TResultSet rs = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT BM, SQ_NO FROM P_CGD_Main WHERE PO_NO = :no AND SQ_NO IS NOT NULL ORDER BY id DESC"),
-        {{QStringLiteral("no"), number}});
+    const TResultSet rs = TADOQuery::Fetch(conn, kRequisitionsRead, {{QStringLiteral("no"), number}});
     QMultiHash<QString, QVariant> m;
     // Inserted newest first, so that find() hands them out in the order stored.
     for (const TRow &r : rs.rows)
@@ -466,9 +471,9 @@ QString addOrder(TADOConnection &conn, const QVariantList &args, const QVector<T
     QStringList params;
     for (const QString &c : h.keys())
         params << QLatin1Char(':') + c;
-    conn.Execute(QStringLiteral("INSERT INTO P_CGD_Top (%1) VALUES (%2)")
-                     .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                 h);
+    conn.ExecuteLater(QStringLiteral("INSERT INTO P_CGD_Top (%1) VALUES (%2)")
+                          .arg(h.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                      h);
     writeLines(conn, number, lines, names, {});
     return number;
 }
@@ -490,8 +495,9 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
     for (const QString &c : h.keys())
         sets << c + QStringLiteral(" = :") + c;
     h.insert(QStringLiteral("key_no"), number);
-    conn.Execute(QStringLiteral("UPDATE P_CGD_Top SET %1 WHERE PO_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
-    conn.Execute(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
+    // (The order's row is claimed: these go with the commit.)
+    conn.ExecuteLater(QStringLiteral("UPDATE P_CGD_Top SET %1 WHERE PO_NO = :key_no").arg(sets.join(QStringLiteral(", "))), h);
+    conn.ExecuteLater(QStringLiteral("DELETE FROM P_CGD_Main WHERE PO_NO = :no"), {{QStringLiteral("no"), number}});
     writeLines(conn, number, lines, names, requisitions);
     return number;
 }
@@ -512,8 +518,7 @@ void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const 
     if (source.isEmpty() || !marks.contains(source))
         return;
     const QString refusal = RowMark::TakenRefusal(conn, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), source,
-                                                  marks.value(source),
-                                                  QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'"));
+                                                  marks.value(source), kSourceHolds);
     if (!refusal.isEmpty())
         throw TDocRefusal{refusal};
     const QList<QPair<QString, QString>> noted = RowMark::TakenLines(marks, source);
@@ -530,6 +535,52 @@ void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const 
                                                            QStringLiteral("JHSHL"), source, picked, marks);
         !changed.isEmpty())
         throw TDocRefusal{changed};
+}
+
+// The reads an add or edit makes inside its transaction, sent with its start
+// and the write lock (on a database server one round trip): the maker, the
+// source taken from, the goods (kept: the goods the stored order held when
+// read before the lock), the names, the number's highest and the save token
+// of an add, the state and the requisitions of an edit. A read whose values
+// turn out otherwise inside is made then (nothing is answered from a guess).
+QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const QString &number,
+                                  const QVariantList &args, const QVector<TLine> &lines, const QVariantMap &header,
+                                  const QStringList &kept)
+{
+    const QVariantMap byNumber{{QStringLiteral("no"), number}};
+    QList<TBatchStatement> reads;
+    if (action != 1 && !ctx.IsSupervisor())
+        reads << TBatchStatement{kMakerRead, byNumber};
+    const QString source = TextOf(header.value(QStringLiteral("ZRDH")));
+    if (!source.isEmpty() && RowMark::TakenOf(args.at(aTaken)).contains(source))
+        reads << RowMark::TakenRead(QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), source, kSourceHolds)
+              << RowMark::TakenLinesRead(QStringLiteral("wwl_lld_main"), QStringLiteral("jhbh"), QStringLiteral("JHSHL"),
+                                         source);
+    if (action == 2)
+        reads << DocMethod::StateRead(kTables, number, kRules.closedField)
+              << LineRules::StoredGoodsRead(QStringLiteral("P_CGD_Main"), QStringLiteral("PO_NO"), QStringLiteral("BM"),
+                                            number);
+    reads << LineRules::CheckReads(lineRules(), LineRules::ShownLines(lineMaps(args), lineRules(), kept));
+    if (const QVariant k = header.value(QStringLiteral("QGDX_BH")); !k.isNull())
+        reads << TBatchStatement{kSupplierName, {{QStringLiteral("k"), k}}};
+    if (const QVariant k = header.value(QStringLiteral("ygid")); !k.isNull())
+        reads << TBatchStatement{kBuyerName, {{QStringLiteral("k"), k}}};
+    QSet<QString> goods;
+    for (const TLine &line : lines) {
+        const QString bm = TextOf(line.values.value(QStringLiteral("BM")));
+        if (!goods.contains(bm)) {
+            goods.insert(bm);
+            reads << TBatchStatement{kGoodsName, {{QStringLiteral("bm"), bm}}};
+        }
+    }
+    if (action == 1) {
+        reads << DocNumber::HighestRead(kHeaderTable, kKeyField, DocNumber::Head(kPrefix, QDate::currentDate()));
+        if (const auto token = SaveToken::NoteReadAhead(ctx.conn))
+            reads << *token;
+    } else {
+        reads << TBatchStatement{kRequisitionsRead, byNumber};
+    }
+    return reads;
 }
 
 // Void and delete: the plain state changes (delete: lines, then the header).
@@ -611,18 +662,19 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         checkInput(ctx, args);
         QVector<TLine> lines;
         QVariantMap header;
+        QList<TBatchStatement> ahead;
         if (action == 1 || action == 2) {
             lines = linesOf(args);
             header = headerValues(args);
             // The lines' goods are read before the write lock is asked for (a
             // refused order never waits for it), and again inside.
-            checkGoods(ctx.conn, args, action == 2 ? number : QString());
+            const QStringList kept = checkGoods(ctx.conn, args, action == 2 ? number : QString());
+            ahead = readsAhead(ctx, action, number, args, lines, header, kept);
         }
-        TTransaction t(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+        TTransaction t(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
         // Only the maker or the supervisor edits, voids or deletes an order.
         if (action != 1 && !ctx.IsSupervisor()) {
-            const QVariant maker = ctx.conn.Scalar(QStringLiteral("SELECT zdr_bh FROM P_CGD_Top WHERE PO_NO = :no"),
-                                                   {{QStringLiteral("no"), number}});
+            const QVariant maker = ctx.conn.Scalar(kMakerRead, {{QStringLiteral("no"), number}});
             if (maker.isValid() && TextOf(maker) != ctx.userCode)
                 throw TDocRefusal{QStringLiteral("您没有权限") + DocMethod::VerbOf(action) + QStringLiteral(",")
                                + kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral("。")};

@@ -3,13 +3,17 @@
 // stored and read back exactly; one that fails stops the batch and leaves
 // nothing of it; a value that cannot be sent goes nowhere. On PostgreSQL, by
 // the driver's own count, a batch is one round trip whatever its length, and
-// a transaction begun with its first statements one more than its commit.
+// a transaction begun with its first statements one more than its commit;
+// writes left for later go with the statement after them, and a claim sent
+// with the transaction's start is answered from there.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
 #include "testsupport.h"
 
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -47,6 +51,10 @@ private slots:
     void failureLeavesNothing_data();
     void failureLeavesNothing();
     void textWithNulGoesNowhere();
+    void laterWritesGoWithTheNextRead_data();
+    void laterWritesGoWithTheNextRead();
+    void claimSentWithTheStart_data();
+    void claimSentWithTheStart();
 
 private:
     std::unique_ptr<TTestProgram> m_program;
@@ -203,6 +211,105 @@ void TestBatch::textWithNulGoesNowhere()
     QCOMPARE(conn.RoundTrips(), before);
     QVERIFY(!conn.InTransaction());
     QCOMPARE(stored(conn), 0);
+}
+
+void TestBatch::laterWritesGoWithTheNextRead_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("duplicate");
+    for (const char *read : {"Query", "RunKept", "RunKeptInOrder"}) {
+        QTest::addRow("%s", read) << QString::fromLatin1(read) << false;
+        QTest::addRow("%s after a duplicate key", read) << QString::fromLatin1(read) << true;
+    }
+}
+
+// Writes left for later inside a transaction, then a read: the read sees
+// them, and on PostgreSQL they and the read are one round trip. A write that
+// fails is said by the read it went with, as its own statement would say it,
+// and nothing of the transaction stays.
+void TestBatch::laterWritesGoWithTheNextRead()
+{
+    QFETCH(QString, read);
+    QFETCH(bool, duplicate);
+    TADOConnection &conn = *m_conn;
+    conn.Execute(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                 {{QStringLiteral("id"), 9}, {QStringLiteral("t"), QStringLiteral("在")}});
+    const QString count = QStringLiteral("SELECT count(*) FROM zt_batch WHERE id < :most");
+    const QString countInOrder = QStringLiteral("SELECT count(*) FROM zt_batch WHERE id < ?");
+    std::optional<TTransaction> tx(std::in_place, conn);
+    quint64 before = 0;
+    // (On SQLite a write left for later runs at once.)
+    auto readCount = [&] {
+        for (int id = 1; id <= 3; ++id)
+            conn.ExecuteLater(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                              {{QStringLiteral("id"), duplicate && id == 2 ? 9 : id}, {QStringLiteral("t"), QStringLiteral("后")}});
+        before = conn.RoundTrips();
+        TSqlRows q = read == u"Query"     ? conn.Query(count, {{QStringLiteral("most"), 100}})
+                     : read == u"RunKept" ? conn.RunKept(count, {{QStringLiteral("most"), 100}})
+                                          : conn.RunKeptInOrder(countInOrder, {100});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    if (duplicate) {
+        try {
+            readCount();
+            QFAIL("a duplicate key was stored");
+        } catch (const TDbError &e) {
+            if (TestDb::Postgres())
+                QCOMPARE(e.Code(), QStringLiteral("23505"));
+        }
+        tx.reset();
+        QVERIFY(!conn.InTransaction());
+        QCOMPARE(stored(conn), 1);
+        return;
+    }
+    QCOMPARE(readCount(), 4);
+    if (TestDb::Postgres())
+        QCOMPARE(conn.RoundTrips() - before, quint64(1));
+    tx->Commit();
+    QCOMPARE(stored(conn), 4);
+}
+
+void TestBatch::claimSentWithTheStart_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("the mark read") << QStringLiteral("3|MG002|2024-05-15 08:00:00|张三") << true;
+    QTest::newRow("another user's since") << QStringLiteral("4|MG417|2024-05-15 09:00:00|主管") << false;
+}
+
+// A claim sent with the transaction's start and the reads: answered from
+// there (no round trip of its own on PostgreSQL); refused with the words of
+// the mark another user stored, and nothing written after the roll back.
+void TestBatch::claimSentWithTheStart()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, claimed);
+    TADOConnection &conn = *m_conn;
+    conn.Execute(QStringLiteral("CREATE TABLE zt_marked (no TEXT, RowVer TEXT)"));
+    conn.Execute(QStringLiteral("INSERT INTO zt_marked (no, RowVer) VALUES ('D1', :mark)"),
+                 {{QStringLiteral("mark"), stored}});
+    const QString read = QStringLiteral("3|MG002|2024-05-15 08:00:00|张三");
+    const QString next = RowMark::Next(read, QStringLiteral("MG002"), QStringLiteral("张三"));
+    const TBatchStatement state{QStringLiteral("SELECT count(*) FROM zt_marked WHERE no = :no"),
+                                {{QStringLiteral("no"), QStringLiteral("D1")}}};
+    {
+        TTransaction tx(conn, {state, RowMark::ClaimStatement(QStringLiteral("zt_marked"), QStringLiteral("no"),
+                                                              QStringLiteral("D1"), read, next)});
+        const quint64 before = conn.RoundTrips();
+        QCOMPARE(conn.Scalar(state.sql, state.params).toInt(), 1);
+        const QString refusal = RowMark::ClaimAs(conn, QStringLiteral("zt_marked"), QStringLiteral("no"),
+                                                 QStringLiteral("D1"), read, next);
+        if (claimed) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            if (TestDb::Postgres())
+                QCOMPARE(conn.RoundTrips(), before);
+            tx.Commit();
+        } else {
+            QCOMPARE(refusal, RowMark::DocChangedText(stored));
+        }
+    }
+    QCOMPARE(RowMark::Stored(conn, QStringLiteral("zt_marked"), QStringLiteral("no"), QStringLiteral("D1")),
+             claimed ? next : stored);
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

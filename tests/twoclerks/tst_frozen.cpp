@@ -269,10 +269,12 @@ void TestFrozen::frozenAction()
 // The database frozen inside a save, after the write lock was taken: the
 // statement waits up to the write's bound; the transaction never committed,
 // so after the thaw the document is stored as it was, and the save made
-// again stores what was typed.
+// again stores what was typed. (A stock document's save: a purchase
+// document's sends nothing between its start and its commit, so a freeze
+// after its lock meets its commit, as frozenAtCommit's.)
 void TestFrozen::frozenInsideSave()
 {
-    const TFamily &fam = *::family(u"receipt"_s);
+    const TFamily &fam = *::family(u"lending"_s);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
     TFixture f(true, shortBounds);

@@ -15,8 +15,11 @@
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "purchasing/docwindow/purchasedocwindow.h"
+#include "purchasing/po/W_CaiGouDan.h"
 #include "platform/remote/protocol.h"
+#include "platform/dataset/adoquery.h"
 
+#include <QMutex>
 #include <QtTest>
 #include <cstdio>
 
@@ -83,7 +86,16 @@ bool asksFirst(const QStringList &texts)
     return false;
 }
 
+// What a receipt's 保存 starts from: a new receipt of its own lines or of
+// lines taken from an order, or a stored one of either edited; and what
+// another workstation did meanwhile.
+enum class TStart { New, FromOrder, Edited, EditedFromOrder };
+enum class TMeanwhile { Nothing, OrderLineTaken, ReceiptChanged };
+
 } // namespace
+
+Q_DECLARE_METATYPE(TStart)
+Q_DECLARE_METATYPE(TMeanwhile)
 
 class TestRoundTrips : public QObject {
     Q_OBJECT
@@ -91,7 +103,10 @@ private slots:
     void editReadsOnce_data();
     void editReadsOnce();
     void openWaitsOncePerRead();
-    void saveOfTenLines();
+    void saveInFourRoundTrips_data();
+    void saveInFourRoundTrips();
+    void serverSaveInFourRoundTrips_data();
+    void serverSaveInFourRoundTrips();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -181,47 +196,253 @@ void TestRoundTrips::openWaitsOncePerRead()
     QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
 }
 
-// 保存 of a new receipt of 10 lines in its window: the transaction's start,
-// the write lock, the source check, the numbering, the header and the lines,
-// the save token and the commit in at most 4 round trips.
-void TestRoundTrips::saveOfTenLines()
+// ---- 保存 in the receipt window, counted per transaction
+
+namespace {
+
+const QString OrderNo = u"DH24050007"_s;
+
+// An audited order of 10 lines (G1 and G2 in turn, 100 each, nothing taken yet).
+void storeOrder(TFixture &f)
 {
-    const TFamily &fam = *::family(u"receipt"_s);
+    f.db().Execute(u"insert into wwl_lld_top(jhbh,rq,gy_bh,ygid,user_name_bh,bbid,sbid,zt,zf,Falt,ZRDH) "
+                   "values(:no,'2024-05-15','GG0001',1000,'MG002',1,1,'Y','N','F','')"_s,
+                   {{u"no"_s, OrderNo}});
+    for (int i = 1; i <= 10; ++i)
+        f.db().Execute(u"insert into wwl_lld_main(jhbh,DNo,bm,shl,zk,jj,jj2,jj3,JHSHL,LLFalt) "
+                       "values(:no,:dno,:bm,100,0,1.5,0,0,0,'0')"_s,
+                       {{u"no"_s, OrderNo}, {u"dno"_s, QString::number(i)}, {u"bm"_s, i % 2 ? u"G1"_s : u"G2"_s}});
+}
+
+// The receipt window adding a receipt of 10 lines: its own, or taken from
+// the order's 10 lines as the order picker takes them (each line's source
+// and what other documents had taken of it noted).
+TPurchaseDocWindow *addTen(TFixture &f, bool fromOrder)
+{
+    auto *w = dynamic_cast<TPurchaseDocWindow *>(family(u"receipt"_s)->add(f));
+    if (!w)
+        return nullptr;
+    if (fromOrder) {
+        while (w->CDM->RecordCount() > 0)
+            w->CDM->DeleteRow(0);   // the family's own two lines
+        w->NoteSourceTaken(OrderNo, f.Mark(u"wwl_lld_top"_s, u"jhbh"_s, OrderNo));
+    }
+    for (int i = fromOrder ? 1 : 3; i <= 10; ++i) {
+        const QString bm = i % 2 ? u"G1"_s : u"G2"_s;
+        QVariantMap line{{u"jhbh"_s, w->DocNo()}, {u"bm"_s, bm}, {u"shl"_s, QString::number(10 + i)},
+                         {u"zk"_s, u"0"_s}, {u"jj"_s, u"1.5"_s}, {u"jj2"_s, u"0"_s}, {u"jj3"_s, u"0"_s}};
+        if (fromOrder) {
+            line.insert(u"lldNo"_s, OrderNo);
+            line.insert(u"LDNo"_s, QString::number(i));
+            w->NoteSourceLineTaken(OrderNo, bm, QString::number(i), u"0"_s);
+        }
+        w->CDM->AppendRecord(line);
+    }
+    return w;
+}
+
+// 编辑 of the shown receipt: lines 1 to 3 take 70, 71 and 72, the last two are removed.
+void editTen(TPurchaseDocWindow *w, TMessageRecorder &rec)
+{
+    Press(w, TPress::Edit);
+    for (int i = 0; i < 3; ++i)
+        w->CDM->SetValue(i, u"shl"_s, QString::number(70 + i));
+    for (int k = 0; k < 2; ++k) {
+        w->CDM->SetRecNo(w->CDM->RecordCount() - 1);
+        rec.Answer(QMessageBox::Yes);
+        w->SpeedButton14Click();
+    }
+}
+
+} // namespace
+
+void TestRoundTrips::saveInFourRoundTrips_data()
+{
+    QTest::addColumn<TStart>("start");
+    QTest::addColumn<TMeanwhile>("meanwhile");
+    QTest::newRow("new receipt") << TStart::New << TMeanwhile::Nothing;
+    QTest::newRow("new receipt from an order") << TStart::FromOrder << TMeanwhile::Nothing;
+    QTest::newRow("stored receipt edited") << TStart::Edited << TMeanwhile::Nothing;
+    QTest::newRow("stored receipt from an order edited") << TStart::EditedFromOrder << TMeanwhile::Nothing;
+    QTest::newRow("order line taken since the pick") << TStart::FromOrder << TMeanwhile::OrderLineTaken;
+    QTest::newRow("receipt changed since 编辑") << TStart::Edited << TMeanwhile::ReceiptChanged;
+}
+
+// 保存 of a receipt of 10 lines in its window: the transaction's start, the
+// write lock, the claim of an edited receipt's mark, the source check, the
+// numbering, the header and the lines (changed, removed, added), the order's
+// open quantities recomputed, the save token and the commit in at most 4
+// round trips of the program's connection, the driver's own count. A refusal
+// (the claim's or the source check's answer, read before the commit is sent)
+// is said in its words, nothing of the save kept, within the same 4.
+void TestRoundTrips::saveInFourRoundTrips()
+{
+    QFETCH(TStart, start);
+    QFETCH(TMeanwhile, meanwhile);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
     TFixture f;
     if (QTest::currentTestFailed())
         return;
-    auto *w = dynamic_cast<TPurchaseDocWindow *>(fam.add(f));
+    const bool fromOrder = start == TStart::FromOrder || start == TStart::EditedFromOrder;
+    const bool edited = start == TStart::Edited || start == TStart::EditedFromOrder;
+    if (fromOrder)
+        storeOrder(f);
+    TPurchaseDocWindow *w = addTen(f, fromOrder);
     QVERIFY(w);
-    for (int i = 2; i < 10; ++i)
-        w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, i % 2 ? u"G2"_s : u"G1"_s},
-                              {u"shl"_s, QString::number(10 + i)}, {u"zk"_s, u"0"_s}, {u"jj"_s, u"1.5"_s},
-                              {u"jj2"_s, u"0"_s}, {u"jj3"_s, u"0"_s}});
     QCOMPARE(w->CDM->RecordCount(), 10);
+    if (edited) {
+        Press(w, TPress::Save);
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        editTen(w, rec);
+        QVERIFY2(w->IsEditing() && w->CDM->RecordCount() == 8, qPrintable(rec.Texts().join(u" | ")));
+    }
+    const QString no = w->DocNo();
+    TADOConnection other(u"roundtrips-other"_s, f.Program().DatabaseFile());
+    if (meanwhile == TMeanwhile::OrderLineTaken)
+        other.Execute(u"update wwl_lld_main set JHSHL = 5 where jhbh = :no and DNo = '3'"_s, {{u"no"_s, OrderNo}});
+    if (meanwhile == TMeanwhile::ReceiptChanged)
+        other.Execute(u"update wwl_jhd_top set RowVer = :mark where jhbh = :no"_s,
+                      {{u"no"_s, no}, {u"mark"_s, RowMark::Next(f.Mark(u"wwl_jhd_top"_s, u"jhbh"_s, no), Supervisor.code,
+                                                                 Supervisor.name)}});
+    const QString before = f.Dump({u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"wwl_lld_main"_s, u"wwl_main"_s});
     TStatementCount count(f);
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     count.Reset();
+    rec.Clear();
     // The round trips of each transaction the click commits (the save's, and any other).
     QList<quint64> transactions;
     f.db().SetCommittedHook([&] { transactions << f.db().LastTransactionRoundTrips(); });
-    const quint64 before = f.db().RoundTrips();
+    const quint64 tripsBefore = f.db().RoundTrips();
     Press(w, TPress::Save);
-    const quint64 trips = f.db().RoundTrips() - before;
+    const quint64 trips = f.db().RoundTrips() - tripsBefore;
     f.db().SetCommittedHook({});
-    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-    const QString no = w->DocNo();
-    QCOMPARE(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}}).toInt(), 10);
-    const QStringList texts = count.Texts();
     QStringList each;
     for (quint64 t : std::as_const(transactions))
         each << QString::number(t);
     const QString listed = u"transactions of %1 round trips; the click %2 round trips:\n"_s.arg(each.join(u", "_s))
                                .arg(trips)
-                           + texts.join(u"\n");
+                           + count.Texts().join(u"\n") + u"\nsaid: "_s + rec.Texts().join(u" | ");
+    if (meanwhile != TMeanwhile::Nothing) {
+        // Refused in its words, nothing kept, the input still there.
+        const QString words = meanwhile == TMeanwhile::OrderLineTaken
+                                  ? RowMark::SourceChangedText(OrderNo)
+                                  : RowMark::DocChangedText(f.Mark(u"wwl_jhd_top"_s, u"jhbh"_s, no));
+        QVERIFY2(rec.Texts().join(u"\n").contains(words), qPrintable(listed));
+        QVERIFY2(w->IsEditing(), qPrintable(listed));
+        QCOMPARE(f.Dump({u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"wwl_lld_main"_s, u"wwl_main"_s}), before);
+        // The refused transaction's round trips, its roll back's included.
+        const quint64 refused = f.db().LastTransactionRoundTrips();
+        QVERIFY2(transactions.isEmpty() && refused > 0 && refused <= 4,
+                 qPrintable(u"the refused transaction: %1 round trips; "_s.arg(refused) + listed));
+        qInfo("the refused transaction: %d round trips", int(refused));
+        return;
+    }
+    QVERIFY2(!w->IsEditing(), qPrintable(listed));
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
     QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
+    qInfo("the save's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    // Stored as saved: the lines, and what the order's lines count as taken.
+    const TResultSet lines = TADOQuery::Fetch(
+        f.db(), u"select shl, LDNo from wwl_jhd_main where jhbh = :no order by id"_s, {{u"no"_s, w->DocNo()}});
+    QCOMPARE(lines.rows.size(), edited ? 8 : 10);
+    QHash<QString, double> taken;
+    for (int i = 0; i < lines.rows.size(); ++i) {
+        const double shl = lines.rows[i].value(0).toDouble();
+        // Typed at 编辑; else the family's own two lines (80, 40) or line i's 10 + i.
+        const double typed = edited && i < 3 ? 70.0 + i : !fromOrder && i < 2 ? (i ? 40.0 : 80.0) : 11.0 + i;
+        QCOMPARE(shl, typed);
+        taken[lines.rows[i].value(1).toString()] += shl;
+    }
+    if (fromOrder) {
+        const TResultSet order = TADOQuery::Fetch(
+            f.db(), u"select DNo, JHSHL from wwl_lld_main where jhbh = :no order by id"_s, {{u"no"_s, OrderNo}});
+        QCOMPARE(order.rows.size(), 10);
+        for (const TRow &r : order.rows)
+            QCOMPARE(r.value(1).toDouble(), taken.value(r.value(0).toString()));
+    }
+}
+
+void TestRoundTrips::serverSaveInFourRoundTrips_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("new purchase order") << false;
+    QTest::newRow("stored purchase order edited") << true;
+}
+
+// 保存 of a purchase order of 10 lines in its window, sent to the
+// application server: the server's transaction (its start, the write lock,
+// the maker, the claim, the goods and names read, the numbering, the header
+// and the lines, the save token and the commit) in at most 4 round trips of
+// the server's connection, counted by the driver on the connection that
+// commits it (the in-process server's session).
+void TestRoundTrips::serverSaveInFourRoundTrips()
+{
+    QFETCH(bool, edited);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    auto *w = f.Open<TW_PO>();
+    if (edited) {
+        family(u"purchase order"_s)->make(f);
+        for (int i = 3; i <= 10; ++i)
+            f.db().Execute(u"insert into P_CGD_Main (PO_NO, BM, MCXH, shl, jj, zk, Jshlh) values "
+                           "('PO24050001', :bm, '螺丝', :shl, 5, 0, 1)"_s,
+                           {{u"bm"_s, i % 2 ? u"G1"_s : u"G2"_s}, {u"shl"_s, 10 + i}});
+        f.Close(w);
+        w = static_cast<TW_PO *>(family(u"purchase order"_s)->open(f, u"PO24050001"_s));
+        QCOMPARE(w->CD_CGD_Main->RecordCount(), 10);
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        for (int i = 0; i < 3; ++i)
+            w->CD_CGD_Main->SetValue(i, u"shl"_s, QString::number(70 + i));
+    } else {
+        w->SpeedButton1Click();
+        for (const auto &[field, v] : {std::pair{u"mc"_s, u"华盛五金"_s}, std::pair{u"QGDX_BH"_s, u"GG0001"_s},
+                                       std::pair{u"bumen"_s, u"采购部"_s}, std::pair{u"bm_bh"_s, u"1001"_s},
+                                       std::pair{u"name"_s, u"王经办"_s}, std::pair{u"ygid"_s, u"1000"_s},
+                                       std::pair{u"bbcnname"_s, u"港币"_s}, std::pair{u"bbid"_s, u"1000"_s},
+                                       std::pair{u"sbmc"_s, u"免税"_s}, std::pair{u"sbid"_s, u"1000"_s},
+                                       std::pair{u"sblv"_s, u"0"_s}, std::pair{u"fkbz"_s, u"月结30天"_s},
+                                       std::pair{u"fkid"_s, u"1000"_s}, std::pair{u"shbz"_s, u"送货上门"_s},
+                                       std::pair{u"shid"_s, u"1000"_s}})
+            w->SetHeaderText(field, v);
+        for (int i = 1; i <= 10; ++i)
+            w->CD_CGD_Main->AppendRecord({{u"bm"_s, i % 2 ? u"G1"_s : u"G2"_s}, {u"mcxh"_s, u"螺丝"_s},
+                                          {u"gg"_s, u"M3"_s}, {u"dw"_s, u"个"_s}, {u"Jshlh"_s, u"1"_s},
+                                          {u"shl"_s, QString::number(10 + i)}, {u"jj"_s, u"5"_s},
+                                          {u"POFalt"_s, u"0"_s}, {u"Y_Ri"_s, w->GoodsHeaderText(u"Top_Y_Ri"_s)},
+                                          {u"Yao_Ri"_s, w->GoodsHeaderText(u"Top_Y_Ri"_s)}});
+    }
+    // The round trips of each transaction a connection other than the program's commits.
+    QMutex mutex;
+    QList<quint64> transactions;
+    TADOConnection::SetAnyCommittedHook([&](TADOConnection &c) {
+        if (&c == &f.db())
+            return;
+        QMutexLocker lock(&mutex);
+        transactions << c.LastTransactionRoundTrips();
+    });
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Save);
+    TADOConnection::SetAnyCommittedHook({});
+    QStringList each;
+    for (quint64 t : std::as_const(transactions))
+        each << QString::number(t);
+    const QString listed = u"the server's transactions of %1 round trips; said: "_s.arg(each.join(u", "_s))
+                           + rec.Texts().join(u" | ");
+    QVERIFY2(!w->IsEditing(), qPrintable(listed));
+    QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
+    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
+    qInfo("the server's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    const TResultSet lines = TADOQuery::Fetch(f.db(), u"select shl from P_CGD_Main where PO_NO = :no order by id"_s,
+                                              {{u"no"_s, w->DocNo()}});
+    QCOMPARE(lines.rows.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(lines.rows[i].value(0).toDouble(), edited && i < 3 ? 70.0 + i : 11.0 + i);
 }
 
 void TestRoundTrips::noClickAsksFirst_data()

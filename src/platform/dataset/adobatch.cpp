@@ -1,13 +1,15 @@
 // TADOConnection's statements sent together (adoconnection.h): the pipeline
-// of a batch, the writes left for later, the reads answered ahead, the
-// statements one after another where there is no pipeline, and the count of
-// a transaction's round trips.
+// of a batch, the writes left for later (sent with the statement after them),
+// the reads answered ahead, the statements one after another where there is
+// no pipeline, the count of a transaction's round trips and the hooks told of
+// a commit.
 
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/pgdriver.h"
 
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlField>
 #include <utility>
@@ -87,16 +89,54 @@ std::optional<TSqlRows> TADOConnection::readAhead(const QString &sql, const QVar
             m_readAhead.clear();
         return std::nullopt;
     }
+    TSqlRows rows = answerRows(*it);
+    m_readAhead.erase(it);
+    return rows;
+}
+
+TSqlRows TADOConnection::answerRows(const TBatchAnswer &answer)
+{
     TSqlRows rows;
-    for (const QString &f : it->fields) {
-        const QVariant first = it->rows.isEmpty() ? QVariant() : it->rows.first().value(rows.m_record.count());
+    for (const QString &f : answer.fields) {
+        const QVariant first = answer.rows.isEmpty() ? QVariant() : answer.rows.first().value(rows.m_record.count());
         rows.m_record.append(QSqlField(f, first.metaType()));
     }
     rows.m_recordRead = true;
-    rows.m_rows = it->rows;
-    rows.m_affected = it->affected;
-    m_readAhead.erase(it);
+    rows.m_rows = answer.rows;
+    rows.m_affected = answer.affected;
     return rows;
+}
+
+std::optional<TSqlRows> TADOConnection::withLater(const TBatchStatement &st)
+{
+    if (m_later.isEmpty() || !m_inTrans || !pipelines())
+        return std::nullopt;
+    const QList<TBatchAnswer> answers = runBatchHere({st});
+    return answerRows(answers.value(0));
+}
+
+namespace {
+QMutex g_anyCommittedMutex;
+std::function<void(TADOConnection &)> g_anyCommitted;
+} // namespace
+
+void TADOConnection::SetAnyCommittedHook(std::function<void(TADOConnection &)> hook)
+{
+    QMutexLocker lock(&g_anyCommittedMutex);
+    g_anyCommitted = std::move(hook);
+}
+
+void TADOConnection::committedHooks()
+{
+    std::function<void(TADOConnection &)> any;
+    {
+        QMutexLocker lock(&g_anyCommittedMutex);
+        any = g_anyCommitted;
+    }
+    if (any)
+        any(*this);
+    if (m_committedHook)
+        m_committedHook();
 }
 
 void TADOConnection::countTrips(bool begin)

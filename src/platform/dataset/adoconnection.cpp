@@ -684,6 +684,9 @@ TSqlRows TADOConnection::queryHere(const QString &sql, const QVariantMap &params
     openHere();
     if (std::optional<TSqlRows> ahead = readAhead(sql, &params, nullptr))
         return std::move(*ahead);
+    if (!params.isEmpty())
+        if (std::optional<TSqlRows> rows = withLater(TBatchStatement{sql, params, {}}))
+            return std::move(*rows);
     sendLater();
     auto q = std::make_shared<QSqlQuery>(db());
     q->setForwardOnly(true);
@@ -724,6 +727,9 @@ TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byNa
     openHere();
     if (std::optional<TSqlRows> ahead = readAhead(sql, byName, inOrder))
         return std::move(*ahead);
+    if (std::optional<TSqlRows> rows =
+            withLater(inOrder ? TBatchStatement{sql, {}, *inOrder} : TBatchStatement{sql, *byName, {}}))
+        return std::move(*rows);
     sendLater();
     std::shared_ptr<QSqlQuery> q = KeptStatements::Find(this, sql, inOrder != nullptr);
     if (!q) {
@@ -955,8 +961,7 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
         ++m_commits;
         countTrips(false);
         ended();
-        if (m_committedHook)
-            m_committedHook();
+        committedHooks();
         return answers;
     }
     lockTaken();
@@ -1023,6 +1028,8 @@ void TADOConnection::BeginTransReadingAhead(const QList<TBatchStatement> &reads)
 
 void TADOConnection::ended()
 {
+    if (m_inTrans)
+        countTrips(false);   // (a rolled-back one's too)
     m_later.clear();
     m_readAhead.clear();
     m_inTrans = false;
@@ -1092,8 +1099,7 @@ void TADOConnection::commitHere()
     ++m_commits;   // (before the lock's release: a request that sees the release sees the commit)
     countTrips(false);
     ended();
-    if (m_committedHook)
-        m_committedHook();
+    committedHooks();
 }
 
 void TADOConnection::lostCommit(const QSqlError &e)
@@ -1130,8 +1136,7 @@ void TADOConnection::commitWithLater()
     ++m_commits;
     countTrips(false);
     ended();
-    if (m_committedHook)
-        m_committedHook();
+    committedHooks();
 }
 
 void TADOConnection::RollbackTrans()

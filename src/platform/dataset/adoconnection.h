@@ -118,7 +118,9 @@ public:
     // start (on PostgreSQL in the pipeline of the start and the write lock):
     // the same read later in the transaction (the same text and values, by
     // Query, RunKept or RunKeptInOrder) takes its answer from here, once,
-    // until the transaction writes anything.
+    // until the transaction writes anything. A claim of a change mark
+    // (RowMark::ClaimStatement) may go with them: the claim made later with
+    // the same values, before any other write, reads its count from here.
     void BeginTransReadingAhead(const QList<TBatchStatement> &reads);
     void CommitTrans();
     void RollbackTrans();   // accepted with nothing open
@@ -245,6 +247,10 @@ public:
     // Tests: called after a commit the database has done; may throw TDbError
     // (a commit whose answer was lost).
     void SetCommittedHook(std::function<void()> hook) { m_committedHook = std::move(hook); }
+    // Tests: called after a commit the database has done on any connection of
+    // the process (an application server's in-process sessions' too), on the
+    // thread that committed, before that connection's own hook; none: empty.
+    static void SetAnyCommittedHook(std::function<void(TADOConnection &)> hook);
     // Who takes the write lock may be told about it: before() runs before
     // BeginTrans asks the database for the lock (it may wait its turn, or
     // refuse by throwing TDbError), taken() once the database has granted it,
@@ -300,7 +306,13 @@ private:
     void sendLater();
     // A read answered ahead for sql and its values (taken once), or none.
     std::optional<TSqlRows> readAhead(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
+    void committedHooks();
     void keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers);
+    // The writes left for later and st sent as one pipeline (one round trip),
+    // st's rows; none when no write waits or there is no pipeline.
+    std::optional<TSqlRows> withLater(const TBatchStatement &st);
+    // A statement's answer of a pipeline as the rows a query hands over.
+    static TSqlRows answerRows(const TBatchAnswer &answer);
     void countTrips(bool begin);
     void commitHere();
     void commitWithLater();

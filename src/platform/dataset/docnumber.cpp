@@ -49,11 +49,16 @@ QString NextAfter(const QString &head, const QString &highest)
     return Compose(head, n + 1);
 }
 
+TBatchStatement HighestRead(const QString &table, const QString &field, const QString &head)
+{
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :head").arg(field, table),
+            {{QStringLiteral("head"), head + QLatin1Char('%')}}};
+}
+
 qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
 {
-    const TResultSet rows =
-        TADOQuery::Fetch(conn, QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :head").arg(field, table),
-                         {{QStringLiteral("head"), head + QLatin1Char('%')}});
+    const TBatchStatement read = HighestRead(table, field, head);
+    const TResultSet rows = TADOQuery::Fetch(conn, read.sql, read.params);
     qint64 highest = 0;
     for (const TRow &row : rows.rows)
         highest = std::max(highest, SequenceOf(head, row.value(0).toString()));

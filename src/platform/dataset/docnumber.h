@@ -14,6 +14,7 @@
 #include <functional>
 
 class TADOConnection;
+struct TBatchStatement;   // batch.h
 
 namespace DocNumber {
 
@@ -40,6 +41,8 @@ using TTakenFn = std::function<bool(const QString &number)>;
 // The highest sequence of head stored in table.field (0 when there is none).
 // table and field must be constants or checked names. Throws TDbError.
 qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head);
+// The one read HighestStored makes, for a save that reads it ahead.
+TBatchStatement HighestRead(const QString &table, const QString &field, const QString &head);
 
 // The first number of head from sequence `from` on that no row of table.field
 // holds (the very text may be stored already with other zeros ahead of it) and

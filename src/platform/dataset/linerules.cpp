@@ -94,36 +94,47 @@ namespace {
 // a document of up to a hundred goods needs one. The codes are counted first
 // (the code is the goods list's unique key): only a group with a code missing
 // is read row by row, to name it.
+// A statement of a group of size codes: select ... where bm in (?, ...).
+QString groupStatement(const QString &select, const QString &table, int size)
+{
+    QStringList marks;
+    for (int i = 0; i < size; ++i)
+        marks << u"?"_s;
+    return select + u" from "_s + table + u" where bm in ("_s + marks.join(u", "_s) + u')';
+}
+
+int groupSize(qsizetype left)
+{
+    return left > 30 ? 100 : 10;
+}
+
+// The codes of the group from `from` on, the last one repeated to fill it.
+QVariantList groupValues(const QStringList &codes, qsizetype from, int size)
+{
+    QVariantList values;
+    values.reserve(size);
+    for (int i = 0; i < size; ++i)
+        values << codes[qMin(from + i, codes.size() - 1)];
+    return values;
+}
+
 QSet<QString> existingGoods(TADOConnection &conn, const QString &table, const QStringList &codes)
 {
-    const auto statement = [&](const QString &select, int size) {
-        QStringList marks;
-        for (int i = 0; i < size; ++i)
-            marks << u"?"_s;
-        return select + u" from "_s + table + u" where bm in ("_s + marks.join(u", "_s) + u')';
-    };
-    const QString countSmall = statement(u"select count(*)"_s, 10), countLarge = statement(u"select count(*)"_s, 100),
-                  listSmall = statement(u"select bm"_s, 10), listLarge = statement(u"select bm"_s, 100);
     QSet<QString> found;
     for (qsizetype from = 0; from < codes.size();) {
-        const int size = codes.size() - from > 30 ? 100 : 10;
+        const int size = groupSize(codes.size() - from);
         const qsizetype count = qMin<qsizetype>(size, codes.size() - from);   // distinct codes in the group
-        auto run = [&](const QString &sql, const std::function<void(TSqlRows &)> &rows) {
-            QVariantList values;
-            values.reserve(size);
-            for (int i = 0; i < size; ++i)
-                values << codes[qMin(from + i, codes.size() - 1)];
-            TSqlRows q = conn.RunKeptInOrder(sql, values);
+        auto run = [&](const QString &select, const std::function<void(TSqlRows &)> &rows) {
+            TSqlRows q = conn.RunKeptInOrder(groupStatement(select, table, size), groupValues(codes, from, size));
             rows(q);
         };
         bool all = false;
-        run(size == 100 ? countLarge : countSmall,
-            [&](TSqlRows &q) { all = q.next() && q.value(0).toLongLong() == count; });
+        run(u"select count(*)"_s, [&](TSqlRows &q) { all = q.next() && q.value(0).toLongLong() == count; });
         if (all) {
             for (qsizetype i = 0; i < count; ++i)
                 found.insert(codes[from + i]);
         } else {
-            run(size == 100 ? listLarge : listSmall, [&](TSqlRows &q) {
+            run(u"select bm"_s, [&](TSqlRows &q) {
                 while (q.next())
                     found.insert(q.value(0).toString());
             });
@@ -131,6 +142,26 @@ QSet<QString> existingGoods(TADOConnection &conn, const QString &table, const QS
         from += size;
     }
     return found;
+}
+
+// The goods codes of the lines that are read (checked, not known), each once;
+// each line's code in *goodsOf.
+QStringList wantedGoods(const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known,
+                        QStringList *goodsOf = nullptr)
+{
+    const QString goodsField = QString::fromLatin1(rules.goodsField);
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const TLine &line : lines) {
+        const QString goods = textOf(valueOf(line.values, goodsField));
+        if (goodsOf)
+            *goodsOf << goods;
+        if (line.checkGoods && !goods.isEmpty() && !known.contains(goods) && !seen.contains(goods)) {
+            seen.insert(goods);
+            wanted << goods;
+        }
+    }
+    return wanted;
 }
 } // namespace
 
@@ -173,19 +204,9 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
     if (!rules.goodsField)
         return {};
     // The goods the lines name, looked up together.
-    const QString goodsField = QString::fromLatin1(rules.goodsField);
-    QStringList wanted;
-    QSet<QString> seen;
     QStringList goodsOf;   // each line's goods code, read once
     goodsOf.reserve(lines.size());
-    for (const TLine &line : lines) {
-        const QString goods = textOf(valueOf(line.values, goodsField));
-        goodsOf << goods;
-        if (line.checkGoods && !goods.isEmpty() && !known.contains(goods) && !seen.contains(goods)) {
-            seen.insert(goods);
-            wanted << goods;
-        }
-    }
+    const QStringList wanted = wantedGoods(rules, lines, known, &goodsOf);
     const QSet<QString> existing =
         wanted.isEmpty() ? QSet<QString>() : existingGoods(conn, QString::fromLatin1(rules.goodsTable), wanted);
     for (qsizetype l = 0; l < lines.size(); ++l) {
@@ -256,13 +277,34 @@ QVector<TLine> ShownLines(const QVariantList &lines, const TRules &rules, const 
     return ShownLines(maps, rules, keptGoods);
 }
 
+QList<TBatchStatement> CheckReads(const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
+{
+    QList<TBatchStatement> reads;
+    if (!rules.goodsField || !CheckForm(rules, lines, std::numeric_limits<int>::max()).isEmpty())
+        return reads;
+    const QStringList wanted = wantedGoods(rules, lines, known);
+    const QString table = QString::fromLatin1(rules.goodsTable);
+    for (qsizetype from = 0; from < wanted.size();) {
+        const int size = groupSize(wanted.size() - from);
+        reads << TBatchStatement{groupStatement(u"select count(*)"_s, table, size), {}, groupValues(wanted, from, size)};
+        from += size;
+    }
+    return reads;
+}
+
+TBatchStatement StoredGoodsRead(const QString &lineTable, const QString &keyField, const QString &goodsField,
+                                const QString &number)
+{
+    return {u"select distinct "_s + goodsField + u" from "_s + lineTable + u" where "_s + keyField + u" = :no"_s,
+            {{u"no"_s, number}}};
+}
+
 QStringList StoredGoods(TADOConnection &conn, const QString &lineTable, const QString &keyField,
                         const QString &goodsField, const QString &number)
 {
     QStringList codes;
-    TSqlRows q = conn.Query(u"select distinct "_s + goodsField + u" from "_s + lineTable + u" where "_s + keyField
-                                + u" = :no"_s,
-                            {{u"no"_s, number}});
+    const TBatchStatement read = StoredGoodsRead(lineTable, keyField, goodsField, number);
+    TSqlRows q = conn.Query(read.sql, read.params);
     while (q.next()) {
         const QString code = textOf(q.value(0));
         if (!code.isEmpty())

@@ -24,6 +24,7 @@
 #include <span>
 
 class TADOConnection;
+struct TBatchStatement;   // batch.h
 struct TChangeSet;
 
 namespace LineRules {
@@ -90,6 +91,11 @@ QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines
 // list by the caller in the same transaction and are not read again.
 QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known = {});
 
+// The reads Check makes of the goods list while every code is there (a count
+// per group of codes), for a save that reads them ahead with its
+// transaction's start (TADOConnection::BeginTransReadingAhead).
+QList<TBatchStatement> CheckReads(const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known = {});
+
 // Whether a line holds nothing the clerk typed: every value empty (missing,
 // NULL, or a text of spaces), the columns the window fills on its own aside
 // (a line number, the document's number, a flag's default). A save drops such
@@ -106,7 +112,10 @@ QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules);
 QVector<TLine> ShownLines(const QVector<QVariantMap> &lines, const TRules &rules, const QStringList &keptGoods = {});
 QVector<TLine> ShownLines(const QVariantList &lines, const TRules &rules, const QStringList &keptGoods = {});
 
-// The goods codes the stored lines of a document hold (for ShownLines).
+// The goods codes the stored lines of a document hold (for ShownLines), and
+// the one read that finds them (to read it ahead).
+TBatchStatement StoredGoodsRead(const QString &lineTable, const QString &keyField, const QString &goodsField,
+                                const QString &number);
 QStringList StoredGoods(TADOConnection &conn, const QString &lineTable, const QString &keyField,
                         const QString &goodsField, const QString &number);
 

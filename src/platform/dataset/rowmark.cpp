@@ -105,23 +105,45 @@ QString Stored(TADOConnection &conn, const QString &table, const QString &keyCol
     return Of(q.value(0));
 }
 
-int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where, QVariantMap params,
-               const QString &read, const QString &next, const QStringList &sets)
+namespace {
+TBatchStatement claimWhere(const QString &table, const QString &where, QVariantMap params, const QString &read,
+                           const QString &next, const QStringList &sets = {})
 {
     QStringList all{QStringLiteral(ZUVO_ROWMARK_CLAIM_SET)};
     all << sets;
     params.insert(u"read"_s, Of(read));
     params.insert(u"next"_s, next);
-    return conn.Execute(u"UPDATE "_s + table + u" SET "_s + all.join(u", "_s) + u" WHERE ("_s + where + u") AND "_s
-                            + QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE),
-                        params);
+    return {u"UPDATE "_s + table + u" SET "_s + all.join(u", "_s) + u" WHERE ("_s + where + u") AND "_s
+                + QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE),
+            params};
+}
+} // namespace
+
+int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where, QVariantMap params,
+               const QString &read, const QString &next, const QStringList &sets)
+{
+    const TBatchStatement claim = claimWhere(table, where, std::move(params), read, next, sets);
+    return conn.Execute(claim.sql, claim.params);
+}
+
+TBatchStatement ClaimStatement(const QString &table, const QString &keyColumn, const QVariant &key,
+                               const QString &read, const QString &next)
+{
+    return claimWhere(table, keyColumn + u" = :key"_s, {{u"key"_s, key}}, Of(read), next);
 }
 
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const QString &read, const QString &userCode, const QString &userName, bool listRow)
 {
     const QString was = Of(read);
-    if (ClaimWhere(conn, table, keyColumn + u" = :key"_s, {{u"key"_s, key}}, was, Next(was, userCode, userName)) > 0)
+    return ClaimAs(conn, table, keyColumn, key, was, Next(was, userCode, userName), listRow);
+}
+
+QString ClaimAs(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+                const QString &read, const QString &next, bool listRow)
+{
+    const TBatchStatement claim = ClaimStatement(table, keyColumn, key, read, next);
+    if (conn.Execute(claim.sql, claim.params) > 0)
         return {};
     if (listRow)
         return ListChangedText();
@@ -162,12 +184,17 @@ TTaken TakenOf(const QVariant &value)
     return t;
 }
 
+TBatchStatement TakenRead(const QString &table, const QString &keyColumn, const QString &no, const QString &holds)
+{
+    return {u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no AND ("_s + holds + u')',
+            {{u"no"_s, no}}};
+}
+
 QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
                      const QString &taken, const QString &holds)
 {
-    TSqlRows q = conn.Query(u"SELECT "_s + Column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :no AND ("_s
-                                + holds + u')',
-                            {{u"no"_s, no}});
+    const TBatchStatement read = TakenRead(table, keyColumn, no, holds);
+    TSqlRows q = conn.Query(read.sql, read.params);
     if (q.next() && Of(q.value(0)) == Of(taken))
         return {};
     return SourceChangedText(no);
@@ -184,6 +211,13 @@ QList<QPair<QString, QString>> TakenLines(const TTaken &taken, const QString &no
         }
     std::sort(lines.begin(), lines.end());   // the same order of reads whatever the hash's
     return lines;
+}
+
+TBatchStatement TakenLinesRead(const QString &lineTable, const QString &keyColumn, const QString &takenColumn,
+                               const QString &no)
+{
+    return {u"SELECT bm, DNo, "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn + u" = :no"_s,
+            {{u"no"_s, no}}};
 }
 
 QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const QString &keyColumn,
@@ -204,9 +238,8 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
     // a source runs it); each named line found among them by its goods code
     // and line number, as stored (the first of twins).
     QHash<QPair<QString, QString>, QVariant> held;
-    TSqlRows q = conn.RunKept(u"SELECT bm, DNo, "_s + takenColumn + u" FROM "_s + lineTable + u" WHERE "_s + keyColumn
-                                + u" = :no"_s,
-                            {{u"no"_s, no}});
+    const TBatchStatement read = TakenLinesRead(lineTable, keyColumn, takenColumn, no);
+    TSqlRows q = conn.RunKept(read.sql, read.params);
     while (q.next()) {
         if (q.value(0).isNull() || q.value(1).isNull())
             continue;

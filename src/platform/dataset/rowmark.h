@@ -32,6 +32,7 @@
 #include <optional>
 
 class TADOConnection;
+struct TBatchStatement;   // batch.h
 
 // The mark a window read a row with, as its action carries it. None: the
 // action is not checked (the program's own work outside the windows).
@@ -116,6 +117,15 @@ int ClaimWhere(TADOConnection &conn, const QString &table, const QString &where,
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const QString &read, const QString &userCode, const QString &userName, bool listRow = false);
 
+// Claim with the next mark made already (the user's, by Next): the claim's
+// statement is ClaimStatement's, so that a save may send it with its
+// transaction's start and read its answer here (TADOConnection::
+// BeginTransReadingAhead answers the same statement with the same values).
+QString ClaimAs(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+                const QString &read, const QString &next, bool listRow = false);
+TBatchStatement ClaimStatement(const QString &table, const QString &keyColumn, const QVariant &key,
+                               const QString &read, const QString &next);
+
 // Claim with a read mark that may be none (then nothing is checked or moved on).
 QString Claim(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
               const TReadMark &read, const QString &userCode, const QString &userName, bool listRow = false);
@@ -160,6 +170,8 @@ QString SourceChangedText(const QString &no);
 // TDbError.
 QString TakenRefusal(TADOConnection &conn, const QString &table, const QString &keyColumn, const QString &no,
                      const QString &taken, const QString &holds);
+// The one read TakenRefusal makes, for a save that reads it ahead.
+TBatchStatement TakenRead(const QString &table, const QString &keyColumn, const QString &no, const QString &holds);
 
 // The source lines of document no that taken names (goods code, line
 // number), as LineKey made their keys.
@@ -175,6 +187,10 @@ QList<QPair<QString, QString>> TakenLines(const TTaken &taken, const QString &no
 // A line without such an entry, or gone since, is refused alike. Empty when
 // every line is as it was picked. The document's lines are read in one
 // statement, however many of them were taken. Throws TDbError.
+// The one read TakenLinesRefusal makes of document no's lines, for a save
+// that reads it ahead with its transaction's start.
+TBatchStatement TakenLinesRead(const QString &lineTable, const QString &keyColumn, const QString &takenColumn,
+                               const QString &no);
 QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const QString &keyColumn,
                           const QString &takenColumn, const QString &no,
                           const QList<QPair<QString, QString>> &lines, const TTaken &taken);

@@ -347,11 +347,16 @@ struct TDocState {
     bool isVoid = false;
 };
 
+TBatchStatement stateRead(const TPurchaseDocDesc &d, const QString &docNo)
+{
+    return {QStringLiteral("SELECT zt, zf FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
+            {{QStringLiteral("no"), docNo}}};
+}
+
 TDocState readState(TADOConnection &conn, const TPurchaseDocDesc &d, const QString &docNo)
 {
-    const TResultSet rs = TADOQuery::FetchKept(
-        conn, QStringLiteral("SELECT zt, zf FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)),
-        {{QStringLiteral("no"), docNo}});
+    const TBatchStatement read = stateRead(d, docNo);
+    const TResultSet rs = TADOQuery::FetchKept(conn, read.sql, read.params);
     TDocState s;
     if (rs.rows.isEmpty())
         return s;
@@ -395,6 +400,25 @@ QString refusal(const char *what, const QString &docNo, const QString &verb)
 }
 
 // ---------------------------------------------------------------- saving
+
+// The stored lines of a document an edit changes or removes lines of, in one
+// read: what each line points at and its numbers as stored.
+TBatchStatement storedLinesRead(const TPurchaseDocDesc &d, const QString &docNo)
+{
+    return {QStringLiteral("SELECT id, bm, DNo, lldNo, LDNo, shl, jj, jj2, jj3, zk FROM %1 WHERE %2 = :no ORDER BY id")
+                .arg(L(d.lineTable), L(d.key)),
+            {{QStringLiteral("no"), docNo}}};
+}
+
+// Whether an edit changes or removes a stored line (then it reads them).
+bool changesStoredLines(const TEngineChanges &lines)
+{
+    if (lines)
+        for (const TChange &c : lines->changes)
+            if (c.kind != TChange::Insert)
+                return true;
+    return false;
+}
 
 // The lines a save adds, in statements of several rows: on a database server
 // each statement is a round trip, and a document of ten lines takes two. The
@@ -480,33 +504,57 @@ public:
     // storedPrices: the goods' prices as the goods list holds them (readStoredGoods
     // of the added lines' codes, in this transaction).
     // now: the save's moment (the request's, or the clock's as the save began).
-    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices, const QDateTime &now)
+    // claimNext: the mark an edit's claim moves the document's on to (made
+    // with the claim its transaction's start sent ahead).
+    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices, const QDateTime &now,
+           QString claimNext)
         : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind),
-          m_storedPrices(std::move(storedPrices)), m_now(now)
+          m_storedPrices(std::move(storedPrices)), m_claimNext(std::move(claimNext)), m_now(now)
     {
         const QString src = r.sourceDocNo.trimmed();
         m_source = src == QLatin1String("1") ? QString() : src;
     }
 
     // Runs inside the transaction; `number` is set as soon as it is known.
+    // What the save reads comes first (the transaction's start read most of
+    // it ahead: on a database server no round trip of its own), then the
+    // claim of an edit, then the refusals in their order, then the writes.
     void Run(QString &number)
     {
+        QString sourceRefusal;
         if (m_req.action == EngineAdd) {
             const QString prefix = m_req.prefix.isEmpty() ? L(m_kind.prefix) : m_req.prefix.trimmed();
             number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
+            m_number = number;
+            if (m_req.lines) {
+                sourceRefusal = SourceCheck::Refusal(m_conn, m_kind, *m_req.lines, m_req.taken);
+                m_stored = resolveLines(*m_req.lines);   // none: an add only inserts
+            }
             SaveToken::Note(m_conn, L(m_kind.headerTable), number);   // the add's token, in this transaction
         } else {
             number = m_req.docNo.trimmed();
+            m_number = number;
             const TDocState s = readState(m_conn, m_kind, number);
+            if (m_req.lines) {
+                if (s.exists)
+                    m_stored = resolveLines(*m_req.lines);
+                sourceRefusal = SourceCheck::Refusal(m_conn, m_kind, *m_req.lines, m_req.taken);
+            }
             if (!s.exists) {
                 // Read by the window and gone since: another user deleted it.
                 if (m_req.readMark && !m_req.readMark->trimmed().isEmpty() && m_req.readMark->trimmed() != QLatin1String("-"))
                     throw TPostRefusal(RowMark::DocDeletedText());
                 throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(number));
             }
-            claimMark(m_conn, m_kind, number, m_req.readMark, m_req.byCode, m_req.byName);
+            if (m_req.readMark) {
+                // (Its answer came with the transaction's start: no write comes before it.)
+                const QString changed = RowMark::ClaimAs(m_conn, L(m_kind.headerTable), L(m_kind.key), number,
+                                                         RowMark::Of(*m_req.readMark), m_claimNext);
+                if (!changed.isEmpty())
+                    throw TPostRefusal(changed);
+            }
             if (s.audited)
                 throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("编辑")));
             if (s.isVoid)
@@ -517,13 +565,18 @@ public:
                     throw TPostRefusal(takenOverRefusal(m_kind, number, QStringLiteral("编辑"), by));
             }
         }
-        m_number = number;
+        // The new lines taken from a source (purchasing/engine/sourcecheck.h):
+        // checked before anything is written, under the write lock.
+        if (!sourceRefusal.isEmpty())
+            throw TPostRefusal(sourceRefusal);
+        if (m_stored.lineMissing >= 0) {
+            const TChange &c = m_req.lines->changes[m_stored.lineMissing];
+            throw TPostRefusal(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(textOf(c.original, "bm"), textOf(c.original, "DNo")));
+        }
         m_newDocument = m_req.action == EngineAdd;
         if (m_req.lines)
             for (const TChange &c : m_req.lines->changes)
                 m_newDocument = m_newDocument && c.kind == TChange::Insert;
-        if (m_req.lines)
-            refuseChangedSources(*m_req.lines);
         if (m_req.header)
             writeHeader(*m_req.header);
         if (m_req.lines)
@@ -539,11 +592,23 @@ private:
     const TPurchaseDocDesc &m_kind;
     TSourceTracker m_tracker;
     QHash<QString, TGoodsPrices> m_storedPrices;
+    QString m_claimNext;
     QDateTime m_now;
     QString m_source;
     QString m_number;
     bool m_newDocument = false;   // added now, every line with it
     QSet<QString> m_sourcesChecked;   // source documents found not void in this save
+    // The stored line an edit or removal means (by its place among the
+    // changes), and the first change whose line is gone (-1: none).
+    struct TStoredLine {
+        QVariant id;
+        QString lldNo, bm, ldno;   // what the line points at, as stored
+        QVariantMap numbers;       // its quantity, prices and discount as stored (an edit's amounts)
+    };
+    struct TStoredLines {
+        QVector<TStoredLine> lines;
+        int lineMissing = -1;
+    } m_stored;
 
     QString table(const char *t) const { return L(t); }
 
@@ -576,12 +641,15 @@ private:
                 QStringList sets;
                 for (int i = 0; i < cols.size(); ++i)
                     sets << QStringLiteral("%1 = :h%2").arg(cols[i]).arg(i);
-                const int n = exec(m_st,
-                                   QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :no")
-                                       .arg(table(m_kind.headerTable), sets.join(QStringLiteral(", ")),
-                                            L(m_kind.key)),
-                                   p);
-                if (n == 0)
+                const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :no")
+                                        .arg(table(m_kind.headerTable), sets.join(QStringLiteral(", ")), L(m_kind.key));
+                // A header this transaction claimed is there (the claim holds its row):
+                // the update goes with the save's next statement or its commit.
+                if (m_req.readMark && m_req.action == EngineEdit) {
+                    m_conn.ExecuteLater(sql, p);
+                    continue;
+                }
+                if (exec(m_st, sql, p) == 0)
                     throw TPostRefusal(QStringLiteral("没有您要编辑的记录：%1").arg(m_number));
             } else {
                 QStringList names{L(m_kind.key), QStringLiteral("ZRDH"), QStringLiteral("djlx"),
@@ -659,52 +727,42 @@ private:
         }
     }
 
-    // The new lines taken from a source (purchasing/engine/sourcecheck.h):
-    // checked before anything is written, under the write lock.
-    void refuseChangedSources(const TChangeSet &cs)
+    // The stored line each edit or removal means, found by the goods code and
+    // line number it was read with, among the document's lines read at once
+    // (the first of twins not meant by an earlier change), before anything is
+    // written: lines that swap their numbers in one save are told apart.
+    TStoredLines resolveLines(const TChangeSet &cs)
     {
-        if (const QString refusal = SourceCheck::Refusal(m_conn, m_kind, cs, m_req.taken); !refusal.isEmpty())
-            throw TPostRefusal(refusal);
-    }
-
-    // The stored line an edit or removal means, found by the goods code and line
-    // number it was read with. All are found before anything is written, so lines
-    // that swap their numbers in one save are told apart.
-    struct TStoredLine {
-        QVariant id;
-        QString lldNo, bm, ldno;   // what the line points at, as stored
-        QVariantMap numbers;       // its quantity, prices and discount as stored (an edit's amounts)
-    };
-
-    QVector<TStoredLine> resolveLines(const TChangeSet &cs)
-    {
-        QVector<TStoredLine> found(cs.changes.size());
+        TStoredLines found;
+        found.lines.resize(cs.changes.size());
+        bool any = false;
+        for (const TChange &c : cs.changes)
+            any = any || c.kind != TChange::Insert;
+        if (!any)
+            return found;
+        const TBatchStatement read = storedLinesRead(m_kind, m_number);
+        const TResultSet rs = TADOQuery::FetchKept(m_conn, read.sql, read.params);
         QSet<qlonglong> claimed;
-        const QString sql =
-            QStringLiteral("SELECT id, lldNo, LDNo, shl, jj, jj2, jj3, zk FROM %1 WHERE %2 = :no AND bm = :bm AND DNo = :dno"
-                           " ORDER BY id")
-                .arg(table(m_kind.lineTable), L(m_kind.key));
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             if (c.kind == TChange::Insert)
                 continue;
             const QString bm = textOf(c.original, "bm");
-            const TResultSet rs = TADOQuery::FetchKept(m_conn, sql,
-                                                   {{QStringLiteral("no"), m_number},
-                                                    {QStringLiteral("bm"), bm},
-                                                    {QStringLiteral("dno"), textOf(c.original, "DNo")}});
+            const QString dno = textOf(c.original, "DNo");
             for (const TRow &r : rs.rows) {
                 const qlonglong id = r.value(0).toLongLong();
-                if (!claimed.contains(id)) {
-                    claimed.insert(id);
-                    found[i] = {id, r.value(1).toString().trimmed(), bm, r.value(2).toString().trimmed(), {}};
-                    for (int n = 0; n < 5; ++n)
-                        found[i].numbers.insert(QString::fromLatin1(StoredNumbers[n]), r.value(3 + n));
-                    break;
-                }
+                if (r.value(1).isNull() || r.value(2).isNull() || r.value(1).toString() != bm
+                    || r.value(2).toString() != dno || claimed.contains(id))
+                    continue;
+                claimed.insert(id);
+                TStoredLine &l = found.lines[i];
+                l = {id, r.value(3).toString().trimmed(), bm, r.value(4).toString().trimmed(), {}};
+                for (int n = 0; n < 5; ++n)
+                    l.numbers.insert(QString::fromLatin1(StoredNumbers[n]), r.value(5 + n));
+                break;
             }
-            if (!found[i].id.isValid())
-                throw TPostRefusal(QStringLiteral("明细行已不存在：货品 %1，行号 %2").arg(bm, textOf(c.original, "DNo")));
+            if (!found.lines[i].id.isValid() && found.lineMissing < 0)
+                found.lineMissing = i;
         }
         return found;
     }
@@ -720,7 +778,7 @@ private:
 
     void writeLines(const TChangeSet &cs)
     {
-        const QVector<TStoredLine> stored = resolveLines(cs);
+        const QVector<TStoredLine> &stored = m_stored.lines;
         const QString lineTable = table(m_kind.lineTable);
         // The added lines, written together after the loop (nothing the loop
         // writes reads them): key, bm, LDNo, the line fields, the amounts.
@@ -735,8 +793,9 @@ private:
             const TStoredLine &old = stored[i];
             switch (c.kind) {
             case TChange::Delete:
-                exec(m_st, QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(lineTable),
-                     {{QStringLiteral("id"), old.id}});
+                // Sent with the save's next statement or its commit (nothing reads its count).
+                m_conn.ExecuteLater(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(lineTable),
+                                    {{QStringLiteral("id"), old.id}});
                 m_tracker.Touch(old.lldNo, old.bm, old.ldno, false);
                 break;
             case TChange::Modify: {
@@ -764,9 +823,8 @@ private:
                     sets << QStringLiteral("%1 = :%1").arg(amount);
                     p.insert(amount, lineAmount(now(ShlField).toDouble(), now(AmountPriceField[a]).toDouble(), now(ZkField)));
                 }
-                exec(m_st,
-                     QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))),
-                     p);
+                m_conn.ExecuteLater(
+                    QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))), p);
                 bool hasSource = false;
                 const QVariant newSource = fieldOf(c.values, "lldNo", &hasSource);
                 m_tracker.Touch(old.lldNo, old.bm, old.ldno, false);
@@ -895,11 +953,28 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
         // The reads every save of the kind makes first go with the transaction's
         // start and the write lock (one round trip on a database server): the
-        // added lines' goods, a new document's number and its save token.
+        // added lines' goods, a new document's number and its save token, an
+        // edited document's state and the stored lines it changes, and the
+        // sources the new lines take from.
         const QStringList added = request.lines ? addedGoods(*request.lines) : QStringList();
         QList<TBatchStatement> ahead = storedGoodsReads(added);
-        if (request.action == EngineAdd) {
-            const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
+        const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
+        if (request.lines)
+            ahead << SourceCheck::Reads(kind, *request.lines);
+        QString claimNext;
+        if (request.action == EngineEdit) {
+            ahead << stateRead(kind, request.docNo.trimmed());
+            if (changesStoredLines(request.lines))
+                ahead << storedLinesRead(kind, request.docNo.trimmed());
+            // The claim of the document's mark goes with them: refused, nothing
+            // after it is sent (and the commit never).
+            if (request.readMark) {
+                const QString was = RowMark::Of(*request.readMark);
+                claimNext = RowMark::Next(was, request.byCode, request.byName);
+                ahead << RowMark::ClaimStatement(L(kind.headerTable), L(kind.key), request.docNo.trimmed(), was,
+                                                 claimNext);
+            }
+        } else {
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
             ahead << EngineDocNoReads(conn, kind, prefix, now.date());
             if (const auto token = SaveToken::NoteReadAhead(conn))
@@ -917,7 +992,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         if (!badLine.isEmpty())
             return {TSaveResult::Refused, badLine,
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
-        TSaver saver(st, request, goods.prices, now);
+        TSaver saver(st, request, goods.prices, now, claimNext);
         saver.Run(number);
         tx.Commit();
     } catch (const TPostRefusal &e) {

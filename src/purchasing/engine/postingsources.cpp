@@ -114,6 +114,38 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
         .arg(L(source.key));
 }
 
+// One source line recounted by the database itself after a change of
+// `poster`'s lines, for a database server (where a read of the sums would be
+// a round trip of its own, under the write lock): its carried quantity summed
+// over the lines of non-void documents of every kind that tracks on it, the
+// flag `poster` keeps from its own kind's part of that sum, and (stamp) the
+// document's number and date. Values, in order: [number, date,] source
+// number, goods code, line number.
+QString sourceLineRecount(const TPurchaseDocDesc &poster, const TSourceLink &link, bool stamp)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    const QString s = L(source.lineTable);
+    QStringList all;
+    QString own;
+    for (const auto &k : EnginePurchaseKinds())
+        for (const auto &l : k.Sources())
+            if (l.source == link.source) {
+                const QString sum = QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                                   " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo"
+                                                   " AND COALESCE(c.zf, '') <> 'Y')")
+                                        .arg(L(k.lineTable), L(k.headerTable), L(k.key), s, L(source.key));
+                all << sum;
+                if (k.kind == poster.kind)
+                    own = sum;
+            }
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
+                      .arg(s, L(TrackedQtyField), all.join(QStringLiteral(" + ")), L(link.lineFlag), own);
+    if (stamp)
+        sql += QStringLiteral(", %1 = ?, %2 = ?").arg(L(TrackedDocNoField), L(TrackedDateField));
+    sql += QStringLiteral(" WHERE %1 = ? AND bm = ? AND DNo = ?").arg(L(source.key));
+    return sql;
+}
+
 QString sourceHeaderUpdate(const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
@@ -159,7 +191,7 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
         for (const auto &link : m_kind.Sources()) {
             const QString sql = sourceLinesOfNewDocument(m_kind, link);
             for (const QString &src : m_addedDocs)
-                m_st.ExecValues(sql, {docNo, dateValue, docNo, src, src});
+                m_st.Later(sql, {docNo, dateValue, docNo, src, src});
         }
         updateHeaders();
         return;
@@ -174,7 +206,24 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
                     v << line.qty;
                 v << docNo << dateValue << line.src << line.bm << line.ldno;
                 // A line pointing at no line of this source kind changes nothing.
-                m_st.ExecValues(sql, v);
+                m_st.Later(sql, v);
+            }
+        }
+        updateHeaders();
+        return;
+    }
+    if (!m_st.Connection().IsSqlite()) {
+        // Recounted by the database, with the posting's writes and its commit.
+        for (const auto &link : m_kind.Sources()) {
+            const QString stamped = sourceLineRecount(m_kind, link, true);
+            const QString plain = sourceLineRecount(m_kind, link, false);
+            for (const auto &[ref, stamp] : m_lines) {
+                QVariantList v;
+                if (stamp)
+                    v << docNo << dateValue;
+                v << std::get<0>(ref) << std::get<1>(ref) << std::get<2>(ref);
+                // A line pointing at no line of this source kind changes nothing.
+                m_st.Later(stamp ? stamped : plain, v);
             }
         }
         updateHeaders();
@@ -200,7 +249,7 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
                     v << docNo << dateValue;
                 v << src << std::get<1>(ref) << std::get<2>(ref);
                 // A line pointing at no line of this source kind changes nothing.
-                m_st.ExecValues(stamp ? stamped : plain, v);
+                m_st.Later(stamp ? stamped : plain, v);
             }
         }
     }
@@ -212,7 +261,7 @@ void TSourceTracker::updateHeaders()
     for (const auto &link : m_kind.Sources()) {
         const QString sql = sourceHeaderUpdate(link);
         for (const QString &src : m_docs)
-            exec(m_st, sql, {{QStringLiteral("src"), src}});
+            m_st.Connection().ExecuteLater(sql, {{QStringLiteral("src"), src}});
     }
 }
 

@@ -30,6 +30,34 @@ QString textOf(const QVariantMap &row, const QString &name)
     return it.value().toString().trimmed();
 }
 
+// The read of source document no's header in the source kind's table.
+TBatchStatement headerRead(const TPurchaseDocDesc &source, const QString &no)
+{
+    return {u"SELECT zt, zf, RowVer FROM %1 WHERE %2 = :no"_s.arg(L(source.headerTable), L(source.key)),
+            {{u"no"_s, no}}};
+}
+
+// The read of source document no's lines and what other documents took of each.
+TBatchStatement linesRead(const TPurchaseDocDesc &source, const QString &no)
+{
+    return RowMark::TakenLinesRead(L(source.lineTable), L(source.key), L(TrackedQtyField), no);
+}
+
+// The source documents the inserted lines name, each with the lines named
+// (goods code, line number).
+std::map<QString, std::set<std::pair<QString, QString>>> namedSources(const TChangeSet &lines)
+{
+    std::map<QString, std::set<std::pair<QString, QString>>> named;
+    for (const TChange &c : lines.changes) {
+        if (c.kind != TChange::Insert)
+            continue;
+        const QString src = textOf(c.values, u"lldNo"_s);
+        if (!src.isEmpty())
+            named[src].insert({textOf(c.values, u"bm"_s), textOf(c.values, u"LDNo"_s)});
+    }
+    return named;
+}
+
 // The source document no as it stands in the kind's source tables (the
 // first that holds it), or null.
 const TPurchaseDocDesc *sourceOf(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &no,
@@ -37,9 +65,8 @@ const TPurchaseDocDesc *sourceOf(TADOConnection &conn, const TPurchaseDocDesc &k
 {
     for (const TSourceLink &link : kind.Sources()) {
         const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-        const TResultSet rs = TADOQuery::FetchKept(
-            conn, u"SELECT zt, zf, RowVer FROM %1 WHERE %2 = :no"_s.arg(L(source.headerTable), L(source.key)),
-            {{u"no"_s, no}});
+        const TBatchStatement read = headerRead(source, no);
+        const TResultSet rs = TADOQuery::FetchKept(conn, read.sql, read.params);
         if (rs.rows.isEmpty())
             continue;
         // Void: it gives nothing. (Audited or not, as at the pick: its mark says.)
@@ -59,15 +86,7 @@ QString Refusal(TADOConnection &conn, const TPurchaseDocDesc &kind, const TChang
     if (kind.sourceCount == 0)
         return {};
     // The source lines the inserted lines name, by source document.
-    std::map<QString, std::set<std::pair<QString, QString>>> named;
-    for (const TChange &c : lines.changes) {
-        if (c.kind != TChange::Insert)
-            continue;
-        const QString src = textOf(c.values, u"lldNo"_s);
-        if (!src.isEmpty())
-            named[src].insert({textOf(c.values, u"bm"_s), textOf(c.values, u"LDNo"_s)});
-    }
-    for (const auto &[src, sourceLines] : named) {
+    for (const auto &[src, sourceLines] : namedSources(lines)) {
         QString state, mark;
         const TPurchaseDocDesc *source = sourceOf(conn, kind, src, state, mark);
         if (!source || state.isEmpty() || !taken.contains(src) || taken.value(src) != mark)
@@ -83,6 +102,19 @@ QString Refusal(TADOConnection &conn, const TPurchaseDocDesc &kind, const TChang
             return refusal;
     }
     return {};
+}
+
+QList<TBatchStatement> Reads(const TPurchaseDocDesc &kind, const TChangeSet &lines)
+{
+    QList<TBatchStatement> reads;
+    if (kind.sourceCount == 0)
+        return reads;
+    for (const auto &named : namedSources(lines))
+        for (const TSourceLink &link : kind.Sources()) {
+            const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+            reads << headerRead(source, named.first) << linesRead(source, named.first);
+        }
+    return reads;
 }
 
 } // namespace SourceCheck

@@ -18,6 +18,7 @@
 // is refused; taking more than the open quantity on purpose, from a fresh
 // pick, stays allowed.
 
+#include "platform/dataset/batch.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/rowmark.h"
 #include "purchasing/engine/dockinds.h"
@@ -30,5 +31,11 @@ namespace SourceCheck {
 // as it was picked. Throws TDbError when a read fails.
 QString Refusal(TADOConnection &conn, const TPurchaseDocDesc &kind, const TChangeSet &lines,
                 const RowMark::TTaken &taken);
+
+// The reads Refusal makes of the sources the inserted lines of lines name
+// (each source document's header and its lines, in one statement each), for
+// a save that reads them ahead with its transaction's start: on a database
+// server the check then costs no round trip of its own.
+QList<TBatchStatement> Reads(const TPurchaseDocDesc &kind, const TChangeSet &lines);
 
 } // namespace SourceCheck
