@@ -7,7 +7,7 @@
 // server started as a process of its own (its places lowered), on both
 // databases. Sockets whose hello was refused keep no thread of the server.
 
-#include "serverclients.h"
+#include "serverfixture.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/password.h"
@@ -99,7 +99,7 @@ private:
 };
 } // namespace
 
-class TestAppServerLogins : public QObject {
+class TestAppServerLogins : public QObject, protected TServerFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -110,40 +110,20 @@ private slots:
     void refusedHellosKeepNoThread();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_file;
-    std::unique_ptr<TADOConnection> m_db;
-    std::unique_ptr<TServerProcess> m_server;
 };
 
 void TestAppServerLogins::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_file = newServerDatabase(m_dir->path());
-    QVERIFY(!m_file.isEmpty());
     static int n = 0;
-    m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_appserver_logins_%1").arg(++n), m_file);
-    seedServerUsers(*m_db, Password::Hash(kPassword));
-    m_server = std::make_unique<TServerProcess>(
-        m_file, m_dir->path(),
-        QStringList{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor,
-                    QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=%1").arg(kMaxConnections),
-                    QStringLiteral("LoggedInReservePercent=10")},
-        QStringList{});
-    QVERIFY2(m_server->Port() != 0, "the server process did not start");
+    MakeDatabase(QStringLiteral("tst_appserver_logins_%1").arg(++n), Password::Hash(kPassword));
+    if (!QTest::currentTestFailed())
+        StartServer(kSupervisor, {QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=%1").arg(kMaxConnections),
+                                  QStringLiteral("LoggedInReservePercent=10")});
 }
 
 void TestAppServerLogins::cleanup()
 {
-    if (QTest::currentTestFailed() && m_server)
-        qInfo("%s", qPrintable(m_server->Log().right(4000)));
-    m_server.reset();
-    m_db.reset();
-    if (TestDb::Postgres() && !m_file.isEmpty())
-        TestDb::DropPg(m_file);
-    m_file.clear();
-    m_dir.reset();
+    ClearServer();
 }
 
 void TestAppServerLogins::honestClientBesideFullPlaces_data()

@@ -6,7 +6,7 @@
 // sockets that stall before a whole hello cost the server no thread and no
 // database connection.
 
-#include "serverclients.h"
+#include "serverfixture.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/password.h"
@@ -82,7 +82,7 @@ int checkedOf(const QString &log, const QString &code, bool withToken)
 }
 } // namespace
 
-class TestServerFloods : public QObject {
+class TestServerFloods : public QObject, protected TServerFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -96,40 +96,22 @@ private slots:
 private:
     void start(const QStringList &ini = {}, const QStringList &ms = {});
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_file;
-    std::unique_ptr<TADOConnection> m_db;
-    std::unique_ptr<TServerProcess> m_server;
 };
 
 void TestServerFloods::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_file = newServerDatabase(m_dir->path());
-    QVERIFY(!m_file.isEmpty());
     static int n = 0;
-    m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverfloods_%1").arg(++n), m_file);
-    seedServerUsers(*m_db, Password::Hash(kPassword));
+    MakeDatabase(QStringLiteral("tst_serverfloods_%1").arg(++n), Password::Hash(kPassword));
 }
 
 void TestServerFloods::start(const QStringList &ini, const QStringList &ms)
 {
-    m_server = std::make_unique<TServerProcess>(
-        m_file, m_dir->path(), QStringList{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor} + ini, ms);
-    QVERIFY2(m_server->Port() != 0, "the server process did not start");
+    StartServer(kSupervisor, ini, ms);
 }
 
 void TestServerFloods::cleanup()
 {
-    if (QTest::currentTestFailed() && m_server)
-        qInfo("%s", qPrintable(m_server->Log().right(4000)));
-    m_server.reset();
-    m_db.reset();
-    if (TestDb::Postgres() && !m_file.isEmpty())
-        TestDb::DropPg(m_file);
-    m_file.clear();
-    m_dir.reset();
+    ClearServer();
 }
 
 // The server's tables bound to 100 entries: 400 unknown codes fail from 200

@@ -8,7 +8,7 @@
 // being checked, and sockets that stall before their first frame take neither
 // the honest users' saves nor their logins.
 
-#include "serverclients.h"
+#include "serverfixture.h"
 
 #include "appserver.h"
 #include "loginlimits.h"
@@ -126,7 +126,7 @@ private:
 };
 } // namespace
 
-class TestServerLogins : public QObject {
+class TestServerLogins : public QObject, protected TServerFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -152,10 +152,6 @@ private:
     void stalledSockets();
 
     QString m_hash;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_file;
-    std::unique_ptr<TADOConnection> m_db;
-    std::unique_ptr<TServerProcess> m_server;
 };
 
 void TestServerLogins::initTestCase()
@@ -165,30 +161,15 @@ void TestServerLogins::initTestCase()
 
 void TestServerLogins::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_file = newServerDatabase(m_dir->path());
-    QVERIFY(!m_file.isEmpty());
     static int n = 0;
-    m_db = std::make_unique<TADOConnection>(QStringLiteral("tst_serverlogins_%1").arg(++n), m_file);
-    seedServerUsers(*m_db, m_hash);
-    // The settings as delivered, but for the supervisor's code.
-    m_server = std::make_unique<TServerProcess>(
-        m_file, m_dir->path(), QStringList{QStringLiteral("[System]"), QStringLiteral("SupervisorCode=") + kSupervisor},
-        QStringList{});
-    QVERIFY2(m_server->Port() != 0, "the server process did not start");
+    MakeDatabase(QStringLiteral("tst_serverlogins_%1").arg(++n), m_hash);
+    if (!QTest::currentTestFailed())   // the settings as delivered, but for the supervisor's code
+        StartServer(kSupervisor, {});
 }
 
 void TestServerLogins::cleanup()
 {
-    if (QTest::currentTestFailed() && m_server)
-        qInfo("%s", qPrintable(m_server->Log().right(4000)));
-    m_server.reset();
-    m_db.reset();
-    if (TestDb::Postgres() && !m_file.isEmpty())
-        TestDb::DropPg(m_file);
-    m_file.clear();
-    m_dir.reset();
+    ClearServer();
 }
 
 QString TestServerLogins::tokenOf(const QString &user, const QString &from)
