@@ -934,18 +934,8 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
             ended();   // nothing was sent (a value that cannot be)
             Fail(e);
         }
-        if (broke && commitSent) {
-            // The commit may have gone before the connection broke: not known.
-            ended();
-            KeptStatements::Drop(this);
-            closeDb();
-            ++m_unreachedCount;
-            ++m_unknownCommits;
-            throw TDbError::Unreachable(TUnreached::Database,
-                                        QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(errorText(e)),
-                                        e.nativeErrorCode())
-                .SetResultUnknown();
-        }
+        if (broke && commitSent)
+            lostCommit(e);   // the commit may have gone before the connection broke: not known
         if (broke || failedAt < statements.size())
             startFailed(e);
         // A statement of the transaction (or its commit) failed: all of it is undone.
