@@ -7,7 +7,7 @@
 // server started as a process of its own (its places lowered), on both
 // databases. Sockets whose hello was refused keep no thread of the server.
 
-#include "serverfixture.h"
+#include "processfixture.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/password.h"

@@ -6,7 +6,7 @@
 // sockets that stall before a whole hello cost the server no thread and no
 // database connection.
 
-#include "serverfixture.h"
+#include "processfixture.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/password.h"

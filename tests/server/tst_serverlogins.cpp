@@ -8,7 +8,7 @@
 // being checked, and sockets that stall before their first frame take neither
 // the honest users' saves nor their logins.
 
-#include "serverfixture.h"
+#include "processfixture.h"
 
 #include "appserver.h"
 #include "loginlimits.h"

@@ -1,4 +1,4 @@
-#include "serverfixture.h"
+#include "processfixture.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "testsupport.h"

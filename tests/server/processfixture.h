@@ -1,5 +1,5 @@
 #pragma once
-// The server suites' common fixture.
+// The fixture of the suites that run the server as a process of its own.
 
 #include "serverclients.h"
 
