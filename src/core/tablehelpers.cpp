@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/batch.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
 
@@ -50,11 +51,21 @@ auto inTransaction(TADOConnection &conn, F f)
     return result;
 }
 
+TBatchStatement existsRead(const QString &table, const QString &field, const QString &value)
+{
+    return {QStringLiteral("select count(*) from %1 where %2 = :v").arg(table, field), {{QStringLiteral("v"), value}}};
+}
+
 bool valueExists(TADOConnection &conn, const QString &table, const QString &field, const QString &value)
 {
-    const QVariant n = conn.Scalar(QStringLiteral("select count(*) from %1 where %2 = :v").arg(table, field),
-                                   {{QStringLiteral("v"), value}});
-    return n.toLongLong() > 0;
+    const TBatchStatement read = existsRead(table, field, value);
+    return conn.Scalar(read.sql, read.params).toLongLong() > 0;
+}
+
+// Whether DocNo is a number of head that ConfirmDocNo may keep (when no row holds it).
+bool keepable(const QString &head, const QString &DocNo)
+{
+    return DocNumber::SequenceOf(head, DocNo) > 0 && DocNo == DocNo.trimmed();
 }
 
 QDate loginDate()
@@ -110,10 +121,20 @@ bool ConfirmDocNo(const QString &Table, const QString &Field, const QString &Pre
     if (!date.isValid())
         throw TDbError(QStringLiteral("单据日期无效，无法生成单号"));
     const QString head = DocNumber::Head(Prefix, date);
-    if (DocNumber::SequenceOf(head, DocNo) > 0 && DocNo == DocNo.trimmed() && !valueExists(conn, Table, Field, DocNo))
+    if (keepable(head, DocNo) && !valueExists(conn, Table, Field, DocNo))
         return false;
     DocNo = DrawDocNo(conn, Table, Field, Prefix, date);
     return true;
+}
+
+QList<TBatchStatement> ConfirmDocNoReads(const QString &Table, const QString &Field, const QString &Prefix,
+                                         const QString &DocNo)
+{
+    requireNames({Table, Field, Prefix});
+    const QDate date = loginDate();
+    if (!date.isValid() || !keepable(DocNumber::Head(Prefix, date), DocNo))
+        return {};
+    return {existsRead(Table, Field, DocNo)};
 }
 
 void GetNextGoodsCode(QString &Code)

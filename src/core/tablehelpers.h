@@ -29,9 +29,11 @@
 // replaces it by the next free one. A document is never saved with an empty number.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class TADOConnection;
+struct TBatchStatement;   // platform/dataset/batch.h
 
 // Shown in a new document's number box until it is saved.
 inline const QString AutoNumberText = QStringLiteral("自动编号");
@@ -67,6 +69,11 @@ void GetNextDocNo(const QString &Table, const QString &Field, const QString &Pre
 // it becomes the next free number. Answers true when DocNo was replaced.
 // Throws TDbError on any failure, and when no transaction is open.
 bool ConfirmDocNo(const QString &Table, const QString &Field, const QString &Prefix, QString &DocNo);
+// The read ConfirmDocNo makes of a number it may keep, for a save that sends it
+// with its transaction's start (TADOConnection::BeginTransReadingAhead); none
+// when DocNo is no number of the login month (ConfirmDocNo draws one then).
+QList<TBatchStatement> ConfirmDocNoReads(const QString &Table, const QString &Field, const QString &Prefix,
+                                         const QString &DocNo);
 
 // Code := the next goods code: "HP", "yymm" of today, sequence (Wwl_main.bm).
 // Throws TDbError.

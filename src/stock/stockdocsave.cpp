@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
@@ -10,6 +11,7 @@
 #include "platform/shell/decimal.h"
 #include "platform/shell/typednumber.h"
 #include "core/docrules.h"
+#include "stock/stockdocstatements.h"
 #include "stock/stocktakerules.h"
 
 #include <QHash>
@@ -42,6 +44,9 @@ QString headerCaption(const QString &field)
     };
     return captions.value(field, field);
 }
+
+// What an adjustment's stocktake holds while lines may be taken from it.
+const QString TakenHolds = QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'");
 
 QVariant textOrNull(const QVariant &v)
 {
@@ -107,12 +112,28 @@ double StockBaseQuantity(const QVariantMap &line)
 
 namespace {
 
-// The save itself; throws TDbError when a statement fails (the transaction
-// guard rolls everything back).
 // The same decimal quantity (Decimal::Equal); an empty value counts as 0.
 bool sameQuantity(const QVariant &a, const QVariant &b)
 {
     return Decimal::Equal(TypedNumber::OrZero(a).value_or(0.0), TypedNumber::OrZero(b).value_or(0.0));
+}
+
+// A stocktake's lines that carry a book quantity, and the cut-off date (invalid: none is compared).
+struct TBookCheck {
+    QDate cutOff;
+    QStringList codes;
+};
+
+TBookCheck bookCheck(const TStockDocInput &input)
+{
+    TBookCheck check;
+    check.cutOff = QDate::fromString(input.header.value(u"JSDate"_s).toString().trimmed().left(10), Qt::ISODate);
+    if (!check.cutOff.isValid())
+        return check;
+    for (const QVariantMap &line : input.lines)
+        if (!line.value(u"kushl"_s).toString().trimmed().isEmpty())
+            check.codes << line.value(u"bm"_s).toString().trimmed();
+    return check;
 }
 
 // The stocktake lines whose book quantity is not the stock as of the cut-off
@@ -120,16 +141,10 @@ bool sameQuantity(const QVariant &a, const QVariant &b)
 QVector<TStaleBookLine> staleBookLines(const TStockDocInput &input)
 {
     QVector<TStaleBookLine> stale;
-    const QDate cutOff = QDate::fromString(input.header.value(u"JSDate"_s).toString().trimmed().left(10), Qt::ISODate);
-    if (!cutOff.isValid())
+    const TBookCheck check = bookCheck(input);
+    if (!check.cutOff.isValid() || check.codes.isEmpty())
         return stale;
-    QStringList codes;
-    for (const QVariantMap &line : input.lines)
-        if (!line.value(u"kushl"_s).toString().trimmed().isEmpty())
-            codes << line.value(u"bm"_s).toString().trimmed();
-    if (codes.isEmpty())
-        return stale;
-    const QHash<QString, QVariant> book = Stocktaking::BookQuantities(codes, cutOff, input.countLoans);
+    const QHash<QString, QVariant> book = Stocktaking::BookQuantities(check.codes, check.cutOff, input.countLoans);
     for (qsizetype row = 0; row < input.lines.size(); ++row) {
         const QVariantMap &line = input.lines[row];
         const QVariant typed = line.value(u"kushl"_s);
@@ -142,7 +157,111 @@ QVector<TStaleBookLine> staleBookLines(const TStockDocInput &input)
     return stale;
 }
 
-TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &input, QVector<TStaleBookLine> *staleOut)
+// What needs no database read, checked before the write lock is asked for:
+// the line count, numbers that are numbers (never stored as NULL in place of
+// a typed text), quantities of the sign the kind allows, and texts that can
+// be stored as typed. Empty when all is sound.
+QString formRefusal(const TStockDocConsts &kind, const TStockDocInput &input)
+{
+    const LineRules::TRules &rules = StockLineRules(kind);
+    if (const QString bad = LineRules::CheckForm(rules, LineRules::ShownLines(input.lines, rules)); !bad.isEmpty())
+        return bad;
+    for (const QString &f : StockDocs::HeaderFields(kind.Shape)) {
+        double unused = 0;
+        if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
+            return headerCaption(f) + u" 不是有效的数字，请重新输入。"_s;
+        if (const QString text = TextCheck::FirstRefusal(input.header.value(f), headerCaption(f)); !text.isEmpty())
+            return text;
+    }
+    const QStringList lineFields = StockDocs::LineFields(kind.Shape);
+    for (qsizetype row = 0; row < input.lines.size(); ++row)
+        for (const QString &f : lineFields)
+            if (const QString text = TextCheck::FirstRefusal(input.lines[row].value(f), u"第%1行%2"_s.arg(row + 1).arg(f));
+                !text.isEmpty())
+                return text;
+    return {};
+}
+
+// The reads the save makes before it writes, sent with its transaction's
+// start and the write lock (one round trip on a database server): the lines'
+// goods, a new document's number and its save token, or an edited document's
+// claim, state and stored goods; a stocktake's book quantities; an
+// adjustment's stocktake. claimNext: the mark the claim gives (empty: no claim).
+QList<TBatchStatement> readsAhead(const TStockDocConsts &kind, const TStockDocInput &input, const QString &no,
+                                  const QString &claimNext)
+{
+    TADOConnection &conn = fm_data->ADOMain;
+    const QString master = L(kind.MasterTable);
+    const QString key = kind.KeyText();
+    const LineRules::TRules &rules = StockLineRules(kind);
+    QList<TBatchStatement> ahead = LineRules::CheckReads(rules, LineRules::ShownLines(input.lines, rules));
+    if (input.action == DocAdd) {
+        ahead << ConfirmDocNoReads(master, key, L(kind.Prefix), no);
+        if (const auto token = SaveToken::NoteReadAhead(conn))
+            ahead << *token;
+    } else {
+        if (!claimNext.isEmpty())
+            ahead << RowMark::ClaimStatement(master, key, no, RowMark::Of(*input.readMark), claimNext);
+        ahead << TBatchStatement{StockDocSql::State(kind), {{u"no"_s, no}}};
+        ahead << LineRules::StoredGoodsRead(L(kind.DetailTable), key, u"bm"_s, no);
+    }
+    if (kind.IsStocktake()) {
+        const TBookCheck check = bookCheck(input);
+        if (check.cutOff.isValid() && !check.codes.isEmpty())
+            ahead << Stocktaking::BookQuantitiesRead(check.codes, check.cutOff, input.countLoans);
+    }
+    if (kind.IsAdjustment()) {
+        const QString pddh = input.header.value(u"pddh"_s).toString().trimmed();
+        if (input.taken.contains(pddh))
+            ahead << RowMark::TakenRead(StockDocs::StocktakeTop, u"pddh"_s, pddh, TakenHolds);
+        ahead << Stocktaking::AdjustmentSourceReads(kind, pddh, input.action == DocAdd ? QString() : no);
+    }
+    return ahead;
+}
+
+// The first line that breaks the kind's rules on the database (goods that
+// exist; a line the stored document already held may keep goods deleted since).
+QString lineRefusal(const TStockDocConsts &kind, const TStockDocInput &input, const QString &no)
+{
+    TADOConnection &conn = fm_data->ADOMain;
+    const LineRules::TRules &rules = StockLineRules(kind);
+    // Every goods read ahead: when each one stands in the goods list, so do the
+    // ones the stored document held.
+    const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules));
+    if (bad.isEmpty() || input.action == DocAdd)
+        return bad;
+    const QStringList kept = LineRules::StoredGoods(conn, L(kind.DetailTable), kind.KeyText(), u"bm"_s, no);
+    return LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules, kept));
+}
+
+// An edited document's claim and state (under the write lock): empty when it
+// may be written.
+QString editRefusal(const TStockDocConsts &kind, const TStockDocInput &input, const QString &no,
+                    const QString &claimNext)
+{
+    TADOConnection &conn = fm_data->ADOMain;
+    const QString master = L(kind.MasterTable);
+    // Only the document as the window read it (changed or deleted since: refused).
+    if (!claimNext.isEmpty())
+        if (const QString changed =
+                RowMark::ClaimAs(conn, master, kind.KeyText(), no, RowMark::Of(*input.readMark), claimNext);
+            !changed.isEmpty())
+            return changed;
+    // The state as the database holds it now.
+    const TResultSet state = TADOQuery::Fetch(conn, StockDocSql::State(kind), {{u"no"_s, no}});
+    const QString zt = state.rows.isEmpty() ? QString() : state.rows[0].value(0).toString();
+    const QString zf = state.rows.isEmpty() ? QString() : state.rows[0].value(1).toString();
+    const QString status = zt.isEmpty()                ? QString()
+                           : zf.trimmed() == u"Y"_s    ? DocTexts::StatusVoid
+                           : zt.trimmed() != u"N"_s    ? DocTexts::StatusAudited
+                                                       : DocTexts::StatusUnaudited;
+    if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText()))
+        return refusal->text;
+    return {};
+}
+
+// The header and the lines, sent with the commit.
+void writeDocument(const TStockDocConsts &kind, const TStockDocInput &input, const QString &no)
 {
     TADOConnection &conn = fm_data->ADOMain;
     const QString master = L(kind.MasterTable);
@@ -151,82 +270,6 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
     const QStringList headerFields = StockDocs::HeaderFields(kind.Shape);
     const QStringList lineFields = StockDocs::LineFields(kind.Shape);
     const QStringList stored = StockDocs::StoredAmountFields(kind.Shape);
-
-    // What needs no database read is checked before the write lock is asked
-    // for: the line count, numbers that are numbers (never stored as NULL in
-    // place of a typed text), quantities of the sign the kind allows, and
-    // texts that can be stored as typed.
-    const LineRules::TRules &rules = StockLineRules(kind);
-    if (const QString bad = LineRules::CheckForm(rules, LineRules::ShownLines(input.lines, rules)); !bad.isEmpty())
-        return TSaveResult::Refuse(bad);
-    for (const QString &f : headerFields) {
-        double unused = 0;
-        if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
-            return TSaveResult::Refuse(headerCaption(f) + u" 不是有效的数字，请重新输入。"_s);
-        if (const QString text = TextCheck::FirstRefusal(input.header.value(f), headerCaption(f)); !text.isEmpty())
-            return TSaveResult::Refuse(text);
-    }
-    for (qsizetype row = 0; row < input.lines.size(); ++row)
-        for (const QString &f : lineFields)
-            if (const QString text = TextCheck::FirstRefusal(input.lines[row].value(f), u"第%1行%2"_s.arg(row + 1).arg(f));
-                !text.isEmpty())
-                return TSaveResult::Refuse(text);
-
-    TTransaction t(conn);
-    QString no = input.no.trimmed();
-    // Only sound lines are stored: goods that exist (a line the stored document
-    // already held may keep goods deleted since); read before anything is written.
-    {
-        const QStringList kept =
-            input.action == DocAdd ? QStringList() : LineRules::StoredGoods(conn, detail, key, u"bm"_s, no);
-        const QString bad = LineRules::Check(conn, rules, LineRules::ShownLines(input.lines, rules, kept));
-        if (!bad.isEmpty())
-            return TSaveResult::Refuse(bad);
-    }
-    if (input.action == DocAdd) {
-        ConfirmDocNo(master, key, L(kind.Prefix), no);
-        SaveToken::Note(conn, master, no);   // the add's token, in this transaction
-    } else {
-        // Only the document as the window read it (changed or deleted since: refused).
-        const QString changed = RowMark::Claim(conn, master, key, no, input.readMark, input.byCode, input.byName);
-        if (!changed.isEmpty())
-            return TSaveResult::Refuse(changed);
-        // The state as the database holds it now, under the write lock.
-        QString zt, zf;
-        GetDocState(u"zt"_s, u"zf"_s, master, key, no, zt, zf);
-        const QString status = zt.isEmpty() ? QString()
-                               : zf.trimmed() == u"Y"_s ? DocTexts::StatusVoid
-                               : zt.trimmed() != u"N"_s ? DocTexts::StatusAudited
-                                                        : DocTexts::StatusUnaudited;
-        if (auto refusal = DocStateRefusal(TDocVerb::Edit, status, no, false, kind.NumberLabelText()))
-            return TSaveResult::Refuse(refusal->text);
-    }
-    // A stocktake's book quantities are the stock as of its cut-off date, as
-    // the database holds it now: a document saved since they were computed
-    // refuses the save, naming the lines.
-    if (kind.IsStocktake()) {
-        const QVector<TStaleBookLine> stale = staleBookLines(input);
-        if (!stale.isEmpty()) {
-            if (staleOut)
-                *staleOut = stale;
-            return TSaveResult::Refuse(StaleBookText);
-        }
-    }
-    // An adjustment is made only from an audited, unvoided stocktake, once per
-    // kind; lines taken from it in this edit only while it is as it was then.
-    if (kind.IsAdjustment()) {
-        const QString pddh = input.header.value(u"pddh"_s).toString().trimmed();
-        QString refusal = input.taken.contains(pddh)
-                              ? RowMark::TakenRefusal(conn, StockDocs::StocktakeTop, u"pddh"_s, pddh,
-                                                      input.taken.value(pddh), u"zt = 'Y' AND COALESCE(zf, '') <> 'Y'"_s)
-                              : QString();
-        if (refusal.isEmpty())
-            refusal = Stocktaking::AdjustmentSourceRefusal(kind, pddh, no);
-        if (!refusal.isEmpty())
-            return TSaveResult::Refuse(refusal);
-    }
-
-
     QVariantMap params;
     for (const QString &f : headerFields) {
         if (f == key)
@@ -239,11 +282,11 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
         QStringList cols, marks;
         for (const QString &f : headerFields) {
             cols << f;
-            marks << u':'+ f;
+            marks << u':' + f;
         }
-        conn.Execute(u"insert into "_s + master + u" ("_s + cols.join(u',') + u",zt,zf) values ("_s
-                         + marks.join(u',') + u",'N','N')"_s,
-                     params);
+        conn.ExecuteLater(u"insert into "_s + master + u" ("_s + cols.join(u',') + u",zt,zf) values ("_s
+                              + marks.join(u',') + u",'N','N')"_s,
+                          params);
     } else {
         QStringList sets;
         for (const QString &f : headerFields)
@@ -252,11 +295,10 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
         params.remove(u"zdr"_s);
         params.remove(u"user_name_bh"_s);
         params.remove(u"JianDanRQ"_s);
-        conn.Execute(u"update "_s + master + u" set "_s + sets.join(u", "_s) + u" where "_s + key + u" = :"_s + key,
-                     params);
-        conn.Execute(u"delete from "_s + detail + u" where "_s + key + u" = :no"_s, {{u"no"_s, no}});
+        conn.ExecuteLater(u"update "_s + master + u" set "_s + sets.join(u", "_s) + u" where "_s + key + u" = :"_s + key,
+                          params);
+        conn.ExecuteLater(u"delete from "_s + detail + u" where "_s + key + u" = :no"_s, {{u"no"_s, no}});
     }
-
     QStringList cols = {key, u"DNo"_s}, marks = {u"?"_s, u"?"_s};
     for (const QString &f : lineFields) {
         cols << f;
@@ -281,8 +323,60 @@ TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &inp
             else
                 values << textOrNull(line.value(f));
         }
-        conn.RunKeptInOrder(ins, values);
+        conn.ExecuteLaterInOrder(ins, values);
     }
+}
+
+// The save itself; throws TDbError when a statement fails (the transaction
+// guard rolls everything back). On a database server it takes two round
+// trips: the start, the write lock and every read the save makes (the claim
+// of an edited document's mark among them); then, once their answers allow
+// it, the writes and the commit. A refusal is said from the first answers and
+// only the roll back follows (a number taken meanwhile, or a claim refused,
+// reads once more).
+TSaveResult writeStockDoc(const TStockDocConsts &kind, const TStockDocInput &input, QVector<TStaleBookLine> *staleOut)
+{
+    if (const QString bad = formRefusal(kind, input); !bad.isEmpty())
+        return TSaveResult::Refuse(bad);
+    TADOConnection &conn = fm_data->ADOMain;
+    QString no = input.no.trimmed();
+    const QString claimNext = input.action != DocAdd && input.readMark
+                                  ? RowMark::Next(RowMark::Of(*input.readMark), input.byCode, input.byName)
+                                  : QString();
+    TTransaction t(conn, readsAhead(kind, input, no, claimNext));
+    // Only sound lines are stored: read before anything is written.
+    if (const QString bad = lineRefusal(kind, input, no); !bad.isEmpty())
+        return TSaveResult::Refuse(bad);
+    // A stocktake's book quantities are the stock as of its cut-off date, as
+    // the database holds it now: a document saved since they were computed
+    // refuses the save, naming the lines. An adjustment is made only from an
+    // audited, unvoided stocktake, once per kind; lines taken from it in this
+    // edit only while it is as it was then. (Both read before the save token
+    // is written; said after it, so that a save stored already is answered so.)
+    const QVector<TStaleBookLine> stale = kind.IsStocktake() ? staleBookLines(input) : QVector<TStaleBookLine>();
+    QString sourceRefusal;
+    if (kind.IsAdjustment()) {
+        const QString pddh = input.header.value(u"pddh"_s).toString().trimmed();
+        if (input.taken.contains(pddh))
+            sourceRefusal = RowMark::TakenRefusal(conn, StockDocs::StocktakeTop, u"pddh"_s, pddh,
+                                                  input.taken.value(pddh), TakenHolds);
+        if (sourceRefusal.isEmpty())
+            sourceRefusal = Stocktaking::AdjustmentSourceRefusal(kind, pddh, input.action == DocAdd ? QString() : no);
+    }
+    if (input.action == DocAdd) {
+        ConfirmDocNo(L(kind.MasterTable), kind.KeyText(), L(kind.Prefix), no);
+        SaveToken::Note(conn, L(kind.MasterTable), no);   // the add's token, in this transaction
+    } else if (const QString refusal = editRefusal(kind, input, no, claimNext); !refusal.isEmpty()) {
+        return TSaveResult::Refuse(refusal);
+    }
+    if (!stale.isEmpty()) {
+        if (staleOut)
+            *staleOut = stale;
+        return TSaveResult::Refuse(StaleBookText);
+    }
+    if (!sourceRefusal.isEmpty())
+        return TSaveResult::Refuse(sourceRefusal);
+    writeDocument(kind, input, no);
     t.Commit();
     return TSaveResult::Ok(no);
 }

@@ -4,6 +4,7 @@
 #include "core/stockformula.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/batch.h"
 #include "platform/dataset/dberror.h"
 #include "stock/stockdocstatements.h"
 
@@ -43,9 +44,15 @@ struct TState {
     bool isVoid() const { return zf.trimmed() == u"Y"_s; }
 };
 
+TBatchStatement stateRead(const TStockDocConsts &kind, const QString &no)
+{
+    return {StockDocSql::State(kind), {{u"no"_s, no}}};
+}
+
 TState stateOf(const TStockDocConsts &kind, const QString &no)
 {
-    const TResultSet rs = TADOQuery::Fetch(conn(), StockDocSql::State(kind), {{u"no"_s, no}});
+    const TBatchStatement read = stateRead(kind, no);
+    const TResultSet rs = TADOQuery::Fetch(conn(), read.sql, read.params);
     TState s;
     s.found = !rs.rows.isEmpty();
     if (s.found) {
@@ -55,8 +62,7 @@ TState stateOf(const TStockDocConsts &kind, const QString &no)
     return s;
 }
 
-// A non-void adjustment of the kind made from the stocktake, other than ownNo.
-QString otherAdjustment(const TStockDocConsts &adjustment, const QString &pddh, const QString &ownNo)
+TBatchStatement otherAdjustmentRead(const TStockDocConsts &adjustment, const QString &pddh, const QString &ownNo)
 {
     QVariantMap params{{u"pddh"_s, pddh}};
     QString own;
@@ -64,10 +70,16 @@ QString otherAdjustment(const TStockDocConsts &adjustment, const QString &pddh, 
         own = u" and jhbh <> :own"_s;
         params.insert(u"own"_s, ownNo);
     }
-    const TResultSet rs = TADOQuery::Fetch(conn(),
-                                           u"select jhbh from "_s + L(adjustment.MasterTable) + u" where pddh = :pddh"_s
-                                               + own + u" and COALESCE(zf,'') <> 'Y' order by jhbh limit 1"_s,
-                                           params);
+    return {u"select jhbh from "_s + L(adjustment.MasterTable) + u" where pddh = :pddh"_s + own
+                + u" and COALESCE(zf,'') <> 'Y' order by jhbh limit 1"_s,
+            params};
+}
+
+// A non-void adjustment of the kind made from the stocktake, other than ownNo.
+QString otherAdjustment(const TStockDocConsts &adjustment, const QString &pddh, const QString &ownNo)
+{
+    const TBatchStatement read = otherAdjustmentRead(adjustment, pddh, ownNo);
+    const TResultSet rs = TADOQuery::Fetch(conn(), read.sql, read.params);
     return rs.rows.isEmpty() ? QString() : rs.rows[0].value(0).toString();
 }
 
@@ -84,7 +96,7 @@ TSaveResult guardedResult(const std::function<TSaveResult()> &fn)
 
 // ---------------------------------------------------------------- book quantities
 
-QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &cutOff, bool countLoans)
+TBatchStatement BookQuantitiesRead(const QStringList &codes, const QDate &cutOff, bool countLoans)
 {
     TStockFormulaArgs formula;
     formula.Formula = TStockFormula::Wide;
@@ -99,8 +111,14 @@ QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &c
     if (codes.size() == 1)
         formula.Code = codes.first().trimmed();
     const TStockStatement st = BuildStockStatement(formula, conn().Kind());
+    return {st.Sql, st.Params};
+}
+
+QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &cutOff, bool countLoans)
+{
+    const TBatchStatement read = BookQuantitiesRead(codes, cutOff, countLoans);
     // The same statement for every goods, one after another: kept prepared.
-    const TResultSet rs = TADOQuery::FetchKept(conn(), st.Sql, st.Params);
+    const TResultSet rs = TADOQuery::FetchKept(conn(), read.sql, read.params);
 
     QSet<QString> wanted;
     for (const QString &c : codes)
@@ -133,6 +151,15 @@ QString AdjustmentSourceRefusal(const TStockDocConsts &adjustment, const QString
     if (!other.isEmpty())
         return u"盘点单 "_s + no + u" 已生成"_s + title + u" "_s + other + u"，不能重复生成。"_s;
     return {};
+}
+
+QList<TBatchStatement> AdjustmentSourceReads(const TStockDocConsts &adjustment, const QString &pddh,
+                                             const QString &ownNo)
+{
+    const QString no = pddh.trimmed();
+    if (no.isEmpty())
+        return {};
+    return {stateRead(StockDocs::Pdzy, no), otherAdjustmentRead(adjustment, no, ownNo.trimmed())};
 }
 
 TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QString &pddh)

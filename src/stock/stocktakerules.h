@@ -17,6 +17,7 @@
 // Goods selection: the goods of a warehouse, category or code with their
 // receipts and issues within a period (wide formula), for the batch import.
 
+#include "platform/dataset/batch.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 #include "stock/stockdockinds.h"
@@ -36,12 +37,18 @@ namespace Stocktaking {
 // no opening quantity). Codes without a goods record are missing from the
 // answer. Throws TDbError when the statement fails.
 QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &cutOff, bool countLoans);
+// The one read BookQuantities makes, for a save that sends it with its
+// transaction's start (TADOConnection::BeginTransReadingAhead).
+TBatchStatement BookQuantitiesRead(const QStringList &codes, const QDate &cutOff, bool countLoans);
 
 // ---------------------------------------------------------------- adjustments
 
 // Why an adjustment of this kind cannot be made from the stocktake (empty: it
 // can). ownNo: the adjustment asking (it does not count against itself).
 QString AdjustmentSourceRefusal(const TStockDocConsts &adjustment, const QString &pddh, const QString &ownNo);
+// The reads AdjustmentSourceRefusal makes, to be read ahead likewise.
+QList<TBatchStatement> AdjustmentSourceReads(const TStockDocConsts &adjustment, const QString &pddh,
+                                             const QString &ownNo);
 
 struct TAdjustmentSource {
     bool found = false;        // the stocktake exists

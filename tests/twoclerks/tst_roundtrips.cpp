@@ -18,6 +18,9 @@
 #include "purchasing/po/W_CaiGouDan.h"
 #include "platform/remote/protocol.h"
 #include "platform/dataset/adoquery.h"
+#include "core/tablehelpers.h"
+#include "stock/stockdocsave.h"
+#include "stock/stocktakerules.h"
 
 #include <QMutex>
 #include <QtTest>
@@ -96,6 +99,7 @@ enum class TMeanwhile { Nothing, OrderLineTaken, ReceiptChanged };
 
 Q_DECLARE_METATYPE(TStart)
 Q_DECLARE_METATYPE(TMeanwhile)
+Q_DECLARE_METATYPE(const TStockDocConsts *)
 
 class TestRoundTrips : public QObject {
     Q_OBJECT
@@ -107,6 +111,8 @@ private slots:
     void saveInFourRoundTrips();
     void serverSaveInFourRoundTrips_data();
     void serverSaveInFourRoundTrips();
+    void stockSaveInFourRoundTrips_data();
+    void stockSaveInFourRoundTrips();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -443,6 +449,159 @@ void TestRoundTrips::serverSaveInFourRoundTrips()
     QCOMPARE(lines.rows.size(), 10);
     for (int i = 0; i < 10; ++i)
         QCOMPARE(lines.rows[i].value(0).toDouble(), edited && i < 3 ? 70.0 + i : 11.0 + i);
+}
+
+// ---- 保存 of the stock documents (straight on the database), counted per transaction
+
+namespace {
+
+// The stored stocktake the adjustments take from.
+const QString StocktakeNo = u"PD24050009"_s;
+
+QVariantMap stockHeader(const TStockDocConsts &k)
+{
+    if (k.IsRegister())
+        return {{u"rq"_s, u"2024-05-15"_s}, {u"bm_name"_s, u"行政部"_s}, {u"bm_bh"_s, u"1000"_s},
+                {u"jbr"_s, u"王经办"_s},    {u"ygid"_s, u"1000"_s},     {u"bbid"_s, u"1"_s},
+                {u"bbcnname"_s, u"人民币"_s}, {u"bbru"_s, u"1"_s},      {u"zdr"_s, Clerk.name},
+                {u"user_name_bh"_s, Clerk.code}};
+    if (k.IsNote())
+        return {{u"rq"_s, u"2024-05-15"_s}, {u"ck"_s, u"原料仓"_s},    {u"ckid"_s, u"1001"_s},
+                {u"gy_name"_s, u"华盛五金"_s}, {u"gy_bh"_s, u"GG0001"_s}, {u"jbr"_s, u"王经办"_s},
+                {u"ygid"_s, u"1000"_s},     {u"zdr"_s, Clerk.name},   {u"user_name_bh"_s, Clerk.code}};
+    if (k.IsStocktake())
+        return {{u"rq"_s, u"2024-05-15"_s}, {u"JSDate"_s, u"2024-05-15"_s}, {u"pdr"_s, u"王经办"_s},
+                {u"ygid"_s, u"1000"_s},     {u"zdr"_s, Clerk.name},          {u"user_name_bh"_s, Clerk.code}};
+    return {{u"rq"_s, u"2024-05-15"_s}, {u"pddh"_s, StocktakeNo}, {u"pdr"_s, u"王经办"_s},
+            {u"dzyy"_s, u"盘点差异"_s}, {u"zdr"_s, Clerk.name},   {u"user_name_bh"_s, Clerk.code}};
+}
+
+// Line i of a document of the kind (G1 and G2 in turn), its quantity q; a
+// stocktake's book quantity as book holds it.
+QVariantMap stockLine(const TStockDocConsts &k, int i, int q, const QHash<QString, QVariant> &book)
+{
+    const QString bm = i % 2 ? u"G1"_s : u"G2"_s;
+    QVariantMap line{{u"bm"_s, bm}, {u"mcxh"_s, u"螺丝"_s}, {u"dw"_s, u"个"_s}};
+    if (k.IsStocktake()) {
+        line.insert(u"ck"_s, u"原料仓"_s);
+        line.insert(u"kushl"_s, QString::number(book.value(bm).toDouble()));
+        line.insert(u"pdshl"_s, QString::number(q));
+        return line;
+    }
+    line.insert(u"shl"_s, QString::number(q));
+    if (k.IsAdjustment())
+        line.insert(u"ck"_s, u"原料仓"_s);
+    else
+        line.insert(u"jj"_s, u"1.5"_s);
+    if (k.IsNote())
+        line.insert(u"Jshlh"_s, u"1"_s);
+    return line;
+}
+
+// What another workstation does before 保存: nothing, the document saved
+// since 编辑, the stocktake an adjustment takes from changed since it was
+// taken, or a document that changes a stocktake's book quantities.
+enum class TStockCase { New, Edited, DocChanged, SourceChanged, BookChanged };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TStockCase)
+
+void TestRoundTrips::stockSaveInFourRoundTrips_data()
+{
+    QTest::addColumn<const TStockDocConsts *>("kind");
+    QTest::addColumn<TStockCase>("what");
+    for (const auto &[name, k] : {std::pair{"lending", &StockDocs::Jiechu}, std::pair{"outsourcing issue", &StockDocs::Chuku},
+                                  std::pair{"stocktake", &StockDocs::Pdzy},
+                                  std::pair{"increase adjustment", &StockDocs::Dzd}}) {
+        QTest::addRow("%s, new", name) << k << TStockCase::New;
+        QTest::addRow("%s, edited", name) << k << TStockCase::Edited;
+        QTest::addRow("%s, changed since 编辑", name) << k << TStockCase::DocChanged;
+    }
+    QTest::addRow("increase adjustment, stocktake changed since taken") << &StockDocs::Dzd << TStockCase::SourceChanged;
+    QTest::addRow("stocktake, book quantities changed") << &StockDocs::Pdzy << TStockCase::BookChanged;
+}
+
+// 保存 of a stock document of 10 lines: the transaction's start, the write
+// lock, the claim of an edited document's mark, the goods and the source
+// read, the numbering, the header and the lines (changed, removed, added),
+// the save token and the commit in at most 4 round trips of the program's
+// connection, the driver's own count. A refusal is said in its words with
+// nothing kept, within the same 4.
+void TestRoundTrips::stockSaveInFourRoundTrips()
+{
+    QFETCH(const TStockDocConsts *, kind);
+    QFETCH(TStockCase, what);
+    const TStockDocConsts &k = *kind;
+    g_cluster->UseForTestDatabases();
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    if (k.IsAdjustment())
+        auditedStocktake(f);
+    const QString master = QLatin1String(k.MasterTable), detail = QLatin1String(k.DetailTable);
+    const QString key = k.KeyText();
+    const QHash<QString, QVariant> book =
+        k.IsStocktake() ? Stocktaking::BookQuantities({u"G1"_s, u"G2"_s}, QDate(2024, 5, 15), false)
+                        : QHash<QString, QVariant>();
+    TStockDocInput in;
+    in.header = stockHeader(k);
+    GetNextDocNo(master, key, QLatin1String(k.Prefix), in.no);
+    for (int i = 1; i <= 10; ++i)
+        in.lines << stockLine(k, i, 10 + i, book);
+    in.byCode = Clerk.code;
+    in.byName = Clerk.name;
+    TADOConnection other(u"roundtrips-other"_s, f.Program().DatabaseFile());
+    if (k.IsAdjustment())
+        in.taken.insert(StocktakeNo, f.Mark(u"wwl_pdzy_top"_s, u"pddh"_s, StocktakeNo));
+    if (what != TStockCase::New && what != TStockCase::SourceChanged && what != TStockCase::BookChanged) {
+        const TSaveResult first = SaveStockDoc(k, in);
+        QVERIFY2(first, qPrintable(first.reason));
+        in.no = first.docNo;
+        in.action = DocEdit;
+        in.readMark = f.Mark(master, key, in.no);
+        in.taken.clear();
+        for (int i = 0; i < 3; ++i)
+            in.lines[i] = stockLine(k, i + 1, 70 + i, book);
+        in.lines.resize(8);
+        in.lines << stockLine(k, 11, 99, book);
+    }
+    if (what == TStockCase::DocChanged)
+        other.Execute(u"update "_s + master + u" set RowVer = :mark where "_s + key + u" = :no"_s,
+                      {{u"no"_s, in.no}, {u"mark"_s, RowMark::Next(*in.readMark, Supervisor.code, Supervisor.name)}});
+    if (what == TStockCase::SourceChanged)
+        other.Execute(u"update wwl_pdzy_top set RowVer = :mark where pddh = :no"_s,
+                      {{u"no"_s, StocktakeNo},
+                       {u"mark"_s, RowMark::Next(in.taken.value(StocktakeNo), Supervisor.code, Supervisor.name)}});
+    if (what == TStockCase::BookChanged)
+        other.Execute(u"update wwl_main set startnu = COALESCE(startnu, 0) + 5 where bm = 'G1'"_s);
+    const QStringList tables{master, detail, u"wwl_pdzy_top"_s, u"wwl_save_token"_s};
+    const QString before = f.Dump(tables);
+    QList<quint64> transactions;
+    f.db().SetCommittedHook([&] { transactions << f.db().LastTransactionRoundTrips(); });
+    const TSaveResult res = SaveStockDoc(k, in);
+    f.db().SetCommittedHook({});
+    const quint64 last = f.db().LastTransactionRoundTrips();
+    const QString listed = u"%1 round trips (%2 commits): %3"_s.arg(last).arg(transactions.size()).arg(res.reason);
+    qInfo("the save's transaction: %d round trips", int(last));
+    QVERIFY2(last > 0 && last <= 4, qPrintable(listed));
+    if (what == TStockCase::New || what == TStockCase::Edited) {
+        // The start with every read, then the writes with the commit.
+        QVERIFY2(res && transactions.size() == 1 && last == 2, qPrintable(listed));
+        const TResultSet lines = TADOQuery::Fetch(
+            f.db(), u"select bm from "_s + detail + u" where "_s + key + u" = :no order by DNo"_s, {{u"no"_s, res.docNo}});
+        QCOMPARE(lines.rows.size(), in.lines.size());
+        for (qsizetype i = 0; i < in.lines.size(); ++i)
+            QCOMPARE(lines.rows[i].value(0).toString(), in.lines[i].value(u"bm"_s).toString());
+        return;
+    }
+    // Refused in its words, nothing kept.
+    const QString words = what == TStockCase::DocChanged      ? RowMark::DocChangedText(f.Mark(master, key, in.no))
+                          : what == TStockCase::SourceChanged ? RowMark::SourceChangedText(StocktakeNo)
+                                                              : StaleBookText;
+    QVERIFY2(res.IsRefused() && res.reason == words, qPrintable(listed));
+    QVERIFY(transactions.isEmpty());
+    QCOMPARE(f.Dump(tables), before);
 }
 
 void TestRoundTrips::noClickAsksFirst_data()
