@@ -225,16 +225,35 @@ void RefuseDeleted(bool exists, const QVariant &header)
 }
 
 void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
-               const QString &readMark, bool listRow)
+               const QString &readMark, bool listRow, const QString &next)
 {
     const QString refusal =
-        RowMark::Claim(ctx.conn, table, keyColumn, key, readMark, ctx.userCode, ctx.userName, listRow);
+        next.isEmpty() ? RowMark::Claim(ctx.conn, table, keyColumn, key, readMark, ctx.userCode, ctx.userName, listRow)
+                       : RowMark::ClaimAs(ctx.conn, table, keyColumn, key, RowMark::Of(readMark), next, listRow);
     if (!refusal.isEmpty())
         throw TDocRefusal{refusal};
 }
 
+QList<TBatchStatement> NumberReads(const TADOConnection &conn, const TDocTables &t, const QString &prefix,
+                                   const QDate &day)
+{
+    QList<TBatchStatement> reads{DocNumber::HighestRead(t.header, t.key, DocNumber::Head(prefix, day))};
+    if (const auto token = SaveToken::NoteReadAhead(conn))
+        reads << *token;
+    return reads;
+}
+
+TBatchStatement ClaimAhead(const TServerContext &ctx, const TDocTables &t, const QString &number,
+                           const QVariant &header, QString *next)
+{
+    const QString was = RowMark::Of(ReadMarkOf(header));
+    *next = RowMark::Next(was, ctx.userCode, ctx.userName);
+    return RowMark::ClaimStatement(t.header, t.key, number, was, *next);
+}
+
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
-                        const QString &number, const QVariant &header, const std::function<void()> &reads)
+                        const QString &number, const QVariant &header, const std::function<void()> &reads,
+                        const QString &claimNext)
 {
     const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
     const QString read = ReadMarkOf(header);
@@ -243,7 +262,7 @@ TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TD
     CheckState(ctx, t, rules, action, number, s);
     if (reads)
         reads();
-    ClaimMark(ctx, t.header, t.key, number, read);
+    ClaimMark(ctx, t.header, t.key, number, read, false, claimNext);
     return s;
 }
 

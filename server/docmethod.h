@@ -182,15 +182,33 @@ void CheckMark(const QString &stored, const QString &readMark, bool listRow = fa
 // The stored row's mark moved on by the session's user (RowMark::Claim, the
 // one check every writer makes); the claim refuses (RowMark's words) when
 // another connection moved it meanwhile.
+// (next: the mark made already by RowMark::Next, for a claim sent ahead.)
 void ClaimMark(const TServerContext &ctx, const QString &table, const QString &keyColumn, const QVariant &key,
-               const QString &readMark, bool listRow = false);
+               const QString &readMark, bool listRow = false, const QString &next = {});
 // The whole check of an action on a stored document, inside the transaction:
 // its state read (with closedField), the mark the client read (CheckMark), the
 // state's refusals (CheckState), then the save's own reads (reads: the goods
 // of its lines, ...), then the mark claimed (a delete's too, before the
 // document goes): every read and refusal comes before the first write.
+// claimNext: the mark ClaimAhead made for a claim sent with the transaction's
+// start (its answer is read here); empty: the claim is made here.
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
-                        const QString &number, const QVariant &header, const std::function<void()> &reads = {});
+                        const QString &number, const QVariant &header, const std::function<void()> &reads = {},
+                        const QString &claimNext = {});
+
+// ---- a save's reads sent with its transaction's start
+// (TADOConnection::BeginTransReadingAhead: on a database server they go with
+// the start and the write lock in one round trip; the same read made later
+// inside the transaction takes its answer from there.)
+// The reads DrawNumber makes first: the highest number of the head, and the
+// request's save token.
+QList<TBatchStatement> NumberReads(const TADOConnection &conn, const TDocTables &t, const QString &prefix,
+                                   const QDate &day);
+// The claim CheckAndClaim makes of the document's mark as the client read it
+// (header), moved on by the session's user: the mark it gives in *next, for
+// CheckAndClaim. Sent after the document's other reads (its state first).
+TBatchStatement ClaimAhead(const TServerContext &ctx, const TDocTables &t, const QString &number,
+                           const QVariant &header, QString *next);
 
 // The writes below go with the transaction's next statement or its commit
 // (TADOConnection::ExecuteLater: nothing reads their counts; a failure is

@@ -30,6 +30,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 using DocMethod::TextOf;
@@ -129,8 +130,53 @@ const LineRules::TRules &lineRules()
     return rules;
 }
 
+// The warehouse of each goods of the lines, read a group of codes a statement
+// (the codes given in order; none: no read).
+QList<TBatchStatement> warehousesReads(const QStringList &codes)
+{
+    constexpr qsizetype group = 500;
+    QList<TBatchStatement> reads;
+    for (qsizetype from = 0; from < codes.size(); from += group) {
+        QStringList marks;
+        QVariantMap values;
+        for (qsizetype i = from; i < qMin(from + group, codes.size()); ++i) {
+            marks << u":b%1"_s.arg(i - from);
+            values.insert(u"b%1"_s.arg(i - from), codes[i]);
+        }
+        reads << TBatchStatement{u"SELECT bm, ck FROM wwl_main WHERE bm IN ("_s + marks.join(u", "_s) + u')', values};
+    }
+    return reads;
+}
+
+// The goods codes of the lines a save checks (kept: the goods the stored
+// document held, which a line may keep), each once, in line order.
+QStringList checkedCodes(const QVector<LineRules::TLine> &shown)
+{
+    QStringList codes;
+    for (const LineRules::TLine &line : shown) {
+        const QString bm = TextOf(line.values.value(u"DBM"_s));
+        if (line.checkGoods && !bm.isEmpty() && !codes.contains(bm))
+            codes << bm;
+    }
+    return codes;
+}
+
+// The reads checkGoods makes for the lines and kept as given, for a save that
+// sends them with its transaction's start.
+QList<TBatchStatement> goodsReads(const TKind &k, const QString &storedNumber, const QVariantList &lines,
+                                  const QStringList &kept)
+{
+    QList<TBatchStatement> reads;
+    if (!storedNumber.isEmpty())
+        reads << LineRules::StoredGoodsRead(k.tables.lines, k.tables.key, u"DBM"_s, storedNumber);
+    const QVector<LineRules::TLine> shown = LineRules::ShownLines(lines, lineRules(), kept);
+    reads << LineRules::CheckReads(lineRules(), shown);
+    return reads << warehousesReads(checkedCodes(shown));
+}
+
 // The goods of the lines exist; read inside the transaction, before any write.
-void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
+// The goods the stored document held (kept) are answered.
+QStringList checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
 {
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
@@ -141,14 +187,20 @@ void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumbe
         throw TDocRefusal{bad};
     // The goods of a new line are goods of 易耗品仓, as the goods picker gives
     // the consumables windows (a line the stored document held keeps its goods).
+    QHash<QString, QString> warehouse;
+    for (const TBatchStatement &read : warehousesReads(checkedCodes(shown))) {
+        TSqlRows q = conn.Query(read.sql, read.params);
+        while (q.next())
+            warehouse.insert(TextOf(q.value(0)), TextOf(q.value(1)));
+    }
     for (const LineRules::TLine &line : shown) {
         if (!line.checkGoods)
             continue;
         const QString bm = TextOf(line.values.value(u"DBM"_s));
-        const QString ck = TextOf(conn.Scalar(u"SELECT ck FROM wwl_main WHERE bm = :bm"_s, {{u"bm"_s, bm}}));
-        if (ck != Goods::ConsumablesWarehouseName)
+        if (warehouse.value(bm) != Goods::ConsumablesWarehouseName)
             throw TDocRefusal{u"第 %1 行的 "_s.arg(line.row) + Goods::NotConsumablesText(bm)};
     }
+    return kept;
 }
 
 // The rows the lines are stored as, checked whole before the write lock: the
@@ -204,13 +256,29 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     // The lines' goods (that they exist and lie in 易耗品仓) are read before
     // the write lock is asked for, so a refused document never waits for it
     // nor holds it; read again inside, where a goods changed meanwhile counts.
-    if (saving)
-        checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList());
-    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    const QStringList kept =
+        saving ? checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList())
+               : QStringList();
+    // The reads inside go with the transaction's start and the write lock:
+    // the goods (as the ones read before), an add's number and save token, a
+    // stored document's state and the claim of its mark (after them).
+    QList<TBatchStatement> ahead;
+    QString claimNext;
+    const QDate day = action == DocAction::Add ? DocMethod::NumberDay(args.at(3)) : QDate();
+    if (action == DocAction::Add) {
+        ahead << goodsReads(k, {}, args.at(5).toList(), kept)
+              << DocMethod::NumberReads(ctx.conn, t, QLatin1String(k.prefix), day);
+    } else {
+        ahead << DocMethod::StateRead(t, number, kRules.closedField);
+        if (action == DocAction::Edit)
+            ahead << goodsReads(k, number, args.at(5).toList(), kept);
+        ahead << DocMethod::ClaimAhead(ctx, t, number, args.at(4), &claimNext);
+    }
+    TTransaction guard(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, k, {}, args.at(5).toList());
-        const QString drawn = DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix),
-                                                    DocMethod::NumberDay(args.at(3)), t.numberLabel + u"不能为空"_s);
+        const QString drawn =
+            DocMethod::DrawNumber(ctx.conn, t, QLatin1String(k.prefix), day, t.numberLabel + u"不能为空"_s);
         DocMethod::StampNew(ctx, t, u"Mzdr"_s, drawn, h);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
         DocMethod::InsertRow(ctx.conn, t.header, h);
@@ -218,10 +286,13 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         guard.Commit();
         return drawn;
     }
-    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4), [&] {
-        if (action == DocAction::Edit)
-            checkGoods(ctx.conn, k, number, args.at(5).toList());
-    });
+    DocMethod::CheckAndClaim(
+        ctx, t, kRules, action, number, args.at(4),
+        [&] {
+            if (action == DocAction::Edit)
+                checkGoods(ctx.conn, k, number, args.at(5).toList());
+        },
+        claimNext);
     if (action == DocAction::Edit) {
         DocMethod::UpdateHeader(ctx.conn, t, number, h);
         DocMethod::DeleteLines(ctx.conn, t, number);

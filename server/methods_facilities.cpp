@@ -225,16 +225,31 @@ const LineRules::TRules &entryRules()
 }
 
 // The goods of an entry's lines exist: read inside the transaction, before any write.
-void checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
+// The goods the stored document held (kept) are answered.
+QStringList checkGoods(TADOConnection &conn, const TKind &k, const QString &storedNumber, const QVariantList &lines)
 {
     if (k.calc != TCalc::Entry)
-        return;
+        return {};
     const QStringList kept =
         storedNumber.isEmpty() ? QStringList()
                                : LineRules::StoredGoods(conn, L(k.lines), L(k.key), QStringLiteral("bm"), storedNumber);
     const QString bad = LineRules::Check(conn, entryRules(), LineRules::ShownLines(lines, entryRules(), kept));
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
+    return kept;
+}
+
+// The reads checkGoods makes for the lines and kept as given, for a save that
+// sends them with its transaction's start.
+QList<TBatchStatement> goodsReads(const TKind &k, const QString &storedNumber, const QVariantList &lines,
+                                  const QStringList &kept)
+{
+    if (k.calc != TCalc::Entry)
+        return {};
+    QList<TBatchStatement> reads;
+    if (!storedNumber.isEmpty())
+        reads << LineRules::StoredGoodsRead(L(k.lines), L(k.key), QStringLiteral("bm"), storedNumber);
+    return reads << LineRules::CheckReads(entryRules(), LineRules::ShownLines(lines, entryRules(), kept));
 }
 
 // The rows the lines are stored as, with their computed columns; checked
@@ -278,6 +293,8 @@ void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number
 {
     const QString sql = QStringLiteral("UPDATE %1 SET Falt = :Falt, wxf = :wxf WHERE id = :id AND %2 = :no")
                             .arg(L(k.lines), L(k.key));
+    // Every line's change in one batch (on a database server one round trip), each one's count read.
+    QList<TBatchStatement> changes;
     for (const QVariant &lv : lines) {
         const QVariantMap l = lv.toMap();
         bool ok = false;
@@ -287,13 +304,17 @@ void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number
         const QString falt = TextOf(l.value(QStringLiteral("Falt"))) == QLatin1String("Y") ? QStringLiteral("Y")
                                                                                           : QStringLiteral("N");
         const QString wxf = TextOf(l.value(QStringLiteral("wxf")));
-        const int changed = conn.Execute(sql, {{QStringLiteral("Falt"), falt},
-                                               {QStringLiteral("wxf"), wxf.isEmpty() ? QVariant() : QVariant(wxf)},
-                                               {QStringLiteral("id"), id},
-                                               {QStringLiteral("no"), number}});
-        if (changed != 1)
-            throw TDocRefusal{QStringLiteral("明细已被他人修改，请重新打开单据。")};
+        changes << TBatchStatement{sql,
+                                   {{QStringLiteral("Falt"), falt},
+                                    {QStringLiteral("wxf"), wxf.isEmpty() ? QVariant() : QVariant(wxf)},
+                                    {QStringLiteral("id"), id},
+                                    {QStringLiteral("no"), number}}};
     }
+    if (changes.isEmpty())
+        return;
+    for (const TBatchAnswer &changed : conn.RunBatch(changes))
+        if (changed.affected != 1)
+            throw TDocRefusal{QStringLiteral("明细已被他人修改，请重新打开单据。")};
 }
 
 QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList &args)
@@ -316,13 +337,29 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         DocMethod::RequireNumber(number, t.numberLabel);
     // The lines' goods are read before the write lock is asked for (a refused
     // document never waits for it), and again inside.
-    if (action == DocAction::Add || action == DocAction::Edit)
-        checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList());
-    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    const bool saving = action == DocAction::Add || action == DocAction::Edit;
+    const QStringList kept =
+        saving ? checkGoods(ctx.conn, k, action == DocAction::Edit ? number : QString(), args.at(5).toList())
+               : QStringList();
+    // The reads inside go with the transaction's start and the write lock:
+    // the goods (as the ones read before), an add's number and save token, a
+    // stored document's state and the claim of its mark (after them).
+    QList<TBatchStatement> ahead;
+    QString claimNext;
+    const QDate day = action == DocAction::Add ? DocMethod::NumberDay(args.at(3)) : QDate();
+    if (action == DocAction::Add) {
+        ahead << goodsReads(k, {}, args.at(5).toList(), kept) << DocMethod::NumberReads(ctx.conn, t, L(k.prefix), day);
+    } else {
+        ahead << DocMethod::StateRead(t, number, kRules.closedField);
+        if (action == DocAction::Edit)
+            ahead << goodsReads(k, number, args.at(5).toList(), kept);
+        ahead << DocMethod::ClaimAhead(ctx, t, number, args.at(4), &claimNext);
+    }
+    TTransaction guard(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, k, {}, args.at(5).toList());
-        const QString drawn = DocMethod::DrawNumber(ctx.conn, t, L(k.prefix), DocMethod::NumberDay(args.at(3)),
-                                                    t.numberLabel + QStringLiteral("不能为空"));
+        const QString drawn =
+            DocMethod::DrawNumber(ctx.conn, t, L(k.prefix), day, t.numberLabel + QStringLiteral("不能为空"));
         DocMethod::StampNew(ctx, t, L(k.makerName), drawn, h);
         if (k.calc == TCalc::Entry)
             h.insert(QStringLiteral("J_rq"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -331,10 +368,13 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
         guard.Commit();
         return drawn;
     }
-    DocMethod::CheckAndClaim(ctx, t, kRules, action, number, args.at(4), [&] {
-        if (action == DocAction::Edit)
-            checkGoods(ctx.conn, k, number, args.at(5).toList());
-    });
+    DocMethod::CheckAndClaim(
+        ctx, t, kRules, action, number, args.at(4),
+        [&] {
+            if (action == DocAction::Edit)
+                checkGoods(ctx.conn, k, number, args.at(5).toList());
+        },
+        claimNext);
     switch (action) {
     case DocAction::Edit:
         DocMethod::UpdateHeader(ctx.conn, t, number, h);

@@ -359,12 +359,12 @@ const QString kSourceHolds = QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y
 // only of a void order that is not audited.
 // reads: the save's own reads, made before the mark is claimed.
 void checkState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args,
-                const std::function<void()> &reads = {})
+                const std::function<void()> &reads = {}, const QString &claimNext = {})
 {
     if (number.isEmpty())
         throw TDocRefusal{kNumberLabel + QStringLiteral("不能为空。")};
     DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, QVariantMap{{RowMark::Column, args.at(aMark)}},
-                             reads);
+                             reads, claimNext);
 }
 
 // Header columns and their values for add and edit, as the values given store them.
@@ -479,17 +479,20 @@ QString addOrder(TADOConnection &conn, const QVariantList &args, const QVector<T
 }
 
 QString editOrder(const TServerContext &ctx, const QVariantList &args, const QString &number,
-                  const QVector<TLine> &lines, QVariantMap h)
+                  const QVector<TLine> &lines, QVariantMap h, const QString &claimNext)
 {
     TADOConnection &conn = ctx.conn;
     TGoodsNames names;
     QMultiHash<QString, QVariant> requisitions;
-    checkState(ctx, DocAction::Edit, number, args, [&] {
-        checkGoods(conn, args, number);
-        readNames(conn, h);
-        names = goodsNames(conn, lines);
-        requisitions = requisitionsOf(conn, number);
-    });
+    checkState(
+        ctx, DocAction::Edit, number, args,
+        [&] {
+            checkGoods(conn, args, number);
+            readNames(conn, h);
+            names = goodsNames(conn, lines);
+            requisitions = requisitionsOf(conn, number);
+        },
+        claimNext);
     h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order
     QStringList sets;
     for (const QString &c : h.keys())
@@ -541,11 +544,12 @@ void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const 
 // and the write lock (on a database server one round trip): the maker, the
 // source taken from, the goods (kept: the goods the stored order held when
 // read before the lock), the names, the number's highest and the save token
-// of an add, the state and the requisitions of an edit. A read whose values
+// of an add, the state and the requisitions of an edit, and last the claim of
+// an edited order's mark (the mark it gives in *claimNext). A read whose values
 // turn out otherwise inside is made then (nothing is answered from a guess).
 QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const QString &number,
                                   const QVariantList &args, const QVector<TLine> &lines, const QVariantMap &header,
-                                  const QStringList &kept)
+                                  const QStringList &kept, QString *claimNext)
 {
     const QVariantMap byNumber{{QStringLiteral("no"), number}};
     QList<TBatchStatement> reads;
@@ -579,6 +583,9 @@ QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const Q
             reads << *token;
     } else {
         reads << TBatchStatement{kRequisitionsRead, byNumber};
+        if (!number.isEmpty())
+            reads << DocMethod::ClaimAhead(ctx, kTables, number, QVariantMap{{RowMark::Column, args.at(aMark)}},
+                                           claimNext);
     }
     return reads;
 }
@@ -663,13 +670,14 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         QVector<TLine> lines;
         QVariantMap header;
         QList<TBatchStatement> ahead;
+        QString claimNext;
         if (action == 1 || action == 2) {
             lines = linesOf(args);
             header = headerValues(args);
             // The lines' goods are read before the write lock is asked for (a
             // refused order never waits for it), and again inside.
             const QStringList kept = checkGoods(ctx.conn, args, action == 2 ? number : QString());
-            ahead = readsAhead(ctx, action, number, args, lines, header, kept);
+            ahead = readsAhead(ctx, action, number, args, lines, header, kept, &claimNext);
         }
         TTransaction t(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
         // Only the maker or the supervisor edits, voids or deletes an order.
@@ -686,7 +694,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args, lines, header); break;
-        case 2: answer = editOrder(ctx, args, number, lines, header); break;
+        case 2: answer = editOrder(ctx, args, number, lines, header, claimNext); break;
         case 3:
         case 4: answer = changeState(ctx, action, number, args); break;
         }

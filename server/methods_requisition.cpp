@@ -37,6 +37,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <optional>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -151,7 +152,8 @@ const LineRules::TRules &lineRules()
 }
 
 // The goods of the lines exist: read inside the transaction, before any write.
-void checkGoods(TADOConnection &conn, const QString &storedNumber, const QVariantList &lines)
+// The goods the stored requisition held (kept) are answered.
+QStringList checkGoods(TADOConnection &conn, const QString &storedNumber, const QVariantList &lines)
 {
     const QStringList kept = storedNumber.isEmpty()
                                  ? QStringList()
@@ -159,6 +161,23 @@ void checkGoods(TADOConnection &conn, const QString &storedNumber, const QVarian
     const QString bad = LineRules::Check(conn, lineRules(), LineRules::ShownLines(lines, lineRules(), kept));
     if (!bad.isEmpty())
         throw TDocRefusal{bad};
+    return kept;
+}
+
+// The reads checkGoods makes for the lines and kept as given, for a save that
+// sends them with its transaction's start.
+QList<TBatchStatement> goodsReads(const QString &storedNumber, const QVariantList &lines, const QStringList &kept)
+{
+    QList<TBatchStatement> reads;
+    if (!storedNumber.isEmpty())
+        reads << LineRules::StoredGoodsRead(kTables.lines, kTables.key, u"BM"_s, storedNumber);
+    return reads << LineRules::CheckReads(lineRules(), LineRules::ShownLines(lines, lineRules(), kept));
+}
+
+// The ids of the stored lines (an edit's writeLines reads them first).
+TBatchStatement storedLinesRead(const QString &number)
+{
+    return {QStringLiteral("SELECT id FROM P_QGD_Main WHERE SQ_NO = :no"), {{QStringLiteral("no"), number}}};
 }
 
 // The rows the lines are stored as (a line's "id" kept when it names a stored
@@ -200,14 +219,14 @@ void writeLines(TADOConnection &conn, const QString &number, QList<QVariantMap> 
     }
     if (replace) {
         // The stored lines this save no longer holds go; a line id of another requisition is not touched.
-        const TResultSet stored = TADOQuery::Fetch(conn, QStringLiteral("SELECT id FROM P_QGD_Main WHERE SQ_NO = :no"),
-                                                   {{QStringLiteral("no"), number}});
+        const TBatchStatement read = storedLinesRead(number);
+        const TResultSet stored = TADOQuery::Fetch(conn, read.sql, read.params);
         QList<qlonglong> ids;
         for (const TRow &r : stored.rows)
             ids << r.value(0).toLongLong();
         for (qlonglong id : ids)
             if (!kept.contains(id))
-                conn.Execute(QStringLiteral("DELETE FROM P_QGD_Main WHERE id = :id"), {{QStringLiteral("id"), id}});
+                conn.ExecuteLater(QStringLiteral("DELETE FROM P_QGD_Main WHERE id = :id"), {{QStringLiteral("id"), id}});
         for (QVariantMap &p : rows)
             if (!p.value(QStringLiteral("id")).isNull() && !ids.contains(p.value(QStringLiteral("id")).toLongLong()))
                 p.insert(QStringLiteral("id"), QVariant());
@@ -215,6 +234,8 @@ void writeLines(TADOConnection &conn, const QString &number, QList<QVariantMap> 
     QStringList cols;
     for (const TField &f : kLineFields)
         cols << QLatin1String(f.name);
+    cols << QStringLiteral("SJSHL") << QStringLiteral("sqshl") << QStringLiteral("je") << QStringLiteral("HSje")
+         << QStringLiteral("Jshl");   // computeLines
     QStringList sets, params;
     for (const QString &c : cols) {
         sets << c + QStringLiteral(" = :") + c;
@@ -226,42 +247,43 @@ void writeLines(TADOConnection &conn, const QString &number, QList<QVariantMap> 
                                .arg(sets.join(QStringLiteral(", ")));
     for (QVariantMap p : rows) {
         p.insert(QStringLiteral("SQ_NO"), number);
+        // (Sent with the commit: nothing reads their counts.)
         if (p.value(QStringLiteral("id")).isNull()) {
             p.remove(QStringLiteral("id"));
-            conn.Execute(insert, p);
+            conn.ExecuteLater(insert, p);
         } else {
-            conn.Execute(update, p);
+            conn.ExecuteLater(update, p);
         }
     }
 }
 
-// The amounts of every line from its stored inputs and the stored header.
-void computeLines(TADOConnection &conn, const QString &number)
+// The amounts of every line (the stored inputs as written) with the header's
+// production quantity and tax rate as written, stored with the line.
+void computeLines(const QVariantMap &header, QList<QVariantMap> &rows)
 {
-    const QVariantMap no{{QStringLiteral("no"), number}};
-    const TResultSet h = TADOQuery::Fetch(conn, QStringLiteral("SELECT SHCH_SHL, sblv FROM P_QGD_TOP WHERE SQ_NO = :no"), no);
-    if (h.rows.isEmpty())
-        return;
-    const double prod = h.rows.first().value(0).toDouble();
-    const double rate = h.rows.first().value(1).toDouble();
-    const TResultSet ls = TADOQuery::Fetch(
-        conn, QStringLiteral("SELECT id, DJ_SHL, sqshl_y, HXL, jj, Jshlh FROM P_QGD_Main WHERE SQ_NO = :no"), no);
-    for (const TRow &r : ls.rows) {
+    const double prod = header.value(QStringLiteral("SHCH_SHL")).toDouble();
+    const double rate = header.value(QStringLiteral("sblv")).toDouble();
+    for (QVariantMap &r : rows) {
         Requisition::TLineInput in;
         in.ProdQty = prod;
-        in.DJ_SHL = r.value(1).toDouble();
-        in.sqshl_y = r.value(2).toDouble();
-        in.HXL = r.value(3).toDouble();
-        in.jj = r.value(4).toDouble();
-        in.Jshlh = r.value(5).toDouble();
+        in.DJ_SHL = r.value(QStringLiteral("DJ_SHL")).toDouble();
+        in.sqshl_y = r.value(QStringLiteral("sqshl_y")).toDouble();
+        in.HXL = r.value(QStringLiteral("HXL")).toDouble();
+        in.jj = r.value(QStringLiteral("jj")).toDouble();
+        in.Jshlh = r.value(QStringLiteral("Jshlh")).toDouble();
         in.TaxRate = rate;
         const Requisition::TLineAmounts a = Requisition::CalcLine(in);
-        conn.Execute(QStringLiteral("UPDATE P_QGD_Main SET SJSHL = :SJSHL, sqshl = :sqshl, je = :je, HSje = :HSje, "
-                                    "Jshl = :Jshl WHERE id = :id"),
-                     {{QStringLiteral("SJSHL"), a.SJSHL}, {QStringLiteral("sqshl"), a.sqshl}, {QStringLiteral("je"), a.je},
-                      {QStringLiteral("HSje"), a.HSje}, {QStringLiteral("Jshl"), a.Jshl}, {QStringLiteral("id"), r.value(0)}});
+        r.insert(QStringLiteral("SJSHL"), a.SJSHL);
+        r.insert(QStringLiteral("sqshl"), a.sqshl);
+        r.insert(QStringLiteral("je"), a.je);
+        r.insert(QStringLiteral("HSje"), a.HSje);
+        r.insert(QStringLiteral("Jshl"), a.Jshl);
     }
 }
+
+// What a production order holds while its number may be taken.
+const QString kProductionHolds =
+    u"COALESCE(Y_ZT, 'N') <> 'N' AND COALESCE(Y_ZF, 'N') <> 'Y' AND COALESCE(B_ZT, 'N') <> 'Y'"_s;
 
 // The production number and quantity picked in this edit from a production
 // order (the header values' RowMark::TakenField) go in only while that order
@@ -273,10 +295,18 @@ void refuseChangedProduction(TADOConnection &conn, const QVariantMap &h, const Q
     if (prodNo.isEmpty() || !taken.contains(prodNo))
         return;
     const QString refusal =
-        RowMark::TakenRefusal(conn, u"M_ShChZhiZao_top"_s, u"ShChDHao"_s, prodNo, taken.value(prodNo),
-                              u"COALESCE(Y_ZT, 'N') <> 'N' AND COALESCE(Y_ZF, 'N') <> 'Y' AND COALESCE(B_ZT, 'N') <> 'Y'"_s);
+        RowMark::TakenRefusal(conn, u"M_ShChZhiZao_top"_s, u"ShChDHao"_s, prodNo, taken.value(prodNo), kProductionHolds);
     if (!refusal.isEmpty())
         throw TDocRefusal{refusal};
+}
+
+// The one read refuseChangedProduction makes (none when nothing was taken).
+std::optional<TBatchStatement> productionRead(const QVariantMap &h, const QVariant &sent)
+{
+    const QString prodNo = TextOf(h.value(u"SHCH_DanHao"_s));
+    if (prodNo.isEmpty() || !RowMark::TakenOf(sent.toMap().value(RowMark::TakenField)).contains(prodNo))
+        return std::nullopt;
+    return RowMark::TakenRead(u"M_ShChZhiZao_top"_s, u"ShChDHao"_s, prodNo, kProductionHolds);
 }
 
 QString work(TServerContext &ctx, int action, const QVariantList &args)
@@ -290,38 +320,60 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
     if (saving) {
         h = headerValues(args.at(3).toMap());
         rows = lineRows(args.at(4).toList());
+        computeLines(h, rows);
     }
     if (action != DocAction::Add)
         DocMethod::RequireNumber(number, label);
     // The lines' goods are read before the write lock is asked for (a refused
     // document never waits for it), and again inside.
-    if (saving)
-        checkGoods(ctx.conn, action == DocAction::Edit ? number : QString(), args.at(4).toList());
-    TTransaction guard(ctx.conn);   // BEGIN IMMEDIATE: the write lock until commit
+    const QStringList kept =
+        saving ? checkGoods(ctx.conn, action == DocAction::Edit ? number : QString(), args.at(4).toList())
+               : QStringList();
+    // The reads inside go with the transaction's start and the write lock: the
+    // goods (as the ones read before), the production order taken from, an
+    // add's number and save token, a stored requisition's state and lines and
+    // the claim of its mark (after them).
+    QList<TBatchStatement> ahead;
+    QString claimNext;
+    const QDate day = action == DocAction::Add ? DocMethod::NumberDay(args.at(2)) : QDate();
+    if (action != DocAction::Add)
+        ahead << DocMethod::StateRead(kTables, number, kRules.closedField);
+    if (saving) {
+        ahead << goodsReads(action == DocAction::Edit ? number : QString(), args.at(4).toList(), kept);
+        if (const std::optional<TBatchStatement> source = productionRead(h, args.at(3)))
+            ahead << *source;
+    }
+    if (action == DocAction::Add)
+        ahead << DocMethod::NumberReads(ctx.conn, kTables, u"SQ"_s, day);
+    else if (action == DocAction::Edit)
+        ahead << storedLinesRead(number);
+    if (action != DocAction::Add)
+        ahead << DocMethod::ClaimAhead(ctx, kTables, number, args.at(3), &claimNext);
+    TTransaction guard(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, {}, args.at(4).toList());
         refuseChangedProduction(ctx.conn, h, args.at(3));
-        const QString drawn = DocMethod::DrawNumber(ctx.conn, kTables, u"SQ"_s, DocMethod::NumberDay(args.at(2)),
-                                                    label + u"不能为空"_s);
+        const QString drawn = DocMethod::DrawNumber(ctx.conn, kTables, u"SQ"_s, day, label + u"不能为空"_s);
         DocMethod::StampNew(ctx, kTables, u"zdr"_s, drawn, h);
         h.insert(u"Falt"_s, u"F"_s);
         h.insert(u"JianDanRQ"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
         DocMethod::InsertRow(ctx.conn, kTables.header, h);
         writeLines(ctx.conn, drawn, rows, false);
-        computeLines(ctx.conn, drawn);
         guard.Commit();
         return drawn;
     }
-    DocMethod::CheckAndClaim(ctx, kTables, kRules, action, number, args.at(3), [&] {
-        if (action == DocAction::Edit) {
-            checkGoods(ctx.conn, number, args.at(4).toList());
-            refuseChangedProduction(ctx.conn, h, args.at(3));
-        }
-    });
+    DocMethod::CheckAndClaim(
+        ctx, kTables, kRules, action, number, args.at(3),
+        [&] {
+            if (action == DocAction::Edit) {
+                checkGoods(ctx.conn, number, args.at(4).toList());
+                refuseChangedProduction(ctx.conn, h, args.at(3));
+            }
+        },
+        claimNext);
     if (action == DocAction::Edit) {
+        writeLines(ctx.conn, number, rows, true);   // (its read of the stored lines first)
         DocMethod::UpdateHeader(ctx.conn, kTables, number, h);
-        writeLines(ctx.conn, number, rows, true);
-        computeLines(ctx.conn, number);
     } else {
         DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
     }

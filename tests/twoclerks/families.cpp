@@ -152,6 +152,7 @@ void lineDataSet(TFamily &fam, TDataSet *(*of)(W *), const QString &field)
         of(static_cast<W *>(w))->SetRecNo(1);
         w->SpeedButton14Click();   // "请确认是否要删除？" answered Yes
     };
+    fam.lines = [of](TWindow *w) { return of(static_cast<W *>(w)); };
 }
 
 // ---- the purchase chain through the posting engine (straight on the database)

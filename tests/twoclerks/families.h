@@ -26,6 +26,7 @@
 #include <vector>
 
 class TPrintRecorder;
+class TDataSet;
 
 namespace DocFamilies {
 
@@ -164,6 +165,8 @@ struct TFamily {
     std::function<QString(TFixture &, const QString &, int)> stored = {};
     // Removes the second line in the edit state (empty: the kind has no lines to remove).
     std::function<void(TWindow *)> removeSecondLine = {};
+    // The window's lines (empty: the kind's window has no lines grid).
+    std::function<TDataSet *(TWindow *)> lines = {};
     bool voids = true;       // the kind has void and audit
     // 前单 and 打印 ask the database (false: the window moves in the list it
     // holds, or prints what it shows, so an outage does not meet them).

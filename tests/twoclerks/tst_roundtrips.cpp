@@ -14,6 +14,7 @@
 
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/dataset.h"
 #include "purchasing/docwindow/purchasedocwindow.h"
 #include "purchasing/po/W_CaiGouDan.h"
 #include "platform/remote/protocol.h"
@@ -113,6 +114,8 @@ private slots:
     void serverSaveInFourRoundTrips();
     void stockSaveInFourRoundTrips_data();
     void stockSaveInFourRoundTrips();
+    void serverDocSaveInFourRoundTrips_data();
+    void serverDocSaveInFourRoundTrips();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -442,7 +445,8 @@ void TestRoundTrips::serverSaveInFourRoundTrips()
                            + rec.Texts().join(u" | ");
     QVERIFY2(!w->IsEditing(), qPrintable(listed));
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
-    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
+    // (An edit's claim goes with the start: two.)
+    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (edited ? 2u : 4u), qPrintable(listed));
     qInfo("the server's transaction: %s round trips", qPrintable(each.join(u", "_s)));
     const TResultSet lines = TADOQuery::Fetch(f.db(), u"select shl from P_CGD_Main where PO_NO = :no order by id"_s,
                                               {{u"no"_s, w->DocNo()}});
@@ -602,6 +606,116 @@ void TestRoundTrips::stockSaveInFourRoundTrips()
     QVERIFY2(res.IsRefused() && res.reason == words, qPrintable(listed));
     QVERIFY(transactions.isEmpty());
     QCOMPARE(f.Dump(tables), before);
+}
+
+// ---- 保存 of the server's documents with lines, counted on the server's connection
+
+namespace {
+
+// The window's lines made 10 (copies of its first line), each line's value i typed as 10 + i.
+void tenLines(const TFamily &fam, TWindow *w)
+{
+    auto *lines = dynamic_cast<TClientDataSet *>(fam.lines(w));
+    QVERIFY(lines && lines->RecordCount() > 0);
+    QVariantMap first;
+    for (const QString &field : lines->FieldNames())
+        if (field.compare(u"id"_s, Qt::CaseInsensitive) != 0 && !lines->Value(0, field).isNull())
+            first.insert(field, lines->Value(0, field));
+    while (lines->RecordCount() < 10)
+        lines->AppendRecord(first);
+    for (int i = 0; i < 10; ++i)
+        fam.type(w, i, QString::number(10 + i));
+}
+
+} // namespace
+
+void TestRoundTrips::serverDocSaveInFourRoundTrips_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<TStockCase>("what");
+    for (const char *name : {"consumables requisition", "consumables issue", "requisition", "back-office entry",
+                             "dormitory utilities"}) {
+        QTest::addRow("%s, new", name) << QString::fromLatin1(name) << TStockCase::New;
+        QTest::addRow("%s, edited", name) << QString::fromLatin1(name) << TStockCase::Edited;
+        QTest::addRow("%s, changed since 编辑", name) << QString::fromLatin1(name) << TStockCase::DocChanged;
+    }
+}
+
+// 保存 of a document of 10 lines whose window leaves its tables to the
+// application server: the server's transaction (its start, the write lock,
+// the state and the claim of a stored document's mark, the goods read, the
+// numbering, the header and the lines, the save token and the commit) in at
+// most 4 round trips of the server's connection, counted by the driver on
+// the connection that commits it. A document changed since 编辑 is refused
+// in its words with nothing kept.
+void TestRoundTrips::serverDocSaveInFourRoundTrips()
+{
+    QFETCH(QString, family);
+    QFETCH(TStockCase, what);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f;
+    if (QTest::currentTestFailed())
+        return;
+    TWindow *w = nullptr;
+    QString no;
+    if (what == TStockCase::New) {
+        w = fam.add(f);
+        tenLines(fam, w);
+    } else {
+        no = fam.make(f);
+        w = fam.open(f, no);
+        QCOMPARE(w->DocNo(), no);
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        tenLines(fam, w);
+        fam.removeSecondLine(w);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const int count = fam.lines(w)->RecordCount();
+    if (what == TStockCase::DocChanged)
+        f.db().Execute(u"update "_s + fam.table + u" set RowVer = :mark where "_s + fam.key + u" = :no"_s,
+                       {{u"no"_s, no},
+                        {u"mark"_s, RowMark::Next(f.Mark(fam.table, fam.key, no), Supervisor.code, Supervisor.name)}});
+    const QString before = f.Dump(fam.tables);
+    // The round trips of each transaction a connection other than the program's commits.
+    QMutex mutex;
+    QList<quint64> transactions;
+    TADOConnection::SetAnyCommittedHook([&](TADOConnection &c) {
+        if (&c == &f.db())
+            return;
+        QMutexLocker lock(&mutex);
+        transactions << c.LastTransactionRoundTrips();
+    });
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Save);
+    TADOConnection::SetAnyCommittedHook({});
+    QStringList each;
+    for (quint64 t : std::as_const(transactions))
+        each << QString::number(t);
+    const QString listed = u"the server's transactions of %1 round trips; said: "_s.arg(each.join(u", "_s))
+                           + rec.Texts().join(u" | ");
+    if (what == TStockCase::DocChanged) {
+        QVERIFY2(rec.Texts().join(u"\n").contains(RowMark::DocChangedText(f.Mark(fam.table, fam.key, no))),
+                 qPrintable(listed));
+        QVERIFY2(w->IsEditing() && transactions.isEmpty(), qPrintable(listed));
+        QCOMPARE(f.Dump(fam.tables), before);
+        return;
+    }
+    QVERIFY2(!w->IsEditing(), qPrintable(listed));
+    QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
+    // The start with every read (an edit's claim among them), the number's
+    // check of the first free one (a new document), the writes with the commit.
+    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (what == TStockCase::New ? 3u : 2u),
+             qPrintable(listed));
+    qInfo("the server's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    const QString stored = w->DocNo();
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(same(fam.stored(f, stored, i), fam.typed(w, i)),
+                 qPrintable(u"line %1: %2, stored %3"_s.arg(i).arg(fam.typed(w, i), fam.stored(f, stored, i))));
 }
 
 void TestRoundTrips::noClickAsksFirst_data()
