@@ -614,10 +614,11 @@ private slots:
     }
 
     // PostgreSQL: the connection to the server is lost in the middle of the
-    // save (the server ends it while the lines go in). The box says the
-    // database cannot be reached (its commit was never sent: no word of an
-    // unknown result), nothing of the document is stored, the window keeps the
-    // input, and the same input saves once the program is connected again.
+    // save (the server ends it while the lines go in). The lines go with the
+    // commit, so the box says the database cannot be reached and that whether
+    // the save was done is not known; nothing of the document is stored, the
+    // window keeps the input, and the same input saves once the program is
+    // connected again.
     void connectionLostMidSaveKeepsInput()
     {
         if (!TestDb::Postgres())
@@ -636,7 +637,9 @@ private slots:
         w->SpeedButton13Click();
         QVERIFY(typeInto(*w, 0, u"shl"_s, u"7"_s));
         w->SpeedButton5Click();
-        QCOMPARE(rec.Texts(), QStringList{Answer::DatabaseUnreachedText});
+        QCOMPARE(rec.Texts().size(), 1);
+        QVERIFY2(rec.Texts().first().startsWith(Answer::DatabaseUnreachedText), qPrintable(rec.Texts().first()));
+        QVERIFY2(rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
         QCOMPARE(rec.Messages().first().caption, Answer::UnreachedCaption);
         QVERIFY2(rec.Messages().first().details.contains(u"连接已断开"_s), qPrintable(rec.Messages().first().details));
         QVERIFY(w->IsEditing());

@@ -269,9 +269,11 @@ void TestFrozen::frozenAction()
 // The database frozen inside a save, after the write lock was taken: the
 // statement waits up to the write's bound; the transaction never committed,
 // so after the thaw the document is stored as it was, and the save made
-// again stores what was typed. (A stock document's save: a purchase
-// document's sends nothing between its start and its commit, so a freeze
-// after its lock meets its commit, as frozenAtCommit's.)
+// again stores what was typed. (A save sends nothing between its start and
+// its commit unless a read's answer asks for one more: here a stock
+// document's line keeps goods deleted from the goods list since, which the
+// save looks up once more inside its transaction. Otherwise a freeze after
+// the lock meets the commit, as frozenAtCommit's.)
 void TestFrozen::frozenInsideSave()
 {
     const TFamily &fam = *::family(u"lending"_s);
@@ -285,6 +287,7 @@ void TestFrozen::frozenInsideSave()
     showStored(f, rec, fam, true, no, w);
     if (QTest::currentTestFailed())
         return;
+    f.db().Execute(u"delete from wwl_main where bm = 'G2'"_s);
     const QString before = dump(f, fam);
 
     TThawAtEnd thaw(*g_cluster);
