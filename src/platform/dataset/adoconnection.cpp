@@ -1013,6 +1013,13 @@ void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList 
 
 void TADOConnection::BeginTransReadingAhead(const QList<TBatchStatement> &reads)
 {
+    // On SQLite, where a statement is a call and not a round trip, each read
+    // runs where the transaction makes it (kept prepared there): read ahead it
+    // would only be run, copied and looked up besides.
+    if (m_kind == Dialect::Kind::Sqlite) {
+        call(TWait::Write, [&] { beginWith({}, false); });
+        return;
+    }
     call(TWait::Write, [&] { keepReadsAhead(reads, beginWith(reads, false)); });
 }
 
