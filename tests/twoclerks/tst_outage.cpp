@@ -36,6 +36,7 @@
 #include "system/W_back.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -45,8 +46,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -127,15 +130,19 @@ void startOwnServers(TTestProgram &p)
     ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"1"_s);
 }
 
-// The state letter of a process as the kernel shows it ('T' once stopped), or 0.
-char processState(qint64 pid)
+// Whether every thread of a process is stopped (SIGSTOP reaches each thread
+// on its own, after kill() has returned).
+bool allThreadsStopped(qint64 pid)
 {
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+    const QStringList tasks = QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return !tasks.isEmpty() && std::all_of(tasks.cbegin(), tasks.cend(), [pid](const QString &task) {
+        QFile stat(u"/proc/%1/task/%2/stat"_s.arg(pid).arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;   // a thread gone meanwhile
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
+    });
 }
 
 // Ends a server the program started (it may be stopped).
@@ -424,15 +431,21 @@ void TestOutage::serverGone()
     if (saving) {
         QVERIFY(holder.open());
         QVERIFY(QSqlQuery(holder).exec(u"BEGIN IMMEDIATE"_s));
-        // Stopped while it waits; the lock is free again then (the program's own writes need it).
+        // Stopped while it waits; the lock is free again then (the program's own writes need it),
+        // only once every thread of the server is stopped: a thread still running would take the
+        // lock and store the save.
         QTimer::singleShot(1500, [first, &holder] {
             ::kill(pid_t(first), SIGSTOP);
+            QElapsedTimer stopping;
+            stopping.start();
+            while (!allThreadsStopped(first) && stopping.elapsed() < 5000)
+                QThread::msleep(1);
             QSqlQuery(holder).exec(u"ROLLBACK"_s);
         });
     } else {
         // Every thread of the server stopped before the click, not merely signalled.
         QVERIFY(::kill(pid_t(first), SIGSTOP) == 0);
-        QTRY_COMPARE(processState(first), 'T');
+        QTRY_VERIFY(allThreadsStopped(first));
     }
     // While the request waits: the notice, and the windows still redraw.
     bool noticeShown = false;

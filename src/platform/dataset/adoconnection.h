@@ -121,6 +121,8 @@ public:
     // until the transaction writes anything. A claim of a change mark
     // (RowMark::ClaimStatement) may go with them: the claim made later with
     // the same values, before any other write, reads its count from here.
+    // On SQLite, where a statement is a call and not a round trip, nothing is
+    // sent ahead: each read runs where it is made, under the write lock.
     void BeginTransReadingAhead(const QList<TBatchStatement> &reads);
     void CommitTrans();
     void RollbackTrans();   // accepted with nothing open
