@@ -21,6 +21,7 @@
 #include "methods_docs.h"
 #include "providers.h"
 
+#include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
@@ -132,7 +133,7 @@ QVariantList orderArgs()
 }
 // The hold of a consumables save of n lines through the server, in ms (the
 // median of the rounds); refused: the save was refused (the time it took).
-double consumablesSave(TSocketConnection &client, int lines, int rounds, bool *refused)
+double consumablesSave(TSocketConnection &client, int lines, int rounds, bool *refused, QString *reason = nullptr)
 {
     QVariantList list;
     for (int i = 0; i < lines; ++i)
@@ -153,6 +154,8 @@ double consumablesSave(TSocketConnection &client, int lines, int rounds, bool *r
         client.Call(QStringLiteral("YHPDanJu"), args);
         times << t.nsecsElapsed() / 1e6;
         *refused = args.at(6).toString().isEmpty();
+        if (reason)
+            *reason = args.at(7).toString();
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -175,6 +178,8 @@ int holdFigures(const QString &location, QTextStream &out)
     conn.Execute(QStringLiteral("INSERT INTO wwl_user1 (bm, F_ID, DSP, ADP, EDP, ZFP, DLP, SHP) VALUES "
                                 "('B01', '8020', 'Y','Y','Y','Y','Y','Y')"));
     addGoods(conn, 0, 100);
+    // A consumables document takes only goods of the consumables' warehouse.
+    conn.Execute(QStringLiteral("UPDATE wwl_main SET ck = :ck"), {{QStringLiteral("ck"), ConsumablesWarehouse}});
     TAppServer server(db);
     if (!server.Listen(QHostAddress::LocalHost, 0)) {
         out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
@@ -188,9 +193,10 @@ int holdFigures(const QString &location, QTextStream &out)
     bool refused = false;
     const double normal = consumablesSave(client, 10, g_rounds, &refused);
     out << "a normal save (10 lines): " << QString::number(normal, 'f', 1) << " ms" << Qt::endl;
-    const double largest = consumablesSave(client, most, g_rounds, &refused);
+    QString reason;
+    const double largest = consumablesSave(client, most, g_rounds, &refused, &reason);
     out << "the largest save allowed (" << most << " lines): " << QString::number(largest, 'f', 1) << " ms"
-        << (refused ? " (refused!)" : "") << ", write-hold limit " << server.Config().WriteHoldMs() << " ms"
+        << (refused ? QStringLiteral(" (refused!: ") + reason + u')' : QString()) << ", write-hold limit " << server.Config().WriteHoldMs() << " ms"
         << Qt::endl;
     const double over = consumablesSave(client, most + 1, g_rounds, &refused);
     out << "one line more (" << most + 1 << " lines), refused before the lock: " << QString::number(over, 'f', 1)
