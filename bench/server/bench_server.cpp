@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <functional>
+#include <memory>
 
 namespace {
 int g_rounds = 5;     // --rounds N
@@ -203,6 +204,153 @@ int holdFigures(const QString &location, QTextStream &out)
         << " ms" << (refused ? "" : " (saved!)") << Qt::endl;
     return 0;
 }
+// The opens through the server against the same query run directly, at
+// 2,000 goods rows and the larger size, and a client dataset's memory.
+void openFigures(TADOConnection &conn, TSocketConnection *socket, QTextStream &out)
+{
+    const QString sql = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("All"))->sql;
+    TRemoteProvider provider(QStringLiteral("DPWLEngGL"), socket);
+    // The fixed cost of a request: an open that answers no rows.
+    {
+        const QString none = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("Unaudited"))->sql;
+        int n = 0;
+        QVector<double> local, remote;
+        for (int round = 0; round < 50; ++round) {
+            local << medianMs([&] { return int(TADOQuery::Fetch(conn, none, {}).rows.size()); }, &n, 1);
+            remote << medianMs(
+                [&] {
+                    TClientDataSet cds;
+                    cds.SetProvider(&provider);
+                    cds.SetStatement(QStringLiteral("Unaudited"));
+                    cds.Open();
+                    return cds.RecordCount();
+                },
+                &n, 1);
+        }
+        std::sort(local.begin(), local.end());
+        std::sort(remote.begin(), remote.end());
+        out << "open answering no rows: direct " << QString::number(local[local.size() / 2], 'f', 3)
+            << " ms, through the server " << QString::number(remote[remote.size() / 2], 'f', 3) << " ms"
+            << Qt::endl;
+    }
+    int have = 0;
+    for (const int rows : {qMin(2000, g_large), g_large}) {
+        addGoods(conn, have, rows);
+        have = rows;
+        int localRows = 0, remoteRows = 0;
+        QVector<double> localTimes, remoteTimes;
+        // Small answers are quick and vary more: more rounds for their median.
+        const int rounds = rows <= 2000 ? 4 * g_rounds : 2 * g_rounds - 1;
+        for (int round = 0; round < rounds; ++round) {
+            localTimes << medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows, 1);
+            remoteTimes << medianMs(
+                [&] {
+                    TClientDataSet cds;
+                    cds.SetProvider(&provider);
+                    cds.SetStatement(QStringLiteral("All"));
+                    cds.Open();
+                    return cds.RecordCount();
+                },
+                &remoteRows, 1);
+        }
+        // Each round's pair gives a ratio, so a spell of load on a shared machine
+        // weighs on both sides of it; the figure is the median ratio.
+        QVector<double> ratios;
+        for (qsizetype i = 0; i < localTimes.size(); ++i)
+            ratios << remoteTimes[i] / localTimes[i];
+        std::sort(ratios.begin(), ratios.end());
+        std::sort(localTimes.begin(), localTimes.end());
+        const double local = localTimes[localTimes.size() / 2];
+        const double remote = local * ratios[ratios.size() / 2];
+        out << "open " << rows << " rows: direct " << QString::number(local, 'f', 1) << " ms, named statement "
+            << QString::number(remote, 'f', 1) << " ms (" << remoteRows << " rows), ratio "
+            << QString::number(remote / local, 'f', 2) << " (goal <= 1.50)" << Qt::endl;
+        out << "FIGURE|provider open through the server, " << rows << " rows (ms)|" << QString::number(local, 'f', 2)
+            << '|' << QString::number(remote, 'f', 2) << "|1.50" << Qt::endl;
+    }
+
+    // ---- memory of a client dataset against plain rows, the larger open's rows
+    {
+        const TResultSet like = TADOQuery::Fetch(conn, sql, {});
+        qint64 before = heapInUse();
+        auto cds = std::make_unique<TClientDataSet>();
+        cds->SetProvider(&provider);
+        cds->SetStatement(QStringLiteral("All"));
+        cds->Open();
+        const qint64 datasetBytes = heapInUse() - before;
+        before = heapInUse();
+        QVector<TRow> plain = plainRows(like);
+        const qint64 plainBytes = heapInUse() - before;
+        const int n = int(plain.size());
+        out << "memory of " << n << " rows: client dataset " << QString::number(datasetBytes / double(n), 'f', 1)
+            << " bytes a row, plain rows " << QString::number(plainBytes / double(n), 'f', 1) << " bytes a row"
+            << Qt::endl;
+        out << "FIGURE|client dataset memory per row (bytes)|" << QString::number(plainBytes / double(n), 'f', 1)
+            << '|' << QString::number(datasetBytes / double(n), 'f', 1) << "|1.20" << Qt::endl;
+    }
+}
+
+// Purchase orders saved by 8 clients at once through the server against the
+// same saves made directly one after another.
+void orderFigures(const QString &file, TADOConnection &conn,
+                  const std::function<std::unique_ptr<TSocketConnection>()> &connect, QTextStream &out)
+{
+    const int total = kClients * g_orders;
+    QElapsedTimer t;
+    t.start();
+    {
+        TServerShared shared;
+        shared.databaseFile = file;
+        TADOConnection direct(QStringLiteral("bench-direct"), file);
+        TBrackets brackets(direct);
+        TServerContext ctx{direct, brackets, shared, QStringLiteral("B01"), QStringLiteral("bench"), QStringLiteral("0")};
+        for (int i = 0; i < total; ++i) {
+            QVariantList args = orderArgs();
+            DanJuDataSaveEditDelZuoFeiMainCGD(ctx, args);
+            if (args.value(41).toString().isEmpty())
+                throw TDbError(QStringLiteral("直接保存失败：") + args.value(42).toString());
+        }
+        direct.Close();
+    }
+    const double directMs = t.nsecsElapsed() / 1e6;
+
+    QVector<QString> errors(kClients);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back(QThread::create([&, c] {
+            try {
+                auto s = connect();
+                for (int i = 0; i < g_orders; ++i) {
+                    for (;;) {
+                        QVariantList args = orderArgs();
+                        s->Call(QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD"), args);
+                        if (!args.value(41).toString().isEmpty())
+                            break;
+                        if (args.value(42).toString() != QLatin1String("T"))
+                            throw TDbError(args.value(42).toString());
+                        QThread::usleep(200);   // another client's save runs: ask again
+                    }
+                }
+            } catch (const TDbError &e) {
+                errors[c] = e.Message();
+            }
+        }));
+    t.restart();
+    for (auto &th : threads)
+        th->start();
+    for (auto &th : threads)
+        th->wait();
+    const double serverMs = t.nsecsElapsed() / 1e6;
+    for (const QString &e : errors)
+        if (!e.isEmpty())
+            throw TDbError(QStringLiteral("保存失败：") + e);
+    const int stored = conn.Scalar(QStringLiteral("SELECT count(*) FROM P_CGD_Top")).toInt();
+    const int distinct = conn.Scalar(QStringLiteral("SELECT count(DISTINCT PO_NO) FROM P_CGD_Top")).toInt();
+    out << "orders " << total << " direct: " << QString::number(directMs, 'f', 1) << " ms; " << kClients
+        << " clients through the server at once: " << QString::number(serverMs, 'f', 1) << " ms; ratio "
+        << QString::number(serverMs / directMs, 'f', 2) << " (goal <= 2.00); stored " << stored
+        << ", duplicate numbers " << (stored - distinct) << Qt::endl;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -269,87 +417,8 @@ int main(int argc, char *argv[])
         };
 
         // ---- 1. a provider open, direct and through the server in turn
-        const QString sql = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("All"))->sql;
         auto socket = connect();
-        TRemoteProvider provider(QStringLiteral("DPWLEngGL"), socket.get());
-        // The fixed cost of a request: an open that answers no rows.
-        {
-            const QString none = ServerProviders::Statement(QStringLiteral("DPWLEngGL"), QStringLiteral("Unaudited"))->sql;
-            int n = 0;
-            QVector<double> local, remote;
-            for (int round = 0; round < 50; ++round) {
-                local << medianMs([&] { return int(TADOQuery::Fetch(conn, none, {}).rows.size()); }, &n, 1);
-                remote << medianMs(
-                    [&] {
-                        TClientDataSet cds;
-                        cds.SetProvider(&provider);
-                        cds.SetStatement(QStringLiteral("Unaudited"));
-                        cds.Open();
-                        return cds.RecordCount();
-                    },
-                    &n, 1);
-            }
-            std::sort(local.begin(), local.end());
-            std::sort(remote.begin(), remote.end());
-            out << "open answering no rows: direct " << QString::number(local[local.size() / 2], 'f', 3)
-                << " ms, through the server " << QString::number(remote[remote.size() / 2], 'f', 3) << " ms"
-                << Qt::endl;
-        }
-        int have = 0;
-        for (const int rows : {qMin(2000, g_large), g_large}) {
-            addGoods(conn, have, rows);
-            have = rows;
-            int localRows = 0, remoteRows = 0;
-            QVector<double> localTimes, remoteTimes;
-            // Small answers are quick and vary more: more rounds for their median.
-            const int rounds = rows <= 2000 ? 4 * g_rounds : 2 * g_rounds - 1;
-            for (int round = 0; round < rounds; ++round) {
-                localTimes << medianMs([&] { return int(TADOQuery::Fetch(conn, sql, {}).rows.size()); }, &localRows, 1);
-                remoteTimes << medianMs(
-                    [&] {
-                        TClientDataSet cds;
-                        cds.SetProvider(&provider);
-                        cds.SetStatement(QStringLiteral("All"));
-                        cds.Open();
-                        return cds.RecordCount();
-                    },
-                    &remoteRows, 1);
-            }
-            // Each round's pair gives a ratio, so a spell of load on a shared machine
-            // weighs on both sides of it; the figure is the median ratio.
-            QVector<double> ratios;
-            for (qsizetype i = 0; i < localTimes.size(); ++i)
-                ratios << remoteTimes[i] / localTimes[i];
-            std::sort(ratios.begin(), ratios.end());
-            std::sort(localTimes.begin(), localTimes.end());
-            const double local = localTimes[localTimes.size() / 2];
-            const double remote = local * ratios[ratios.size() / 2];
-            out << "open " << rows << " rows: direct " << QString::number(local, 'f', 1) << " ms, named statement "
-                << QString::number(remote, 'f', 1) << " ms (" << remoteRows << " rows), ratio "
-                << QString::number(remote / local, 'f', 2) << " (goal <= 1.50)" << Qt::endl;
-            out << "FIGURE|provider open through the server, " << rows << " rows (ms)|" << QString::number(local, 'f', 2)
-                << '|' << QString::number(remote, 'f', 2) << "|1.50" << Qt::endl;
-        }
-
-        // ---- memory of a client dataset against plain rows, the larger open's rows
-        {
-            const TResultSet like = TADOQuery::Fetch(conn, sql, {});
-            qint64 before = heapInUse();
-            auto cds = std::make_unique<TClientDataSet>();
-            cds->SetProvider(&provider);
-            cds->SetStatement(QStringLiteral("All"));
-            cds->Open();
-            const qint64 datasetBytes = heapInUse() - before;
-            before = heapInUse();
-            QVector<TRow> plain = plainRows(like);
-            const qint64 plainBytes = heapInUse() - before;
-            const int n = int(plain.size());
-            out << "memory of " << n << " rows: client dataset " << QString::number(datasetBytes / double(n), 'f', 1)
-                << " bytes a row, plain rows " << QString::number(plainBytes / double(n), 'f', 1) << " bytes a row"
-                << Qt::endl;
-            out << "FIGURE|client dataset memory per row (bytes)|" << QString::number(plainBytes / double(n), 'f', 1)
-                << '|' << QString::number(datasetBytes / double(n), 'f', 1) << "|1.20" << Qt::endl;
-        }
+        openFigures(conn, socket.get(), out);
         socket->Close();
         if (figuresOnly) {
             server.Close();
@@ -358,61 +427,7 @@ int main(int argc, char *argv[])
         }
 
         // ---- 2. purchase orders saved by 8 clients at once
-        const int total = kClients * g_orders;
-        QElapsedTimer t;
-        t.start();
-        {
-            TServerShared shared;
-            shared.databaseFile = file;
-            TADOConnection direct(QStringLiteral("bench-direct"), file);
-            TBrackets brackets(direct);
-            TServerContext ctx{direct, brackets, shared, QStringLiteral("B01"), QStringLiteral("bench"), QStringLiteral("0")};
-            for (int i = 0; i < total; ++i) {
-                QVariantList args = orderArgs();
-                DanJuDataSaveEditDelZuoFeiMainCGD(ctx, args);
-                if (args.value(41).toString().isEmpty())
-                    throw TDbError(QStringLiteral("直接保存失败：") + args.value(42).toString());
-            }
-            direct.Close();
-        }
-        const double directMs = t.nsecsElapsed() / 1e6;
-
-        QVector<QString> errors(kClients);
-        std::vector<std::unique_ptr<QThread>> threads;
-        for (int c = 0; c < kClients; ++c)
-            threads.emplace_back(QThread::create([&, c] {
-                try {
-                    auto s = connect();
-                    for (int i = 0; i < g_orders; ++i) {
-                        for (;;) {
-                            QVariantList args = orderArgs();
-                            s->Call(QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD"), args);
-                            if (!args.value(41).toString().isEmpty())
-                                break;
-                            if (args.value(42).toString() != QLatin1String("T"))
-                                throw TDbError(args.value(42).toString());
-                            QThread::usleep(200);   // another client's save runs: ask again
-                        }
-                    }
-                } catch (const TDbError &e) {
-                    errors[c] = e.Message();
-                }
-            }));
-        t.restart();
-        for (auto &th : threads)
-            th->start();
-        for (auto &th : threads)
-            th->wait();
-        const double serverMs = t.nsecsElapsed() / 1e6;
-        for (const QString &e : errors)
-            if (!e.isEmpty())
-                throw TDbError(QStringLiteral("保存失败：") + e);
-        const int stored = conn.Scalar(QStringLiteral("SELECT count(*) FROM P_CGD_Top")).toInt();
-        const int distinct = conn.Scalar(QStringLiteral("SELECT count(DISTINCT PO_NO) FROM P_CGD_Top")).toInt();
-        out << "orders " << total << " direct: " << QString::number(directMs, 'f', 1) << " ms; " << kClients
-            << " clients through the server at once: " << QString::number(serverMs, 'f', 1) << " ms; ratio "
-            << QString::number(serverMs / directMs, 'f', 2) << " (goal <= 2.00); stored " << stored
-            << ", duplicate numbers " << (stored - distinct) << Qt::endl;
+        orderFigures(file, conn, connect, out);
         server.Close();
         conn.Close();
     } catch (const TDbError &e) {
