@@ -251,6 +251,18 @@ TBatchStatement ClaimAhead(const TServerContext &ctx, const TDocTables &t, const
     return RowMark::ClaimStatement(t.header, t.key, number, was, *next);
 }
 
+QList<TBatchStatement> ReadsAhead(const TServerContext &ctx, const TDocTables &t, int action, const QString &number,
+                                  const QString &closedField, const QList<TBatchStatement> &own,
+                                  const QString &prefix, const QDate &day, const QVariant &header,
+                                  QString *claimNext)
+{
+    if (action == DocAction::Add)
+        return own + NumberReads(ctx.conn, t, prefix, day);
+    QList<TBatchStatement> reads{StateRead(t, number, closedField)};
+    reads << own << ClaimAhead(ctx, t, number, header, claimNext);
+    return reads;
+}
+
 TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TDocRules &rules, int action,
                         const QString &number, const QVariant &header, const std::function<void()> &reads,
                         const QString &claimNext)

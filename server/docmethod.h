@@ -209,6 +209,14 @@ QList<TBatchStatement> NumberReads(const TADOConnection &conn, const TDocTables 
 // CheckAndClaim. Sent after the document's other reads (its state first).
 TBatchStatement ClaimAhead(const TServerContext &ctx, const TDocTables &t, const QString &number,
                            const QVariant &header, QString *next);
+// Every read a document method sends with its transaction's start: an add's
+// own reads (own: its lines' goods, ...) and the number's (NumberReads, of
+// prefix and day); any other action's state first (with closedField), its own
+// reads, then the claim of its mark (ClaimAhead, the next mark in *claimNext).
+QList<TBatchStatement> ReadsAhead(const TServerContext &ctx, const TDocTables &t, int action, const QString &number,
+                                  const QString &closedField, const QList<TBatchStatement> &own,
+                                  const QString &prefix, const QDate &day, const QVariant &header,
+                                  QString *claimNext);
 
 // The writes below go with the transaction's next statement or its commit
 // (TADOConnection::ExecuteLater: nothing reads their counts; a failure is

@@ -344,17 +344,13 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     // The reads inside go with the transaction's start and the write lock:
     // the goods (as the ones read before), an add's number and save token, a
     // stored document's state and the claim of its mark (after them).
-    QList<TBatchStatement> ahead;
     QString claimNext;
     const QDate day = action == DocAction::Add ? DocMethod::NumberDay(args.at(3)) : QDate();
-    if (action == DocAction::Add) {
-        ahead << goodsReads(k, {}, args.at(5).toList(), kept) << DocMethod::NumberReads(ctx.conn, t, L(k.prefix), day);
-    } else {
-        ahead << DocMethod::StateRead(t, number, kRules.closedField);
-        if (action == DocAction::Edit)
-            ahead << goodsReads(k, number, args.at(5).toList(), kept);
-        ahead << DocMethod::ClaimAhead(ctx, t, number, args.at(4), &claimNext);
-    }
+    const QList<TBatchStatement> ahead = DocMethod::ReadsAhead(
+        ctx, t, action, number, kRules.closedField,
+        saving ? goodsReads(k, action == DocAction::Edit ? number : QString(), args.at(5).toList(), kept)
+               : QList<TBatchStatement>(),
+        L(k.prefix), day, args.at(4), &claimNext);
     TTransaction guard(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, k, {}, args.at(5).toList());

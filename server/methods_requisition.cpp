@@ -333,22 +333,18 @@ QString work(TServerContext &ctx, int action, const QVariantList &args)
     // goods (as the ones read before), the production order taken from, an
     // add's number and save token, a stored requisition's state and lines and
     // the claim of its mark (after them).
-    QList<TBatchStatement> ahead;
+    QList<TBatchStatement> own;
+    if (saving) {
+        own << goodsReads(action == DocAction::Edit ? number : QString(), args.at(4).toList(), kept);
+        if (const std::optional<TBatchStatement> source = productionRead(h, args.at(3)))
+            own << *source;
+    }
+    if (action == DocAction::Edit)
+        own << storedLinesRead(number);
     QString claimNext;
     const QDate day = action == DocAction::Add ? DocMethod::NumberDay(args.at(2)) : QDate();
-    if (action != DocAction::Add)
-        ahead << DocMethod::StateRead(kTables, number, kRules.closedField);
-    if (saving) {
-        ahead << goodsReads(action == DocAction::Edit ? number : QString(), args.at(4).toList(), kept);
-        if (const std::optional<TBatchStatement> source = productionRead(h, args.at(3)))
-            ahead << *source;
-    }
-    if (action == DocAction::Add)
-        ahead << DocMethod::NumberReads(ctx.conn, kTables, u"SQ"_s, day);
-    else if (action == DocAction::Edit)
-        ahead << storedLinesRead(number);
-    if (action != DocAction::Add)
-        ahead << DocMethod::ClaimAhead(ctx, kTables, number, args.at(3), &claimNext);
+    const QList<TBatchStatement> ahead = DocMethod::ReadsAhead(ctx, kTables, action, number, kRules.closedField, own,
+                                                               u"SQ"_s, day, args.at(3), &claimNext);
     TTransaction guard(ctx.conn, ahead);   // the write lock until commit (SQLite: BEGIN IMMEDIATE)
     if (action == DocAction::Add) {
         checkGoods(ctx.conn, {}, args.at(4).toList());

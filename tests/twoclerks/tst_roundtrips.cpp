@@ -25,6 +25,7 @@
 
 #include <QMutex>
 #include <QtTest>
+#include <functional>
 #include <cstdio>
 
 using namespace DocFamilies;
@@ -101,6 +102,34 @@ enum class TMeanwhile { Nothing, OrderLineTaken, ReceiptChanged };
 Q_DECLARE_METATYPE(TStart)
 Q_DECLARE_METATYPE(TMeanwhile)
 Q_DECLARE_METATYPE(const TStockDocConsts *)
+
+namespace {
+// The round trips of each transaction the server's connections (every one
+// but the test's own) commit while act runs, counted by the driver.
+QList<quint64> serverTransactions(TFixture &f, const std::function<void()> &act)
+{
+    QMutex mutex;
+    QList<quint64> transactions;
+    TADOConnection::SetAnyCommittedHook([&](TADOConnection &c) {
+        if (&c == &f.db())
+            return;
+        QMutexLocker lock(&mutex);
+        transactions << c.LastTransactionRoundTrips();
+    });
+    act();
+    TADOConnection::SetAnyCommittedHook({});
+    QMutexLocker lock(&mutex);
+    return transactions;
+}
+
+QString serverListed(const QList<quint64> &transactions, const TMessageRecorder &rec)
+{
+    QStringList each;
+    for (quint64 t : transactions)
+        each << QString::number(t);
+    return u"the server's transactions of %1 round trips; said: "_s.arg(each.join(u", "_s)) + rec.Texts().join(u" | ");
+}
+} // namespace
 
 class TestRoundTrips : public QObject {
     Q_OBJECT
@@ -427,27 +456,14 @@ void TestRoundTrips::serverSaveInFourRoundTrips()
                                           {u"Yao_Ri"_s, w->GoodsHeaderText(u"Top_Y_Ri"_s)}});
     }
     // The round trips of each transaction a connection other than the program's commits.
-    QMutex mutex;
-    QList<quint64> transactions;
-    TADOConnection::SetAnyCommittedHook([&](TADOConnection &c) {
-        if (&c == &f.db())
-            return;
-        QMutexLocker lock(&mutex);
-        transactions << c.LastTransactionRoundTrips();
-    });
     rec.Answer(QMessageBox::Yes);
-    Press(w, TPress::Save);
-    TADOConnection::SetAnyCommittedHook({});
-    QStringList each;
-    for (quint64 t : std::as_const(transactions))
-        each << QString::number(t);
-    const QString listed = u"the server's transactions of %1 round trips; said: "_s.arg(each.join(u", "_s))
-                           + rec.Texts().join(u" | ");
+    const QList<quint64> transactions = serverTransactions(f, [&] { Press(w, TPress::Save); });
+    const QString listed = serverListed(transactions, rec);
     QVERIFY2(!w->IsEditing(), qPrintable(listed));
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
     // (An edit's claim goes with the start: two.)
     QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (edited ? 2u : 4u), qPrintable(listed));
-    qInfo("the server's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    qInfo("%s", qPrintable(listed));
     const TResultSet lines = TADOQuery::Fetch(f.db(), u"select shl from P_CGD_Main where PO_NO = :no order by id"_s,
                                               {{u"no"_s, w->DocNo()}});
     QCOMPARE(lines.rows.size(), 10);
@@ -681,23 +697,10 @@ void TestRoundTrips::serverDocSaveInFourRoundTrips()
                         {u"mark"_s, RowMark::Next(f.Mark(fam.table, fam.key, no), Supervisor.code, Supervisor.name)}});
     const QString before = f.Dump(fam.tables);
     // The round trips of each transaction a connection other than the program's commits.
-    QMutex mutex;
-    QList<quint64> transactions;
-    TADOConnection::SetAnyCommittedHook([&](TADOConnection &c) {
-        if (&c == &f.db())
-            return;
-        QMutexLocker lock(&mutex);
-        transactions << c.LastTransactionRoundTrips();
-    });
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
-    Press(w, TPress::Save);
-    TADOConnection::SetAnyCommittedHook({});
-    QStringList each;
-    for (quint64 t : std::as_const(transactions))
-        each << QString::number(t);
-    const QString listed = u"the server's transactions of %1 round trips; said: "_s.arg(each.join(u", "_s))
-                           + rec.Texts().join(u" | ");
+    const QList<quint64> transactions = serverTransactions(f, [&] { Press(w, TPress::Save); });
+    const QString listed = serverListed(transactions, rec);
     if (what == TStockCase::DocChanged) {
         QVERIFY2(rec.Texts().join(u"\n").contains(RowMark::DocChangedText(f.Mark(fam.table, fam.key, no))),
                  qPrintable(listed));
@@ -711,7 +714,7 @@ void TestRoundTrips::serverDocSaveInFourRoundTrips()
     // check of the first free one (a new document), the writes with the commit.
     QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (what == TStockCase::New ? 3u : 2u),
              qPrintable(listed));
-    qInfo("the server's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    qInfo("%s", qPrintable(listed));
     const QString stored = w->DocNo();
     for (int i = 0; i < count; ++i)
         QVERIFY2(same(fam.stored(f, stored, i), fam.typed(w, i)),
