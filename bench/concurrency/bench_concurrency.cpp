@@ -44,8 +44,7 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count,
     for (int i = 0; i < count; ++i) {
         TDocEdit doc(K::Receipt, QString(), dm.ADOMain);
         doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", QDate(2026, 12, 20)}, {"ZRDH", orderNo}});
-        doc.AppendLine({"G1", 1, {}, first}, orderNo);
-        doc.AppendLine({"G2", 1, {}, first + 1}, orderNo);
+        doc.AppendLines({{"G1", 1, {}, first}, {"G2", 1, {}, first + 1}}, orderNo);
         QString number;
         if (doc.Save(&number) != 0) {
             std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(doc.Answer.reason));

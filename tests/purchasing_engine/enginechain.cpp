@@ -38,37 +38,71 @@ int TDocEdit::LineRow(int dno) const
 
 void TDocEdit::AppendLine(const TLineSpec &l, const QString &sourceNo)
 {
-    QVariantMap v{{S("jhbh"), m_number.isEmpty() ? QStringLiteral("自动编号") : m_number},
-                  {S("DNo"), QString::number(Lines.RecordCount() + 1)},
-                  {S("bm"), l.bm},
-                  {S("shl"), l.shl},
-                  {S("jj"), l.jj},
-                  {S("jj2"), l.jj2},
-                  {S("jj3"), l.jj3},
-                  {S("zk"), 0}};
-    if (!sourceNo.isEmpty()) {
-        v.insert(S("lldNo"), sourceNo);
-        v.insert(S("LDNo"), QString::number(l.sourceLine));
-        v.insert(S("lldshl"), 10);
-        notePick(sourceNo, l.bm, QString::number(l.sourceLine));
-    }
-    Lines.AppendRecord(v);
+    AppendLines({l}, sourceNo);
 }
 
-void TDocEdit::notePick(const QString &sourceNo, const QString &bm, const QString &line)
+void TDocEdit::AppendLines(const QVector<TLineSpec> &lines, const QString &sourceNo)
 {
-    for (const TPurchaseDocDesc &k : EnginePurchaseKinds()) {
-        const TResultSet top = fetch(*m_conn, S("SELECT RowVer FROM ") + S(k.headerTable) + S(" WHERE jhbh = :no"),
-                                     {{S("no"), sourceNo}});
-        if (top.rows.isEmpty())
-            continue;
-        if (!Taken.contains(sourceNo))
-            Taken.insert(sourceNo, RowMark::Of(top.rows[0].value(0)));
-        const TResultSet carried =
-            fetch(*m_conn, S("SELECT JHSHL FROM ") + S(k.lineTable) + S(" WHERE jhbh = :no AND bm = :bm AND DNo = :dno"),
-                  {{S("no"), sourceNo}, {S("bm"), bm}, {S("dno"), line}});
-        Taken.insert(RowMark::LineKey(sourceNo, bm, line), RowMark::Of(carried.rows.value(0).value(0)));
+    if (!sourceNo.isEmpty())
+        notePicks(sourceNo, lines);
+    for (const TLineSpec &l : lines) {
+        QVariantMap v{{S("jhbh"), m_number.isEmpty() ? QStringLiteral("自动编号") : m_number},
+                      {S("DNo"), QString::number(Lines.RecordCount() + 1)},
+                      {S("bm"), l.bm},
+                      {S("shl"), l.shl},
+                      {S("jj"), l.jj},
+                      {S("jj2"), l.jj2},
+                      {S("jj3"), l.jj3},
+                      {S("zk"), 0}};
+        if (!sourceNo.isEmpty()) {
+            v.insert(S("lldNo"), sourceNo);
+            v.insert(S("LDNo"), QString::number(l.sourceLine));
+            v.insert(S("lldshl"), 10);
+        }
+        Lines.AppendRecord(v);
+    }
+}
+
+// The picker's one read of what it shows: the source's mark and the taken
+// lines' carried quantities, from whichever kind's tables hold the source.
+void TDocEdit::notePicks(const QString &sourceNo, const QVector<TLineSpec> &lines)
+{
+    QStringList parts;
+    QVariantMap p;
+    const auto kinds = EnginePurchaseKinds();
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        QStringList dnos;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString name = S("d%1_%2").arg(k).arg(i);
+            dnos << u':' + name;
+            p.insert(name, QString::number(lines[i].sourceLine));
+        }
+        const QString no = S("n%1").arg(k);
+        p.insert(no, sourceNo);
+        parts << S("SELECT %1 AS k, t.RowVer, m.bm, m.DNo, m.JHSHL FROM %2 t LEFT JOIN %3 m ON m.jhbh = t.jhbh "
+                   "AND m.DNo IN (%4) WHERE t.jhbh = :%5")
+                     .arg(k)
+                     .arg(S(kinds[k].headerTable), S(kinds[k].lineTable), dnos.join(S(", ")), no);
+    }
+    const TResultSet found = fetch(*m_conn, parts.join(S(" UNION ALL ")), p);
+    int kind = -1;
+    for (const TRow &r : found.rows)
+        if (kind < 0 || r.value(0).toInt() < kind)
+            kind = r.value(0).toInt();
+    if (kind < 0)
         return;
+    for (const TRow &r : found.rows)
+        if (r.value(0).toInt() == kind && !Taken.contains(sourceNo)) {
+            Taken.insert(sourceNo, RowMark::Of(r.value(1)));
+            break;
+        }
+    for (const TLineSpec &l : lines) {
+        QVariant carried;
+        for (const TRow &r : found.rows)
+            if (r.value(0).toInt() == kind && r.value(2).toString() == l.bm
+                && r.value(3).toString() == QString::number(l.sourceLine))
+                carried = r.value(4);
+        Taken.insert(RowMark::LineKey(sourceNo, l.bm, QString::number(l.sourceLine)), RowMark::Of(carried));
     }
 }
 

@@ -40,6 +40,8 @@ public:
     QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     int LineRow(int dno) const;   // row of the line numbered dno, -1 when absent
     void AppendLine(const TLineSpec &line, const QString &sourceNo);
+    // Lines taken from one source at once, as the transfer picker takes them.
+    void AppendLines(const QVector<TLineSpec> &lines, const QString &sourceNo);
     void Renumber();              // DNo := row number, as the windows do before saving
     // Saves through the kind's routine (action 1 for a new document, else 2):
     // 0 done, 1 not; the engine's whole answer stays in Answer.
@@ -50,7 +52,7 @@ private:
     TPurchaseDocKind m_kind;
     QString m_number;   // empty: new
     TADOConnection *m_conn;
-    void notePick(const QString &sourceNo, const QString &bm, const QString &line);
+    void notePicks(const QString &sourceNo, const QVector<TLineSpec> &lines);
 };
 
 class TChain {

@@ -902,10 +902,12 @@ void TestTwoClerks::stateChangedBeforeWrite()
     // and is about to take the write lock for its write.
     bool done = false;
     f.db().SetWriteLockHooks({.before = [&] {
-        if (std::exchange(done, true))
-            return;
-        m.meanwhile(other, no);
-    }});
+                                  if (std::exchange(done, true))
+                                      return;
+                                  m.meanwhile(other, no);
+                              },
+                              .taken = {},
+                              .released = {}});
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
     m.act(w);
