@@ -201,6 +201,11 @@ QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &l
 {
     if (const QString form = CheckForm(rules, lines, std::numeric_limits<int>::max()); !form.isEmpty())
         return form;
+    return CheckGoods(conn, rules, lines, known);
+}
+
+QString CheckGoods(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known)
+{
     if (!rules.goodsField)
         return {};
     // The goods the lines name, looked up together.

@@ -13,7 +13,8 @@
 // What needs no database read (the line count, the goods code given, number
 // form and size, signs, a quantity the rules require) is checked by CheckForm,
 // which a save runs before it takes the write lock; Check runs it again and
-// then reads the goods codes, inside the save's transaction.
+// then reads the goods codes, inside the save's transaction (CheckGoods reads
+// them alone, for a save that ran CheckForm on the same lines).
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,9 @@ QString CheckForm(const TRules &rules, const QVector<TLine> &lines, int maxLines
 // Throws TDbError when the read fails. Codes in `known` were read in the goods
 // list by the caller in the same transaction and are not read again.
 QString Check(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines, const QSet<QString> &known = {});
+// Check without CheckForm: the goods codes alone, for lines CheckForm passed.
+QString CheckGoods(TADOConnection &conn, const TRules &rules, const QVector<TLine> &lines,
+                   const QSet<QString> &known = {});
 
 // The reads Check makes of the goods list while every code is there (a count
 // per group of codes), for a save that reads them ahead with its

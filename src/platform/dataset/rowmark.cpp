@@ -224,15 +224,18 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
                           const QString &takenColumn, const QString &no,
                           const QList<QPair<QString, QString>> &lines, const TTaken &taken)
 {
-    bool anyLine = false;
+    // What the pick noted of each named line, in the order of the lines (each key made once).
+    QList<TTaken::const_iterator> noted;
+    noted.reserve(lines.size());
     for (const auto &[bm, dno] : lines) {
         if (dno.isEmpty())
             continue;   // names no line: takes from no line's open quantity
-        if (!taken.contains(LineKey(no, bm, dno)))
+        const auto it = taken.constFind(LineKey(no, bm, dno));
+        if (it == taken.cend())
             return SourceChangedText(no);
-        anyLine = true;
+        noted << it;
     }
-    if (!anyLine)
+    if (noted.isEmpty())
         return {};
     // The document's lines in one statement (kept prepared: every save from
     // a source runs it); each named line found among them by its goods code
@@ -247,6 +250,7 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
         if (!held.contains(line))
             held.insert(line, q.value(2));
     }
+    qsizetype n = 0;
     for (const auto &[bm, dno] : lines) {
         if (dno.isEmpty())
             continue;
@@ -254,7 +258,7 @@ QString TakenLinesRefusal(TADOConnection &conn, const QString &lineTable, const 
         if (it == held.cend())
             return SourceChangedText(no);
         const double now = TypedNumber::OrZero(it.value()).value_or(0.0);
-        const double seen = TypedNumber::OrZero(taken.value(LineKey(no, bm, dno))).value_or(0.0);
+        const double seen = TypedNumber::OrZero(noted[n++].value()).value_or(0.0);
         if (!Decimal::Equal(now, seen))
             return SourceChangedText(no);
     }

@@ -916,9 +916,11 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         return TSaveResult::Refuse(QStringLiteral("保存只能是新增或编辑"));
     // What needs no database read is checked before the write lock is asked
     // for: the line count, the lines' numbers and signs, and every text written.
+    // (The lines checked here are checked again under the lock for their goods alone.)
+    const QVector<LineRules::TLine> changedLines =
+        request.lines ? LineRules::ChangedLines(*request.lines, PurchaseLineRules()) : QVector<LineRules::TLine>();
     if (request.lines) {
-        const QString bad =
-            LineRules::CheckForm(PurchaseLineRules(), LineRules::ChangedLines(*request.lines, PurchaseLineRules()));
+        const QString bad = LineRules::CheckForm(PurchaseLineRules(), changedLines);
         if (!bad.isEmpty())
             return {TSaveResult::Refused, bad, request.action == EngineEdit ? request.docNo.trimmed() : QString()};
     }
@@ -956,25 +958,30 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         // added lines' goods, a new document's number and its save token, an
         // edited document's state and the stored lines it changes, and the
         // sources the new lines take from.
+        // (On SQLite nothing is sent ahead: the list is not made.)
         const QStringList added = request.lines ? addedGoods(*request.lines) : QStringList();
-        QList<TBatchStatement> ahead = storedGoodsReads(added);
+        const bool readsAhead = !conn.IsSqlite();
+        QList<TBatchStatement> ahead = readsAhead ? storedGoodsReads(added) : QList<TBatchStatement>();
         const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
-        if (request.lines)
+        if (request.lines && readsAhead)
             ahead << SourceCheck::Reads(kind, *request.lines);
         QString claimNext;
         if (request.action == EngineEdit) {
-            ahead << stateRead(kind, request.docNo.trimmed());
-            if (changesStoredLines(request.lines))
-                ahead << storedLinesRead(kind, request.docNo.trimmed());
+            if (readsAhead) {
+                ahead << stateRead(kind, request.docNo.trimmed());
+                if (changesStoredLines(request.lines))
+                    ahead << storedLinesRead(kind, request.docNo.trimmed());
+            }
             // The claim of the document's mark goes with them: refused, nothing
             // after it is sent (and the commit never).
             if (request.readMark) {
                 const QString was = RowMark::Of(*request.readMark);
                 claimNext = RowMark::Next(was, request.byCode, request.byName);
-                ahead << RowMark::ClaimStatement(L(kind.headerTable), L(kind.key), request.docNo.trimmed(), was,
-                                                 claimNext);
+                if (readsAhead)
+                    ahead << RowMark::ClaimStatement(L(kind.headerTable), L(kind.key), request.docNo.trimmed(), was,
+                                                     claimNext);
             }
-        } else {
+        } else if (readsAhead) {
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
             ahead << EngineDocNoReads(conn, kind, prefix, now.date());
             if (const auto token = SaveToken::NoteReadAhead(conn))
@@ -986,9 +993,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         const TStoredGoods goods = request.lines ? readStoredGoods(st, added) : TStoredGoods();
         // The lines the save adds or changes are checked first, under the write lock.
         const QString badLine =
-            request.lines ? LineRules::Check(conn, PurchaseLineRules(),
-                                             LineRules::ChangedLines(*request.lines, PurchaseLineRules()), goods.codes)
-                          : QString();
+            request.lines ? LineRules::CheckGoods(conn, PurchaseLineRules(), changedLines, goods.codes) : QString();
         if (!badLine.isEmpty())
             return {TSaveResult::Refused, badLine,
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
