@@ -178,12 +178,24 @@ QString &upgradeNotice()
 }
 
 // The database made, or brought up to the program's schema; what went wrong
-// is kept for the thread that tells it.
-std::exception_ptr ensureDatabase(const QString &location)
+// is kept for the thread that tells it. With facts, an SQLite file that was
+// there has the login dialog's facts read on the same connection (each
+// connection parses the file's schema, every table and check); they stay
+// unset when they cannot be read there.
+std::exception_ptr ensureDatabase(const QString &location, std::optional<TLoginFacts> *facts = nullptr)
 {
+    std::function<void(TADOConnection &)> readFacts;
+    if (facts)
+        readFacts = [facts](TADOConnection &conn) {
+            try {
+                *facts = ReadLoginFacts(conn);
+            } catch (...) {
+                *facts = std::nullopt;
+            }
+        };
     try {
         Schema::EnsureDatabase(location, QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
-                               &upgradeNotice());
+                               &upgradeNotice(), readFacts);
     } catch (...) {
         return std::current_exception();
     }
@@ -318,12 +330,11 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     // The database is looked at on a thread of its own while the splash paints
     // and the main window is built: its first open loads the driver and reads
     // the file's schema, and no window needs it before the login. The login
-    // dialog's company and name list are read after it on the same thread
-    // (SQLite: two connections reading the file's schema at once take longer
-    // than one after the other, both parsing every table and check), or, on a
-    // database server, beside it on a thread and a connection of their own
-    // (each waits for the server). Nothing else touches a database until
-    // both are done.
+    // dialog's company and name list are read after it on the same thread and,
+    // on SQLite, the same connection (each connection parses the file's
+    // schema, every table and check), or, on a database server, beside it on
+    // a thread and a connection of their own (each waits for the server).
+    // Nothing else touches a database until both are done.
     const QString location = Settings::DatabaseFile();
     std::exception_ptr databaseFailure;
     std::optional<TLoginFacts> loginFacts, factsBeside;
@@ -336,7 +347,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     }
     std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts, &factsRead,
                                                             &factsBeside, server, there] {
-        databaseFailure = ensureDatabase(location);
+        databaseFailure = ensureDatabase(location, server ? nullptr : &loginFacts);
         if (factsRead) {
             factsRead->wait();
             loginFacts = std::exchange(factsBeside, std::nullopt);

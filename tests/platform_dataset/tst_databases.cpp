@@ -95,8 +95,18 @@ void TestDatabases::firstStartMakesTheDatabaseOnce()
 {
     QTemporaryDir dir;
     const QString location = TestDb::Postgres() ? TestDb::CreatePg(false) : dir.filePath(QStringLiteral("first.db"));
-    QVERIFY(Schema::EnsureDatabase(location, newName("first")));
-    QVERIFY(!Schema::EnsureDatabase(location, newName("second")));
+    // What the caller reads next runs on the checked connection, for an SQLite file that was there only.
+    int reads = 0, users = -1;
+    const auto readUsers = [&](TADOConnection &conn) {
+        ++reads;
+        users = count(conn, QStringLiteral("wwl_user"), QStringLiteral("bm = 'MG417'"));
+    };
+    QVERIFY(Schema::EnsureDatabase(location, newName("first"), nullptr, readUsers));
+    QCOMPARE(reads, 0);
+    QVERIFY(!Schema::EnsureDatabase(location, newName("second"), nullptr, readUsers));
+    QCOMPARE(reads, TestDb::Postgres() ? 0 : 1);
+    if (!TestDb::Postgres())
+        QCOMPARE(users, 1);
     {
         TADOConnection c(newName("check"), location);
         QVERIFY(Schema::Present(c));

@@ -127,6 +127,19 @@ void TstGridWhole::titlesWrapWhole()
     QCoreApplication::processEvents();
     QVERIFY(titleWhole(g, 0));
     QVERIFY(h->height() >= h->TitleHeight());
+    // A larger font at the same widths: the titles are measured in it, not
+    // kept as they were measured in the smaller one.
+    for (int c = 0; c < 3; ++c)
+        g.SetColumnWidth(c, 90);
+    QCoreApplication::processEvents();
+    const int small = h->TitleHeight();
+    QFont larger = g.font();
+    larger.setPointSizeF(qMax(larger.pointSizeF(), 9.0) * 2);
+    g.setFont(larger);
+    QCoreApplication::processEvents();
+    QVERIFY2(h->TitleHeight() > small, qPrintable(u"%1 px, before %2 px"_s.arg(h->TitleHeight()).arg(small)));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(titleWhole(g, c), qPrintable(g.Column(c).Title));
 }
 
 // 货品资料管理's 单价2: a column the window gave 60 px holds «1,234.5678»

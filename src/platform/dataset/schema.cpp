@@ -408,7 +408,8 @@ bool Present(TADOConnection &conn)
     }
 }
 
-bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice)
+bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice,
+                    const std::function<void(TADOConnection &)> &onSameConnection)
 {
     if (notice)
         notice->clear();
@@ -417,6 +418,8 @@ bool EnsureDatabase(const QString &file, const QString &connectionName, QString 
     if (QFileInfo::exists(file)) {
         TADOConnection conn(connectionName, file);
         upgradeSqlite(conn, file, notice);
+        if (onSameConnection)
+            onSameConnection(conn);
         return false;
     }
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -2,6 +2,7 @@
 // Creating a database from the schema files compiled into the program (db/*.sql).
 
 #include <QStringList>
+#include <functional>
 
 class TADOConnection;
 
@@ -31,7 +32,10 @@ bool Present(TADOConnection &conn);
 // said in notice (the program's words, an empty line, then the causes);
 // a database that cannot be read at all is no error here. Answers whether
 // it was created.
-bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice = nullptr);
+// An SQLite file that was there is then read by onSameConnection, when given,
+// on the connection that looked at it (its schema read once for both).
+bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice = nullptr,
+                    const std::function<void(TADOConnection &)> &onSameConnection = {});
 // The rows a newly created program database starts with (units, the home
 // currency, tax types); EnsureDatabase() adds them, the test databases do not.
 void AddStarterRows(TADOConnection &conn);

@@ -153,7 +153,7 @@ QString ShownDateText(const QString &text)
     bool hasTime = false;
     if (!ParseDateKey(text, key, &hasTime) || text.trimmed().at(4) != u'-')
         return text;
-    return DateTimeFromKey(key).toString(hasTime ? ShownMomentFormat : ShownDateFormat);
+    return KeyText(key, hasTime ? ShownMomentFormat : ShownDateFormat);
 }
 
 QString StoredDateText(const QString &text)
@@ -164,7 +164,7 @@ QString StoredDateText(const QString &text)
     const QString t = TypedNumber::Ascii(text.trimmed(), true);
     if (!ParseDateKey(t, key, &hasTime) || t.at(4) != u'/')
         return text;
-    return DateTimeFromKey(key).toString(hasTime ? StoredMomentFormat : StoredDateFormat);
+    return KeyText(key, hasTime ? StoredMomentFormat : StoredDateFormat);
 }
 
 QString FormatFloat(const QString &format, double value)
@@ -314,9 +314,9 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
         if ((kind == TColumnKind::Date || kind == TColumnKind::DateTime) && ToDateKey(value, key, &hasTime))
             // A date or moment without a format of its own: as a clerk reads it;
             // a date column shows the day whatever time the row holds.
-            return DateTimeFromKey(key).toString(
-                kind == TColumnKind::DateTime || (hasTime && kind != TColumnKind::Date) ? ShownMomentFormat
-                                                                                       : ShownDateFormat);
+            return KeyText(key, kind == TColumnKind::DateTime || (hasTime && kind != TColumnKind::Date)
+                                    ? ShownMomentFormat
+                                    : ShownDateFormat);
         return PlainText(value);
     }
     switch (kind) {
@@ -330,7 +330,7 @@ QString DisplayText(const QVariant &value, TColumnKind kind, const QString &form
     case TColumnKind::DateTime: {
         qint64 key;
         if (ToDateKey(value, key))
-            return DateTimeFromKey(key).toString(QtDateFormat(format));
+            return KeyText(key, QtDateFormat(format));
         return PlainText(value);
     }
     default: {
@@ -458,6 +458,15 @@ QDateTime DateTimeFromKey(qint64 key)
     const qint64 day = key / 86400000LL;
     const int ms = int(key % 86400000LL);
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+QString KeyText(qint64 key, const QString &format)
+{
+    // The day and the time as stored, with no time zone between: a local time
+    // would ask the C library for the zone (its file looked at) for every cell.
+    const qint64 day = key / 86400000LL;
+    const int ms = int(key % 86400000LL);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC).toString(format);
 }
 
 TColumnKind DateKindOfText(const QString &text)

@@ -53,6 +53,8 @@ bool ToDateKey(const QVariant &value, qint64 &key, bool *hasTime = nullptr);
 bool ParseDateKey(const QString &text, qint64 &key, bool *hasTime = nullptr);
 inline qint64 DatePart(qint64 key) { return key - key % 86400000; }
 QDateTime DateTimeFromKey(qint64 key);
+// The key's day and time in a Qt date format, as they are (no time zone).
+QString KeyText(qint64 key, const QString &format);
 
 // The kind that suits a value (Auto when it says nothing, e.g. NULL).
 TColumnKind KindOfValue(const QVariant &value);

@@ -105,8 +105,10 @@ TGridHeader::TGridHeader(TDBGridEh *grid, QWidget *parent) : QHeaderView(Qt::Hor
 
 void TGridHeader::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_wrapped.clear();
         TitlesChanged();
+    }
     QHeaderView::changeEvent(event);
 }
 
@@ -152,10 +154,17 @@ int TGridHeader::textHeight() const
             // Wrapped as paintSection draws it, in the room left beside a sort
             // marker (a Chinese title's face may stand taller than the header's).
             const int room = m_grid->ColumnWidth(c) - TitleMargins;
-            if (room > 0)
-                height = qMax(height, fm.boundingRect(QRect(0, 0, room, 100000), Qt::AlignCenter | Qt::TextWordWrap,
-                                                      title.join(u'\n'))
-                                          .height());
+            if (room <= 0)
+                continue;
+            // Measured once a title, width and font (the header's height is
+            // asked again at every layout and column resize).
+            const QString text = title.join(u'\n');
+            auto it = m_wrapped.constFind({text, room});
+            if (it == m_wrapped.constEnd())
+                it = m_wrapped.insert({text, room}, fm.boundingRect(QRect(0, 0, room, 100000),
+                                                                    Qt::AlignCenter | Qt::TextWordWrap, text)
+                                                        .height());
+            height = qMax(height, *it);
         }
     }
     return qMax(lines * lineHeight(), height);

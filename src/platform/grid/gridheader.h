@@ -4,7 +4,9 @@
 // column. Internal to TDBGridEh (its main part and its frozen part each have one).
 
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QPair>
 #include <QPointer>
 #include <QVariant>
 #include <QVector>
@@ -67,4 +69,6 @@ private:
     TDBGridEh *m_grid;
     QVector<QPointer<TTitleFilterEdit>> m_editors;   // by model column
     mutable int m_titleHeight = -1;                  // measured once after each change
+    // A title's wrapped height by its text and room, in the header's font.
+    mutable QHash<QPair<QString, int>, int> m_wrapped;
 };
