@@ -484,21 +484,25 @@ void TestPgDriver::pipelineFailingInItsMiddle()
 
 void TestPgDriver::pipelineOnAConnectionMadeAnew_data()
 {
-    QTest::addColumn<bool>("endedByTheServer");
-    QTest::newRow("opened anew") << false;
-    QTest::newRow("ended by the server, opened anew") << true;
+    // What happened to the connection's names: 0 the connection was opened
+    // anew; 1 the server ended it, and it was opened anew; 2 a statement of
+    // its own dropped them (the pipeline after it fails once, saying so).
+    QTest::addColumn<int>("what");
+    QTest::newRow("opened anew") << 0;
+    QTest::newRow("ended by the server, opened anew") << 1;
+    QTest::newRow("names dropped by a statement") << 2;
 }
 
 void TestPgDriver::pipelineOnAConnectionMadeAnew()
 {
-    QFETCH(bool, endedByTheServer);
+    QFETCH(int, what);
     TADOConnection conn(newName("anew"), m_location);
     QSqlDatabase db = conn.Database();
     const QList<std::pair<QString, QVariantList>> statements{
         {QStringLiteral("SELECT CAST(? AS TEXT) || 'x'"), {QStringLiteral("a")}}, {kRead, {-1}}};
     QVERIFY(pipeline(db, statements).ok);
     QCOMPARE(keptOnServer(conn), 2);
-    if (endedByTheServer) {
+    if (what == 1) {
         const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         QVERIFY(m_conn->Scalar(QStringLiteral("SELECT pg_terminate_backend(:p, 30000)"), {{QStringLiteral("p"), backend}})
                     .toBool());
@@ -507,8 +511,15 @@ void TestPgDriver::pipelineOnAConnectionMadeAnew()
         QVERIFY2(Dialect::IsConnectionLost(lost.error.nativeErrorCode(), lost.error.databaseText()),
                  qPrintable(lost.error.nativeErrorCode() + lost.error.databaseText()));
     }
-    db.close();
-    QVERIFY(db.open());
+    if (what == 2) {
+        conn.Execute(QStringLiteral("DEALLOCATE ALL"));
+        const TPipelineRun unknown = pipeline(db, statements);
+        QVERIFY(!unknown.ok);
+        QCOMPARE(unknown.error.nativeErrorCode(), QStringLiteral("26000"));
+    } else {
+        db.close();
+        QVERIFY(db.open());
+    }
     QCOMPARE(keptOnServer(conn), 0);
     for (int round = 0; round < 2; ++round) {
         const TPipelineRun r = pipeline(db, statements);

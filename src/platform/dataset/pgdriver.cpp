@@ -922,7 +922,10 @@ bool readPipeline(TPgDriver *d, const std::vector<TPipelineStep> &steps, QList<P
             pq.clear(r);
             continue;
         }
-        if (step.kind == TKind::Drop && !done)
+        // A drop not done is tried again with the next pipeline's, unless the
+        // server does not know the name (nothing is left to drop).
+        if (step.kind == TKind::Drop && !done
+            && QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) != QByteArrayLiteral("26000"))
             d->prepared.DropLater(step.name);
         if (step.kind == TKind::Prepare && done)
             d->prepared.Add(step.key, step.name);
