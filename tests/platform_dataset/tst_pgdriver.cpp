@@ -2,9 +2,12 @@
 // (skipped without one): values stored and read back exactly through bound
 // parameters, a text with NUL refused before anything is sent, one round
 // trip a statement by the driver's own count, places read outside quotes,
-// the database's codes kept, transactions, and a server that freezes in the
+// the database's codes kept, transactions, a server that freezes in the
 // middle of a large answer ending the read as a lost connection within its
-// deadline.
+// deadline, and the pipelines' texts kept prepared on the connection: never
+// a name believed prepared that the server does not know (after a pipeline
+// that failed in its middle, after the connection was made anew), and no
+// more of them than the bound.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -48,6 +51,37 @@ QString bigText()
     return s.left(1 << 20);
 }
 
+// A pipeline's statements with their values in order, and what came back.
+struct TPipelineRun {
+    bool ok = false;
+    QList<PgDriver::TPipelineAnswer> answers;
+    QSqlError error;
+    int failedAt = -1;
+};
+
+TPipelineRun pipeline(const QSqlDatabase &db, const QList<std::pair<QString, QVariantList>> &statements)
+{
+    QStringList sql;
+    QList<QVariantList> values;
+    for (const auto &[text, v] : statements) {
+        sql << text;
+        values << v;
+    }
+    TPipelineRun r;
+    r.ok = PgDriver::RunPipeline(db, sql, QList<QVariantMap>(sql.size()), values, &r.answers, &r.error, &r.failedAt);
+    return r;
+}
+
+// The statements the driver keeps prepared on the connection (the server's count).
+int keptOnServer(TADOConnection &conn)
+{
+    return conn.Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE NOT from_sql")).toInt();
+}
+
+const QString kInsert = QStringLiteral("INSERT INTO zt_values (id, t) VALUES (?, ?)");
+const QString kRead = QStringLiteral("SELECT t FROM zt_values WHERE id = ?");
+const QString kChange = QStringLiteral("UPDATE zt_values SET t = ? WHERE id = ?");
+
 // A backend stopped for the length of a test, resumed whatever the test found.
 struct TStopped {
     qint64 pid = 0;
@@ -78,6 +112,13 @@ private slots:
     void errorCodesKept();
     void transactionsThroughTheDriver();
     void freezeInTheMiddleOfAnAnswerIsAnOutage();
+    void pipelineTextsPreparedOnce();
+    void pipelineAfterRowsReadOneByOne();
+    void pipelineFailingInItsMiddle_data();
+    void pipelineFailingInItsMiddle();
+    void pipelineOnAConnectionMadeAnew_data();
+    void pipelineOnAConnectionMadeAnew();
+    void pipelineTextsBeyondTheBound();
 
 private:
     QString m_location;
@@ -135,6 +176,21 @@ void TestPgDriver::valuesStoredExactly()
     QCOMPARE(r.value(2).toByteArray(), bytes);
     QCOMPARE(r.value(3).toLongLong(), qlonglong(text.toUcs4().size()));
     QVERIFY(!r.next());
+    // Through a pipeline: prepared the first time, run by its name the second.
+    const QByteArray other = bytes + QByteArray("\x80", 1);
+    for (int round = 0; round < 2; ++round) {
+        const TPipelineRun p = pipeline(m_conn->Database(),
+                                        {{QStringLiteral("UPDATE zt_values SET t = ?, c = ?, b = ? WHERE id = ?"),
+                                          {text + QString::number(round), text, other, id}},
+                                         {QStringLiteral("SELECT t, c, b FROM zt_values WHERE id = ? AND t = ?"),
+                                          {id, text + QString::number(round)}}});
+        QVERIFY2(p.ok, qPrintable(p.error.text()));
+        QCOMPARE(p.answers.value(0).affected, 1);
+        const TRow row = p.answers.value(1).rows.value(0);
+        QCOMPARE(row.value(0).toString(), text + QString::number(round));
+        QCOMPARE(row.value(1).toString(), text);
+        QCOMPARE(row.value(2).toByteArray(), other);
+    }
 }
 
 void TestPgDriver::typesAndTypedNulls()
@@ -204,6 +260,7 @@ void TestPgDriver::oneRoundTripPerStatement()
 {
     const QSqlDatabase db = m_conn->Database();
     auto trips = [&] { return PgDriver::RoundTrips(db); };
+    const int kept = keptOnServer(*m_conn);
     quint64 before = trips();
     m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t, c, n, i, d) VALUES (:id, :t, :c, :n, :i, :d)"),
                     {{QStringLiteral("id"), 3000},
@@ -226,8 +283,10 @@ void TestPgDriver::oneRoundTripPerStatement()
     before = trips();
     QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values")).toInt() > 0, true);
     QCOMPARE(trips(), before + 1);
-    // Nothing is prepared on the server: no PREPARE, EXECUTE or DEALLOCATE.
-    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
+    // A single statement prepares nothing on the server: no PREPARE, EXECUTE
+    // or DEALLOCATE, and no name kept (only the pipelines keep theirs).
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE from_sql")).toInt(), 0);
+    QCOMPARE(keptOnServer(*m_conn), kept);
 }
 
 void TestPgDriver::placesOutsideQuotesAndComments()
@@ -332,6 +391,189 @@ void TestPgDriver::freezeInTheMiddleOfAnAnswerIsAnOutage()
     QVERIFY(read < 100000);
     // Within the row's deadline (3 s) and what a loaded machine adds.
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestPgDriver::pipelineTextsPreparedOnce()
+{
+    TADOConnection conn(newName("kept"), m_location);
+    const QSqlDatabase db = conn.Database();
+    QCOMPARE(keptOnServer(conn), 0);
+    for (int round = 0; round < 3; ++round) {
+        const quint64 before = PgDriver::RoundTrips(db);
+        const TPipelineRun r = pipeline(db, {{kInsert, {8000 + round, QStringLiteral("v%1").arg(round)}},
+                                             {kRead, {8000 + round}},
+                                             {kRead, {8000}}});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(PgDriver::RoundTrips(db), before + 1);
+        QCOMPARE(r.answers.size(), 3);
+        QCOMPARE(r.answers[0].affected, 1);
+        QCOMPARE(r.answers[1].rows.value(0).value(0).toString(), QStringLiteral("v%1").arg(round));
+        QCOMPARE(r.answers[2].rows.value(0).value(0).toString(), QStringLiteral("v0"));
+        // Two texts, each prepared once whatever the rounds.
+        QCOMPARE(keptOnServer(conn), 2);
+    }
+}
+
+void TestPgDriver::pipelineAfterRowsReadOneByOne()
+{
+    // A single statement's rows come one by one; a pipeline whose first
+    // statement answers rows follows it: the rows all come, in order.
+    TADOConnection conn(newName("rows"), m_location);
+    const QSqlDatabase db = conn.Database();
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(conn.Scalar(QStringLiteral("SELECT count(*) FROM generate_series(1, 3)")).toInt(), 3);
+        const TPipelineRun r = pipeline(db, {{QStringLiteral("SELECT g FROM generate_series(1, CAST(? AS INTEGER)) g"), {3}},
+                                             {kRead, {-1}}});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.answers.size(), 2);
+        QCOMPARE(r.answers[0].fields, QStringList{QStringLiteral("g")});
+        QCOMPARE(r.answers[0].rows.size(), 3);
+        for (int g = 1; g <= 3; ++g)
+            QCOMPARE(r.answers[0].rows[g - 1].value(0).toInt(), g);
+        QCOMPARE(r.answers[0].affected, 3);
+        QVERIFY(r.answers[1].rows.isEmpty());
+    }
+}
+
+void TestPgDriver::pipelineFailingInItsMiddle_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("inTransaction");
+    const QString unknownColumn = QStringLiteral("SELECT nosuch FROM zt_values WHERE id = ? AND t = ?");
+    QTest::newRow("a run refused") << kInsert << QStringLiteral("23505") << false;
+    QTest::newRow("a text refused") << unknownColumn << QStringLiteral("42703") << false;
+    QTest::newRow("a run refused in a transaction") << kInsert << QStringLiteral("23505") << true;
+    QTest::newRow("a text refused in a transaction") << unknownColumn << QStringLiteral("42703") << true;
+}
+
+void TestPgDriver::pipelineFailingInItsMiddle()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, code);
+    QFETCH(bool, inTransaction);
+    static int id = 9000;
+    ++id;
+    TADOConnection conn(newName("failing"), m_location);
+    QSqlDatabase db = conn.Database();
+    if (inTransaction)
+        QVERIFY(db.transaction());
+    // The server runs nothing after the failure: the texts after it are not
+    // prepared, whatever was sent.
+    const TPipelineRun failed = pipeline(db, {{kInsert, {id, QStringLiteral("a")}},
+                                              {failing, {id, QStringLiteral("b")}},
+                                              {kRead, {id}},
+                                              {kChange, {QStringLiteral("c"), id}}});
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.failedAt, 1);
+    QCOMPARE(failed.error.nativeErrorCode(), code);
+    QCOMPARE(failed.answers.size(), 1);
+    if (inTransaction)
+        QVERIFY(db.rollback());
+    const TPipelineRun again = pipeline(db, {{kInsert, {id, QStringLiteral("a")}},
+                                             {kRead, {id}},
+                                             {kChange, {QStringLiteral("c"), id}},
+                                             {kRead, {id}}});
+    QVERIFY2(again.ok, qPrintable(again.error.text()));
+    QCOMPARE(again.answers.size(), 4);
+    QCOMPARE(again.answers[1].rows.value(0).value(0).toString(), QStringLiteral("a"));
+    QCOMPARE(again.answers[2].affected, 1);
+    QCOMPARE(again.answers[3].rows.value(0).value(0).toString(), QStringLiteral("c"));
+    QCOMPARE(keptOnServer(conn), 3);
+}
+
+void TestPgDriver::pipelineOnAConnectionMadeAnew_data()
+{
+    // What happened to the connection's names: 0 the connection was opened
+    // anew; 1 the server ended it, and it was opened anew; 2 a statement of
+    // its own dropped them (the pipeline after it fails once, saying so).
+    QTest::addColumn<int>("what");
+    QTest::newRow("opened anew") << 0;
+    QTest::newRow("ended by the server, opened anew") << 1;
+    QTest::newRow("names dropped by a statement") << 2;
+}
+
+void TestPgDriver::pipelineOnAConnectionMadeAnew()
+{
+    QFETCH(int, what);
+    TADOConnection conn(newName("anew"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QList<std::pair<QString, QVariantList>> statements{
+        {QStringLiteral("SELECT CAST(? AS TEXT) || 'x'"), {QStringLiteral("a")}}, {kRead, {-1}}};
+    QVERIFY(pipeline(db, statements).ok);
+    QCOMPARE(keptOnServer(conn), 2);
+    if (what == 1) {
+        const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        QVERIFY(m_conn->Scalar(QStringLiteral("SELECT pg_terminate_backend(:p, 30000)"), {{QStringLiteral("p"), backend}})
+                    .toBool());
+        const TPipelineRun lost = pipeline(db, statements);
+        QVERIFY(!lost.ok);
+        QVERIFY2(Dialect::IsConnectionLost(lost.error.nativeErrorCode(), lost.error.databaseText()),
+                 qPrintable(lost.error.nativeErrorCode() + lost.error.databaseText()));
+    }
+    if (what == 2) {
+        conn.Execute(QStringLiteral("DEALLOCATE ALL"));
+        const TPipelineRun unknown = pipeline(db, statements);
+        QVERIFY(!unknown.ok);
+        QCOMPARE(unknown.error.nativeErrorCode(), QStringLiteral("26000"));
+    } else {
+        db.close();
+        QVERIFY(db.open());
+    }
+    QCOMPARE(keptOnServer(conn), 0);
+    for (int round = 0; round < 2; ++round) {
+        const TPipelineRun r = pipeline(db, statements);
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.answers.value(0).rows.value(0).value(0).toString(), QStringLiteral("ax"));
+        QVERIFY(r.answers.value(1).rows.isEmpty());
+        QCOMPARE(keptOnServer(conn), 2);
+    }
+}
+
+void TestPgDriver::pipelineTextsBeyondTheBound()
+{
+    TADOConnection conn(newName("bound"), m_location);
+    QSqlDatabase db = conn.Database();
+    // Texts k = from..to-1, each answering 2k, in pipelines of `each`; an
+    // empty text when every answer came right.
+    auto run = [&](int from, int to, int each) -> QString {
+        for (int k = from; k < to; k += each) {
+            QList<std::pair<QString, QVariantList>> statements;
+            for (int j = k; j < qMin(to, k + each); ++j)
+                statements.append({QStringLiteral("SELECT CAST(? AS INTEGER) + %1").arg(j), {j}});
+            const TPipelineRun r = pipeline(db, statements);
+            if (!r.ok)
+                return QStringLiteral("text %1: %2").arg(k + r.failedAt).arg(r.error.text());
+            for (int j = k; j < qMin(to, k + each); ++j)
+                if (r.answers.value(j - k).rows.value(0).value(0).toInt() != 2 * j)
+                    return QStringLiteral("text %1 answered %2").arg(j).arg(r.answers.value(j - k).rows.value(0).value(0).toString());
+        }
+        return {};
+    };
+    const int most = PgDriver::KeptMost;
+    const int texts = most + 60;
+    // Outside a transaction the least lately used make room.
+    QString fault = run(0, texts, 20);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(conn) <= most);
+    QVERIFY(keptOnServer(conn) > most - 20);
+    // The first texts again: their names were dropped, they are prepared anew.
+    fault = run(0, 40, 20);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(conn) <= most);
+    // Inside a transaction nothing is dropped: the texts without room go unnamed.
+    QVERIFY(db.transaction());
+    fault = run(texts, 2 * texts, 20);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(conn) <= most);
+    QVERIFY(db.commit());
+    // One pipeline of more texts than the bound.
+    fault = run(2 * texts, 3 * texts, texts);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(conn) <= most);
+    fault = run(0, texts, 20);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(conn) <= most);
 }
 
 QTEST_GUILESS_MAIN(TestPgDriver)

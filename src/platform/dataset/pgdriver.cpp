@@ -1,6 +1,7 @@
 #include "platform/dataset/pgdriver.h"
 
 #include "platform/dataset/pglib.h"
+#include "platform/dataset/pgprepared.h"
 #include "platform/dataset/pgvalues.h"
 
 #include <QSqlDatabase>
@@ -106,6 +107,8 @@ public:
     qint64 resultWaitMs = 0;
     qint64 rowWaitMs = 0;
     quint64 m_roundTrips = 0;
+    // The pipelines' statements kept prepared on this connection.
+    TPgPrepared prepared{PgDriver::KeptMost};
 
 private:
     bool control(const char *sql);
@@ -218,6 +221,7 @@ bool TPgDriver::open(const QString &db, const QString &user, const QString &pass
         return false;
     }
     m_roundTrips = 0;
+    prepared.Forget();
     setOpen(true);
     setOpenError(false);
     return true;
@@ -230,6 +234,7 @@ void TPgDriver::close()
     if (m_conn)
         m_pq->finish(m_conn);
     m_conn = nullptr;
+    prepared.Forget();
     setOpen(false);
 }
 
@@ -759,6 +764,190 @@ PgDriver::TPipelineAnswer answerOf(const PgLib::TFunctions &pq, PGresult *r, QSq
     return a;
 }
 
+// One answer a pipeline reads, in the order they come: a kept name's drop, a
+// text's preparation, a statement's run, the end of a part (its sync).
+struct TPipelineStep {
+    enum class Kind { Drop, Prepare, Run, Sync } kind;
+    int statement = -1;   // Prepare, Run: the statement's index
+    QByteArray name = {};   // Drop, Prepare
+    QByteArray key = {};    // Prepare: the text as the kept set knows it
+};
+
+// A statement of a pipeline as it goes: its text, its values as libpq takes
+// them, and the key it is kept prepared under (the text, and the types of
+// its values where one is given: a text is prepared with its values' types).
+struct TPipelineStatement {
+    QByteArray text;
+    std::vector<PgValues::TParam> params;
+    std::vector<Oid> types;
+    std::vector<const char *> data;
+    std::vector<int> lengths, formats;
+    QByteArray key;
+
+    void Arrange()
+    {
+        key = text;
+        bool typed = false;
+        for (const PgValues::TParam &p : params) {
+            types.push_back(p.type);
+            data.push_back(p.isNull ? nullptr : p.data.constData());
+            lengths.push_back(int(p.data.size()));
+            formats.push_back(p.format);
+            typed = typed || p.type != 0;
+        }
+        if (typed)
+            key += '\0' + QByteArray(reinterpret_cast<const char *>(types.data()), qsizetype(types.size() * sizeof(Oid)));
+    }
+};
+
+// Sends the pipeline: the kept names to drop first, in a part of their own
+// (only outside a transaction, so that a failed drop touches nothing), then
+// each statement, by its name where its text is kept prepared (prepared here
+// the first time, where the set has room), then the sync. *steps: the answers
+// to read, in order. False: the connection did not take it.
+bool sendPipeline(TPgDriver *d, const std::vector<TPipelineStatement> &statements, std::vector<TPipelineStep> *steps)
+{
+    using TKind = TPipelineStep::Kind;
+    const PgLib::TFunctions &pq = d->pq();
+    PGconn *c = d->conn();
+    TPgPrepared &kept = d->prepared;
+    const bool idle = pq.transactionStatus(c) == PQTRANS_IDLE;
+    kept.StartPipeline();
+    std::vector<QByteArray> names(statements.size());
+    std::vector<bool> prepareHere(statements.size(), false);
+    QHash<QByteArray, QByteArray> newNames;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const QByteArray &key = statements[i].key;
+        names[i] = kept.Find(key);
+        if (!names[i].isEmpty())
+            continue;
+        names[i] = newNames.value(key);
+        if (!names[i].isEmpty())
+            continue;
+        names[i] = kept.Reserve(int(newNames.size()), idle);
+        if (!names[i].isEmpty()) {
+            newNames.insert(key, names[i]);
+            prepareHere[i] = true;
+        }
+    }
+    bool sent = pq.enterPipelineMode(c);
+    if (idle) {
+        for (const QByteArray &name : kept.TakeDrops()) {
+            const QByteArray sql = "DEALLOCATE " + name;
+            sent = sent && pq.sendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            steps->push_back({TKind::Drop, -1, name, {}});
+        }
+        if (!steps->empty()) {
+            sent = sent && pq.pipelineSync(c);
+            steps->push_back({TKind::Sync});
+        }
+    }
+    for (size_t i = 0; i < statements.size() && sent; ++i) {
+        const TPipelineStatement &s = statements[i];
+        const int n = int(s.params.size());
+        if (prepareHere[i]) {
+            sent = pq.sendPrepare(c, names[i].constData(), s.text.constData(), n, s.types.data());
+            steps->push_back({TKind::Prepare, int(i), names[i], s.key});
+        }
+        if (names[i].isEmpty())
+            sent = sent && pq.sendQueryParams(c, s.text.constData(), n, s.types.data(), s.data.data(), s.lengths.data(),
+                                              s.formats.data(), 0);
+        else
+            sent = sent && pq.sendQueryPrepared(c, names[i].constData(), n, s.data.data(), s.lengths.data(),
+                                                s.formats.data(), 0);
+        steps->push_back({TKind::Run, int(i)});
+    }
+    sent = sent && pq.pipelineSync(c);
+    steps->push_back({TKind::Sync});
+    return sent;
+}
+
+// The rows of a statement that come one by one, gathered into *answer from
+// r, the first: libpq keeps the row-by-row mode set for a single statement
+// until the connection's next command outside a pipeline, so the first
+// statement of a pipeline that follows one answers so. Returns the result
+// that ends the rows (the answer's end, or a failure), or nullptr (the
+// connection broke, or the wait passed its deadline: *timedOut).
+PGresult *gatherRows(TPgDriver *d, PGresult *r, PgDriver::TPipelineAnswer *answer, bool *timedOut)
+{
+    const PgLib::TFunctions &pq = d->pq();
+    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
+    *answer = answerOf(pq, r, precision);
+    pq.clear(r);
+    while ((r = d->NextResult(false, timedOut)) && pq.resultStatus(r) == PGRES_SINGLE_TUPLE) {
+        answer->rows << answerOf(pq, r, precision).rows;
+        pq.clear(r);
+    }
+    return r;
+}
+
+// Reads the pipeline's answers by its steps: each statement's into *answers
+// up to the first that failed (*failed, at *failedAt); the server skips what
+// follows a failure in its part (its answers say so). A kept name counts only
+// once its preparation was read as done. False: the wait passed its deadline.
+bool readPipeline(TPgDriver *d, const std::vector<TPipelineStep> &steps, QList<PgDriver::TPipelineAnswer> *answers,
+                  QSqlError *failed, int *failedAt)
+{
+    using TKind = TPipelineStep::Kind;
+    const PgLib::TFunctions &pq = d->pq();
+    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
+    bool timedOut = false;
+    for (const TPipelineStep &step : steps) {
+        PGresult *r = d->NextResult(true, &timedOut);
+        if (!r) {
+            if (!timedOut && !failed->isValid())
+                *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
+            break;
+        }
+        ExecStatusType status = pq.resultStatus(r);
+        PgDriver::TPipelineAnswer rowByRow;
+        const bool gathered = step.kind == TKind::Run && status == PGRES_SINGLE_TUPLE;
+        if (gathered) {
+            r = gatherRows(d, r, &rowByRow, &timedOut);
+            if (!r) {
+                if (!timedOut && !failed->isValid())
+                    *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
+                break;
+            }
+            status = pq.resultStatus(r);
+        }
+        const bool done = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY;
+        if ((status == PGRES_PIPELINE_SYNC) != (step.kind == TKind::Sync)) {
+            pq.clear(r);
+            if (!failed->isValid())
+                *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
+            break;
+        }
+        if (step.kind == TKind::Sync) {
+            pq.clear(r);
+            continue;
+        }
+        // A drop not done is tried again with the next pipeline's, unless the
+        // server does not know the name (nothing is left to drop).
+        if (step.kind == TKind::Drop && !done
+            && QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) != QByteArrayLiteral("26000"))
+            d->prepared.DropLater(step.name);
+        if (step.kind == TKind::Prepare && done)
+            d->prepared.Add(step.key, step.name);
+        if (step.kind == TKind::Run && done && !failed->isValid()) {
+            answers->append(answerOf(pq, r, precision));
+            if (gathered)
+                answers->last().rows = rowByRow.rows + answers->last().rows;
+        }
+        if (step.kind != TKind::Drop && !done && status != PGRES_PIPELINE_ABORTED && !failed->isValid()) {
+            *failed = d->ErrorOf(r, QStringLiteral("无法执行语句"));
+            *failedAt = step.statement;
+        }
+        pq.clear(r);
+        // The end of this step's results.
+        while (PGresult *more = d->NextResult(false, &timedOut))
+            pq.clear(more);
+        if (timedOut)
+            break;
+    }
+    return !timedOut;
+}
+
 bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> &params,
                  const QList<QVariantList> &inOrder, QList<PgDriver::TPipelineAnswer> *answers, QSqlError *error,
                  int *failedAt)
@@ -776,82 +965,40 @@ bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> 
         return false;
     }
     // Every value is made a parameter before anything goes.
-    std::vector<QByteArray> texts;
-    std::vector<std::vector<PgValues::TParam>> values(size_t(sql.size()));
+    std::vector<TPipelineStatement> statements(size_t(sql.size()));
     for (qsizetype i = 0; i < sql.size(); ++i) {
+        TPipelineStatement &s = statements[size_t(i)];
         const PgValues::TNumbered numbered = PgValues::Numbered(sql[i]);
         QString refusal;
-        if (!pipelineParams(numbered, params.value(i), inOrder.value(i), &values[size_t(i)], &refusal)) {
+        if (!pipelineParams(numbered, params.value(i), inOrder.value(i), &s.params, &refusal)) {
             *error = QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 条语句的%2，语句未发送").arg(i + 1).arg(refusal),
                                QSqlError::StatementError);
             return false;
         }
-        texts.push_back(numbered.text.toUtf8());
+        s.text = numbered.text.toUtf8();
+        s.Arrange();
     }
     d->StartRequest(nullptr);
     PGconn *c = d->conn();
-    if (!pq.enterPipelineMode(c)) {
-        *error = d->ConnectionError(QStringLiteral("无法发送语句"));
-        return false;
-    }
-    bool sent = true;
-    for (size_t i = 0; i < texts.size() && sent; ++i) {
-        std::vector<Oid> types;
-        std::vector<const char *> data;
-        std::vector<int> lengths, formats;
-        for (const PgValues::TParam &p : values[i]) {
-            types.push_back(p.type);
-            data.push_back(p.isNull ? nullptr : p.data.constData());
-            lengths.push_back(int(p.data.size()));
-            formats.push_back(p.format);
-        }
-        sent = pq.sendQueryParams(c, texts[i].constData(), int(values[i].size()), types.data(), data.data(),
-                                  lengths.data(), formats.data(), 0);
-    }
-    sent = sent && pq.pipelineSync(c);
+    std::vector<TPipelineStep> steps;
+    const bool sent = sendPipeline(d, statements, &steps);
     d->Sent();
-    // The answers in order: each statement's result and the end of it (a null
-    // result), then the sync's. The first failure is kept; the server skips
-    // the statements after it (their results say so).
-    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
     QSqlError failed;
-    bool timedOut = false;
-    for (qsizetype i = 0; sent && i <= sql.size() && !timedOut; ++i) {
-        PGresult *r = d->NextResult(true, &timedOut);
-        if (!r) {
-            if (!timedOut)
-                failed = d->ConnectionError(QStringLiteral("无法读取数据"));
-            break;
-        }
-        const ExecStatusType status = pq.resultStatus(r);
-        if (status == PGRES_PIPELINE_SYNC) {
-            pq.clear(r);
-            break;
-        }
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
-            if (!failed.isValid())
-                answers->append(answerOf(pq, r, precision));
-        } else if (status != PGRES_PIPELINE_ABORTED && !failed.isValid()) {
-            failed = d->ErrorOf(r, QStringLiteral("无法执行语句"));
-            *failedAt = int(i);
-        }
-        pq.clear(r);
-        // The end of this statement's results.
-        bool late = false;
-        while (PGresult *more = d->NextResult(false, &late))
-            pq.clear(more);
-        timedOut = late;
-    }
-    if (timedOut) {
-        *error = d->TimeoutError();
-        return false;
-    }
-    if (!sent) {
-        *error = d->ConnectionError(QStringLiteral("无法发送语句"));
+    const bool inTime = sent && readPipeline(d, steps, answers, &failed, failedAt);
+    if (!sent || !inTime || pq.status(c) != CONNECTION_OK) {
+        // The connection is given up or broke: its prepared names with it.
+        d->prepared.Forget();
+        *error = !sent ? d->ConnectionError(QStringLiteral("无法发送语句")) : !inTime ? d->TimeoutError() : failed;
+        if (!error->isValid())
+            *error = d->ConnectionError(QStringLiteral("无法读取数据"));
         return false;
     }
     pq.exitPipelineMode(c);
     if (failed.isValid()) {
+        // Names the server no longer knows (dropped by a statement of its own):
+        // every text is prepared anew.
+        if (failed.nativeErrorCode() == QLatin1String("26000"))
+            d->prepared.Forget();
         *error = failed;
         return false;
     }

@@ -66,6 +66,15 @@ quint64 RoundTrips(const QSqlDatabase &db);
 // runs none after it up to the sync; outside an explicit transaction the
 // statements before it are undone too, inside one it is spoiled).
 
+// Each text goes prepared on the connection under a name of the driver's own:
+// prepared in the pipeline that first sends it, run by its name in every
+// later one, so that the server parses and plans it once a connection. A
+// connection keeps at most KeptMost texts; outside a transaction the least
+// lately used make room, inside one a text that finds none goes unnamed.
+
+// The most statement texts a connection keeps prepared for its pipelines.
+constexpr int KeptMost = 300;
+
 // One statement's answer: its columns, its rows (values as a query's) and
 // the rows it changed (-1: not known).
 using TPipelineAnswer = TBatchAnswer;

@@ -15,6 +15,8 @@ struct TFunctions {
     decltype(&::PQsocket) socket;
     decltype(&::PQsendQuery) sendQuery;
     decltype(&::PQsendQueryParams) sendQueryParams;
+    decltype(&::PQsendPrepare) sendPrepare;
+    decltype(&::PQsendQueryPrepared) sendQueryPrepared;
     decltype(&::PQsetSingleRowMode) setSingleRowMode;
     decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQisBusy) isBusy;

@@ -1,0 +1,61 @@
+#pragma once
+// TPgPrepared: the statements a PostgreSQL connection of the program's driver
+// keeps prepared under names of its own (PgDriver's pipelines). A text is
+// prepared the first time it goes, in the same pipeline as its run, and run by
+// its name after that, so the server parses and plans it once a connection.
+//
+//   * A name counts as prepared only once its preparation's answer was read as
+//     successful (Add): a pipeline that failed before it leaves none behind.
+//   * The set holds at most a given number of names. A pipeline started
+//     outside a transaction makes room by dropping the least lately used names
+//     (their DEALLOCATE goes ahead of the pipeline's statements, in a part of
+//     its own, so that its failure cannot touch them); inside a transaction, a
+//     text that finds no room goes unnamed, as a single statement does.
+//   * Forget(): the connection is gone or replaced, its names with it.
+// Used on the connection's own thread only.
+
+#include <QByteArray>
+#include <QHash>
+
+#include <list>
+#include <utility>
+#include <vector>
+
+class TPgPrepared {
+public:
+    explicit TPgPrepared(int most) : m_most(most) {}
+
+    // A pipeline begins: the names it uses are not dropped to make room for
+    // its own new texts.
+    void StartPipeline() { ++m_pipeline; }
+    // The name text is prepared under (marked as used now), or empty.
+    QByteArray Find(const QByteArray &text);
+    // A new name for a text to prepare in this pipeline, or empty when there
+    // is no room for it: coming more texts are already to be prepared in it;
+    // mayDrop: names may be dropped to make room (outside a transaction).
+    QByteArray Reserve(int coming, bool mayDrop);
+    // text was prepared under name (its answer read as successful).
+    void Add(const QByteArray &text, const QByteArray &name);
+    // The names to drop on the server (DEALLOCATE), taken from the set.
+    std::vector<QByteArray> TakeDrops() { return std::exchange(m_drops, {}); }
+    // A drop that did not succeed: tried again with the next pipeline's.
+    void DropLater(const QByteArray &name) { m_drops.push_back(name); }
+    // Every name forgotten (the connection is gone, or its names are).
+    void Forget();
+
+    int Size() const { return int(m_byText.size()); }
+    int Most() const { return m_most; }
+
+private:
+    struct TEntry {
+        QByteArray text;
+        QByteArray name;
+        quint64 pipeline = 0;   // the pipeline that used it last
+    };
+    const int m_most;
+    quint64 m_pipeline = 0;
+    quint64 m_named = 0;               // names given so far (never used twice)
+    std::list<TEntry> m_used;           // the most lately used first
+    QHash<QByteArray, std::list<TEntry>::iterator> m_byText;
+    std::vector<QByteArray> m_drops;   // dropped from the set, still on the server
+};
