@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     TTestProgram program;
-    Tfm_data *dm = program.DataModule();
+    program.DataModule();
     LoginState().LoginUserCode = u"BENCH"_s;
     program.Exec(u"insert into wwl_user1(bm,F_ID,DSP,PRP,JJ,JE,EXE) values('BENCH','7000','Y','Y','Y','Y','Y'),"
                  "('BENCH','7002','Y','Y','Y','Y','Y')"_s);

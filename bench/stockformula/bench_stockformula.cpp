@@ -339,7 +339,7 @@ int main(int argc, char **argv)
     if (wantFigures)
         return figures(large, sized);
     TTestProgram program;
-    Tfm_data *dm = program.DataModule();
+    program.DataModule();
     // The bare side on a connection of its own (the data module's may run on a thread of its own).
     TADOConnection bare(u"bench-bare"_s, program.DatabaseFile());
     QSqlDatabase db = bare.Database();

@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     if (argc > 1)
         lines = std::atoi(argv[1]);
     TTestProgram program;
-    Tfm_data *dm = program.DataModule();
+    program.DataModule();
     // The bare side on a connection of its own (the data module's may run on a thread of its own).
     TADOConnection bareConn(u"bench-bare"_s, program.DatabaseFile());
     QSqlDatabase db = bareConn.Database();

@@ -119,6 +119,7 @@ private slots:
     void pipelineOnAConnectionMadeAnew_data();
     void pipelineOnAConnectionMadeAnew();
     void pipelineTextsBeyondTheBound();
+    void pipelineAfterItsTableChanged();
 
 private:
     QString m_location;
@@ -574,6 +575,33 @@ void TestPgDriver::pipelineTextsBeyondTheBound()
     fault = run(0, texts, 20);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(keptOnServer(conn) <= most);
+}
+
+void TestPgDriver::pipelineAfterItsTableChanged()
+{
+    // A kept statement reading every column of a table that gained one since
+    // (a restore of another version, another program's upgrade): the server
+    // refuses it once; the texts are then prepared anew and read the new shape.
+    m_conn->Execute(QStringLiteral("CREATE TABLE zt_shape (id INTEGER PRIMARY KEY, t TEXT)"));
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_shape (id, t) VALUES (1, 'a')"));
+    TADOConnection conn(newName("shape"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QList<std::pair<QString, QVariantList>> statements{
+        {QStringLiteral("SELECT * FROM zt_shape WHERE id = ?"), {1}}, {kRead, {-1}}};
+    QVERIFY(pipeline(db, statements).ok);
+    QCOMPARE(keptOnServer(conn), 2);
+    m_conn->Execute(QStringLiteral("ALTER TABLE zt_shape ADD COLUMN extra INTEGER DEFAULT 7"));
+    const TPipelineRun stale = pipeline(db, statements);
+    QVERIFY(!stale.ok);
+    QCOMPARE(stale.error.nativeErrorCode(), QStringLiteral("0A000"));
+    for (int round = 0; round < 2; ++round) {
+        const TPipelineRun r = pipeline(db, statements);
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.answers.value(0).fields, (QStringList{QStringLiteral("id"), QStringLiteral("t"), QStringLiteral("extra")}));
+        QCOMPARE(r.answers.value(0).rows.value(0).value(2).toInt(), 7);
+        // The stale names went from the server too.
+        QCOMPARE(keptOnServer(conn), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPgDriver)

@@ -996,9 +996,14 @@ bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> 
     pq.exitPipelineMode(c);
     if (failed.isValid()) {
         // Names the server no longer knows (dropped by a statement of its own):
-        // every text is prepared anew.
+        // every text is prepared anew. A kept statement whose table changed its
+        // columns since (a restore, an upgrade by another program) answers
+        // 0A000 ("cached plan must not change result type"): its names are
+        // dropped and the next pipeline prepares its texts again.
         if (failed.nativeErrorCode() == QLatin1String("26000"))
             d->prepared.Forget();
+        else if (failed.nativeErrorCode() == QLatin1String("0A000"))
+            d->prepared.DropAll();
         *error = failed;
         return false;
     }

@@ -43,3 +43,11 @@ void TPgPrepared::Forget()
     m_byText.clear();
     m_drops.clear();
 }
+
+void TPgPrepared::DropAll()
+{
+    for (const TEntry &e : m_used)
+        m_drops.push_back(e.name);
+    m_used.clear();
+    m_byText.clear();
+}

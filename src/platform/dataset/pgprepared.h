@@ -11,7 +11,8 @@
 //     (their DEALLOCATE goes ahead of the pipeline's statements, in a part of
 //     its own, so that its failure cannot touch them); inside a transaction, a
 //     text that finds no room goes unnamed, as a single statement does.
-//   * Forget(): the connection is gone or replaced, its names with it.
+//   * Forget(): the connection is gone or replaced, its names with it;
+//     DropAll(): the names are stale (a table they read changed its columns).
 // Used on the connection's own thread only.
 
 #include <QByteArray>
@@ -42,6 +43,9 @@ public:
     void DropLater(const QByteArray &name) { m_drops.push_back(name); }
     // Every name forgotten (the connection is gone, or its names are).
     void Forget();
+    // Every name taken from the set and dropped on the server with a coming
+    // pipeline (a table changed under them: each text is prepared anew).
+    void DropAll();
 
     int Size() const { return int(m_byText.size()); }
     int Most() const { return m_most; }
