@@ -11,7 +11,6 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
-#include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/pgwatch.h"
@@ -130,7 +129,6 @@ void TestPgDriver::initTestCase()
 {
     if (!TestDb::Postgres())
         QSKIP("the program's PostgreSQL driver is tested on the test cluster only");
-    DbSettings::SetPgDriver(PgDriver::Name());
     m_location = TestDb::CreatePg(false);
     m_conn = std::make_unique<TADOConnection>(newName("pgdriver"), m_location);
     m_conn->Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));

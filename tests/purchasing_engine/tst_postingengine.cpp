@@ -7,7 +7,6 @@
 #include "enginechain.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
-#include "platform/dataset/dbsettings.h"
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
@@ -760,8 +759,8 @@ void TestPostingEngine::testSourceLinesReadOnce()
     const quint64 after = c.Conn().RoundTrips();
     QCOMPARE(refusal, refused ? RowMark::SourceChangedText(no) : QString());
     // One read of the document's lines at most, however many were taken
-    // (counted by the program's own driver, PostgreSQL's default).
-    if (TestDb::Postgres() && DbSettings::PgDriverName() == PgDriver::Name())
+    // (counted by the program's PostgreSQL driver).
+    if (TestDb::Postgres())
         QVERIFY2(before > 0 && after - before <= 1, qPrintable(QString::number(after - before)));
 }
 

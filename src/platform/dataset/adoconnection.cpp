@@ -401,7 +401,7 @@ void TADOConnection::openHere(bool ask)
     // The program is ending: no connection is made anew.
     if (m_endBy.load() > 0)
         throw TDbError::Unreachable(TUnreached::Database, QStringLiteral("程序正在退出，不再连接数据库服务器"));
-    const QString driver = m_kind == Dialect::Kind::Postgres ? DbSettings::PgDriverName() : QStringLiteral("QSQLITE");
+    const QString driver = m_kind == Dialect::Kind::Postgres ? PgDriver::Name() : QStringLiteral("QSQLITE");
     if (driver == PgDriver::Name())
         PgDriver::Register();
     KeptStatements::Drop(this);   // statements of an earlier opening are gone with it

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,8 +22,6 @@ const QString kSection = QStringLiteral("Database");
 std::atomic<qint64> g_sqliteMapMB{2048};
 std::atomic<qint64> g_sqliteCacheMB{256};
 
-QMutex g_driverMutex;
-QString g_driver;   // empty: not set (the environment's, else the program's own)
 
 QString read(const TIniFile &ini, const QString &key, const QString &def)
 {
@@ -189,27 +186,7 @@ QString Location(const QString &iniFile, const QString &programDir)
     else
         ReadPasswordFile(passwordFile, &password);   // unreadable: no password (PasswordWarning says why)
     Dialect::SetPgPassword(password);
-    const QString driver = ini.ReadString(kSection, QStringLiteral("Driver")).trimmed();
-    if (!driver.isEmpty())
-        SetPgDriver(driver);
     return Dialect::PgLocation(a);
-}
-
-void SetPgDriver(const QString &name)
-{
-    QMutexLocker lock(&g_driverMutex);
-    g_driver = name.trimmed().toUpper();
-}
-
-QString PgDriverName()
-{
-    {
-        QMutexLocker lock(&g_driverMutex);
-        if (!g_driver.isEmpty())
-            return g_driver == QLatin1String("QPSQL") ? g_driver : QStringLiteral("ZPSQL");
-    }
-    const QByteArray env = qgetenv("ZUVO_PG_DRIVER").trimmed().toUpper();
-    return env == "QPSQL" ? QStringLiteral("QPSQL") : QStringLiteral("ZPSQL");
 }
 
 } // namespace DbSettings

@@ -11,9 +11,6 @@
 //   Password=...           ; default: the database password of the System section
 //   SqliteMapMB=2048       ; SQLite: memory-mapped reading of the file, up to this size (0: off)
 //   SqliteCacheMB=256      ; SQLite: page cache of the file's size, up to this size (least 2 MB)
-//   Driver=ZPSQL          ; PostgreSQL: the program's own driver over libpq (ZPSQL, the
-//                          ; default) or, until it is removed, Qt's (QPSQL); without it,
-//                          ; the environment's ZUVO_PG_DRIVER
 //   PasswordFile=~/.zuvomd-dbpassword
 //                          ; the password on the first line of a regular file of its own
 //                          ; (it wins over Password); "~/" is the user's home folder,
@@ -43,12 +40,6 @@ bool UsesPostgres(const QString &iniFile);
 void SetSqliteMemory(qint64 mapMB, qint64 cacheMB);
 qint64 SqliteMapMB();
 qint64 SqliteCacheMB();
-// The Qt driver PostgreSQL connections of this process open on: "ZPSQL" (see
-// PgDriver) or "QPSQL". Location() sets it from the Driver setting; when no
-// setting was made, ZUVO_PG_DRIVER of the environment chooses, else ZPSQL
-// (only "QPSQL" chooses Qt's driver).
-void SetPgDriver(const QString &name);
-QString PgDriverName();
 // The PasswordFile setting as a full path; empty when unset.
 QString PasswordFile(const QString &iniFile, const QString &programDir);
 // Whether users other than the file's owner may read it (group or others).
