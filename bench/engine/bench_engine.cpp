@@ -238,6 +238,17 @@ TSaveRequest receiptOf(const QString &orderNo, int lines)
     return r;
 }
 
+// The statistics of the tables a posting reads and writes, as the server's
+// own gathering keeps them in a database in use. The run is shorter than the
+// gathering's pause: without this, whether it came during the run (and which
+// plans the connection's kept statements took from the tables' sizes then)
+// decided the engine's figure more than its work did.
+void gatherStatistics(TADOConnection &conn)
+{
+    if (!conn.IsSqlite())
+        conn.Execute(QStringLiteral("ANALYZE wwl_lld_top, wwl_lld_main, wwl_jhd_top, wwl_jhd_main"));
+}
+
 double median(QVector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -288,6 +299,7 @@ void postingFigures(bool tiny)
         const int lines = tiny ? 20 : 500;
         for (int round = 0; round < (tiny ? 3 : 15); ++round) {
             TSaveRequest r = receiptOf(addOrder(conn, ++orders, lines), lines);
+            gatherStatistics(conn);
             notePicks(conn, r);
             const TRawReceipt plainRows = rawOf(r, ++seq);
             QElapsedTimer t;
@@ -313,6 +325,7 @@ void postingFigures(bool tiny)
                 notePicks(conn, rs.back());
                 plainRows << rawOf(rs.back(), ++seq);
             }
+            gatherStatistics(conn);
             QElapsedTimer t;
             t.start();
             for (const TRawReceipt &r : plainRows)

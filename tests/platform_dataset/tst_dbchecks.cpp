@@ -113,6 +113,7 @@ private slots:
     void upgradeRewritesKeepsAndLogs();
     void failedUpgradeIsNotStampedAndIsRetried();
     void checksOfAnEarlierFormAreMadeAnew();
+    void dateCheckOfAnEarlierFormIsMadeAnew();
     void refusalInTheProgramsWords();
 };
 
@@ -287,6 +288,67 @@ void TestDbChecks::checksOfAnEarlierFormAreMadeAnew()
     QVERIFY(c.Scalar(u"PRAGMA user_version"_s).toInt() != 12345);
     QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, OutPrice) VALUES (?, ?)"_s, {u"HPNEW"_s, u"abc"_s}).ok);
     QVERIFY(plain(db.location, u"INSERT INTO wwl_main (bm, OutPrice) VALUES (?, ?)"_s, {u"HPNEW"_s, 12.5}).ok);
+}
+
+// A PostgreSQL database whose date check is the function of an earlier form
+// (in SQL) has it made anew (in PL/pgSQL) at its next start; its checks refuse
+// and take as before, a moment's day and time included.
+void TestDbChecks::dateCheckOfAnEarlierFormIsMadeAnew()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the function of PostgreSQL's date checks");
+    TCheckedDb db(false);
+    const QString language = u"SELECT l.lanname FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
+                             "WHERE p.proname = 'zuvo_is_moment'"_s;
+    QCOMPARE(scalar(db.location, language).toString(), u"plpgsql"_s);
+    {
+        TADOConnection c(newName("earlier"), db.location);
+        c.Execute(u"CREATE OR REPLACE FUNCTION zuvo_is_moment(v text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$\n"
+                  "SELECT CASE\n"
+                  "  WHEN v IS NULL OR v = '' THEN true\n"
+                  "  WHEN v !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?$' THEN false\n"
+                  "  WHEN substr(v, 1, 4)::int < 1 OR substr(v, 6, 2)::int NOT BETWEEN 1 AND 12 THEN false\n"
+                  "  WHEN substr(v, 9, 2)::int NOT BETWEEN 1 AND extract(day FROM make_date(substr(v, 1, 4)::int,\n"
+                  "       substr(v, 6, 2)::int, 1) + interval '1 month' - interval '1 day')::int THEN false\n"
+                  "  WHEN length(v) = 10 THEN true\n"
+                  "  ELSE substr(v, 12, 2)::int <= 23 AND substr(v, 15, 2)::int <= 59 AND substr(v, 18, 2)::int <= 59\n"
+                  "END $$"_s);
+        QVERIFY(!SchemaChecks::Present(c));
+    }
+    QCOMPARE(db.Start(), QString());
+    {
+        TADOConnection c(newName("anew"), db.location);
+        QVERIFY(SchemaChecks::Present(c));
+    }
+    QCOMPARE(scalar(db.location, language).toString(), u"plpgsql"_s);
+    // The function's answers, value by value.
+    const QList<std::pair<QString, bool>> answers{
+        {u""_s, true},
+        {u"2026-02-28"_s, true},
+        {u"2024-02-29"_s, true},
+        {u"2026-12-31 23:59:59"_s, true},
+        {u"2026-02-29"_s, false},
+        {u"2026-13-01"_s, false},
+        {u"0000-01-01"_s, false},
+        {u"2026-04-31"_s, false},
+        {u"2026-12-31 24:00:00"_s, false},
+        {u"2026-12-31 23:60:00"_s, false},
+        {u"2026-12-31 23:59:60"_s, false},
+        {u"2026-1-5"_s, false},
+        {u"2026-12-31T10:00:00"_s, false},
+        {u"abc"_s, false},
+    };
+    TADOConnection c(newName("answers"), db.location);
+    for (const auto &[value, holds] : answers)
+        QVERIFY2(c.Scalar(u"SELECT zuvo_is_moment(:v)"_s, {{u"v"_s, value}}).toBool() == holds, qPrintable(value));
+    QVERIFY(c.Scalar(u"SELECT zuvo_is_moment(NULL)"_s).toBool());
+    // The checks stand: a plan's delivery date that is no date is refused, a date taken.
+    c.Execute(u"INSERT INTO M_ZhShChJH_Main (TOP_NO, M_XH) VALUES ('MZ9', '9')"_s);
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '9'"_s, {u"2026-02-30"_s}).ok);
+    QVERIFY(plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '9'"_s, {u"2026-02-27"_s}).ok);
+    // And a goods row's moment.
+    QVERIFY(plain(db.location, u"INSERT INTO wwl_main (bm, dtime) VALUES (?, ?)"_s, {u"HPM1"_s, u"2026-12-16 08:30:00"_s}).ok);
+    QVERIFY(!plain(db.location, u"UPDATE wwl_main SET dtime = ? WHERE bm = 'HPM1'"_s, {u"2026-12-16 08:61:00"_s}).ok);
 }
 
 // Through the program's connection the refusal is a refusal, said with the

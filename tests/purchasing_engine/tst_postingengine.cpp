@@ -107,6 +107,7 @@ class TestPostingEngine : public QObject {
 private slots:
     void testDescriptors();
     void testQuantityTrackingScenario();
+    void testLongReceiptTracksEveryLine();
     void testNumbering_data();
     void testNumbering();
     void testNumberTakesTheMonthOfTheSave();
@@ -239,6 +240,58 @@ void TestPostingEngine::testQuantityTrackingScenario()
     // The void of a plan changed only its own flag.
     QCOMPARE(scalar(chain.Conn(), "SELECT zf FROM wwl_xsd_top WHERE jhbh = :no", {{"no", chain.No("P2")}}).toString(),
              QStringLiteral("Y"));
+}
+
+// A receipt of more lines than a short document has (its source lines are
+// summed by one statement on either database), twins on some order lines:
+// every order line carries its own sum, its flag follows it, and the order's
+// flag turns only when the last open line is completed.
+void TestPostingEngine::testLongReceiptTracksEveryLine()
+{
+    constexpr int lines = 40;
+    TChain chain;
+    QVector<TLineSpec> order;
+    for (int d = 1; d <= lines; ++d)
+        order.append({QStringLiteral("G%1").arg(d % 3 + 1), 10});
+    QCOMPARE(chain.Add("O", K::Order, day(1), order), 0);
+    // Line d receives d % 10 + 1; every fifth line twice (once more as a twin).
+    QVector<TLineSpec> receipt;
+    for (int d = 1; d <= lines; ++d) {
+        receipt.append({QStringLiteral("G%1").arg(d % 3 + 1), d % 10 + 1, "O", d});
+        if (d % 5 == 0)
+            receipt.append({QStringLiteral("G%1").arg(d % 3 + 1), 9 - d % 10, "O", d});
+    }
+    QCOMPARE(chain.Add("R1", K::Receipt, day(2), receipt, "O"), 0);
+    QMap<QString, QString> tracked = chain.Tracked();
+    for (int d = 1; d <= lines; ++d) {
+        const int received = d % 10 + 1 + (d % 5 == 0 ? 9 - d % 10 : 0);
+        const QString line = QStringLiteral("O/%1.").arg(d);
+        QCOMPARE(tracked.value(line + "JHSHL"), QString::number(received));
+        QCOMPARE(tracked.value(line + "LLFalt"), received >= 10 ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(tracked.value(line + "JONO"), QStringLiteral("R1"));
+        QCOMPARE(tracked.value(line + "JHDateTime"), date(2));
+    }
+    QCOMPARE(tracked.value("O.Falt"), QStringLiteral("F"));
+    // A second long receipt fills every line up to its quantity, in twins where
+    // two units or more are left: the order is complete.
+    QVector<TLineSpec> rest;
+    for (int d = 1; d <= lines; ++d) {
+        const int left = 10 - (d % 10 + 1 + (d % 5 == 0 ? 9 - d % 10 : 0));
+        const QString goods = QStringLiteral("G%1").arg(d % 3 + 1);
+        if (left >= 2)
+            rest.append({goods, left - 1, "O", d});
+        if (left >= 1)
+            rest.append({goods, 1, "O", d});
+    }
+    QVERIFY(rest.size() > 32);
+    QCOMPARE(chain.Add("R2", K::Receipt, day(3), rest, "O"), 0);
+    tracked = chain.Tracked();
+    for (int d = 1; d <= lines; ++d) {
+        const QString line = QStringLiteral("O/%1.").arg(d);
+        QCOMPARE(tracked.value(line + "JHSHL"), QStringLiteral("10"));
+        QCOMPARE(tracked.value(line + "LLFalt"), QStringLiteral("1"));
+    }
+    QCOMPARE(tracked.value("O.Falt"), QStringLiteral("T"));
 }
 
 void TestPostingEngine::testNumbering_data()

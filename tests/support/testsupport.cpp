@@ -9,6 +9,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/grid/gridproxy.h"
 #include "platform/shell/inifile.h"
 
@@ -111,6 +112,12 @@ QString templateName()
             h.addData(file.readAll());
     }
     for (const QString &s : Dialect::SchemaPrologue(Dialect::Kind::Postgres))
+        h.addData(s.toUtf8());
+    // What the schema's creation adds after the files: a template made by a
+    // build whose functions or checks differ is not this build's.
+    for (const QString &s : Dialect::SchemaEpilogue(Dialect::Kind::Postgres))
+        h.addData(s.toUtf8());
+    for (const QString &s : SchemaChecks::Statements(false))
         h.addData(s.toUtf8());
     const QString candidate = QStringLiteral("zuvo_tmpl_") + QString::fromLatin1(h.result().toHex().left(16));
     TADOConnection admin(QStringLiteral("test-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces),

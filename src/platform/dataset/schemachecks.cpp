@@ -166,16 +166,23 @@ QString constraintName(const TColumn &c)
 
 // PostgreSQL: whether a text is a date or a moment of the stored forms, or
 // nothing (NULL, ''). Cases in order, so that no cast sees a text it cannot read.
+// In PL/pgSQL, which the server compiles once a session: a function in SQL is
+// inlined into each check, its text parsed anew by every statement that
+// writes a checked column (about a quarter of a millisecond a column, several
+// times the work of a one-row insert).
+const QString kPgLanguage = QStringLiteral("plpgsql");
 const QString kPgFunction = QStringLiteral(
-    "CREATE OR REPLACE FUNCTION zuvo_is_moment(v text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$\n"
-    "SELECT CASE\n"
-    "  WHEN v IS NULL OR v = '' THEN true\n"
-    "  WHEN v !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?$' THEN false\n"
-    "  WHEN substr(v, 1, 4)::int < 1 OR substr(v, 6, 2)::int NOT BETWEEN 1 AND 12 THEN false\n"
-    "  WHEN substr(v, 9, 2)::int NOT BETWEEN 1 AND extract(day FROM make_date(substr(v, 1, 4)::int,\n"
-    "       substr(v, 6, 2)::int, 1) + interval '1 month' - interval '1 day')::int THEN false\n"
-    "  WHEN length(v) = 10 THEN true\n"
-    "  ELSE substr(v, 12, 2)::int <= 23 AND substr(v, 15, 2)::int <= 59 AND substr(v, 18, 2)::int <= 59\n"
+    "CREATE OR REPLACE FUNCTION zuvo_is_moment(v text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$\n"
+    "BEGIN\n"
+    "  RETURN CASE\n"
+    "    WHEN v IS NULL OR v = '' THEN true\n"
+    "    WHEN v !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?$' THEN false\n"
+    "    WHEN substr(v, 1, 4)::int < 1 OR substr(v, 6, 2)::int NOT BETWEEN 1 AND 12 THEN false\n"
+    "    WHEN substr(v, 9, 2)::int NOT BETWEEN 1 AND extract(day FROM make_date(substr(v, 1, 4)::int,\n"
+    "         substr(v, 6, 2)::int, 1) + interval '1 month' - interval '1 day')::int THEN false\n"
+    "    WHEN length(v) = 10 THEN true\n"
+    "    ELSE substr(v, 12, 2)::int <= 23 AND substr(v, 15, 2)::int <= 59 AND substr(v, 18, 2)::int <= 59\n"
+    "  END;\n"
     "END $$");
 
 QString pgConstraint(const TColumn &c)
@@ -435,8 +442,12 @@ bool Present(TADOConnection &conn)
         if (isDate(c.kind) && !there.contains(constraintName(c)))
             return false;
     }
+    // The function in its present language (an earlier one, in SQL, is replaced at the start).
     return conn.Scalar(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                      "WHERE n.nspname = current_schema() AND p.proname = 'zuvo_is_moment'"))
+                                      "JOIN pg_language l ON l.oid = p.prolang "
+                                      "WHERE n.nspname = current_schema() AND p.proname = 'zuvo_is_moment' "
+                                      "AND l.lanname = :lang"),
+                       {{QStringLiteral("lang"), kPgLanguage}})
                .toInt()
         > 0;
 }

@@ -94,7 +94,12 @@ QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &l
 // the database, exactly): for a database server, where each statement is a
 // round trip. Values, in order: the new document's number and date, its number
 // again, the source document's number twice.
-QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
+// On PostgreSQL the sums are made once, ahead (a materialized part of the
+// statement, its values first: the new document's number, the source's, then
+// the number and date, the source's again): a plan that took them for a row
+// or two made them anew for every line of the source document (a receipt of
+// 500 lines half a second instead of a few milliseconds).
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link, bool server)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
@@ -105,13 +110,18 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
             : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
                   .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
-    return QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
-                          " %6 = ?, %7 = ? FROM (SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
-                          " FROM %8 n WHERE n.%9 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo) a"
-                          " WHERE %1.%10 = ? AND %1.%10 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
-        .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
-             L(poster.lineTable), L(poster.key))
-        .arg(L(source.key));
+    const QString sums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                                        " FROM %1 n WHERE n.%2 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo")
+                             .arg(L(poster.lineTable), L(poster.key));
+    const QString set = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
+                                       " %6 = ?, %7 = ? FROM ")
+                            .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField),
+                                 L(TrackedDateField));
+    const QString where = QStringLiteral(" WHERE %1.%2 = ? AND %1.%2 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
+                              .arg(s, L(source.key));
+    if (server)
+        return QStringLiteral("WITH a AS MATERIALIZED (%1) %2a%3").arg(sums, set, where);
+    return QStringLiteral("%1(%2) a%3").arg(set, sums, where);
 }
 
 // One source line recounted by the database itself after a change of
@@ -146,12 +156,19 @@ QString sourceLineRecount(const TPurchaseDocDesc &poster, const TSourceLink &lin
     return sql;
 }
 
-QString sourceHeaderUpdate(const TSourceLink &link)
+// The source document's flag after its lines' flags: 'T' when none is '0'.
+// On PostgreSQL the lines are counted, not looked for: a plan kept for every
+// run of the statement, made when the statistics said that a document holds
+// hundreds of lines, read the whole line table to find the first (the search
+// for one row looks cheap there), as the table grew.
+QString sourceHeaderUpdate(const TSourceLink &link, bool server)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
-    return QStringLiteral("UPDATE %1 SET %2 = CASE WHEN EXISTS (SELECT 1 FROM %3 b WHERE b.%4 = :src AND b.%5 = '0')"
-                          " THEN 'F' ELSE 'T' END WHERE %4 = :src")
-        .arg(L(source.headerTable), L(link.headerFlag), L(source.lineTable), L(source.key), L(link.lineFlag));
+    const QString open = server ? QStringLiteral("(SELECT count(*) FROM %1 b WHERE b.%2 = :src AND b.%3 = '0') > 0")
+                                : QStringLiteral("EXISTS (SELECT 1 FROM %1 b WHERE b.%2 = :src AND b.%3 = '0')");
+    return QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %3 THEN 'F' ELSE 'T' END WHERE %4 = :src")
+        .arg(L(source.headerTable), L(link.headerFlag),
+             open.arg(L(source.lineTable), L(source.key), L(link.lineFlag)), L(source.key));
 }
 
 } // namespace
@@ -189,9 +206,11 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
     // of a grouped statement costs as much as a few dozen of them).
     if (newDocument && (!m_st.Connection().IsSqlite() || m_added.size() > 32)) {
         for (const auto &link : m_kind.Sources()) {
-            const QString sql = sourceLinesOfNewDocument(m_kind, link);
+            const bool server = !m_st.Connection().IsSqlite();
+            const QString sql = sourceLinesOfNewDocument(m_kind, link, server);
             for (const QString &src : m_addedDocs)
-                m_st.Later(sql, {docNo, dateValue, docNo, src, src});
+                m_st.Later(sql, server ? QVariantList{docNo, src, docNo, dateValue, src}
+                                       : QVariantList{docNo, dateValue, docNo, src, src});
         }
         updateHeaders();
         return;
@@ -259,7 +278,7 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
 void TSourceTracker::updateHeaders()
 {
     for (const auto &link : m_kind.Sources()) {
-        const QString sql = sourceHeaderUpdate(link);
+        const QString sql = sourceHeaderUpdate(link, !m_st.Connection().IsSqlite());
         for (const QString &src : m_docs)
             m_st.Connection().ExecuteLater(sql, {{QStringLiteral("src"), src}});
     }
