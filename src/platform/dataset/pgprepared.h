@@ -1,8 +1,9 @@
 #pragma once
 // TPgPrepared: the statements a PostgreSQL connection of the program's driver
-// keeps prepared under names of its own (PgDriver's pipelines). A text is
-// prepared the first time it goes, in the same pipeline as its run, and run by
-// its name after that, so the server parses and plans it once a connection.
+// keeps prepared under names of its own (PgDriver's pipelines and single
+// statements). A pipeline's text is prepared the first time it goes, in the
+// same pipeline as its run, and run by its name after that, so the server
+// parses and plans it once a connection.
 //
 //   * A name counts as prepared only once its preparation's answer was read as
 //     successful (Add): a pipeline that failed before it leaves none behind.
@@ -10,10 +11,11 @@
 //     outside a transaction makes room by dropping the least lately used names
 //     (their DEALLOCATE goes ahead of the pipeline's statements, in a part of
 //     its own, so that its failure cannot touch them); inside a transaction, a
-//     text that finds no room goes unnamed, as a single statement does.
+//     text that finds no room goes unnamed.
 //   * A single statement's text is prepared the second time the connection
-//     sends it (SeenBefore), so that texts sent once (schema changes, texts
-//     with their values written in) take no name.
+//     sends it (SeenBefore), with that run in a pipeline of its own, so that
+//     texts sent once (schema changes, texts with their values written in)
+//     take no name.
 //   * Forget(): the connection is gone or replaced, its names with it;
 //     DropAll(): the names are stale (a table they read changed its columns).
 // Used on the connection's own thread only.
