@@ -7,7 +7,8 @@
 // deadline, and the pipelines' texts kept prepared on the connection: never
 // a name believed prepared that the server does not know (after a pipeline
 // that failed in its middle, after the connection was made anew), and no
-// more of them than the bound.
+// more of them than the bound; and so the single statements with values that
+// a connection runs again, still one round trip each.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -77,6 +78,57 @@ int keptOnServer(TADOConnection &conn)
     return conn.Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE NOT from_sql")).toInt();
 }
 
+// A single statement run through a query of its own (values in order): the
+// first column of its rows, its size, and how it failed.
+struct TSingleRun {
+    bool ok = false;
+    QVariantList firsts;
+    int size = -1;
+    QSqlError error;
+};
+
+TSingleRun single(const QSqlDatabase &db, const QString &text, const QVariantList &values, bool forwardOnly = true)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
+    TSingleRun r;
+    if (!q.prepare(text)) {
+        r.error = q.lastError();
+        return r;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    r.ok = q.exec();
+    r.size = q.size();
+    while (r.ok && q.next())
+        r.firsts << q.value(0);
+    r.error = q.lastError();
+    r.ok = r.ok && !r.error.isValid();
+    return r;
+}
+
+// The runs by name of the statement the driver keeps for text (as the server
+// has it, places as $1, $2, ...); -1: none is kept for it. Asked without
+// values, so that the asking prepares nothing itself.
+int keptRuns(const QSqlDatabase &db, const QString &text)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT generic_plans + custom_plans FROM pg_prepared_statements WHERE NOT from_sql "
+                               "AND name LIKE 'zp\\_%' AND statement = $zt$") + text + QStringLiteral("$zt$")))
+        return -2;
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int keptOnServer(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q.exec(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE NOT from_sql")) && q.next()
+               ? q.value(0).toInt()
+               : -1;
+}
+
 const QString kInsert = QStringLiteral("INSERT INTO zt_values (id, t) VALUES (?, ?)");
 const QString kRead = QStringLiteral("SELECT t FROM zt_values WHERE id = ?");
 const QString kChange = QStringLiteral("UPDATE zt_values SET t = ? WHERE id = ?");
@@ -119,6 +171,18 @@ private slots:
     void pipelineOnAConnectionMadeAnew();
     void pipelineTextsBeyondTheBound();
     void pipelineAfterItsTableChanged();
+    void singleStatementPreparedTheSecondTime_data();
+    void singleStatementPreparedTheSecondTime();
+    void singleTextsSentOnceNotKept();
+    void singleTextsBeyondTheBound();
+    void singleStatementFailingItsPreparation_data();
+    void singleStatementFailingItsPreparation();
+    void singleStatementAfterItsTableChanged_data();
+    void singleStatementAfterItsTableChanged();
+    void singleStatementsOnAConnectionMadeAnew_data();
+    void singleStatementsOnAConnectionMadeAnew();
+    void rowsOneByOneOfAStatementPreparedWithThem();
+    void freezeInTheMiddleOfAPreparedStatementsAnswer();
 
 private:
     QString m_location;
@@ -282,10 +346,11 @@ void TestPgDriver::oneRoundTripPerStatement()
     before = trips();
     QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values")).toInt() > 0, true);
     QCOMPARE(trips(), before + 1);
-    // A single statement prepares nothing on the server: no PREPARE, EXECUTE
-    // or DEALLOCATE, and no name kept (only the pipelines keep theirs).
+    // No PREPARE, EXECUTE or DEALLOCATE by statement: the statement run again
+    // is kept under a name of the driver's own (prepared with its second
+    // run), the statement run once is not.
     QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE from_sql")).toInt(), 0);
-    QCOMPARE(keptOnServer(*m_conn), kept);
+    QCOMPARE(keptOnServer(*m_conn), kept + 1);
 }
 
 void TestPgDriver::placesOutsideQuotesAndComments()
@@ -599,6 +664,353 @@ void TestPgDriver::pipelineAfterItsTableChanged()
         QCOMPARE(r.answers.value(0).rows.value(0).value(2).toInt(), 7);
         // The stale names went from the server too.
         QCOMPARE(keptOnServer(conn), 2);
+    }
+}
+
+void TestPgDriver::singleStatementPreparedTheSecondTime_data()
+{
+    QTest::addColumn<bool>("forwardOnly");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("rows one by one") << true << false;
+    QTest::newRow("rows all at once") << false << false;
+    QTest::newRow("rows one by one, in a transaction") << true << true;
+    QTest::newRow("rows all at once, in a transaction") << false << true;
+}
+
+void TestPgDriver::singleStatementPreparedTheSecondTime()
+{
+    QFETCH(bool, forwardOnly);
+    QFETCH(bool, inTransaction);
+    TADOConnection conn(newName("single"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QString text = QStringLiteral("SELECT g, CAST(? AS TEXT) FROM generate_series(1, CAST(? AS INTEGER)) g");
+    const QString sent = QStringLiteral("SELECT g, CAST($1 AS TEXT) FROM generate_series(1, CAST($2 AS INTEGER)) g");
+    if (inTransaction)
+        QVERIFY(db.transaction());
+    for (int round = 0; round < 4; ++round) {
+        // A statement without values that reads rows one by one goes between
+        // the rounds: the runs do not take its way of answering.
+        QCOMPARE(keptOnServer(db), round < 2 ? 0 : 1);
+        const quint64 before = PgDriver::RoundTrips(db);
+        const TSingleRun r = single(db, text, {QStringLiteral("x"), 5 + round}, forwardOnly);
+        QCOMPARE(PgDriver::RoundTrips(db), before + 1);
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.size, forwardOnly ? -1 : 5 + round);
+        QCOMPARE(r.firsts.size(), 5 + round);
+        for (int g = 1; g <= 5 + round; ++g)
+            QCOMPARE(r.firsts[g - 1].toInt(), g);
+        // Prepared with its second run, run by its name since.
+        QCOMPARE(keptRuns(db, sent), round == 0 ? -1 : round);
+    }
+    // Random access into the rows of a kept statement.
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    QVERIFY(q.prepare(text));
+    q.addBindValue(QStringLiteral("y"));
+    q.addBindValue(7);
+    QVERIFY(q.exec());
+    QCOMPARE(q.size(), 7);
+    QVERIFY(q.last());
+    QCOMPARE(q.value(0).toInt(), 7);
+    QVERIFY(q.first());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("y"));
+    if (inTransaction)
+        QVERIFY(db.commit());
+    QCOMPARE(keptOnServer(db), 1);
+    QCOMPARE(keptRuns(db, sent), 4);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE from_sql")).toInt(), 0);
+}
+
+void TestPgDriver::singleTextsSentOnceNotKept()
+{
+    TADOConnection conn(newName("once"), m_location);
+    QSqlDatabase db = conn.Database();
+    for (int k = 0; k < 2 * PgDriver::KeptMost; ++k) {
+        const TSingleRun r = single(db, QStringLiteral("SELECT CAST(? AS INTEGER) + %1").arg(k), {k});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.firsts.value(0).toInt(), 2 * k);
+    }
+    QCOMPARE(keptOnServer(db), 0);
+    // Nor a statement without values, run twice: it goes as it is.
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(conn.Scalar(QStringLiteral("SELECT 42")).toInt(), 42);
+    QCOMPARE(keptOnServer(db), 0);
+}
+
+void TestPgDriver::singleTextsBeyondTheBound()
+{
+    TADOConnection conn(newName("singlebound"), m_location);
+    QSqlDatabase db = conn.Database();
+    const int most = PgDriver::KeptMost;
+    const int texts = most + 60;
+    // Texts k = from..to-1, each run twice, answering 2k; an empty text when
+    // every answer came right and each run took one round trip.
+    auto run = [&](int from, int to) -> QString {
+        for (int k = from; k < to; ++k)
+            for (int round = 0; round < 2; ++round) {
+                const quint64 before = PgDriver::RoundTrips(db);
+                const TSingleRun r = single(db, QStringLiteral("SELECT CAST(? AS INTEGER) + %1").arg(k), {k});
+                if (!r.ok)
+                    return QStringLiteral("text %1: %2").arg(k).arg(r.error.text());
+                if (r.firsts.value(0).toInt() != 2 * k)
+                    return QStringLiteral("text %1 answered %2").arg(k).arg(r.firsts.value(0).toString());
+                if (PgDriver::RoundTrips(db) != before + 1)
+                    return QStringLiteral("text %1 took %2 round trips").arg(k).arg(PgDriver::RoundTrips(db) - before);
+            }
+        return {};
+    };
+    // Outside a transaction the least lately used make room.
+    QString fault = run(0, texts);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(db) <= most);
+    QVERIFY(keptOnServer(db) >= most - 1);
+    QCOMPARE(keptRuns(db, QStringLiteral("SELECT CAST($1 AS INTEGER) + %1").arg(texts - 1)), 1);
+    QCOMPARE(keptRuns(db, QStringLiteral("SELECT CAST($1 AS INTEGER) + 0")), -1);
+    // Inside a transaction nothing is dropped: the texts without room go unnamed.
+    QVERIFY(db.transaction());
+    fault = run(texts, texts + 40);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(db) <= most);
+    QVERIFY(db.commit());
+    // And after it, room is made again.
+    fault = run(2 * texts, 2 * texts + 20);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(keptOnServer(db) <= most);
+    QCOMPARE(keptRuns(db, QStringLiteral("SELECT CAST($1 AS INTEGER) + %1").arg(2 * texts + 19)), 1);
+}
+
+void TestPgDriver::singleStatementFailingItsPreparation_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("outside a transaction") << false;
+    QTest::newRow("in a transaction") << true;
+}
+
+void TestPgDriver::singleStatementFailingItsPreparation()
+{
+    QFETCH(bool, inTransaction);
+    TADOConnection conn(newName("badtext"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QString wrong = QStringLiteral("SELECT nosuch FROM zt_values WHERE id = ?");
+    for (int round = 0; round < 3; ++round) {
+        if (inTransaction)
+            QVERIFY(db.transaction());
+        const quint64 before = PgDriver::RoundTrips(db);
+        const TSingleRun r = single(db, wrong, {1});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error.nativeErrorCode(), QStringLiteral("42703"));
+        QCOMPARE(PgDriver::RoundTrips(db), before + 1);
+        if (inTransaction) {
+            // The transaction is spoiled, as by any failed statement.
+            QCOMPARE(single(db, kRead, {1}).error.nativeErrorCode(), QStringLiteral("25P02"));
+            QVERIFY(db.rollback());
+        }
+        QCOMPARE(keptOnServer(db), 0);
+    }
+    // A statement prepared, whose run is refused: its name stays.
+    static int id = 11000;
+    id += 10;
+    for (int round = 0; round < 3; ++round) {
+        if (inTransaction)
+            QVERIFY(db.transaction());
+        const TSingleRun r = single(db, kInsert, {id, QStringLiteral("a")});
+        QCOMPARE(r.ok, round == 0);
+        if (round > 0)
+            QCOMPARE(r.error.nativeErrorCode(), QStringLiteral("23505"));
+        if (inTransaction)
+            QVERIFY(round == 0 ? db.commit() : db.rollback());
+        QCOMPARE(keptOnServer(db), round == 0 ? 0 : 1);
+    }
+    const TSingleRun after = single(db, kRead, {id});
+    QVERIFY2(after.ok, qPrintable(after.error.text()));
+    QCOMPARE(after.firsts, QVariantList{QStringLiteral("a")});
+}
+
+void TestPgDriver::singleStatementAfterItsTableChanged_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("outside a transaction") << false;
+    QTest::newRow("in a transaction") << true;
+}
+
+void TestPgDriver::singleStatementAfterItsTableChanged()
+{
+    // A kept statement reading every column of a table that gained one since:
+    // outside a transaction it goes once more unnamed and reads the new shape;
+    // in one the server's refusal spoils the transaction, as before. Its text
+    // is prepared anew after.
+    QFETCH(bool, inTransaction);
+    const QString table = inTransaction ? QStringLiteral("zt_shape_t") : QStringLiteral("zt_shape_s");
+    m_conn->Execute(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT)").arg(table));
+    m_conn->Execute(QStringLiteral("INSERT INTO %1 (id, t) VALUES (1, 'a')").arg(table));
+    TADOConnection conn(newName("singleshape"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QString text = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table);
+    auto columns = [&](bool *ok) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        *ok = q.prepare(text);
+        q.addBindValue(1);
+        *ok = *ok && q.exec() && q.next();
+        return *ok ? q.record().count() : -1;
+    };
+    bool ok = false;
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(columns(&ok), 2);
+    QCOMPARE(keptOnServer(db), 1);
+    m_conn->Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN extra INTEGER DEFAULT 7").arg(table));
+    if (inTransaction) {
+        QVERIFY(db.transaction());
+        QCOMPARE(columns(&ok), -1);
+        QVERIFY(db.rollback());
+    }
+    const quint64 before = PgDriver::RoundTrips(db);
+    QCOMPARE(columns(&ok), 3);
+    QVERIFY(ok);
+    // Outside a transaction: refused by name, then run unnamed.
+    QCOMPARE(PgDriver::RoundTrips(db), before + (inTransaction ? 1 : 2));
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(columns(&ok), 3);
+        QCOMPARE(keptOnServer(db), 1);
+    }
+    // In a transaction its first run after was prepared with it; outside one
+    // it went unnamed.
+    QCOMPARE(keptRuns(db, QStringLiteral("SELECT * FROM %1 WHERE id = $1").arg(table)), inTransaction ? 3 : 2);
+}
+
+void TestPgDriver::singleStatementsOnAConnectionMadeAnew_data()
+{
+    // As pipelineOnAConnectionMadeAnew.
+    QTest::addColumn<int>("what");
+    QTest::newRow("opened anew") << 0;
+    QTest::newRow("ended by the server, opened anew") << 1;
+    QTest::newRow("names dropped by a statement") << 2;
+}
+
+void TestPgDriver::singleStatementsOnAConnectionMadeAnew()
+{
+    QFETCH(int, what);
+    TADOConnection conn(newName("singleanew"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QString text = QStringLiteral("SELECT CAST(? AS TEXT) || 'x'");
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(single(db, text, {QStringLiteral("a")}).firsts.value(0).toString(), QStringLiteral("ax"));
+    QCOMPARE(keptOnServer(db), 1);
+    if (what == 1) {
+        const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        QVERIFY(m_conn->Scalar(QStringLiteral("SELECT pg_terminate_backend(:p, 30000)"), {{QStringLiteral("p"), backend}})
+                    .toBool());
+        const TSingleRun lost = single(db, text, {QStringLiteral("a")});
+        QVERIFY(!lost.ok);
+        QVERIFY2(Dialect::IsConnectionLost(lost.error.nativeErrorCode(), lost.error.databaseText()),
+                 qPrintable(lost.error.nativeErrorCode() + lost.error.databaseText()));
+    }
+    if (what == 2) {
+        // Outside a transaction the statement goes again unnamed: no failure.
+        conn.Execute(QStringLiteral("DEALLOCATE ALL"));
+        QCOMPARE(keptOnServer(db), 0);
+        const TSingleRun r = single(db, text, {QStringLiteral("b")});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.firsts.value(0).toString(), QStringLiteral("bx"));
+    } else {
+        db.close();
+        QVERIFY(db.open());
+    }
+    QCOMPARE(keptOnServer(db), 0);
+    for (int round = 0; round < 2; ++round) {
+        const TSingleRun r = single(db, text, {QStringLiteral("c")});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(r.firsts.value(0).toString(), QStringLiteral("cx"));
+        QCOMPARE(keptOnServer(db), 1);
+    }
+}
+
+void TestPgDriver::rowsOneByOneOfAStatementPreparedWithThem()
+{
+    // The run that prepares a statement reads its rows one by one: left half
+    // read, the next statement (single, pipeline, without values) goes after
+    // them and finds the connection as it should.
+    TADOConnection conn(newName("halfread"), m_location);
+    QSqlDatabase db = conn.Database();
+    const QString text = QStringLiteral("SELECT g FROM generate_series(1, CAST(? AS INTEGER)) g");
+    for (int next = 0; next < 3; ++next) {
+        const QString own = text + QStringLiteral(" WHERE g > %1").arg(-next - 1);
+        QCOMPARE(single(db, own, {3}).firsts.size(), 3);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QVERIFY(q.prepare(own));
+        q.addBindValue(1000);
+        QVERIFY(q.exec());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(q.next());
+        if (next == 0) {
+            QCOMPARE(single(db, kRead, {-1}).ok, true);
+        } else if (next == 1) {
+            const TPipelineRun p = pipeline(db, {{text, {2}}, {kRead, {-1}}});
+            QVERIFY2(p.ok, qPrintable(p.error.text()));
+            QCOMPARE(p.answers.value(0).rows.size(), 2);
+        } else {
+            QCOMPARE(conn.Scalar(QStringLiteral("SELECT 5")).toInt(), 5);
+        }
+        QVERIFY(!q.next());
+        QVERIFY(!q.lastError().isValid());
+        // Read to their end.
+        QVERIFY(q.exec());
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        QCOMPARE(rows, 1000);
+        QVERIFY(!q.lastError().isValid());
+        QCOMPARE(single(db, own, {4}).firsts.size(), 4);
+    }
+    // A failure in the middle of the rows ends them, and the connection goes on.
+    const QString failing = QStringLiteral("SELECT 10 / (CAST(? AS INTEGER) - g) FROM generate_series(1, 10) g");
+    for (int round = 0; round < 2; ++round) {
+        const TSingleRun r = single(db, failing, {5});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error.nativeErrorCode(), QStringLiteral("22012"));
+        QCOMPARE(r.firsts.size(), 4);
+        QCOMPARE(single(db, text, {2}).firsts.size(), 2);
+    }
+    QVERIFY(keptRuns(db, QStringLiteral("SELECT 10 / (CAST($1 AS INTEGER) - g) FROM generate_series(1, 10) g")) == 1);
+}
+
+void TestPgDriver::freezeInTheMiddleOfAPreparedStatementsAnswer()
+{
+    // As freezeInTheMiddleOfAnAnswerIsAnOutage, the statement prepared with
+    // its run (the second) and run by its name (the third).
+    for (int round = 0; round < 2; ++round) {
+        TDbLimits limits;
+        limits.statementMs = 2000;
+        limits.lockWaitMs = 2000;
+        limits.graceMs = 1000;
+        limits.liveRows = true;
+        TADOConnection conn(newName("frozenkept"), m_location);
+        conn.SetLimits(limits);
+        const QString text = QStringLiteral("SELECT g, repeat('x', 300) FROM generate_series(1, :n) g");
+        for (int before = 0; before < round + 1; ++before)
+            QCOMPARE(conn.Scalar(text, {{QStringLiteral("n"), 3}}).toInt(), 1);
+        const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        QVERIFY(backend > 0);
+        TStopped stopped;
+        TSqlRows rows = conn.Query(text, {{QStringLiteral("n"), 100000}});
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 1);
+        stopped.Stop(backend);
+        QElapsedTimer clock;
+        clock.start();
+        int read = 1;
+        try {
+            while (rows.next())
+                ++read;
+            QFAIL("every row came from a stopped server");
+        } catch (const TDbError &e) {
+            QCOMPARE(e.Unreached(), TUnreached::Database);
+            QVERIFY2(Dialect::IsConnectionLost(e.Code(), e.Message()), qPrintable(e.Code() + e.Message()));
+        }
+        QVERIFY(read < 100000);
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     }
 }
 

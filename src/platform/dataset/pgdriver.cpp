@@ -2,6 +2,7 @@
 
 #include "platform/dataset/pglib.h"
 #include "platform/dataset/pgprepared.h"
+#include "platform/dataset/pgstatement.h"
 #include "platform/dataset/pgvalues.h"
 
 #include <QSqlDatabase>
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -100,6 +103,20 @@ public:
     // wait passed its deadline (*timedOut).
     PGresult *NextResult(bool first, bool *timedOut);
     void Sent() { ++m_roundTrips; }
+    // How a single statement with values whose text is key goes: by the name
+    // it is kept prepared under (returned), prepared under a new one with its
+    // run (*prepare: the connection sends the text the second time and has
+    // room for it), or unnamed; idle: outside a transaction.
+    QByteArray KeptName(const QByteArray &key, bool idle, bool *prepare);
+    // Reads the sync that ends a single statement's pipeline and leaves
+    // pipeline mode. False: the connection broke or is given up (its wait
+    // passed its deadline, or the answer was not the sync), its names with it.
+    bool EndPipeline();
+    // A statement failed with e: the names of a connection that broke are
+    // forgotten; kept: it went by a kept name (or was prepared under one)
+    // and the server no longer knows that name (26000: every name is
+    // forgotten) or no longer takes its plan (0A000: every name is dropped).
+    void Refused(const QSqlError &e, bool kept);
     QSqlError ErrorOf(const PGresult *r, const QString &what) const;
     QSqlError TimeoutError() const;
     QSqlError ConnectionError(const QString &what) const;
@@ -107,7 +124,7 @@ public:
     qint64 resultWaitMs = 0;
     qint64 rowWaitMs = 0;
     quint64 m_roundTrips = 0;
-    // The pipelines' statements kept prepared on this connection.
+    // The statements kept prepared on this connection.
     TPgPrepared prepared{PgDriver::KeptMost};
 
 private:
@@ -128,8 +145,9 @@ public:
     }
 
     QVariant handle() const override { return QVariant::fromValue(static_cast<void *>(m_res)); }
-    // Reads the rows still coming to their end, and drops them.
-    void Drain();
+    // Reads the rows still coming to their end, and drops them. False: the
+    // pipeline the statement went in did not end right (the connection is gone).
+    bool Drain();
 
 protected:
     bool reset(const QString &query) override;
@@ -149,6 +167,9 @@ protected:
 
 private:
     bool run(const QByteArray &sql, const std::vector<PgValues::TParam> *params);
+    bool runWithValues(const TPgStatement &s);
+    bool send(const TPgStatement &s, const QByteArray &name);
+    bool prepareAndRun(const TPgStatement &s);
     bool collect();
     void take(PGresult *r);
     void clearAnswer();
@@ -163,12 +184,21 @@ private:
     PGresult *m_res = nullptr;
     bool m_stream = false;   // the rows come one by one: m_res holds the current one
     bool m_firstPending = false;   // the first row of a stream is in m_res, not yet fetched
+    bool m_pipelined = false;   // the stream's statement went in a pipeline: its sync comes after the rows
     int m_rows = 0;
     int m_affected = -1;
     Oid m_oid = 0;
     QSqlRecord m_record;
     std::vector<Oid> m_types;
 };
+
+// Sends count statements as one pipeline (see below); *steps: the answers to
+// read, in order. False: the connection did not take it.
+bool sendPipeline(TPgDriver *d, const TPgStatement *statements, size_t count, std::vector<TPgStep> *steps);
+// Reads the answers of count steps of a pipeline (see below). False: the
+// wait passed its deadline.
+bool readPipeline(TPgDriver *d, const TPgStep *steps, size_t count, QList<TBatchAnswer> *answers, QSqlError *failed,
+                  int *failedAt);
 
 // ---------------------------------------------------------------- driver
 
@@ -316,6 +346,40 @@ QSqlError TPgDriver::ConnectionError(const QString &what) const
     return QSqlError(what, text, QSqlError::ConnectionError, kConnectionFailure);
 }
 
+QByteArray TPgDriver::KeptName(const QByteArray &key, bool idle, bool *prepare)
+{
+    const QByteArray name = prepared.Find(key);
+    *prepare = name.isEmpty() && m_pq->enterPipelineMode && prepared.SeenBefore(key) && prepared.HasRoom(idle);
+    return name;
+}
+
+bool TPgDriver::EndPipeline()
+{
+    bool timedOut = false;
+    PGresult *r = m_pq->status(m_conn) == CONNECTION_OK ? NextResult(true, &timedOut) : nullptr;
+    const bool synced = r && m_pq->resultStatus(r) == PGRES_PIPELINE_SYNC;
+    if (r)
+        m_pq->clear(r);
+    if (synced && m_pq->exitPipelineMode(m_conn))
+        return true;
+    // What comes next cannot be read in its order any more: the connection
+    // is given up, and fails as one that broke.
+    if (!timedOut && m_pq->status(m_conn) == CONNECTION_OK)
+        ::shutdown(m_pq->socket(m_conn), SHUT_RDWR);
+    prepared.Forget();
+    return false;
+}
+
+void TPgDriver::Refused(const QSqlError &e, bool kept)
+{
+    if (m_pq->status(m_conn) != CONNECTION_OK)
+        prepared.Forget();
+    else if (kept && e.nativeErrorCode() == QLatin1String("26000"))
+        prepared.Forget();
+    else if (kept && e.nativeErrorCode() == QLatin1String("0A000"))
+        prepared.DropAll();
+}
+
 bool TPgDriver::control(const char *sql)
 {
     if (!isOpen())
@@ -437,16 +501,17 @@ void TPgResult::clearAnswer()
     m_oid = 0;
 }
 
-void TPgResult::Drain()
+bool TPgResult::Drain()
 {
     if (!m_stream)
-        return;
+        return true;
     m_stream = false;
     m_firstPending = false;
     m_drv->StreamEnded(this);
     bool timedOut = false;
     while (PGresult *r = m_drv->NextResult(false, &timedOut))
         m_drv->pq().clear(r);
+    return !std::exchange(m_pipelined, false) || m_drv->EndPipeline();
 }
 
 bool TPgResult::reset(const QString &query)
@@ -507,25 +572,58 @@ bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *
         return false;
     }
     m_drv->StartRequest(this);
+    if (params) {
+        TPgStatement s;
+        s.text = sql;
+        s.params = *params;
+        s.Arrange();
+        return runWithValues(s);
+    }
+    if (!m_drv->pq().sendQuery(m_drv->conn(), sql.constData())) {
+        fail(m_drv->ConnectionError(QStringLiteral("无法发送语句")));
+        return false;
+    }
+    m_drv->Sent();
+    // The rows of a forward-only query come one by one, each under its wait.
+    if (isForwardOnly())
+        m_drv->pq().setSingleRowMode(m_drv->conn());
+    return collect();
+}
+
+bool TPgResult::runWithValues(const TPgStatement &s)
+{
+    const PgLib::TFunctions &pq = m_drv->pq();
+    const bool idle = pq.transactionStatus(m_drv->conn()) == PQTRANS_IDLE;
+    bool prepare = false;
+    const QByteArray name = m_drv->KeptName(s.key, idle, &prepare);
+    if (prepare)
+        return prepareAndRun(s);
+    if (send(s, name))
+        return true;
+    m_drv->Refused(lastError(), !name.isEmpty());
+    // A kept statement the server no longer takes as it was prepared (a table
+    // it reads changed its columns since, or its name is gone): outside a
+    // transaction nothing of it ran (it failed before it began, in a
+    // transaction of its own), and it goes once more, unnamed.
+    const QString code = lastError().nativeErrorCode();
+    if (name.isEmpty() || !idle || pq.status(m_drv->conn()) != CONNECTION_OK
+        || (code != QLatin1String("0A000") && code != QLatin1String("26000")))
+        return false;
+    setLastError(QSqlError());
+    if (send(s, {}))
+        return true;
+    m_drv->Refused(lastError(), false);
+    return false;
+}
+
+bool TPgResult::send(const TPgStatement &s, const QByteArray &name)
+{
     const PgLib::TFunctions &pq = m_drv->pq();
     PGconn *c = m_drv->conn();
-    int sent;
-    if (!params) {
-        sent = pq.sendQuery(c, sql.constData());
-    } else {
-        std::vector<Oid> types;
-        std::vector<const char *> data;
-        std::vector<int> lengths;
-        std::vector<int> formats;
-        for (const PgValues::TParam &p : *params) {
-            types.push_back(p.type);
-            data.push_back(p.isNull ? nullptr : p.data.constData());
-            lengths.push_back(int(p.data.size()));
-            formats.push_back(p.format);
-        }
-        sent = pq.sendQueryParams(c, sql.constData(), int(params->size()), types.data(), data.data(), lengths.data(),
-                                  formats.data(), 0);
-    }
+    const bool sent = name.isEmpty() ? pq.sendQueryParams(c, s.text.constData(), s.Count(), s.types.data(), s.data.data(),
+                                                          s.lengths.data(), s.formats.data(), 0)
+                                     : pq.sendQueryPrepared(c, name.constData(), s.Count(), s.data.data(),
+                                                            s.lengths.data(), s.formats.data(), 0);
     if (!sent) {
         fail(m_drv->ConnectionError(QStringLiteral("无法发送语句")));
         return false;
@@ -535,6 +633,61 @@ bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *
     if (isForwardOnly())
         pq.setSingleRowMode(c);
     return collect();
+}
+
+bool TPgResult::prepareAndRun(const TPgStatement &s)
+{
+    // Libpq sends a preparation and a run together only in pipeline mode: the
+    // statement goes as a pipeline of its own (the names to drop, its text's
+    // preparation, its run, the sync), still one request.
+    const PgLib::TFunctions &pq = m_drv->pq();
+    PGconn *c = m_drv->conn();
+    std::vector<TPgStep> steps;
+    const bool sent = sendPipeline(m_drv, &s, 1, &steps);
+    m_drv->Sent();
+    // The answers before the run's: the drops', the preparation's.
+    const size_t runAt = steps.size() - 2;
+    QList<TBatchAnswer> none;
+    QSqlError failed;
+    int failedAt = -1;
+    const bool inTime = sent && readPipeline(m_drv, steps.data(), runAt, &none, &failed, &failedAt);
+    if (inTime && !failed.isValid() && pq.status(c) == CONNECTION_OK) {
+        // The rows of a forward-only query come one by one, each under its
+        // wait, and the sync after them.
+        if (isForwardOnly())
+            pq.setSingleRowMode(c);
+        bool done = collect();
+        if (m_stream) {
+            m_pipelined = true;
+            return true;
+        }
+        if (!m_drv->EndPipeline() && done) {
+            clearAnswer();
+            fail(m_drv->ConnectionError(QStringLiteral("无法读取数据")));
+            done = false;
+        }
+        if (!done)
+            m_drv->Refused(lastError(), false);
+        return done;
+    }
+    // The preparation was refused: the run was skipped, the sync ends the
+    // pipeline (and the text has no name).
+    if (inTime && failed.isValid() && pq.status(c) == CONNECTION_OK) {
+        QSqlError skipped;
+        readPipeline(m_drv, steps.data() + runAt, 1, &none, &skipped, &failedAt);
+        m_drv->EndPipeline();
+    }
+    if (!sent || !inTime)
+        m_drv->prepared.Forget();
+    if (!sent)
+        failed = m_drv->ConnectionError(QStringLiteral("无法发送语句"));
+    else if (!inTime)
+        failed = m_drv->TimeoutError();
+    else if (!failed.isValid())
+        failed = m_drv->ConnectionError(QStringLiteral("无法读取数据"));
+    fail(failed);
+    m_drv->Refused(failed, false);
+    return false;
 }
 
 void TPgResult::take(PGresult *r)
@@ -653,7 +806,8 @@ bool TPgResult::fetchNext()
         error = m_drv->ErrorOf(r, QStringLiteral("无法读取数据"));
     if (r)
         pq.clear(r);
-    Drain();
+    if (!Drain() && !error.isValid())
+        error = m_drv->ConnectionError(QStringLiteral("无法读取数据"));
     if (m_res)
         pq.clear(m_res);
     m_res = nullptr;
@@ -716,107 +870,23 @@ bool TPgResult::isNull(int i)
 
 // ---------------------------------------------------------------- pipelines
 
-// The statement's values as parameters by its places; false with *refusal
-// naming the value that cannot be sent.
-bool pipelineParams(const PgValues::TNumbered &numbered, const QVariantMap &values, const QVariantList &inOrder,
-                    std::vector<PgValues::TParam> *params, QString *refusal)
-{
-    auto bare = [](const QString &name) { return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name; };
-    QVariantMap byName;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        byName.insert(bare(it.key()), it.value());
-    params->assign(size_t(numbered.places.size()), {});
-    for (qsizetype i = 0; i < numbered.places.size(); ++i) {
-        const PgValues::TPlace &place = numbered.places[i];
-        const QVariant value = place.name.isEmpty() ? inOrder.value(place.position) : byName.value(bare(place.name));
-        QString why;
-        if (!PgValues::ToParam(value, &(*params)[size_t(i)], &why)) {
-            *refusal = QStringLiteral("第 %1 个值：%2").arg(i + 1).arg(why);
-            return false;
-        }
-    }
-    return true;
-}
-
-// The answer of one statement read from its result.
-PgDriver::TPipelineAnswer answerOf(const PgLib::TFunctions &pq, PGresult *r, QSql::NumericalPrecisionPolicy precision)
-{
-    PgDriver::TPipelineAnswer a;
-    const int fields = pq.nfields(r);
-    std::vector<Oid> types;
-    for (int c = 0; c < fields; ++c) {
-        a.fields << QString::fromUtf8(pq.fname(r, c));
-        types.push_back(pq.ftype(r, c));
-    }
-    const int rows = pq.ntuples(r);
-    a.rows.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> values;
-        values.reserve(fields);
-        for (int c = 0; c < fields; ++c)
-            values << (pq.getisnull(r, row, c) ? QVariant(PgValues::TypeOf(types[size_t(c)]))
-                                               : PgValues::FromText(types[size_t(c)], pq.getvalue(r, row, c),
-                                                                    pq.getlength(r, row, c), precision));
-        a.rows << values;
-    }
-    const QByteArray affected(pq.cmdTuples(r));
-    a.affected = affected.isEmpty() ? -1 : affected.toInt();
-    return a;
-}
-
-// One answer a pipeline reads, in the order they come: a kept name's drop, a
-// text's preparation, a statement's run, the end of a part (its sync).
-struct TPipelineStep {
-    enum class Kind { Drop, Prepare, Run, Sync } kind;
-    int statement = -1;   // Prepare, Run: the statement's index
-    QByteArray name = {};   // Drop, Prepare
-    QByteArray key = {};    // Prepare: the text as the kept set knows it
-};
-
-// A statement of a pipeline as it goes: its text, its values as libpq takes
-// them, and the key it is kept prepared under (the text, and the types of
-// its values where one is given: a text is prepared with its values' types).
-struct TPipelineStatement {
-    QByteArray text;
-    std::vector<PgValues::TParam> params;
-    std::vector<Oid> types;
-    std::vector<const char *> data;
-    std::vector<int> lengths, formats;
-    QByteArray key;
-
-    void Arrange()
-    {
-        key = text;
-        bool typed = false;
-        for (const PgValues::TParam &p : params) {
-            types.push_back(p.type);
-            data.push_back(p.isNull ? nullptr : p.data.constData());
-            lengths.push_back(int(p.data.size()));
-            formats.push_back(p.format);
-            typed = typed || p.type != 0;
-        }
-        if (typed)
-            key += '\0' + QByteArray(reinterpret_cast<const char *>(types.data()), qsizetype(types.size() * sizeof(Oid)));
-    }
-};
-
 // Sends the pipeline: the kept names to drop first, in a part of their own
 // (only outside a transaction, so that a failed drop touches nothing), then
 // each statement, by its name where its text is kept prepared (prepared here
 // the first time, where the set has room), then the sync. *steps: the answers
 // to read, in order. False: the connection did not take it.
-bool sendPipeline(TPgDriver *d, const std::vector<TPipelineStatement> &statements, std::vector<TPipelineStep> *steps)
+bool sendPipeline(TPgDriver *d, const TPgStatement *statements, size_t count, std::vector<TPgStep> *steps)
 {
-    using TKind = TPipelineStep::Kind;
+    using TKind = TPgStep::Kind;
     const PgLib::TFunctions &pq = d->pq();
     PGconn *c = d->conn();
     TPgPrepared &kept = d->prepared;
     const bool idle = pq.transactionStatus(c) == PQTRANS_IDLE;
     kept.StartPipeline();
-    std::vector<QByteArray> names(statements.size());
-    std::vector<bool> prepareHere(statements.size(), false);
+    std::vector<QByteArray> names(count);
+    std::vector<bool> prepareHere(count, false);
     QHash<QByteArray, QByteArray> newNames;
-    for (size_t i = 0; i < statements.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const QByteArray &key = statements[i].key;
         names[i] = kept.Find(key);
         if (!names[i].isEmpty())
@@ -842,8 +912,8 @@ bool sendPipeline(TPgDriver *d, const std::vector<TPipelineStatement> &statement
             steps->push_back({TKind::Sync});
         }
     }
-    for (size_t i = 0; i < statements.size() && sent; ++i) {
-        const TPipelineStatement &s = statements[i];
+    for (size_t i = 0; i < count && sent; ++i) {
+        const TPgStatement &s = statements[i];
         const int n = int(s.params.size());
         if (prepareHere[i]) {
             sent = pq.sendPrepare(c, names[i].constData(), s.text.constData(), n, s.types.data());
@@ -872,10 +942,10 @@ PGresult *gatherRows(TPgDriver *d, PGresult *r, PgDriver::TPipelineAnswer *answe
 {
     const PgLib::TFunctions &pq = d->pq();
     const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
-    *answer = answerOf(pq, r, precision);
+    *answer = PgStatement::AnswerOf(pq, r, precision);
     pq.clear(r);
     while ((r = d->NextResult(false, timedOut)) && pq.resultStatus(r) == PGRES_SINGLE_TUPLE) {
-        answer->rows << answerOf(pq, r, precision).rows;
+        answer->rows << PgStatement::AnswerOf(pq, r, precision).rows;
         pq.clear(r);
     }
     return r;
@@ -885,14 +955,14 @@ PGresult *gatherRows(TPgDriver *d, PGresult *r, PgDriver::TPipelineAnswer *answe
 // up to the first that failed (*failed, at *failedAt); the server skips what
 // follows a failure in its part (its answers say so). A kept name counts only
 // once its preparation was read as done. False: the wait passed its deadline.
-bool readPipeline(TPgDriver *d, const std::vector<TPipelineStep> &steps, QList<PgDriver::TPipelineAnswer> *answers,
-                  QSqlError *failed, int *failedAt)
+bool readPipeline(TPgDriver *d, const TPgStep *steps, size_t count, QList<TBatchAnswer> *answers, QSqlError *failed,
+                  int *failedAt)
 {
-    using TKind = TPipelineStep::Kind;
+    using TKind = TPgStep::Kind;
     const PgLib::TFunctions &pq = d->pq();
     const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
     bool timedOut = false;
-    for (const TPipelineStep &step : steps) {
+    for (const TPgStep &step : std::span(steps, count)) {
         PGresult *r = d->NextResult(true, &timedOut);
         if (!r) {
             if (!timedOut && !failed->isValid())
@@ -930,7 +1000,7 @@ bool readPipeline(TPgDriver *d, const std::vector<TPipelineStep> &steps, QList<P
         if (step.kind == TKind::Prepare && done)
             d->prepared.Add(step.key, step.name);
         if (step.kind == TKind::Run && done && !failed->isValid()) {
-            answers->append(answerOf(pq, r, precision));
+            answers->append(PgStatement::AnswerOf(pq, r, precision));
             if (gathered)
                 answers->last().rows = rowByRow.rows + answers->last().rows;
         }
@@ -965,12 +1035,12 @@ bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> 
         return false;
     }
     // Every value is made a parameter before anything goes.
-    std::vector<TPipelineStatement> statements(size_t(sql.size()));
+    std::vector<TPgStatement> statements(size_t(sql.size()));
     for (qsizetype i = 0; i < sql.size(); ++i) {
-        TPipelineStatement &s = statements[size_t(i)];
+        TPgStatement &s = statements[size_t(i)];
         const PgValues::TNumbered numbered = PgValues::Numbered(sql[i]);
         QString refusal;
-        if (!pipelineParams(numbered, params.value(i), inOrder.value(i), &s.params, &refusal)) {
+        if (!PgStatement::ParamsOf(numbered, params.value(i), inOrder.value(i), &s.params, &refusal)) {
             *error = QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 条语句的%2，语句未发送").arg(i + 1).arg(refusal),
                                QSqlError::StatementError);
             return false;
@@ -980,11 +1050,11 @@ bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> 
     }
     d->StartRequest(nullptr);
     PGconn *c = d->conn();
-    std::vector<TPipelineStep> steps;
-    const bool sent = sendPipeline(d, statements, &steps);
+    std::vector<TPgStep> steps;
+    const bool sent = sendPipeline(d, statements.data(), statements.size(), &steps);
     d->Sent();
     QSqlError failed;
-    const bool inTime = sent && readPipeline(d, steps, answers, &failed, failedAt);
+    const bool inTime = sent && readPipeline(d, steps.data(), steps.size(), answers, &failed, failedAt);
     if (!sent || !inTime || pq.status(c) != CONNECTION_OK) {
         // The connection is given up or broke: its prepared names with it.
         d->prepared.Forget();
@@ -1000,10 +1070,7 @@ bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> 
         // columns since (a restore, an upgrade by another program) answers
         // 0A000 ("cached plan must not change result type"): its names are
         // dropped and the next pipeline prepares its texts again.
-        if (failed.nativeErrorCode() == QLatin1String("26000"))
-            d->prepared.Forget();
-        else if (failed.nativeErrorCode() == QLatin1String("0A000"))
-            d->prepared.DropAll();
+        d->Refused(failed, true);
         *error = failed;
         return false;
     }

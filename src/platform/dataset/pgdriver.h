@@ -10,6 +10,16 @@
 //     CAST(:v AS TEXT) IS NULL). A value is never written into the text.
 //     Named (":name") and '?' places are read outside quotes, quoted names,
 //     comments and dollar-quoted texts, and sent as $1, $2, ...
+//   * A statement with values whose text the connection sends a second time
+//     goes prepared under a name of the driver's own: prepared together with
+//     that run (a pipeline of its own, still one request), run by its name
+//     after that, so that the server parses and plans it once a connection.
+//     A text sent once takes no name. The names are the pipelines' (below:
+//     KeptMost at most; inside a transaction a text that finds no room goes
+//     unnamed). A kept statement the server refuses because a table it reads
+//     changed its columns since (0A000), or because its name is gone (26000),
+//     outside a transaction goes once more unnamed (it did not run); inside
+//     one it fails as before. Either way its text is prepared anew after.
 //   * A statement without values run as it is (QSqlQuery::exec(text)) goes
 //     as one simple-protocol request and may hold several statements; a
 //     prepared one may not (the database refuses it).
@@ -66,7 +76,8 @@ quint64 RoundTrips(const QSqlDatabase &db);
 // runs none after it up to the sync; outside an explicit transaction the
 // statements before it are undone too, inside one it is spoiled).
 
-// Each text goes prepared on the connection under a name of the driver's own:
+// Each text goes prepared on the connection under a name of the driver's own
+// (shared with the single statements'):
 // prepared in the pipeline that first sends it, run by its name in every
 // later one, so that the server parses and plans it once a connection. A
 // connection keeps at most KeptMost texts; outside a transaction the least

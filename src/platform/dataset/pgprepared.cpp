@@ -27,6 +27,17 @@ QByteArray TPgPrepared::Reserve(int coming, bool mayDrop)
     return QByteArrayLiteral("zp_") + QByteArray::number(++m_named);
 }
 
+bool TPgPrepared::SeenBefore(const QByteArray &text)
+{
+    const size_t hash = qHash(text);
+    if (m_seen.contains(hash) || m_seenEarlier.contains(hash))
+        return true;
+    if (m_seen.size() >= SeenMost)
+        m_seenEarlier = std::exchange(m_seen, {});
+    m_seen.insert(hash);
+    return false;
+}
+
 void TPgPrepared::Add(const QByteArray &text, const QByteArray &name)
 {
     if (m_byText.contains(text)) {
