@@ -42,7 +42,7 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count,
     Tfm_data dm(databaseFile);
     fm_data = &dm;
     for (int i = 0; i < count; ++i) {
-        TDocEdit doc(K::Receipt, QString(), dm.ADOMain);
+        TDocEdit doc(K::Receipt, QString(), dm.ADOMain, false);
         doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", QDate(2026, 12, 20)}, {"ZRDH", orderNo}});
         doc.AppendLines({{"G1", 1, {}, first}, {"G2", 1, {}, first + 1}}, orderNo);
         QString number;

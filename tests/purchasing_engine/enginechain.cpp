@@ -18,9 +18,14 @@ TResultSet fetch(TADOConnection &c, const QString &sql, const QVariantMap &p = {
 
 // ---------------------------------------------------------------- TDocEdit
 
-TDocEdit::TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn)
+TDocEdit::TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn, bool checkModels)
     : m_kind(kind), m_number(number), m_conn(&conn)
 {
+    if (checkModels) {
+        using Tester = QAbstractItemModelTester;
+        CheckTop = std::make_unique<Tester>(&Top, Tester::FailureReportingMode::QtTest);
+        CheckLines = std::make_unique<Tester>(&Lines, Tester::FailureReportingMode::QtTest);
+    }
     const auto &d = PurchaseDoc(kind);
     const QString where = number.isEmpty() ? S(" WHERE 1 > 2") : S(" WHERE jhbh = :no");
     Top.LoadResult(fetch(conn, S("SELECT * FROM ") + S(d.headerTable) + where, {{S("no"), number}}));

@@ -28,7 +28,9 @@ struct TLineSpec {
 // One document open for editing, as a window holds it between Edit and Save.
 class TDocEdit {
 public:
-    TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn);
+    // checkModels: the datasets' model signals are checked as they are made
+    // (off only where a benchmark times the saves, not the fixture).
+    TDocEdit(TPurchaseDocKind kind, QString number, TADOConnection &conn, bool checkModels = true);
     TPurchaseDocKind Kind() const { return m_kind; }
     TClientDataSet Top;
     TClientDataSet Lines;
@@ -36,8 +38,7 @@ public:
     // when it takes a line: the source's mark, and the quantity other
     // documents had taken from the source line then.
     RowMark::TTaken Taken;
-    QAbstractItemModelTester CheckTop{&Top, QAbstractItemModelTester::FailureReportingMode::QtTest};
-    QAbstractItemModelTester CheckLines{&Lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    std::unique_ptr<QAbstractItemModelTester> CheckTop, CheckLines;
     int LineRow(int dno) const;   // row of the line numbered dno, -1 when absent
     void AppendLine(const TLineSpec &line, const QString &sourceNo);
     // Lines taken from one source at once, as the transfer picker takes them.
