@@ -7,7 +7,9 @@
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/ownerthread.h"
 #include "platform/dataset/pgdriver.h"
+#include "platform/dataset/statementsavepoints.h"
 
 #include <QMutex>
 #include <QSqlError>
@@ -92,6 +94,48 @@ std::optional<TSqlRows> TADOConnection::readAhead(const QString &sql, const QVar
     TSqlRows rows = answerRows(*it);
     m_readAhead.erase(it);
     return rows;
+}
+
+// A read answered ahead and a write left for later send nothing and wait for
+// nothing: they are done on the thread that asks for them, holding the
+// connection as a call holds it, which spares two hand-overs to the
+// connection's thread and back each (a receipt's save made a dozen of them
+// between its two round trips, under the write lock). Not while a call runs
+// or waits: then the call's way, which refuses a second call.
+bool TADOConnection::onCallerThread(const std::function<bool()> &work)
+{
+    if (!m_owner || m_owner->IsCurrent() || !m_owner->TryHold())
+        return false;
+    struct TRelease {
+        TOwnerThread *owner;
+        ~TRelease() { owner->Release(); }
+    } release{m_owner.get()};
+    return work();
+}
+
+std::optional<TSqlRows> TADOConnection::readAheadOnCaller(const QString &sql, const QVariantMap *byName,
+                                                          const QVariantList *inOrder)
+{
+    std::optional<TSqlRows> rows;
+    onCallerThread([&] {
+        if (m_readAhead.isEmpty())
+            return false;
+        rows = readAhead(sql, inOrder ? nullptr : byName, inOrder);
+        return rows.has_value();
+    });
+    return rows;
+}
+
+bool TADOConnection::leaveForLaterOnCaller(const TBatchStatement &st)
+{
+    return onCallerThread([&] {
+        if (!m_inTrans || !m_pipelining || StatementSavepoints::Held(*this))
+            return false;
+        runHook(m_hook);
+        m_readAhead.clear();
+        m_later << st;
+        return true;
+    });
 }
 
 TSqlRows TADOConnection::answerRows(const TBatchAnswer &answer)

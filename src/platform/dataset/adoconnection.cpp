@@ -676,6 +676,8 @@ void TADOConnection::command(const QString &sql)
 
 TSqlRows TADOConnection::Query(const QString &sql, const QVariantMap &params)
 {
+    if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
+        return std::move(*ahead);
     return call(TWait::Read, [&] { return queryHere(sql, params); });
 }
 
@@ -713,11 +715,15 @@ TSqlRows TADOConnection::queryHere(const QString &sql, const QVariantMap &params
 
 TSqlRows TADOConnection::RunKept(const QString &sql, const QVariantMap &params)
 {
+    if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
+        return std::move(*ahead);
     return call(TWait::Read, [&] { return runKeptHere(sql, &params, nullptr); });
 }
 
 TSqlRows TADOConnection::RunKeptInOrder(const QString &sql, const QVariantList &values)
 {
+    if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, nullptr, &values))
+        return std::move(*ahead);
     return call(TWait::Read, [&] { return runKeptHere(sql, nullptr, &values); });
 }
 
@@ -776,6 +782,8 @@ int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
 
 QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
 {
+    if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
+        return ahead->next() ? ahead->value(0) : QVariant();
     return call(TWait::Read, [&] {
         TSqlRows q = queryHere(sql, params);
         return q.next() ? q.value(0) : QVariant();
@@ -874,6 +882,7 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
     };
     auto began = [&] {
         m_inTrans = true;
+        m_pipelining = pipe;
         m_stmtSavepoint = false;
         setSpoiled(this, false);
     };
@@ -987,6 +996,8 @@ QList<TBatchAnswer> TADOConnection::runBatchHere(const QList<TBatchStatement> &b
 
 void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
 {
+    if (leaveForLaterOnCaller(TBatchStatement{sql, params, {}}))
+        return;
     call(TWait::Read, [&] {
         if (!m_inTrans || !pipelines()) {
             runKeptHere(sql, &params, nullptr);   // kept prepared, as the writes it stands for
@@ -1000,6 +1011,8 @@ void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
 
 void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList &values)
 {
+    if (leaveForLaterOnCaller(TBatchStatement{sql, {}, values}))
+        return;
     call(TWait::Read, [&] {
         if (!m_inTrans || !pipelines()) {
             runKeptHere(sql, nullptr, &values);

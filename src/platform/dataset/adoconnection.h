@@ -308,6 +308,12 @@ private:
     void sendLater();
     // A read answered ahead for sql and its values (taken once), or none.
     std::optional<TSqlRows> readAhead(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder);
+    // The same, and a write left for later (true when left), done on the
+    // calling thread while no call runs; none / false where that cannot be.
+    std::optional<TSqlRows> readAheadOnCaller(const QString &sql, const QVariantMap *byName,
+                                              const QVariantList *inOrder);
+    bool leaveForLaterOnCaller(const TBatchStatement &st);
+    bool onCallerThread(const std::function<bool()> &work);
     void committedHooks();
     void keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers);
     // The writes left for later and st sent as one pipeline (one round trip),
@@ -345,6 +351,7 @@ private:
     std::atomic<bool> m_open{false};
     int m_socket = -1;   // PostgreSQL: the open connection's socket
     bool m_inTrans = false;
+    bool m_pipelining = false;   // the running transaction began on a driver with pipelines
     bool m_stmtSavepoint = false;   // PostgreSQL: the savepoint of the running statement is set
     bool m_preparedOnly = false;
     std::function<void()> m_hook;

@@ -25,7 +25,7 @@ TOwnerThread::~TOwnerThread()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_cv.notify_all();
+    m_toOwner.notify_all();
     m_thread->wait();
     delete m_thread;
 }
@@ -35,11 +35,14 @@ bool TOwnerThread::IsCurrent() const
     return QThread::currentThread() == m_thread;
 }
 
+// Each side is woken on a condition of its own and after the lock is let go:
+// woken under the lock, a thread only went to sleep again on the lock (a
+// statement's hand-over and return cost a dozen system calls instead of four).
 void TOwnerThread::loop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_cv.wait(lock, [this] { return m_stop || (m_task && !m_taskDone); });
+        m_toOwner.wait(lock, [this] { return m_stop || (m_task && !m_taskDone); });
         if (m_task && !m_taskDone) {
             const std::function<void()> *task = m_task;
             lock.unlock();
@@ -52,7 +55,9 @@ void TOwnerThread::loop()
             lock.lock();
             m_taskError = error;
             m_taskDone = true;
-            m_cv.notify_all();
+            lock.unlock();
+            m_toCaller.notify_all();
+            lock.lock();
             continue;
         }
         if (m_stop)
@@ -69,7 +74,9 @@ void TOwnerThread::Run(const std::function<void()> &task, const TWaitHook &hook,
     m_task = &task;
     m_taskDone = false;
     m_taskError = nullptr;
-    m_cv.notify_all();
+    lock.unlock();
+    m_toOwner.notify_all();
+    lock.lock();
     QElapsedTimer clock;
     clock.start();
     bool hookCalled = false;
@@ -87,10 +94,12 @@ void TOwnerThread::Run(const std::function<void()> &task, const TWaitHook &hook,
             lock.lock();
             m_callbackError = error;
             m_callbackDone = true;
-            m_cv.notify_all();
+            lock.unlock();
+            m_toOwner.notify_all();
+            lock.lock();
             continue;
         }
-        if (m_cv.wait_for(lock, kSlice, [this] { return m_taskDone || (m_callback && !m_callbackDone); }))
+        if (m_toCaller.wait_for(lock, kSlice, [this] { return m_taskDone || (m_callback && !m_callbackDone); }))
             continue;
         if (!hook)
             continue;
@@ -122,14 +131,31 @@ void TOwnerThread::Run(const std::function<void()> &task, const TWaitHook &hook,
         std::rethrow_exception(error);
 }
 
+bool TOwnerThread::TryHold()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_busy)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void TOwnerThread::Release()
+{
+    std::lock_guard lock(m_mutex);
+    m_busy = false;
+}
+
 void TOwnerThread::OnCaller(const std::function<void()> &fn)
 {
     std::unique_lock lock(m_mutex);
     m_callback = &fn;
     m_callbackDone = false;
     m_callbackError = nullptr;
-    m_cv.notify_all();
-    m_cv.wait(lock, [this] { return m_callbackDone; });
+    lock.unlock();
+    m_toCaller.notify_all();
+    lock.lock();
+    m_toOwner.wait(lock, [this] { return m_callbackDone; });
     const std::exception_ptr error = m_callbackError;
     m_callback = nullptr;
     m_callbackError = nullptr;

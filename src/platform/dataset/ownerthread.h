@@ -36,13 +36,19 @@ public:
     // From inside a task: runs fn on the thread that waits for the task and
     // returns once it has run there; rethrows what it threw.
     void OnCaller(const std::function<void()> &fn);
+    // The connection held by the calling thread, as a call holds it, for work
+    // done where it is asked (nothing sent or awaited): false, and nothing
+    // held, when a call is running or waiting. Release() ends the hold.
+    bool TryHold();
+    void Release();
 
 private:
     void loop();
 
     QThread *m_thread = nullptr;
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    std::condition_variable m_toOwner;    // a task, a callback's end, the stop
+    std::condition_variable m_toCaller;   // a task's end, a callback
     bool m_stop = false;
     bool m_busy = false;   // a caller waits for a call
     const std::function<void()> *m_task = nullptr;

@@ -58,7 +58,7 @@ public:
             m_thread = std::thread([this] { loop(); });
         const quint64 id = ++m_next;
         m_entries[id].deadline = deadline;
-        m_wake.notify_all();
+        wakeFor(deadline);
         return id;
     }
 
@@ -122,7 +122,7 @@ public:
         if (e.deadline != kNever)
             e.deadline += now() - e.pausedAt;
         e.pausedAt = -1;
-        m_wake.notify_all();
+        wakeFor(e.deadline);
     }
 
     void Cut(quint64 id)
@@ -140,6 +140,15 @@ public:
     }
 
 private:
+    // The thread is woken only for a deadline before the moment it sleeps
+    // until (every statement arms one: waking it for each cost as much as
+    // the statement's own hand-over). Under the lock.
+    void wakeFor(qint64 deadline)
+    {
+        if (deadline < m_sleepsUntil)
+            m_wake.notify_all();
+    }
+
     static void fire(TEntry &e)
     {
         e.fired = true;
@@ -161,15 +170,19 @@ private:
                 else
                     nearest = qMin(nearest, e.deadline);
             }
+            // (-1 while awake: it holds the lock then, and sees what was added when it looks again.)
+            m_sleepsUntil = nearest;
             if (nearest == kNever)
                 m_wake.wait(lock);
             else
                 m_wake.wait_for(lock, std::chrono::milliseconds(nearest - t));
+            m_sleepsUntil = -1;
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    qint64 m_sleepsUntil = -1;   // the moment the thread sleeps until (kNever: a wake-up), -1: awake
     std::unordered_map<quint64, TEntry> m_entries;
     quint64 m_next = 0;
     std::thread m_thread;
