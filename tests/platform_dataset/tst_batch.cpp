@@ -5,11 +5,14 @@
 // the driver's own count, a batch is one round trip whatever its length, and
 // a transaction begun with its first statements one more than its commit;
 // writes left for later go with the statement after them, and a claim sent
-// with the transaction's start is answered from there.
+// with the transaction's start is answered from there; all of it the same on
+// a connection with a thread of its own (the program's), where that work is
+// done on the calling thread.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/statementsavepoints.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -55,10 +58,17 @@ private slots:
     void laterWritesGoWithTheNextRead();
     void claimSentWithTheStart_data();
     void claimSentWithTheStart();
+    void laterWriteWhileACallWaitsIsRefused();
+    void laterWriteUnderAStatementSavepointRunsAtOnce_data();
+    void laterWriteUnderAStatementSavepointRunsAtOnce();
 
 private:
+    // The connection of the test's row: the plain one, or (ownThread) one
+    // with a thread of its own, made on first use.
+    TADOConnection &connection(bool ownThread);
     std::unique_ptr<TTestProgram> m_program;
     std::unique_ptr<TADOConnection> m_conn;
+    std::unique_ptr<TADOConnection> m_own;
 };
 
 void TestBatch::init()
@@ -68,8 +78,22 @@ void TestBatch::init()
     m_conn->Execute(kTable);
 }
 
+TADOConnection &TestBatch::connection(bool ownThread)
+{
+    if (!ownThread)
+        return *m_conn;
+    if (!m_own) {
+        m_own = std::make_unique<TADOConnection>(QStringLiteral("tst_batch_own"), m_program->DatabaseFile());
+        TDbLimits limits;
+        limits.ownThread = true;
+        m_own->SetLimits(limits);
+    }
+    return *m_own;
+}
+
 void TestBatch::cleanup()
 {
+    m_own.reset();
     m_conn.reset();
     m_program.reset();
 }
@@ -217,10 +241,13 @@ void TestBatch::laterWritesGoWithTheNextRead_data()
 {
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("duplicate");
-    for (const char *read : {"Query", "RunKept", "RunKeptInOrder"}) {
-        QTest::addRow("%s", read) << QString::fromLatin1(read) << false;
-        QTest::addRow("%s after a duplicate key", read) << QString::fromLatin1(read) << true;
-    }
+    QTest::addColumn<bool>("ownThread");
+    for (bool own : {false, true})
+        for (const char *read : {"Query", "RunKept", "RunKeptInOrder"}) {
+            const char *thread = own ? ", own thread" : "";
+            QTest::addRow("%s%s", read, thread) << QString::fromLatin1(read) << false << own;
+            QTest::addRow("%s after a duplicate key%s", read, thread) << QString::fromLatin1(read) << true << own;
+        }
 }
 
 // Writes left for later inside a transaction, then a read: the read sees
@@ -231,7 +258,8 @@ void TestBatch::laterWritesGoWithTheNextRead()
 {
     QFETCH(QString, read);
     QFETCH(bool, duplicate);
-    TADOConnection &conn = *m_conn;
+    QFETCH(bool, ownThread);
+    TADOConnection &conn = connection(ownThread);
     conn.Execute(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
                  {{QStringLiteral("id"), 9}, {QStringLiteral("t"), QStringLiteral("在")}});
     const QString count = QStringLiteral("SELECT count(*) FROM zt_batch WHERE id < :most");
@@ -273,8 +301,13 @@ void TestBatch::claimSentWithTheStart_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("claimed");
-    QTest::newRow("the mark read") << QStringLiteral("3|MG002|2024-05-15 08:00:00|张三") << true;
-    QTest::newRow("another user's since") << QStringLiteral("4|MG417|2024-05-15 09:00:00|主管") << false;
+    QTest::addColumn<bool>("ownThread");
+    for (bool own : {false, true}) {
+        const char *thread = own ? ", own thread" : "";
+        QTest::addRow("the mark read%s", thread) << QStringLiteral("3|MG002|2024-05-15 08:00:00|张三") << true << own;
+        QTest::addRow("another user's since%s", thread)
+            << QStringLiteral("4|MG417|2024-05-15 09:00:00|主管") << false << own;
+    }
 }
 
 // A claim sent with the transaction's start and the reads: answered from
@@ -284,7 +317,8 @@ void TestBatch::claimSentWithTheStart()
 {
     QFETCH(QString, stored);
     QFETCH(bool, claimed);
-    TADOConnection &conn = *m_conn;
+    QFETCH(bool, ownThread);
+    TADOConnection &conn = connection(ownThread);
     conn.Execute(QStringLiteral("CREATE TABLE zt_marked (no TEXT, RowVer TEXT)"));
     conn.Execute(QStringLiteral("INSERT INTO zt_marked (no, RowVer) VALUES ('D1', :mark)"),
                  {{QStringLiteral("mark"), stored}});
@@ -310,6 +344,70 @@ void TestBatch::claimSentWithTheStart()
     }
     QCOMPARE(RowMark::Stored(conn, QStringLiteral("zt_marked"), QStringLiteral("no"), QStringLiteral("D1")),
              claimed ? next : stored);
+}
+
+// A write left for later asked while a call of the same connection waits (from
+// the wait's hook, as a window's timer might): refused as a second call is,
+// and nothing of it is sent with the transaction's next statements.
+void TestBatch::laterWriteWhileACallWaitsIsRefused()
+{
+    if (!TestDb::Postgres())
+        QSKIP("a thread of the connection's own is PostgreSQL's");
+    TADOConnection &conn = connection(true);
+    QString refused;
+    TDbLimits limits;
+    limits.ownThread = true;
+    limits.waitHook = [&](qint64 waited) {
+        if (waited >= 0 && refused.isEmpty()) {
+            try {
+                conn.ExecuteLater(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                                  {{QStringLiteral("id"), 99}, {QStringLiteral("t"), QStringLiteral("插")}});
+                refused = QStringLiteral("left for later");
+            } catch (const TDbError &e) {
+                refused = e.Message();
+            }
+        }
+        return true;
+    };
+    conn.SetLimits(limits);
+    {
+        TTransaction tx(conn);
+        conn.ExecuteLater(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                          {{QStringLiteral("id"), 1}, {QStringLiteral("t"), QStringLiteral("前")}});
+        conn.Execute(QStringLiteral("SELECT pg_sleep(0.2)"));
+        tx.Commit();
+    }
+    QCOMPARE(refused, QStringLiteral("数据库服务器正在回答上一个请求，请稍后再试"));
+    QCOMPARE(stored(conn), 1);
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT count(*) FROM zt_batch WHERE id = 99")).toInt(), 0);
+}
+
+// Under a hold of statement savepoints (a bracket's statements, each undone
+// alone when it fails) a write is not left for later: it fails by itself at
+// once, and the transaction goes on with what came before and after it.
+void TestBatch::laterWriteUnderAStatementSavepointRunsAtOnce_data()
+{
+    QTest::addColumn<bool>("ownThread");
+    QTest::newRow("plain") << false;
+    QTest::newRow("own thread") << true;
+}
+
+void TestBatch::laterWriteUnderAStatementSavepointRunsAtOnce()
+{
+    QFETCH(bool, ownThread);
+    TADOConnection &conn = connection(ownThread);
+    const QString insert = QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)");
+    auto row = [](int id) { return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("t"), QStringLiteral("行")}}; };
+    conn.Execute(insert, row(9));
+    {
+        TTransaction tx(conn);
+        const TStatementSavepoints apart(conn);
+        conn.ExecuteLater(insert, row(1));
+        QVERIFY_THROWS_EXCEPTION(TDbError, conn.ExecuteLater(insert, row(9)));
+        conn.ExecuteLater(insert, row(2));
+        tx.Commit();
+    }
+    QCOMPARE(stored(conn), 3);
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -183,6 +183,7 @@ private slots:
     void singleStatementsOnAConnectionMadeAnew();
     void rowsOneByOneOfAStatementPreparedWithThem();
     void freezeInTheMiddleOfAPreparedStatementsAnswer();
+    void shortDeadlineAfterALongOneKeptOnTime();
 
 private:
     QString m_location;
@@ -1012,6 +1013,34 @@ void TestPgDriver::freezeInTheMiddleOfAPreparedStatementsAnswer()
         QVERIFY(read < 100000);
         QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     }
+}
+
+// The watch sleeps until its nearest deadline: a shorter one armed while it
+// sleeps towards a long one (a statement of 20 s limits after a minute-long
+// wait) still ends its wait on time, and one resumed after a pause too.
+void TestPgDriver::shortDeadlineAfterALongOneKeptOnTime()
+{
+    PgWatch::TArm longWait(60000);
+    QTest::qWait(50);   // the watch asleep towards the minute
+    QElapsedTimer t;
+    t.start();
+    {
+        PgWatch::TArm shortWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(shortWait.Fired(), 5000);
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    }
+    PgWatch::TArm paused(60000);
+    paused.Pause();
+    QTest::qWait(50);
+    t.restart();
+    PgWatch::TArm shortWait(200);
+    shortWait.Pause();
+    QTest::qWait(100);
+    shortWait.Resume();   // due 200 ms after its arming plus the 100 ms paused
+    QTRY_VERIFY_WITH_TIMEOUT(shortWait.Fired(), 5000);
+    QVERIFY2(t.elapsed() >= 290 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!longWait.Fired());
+    QVERIFY(!paused.Fired());
 }
 
 QTEST_GUILESS_MAIN(TestPgDriver)
