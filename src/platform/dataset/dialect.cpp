@@ -1,6 +1,7 @@
 #include "platform/dataset/dialect.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/textmemo.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,10 +301,9 @@ QString PgPassword()
     return g_password;
 }
 
-QString Translate(Kind kind, const QString &sql)
+namespace {
+QString translateForPostgres(const QString &sql)
 {
-    if (kind == Kind::Sqlite)
-        return sql;
     QString out;
     out.reserve(sql.size() + 16);
     qsizetype copied = 0;
@@ -333,6 +333,16 @@ QString Translate(Kind kind, const QString &sql)
     if (!translated.contains(QLatin1String("order"), Qt::CaseInsensitive))
         return translated;
     return sqliteNullOrder(translated);
+}
+} // namespace
+
+QString Translate(Kind kind, const QString &sql)
+{
+    if (kind == Kind::Sqlite)
+        return sql;
+    // Every statement passes here each time it runs; most are the same few hundred texts.
+    thread_local TTextMemo<QString> memo(1 << 22);
+    return memo.Of(sql, translateForPostgres);
 }
 
 QString SchemaStatement(Kind kind, const QString &ddl)

@@ -1,5 +1,7 @@
 #include "platform/dataset/pgvalues.h"
 
+#include "platform/dataset/textmemo.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -83,9 +85,8 @@ QString dateTimeText(const QDateTime &dt)
     }
     return t;
 }
-} // namespace
 
-TNumbered Numbered(const QString &sql)
+TNumbered numbered(const QString &sql)
 {
     TNumbered result;
     QString &out = result.text;
@@ -164,6 +165,13 @@ TNumbered Numbered(const QString &sql)
         }
     }
     return result;
+}
+} // namespace
+
+TNumbered Numbered(const QString &sql)
+{
+    thread_local TTextMemo<TNumbered> memo(1 << 22);
+    return memo.Of(sql, numbered);
 }
 
 bool ToParam(const QVariant &value, TParam *p, QString *refusal)
