@@ -341,7 +341,7 @@ QString Translate(Kind kind, const QString &sql)
     if (kind == Kind::Sqlite)
         return sql;
     // Every statement passes here each time it runs; most are the same few hundred texts.
-    thread_local TTextMemo<QString> memo(1 << 22);
+    thread_local TTextMemo<QString> memo(1 << 19);
     return memo.Of(sql, translateForPostgres);
 }
 

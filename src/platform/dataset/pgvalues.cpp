@@ -170,7 +170,7 @@ TNumbered numbered(const QString &sql)
 
 TNumbered Numbered(const QString &sql)
 {
-    thread_local TTextMemo<TNumbered> memo(1 << 22);
+    thread_local TTextMemo<TNumbered> memo(1 << 19);
     return memo.Of(sql, numbered);
 }
 
