@@ -4,7 +4,8 @@
 // nothing of it; a value that cannot be sent goes nowhere. On PostgreSQL, by
 // the driver's own count, a batch is one round trip whatever its length, and
 // a transaction begun with its first statements one more than its commit;
-// writes left for later go with the statement after them, and a claim sent
+// writes left for later go with the statement after them or with the commit
+// (on plans kept for that transaction alone), and a claim sent
 // with the transaction's start is answered from there; all of it the same on
 // a connection with a thread of its own (the program's), where that work is
 // done on the calling thread.
@@ -61,6 +62,8 @@ private slots:
     void laterWriteWhileACallWaitsIsRefused();
     void laterWriteUnderAStatementSavepointRunsAtOnce_data();
     void laterWriteUnderAStatementSavepointRunsAtOnce();
+    void laterWritesGoWithTheCommit_data();
+    void laterWritesGoWithTheCommit();
 
 private:
     // The connection of the test's row: the plain one, or (ownThread) one
@@ -408,6 +411,56 @@ void TestBatch::laterWriteUnderAStatementSavepointRunsAtOnce()
         tx.Commit();
     }
     QCOMPARE(stored(conn), 3);
+}
+
+
+void TestBatch::laterWritesGoWithTheCommit_data()
+{
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<bool>("ownThread");
+    for (bool own : {false, true}) {
+        const char *thread = own ? ", own thread" : "";
+        QTest::addRow("stored%s", thread) << false << own;
+        QTest::addRow("a duplicate key%s", thread) << true << own;
+    }
+}
+
+// Writes left for later and the commit: on PostgreSQL one round trip, the
+// writes on the plans kept for their texts within that transaction only (the
+// connection's next statements plan as before); a write refused there is
+// said in its own words and nothing of the transaction stays.
+void TestBatch::laterWritesGoWithTheCommit()
+{
+    QFETCH(bool, duplicate);
+    QFETCH(bool, ownThread);
+    TADOConnection &conn = connection(ownThread);
+    conn.Execute(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (9, 'x')"));
+    const QString planning = QStringLiteral("SHOW plan_cache_mode");
+    const QString before = TestDb::Postgres() ? conn.Scalar(planning).toString() : QString();
+    {
+        TTransaction tx(conn);
+        // (On SQLite a write left for later runs at once, and fails there.)
+        try {
+            for (int id = 1; id <= 3; ++id)
+                conn.ExecuteLater(QStringLiteral("INSERT INTO zt_batch (id, t) VALUES (:id, :t)"),
+                                  {{QStringLiteral("id"), duplicate && id == 3 ? 9 : id}, {QStringLiteral("t"), QStringLiteral("后")}});
+            const quint64 trips = conn.RoundTrips();
+            tx.Commit();
+            QVERIFY2(!duplicate, "a duplicate key was stored");
+            if (TestDb::Postgres())
+                QCOMPARE(conn.RoundTrips() - trips, quint64(1));
+        } catch (const TDbError &e) {
+            QVERIFY2(duplicate, qPrintable(e.Message()));
+            if (TestDb::Postgres())
+                QCOMPARE(e.Code(), QStringLiteral("23505"));
+        }
+    }
+    QVERIFY(!conn.InTransaction());
+    QCOMPARE(stored(conn), duplicate ? 1 : 4);
+    if (TestDb::Postgres()) {
+        QCOMPARE(before, QStringLiteral("auto"));
+        QCOMPARE(conn.Scalar(planning).toString(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

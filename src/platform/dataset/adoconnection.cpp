@@ -1130,6 +1130,12 @@ void TADOConnection::commitWithLater()
 {
     // The writes left for later and the commit in one pipeline.
     QList<TBatchStatement> batch = std::exchange(m_later, {});
+    // These writes change one document's rows by their keys. PostgreSQL would
+    // plan the larger of them afresh at every save (a plan for the values
+    // looks cheaper on paper than the kept one, and runs no faster), which
+    // took longer than running them: they run on the plan kept for the text.
+    if (m_kind == Dialect::Kind::Postgres)
+        batch.prepend(TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"), {}, {}});
     batch << TBatchStatement{QStringLiteral("COMMIT"), {}, {}};
     QList<TBatchAnswer> got;
     QSqlError e;
