@@ -133,7 +133,6 @@ CREATE TABLE wwl_xsthd_main (
 );
 CREATE INDEX ix_wwl_xsthd_main_jhbh_bm_dno ON wwl_xsthd_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_xsthd_main_bm ON wwl_xsthd_main (bm);
-CREATE INDEX ix_wwl_xsthd_main_lldno ON wwl_xsthd_main (lldNo);
 
 -- 采购订货单 (3000, DH)
 CREATE TABLE wwl_lld_top (
@@ -193,7 +192,6 @@ CREATE TABLE wwl_lld_main (
 );
 CREATE INDEX ix_wwl_lld_main_jhbh_bm_dno ON wwl_lld_main (jhbh, bm, DNo);
 CREATE INDEX ix_wwl_lld_main_bm ON wwl_lld_main (bm);
-CREATE INDEX ix_wwl_lld_main_lldno ON wwl_lld_main (lldNo);
 
 -- 采购收货单 (4003, SH)
 CREATE TABLE wwl_jhd_top (
@@ -260,7 +258,6 @@ CREATE TABLE wwl_jhd_main (
 -- (by document for every goods, by goods for one goods).
 CREATE INDEX ix_wwl_jhd_main_jhbh_bm_dno_shl ON wwl_jhd_main (jhbh, bm, DNo, shl);
 CREATE INDEX ix_wwl_jhd_main_bm_jhbh_shl ON wwl_jhd_main (bm, jhbh, shl);
-CREATE INDEX ix_wwl_jhd_main_lldno ON wwl_jhd_main (lldNo);
 
 -- 采购退货单 (4004, TH)
 CREATE TABLE wwl_thd_top (
@@ -324,7 +321,6 @@ CREATE TABLE wwl_thd_main (
 -- (by document for every goods, by goods for one goods).
 CREATE INDEX ix_wwl_thd_main_jhbh_bm_dno_shl ON wwl_thd_main (jhbh, bm, DNo, shl);
 CREATE INDEX ix_wwl_thd_main_bm_jhbh_shl ON wwl_thd_main (bm, jhbh, shl);
-CREATE INDEX ix_wwl_thd_main_lldno ON wwl_thd_main (lldNo);
 
 -- 采购付款单 (3001); no window writes it, the wide stock formula counts it
 CREATE TABLE wwl_tld_top (
@@ -622,3 +618,17 @@ CREATE INDEX ix_wwl_xsthd_main_source ON wwl_xsthd_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_lld_main_source ON wwl_lld_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_thd_main_source ON wwl_thd_main (lldNo, bm, LDNo);
+-- (These four tables had an index on lldNo alone: the one above serves those
+-- lookups too, and each index more is written at every line stored or changed.)
+DROP INDEX IF EXISTS ix_wwl_xsthd_main_lldno;
+DROP INDEX IF EXISTS ix_wwl_lld_main_lldno;
+DROP INDEX IF EXISTS ix_wwl_jhd_main_lldno;
+DROP INDEX IF EXISTS ix_wwl_thd_main_lldno;
+
+-- Plan, inquiry and order lines are changed in place when a later document
+-- takes from them (its quantity, flag, number and time): on PostgreSQL their
+-- pages keep room for that, so the changed row stays on its page and no index
+-- is written again. (SQLite rewrites a changed row in place without it.)
+ALTER TABLE wwl_xsd_main SET (fillfactor = 50);
+ALTER TABLE wwl_xsthd_main SET (fillfactor = 50);
+ALTER TABLE wwl_lld_main SET (fillfactor = 50);

@@ -2,6 +2,8 @@
 // tables carry the columns, defaults and keys the windows rely on, and the
 // seed rows give the supervisor every right of every function.
 
+#include "platform/dataset/dialect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -126,6 +128,8 @@ private slots:
             if (!rest.isEmpty())
                 m_failures << QStringLiteral("%1: text after the last statement: %2").arg(name, rest.left(80));
             for (const QString &s : stmts) {
+                if (Dialect::SchemaStatement(Dialect::Kind::Sqlite, s).isEmpty())
+                    continue;   // PostgreSQL's alone (a table's storage settings)
                 ++m_statements;
                 QString error;
                 if (!run(s, {}, &error))

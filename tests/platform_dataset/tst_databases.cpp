@@ -229,7 +229,8 @@ void TestDatabases::failedStatementIsUndoneAlone()
 }
 
 // An existing database gets the tables and indexes the schema files name and
-// it lacks (at the next start), once; its rows stay as they were.
+// it lacks (at the next start), once, loses the indexes they retire, and on
+// PostgreSQL gets the tables' storage settings; its rows stay as they were.
 void TestDatabases::existingDatabaseGetsMissingIndexes()
 {
     QTemporaryDir dir;
@@ -240,9 +241,25 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
                          "('ix_wwl_jhd_main_bm_jhbh_shl', 'ix_wwl_dzd_main_jhbh_bm_shl')")
         : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                          "('ix_wwl_jhd_main_bm_jhbh_shl', 'ix_wwl_dzd_main_jhbh_bm_shl')");
+    const QString retired = TestDb::Postgres()
+        ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname IN "
+                         "('ix_wwl_lld_main_lldno', 'ix_wwl_jhd_main_lldno')")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                         "('ix_wwl_lld_main_lldno', 'ix_wwl_jhd_main_lldno')");
+    const QString roomy = QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'wwl_lld_main' "
+                                         "AND 'fillfactor=50' = ANY (reloptions)");
     {
         TADOConnection c(newName("old"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
+        QCOMPARE(c.Scalar(retired).toInt(), 0);
+        if (TestDb::Postgres()) {
+            QCOMPARE(c.Scalar(roomy).toInt(), 1);
+            c.Execute(QStringLiteral("ALTER TABLE wwl_lld_main RESET (fillfactor)"));
+            QCOMPARE(c.Scalar(roomy).toInt(), 0);
+        }
+        // The indexes on lldNo alone that an older schema made.
+        c.Execute(QStringLiteral("CREATE INDEX ix_wwl_lld_main_lldno ON wwl_lld_main (lldNo)"));
+        c.Execute(QStringLiteral("CREATE INDEX ix_wwl_jhd_main_lldno ON wwl_jhd_main (lldNo)"));
         // A database made before these indexes came.
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_jhd_main_bm_jhbh_shl"));
         c.Execute(QStringLiteral("DROP INDEX ix_wwl_dzd_main_jhbh_bm_shl"));
@@ -259,6 +276,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
     {
         TADOConnection c(newName("check"), location);
         QCOMPARE(c.Scalar(indexes).toInt(), 2);
+        QCOMPARE(c.Scalar(retired).toInt(), 0);
+        if (TestDb::Postgres())
+            QCOMPARE(c.Scalar(roomy).toInt(), 1);
         QCOMPARE(count(c, QStringLiteral("wwl_dzd_main")), 1);
         QCOMPARE(count(c, QStringLiteral("wwl_save_token")), 0);   // made again, empty
         QCOMPARE(count(c, QStringLiteral("wwl_login_token")), 0);   // the table is there again (with its index)

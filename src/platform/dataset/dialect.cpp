@@ -347,8 +347,11 @@ QString Translate(Kind kind, const QString &sql)
 
 QString SchemaStatement(Kind kind, const QString &ddl)
 {
+    // A table's storage settings are PostgreSQL's alone (SQLite has none).
+    static const QRegularExpression storage(QStringLiteral(R"(^\s*ALTER\s+TABLE\s+\w+\s+SET\s*\()"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (kind == Kind::Sqlite)
-        return ddl;
+        return storage.match(ddl).hasMatch() ? QString() : ddl;
     const QString trimmed = ddl.trimmed();
     if (trimmed.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
         return {};

@@ -324,6 +324,43 @@ int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &t
     }
     return made;
 }
+// The storage settings of the database's tables (PostgreSQL's alone), by
+// table: "fillfactor=50,...", as the database spells them.
+QHash<QString, QString> storageOf(TADOConnection &conn)
+{
+    QHash<QString, QString> out;
+    if (conn.IsSqlite())
+        return out;
+    TSqlRows q = conn.Query(QStringLiteral(
+        "SELECT c.relname, array_to_string(c.reloptions, ',') FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND c.reloptions IS NOT NULL"));
+    while (q.next())
+        out.insert(q.value(0).toString().toLower(), q.value(1).toString().toLower());
+    return out;
+}
+
+// The storage settings of the schema text that the tables lack (the tables an
+// older database has; none on SQLite).
+QStringList storageToMake(TADOConnection &conn, const QString &text, const QHash<QString, QString> &storage)
+{
+    static const QRegularExpression setting(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+SET\\s*\\(\\s*(\\w+)\\s*=\\s*(\\w+)\\s*\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    if (conn.IsSqlite() || !text.contains(QLatin1String("SET ("), Qt::CaseInsensitive))
+        return out;
+    for (const QString &s : Statements(text)) {
+        const QRegularExpressionMatch m = setting.match(s);
+        if (!m.hasMatch())
+            continue;
+        const QString want = (m.captured(2) + QLatin1Char('=') + m.captured(3)).toLower();
+        const QStringList have = storage.value(m.captured(1).toLower()).split(QLatin1Char(','));
+        if (!have.contains(want))
+            out << s;
+    }
+    return out;
+}
 } // namespace
 
 int Upgrade(TADOConnection &conn, QStringList *failures)
@@ -333,6 +370,7 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
         QRegularExpression::CaseInsensitiveOption);
     const QSet<QString> indexes = namesOf(conn, true);
     QSet<QString> tables = namesOf(conn, false);
+    const QHash<QString, QString> storage = storageOf(conn);
     QHash<QString, QSet<QString>> columns;
     bool columnsRead = false;
     int made = 0;
@@ -347,16 +385,30 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
             columnsRead = true;
         }
         made += addMissingColumns(conn, text, columns, failures);
-        // Most starts find every index there: the statements are split only when one is missing.
+        // Most starts find every index there, no retired one left and every
+        // storage setting made: the statements are split only when one is not so.
         static const QRegularExpression indexName(
             QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-        bool missing = false;
-        for (auto it = indexName.globalMatch(text); it.hasNext() && !missing;)
-            missing = !indexes.contains(it.next().captured(1).toLower());
-        if (!missing)
+        static const QRegularExpression retiredName(QStringLiteral("^\\s*DROP\\s+INDEX\\s+IF\\s+EXISTS\\s+(\\w+)"),
+                                                    QRegularExpression::CaseInsensitiveOption
+                                                        | QRegularExpression::MultilineOption);
+        bool pending = false;
+        for (auto it = indexName.globalMatch(text); it.hasNext() && !pending;)
+            pending = !indexes.contains(it.next().captured(1).toLower());
+        for (auto it = retiredName.globalMatch(text); it.hasNext() && !pending;)
+            pending = indexes.contains(it.next().captured(1).toLower());
+        const QStringList settings = storageToMake(conn, text, storage);
+        pending = pending || !settings.isEmpty();
+        if (!pending)
             continue;
         for (const QString &s : Statements(text)) {
+            const QRegularExpressionMatch r = retiredName.match(s);
+            if (r.hasMatch()) {
+                if (indexes.contains(r.captured(1).toLower()))
+                    made += runAlone(conn, s, failures);
+                continue;
+            }
             const QRegularExpressionMatch m = indexStatement.match(s);
             if (!m.hasMatch() || indexes.contains(m.captured(1).toLower()))
                 continue;
@@ -364,6 +416,8 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
                 continue;
             made += runAlone(conn, s, failures);
         }
+        for (const QString &s : settings)
+            made += runAlone(conn, s, failures);
     }
     return made;
 }
