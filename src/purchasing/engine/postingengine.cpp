@@ -961,7 +961,15 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         // (On SQLite nothing is sent ahead: the list is not made.)
         const QStringList added = request.lines ? addedGoods(*request.lines) : QStringList();
         const bool readsAhead = !conn.IsSqlite();
-        QList<TBatchStatement> ahead = readsAhead ? storedGoodsReads(added) : QList<TBatchStatement>();
+        // On PostgreSQL the reads by a document's number or the goods' codes run
+        // on the plan kept for their text: planned for their values (a number
+        // the statistics have not seen yet looks like one row), the source
+        // lines' read was planned afresh at every save, longer than it ran. The
+        // numbering read goes back to the usual choice: its range needs its values.
+        QList<TBatchStatement> ahead;
+        if (readsAhead)
+            ahead << TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"), {}, {}}
+                  << storedGoodsReads(added);
         const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
         if (request.lines && readsAhead)
             ahead << SourceCheck::Reads(kind, *request.lines);
@@ -981,7 +989,10 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
                     ahead << RowMark::ClaimStatement(L(kind.headerTable), L(kind.key), request.docNo.trimmed(), was,
                                                      claimNext);
             }
-        } else if (readsAhead) {
+        }
+        if (readsAhead)
+            ahead << TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT"), {}, {}};
+        if (request.action != EngineEdit && readsAhead) {
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
             ahead << EngineDocNoReads(conn, kind, prefix, now.date());
             if (const auto token = SaveToken::NoteReadAhead(conn))
