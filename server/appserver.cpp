@@ -496,6 +496,7 @@ TAppServer::TAppServer(const QString &databaseFile, QObject *parent) : QObject(p
 {
     d->shared.databaseFile = databaseFile;
     d->thread.setObjectName(QStringLiteral("AppServerListener"));
+    d->threads.SetThreadEnd([] { TServerSession::DropKeptConnection(); });
 }
 
 TAppServer::~TAppServer()
@@ -654,6 +655,9 @@ void TAppServer::Close()
     for (auto &s : sessions)
         s->Stop();
     sessions.clear();   // (each waits till its thread is done with it)
+    // The threads end, and the database connections they kept for their next
+    // clients are closed on them.
+    d->threads.EndAll();
     d->port = 0;
     const QString &file = d->shared.databaseFile;
     const auto served = d->shared.databaseIdentity;
@@ -688,6 +692,11 @@ void TAppServer::Close()
     d->shared.reader.reset();
     d->shared.logins.reset();
     d->shared.checks.reset();
+}
+
+int TAppServer::KeptConnections()
+{
+    return TServerSession::KeptConnections();
 }
 
 int TAppServer::WritersWaiting() const

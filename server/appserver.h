@@ -61,6 +61,9 @@ public:
     void Close();
     // Client connections being served now.
     int SessionCount() const;
+    // Database connections kept open for the next clients by the threads of
+    // the servers of this process (SQLite: two at most; none after Close).
+    static int KeptConnections();
     // Clients waiting now for their turn at the database's write lock.
     int WritersWaiting() const;
 

@@ -9,6 +9,8 @@
 #include "platform/remote/protocol.h"
 
 #include <QAtomicInt>
+#include <atomic>
+#include <memory>
 #include <QEventLoop>
 #include <bitset>
 #include <malloc.h>
@@ -35,6 +37,62 @@ constexpr qint64 kLargeFrame = 1024 * 1024;
 // socket, its database connection (measured, rounded up; what SQLite holds
 // for it besides is counted as SQLite says).
 constexpr qint64 kSessionBytes = 2 * 1024 * 1024;
+
+// A session thread's database connection, kept open after its client has
+// gone for the next client the thread serves: on SQLite, opening one reads
+// the file's whole schema, some 6 ms of every login's first request. A few
+// at most in the whole server, each with its page cache given back; closed on
+// their own threads as these end (DropKeptConnection; the server's stop ends
+// its waiting threads).
+std::atomic<int> g_keptConnections{0};
+constexpr int kKeptConnections = 2;
+
+struct TKeptConnection {
+    std::unique_ptr<TADOConnection> conn;
+    void Drop()
+    {
+        if (conn) {
+            --g_keptConnections;
+            conn->Close();
+            conn.reset();
+        }
+    }
+    ~TKeptConnection() { Drop(); }   // (a thread that ends without DropKeptConnection)
+};
+thread_local TKeptConnection t_kept;
+
+// The thread's kept connection to file, if it is still good to use: a file
+// put in its place meanwhile is opened anew.
+std::unique_ptr<TADOConnection> takeKeptConnection(const QString &file)
+{
+    std::unique_ptr<TADOConnection> conn = std::move(t_kept.conn);
+    if (!conn)
+        return nullptr;
+    --g_keptConnections;
+    if (conn->DatabaseFile() == file && conn->Connected() && !conn->FileReplaced())
+        return conn;
+    conn->Close();
+    return nullptr;
+}
+
+// Keeps conn for the thread's next client when it is as a new one would be
+// (SQLite, open, no transaction, nothing unreached while it served), or closes it.
+void keepOrClose(std::unique_ptr<TADOConnection> conn, quint64 unreachedAtStart)
+{
+    const bool asNew = conn->IsSqlite() && conn->Connected() && !conn->InTransaction() && !conn->FileReplaced()
+                       && conn->UnreachedCount() == unreachedAtStart;
+    if (asNew && ++g_keptConnections <= kKeptConnections) {
+        try {
+            conn->Execute(QStringLiteral("PRAGMA shrink_memory"));
+            t_kept.conn = std::move(conn);
+            return;
+        } catch (const TDbError &) {
+        }
+    }
+    if (asNew)
+        --g_keptConnections;
+    conn->Close();
+}
 
 QVariantMap errorReply(const QString &text)
 {
@@ -646,10 +704,29 @@ void TServerSession::Serve()
     m_ended.notify_all();
 }
 
+int TServerSession::KeptConnections()
+{
+    return g_keptConnections.load();
+}
+
+void TServerSession::DropKeptConnection()
+{
+    t_kept.Drop();
+}
+
 void TServerSession::serve()
 {
+    std::unique_ptr<TADOConnection> own = takeKeptConnection(m_shared.databaseFile);
+    if (!own)
+        own = std::make_unique<TADOConnection>(QStringLiteral("AppServer-%1").arg(m_sessionId), m_shared.databaseFile);
+    const quint64 unreachedAtStart = own->UnreachedCount();
+    serveOn(*own);
+    keepOrClose(std::move(own), unreachedAtStart);
+}
+
+void TServerSession::serveOn(TADOConnection &conn)
+{
     const TServerConfig &config = m_shared.config;
-    TADOConnection conn(QStringLiteral("AppServer-%1").arg(m_sessionId), m_shared.databaseFile);
     config.LimitWaits(conn);
     TBrackets brackets(conn);
     m_conn = &conn;
@@ -667,7 +744,8 @@ void TServerSession::serve()
     // A writer outside the server (the program's own windows) is waited for as long as another client.
     m_guard.busyTimeout = config.LockWaitMs();
     // The session's own database connection is opened at the first request
-    // after its user has logged in (handle): a client without an account opens none.
+    // after its user has logged in (handle): a client without an account opens
+    // none. (One kept by this thread from its last client is open already.)
     qint64 accounted = 0;   // bytes of this session counted in the server's budget
     ++m_shared.sessions;
     if (socket.setSocketDescriptor(m_descriptor)) {
@@ -705,7 +783,7 @@ void TServerSession::serve()
     }
     closeConsole();
     m_guard.Remove();
-    conn.Close();
+    conn.SetWriteLockHooks({});
     m_brackets = nullptr;
     m_conn = nullptr;
 }

@@ -63,6 +63,11 @@ public:
 
     // Serves the connection on the calling thread till it ends.
     void Serve();
+    // Database connections the session threads keep open for their next
+    // clients, in the whole process (SQLite; two at most).
+    static int KeptConnections();
+    // Closes the calling thread's kept connection (as a session thread ends).
+    static void DropKeptConnection();
     // Whether Serve has been asked for and is done (thread-safe).
     bool Finished() const { return m_finished; }
     // The session is given to a thread that will call Serve (Wait waits for it then).
@@ -92,7 +97,8 @@ private:
     void quit();
     // Waits till Serve is done, when it was asked for.
     void wait();
-    void serve();   // Serve's work, its connection's objects gone at its end
+    void serve();   // Serve's work, on the thread's kept database connection or a new one
+    void serveOn(TADOConnection &conn);   // the client served, its connection's objects gone at its end
 
     struct TRequestLoop;   // the client's connection while Serve serves it
 

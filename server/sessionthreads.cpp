@@ -2,13 +2,22 @@
 
 TSessionThreads::~TSessionThreads()
 {
+    EndAll();
+}
+
+void TSessionThreads::EndAll()
+{
+    std::list<std::unique_ptr<TThread>> threads;
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
+        threads.swap(m_threads);
     }
     m_queued.notify_all();
-    for (const auto &t : m_threads)
+    for (const auto &t : threads)
         t->wait();
+    std::lock_guard lock(m_mutex);
+    m_ending = false;
 }
 
 void TSessionThreads::Run(std::function<void()> work)

@@ -28,8 +28,15 @@ public:
 
     // Runs work on a waiting thread, or on a new one when none waits.
     void Run(std::function<void()> work);
+    // Run on each thread as it ends, on it (what the thread kept of its own
+    // goes while Qt's data of the thread is still there). Set before any Run.
+    void SetThreadEnd(std::function<void()> end) { m_threadEnd = std::move(end); }
     // Threads now (serving or waiting).
     int Count() const;
+    // Every thread ends once its work is done, the waiting ones now (what
+    // they hold goes with them, on their own threads); work run later makes
+    // threads anew. For the server's stop.
+    void EndAll();
 
 private:
     class TThread : public QThread {
@@ -37,7 +44,12 @@ private:
         explicit TThread(TSessionThreads &owner) : m_owner(owner) {}
 
     protected:
-        void run() override { m_owner.serve(); }
+        void run() override
+        {
+            m_owner.serve();
+            if (m_owner.m_threadEnd)
+                m_owner.m_threadEnd();
+        }
 
     private:
         TSessionThreads &m_owner;
@@ -49,5 +61,6 @@ private:
     std::deque<std::function<void()>> m_work;
     std::list<std::unique_ptr<TThread>> m_threads;
     int m_waiting = 0;
+    std::function<void()> m_threadEnd;
     bool m_ending = false;
 };

@@ -17,6 +17,7 @@
 #include "app/WFormMain.h"
 #include "app/W_login.h"
 #include "app/menuregistry.h"
+#include "platform/shell/shell.h"
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/pickdispatch.h"
@@ -91,6 +92,8 @@ private slots:
     void messageBoxes();
     void captionsWhole_data();
     void captionsWhole();
+    void captionWidths_data();
+    void captionWidths();
 
 private:
     std::unique_ptr<TProgram> m_prog;
@@ -384,6 +387,36 @@ void TestSmallDialogs::captionsWhole()
     QVERIFY2(caption.contains(company), qPrintable(caption));
     QVERIFY2(width >= least, qPrintable(u"%1 px wide, at least %2"_s.arg(width).arg(least)));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+// The width kept for a caption, its full-width characters measured without the
+// CJK bold face, against the caption measured whole in the title font: never
+// narrower, and no more than the rounding wider; and the bound measured with
+// no bold face at all never narrower either. Chinese with Latin letters and digits, full-width
+// punctuation, a Latin pair that kerns, a character outside the BMP.
+void TestSmallDialogs::captionWidths_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Chinese") << u"深圳市宝安区恒通五金塑胶制品有限公司 物料管理系统"_s;
+    QTest::newRow("mixed") << u"系统提示：ABC Trading (HK) Ltd. 采购单 CG2026120001 第12行"_s;
+    QTest::newRow("punctuation") << u"「提示」，请先保存！（F2）"_s;
+    QTest::newRow("kerning") << u"AVAWAY To 表 Wa"_s;
+    QTest::newRow("outside BMP") << u"𠀀𠀁 a 𝐀 b"_s;
+    QTest::newRow("Latin only") << u"Purchasing and Stock Management — Wide Open Title For Kerning Tests"_s;
+}
+
+void TestSmallDialogs::captionWidths()
+{
+    QFETCH(QString, caption);
+    auto main = MaximisedMain();
+    QVERIFY(main);
+    const QFont font = main->font();
+    const int least = captionRoom(caption, font);
+    const int kept = Shell::MessageWidthFor(caption, font);
+    QVERIFY2(kept >= least && kept <= least + 2, qPrintable(u"%1 px kept, %2 measured whole"_s.arg(kept).arg(least)));
+    // The bound that spares a fixed-width dialog the measure in bold.
+    const int atMost = Shell::MessageWidthAtMost(caption, font);
+    QVERIFY2(atMost >= least, qPrintable(u"%1 px at most, %2 measured whole"_s.arg(atMost).arg(least)));
 }
 
 int main(int argc, char *argv[])

@@ -39,6 +39,7 @@ private slots:
     void beginAgainDropsUnconfirmedWork();
     void otherClientsReadWhileBracketOpen();
     void droppedClientIsRolledBack();
+    void keptConnectionsStartClean();
     void savesWaitInTurn();
     void gatheredBracketEndsInItsRequest();
 };
@@ -287,6 +288,40 @@ void TestAppServerBrackets::droppedClientIsRolledBack()
     // A new client of the same user starts clean.
     auto again = connect();
     call(*again, QStringLiteral("AppBCRMRP"), 3);
+}
+
+// The database connections of clients that have gone are kept for the next
+// ones (two at most, on SQLite): one whose client left its bracket open is
+// rolled back, and the next clients on them start clean and store their work;
+// the server's close closes them all.
+void TestAppServerBrackets::keptConnectionsStartClean()
+{
+    if (!m_db->IsSqlite())
+        QSKIP("kept on SQLite only");
+    {
+        std::vector<std::unique_ptr<TSocketConnection>> clients;
+        for (int i = 0; i < 3; ++i)
+            clients.push_back(connect());
+        addRequisition(*clients[1], QStringLiteral("SQ2"));
+        addRequisition(*clients[2], QStringLiteral("SQ3"));
+        call(*clients[0], QStringLiteral("AppBCRMRP"), 1);
+        addRequisition(*clients[0], QStringLiteral("SQ1"));   // left open
+        QTRY_COMPARE(m_server->SessionCount(), 3);
+    }
+    QTRY_COMPARE(m_server->SessionCount(), 0);
+    QCOMPARE(TAppServer::KeptConnections(), 2);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm = 'SQ1'")), 0);
+    for (const QString &no : {QStringLiteral("SQ4"), QStringLiteral("SQ5")}) {
+        auto c = connect();
+        call(*c, QStringLiteral("AppBCRMRP"), 1);
+        addRequisition(*c, no);
+        call(*c, QStringLiteral("AppBCRMRP"), 2);
+    }
+    QTRY_COMPARE(m_server->SessionCount(), 0);
+    QCOMPARE(count(QStringLiteral("wwl_main"), QStringLiteral("bm IN ('SQ2', 'SQ3', 'SQ4', 'SQ5')")), 4);
+    QVERIFY(TAppServer::KeptConnections() <= 2);
+    m_server->Close();
+    QCOMPARE(TAppServer::KeptConnections(), 0);
 }
 
 // Writers take the write lock in the order they asked for it, and one user

@@ -31,6 +31,7 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -185,6 +186,8 @@ private slots:
     void signalStopsCleanly_data();
     void signalStopsCleanly();
     void replacedFileIsNotWritten();
+    void keptConnections();
+    void replacedBetweenClients();
 
     void passwordFiles_data();
     void passwordFiles();
@@ -318,6 +321,81 @@ void TestServerFiles::replacedFileIsNotWritten()
     QVERIFY(again.Stop(SIGTERM));
     next.reset();
     QCOMPARE(look(m_file).goods, QStringList{u"F004"_s});
+}
+
+// Clients that have gone, their database connections kept by the server for
+// the next ones (two of them), and one more client served: the stop closes
+// every connection and leaves the file one whole file with every save.
+void TestServerFiles::keptConnections()
+{
+    makeDatabase();
+    TZuvoServer server(m_file, m_settings);
+    QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
+    {
+        std::vector<std::unique_ptr<TSocketConnection>> clients;
+        for (int i = 1; i <= 4; ++i) {
+            clients.push_back(clientOf(server.Port()));
+            QCOMPARE(saveGoods(*clients.back(), u"F00%1"_s.arg(i)), QString());
+        }
+    }
+    QTest::qWait(300);   // (their sessions end meanwhile)
+    auto next = clientOf(server.Port());
+    QCOMPARE(saveGoods(*next, u"F005"_s), QString());
+    next.reset();
+    QTest::qWait(300);
+
+    QVERIFY(server.Stop(SIGTERM));
+    QCOMPARE(server.Process().exitCode(), 0);
+    const QStringList saved{u"F001"_s, u"F002"_s, u"F003"_s, u"F004"_s, u"F005"_s};
+    if (TestDb::Postgres()) {
+        TADOConnection conn(u"serverfiles-pg"_s, m_file);
+        QCOMPARE(conn.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm LIKE 'F00%'"_s).toInt(), 5);
+        return;
+    }
+    QCOMPARE(companions(m_file), QStringList());
+    const TFileLook l = look(m_file);
+    QCOMPARE(l.integrity, u"ok"_s);
+    QCOMPARE(l.goods, saved);
+}
+
+// Another file put in the database's place after a client has gone (its
+// connection kept by the server): the kept connection never touches the file
+// now in place, the next client is not served, and the old file keeps the
+// client's save.
+void TestServerFiles::replacedBetweenClients()
+{
+    if (TestDb::Postgres())
+        QSKIP("a file of SQLite's");
+    makeDatabase();
+    const QString copy = m_dir->filePath(u"copy.db"_s);
+    {
+        TADOConnection conn(u"serverfiles-copy"_s, m_file);
+        conn.Execute(u"VACUUM INTO :f"_s, {{u"f"_s, copy}});
+        conn.Close();
+        TADOConnection c(u"serverfiles-copy2"_s, copy);
+        c.Execute(u"PRAGMA journal_mode=DELETE"_s);
+        c.Close();
+    }
+    TZuvoServer server(m_file, m_settings);
+    QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
+    {
+        auto client = clientOf(server.Port());
+        QCOMPARE(saveGoods(*client, u"F001"_s), QString());
+    }
+    QTest::qWait(300);   // (its session ends meanwhile, its connection kept)
+    const QString old = m_dir->filePath(u"old.db"_s);
+    QCOMPARE(::link(QFile::encodeName(m_file).constData(), QFile::encodeName(old).constData()), 0);
+    const QByteArray copyBytes = bytesOf(copy);
+    QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(m_file).constData()), 0);
+
+    QVERIFY_THROWS_EXCEPTION(TDbError, clientOf(server.Port()));
+    QCOMPARE(bytesOf(m_file), copyBytes);
+    QVERIFY(server.Stop(SIGTERM));
+    QCOMPARE(bytesOf(m_file), copyBytes);
+    QCOMPARE(look(m_file).goods, QStringList());
+    const TFileLook before = look(old);
+    QCOMPARE(before.integrity, u"ok"_s);
+    QCOMPARE(before.goods, QStringList{u"F001"_s});
 }
 
 void TestServerFiles::passwordFiles_data()

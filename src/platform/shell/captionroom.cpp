@@ -102,10 +102,18 @@ void FitCaption(QWidget *w)
 {
     if (!w || !framedDialog(w))
         return;
-    const int least = MessageWidthFor(w->windowTitle(), w->font());
+    const QString caption = w->windowTitle();
     // A message box sizes itself from its layout as it shows.
-    if (qobject_cast<QMessageBox *>(w) || (w->layout() && w->layout()->sizeConstraint() != QLayout::SetDefaultConstraint
-                                           && w->layout()->sizeConstraint() != QLayout::SetNoConstraint)) {
+    const bool laidOut = qobject_cast<QMessageBox *>(w)
+                         || (w->layout() && w->layout()->sizeConstraint() != QLayout::SetDefaultConstraint
+                             && w->layout()->sizeConstraint() != QLayout::SetNoConstraint);
+    // A dialog of fixed width as wide as the caption could measure keeps its
+    // width, the caption not measured in bold (the login dialog, the first
+    // dialog of the program's start, with the usual company name).
+    if (!laidOut && w->minimumWidth() == w->maximumWidth() && w->width() >= MessageWidthAtMost(caption, w->font()))
+        return;
+    const int least = MessageWidthFor(caption, w->font());
+    if (laidOut) {
         if (holdByLayout(w, least))
             return;
     }

@@ -20,11 +20,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include <QtMath>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace Shell {
 
@@ -108,11 +111,80 @@ quint64 BoxesShown()
     return g_boxesShown;
 }
 
-int MessageWidthFor(const QString &caption, const QFont &windowFont)
+namespace {
+// Whether a character is drawn full width by a CJK face, in bold as in
+// regular: the ideographs, the kana, the CJK symbols and punctuation, and the
+// full-width forms.
+bool fullWidth(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return (c >= 0x3000 && c <= 0x303f) || (c >= 0xff01 && c <= 0xff60) || (c >= 0xffe0 && c <= 0xffe6);
+    }
+}
+
+
+// The caption's width in the title font (the window font in bold), or
+// (atMost) a width it never exceeds, measured in the window font alone. The
+// full-width characters are measured in the window font either way, as wide
+// as in bold; so the CJK font's bold face, a file of tens of megabytes read at
+// its first use, is opened only for a caption with other characters in it
+// (opening it took 6 to 10 ms of the program's start). Each run of characters
+// is measured whole, with its own kerning; in the bound, the rest is taken a
+// quarter wider and a pixel a character (a bold face is some 5 to 15 % wider,
+// an emboldened one a pixel a character).
+qreal captionWidth(const QString &caption, const QFont &windowFont, bool atMost)
 {
     QFont title = windowFont;
     title.setBold(true);
-    return qMax(LeastMessageWidth, QFontMetrics(title).horizontalAdvance(caption) + 100);
+    const QFontMetricsF plain(windowFont);
+    std::optional<QFontMetricsF> bold;
+    qreal width = 0;
+    qsizetype runStart = 0;
+    bool runWide = false;
+    for (qsizetype i = 0; i <= caption.size();) {
+        char32_t c = 0;
+        qsizetype next = i + 1;
+        if (i < caption.size()) {
+            c = caption.at(i).unicode();
+            if (QChar::isHighSurrogate(c) && next < caption.size() && caption.at(next).isLowSurrogate())
+                c = QChar::surrogateToUcs4(caption.at(i), caption.at(next++));
+        }
+        const bool end = i == caption.size();
+        const bool wide = !end && fullWidth(c);
+        if (i > runStart && (end || wide != runWide)) {
+            const QString run = caption.mid(runStart, i - runStart);
+            if (runWide) {
+                width += plain.horizontalAdvance(run);
+            } else if (atMost) {
+                width += plain.horizontalAdvance(run) * 1.25 + run.size();
+            } else {
+                if (!bold)
+                    bold.emplace(title);
+                width += bold->horizontalAdvance(run);
+            }
+            runStart = i;
+        }
+        runWide = wide;
+        i = next;
+    }
+    return width;
+}
+} // namespace
+
+int MessageWidthFor(const QString &caption, const QFont &windowFont)
+{
+    return qMax(LeastMessageWidth, qCeil(captionWidth(caption, windowFont, false)) + 100);
+}
+
+int MessageWidthAtMost(const QString &caption, const QFont &windowFont)
+{
+    return qMax(LeastMessageWidth, qCeil(captionWidth(caption, windowFont, true)) + 100);
 }
 
 QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const QString &caption,

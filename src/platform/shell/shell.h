@@ -40,6 +40,9 @@ QMessageBox::StandardButton Message(QWidget *parent, const QString &text, const 
 // least 240 px, so that a window manager shows the caption whole.
 inline constexpr int LeastMessageWidth = 240;
 int MessageWidthFor(const QString &caption, const QFont &windowFont);
+// A width MessageWidthFor never exceeds for the caption, measured in the
+// window font alone (its bold face left unopened).
+int MessageWidthAtMost(const QString &caption, const QFont &windowFont);
 // A failure said in the program's words (text) with its cause, as the database
 // or the server gave it, folded away under the box's details button.
 QMessageBox::StandardButton MessageWithDetails(QWidget *parent, const QString &text, const QString &caption,
