@@ -185,9 +185,9 @@ private slots:
 
     void signalStopsCleanly_data();
     void signalStopsCleanly();
+    void replacedFileIsNotWritten_data();
     void replacedFileIsNotWritten();
     void keptConnections();
-    void replacedBetweenClients();
 
     void passwordFiles_data();
     void passwordFiles();
@@ -265,11 +265,21 @@ void TestServerFiles::signalStopsCleanly()
     QCOMPARE(l.goods, QStringList{u"F001"_s});
 }
 
+void TestServerFiles::replacedFileIsNotWritten_data()
+{
+    QTest::addColumn<bool>("clientStays");
+    QTest::newRow("a client connected") << true;
+    QTest::newRow("the client gone, its connection kept") << false;
+}
+
 // Another file put in the database's place (a restore by hand) while the
-// server runs: the next save is refused with the system's sentence, logged,
-// and neither file gets it; stopped, the server leaves both files whole.
+// server runs, with a client connected or after it has gone (the server
+// keeping its connection): the next save is refused with the system's
+// sentence, logged, a client that comes is not served, and neither file gets
+// anything; stopped, the server leaves both files whole.
 void TestServerFiles::replacedFileIsNotWritten()
 {
+    QFETCH(bool, clientStays);
     if (TestDb::Postgres())
         QSKIP("a file of SQLite's");
     makeDatabase();
@@ -287,6 +297,10 @@ void TestServerFiles::replacedFileIsNotWritten()
     QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
     auto client = clientOf(server.Port());
     QCOMPARE(saveGoods(*client, u"F001"_s), QString());
+    if (!clientStays) {
+        client.reset();
+        QTest::qWait(300);   // (its session ends meanwhile, its connection kept)
+    }
 
     // The server's file stays reachable under another name (a hard link), for the look afterwards.
     const QString old = m_dir->filePath(u"old.db"_s);
@@ -294,12 +308,20 @@ void TestServerFiles::replacedFileIsNotWritten()
     const QByteArray copyBytes = bytesOf(copy);
     QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(m_file).constData()), 0);
 
-    QCOMPARE(saveGoods(*client, u"F002"_s), kReplaced);
-    QCOMPARE(saveGoods(*client, u"F003"_s), kReplaced);   // and so on, until the server starts again
+    if (clientStays) {
+        QCOMPARE(saveGoods(*client, u"F002"_s), kReplaced);
+        QCOMPARE(saveGoods(*client, u"F003"_s), kReplaced);   // and so on, until the server starts again
+    }
     // A client that comes now is not served: the file in place would meet the old one's log.
-    QVERIFY_THROWS_EXCEPTION(TDbError, clientOf(server.Port()));
+    try {
+        clientOf(server.Port());
+        QFAIL("served on a file put in the place of the server's");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), u"应用服务器无法连接数据库（%1）"_s.arg(kReplaced));
+    }
     QCOMPARE(bytesOf(m_file), copyBytes);
-    QTRY_VERIFY2_WITH_TIMEOUT(server.Log().contains(u"已被替换"_s), qPrintable(server.Log()), 5000);
+    if (clientStays)   // (the save refused is logged)
+        QTRY_VERIFY2_WITH_TIMEOUT(server.Log().contains(u"已被替换"_s), qPrintable(server.Log()), 5000);
 
     QVERIFY(server.Stop(SIGTERM));
     QCOMPARE(server.Process().exitCode(), 0);
@@ -356,46 +378,6 @@ void TestServerFiles::keptConnections()
     const TFileLook l = look(m_file);
     QCOMPARE(l.integrity, u"ok"_s);
     QCOMPARE(l.goods, saved);
-}
-
-// Another file put in the database's place after a client has gone (its
-// connection kept by the server): the kept connection never touches the file
-// now in place, the next client is not served, and the old file keeps the
-// client's save.
-void TestServerFiles::replacedBetweenClients()
-{
-    if (TestDb::Postgres())
-        QSKIP("a file of SQLite's");
-    makeDatabase();
-    const QString copy = m_dir->filePath(u"copy.db"_s);
-    {
-        TADOConnection conn(u"serverfiles-copy"_s, m_file);
-        conn.Execute(u"VACUUM INTO :f"_s, {{u"f"_s, copy}});
-        conn.Close();
-        TADOConnection c(u"serverfiles-copy2"_s, copy);
-        c.Execute(u"PRAGMA journal_mode=DELETE"_s);
-        c.Close();
-    }
-    TZuvoServer server(m_file, m_settings);
-    QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
-    {
-        auto client = clientOf(server.Port());
-        QCOMPARE(saveGoods(*client, u"F001"_s), QString());
-    }
-    QTest::qWait(300);   // (its session ends meanwhile, its connection kept)
-    const QString old = m_dir->filePath(u"old.db"_s);
-    QCOMPARE(::link(QFile::encodeName(m_file).constData(), QFile::encodeName(old).constData()), 0);
-    const QByteArray copyBytes = bytesOf(copy);
-    QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(m_file).constData()), 0);
-
-    QVERIFY_THROWS_EXCEPTION(TDbError, clientOf(server.Port()));
-    QCOMPARE(bytesOf(m_file), copyBytes);
-    QVERIFY(server.Stop(SIGTERM));
-    QCOMPARE(bytesOf(m_file), copyBytes);
-    QCOMPARE(look(m_file).goods, QStringList());
-    const TFileLook before = look(old);
-    QCOMPARE(before.integrity, u"ok"_s);
-    QCOMPARE(before.goods, QStringList{u"F001"_s});
 }
 
 void TestServerFiles::passwordFiles_data()
