@@ -11,6 +11,7 @@
 #include "app/WFormMain.h"
 #include "app/W_login.h"
 #include "benchlogin.h"
+#include "testsupport.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "platform/shell/shell.h"
@@ -21,8 +22,6 @@
 #include <QProcess>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -103,12 +102,7 @@ static int figures(int runs)
         return 1;
     }
     // A running application server on the program's database; the program logs in through it.
-    int port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
+    const int port = UnusedPort();
     QProcess server;
     server.start(programDir + QStringLiteral("ZuvoServer"),
                  {QStringLiteral("--database"), dir.filePath(QStringLiteral("data/ZuvoMD.db")), QStringLiteral("--address"),

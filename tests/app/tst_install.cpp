@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -28,13 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString sourceDir() { return qEnvironmentVariable("ZUVO_SOURCE_DIR"); }
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 struct TRun {
     int exitCode = -1;
@@ -407,7 +399,7 @@ void TestInstall::startsOnSqlite()
         QSKIP("the SQLite start runs on the plain run");
     const QString ws = workstation();
     QVERIFY(!ws.isEmpty());
-    const quint16 port = freePort();
+    const quint16 port = UnusedPort();
     TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(port));
     TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
     QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
@@ -452,7 +444,7 @@ void TestInstall::startsThroughALink()
     QVERIFY(QDir().mkpath(ws));
     for (const QString &exe : {QStringLiteral("ZuvoMD"), QStringLiteral("ZuvoServer")})
         QVERIFY(QFile::link(m_installed + '/' + exe, ws + '/' + exe));
-    const quint16 port = freePort();
+    const quint16 port = UnusedPort();
     TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(port));
     TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check"), QStringLiteral("--server")},
                  "MG417\nqupel\n", programEnv());
@@ -556,7 +548,7 @@ void TestInstall::twoWorkstations(const QStringList &settings, QStringList &fold
         TIniFile ini(ws + QStringLiteral("/ServerConfig.ini"));
         for (const QString &kv : settings)
             ini.WriteString(QStringLiteral("Database"), kv.section('=', 0, 0), kv.section('=', 1));
-        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort()));
+        ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(UnusedPort()));
         passwordFileSetting = ini.ReadString(QStringLiteral("Database"), QStringLiteral("PasswordFile"));
         folders << ws;
     }

@@ -19,7 +19,6 @@
 #include <QDirIterator>
 #include <QHostAddress>
 
-#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -498,10 +497,7 @@ private slots:
     void unreachableDatabaseServerNamedAtStart()
     {
         TTestProgram p(false);
-        QTcpServer probe;   // a port nobody listens on
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = UnusedPort();   // a port nobody listens on
         TIniFile ini(p.Dir() + "ServerConfig.ini");
         ini.WriteString("Database", "Type", "PostgreSQL");
         ini.WriteString("Database", "Host", "127.0.0.1");

@@ -20,7 +20,6 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -526,9 +525,7 @@ void TestDatabases::badServerIsNamedAndNothingIsMade()
     const QString good = TestDb::CreatePg(false);
     Dialect::TPgAddress a = Dialect::ParsePg(good);
     if (fault == "down") {
-        QTcpServer probe;   // a port nobody listens on
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        a.port = probe.serverPort();
+        a.port = UnusedPort();   // a port nobody listens on
     } else if (fault == "password") {
         a.password = QStringLiteral("not-the-password");
     } else {

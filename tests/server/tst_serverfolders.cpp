@@ -14,18 +14,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 void pointAt(const TTestProgram &program, quint16 port)
 {
     TIniFile ini(program.Dir() + QStringLiteral("ServerConfig.ini"));
@@ -105,7 +97,7 @@ void TestServerFolders::startedServerEndsWithItsLastProgram()
         QSKIP("ZuvoServer is not built");
     QTemporaryDir a;
     const QString file = a.filePath(QStringLiteral("ZuvoMD.db"));
-    const quint16 port = freePort();
+    const quint16 port = UnusedPort();
     QProcess p;
     p.start(serverExe(), {QStringLiteral("--database"), file, QStringLiteral("--port"), QString::number(port),
                           QStringLiteral("--exit-when-unused")});
@@ -131,14 +123,14 @@ void TestServerFolders::serverTakesItsPortFromTheSettings()
     QTemporaryDir folder;
     const QString exe = folder.filePath(QStringLiteral("ZuvoServer"));
     QVERIFY(QFile::copy(serverExe(), exe));
-    const quint16 fromIni = freePort();
+    const quint16 fromIni = UnusedPort();
     {
         TIniFile ini(folder.filePath(QStringLiteral("ServerConfig.ini")));
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(fromIni));
     }
     for (const bool overridden : {false, true}) {
-        const quint16 port = overridden ? freePort() : fromIni;
+        const quint16 port = overridden ? UnusedPort() : fromIni;
         QStringList args{QStringLiteral("--exit-when-unused")};
         if (overridden)
             args << QStringLiteral("--port") << QString::number(port);

@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -150,6 +151,23 @@ QString templateName()
     return name;
 }
 } // namespace
+
+quint16 UnusedPort()
+{
+    int low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        low = QString::fromLatin1(range.readAll()).simplified().section(u' ', 0, 0).toInt();
+    for (int attempt = 0; attempt < 200 && low > 11000; ++attempt) {
+        QTcpServer probe;
+        const auto candidate = quint16(10000 + QRandomGenerator::global()->bounded(low - 10000));
+        if (probe.listen(QHostAddress::LocalHost, candidate))
+            return candidate;
+    }
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 namespace TestDb {
 bool Postgres()
@@ -304,10 +322,7 @@ TTestProgram::TTestProgram(bool createDatabase)
     // No test may reach an application server that happens to run on this
     // machine: point the program at a loopback port that nobody listens on.
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 freePort = probe.serverPort();
-        probe.close();
+        const quint16 freePort = UnusedPort();
         TIniFile ini(Dir() + QStringLiteral("ServerConfig.ini"));
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Address"), QStringLiteral("127.0.0.1"));
         ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(freePort));

@@ -5,6 +5,7 @@
 #include "platform/shell/shell.h"
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -20,6 +21,14 @@ void CheckModel(QAbstractItemModel *model);
 // The same for every dataset and grid proxy at or below root (a window's
 // datasets and its grids' proxies, a data module's shared datasets).
 void CheckModels(QObject *root);
+
+// A loopback port free when asked, below the range the system hands out to
+// listen(0) and to outgoing sockets: a server a test starts on it later
+// cannot find it taken by another suite's server or client meanwhile, nor can
+// a client of another suite that was meant for its own server reach it (a
+// test that closes a probe on an ephemeral port and starts its server later
+// races every other suite on the machine).
+quint16 UnusedPort();
 
 
 // Which database the suites run on. CTest runs every database suite twice:

@@ -6,8 +6,6 @@
 
 #include <QFile>
 #include <QHostAddress>
-#include <QRandomGenerator>
-#include <QTcpServer>
 
 using namespace Qt::StringLiterals;
 
@@ -26,25 +24,7 @@ void shortBounds(TTestProgram &p)
 quint16 ownServer(TTestProgram &p)
 {
     QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
-    // A free port below the range the system hands out to outgoing sockets
-    // and to listen(0): while this server is late to start, no other suite's
-    // client or server can take it.
-    int low = 32768;
-    QFile range(u"/proc/sys/net/ipv4/ip_local_port_range"_s);
-    if (range.open(QIODevice::ReadOnly))
-        low = QString::fromLatin1(range.readAll()).simplified().section(u' ', 0, 0).toInt();
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 100 && !port && low > 11000; ++attempt) {
-        QTcpServer probe;
-        const auto candidate = quint16(10000 + QRandomGenerator::global()->bounded(low - 10000));
-        if (probe.listen(QHostAddress::LocalHost, candidate))
-            port = candidate;
-    }
-    if (!port) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
+    const quint16 port = UnusedPort();   // not one another suite can take while this server is late
     TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
     ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
     ini.WriteString(u"AppServer"_s, u"Port"_s, QString::number(port));
