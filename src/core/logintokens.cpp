@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <stdexcept>
 
 namespace {
 const QString kSection = QStringLiteral("Tokens");
+constexpr int kLockWaitMs = 2000;   // a login never waits longer for another program's write
 
 // The key of a database and a code: neither is written in the file as it is.
 QString keyOf(const QString &database, const QString &userCode)
@@ -60,6 +62,12 @@ void Write(const QString &database, const QString &userCode, const QString &toke
         f.close();
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // The file is read, changed and written whole: two programs of the user
+    // that write at once take turns, or one's token would be lost. A lock
+    // left by a program that died is taken over.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs))
+        return;
     try {
         TIniFile(file).WriteString(kSection, keyOf(database, userCode), token);
     } catch (const std::runtime_error &) {

@@ -17,12 +17,19 @@
 #include "serverconfig.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QHostAddress>
 
 #include <QTimer>
 #include <QtTest>
+#include <cstdlib>
 
 namespace {
+// The tokens the writing programs keep: program i's database, code k.
+QString writerDatabase(int program) { return QStringLiteral("/nowhere/db%1.db").arg(program); }
+QString writerCode(int k) { return QStringLiteral("MG%1").arg(k, 3, 10, QChar('0')); }
+QString writerToken(int program, int k) { return QStringLiteral("token-%1-%2").arg(program).arg(k); }
+
 // A PostgreSQL database without the tables: the same busy message, and
 // no table made behind the user's back.
 void unreadablePostgres(TTestProgram &p)
@@ -250,6 +257,36 @@ private slots:
         QCOMPARE(msgs.Texts(), QStringList{"该用户登录失败次数过多，请稍后再试。"});
         QVERIFY(!dm->Socket->LoggedIn());
         QVERIFY(!dm->HasServerCredentials());
+    }
+
+    // Programs of one user that write their tokens at once (each a whole
+    // rewrite of the file) take turns: none loses another's token.
+    void tokensOfProgramsWritingAtOnce()
+    {
+        QTemporaryDir home;
+        constexpr int kPrograms = 4, kEach = 60;
+        QList<QProcess *> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--write-tokens", home.path(), QString::number(i), QString::number(kEach)});
+            programs << p;
+        }
+        for (QProcess *p : programs) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        qDeleteAll(programs);
+        const QByteArray own = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        int kept = 0;
+        for (int i = 0; i < kPrograms; ++i)
+            for (int k = 0; k < kEach; ++k)
+                kept += LoginTokens::Read(writerDatabase(i), writerCode(k)) == writerToken(i, k);
+        const bool lockLeft = QFile::exists(LoginTokens::FileName() + ".lock");
+        qputenv("XDG_CONFIG_HOME", own);
+        QCOMPARE(kept, kPrograms * kEach);
+        QVERIFY(!lockLeft);
     }
 
     // The start gives the first password check work to do (it builds the
@@ -634,5 +671,22 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogin)
+// With --write-tokens <settings folder> <program> <count>: one of the
+// programs that write their tokens at once (see tokensOfProgramsWritingAtOnce).
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--write-tokens") == 0) {
+        qputenv("XDG_CONFIG_HOME", argv[2]);
+        QCoreApplication app(argc, argv);
+        const int program = std::atoi(argv[3]), count = std::atoi(argv[4]);
+        for (int k = 0; k < count; ++k)
+            LoginTokens::Write(writerDatabase(program), writerCode(k), writerToken(program, k));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestLogin tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_login.moc"
