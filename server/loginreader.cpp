@@ -3,6 +3,8 @@
 #include "guard.h"
 #include "pgcancel.h"
 #include "pgresult.h"
+#include "serverlog.h"
+#include "sessiontexts.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -87,12 +90,18 @@ private:
         return m_identity != std::pair<quint64, quint64>(0, 0) && FileIdentity(m_file) != m_identity;
     }
 
+    std::atomic_flag m_replacedLogged;
+
     std::unique_ptr<TLink> open(const TLoginWait &wait) override
     {
         // As a session's connection: a file put in the place of the server's
         // while the old file's write-ahead log lies beside it is not opened.
-        if (replaced() && QFileInfo::exists(m_file + QStringLiteral("-wal")))
-            throw TDbError::Explained(kNoDatabase, QStringLiteral("数据库文件已被替换，请重新启动服务器。"));
+        if (replaced() && QFileInfo::exists(m_file + QStringLiteral("-wal"))) {
+            // Written to the server's log once: every login is refused alike until the restart.
+            if (!m_replacedLogged.test_and_set())
+                ServerLog(SessionTexts::kFileReplacedLog.arg(m_file));
+            throw TDbError::Explained(kNoDatabase, SessionTexts::kFileReplaced);
+        }
         if (!QFileInfo::exists(m_file))
             throw TDbError::Explained(kNoDatabase, QStringLiteral("数据库文件不存在：%1").arg(m_file));
         auto link = std::make_unique<TSqliteLink>();

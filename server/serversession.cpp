@@ -321,8 +321,7 @@ bool TServerSession::installGuard(TADOConnection &conn)
     const auto served = m_shared.databaseIdentity;
     if (conn.IsSqlite() && served != std::pair<quint64, quint64>(0, 0)
         && FileIdentity(m_shared.databaseFile) != served && QFileInfo::exists(m_shared.databaseFile + QStringLiteral("-wal"))) {
-        ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），旧文件的 -wal 还在旁边：不为新的连接打开；请重新启动服务器。")
-                      .arg(m_shared.databaseFile));
+        ServerLog(SessionTexts::kFileReplacedLog.arg(m_shared.databaseFile));
         return false;
     }
     try {

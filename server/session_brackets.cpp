@@ -19,7 +19,6 @@ using namespace SessionTexts;
 
 namespace {
 const QString kWriteBusy = QStringLiteral("无法开始事务：其他用户正在保存，等待超时");
-const QString kFileReplaced = QStringLiteral("数据库文件已被替换，请重新启动服务器。");
 } // namespace
 
 void TServerSession::beforeWrite()
@@ -54,7 +53,7 @@ void TServerSession::writeTaken()
     if (databaseReplaced()) {
         ServerLog(QStringLiteral("数据库文件 %1 已被替换（不是本服务器打开的文件），用户 %2 的保存被拒绝；请重新启动服务器。")
                       .arg(m_shared.databaseFile, m_user.isEmpty() ? QStringLiteral("-") : m_user));
-        throw TDbError(kFileReplaced);
+        throw TDbError(SessionTexts::kFileReplaced);
     }
 }
 

@@ -312,16 +312,23 @@ void TestServerFiles::replacedFileIsNotWritten()
         QCOMPARE(saveGoods(*client, u"F002"_s), kReplaced);
         QCOMPARE(saveGoods(*client, u"F003"_s), kReplaced);   // and so on, until the server starts again
     }
-    // A client that comes now is not served: the file in place would meet the old one's log.
-    try {
-        clientOf(server.Port());
-        QFAIL("served on a file put in the place of the server's");
-    } catch (const TDbError &e) {
-        QCOMPARE(e.Message(), u"应用服务器无法连接数据库（%1）"_s.arg(kReplaced));
+    // Clients that come now are not served: the file in place would meet the
+    // old one's log. The server's log says so once for them (and for every
+    // save it refused).
+    const QString logged = u"数据库文件 %1 已被替换（不是本服务器打开的文件）"_s.arg(m_file);
+    if (clientStays)
+        QTRY_COMPARE_WITH_TIMEOUT(server.Log().count(logged), 2, 5000);
+    const qsizetype loggedBefore = server.Log().count(logged);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            clientOf(server.Port());
+            QFAIL("served on a file put in the place of the server's");
+        } catch (const TDbError &e) {
+            QCOMPARE(e.Message(), u"应用服务器无法连接数据库（%1）"_s.arg(kReplaced));
+        }
     }
     QCOMPARE(bytesOf(m_file), copyBytes);
-    if (clientStays)   // (the save refused is logged)
-        QTRY_VERIFY2_WITH_TIMEOUT(server.Log().contains(u"已被替换"_s), qPrintable(server.Log()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Log().count(logged), loggedBefore + 1, 5000);
 
     QVERIFY(server.Stop(SIGTERM));
     QCOMPARE(server.Process().exitCode(), 0);
