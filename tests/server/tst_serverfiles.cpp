@@ -9,6 +9,7 @@
 #include "serverconfig.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
@@ -164,6 +165,26 @@ TFileLook look(const QString &file)
     return l;
 }
 
+// After the server's stop: the database holds exactly these goods (F…), and on
+// SQLite it is one whole file (no -wal or -shm beside it, integrity ok).
+void storedWhole(const QString &file, const QStringList &goods)
+{
+    if (TestDb::Postgres()) {
+        TADOConnection conn(u"serverfiles-pg"_s, file);
+        const TResultSet rs =
+            TADOQuery::Fetch(conn, u"SELECT bm FROM wwl_main WHERE bm LIKE 'F%' ORDER BY bm"_s, {});
+        QStringList stored;
+        for (const TRow &r : rs.rows)
+            stored << r.value(0).toString();
+        QCOMPARE(stored, goods);
+        return;
+    }
+    QCOMPARE(companions(file), QStringList());
+    const TFileLook l = look(file);
+    QCOMPARE(l.integrity, u"ok"_s);
+    QCOMPARE(l.goods, goods);
+}
+
 void writeFile(const QString &file, const QByteArray &text, QFileDevice::Permissions mode)
 {
     QFile f(file);
@@ -253,16 +274,7 @@ void TestServerFiles::signalStopsCleanly()
     QCOMPARE(server.Process().exitCode(), 0);
     QVERIFY2(server.Log().contains(QString::fromLatin1(signal == SIGTERM ? "SIGTERM" : "SIGINT")), qPrintable(server.Log()));
     client.reset();
-
-    if (TestDb::Postgres()) {
-        TADOConnection conn(u"serverfiles-pg"_s, m_file);
-        QCOMPARE(conn.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm = 'F001'"_s).toInt(), 1);
-        return;
-    }
-    QCOMPARE(companions(m_file), QStringList());
-    const TFileLook l = look(m_file);
-    QCOMPARE(l.integrity, u"ok"_s);
-    QCOMPARE(l.goods, QStringList{u"F001"_s});
+    storedWhole(m_file, {u"F001"_s});
 }
 
 void TestServerFiles::replacedFileIsNotWritten_data()
@@ -375,16 +387,7 @@ void TestServerFiles::keptConnections()
 
     QVERIFY(server.Stop(SIGTERM));
     QCOMPARE(server.Process().exitCode(), 0);
-    const QStringList saved{u"F001"_s, u"F002"_s, u"F003"_s, u"F004"_s, u"F005"_s};
-    if (TestDb::Postgres()) {
-        TADOConnection conn(u"serverfiles-pg"_s, m_file);
-        QCOMPARE(conn.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm LIKE 'F00%'"_s).toInt(), 5);
-        return;
-    }
-    QCOMPARE(companions(m_file), QStringList());
-    const TFileLook l = look(m_file);
-    QCOMPARE(l.integrity, u"ok"_s);
-    QCOMPARE(l.goods, saved);
+    storedWhole(m_file, {u"F001"_s, u"F002"_s, u"F003"_s, u"F004"_s, u"F005"_s});
 }
 
 void TestServerFiles::passwordFiles_data()
