@@ -259,6 +259,22 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
     limits.Passed();
     if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
+    // The place first: a login refused for want of one writes nothing (a
+    // token issued to it would push out those the user's other workstations
+    // carry, and each try would take the write lock from the savers). Once
+    // taken, the place is the session's; given back should the rest fail.
+    if (const QString refusal = admit(shared, user); !refusal.isEmpty())
+        return refused(refusal);
+    struct TPlaceTaken {
+        TServerShared &shared;
+        const QString &user;
+        bool kept = false;
+        ~TPlaceTaken()
+        {
+            if (!kept)
+                TServerSession::Release(shared, user);
+        }
+    } taken{shared, user};
     // The server's own writes wait for the write lock within the login's
     // deadline; the token is written before the login is answered.
     const QDateTime expires = now.addDays(config.loginTokenDays);
@@ -298,9 +314,7 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
     if (!tokenValid && issued.isEmpty())
         ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
                       .arg(logged(user), peer, why));
-    const QString refusal = admit(shared, user);
-    if (!refusal.isEmpty())
-        return refused(refusal);
+    taken.kept = true;
     *loggedIn = user;
     *loggedInName = account.name;
     QVariantMap answer{{QStringLiteral("ok"), true},

@@ -137,6 +137,7 @@ private slots:
     void loginsBesideStrangers();
     void loginWaitsEndInTime();
     void tokenRenewedAtMostDaily();
+    void placesFullKeepTokens();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -372,6 +373,46 @@ void TestServerLogins::tokenRenewedAtMostDaily()
                 .value(QStringLiteral("ok"))
                 .toBool());
     QVERIFY2(expires() > soon, qPrintable(expires()));
+}
+
+// A login refused because every place is taken writes nothing: however often
+// it is tried, the tokens that the user's other workstations carry stay valid
+// (each try issued a token before, and a code keeps only its latest ones).
+void TestServerLogins::placesFullKeepTokens()
+{
+    m_server.reset();
+    StartServer(kSupervisor, {QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=2"),
+                              QStringLiteral("TokensPerCode=2")});
+    const quint16 port = m_server->Port();
+    const QString first = tokenOf(QStringLiteral("T03"), QStringLiteral("127.0.0.7"));
+    const QString second = tokenOf(QStringLiteral("T03"), QStringLiteral("127.0.0.8"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto tokensOfT03 = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T03'")).toInt();
+    };
+    QCOMPARE(tokensOfT03(), 2);
+    // Two colleagues take both places; T03 tries from a third workstation.
+    auto colleague = clientOf(port, QStringLiteral("T04"), kPassword);
+    auto other = clientOf(port, QStringLiteral("T05"), kPassword);
+    QVERIFY(colleague->LoggedIn() && other->LoggedIn());
+    qint64 ms = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap answer = loginFrom(port, QStringLiteral("127.0.0.9"), QStringLiteral("T03"), kPassword, &ms);
+        QVERIFY(!ok(answer));
+        QCOMPARE(said(answer), QStringLiteral("应用服务器的连接已满（2 个连接都已登录），请稍后再试"));
+    }
+    QCOMPARE(tokensOfT03(), 2);
+    // A place comes free: both workstations' tokens are taken as they are.
+    other.reset();
+    QVariantMap answer;
+    QTRY_VERIFY_WITH_TIMEOUT(ok(answer = loginFrom(port, QStringLiteral("127.0.0.7"), QStringLiteral("T03"),
+                                                   kPassword, &ms, first)),
+                             10000);
+    QVERIFY(!answer.contains(QStringLiteral("token")));   // a valid token gets no new one
+    QTRY_VERIFY_WITH_TIMEOUT(ok(answer = loginFrom(port, QStringLiteral("127.0.0.8"), QStringLiteral("T03"),
+                                                   kPassword, &ms, second)),
+                             10000);
+    QVERIFY(!answer.contains(QStringLiteral("token")));
 }
 
 void TestServerLogins::unknownCodesFromOneAddress()
