@@ -18,6 +18,7 @@
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QSqlDriver>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -26,6 +27,7 @@
 #include <QUuid>
 #include <QtTest>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
     void failedStatementIsUndoneAlone();
     void existingDatabaseGetsMissingIndexes();
     void sqliteMemorySettings();
+    void rollbackHitByALateInterrupt();
     void statementTextPerDialect();
     void valuesBoundInOrder();
     void keptQueryRunsAgainWithOtherValues();
@@ -327,6 +330,56 @@ void TestDatabases::sqliteMemorySettings()
     DbSettings::SetSqliteMemory(2048, 256);
 }
 
+// A deadline's timer interrupts a statement from a thread of its own; when it
+// comes late, the interrupt lands on the ROLLBACK that follows the statement
+// it was meant for. The transaction still ends: the write lock is free for
+// the next writer, and the connection starts its next transaction (while it
+// writes, the other is refused in words).
+void TestDatabases::rollbackHitByALateInterrupt()
+{
+    if (TestDb::Postgres())
+        QSKIP("SQLite's interrupt");
+    TTestProgram p;
+    TADOConnection c(newName("interrupted"), p.DatabaseFile());
+    QSqlDatabase db = c.Database();
+    auto *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().data());
+    QVERIFY(handle);
+    static int interrupts = 0;
+    interrupts = 0;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *h, void *, void *sql) {
+            if (QByteArray(static_cast<const char *>(sql)).startsWith("ROLLBACK") && interrupts++ == 0)
+                sqlite3_interrupt(static_cast<sqlite3 *>(h));
+            return 0;
+        },
+        handle);
+    c.BeginTrans();
+    c.Execute(QStringLiteral("UPDATE wwl_main SET startnu = 1 WHERE 1 = 0"));
+    c.RollbackTrans();
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    QVERIFY(sqlite3_get_autocommit(handle));
+    QVERIFY(interrupts >= 1);   // (the interrupt landed on a ROLLBACK)
+    TADOConnection other(newName("next"), p.DatabaseFile());
+    TTransaction t(other);
+    other.Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh) VALUES ('RB1', '螺丝')"));
+    t.Commit();
+    TTransaction again(c);
+    // A writer that waits for the lock past its time is told so in words.
+    TADOConnection late(newName("late"), p.DatabaseFile());
+    TDbLimits limits;
+    limits.lockWaitMs = 100;
+    late.SetLimits(limits);
+    try {
+        late.BeginTrans();
+        QFAIL("a transaction began beside another writer's");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("无法开始事务：其他用户正在保存，等待超时"));
+    }
+    again.Commit();
+    QCOMPARE(count(c, QStringLiteral("wwl_main"), QStringLiteral("bm = 'RB1'")), 1);
+}
+
 void TestDatabases::statementTextPerDialect()
 {
     using Dialect::Kind;
@@ -442,7 +495,7 @@ void TestDatabases::writerWaitsForTheLockWithinItsWait()
     const QString location = p.DatabaseFile();
     for (const int holdMs : {150, 5000}) {
         std::atomic<bool> taken{false}, release{false};
-        std::thread holder([&] {
+        std::jthread holder([&] {
             TADOConnection a(newName("holder"), location);
             TTransaction t(a);
             a.Execute(QStringLiteral("INSERT INTO wwl_main (bm) VALUES (:b)"), {{QStringLiteral("b"), newName("held")}});

@@ -308,7 +308,7 @@ void TestPoServer::saveResults()
         // Another client's save waits inside the server for the write lock the test holds.
         const quint16 port = m_server->Port();
         m_db->BeginTrans();
-        std::thread first([port] {
+        std::jthread first([port] {
             try {
                 TSocketConnection other;
                 other.SetAddress(QStringLiteral("127.0.0.1"));
@@ -732,7 +732,7 @@ void TestPoServer::busyWhileAnotherSaveRuns()
     m_db->BeginTrans();
     QVariantList firstOut;
     QString firstError;
-    std::thread first([&] {
+    std::jthread first([&] {
         try {
             TSocketConnection c;
             c.SetAddress(QStringLiteral("127.0.0.1"));

@@ -686,7 +686,7 @@ void TestPoWindow::busyServerKeepsWhatWasTyped()
     TADOConnection lock(QStringLiteral("tst_po_window_lock"), m_prog->DatabaseFile());
     lock.BeginTrans();
     std::atomic<bool> done{false};
-    std::thread other([&] {
+    std::jthread other([&] {
         try {
             TSocketConnection c;
             c.SetAddress(QStringLiteral("127.0.0.1"));

@@ -346,7 +346,7 @@ void TestAppServerBrackets::savesWaitInTurn()
     addRequisition(*holder, QStringLiteral("SQ0"));
     QMutex mutex;
     QStringList done;
-    std::vector<std::thread> savers;
+    std::vector<std::jthread> savers;
     for (size_t i = 0; i < clients.size(); ++i) {
         savers.emplace_back([&, i] {
             const QString code = QStringLiteral("SQ%1").arg(i + 1);
@@ -359,7 +359,7 @@ void TestAppServerBrackets::savesWaitInTurn()
         QTRY_COMPARE_WITH_TIMEOUT(m_server->WritersWaiting(), int(i) + 1, 10000);
     }
     call(*holder, QStringLiteral("AppBCR"), 2);
-    for (std::thread &t : savers)
+    for (std::jthread &t : savers)
         t.join();
     QCOMPARE(done.size(), 3);
     // The order they were written in, as the database keeps the rows (the

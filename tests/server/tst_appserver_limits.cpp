@@ -13,6 +13,7 @@
 #include "platform/remote/protocol.h"
 #include "servercontext.h"
 #include "serverclients.h"
+#include "tryuntil.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 
@@ -307,7 +308,7 @@ void TestAppServerLimits::bracketAttack(const QString &attack, TSocketConnection
         call(*c, QStringLiteral("AppBCR"), 1);
         addRequisition(*c, QStringLiteral("SQ1"));
         // The holder keeps asking, so the bracket is never idle; it ends at its limit.
-        std::thread saver([&] {
+        std::jthread saver([&] {
             auto o = std::make_unique<TSocketConnection>();
             o->SetAddress(QStringLiteral("127.0.0.1"));
             o->SetPort(m_server->Port());
@@ -555,7 +556,7 @@ void TestAppServerLimits::loadAttack(const QString &attack, TProcessAttack &a)
         QVERIFY(holder->LoggedIn());
         std::atomic<bool> stop{false};
         std::atomic<int> held{0}, failed{0}, slow{0}, done{0};
-        std::thread loop([&] {
+        std::jthread loop([&] {
             while (!stop) {
                 try {
                     QVariantList open{1};
@@ -575,7 +576,7 @@ void TestAppServerLimits::loadAttack(const QString &attack, TProcessAttack &a)
                 }
             }
         });
-        std::vector<std::thread> savers;
+        std::vector<std::jthread> savers;
         for (const QString &u : {QStringLiteral("T02"), QStringLiteral("T05"), QStringLiteral("T06")})
             savers.emplace_back([&, u] {
                 auto c = clientOf(port, u, u == QLatin1String("T02") ? QStringLiteral("plain") : kPassword);
@@ -591,7 +592,7 @@ void TestAppServerLimits::loadAttack(const QString &attack, TProcessAttack &a)
                     QThread::msleep(150);
                 }
             });
-        for (std::thread &t : savers)
+        for (std::jthread &t : savers)
             t.join();
         stop = true;
         loop.join();
@@ -707,7 +708,11 @@ void TestAppServerLimits::placesAttack(const QString &attack, const QString &ans
         QCOMPARE(supervisorHeard, a.heard);
         // One goes, and the eleventh logs in.
         full.back()->Close();
-        QTRY_VERIFY_WITH_TIMEOUT(clientOf(port, QStringLiteral("T19"), kPassword)->LoggedIn(), 30000);
+        QString why;
+        const auto eleventhAgain = tryUntil(
+            30000, [&] { return clientOf(port, QStringLiteral("T19"), kPassword, &why); },
+            [](const auto &c) { return c->LoggedIn(); });
+        QVERIFY2(eleventhAgain->LoggedIn(), qPrintable(why));
     } else if (attack == "guesses") {
         // T04 has logged in before (its workstation keeps the token). Six
         // addresses guess its password at once: none waits for another, no
@@ -810,7 +815,7 @@ void TestAppServerLimits::consoleAttack(const QString &attack, const QString &an
         // SQLite: a typed change that runs past the hold's limit is rolled back
         // there, and the others' saves wait no longer.
         auto console = clientOf(port, kUser, kPassword);
-        std::thread slowChange([&] {
+        std::jthread slowChange([&] {
             a.heard = typedAnswer(*console,
                                   QStringLiteral("UPDATE wwl_main SET bz = 'x' WHERE (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                                  "SELECT i + 1 FROM n WHERE i < 100000000) SELECT count(*) FROM n) > 0"),

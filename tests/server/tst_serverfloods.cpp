@@ -155,7 +155,7 @@ void TestServerFloods::everyGoodLoginGetsItsToken()
     std::atomic<int> saved{0};
     QStringList failures;
     QMutex failuresMutex;
-    std::vector<std::thread> savers;
+    std::vector<std::jthread> savers;
     for (int k = 0; k < 2; ++k) {
         savers.emplace_back([&, k] {
             auto saver = clientOf(port, QStringLiteral("T02"), kPassword);
@@ -183,7 +183,7 @@ void TestServerFloods::everyGoodLoginGetsItsToken()
         passed += ok(next) && !next.contains(QStringLiteral("token"));   // its token was valid: none new
     }
     stop = true;
-    for (std::thread &t : savers)
+    for (std::jthread &t : savers)
         t.join();
     qInfo("40 good logins beside two savers (%d saves): %d got a token, %d passed with it", int(saved), tokens, passed);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));

@@ -310,7 +310,7 @@ void TestServerLimits::consoleEndedFromOutside()
     QString heard;
     QElapsedTimer t;
     t.start();
-    std::thread run([&] { heard = typedAnswer(*console, sql, true); });
+    std::jthread run([&] { heard = typedAnswer(*console, sql, true); });
     QThread::msleep(100);
     // Another user's save goes on.
     auto other = clientOf(server->Port(), QStringLiteral("T02"), kPassword);
@@ -431,7 +431,7 @@ void TestServerLimits::consoleIgnoringTheCancel()
     QElapsedTimer t;
     t.start();
     qint64 ended = 0;
-    std::thread run([&] {
+    std::jthread run([&] {
         heard = typedAnswer(*console, sql, !write);
         ended = t.elapsed();
     });

@@ -9,6 +9,7 @@
 // the honest users' saves nor their logins.
 
 #include "processfixture.h"
+#include "tryuntil.h"
 
 #include "appserver.h"
 #include "loginlimits.h"
@@ -260,7 +261,7 @@ void TestServerLogins::guessesFromManyAddresses()
     for (int a = 0; a < 40; ++a)
         for (int k = 0; k < 4; ++k)
             guesses << std::pair{QStringLiteral("127.0.0.%1").arg(10 + a), kSupervisor};
-    std::thread rightOnes([&] {
+    std::jthread rightOnes([&] {
         // Beside the guesses: with a token from the known address and from an attacker's own.
         QThread::msleep(100);
         for (const auto &[from, token] : {std::pair{QStringLiteral("127.0.0.3"), known},
@@ -396,22 +397,25 @@ void TestServerLogins::placesFullKeepTokens()
     auto other = clientOf(port, QStringLiteral("T05"), kPassword);
     QVERIFY(colleague->LoggedIn() && other->LoggedIn());
     qint64 ms = 0;
+    auto loginOfT03 = [&](const char *from, const QString &token, auto done) {
+        return tryUntil(10000, [&] { return loginFrom(port, QString::fromLatin1(from), QStringLiteral("T03"), kPassword,
+                                                      &ms, token); }, done);
+    };
     for (int i = 0; i < 3; ++i) {
-        const QVariantMap answer = loginFrom(port, QStringLiteral("127.0.0.9"), QStringLiteral("T03"), kPassword, &ms);
+        // (Tried again at once, a socket may be closed unheard while the
+        // server still counts the one refused before; a clerk tries later.)
+        const QVariantMap answer = loginOfT03("127.0.0.9", QString(), [](const QVariantMap &a) { return !a.isEmpty(); });
         QVERIFY(!ok(answer));
         QCOMPARE(said(answer), QStringLiteral("应用服务器的连接已满（2 个连接都已登录），请稍后再试"));
     }
     QCOMPARE(tokensOfT03(), 2);
     // A place comes free: both workstations' tokens are taken as they are.
     other.reset();
-    QVariantMap answer;
-    QTRY_VERIFY_WITH_TIMEOUT(ok(answer = loginFrom(port, QStringLiteral("127.0.0.7"), QStringLiteral("T03"),
-                                                   kPassword, &ms, first)),
-                             10000);
+    QVariantMap answer = loginOfT03("127.0.0.7", first, ok);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
     QVERIFY(!answer.contains(QStringLiteral("token")));   // a valid token gets no new one
-    QTRY_VERIFY_WITH_TIMEOUT(ok(answer = loginFrom(port, QStringLiteral("127.0.0.8"), QStringLiteral("T03"),
-                                                   kPassword, &ms, second)),
-                             10000);
+    answer = loginOfT03("127.0.0.8", second, ok);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
     QVERIFY(!answer.contains(QStringLiteral("token")));
 }
 
@@ -428,7 +432,7 @@ void TestServerLogins::unknownCodesFromOneAddress()
         guesses << std::pair{QStringLiteral("127.0.0.2"), QStringLiteral("U%1").arg(k, 3, 10, QLatin1Char('0'))};
     QElapsedTimer t;
     t.start();
-    std::thread right([&] {
+    std::jthread right([&] {
         QThread::msleep(100);
         answer = loginFrom(port, QStringLiteral("127.0.0.2"), kSupervisor, kPassword, &ms, token);
     });
@@ -492,7 +496,7 @@ void TestServerLogins::stalledSockets()
                                           "AND pid <> pg_backend_pid()"))
                   .toInt()
             : m_server->OpenFiles(m_file);
-        std::thread logins([&] {
+        std::jthread logins([&] {
             for (int i = 0; i < 6; ++i) {
                 qint64 took = 0;
                 const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.3"), kSupervisor, kPassword, &took, token);
@@ -536,7 +540,7 @@ void TestServerLogins::loginWaitsEndInTime()
     // login's own deadline, which the first login above took to come (that
     // login's wait began half a second before the stop).
     const qint64 deadlineMs = t.elapsed();
-    std::thread waiting([&] { clientOf(server.Port(), kSupervisor, kPassword); });
+    std::jthread waiting([&] { clientOf(server.Port(), kSupervisor, kPassword); });
     QThread::msleep(500);
     t.restart();
     server.Close();

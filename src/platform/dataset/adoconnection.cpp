@@ -56,6 +56,21 @@ bool transactionControl(const QString &sql)
 
 const QString kStmtSavepoint = QStringLiteral("zuvo_stmt");
 
+// Ends the transaction. On SQLite an interrupt at a deadline, sent from the
+// timer's own thread for the statement before, may land on the ROLLBACK
+// itself ("interrupted"): the write transaction would stay open, and the
+// database's write lock with it, while the writers' turn is given back. An
+// interrupt lasts only while statements run, so it is tried again.
+void rollback(const QSqlDatabase &db, bool sqlite)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("ROLLBACK")) || !sqlite
+            || q.lastError().databaseText().contains(QLatin1String("no transaction is active")))
+            return;
+    }
+}
+
 // What the connections keep beside their members: the holds of statement
 // savepoints, and whether a failure spoiled the running PostgreSQL transaction.
 struct TConnectionState {
@@ -875,8 +890,9 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
         ended();
         if (broke)
             Fail(e);
-        // 55P03: PostgreSQL waited for the lock past lock_timeout.
-        if (e.nativeErrorCode() == QLatin1String("55P03"))
+        // 55P03: PostgreSQL waited for the lock past lock_timeout; SQLite's
+        // "database is locked": its wait for the lock ran out.
+        if (e.nativeErrorCode() == QLatin1String("55P03") || (!pg && Dialect::IsBusyError(e.nativeErrorCode(), errorText(e))))
             throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
         throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
     };
@@ -1162,10 +1178,8 @@ void TADOConnection::RollbackTrans()
 
 void TADOConnection::rollbackHere()
 {
-    if (m_inTrans && m_open.load()) {
-        QSqlQuery q(db());
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
+    if (m_inTrans && m_open.load())
+        rollback(db(), m_kind == Dialect::Kind::Sqlite);
     ended();
 }
 
