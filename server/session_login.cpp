@@ -129,6 +129,69 @@ QString admit(TServerShared &shared, const QString &user)
     ++shared.loggedInSessions;
     return {};
 }
+
+// Who logs in, from where, with which password.
+struct TLoginOf {
+    const QString &user;
+    const QString &peer;
+    const QString &password;
+};
+
+// What a good login writes once its place is taken: the hash of a password
+// row still in plain text, and its token, renewed (tokenHash: the valid one it
+// carries) or new. The new token, or an empty text (the log says why when one
+// was due but could not be written within the login's deadline).
+QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const TLoginWait &wait, const TLoginOf &who,
+                    const TAccountCheck &account, const QString &tokenHash, const QDateTime &tokenExpires,
+                    const QDateTime &now)
+{
+    const TServerConfig &config = shared.config;
+    const QString &user = who.user;
+    const bool tokenValid = !tokenHash.isEmpty();
+    auto ownWrite = [&](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
+        return serverWrite(shared, stop, what, values, w);
+    };
+    // The server's own writes wait for the write lock within the login's
+    // deadline; the token is written before the login is answered.
+    const QDateTime expires = now.addDays(config.loginTokenDays);
+    try {
+        // A plain-text password row becomes a hash at its first good login.
+        if (account.upgrade)
+            ownWrite(TLoginReader::TWrite::UpgradePassword, {Password::Hash(who.password), user, account.stored}, wait);
+    } catch (const TDbError &) {
+    }
+    QString issued;
+    QString why;
+    try {
+        if (tokenValid) {
+            // A token still valid is renewed at most once a day (a login
+            // within a day of the last renewal writes nothing), and only when
+            // the lock is free soon: the workstation that carries it never
+            // waits on another's save.
+            const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
+            if (tokenExpires < expires.addDays(-1))
+                ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
+        } else {
+            issued = LoginToken::New();
+            if (!ownWrite(TLoginReader::TWrite::IssueToken,
+                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now),
+                           QString::number(config.tokensPerCode)},
+                          wait)) {
+                issued.clear();
+                why = QStringLiteral("写锁或数据库没有及时让出");
+            }
+        }
+    } catch (const TDbError &e) {
+        if (!tokenValid) {
+            issued.clear();
+            why = e.Message();
+        }
+    }
+    if (!tokenValid && issued.isEmpty())
+        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
+                      .arg(logged(user), who.peer, why));
+    return issued;
+}
 } // namespace
 
 QVariantMap TServerSession::hello(const QVariantMap &request)
@@ -275,45 +338,8 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
                 TServerSession::Release(shared, user);
         }
     } taken{shared, user};
-    // The server's own writes wait for the write lock within the login's
-    // deadline; the token is written before the login is answered.
-    const QDateTime expires = now.addDays(config.loginTokenDays);
-    try {
-        // A plain-text password row becomes a hash at its first good login.
-        if (account.upgrade)
-            ownWrite(TLoginReader::TWrite::UpgradePassword, {Password::Hash(password), user, account.stored}, wait);
-    } catch (const TDbError &) {
-    }
-    QString issued;
-    QString why;
-    try {
-        if (tokenValid) {
-            // A token still valid is renewed at most once a day (a login
-            // within a day of the last renewal writes nothing), and only when
-            // the lock is free soon: the workstation that carries it never
-            // waits on another's save.
-            const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
-            if (tokenExpires < expires.addDays(-1))
-                ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
-        } else {
-            issued = LoginToken::New();
-            if (!ownWrite(TLoginReader::TWrite::IssueToken,
-                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now),
-                           QString::number(config.tokensPerCode)},
-                          wait)) {
-                issued.clear();
-                why = QStringLiteral("写锁或数据库没有及时让出");
-            }
-        }
-    } catch (const TDbError &e) {
-        if (!tokenValid) {
-            issued.clear();
-            why = e.Message();
-        }
-    }
-    if (!tokenValid && issued.isEmpty())
-        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
-                      .arg(logged(user), peer, why));
+    const QString issued = loginWrites(shared, stop, wait, {user, peer, password}, account, tokenValid ? tokenHash : QString(),
+                                       tokenExpires, now);
     taken.kept = true;
     *loggedIn = user;
     *loggedInName = account.name;

@@ -56,17 +56,14 @@ bool transactionControl(const QString &sql)
 
 const QString kStmtSavepoint = QStringLiteral("zuvo_stmt");
 
-// Ends the transaction. On SQLite an interrupt at a deadline, sent from the
-// timer's own thread for the statement before, may land on the ROLLBACK
-// itself ("interrupted"): the write transaction would stay open, and the
-// database's write lock with it, while the writers' turn is given back. An
-// interrupt lasts only while statements run, so it is tried again.
+// Ends the transaction. On SQLite a deadline's interrupt, late for the statement
+// before, may land on the ROLLBACK: tried again (an interrupt lasts while statements
+// run), so no write transaction stays open, with the lock, once the writers' turn goes.
 void rollback(const QSqlDatabase &db, bool sqlite)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("ROLLBACK")) || !sqlite
-            || q.lastError().databaseText().contains(QLatin1String("no transaction is active")))
+        if (q.exec(QStringLiteral("ROLLBACK")) || !sqlite || q.lastError().databaseText().contains(QLatin1String("no transaction")))
             return;
     }
 }
@@ -116,18 +113,6 @@ void setSpoiled(const TADOConnection *conn, bool spoiled)
 QMutex g_defaultsMutex;
 TDbLimits g_defaults;
 
-// An answer handed to another thread, or read under a deadline, is read whole
-// where the statement ran; anything else goes as it is.
-template <typename R>
-void settle(R &, bool)
-{
-}
-template <>
-void settle<TSqlRows>(TSqlRows &rows, bool readAll)
-{
-    if (readAll)
-        rows.ReadAll();
-}
 } // namespace
 
 std::pair<quint64, quint64> FileIdentity(const QString &path)
@@ -230,7 +215,10 @@ auto TADOConnection::call(TWait wait, F &&body) -> decltype(body())
         std::optional<R> result;
         runArmed(wait, [&] {
             result.emplace(body());
-            settle(*result, readAll);
+            if constexpr (std::is_same_v<R, TSqlRows>) {   // (rows: read here; anything else goes as it is)
+                if (readAll)
+                    result->ReadAll();
+            }
         });
         return std::move(*result);
     }
