@@ -81,6 +81,8 @@ private slots:
     void valuesBoundInOrder();
     void keptQueryRunsAgainWithOtherValues();
     void concurrentWorkstationsDrawDistinctNumbers();
+    void highestNumberOfTheMonth_data();
+    void highestNumberOfTheMonth();
     void twoProcessesSeeEachOthersDocuments();
     void writerWaitsForTheLockWithinItsWait();
     void badServerIsNamedAndNothingIsMade_data();
@@ -530,6 +532,34 @@ void TestDatabases::writerWaitsForTheLockWithinItsWait()
         else
             QVERIFY2(ms >= 100, qPrintable(QString::number(ms)));   // it did wait for the holder
     }
+}
+
+void TestDatabases::highestNumberOfTheMonth_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("none") << QStringList() << "CG26110001";
+    QTest::newRow("by value, not by text") << QStringList{"CG26119999", "CG261110000", "CG26110012"} << "CG261110001";
+    // What is not the head and 1 to 18 digits does not count, nor another
+    // month, nor the head in other letters; blanks after a number are dropped.
+    QTest::newRow("only numbers of the head")
+        << QStringList{"CG26110007", "CG2611", "CG261112A", "CG2611-99", "cg26119000", "CG26129000",
+                       "CG26111234567890123456789", "CG26110042  "}
+        << "CG26110043";
+    QTest::newRow("eighteen digits") << QStringList{"CG2611" + QString(17, '0') + '5'} << "CG26110006";
+}
+
+// The next number of a month is one past the highest stored, read by value.
+void TestDatabases::highestNumberOfTheMonth()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, next);
+    TTestProgram p;
+    TADOConnection c(newName("highest"), p.DatabaseFile());
+    for (const QString &no : stored)
+        c.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES (:no, 'N', 'N')"), {{QStringLiteral("no"), no}});
+    TTransaction t(c);
+    QCOMPARE(DocNumber::Draw(c, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), QStringLiteral("CG2611")), next);
 }
 
 void TestDatabases::twoProcessesSeeEachOthersDocuments()
