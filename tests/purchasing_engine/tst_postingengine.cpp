@@ -128,6 +128,7 @@ private slots:
     void testConcurrentReceipts();
     void testSourceLinesReadOnce_data();
     void testSourceLinesReadOnce();
+    void testSaveReadsNoMoreLateInTheMonth();
 };
 
 void TestPostingEngine::testDescriptors()
@@ -815,6 +816,83 @@ void TestPostingEngine::testSourceLinesReadOnce()
     // (counted by the program's PostgreSQL driver).
     if (TestDb::Postgres())
         QVERIFY2(before > 0 && after - before <= 1, qPrintable(QString::number(after - before)));
+}
+
+namespace {
+// The rows and index entries read in the receipts' and the orders' tables
+// since the database began, as the database counts them for each table (its
+// cumulative statistics: the connection's own counts handed over first,
+// which it otherwise does at most once a second).
+qint64 rowsRead(TADOConnection &conn)
+{
+    conn.Execute("SELECT pg_stat_force_next_flush()");
+    const QString tables = QStringLiteral("('wwl_jhd_top', 'wwl_jhd_main', 'wwl_lld_top', 'wwl_lld_main')");
+    return conn.Scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(seq_tup_read), 0) FROM pg_stat_user_tables"
+                                      " WHERE relname IN %1) + (SELECT COALESCE(SUM(idx_tup_read), 0)"
+                                      " FROM pg_stat_user_indexes WHERE relname IN %1)")
+                           .arg(tables))
+        .toLongLong();
+}
+
+qint64 receiptSaveReads(TADOConnection &conn, const QString &orderNo, QString *number, QString *refusal)
+{
+    TDocEdit doc(K::Receipt, QString(), conn);
+    doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", day(2)}, {"ZRDH", orderNo}});
+    doc.AppendLines({{"G1", 1, {}, 1}, {"G2", 1, {}, 2}}, orderNo);
+    const qint64 before = rowsRead(conn);
+    if (doc.Save(number) != 0) {
+        *refusal = doc.Answer.reason;
+        return -1;
+    }
+    return rowsRead(conn) - before;
+}
+} // namespace
+
+// A receipt's save reads as much late in a month of 2,000 receipts taken from
+// its order as early in it, on PostgreSQL with statistics older than the
+// month's rows, as a new database has them in its first weeks and a benchmark
+// throughout: the month's highest number is read backwards on the key's index,
+// every read by a key on its index (never a plan kept from when the table was
+// small, scanning it whole), the receipt's own lines found by its number, not
+// among every line taken from the order.
+void TestPostingEngine::testSaveReadsNoMoreLateInTheMonth()
+{
+    if (!TestDb::Postgres())
+        QSKIP("SQLite plans these reads on the indexes whatever it knows of the tables");
+    TChain c;
+    QCOMPARE(c.Add("O", K::Order, day(1), {{"G1", 5000}, {"G2", 5000}}), 0);
+    TADOConnection &conn = c.Conn();
+    try {
+        rowsRead(conn);
+    } catch (const TDbError &) {
+        QSKIP("the server cannot hand over a connection's statistics at once (PostgreSQL before 15)");
+    }
+    // The receipts' statistics taken before the first receipt, the lines'
+    // never; none taken while the test runs.
+    for (const char *table : {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_main"})
+        conn.Execute(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(QLatin1String(table)));
+    conn.Execute("ANALYZE wwl_jhd_top");
+    // A few receipts first: the connection keeps one plan for each statement
+    // of a save after five, made while the month held a few receipts.
+    QString number, refusal;
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY2(receiptSaveReads(conn, c.No("O"), &number, &refusal) >= 0, qPrintable(refusal));
+    const qint64 early = receiptSaveReads(conn, c.No("O"), &number, &refusal);
+    QVERIFY2(early > 0, qPrintable(refusal));
+    // 2,000 receipts more of the month, each of a unit of both order lines.
+    const QString base = number.chopped(4);
+    QCOMPARE(number, base + "0007");
+    const QVariantMap p{{"base", base}, {"o", c.No("O")}};
+    conn.Execute("INSERT INTO wwl_jhd_top (jhbh, rq, ZRDH) SELECT :base || lpad(g::text, 4, '0'), '2025-03-02', :o"
+                 " FROM generate_series(8, 2007) g", p);
+    conn.Execute("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, lldNo) SELECT :base || lpad(g::text, 4, '0'),"
+                 " d::text, d::text, 'G' || d::text, 1, :o FROM generate_series(8, 2007) g, generate_series(1, 2) d", p);
+    const qint64 late = receiptSaveReads(conn, c.No("O"), &number, &refusal);
+    QVERIFY2(late >= 0, qPrintable(refusal));
+    QCOMPARE(number, base + "2008");
+    qInfo("a receipt's save read %lld rows and index entries early in the month, %lld late", early, late);
+    // The month's 2,000 receipts and 4,000 lines are not read again.
+    QVERIFY2(late <= early + 20, qPrintable(QStringLiteral("early %1 read, late %2").arg(early).arg(late)));
 }
 
 int main(int argc, char *argv[])

@@ -966,10 +966,13 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         // the statistics have not seen yet looks like one row), the source
         // lines' read was planned afresh at every save, longer than it ran. The
         // numbering read goes back to the usual choice: its range needs its values.
+        // Every statement of a save goes by a key, on an index, to the
+        // transaction's end: none scans a table whole (the plans a connection
+        // keeps, made while the tables were small, scanned them at every save).
         QList<TBatchStatement> ahead;
         if (readsAhead)
             ahead << TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"), {}, {}}
-                  << storedGoodsReads(added);
+                  << TBatchStatement{QStringLiteral("SET LOCAL enable_seqscan = off"), {}, {}} << storedGoodsReads(added);
         const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
         if (request.lines && readsAhead)
             ahead << SourceCheck::Reads(kind, *request.lines);

@@ -42,7 +42,16 @@ QList<TBatchStatement> EngineDocNoReads(const TADOConnection &conn, const TPurch
                                         const QString &prefix, const QDate &date)
 {
     const QString base = prefix + date.toString(QStringLiteral("yyMM"));
-    return {widthRead(kind, base, 4), highestRead(conn, kind, base, 4, kFirstFew)};
+    // The first few highest are read backwards on the key's index, whatever
+    // the statistics say: planned on statistics older than the month's
+    // numbers (a table analyzed while nearly empty, a month begun since), a
+    // plan read every number of the month and sorted them, a save longer with
+    // each number drawn. A sort is kept out of this read's plan alone.
+    const TBatchStatement indexOnly{QStringLiteral("SET LOCAL enable_sort = off"), {}, {}};
+    const TBatchStatement usual{QStringLiteral("SET LOCAL enable_sort TO DEFAULT"), {}, {}};
+    if (conn.IsSqlite())
+        return {widthRead(kind, base, 4), highestRead(conn, kind, base, 4, kFirstFew)};
+    return {widthRead(kind, base, 4), indexOnly, highestRead(conn, kind, base, 4, kFirstFew), usual};
 }
 
 QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix, const QDate &date)

@@ -110,17 +110,27 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
             : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
                              " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
                   .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
-    const QString sums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
-                                        " FROM %1 n WHERE n.%2 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo")
-                             .arg(L(poster.lineTable), L(poster.key));
     const QString set = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
                                        " %6 = ?, %7 = ? FROM ")
                             .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField),
                                  L(TrackedDateField));
     const QString where = QStringLiteral(" WHERE %1.%2 = ? AND %1.%2 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
                               .arg(s, L(source.key));
-    if (server)
-        return QStringLiteral("WITH a AS MATERIALIZED (%1) %2a%3").arg(sums, set, where);
+    if (server) {
+        // The document's own lines are found by its number alone, apart (a
+        // part of its own, materialized): given the source's number as well, a
+        // plan made on statistics older than the source's documents read every
+        // line ever taken from the source, a save longer with each one.
+        const QString mine = QStringLiteral("SELECT lldNo, bm, LDNo, shl FROM %1 WHERE %2 = ?")
+                                 .arg(L(poster.lineTable), L(poster.key));
+        const QString mineSums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                                                " FROM mine n WHERE n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo");
+        return QStringLiteral("WITH mine AS MATERIALIZED (%1), a AS MATERIALIZED (%2) %3a%4")
+            .arg(mine, mineSums, set, where);
+    }
+    const QString sums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                                        " FROM %1 n WHERE n.%2 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo")
+                             .arg(L(poster.lineTable), L(poster.key));
     return QStringLiteral("%1(%2) a%3").arg(set, sums, where);
 }
 
