@@ -83,6 +83,7 @@ private slots:
     void concurrentWorkstationsDrawDistinctNumbers();
     void highestNumberOfTheMonth_data();
     void highestNumberOfTheMonth();
+    void numberDrawReadsItsMonthAlone();
     void twoProcessesSeeEachOthersDocuments();
     void writerWaitsForTheLockWithinItsWait();
     void badServerIsNamedAndNothingIsMade_data();
@@ -546,6 +547,7 @@ void TestDatabases::highestNumberOfTheMonth_data()
         << QStringList{"CG26110007", "CG2611", "CG261112A", "CG2611-99", "cg26119000", "CG26129000",
                        "CG26111234567890123456789", "CG26110042  "}
         << "CG26110043";
+    QTest::newRow("a blank ahead is not the head") << QStringList{" CG26119000", "CG26110003"} << "CG26110004";
     QTest::newRow("eighteen digits") << QStringList{"CG2611" + QString(17, '0') + '5'} << "CG26110006";
 }
 
@@ -560,6 +562,37 @@ void TestDatabases::highestNumberOfTheMonth()
         c.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES (:no, 'N', 'N')"), {{QStringLiteral("no"), no}});
     TTransaction t(c);
     QCOMPARE(DocNumber::Draw(c, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), QStringLiteral("CG2611")), next);
+}
+
+// A draw reads the numbers of its month, not the table's: on PostgreSQL a
+// LIKE compares without regard to case, and was read as no range of the key.
+void TestDatabases::numberDrawReadsItsMonthAlone()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the rows a statement reads are counted by PostgreSQL");
+    TTestProgram p;
+    TADOConnection c(newName("drawmonth"), p.DatabaseFile());
+    const QStringList table{QStringLiteral("p_cgd_top")};
+    try {
+        TestDb::RowsReadPg(c, table);
+    } catch (const TDbError &) {
+        QSKIP("the server cannot hand over a connection's statistics at once (PostgreSQL before 15)");
+    }
+    // Ten earlier months of 300 numbers each, three of the draw's month.
+    c.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) SELECT 'CG26' || lpad(m::text, 2, '0')"
+                             " || lpad(n::text, 4, '0'), 'N', 'N' FROM generate_series(1, 10) m, generate_series(1, 300) n"));
+    c.Execute(QStringLiteral("INSERT INTO P_CGD_Top (PO_NO, zt, zf) VALUES ('CG26110001', 'N', 'N'),"
+                             " ('CG26110002', 'N', 'N'), ('CG26110003', 'N', 'N')"));
+    const qint64 before = TestDb::RowsReadPg(c, table);
+    QString drawn;
+    {
+        TTransaction t(c);
+        drawn = DocNumber::Draw(c, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), QStringLiteral("CG2611"));
+    }
+    const qint64 read = TestDb::RowsReadPg(c, table) - before;
+    QCOMPARE(drawn, QStringLiteral("CG26110004"));
+    // The month's three and the look whether the next is free.
+    QVERIFY2(read <= 8, qPrintable(QString::number(read)));
 }
 
 void TestDatabases::twoProcessesSeeEachOthersDocuments()

@@ -819,21 +819,15 @@ void TestPostingEngine::testSourceLinesReadOnce()
 }
 
 namespace {
-// The rows and index entries read in the receipts' and the orders' tables
-// since the database began, as the database counts them for each table (its
-// cumulative statistics: the connection's own counts handed over first,
-// which it otherwise does at most once a second).
+// The rows and index entries read in the receipts' and the orders' tables.
 qint64 rowsRead(TADOConnection &conn)
 {
-    conn.Execute("SELECT pg_stat_force_next_flush()");
-    const QString tables = QStringLiteral("('wwl_jhd_top', 'wwl_jhd_main', 'wwl_lld_top', 'wwl_lld_main')");
-    return conn.Scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(seq_tup_read), 0) FROM pg_stat_user_tables"
-                                      " WHERE relname IN %1) + (SELECT COALESCE(SUM(idx_tup_read), 0)"
-                                      " FROM pg_stat_user_indexes WHERE relname IN %1)")
-                           .arg(tables))
-        .toLongLong();
+    return TestDb::RowsReadPg(conn, {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_top", "wwl_lld_main"});
 }
 
+// What a receipt's save of a unit of each of the order's two lines reads
+// (the lines taken as a pick takes them, before the count starts); why it
+// failed, in refusal.
 qint64 receiptSaveReads(TADOConnection &conn, const QString &orderNo, QString *number, QString *refusal)
 {
     TDocEdit doc(K::Receipt, QString(), conn);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class TADOConnection;
+
 class QAbstractItemModel;
 class QObject;
 class Tfm_data;
@@ -60,6 +62,12 @@ void LoadOlderDatabase(const QString &location, const QString &schemaFile);
 // triggers raising the check's own words, on PostgreSQL the column's own
 // constraint made to take NULL alone.
 QStringList RefuseEveryDate(const QString &table, const QString &column);
+// The rows and index entries read in tables (lower-case names) of conn's
+// PostgreSQL database so far, as the database counts them for each table (its
+// cumulative statistics: conn's own counts handed over first, which it
+// otherwise does at most once a second). Throws TDbError where the server
+// cannot hand them over at once (before PostgreSQL 15).
+qint64 RowsReadPg(TADOConnection &conn, const QStringList &tables);
 } // namespace TestDb
 
 // A temporary program folder with its database made from the schema: the file

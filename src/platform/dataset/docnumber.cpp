@@ -51,8 +51,14 @@ QString NextAfter(const QString &head, const QString &highest)
 
 TBatchStatement HighestRead(const QString &table, const QString &field, const QString &head)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :head").arg(field, table),
-            {{QStringLiteral("head"), head + QLatin1Char('%')}}};
+    // The month's numbers alone, on the key's index: every head followed by
+    // a digit lies between head + "0" and head + nineteen nines, in any order
+    // the database compares texts in. (A LIKE was no range for PostgreSQL,
+    // where it compares without regard to case: every save read every number
+    // the table holds.) What starts otherwise is left out as it is read.
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= :low AND %1 <= :high").arg(field, table),
+            {{QStringLiteral("low"), head + QLatin1Char('0')},
+             {QStringLiteral("high"), head + QString(19, QLatin1Char('9'))}}};
 }
 
 qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
@@ -60,8 +66,12 @@ qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &
     const TBatchStatement read = HighestRead(table, field, head);
     const TResultSet rows = TADOQuery::Fetch(conn, read.sql, read.params);
     qint64 highest = 0;
-    for (const TRow &row : rows.rows)
-        highest = std::max(highest, SequenceOf(head, row.value(0).toString()));
+    for (const TRow &row : rows.rows) {
+        // The head as it is, first (a blank ahead of it is no number of it).
+        const QString stored = row.value(0).toString();
+        if (stored.startsWith(head, Qt::CaseSensitive))
+            highest = std::max(highest, SequenceOf(head, stored));
+    }
     return highest;
 }
 
