@@ -288,17 +288,22 @@ void LoadOlderDatabase(const QString &location, const QString &schemaFile)
     if (kind == Dialect::Kind::Sqlite)
         conn.Execute(QStringLiteral("PRAGMA user_version = 0"));
 }
+
 qint64 RowsReadPg(TADOConnection &conn, const QStringList &tables)
 {
     conn.Execute(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-    QStringList quoted;
-    for (const QString &t : tables)
-        quoted << QLatin1Char('\'') + t + QLatin1Char('\'');
-    const QString in = QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList names;
+    QVariantMap params;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        names << QStringLiteral(":t%1").arg(i);
+        params.insert(QStringLiteral("t%1").arg(i), tables[i]);
+    }
+    const QString in = QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
     return conn.Scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(seq_tup_read), 0) FROM pg_stat_user_tables"
                                       " WHERE relname IN %1) + (SELECT COALESCE(SUM(idx_tup_read), 0)"
                                       " FROM pg_stat_user_indexes WHERE relname IN %1)")
-                           .arg(in))
+                           .arg(in),
+                       params)
         .toLongLong();
 }
 

@@ -10,11 +10,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class TADOConnection;
-
 class QAbstractItemModel;
 class QObject;
 class Tfm_data;
+class TADOConnection;
 
 // Attaches Qt's model checker (QAbstractItemModelTester, failures reported to
 // the running Qt Test function) to a model: a dataset or the grid's proxy.
