@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QtTest>
+#include <sqlite3.h>
 
 using TChainOp = std::function<int(TChain &)>;
 using TInterference = std::function<void(TChain &, TADOConnection &)>;
@@ -819,74 +821,138 @@ void TestPostingEngine::testSourceLinesReadOnce()
 }
 
 namespace {
-// The rows and index entries read in the receipts' and the orders' tables.
-qint64 rowsRead(TADOConnection &conn)
+// Lines of the order and of each receipt below: more than a short document's
+// (on SQLite each source line is then updated by a statement of its own).
+constexpr int ReceiptLines = 40;
+
+QString goodsOfLine(int d)
 {
-    return TestDb::RowsReadPg(conn, {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_top", "wwl_lld_main"});
+    return QStringLiteral("G%1").arg((d - 1) % 3 + 1);
 }
 
-// What a receipt's save of a unit of each of the order's two lines reads
-// (the lines taken as a pick takes them, before the count starts); why it
-// failed, in refusal.
-qint64 receiptSaveReads(TADOConnection &conn, const QString &orderNo, QString *number, QString *refusal)
+// The work of a receipt's save as the database counts it: on PostgreSQL the
+// rows and index entries read in the receipts' and the orders' tables (its
+// cumulative statistics), on SQLite the steps of its virtual machine over
+// every statement the save runs, triggers included.
+class TSaveWork {
+public:
+    explicit TSaveWork(TADOConnection &conn) : m_conn(conn)
+    {
+        if (conn.IsSqlite()) {
+            m_handle = *static_cast<sqlite3 *const *>(conn.Database().driver()->handle().data());
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &TSaveWork::profiled, this);
+        } else {
+            m_steps = -rowsRead();
+        }
+    }
+    ~TSaveWork()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    qint64 Done() { return m_handle ? m_steps : m_steps + rowsRead(); }
+
+private:
+    TADOConnection &m_conn;
+    sqlite3 *m_handle = nullptr;
+    qint64 m_steps = 0;
+
+    qint64 rowsRead() { return TestDb::RowsReadPg(m_conn, {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_top", "wwl_lld_main"}); }
+    static int profiled(unsigned, void *self, void *statement, void *)
+    {
+        static_cast<TSaveWork *>(self)->m_steps +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+};
+
+// The work of a receipt's save of a unit of each of the order's lines (the
+// lines taken as a pick takes them, before the count starts); why it failed,
+// in refusal.
+qint64 receiptSaveWork(TADOConnection &conn, const QString &orderNo, QString *number, QString *refusal)
 {
     TDocEdit doc(K::Receipt, QString(), conn);
     doc.Top.AppendRecord({{"jhbh", QStringLiteral("自动编号")}, {"rq", day(2)}, {"ZRDH", orderNo}});
-    doc.AppendLines({{"G1", 1, {}, 1}, {"G2", 1, {}, 2}}, orderNo);
-    const qint64 before = rowsRead(conn);
+    QVector<TLineSpec> lines;
+    for (int d = 1; d <= ReceiptLines; ++d)
+        lines.append({goodsOfLine(d), 1, {}, d});
+    doc.AppendLines(lines, orderNo);
+    TSaveWork work(conn);
     if (doc.Save(number) != 0) {
         *refusal = doc.Answer.reason;
         return -1;
     }
-    return rowsRead(conn) - before;
+    return work.Done();
+}
+
+// 2,000 receipts more of the month, numbered from 8 on after base, each of a
+// unit of every order line.
+void fillTheMonth(TADOConnection &conn, const QString &base, const QString &orderNo)
+{
+    const QVariantMap p{{"base", base}, {"o", orderNo}, {"lines", ReceiptLines}};
+    const QString receipts = QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 8 UNION ALL SELECT n + 1 FROM g WHERE n < 2007) ");
+    const QString lines = QStringLiteral(", d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < :lines) ");
+    const QString number = conn.IsSqlite() ? QStringLiteral(":base || substr('000' || g.n, -4)")
+                                           : QStringLiteral(":base || lpad(g.n::text, 4, '0')");
+    const QString text = conn.IsSqlite() ? QStringLiteral("CAST(d.n AS TEXT)") : QStringLiteral("d.n::text");
+    TTransaction t(conn);
+    conn.Execute(receipts + QStringLiteral("INSERT INTO wwl_jhd_top (jhbh, rq, ZRDH) SELECT %1, '2025-03-02', :o FROM g").arg(number),
+                 p);
+    conn.Execute(receipts + lines +
+                     QStringLiteral("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, lldNo) SELECT %1, %2, %2,"
+                                    " 'G' || %3, 1, :o FROM g, d")
+                         .arg(number, text, conn.IsSqlite() ? QStringLiteral("CAST((d.n - 1) % 3 + 1 AS TEXT)")
+                                                            : QStringLiteral("((d.n - 1) % 3 + 1)::text")),
+                 p);
+    t.Commit();
 }
 } // namespace
 
-// A receipt's save reads as much late in a month of 2,000 receipts taken from
-// its order as early in it, on PostgreSQL with statistics older than the
-// month's rows, as a new database has them in its first weeks and a benchmark
-// throughout: the month's highest number is read backwards on the key's index,
-// every read by a key on its index (never a plan kept from when the table was
-// small, scanning it whole), the receipt's own lines found by its number, not
-// among every line taken from the order.
+// A receipt's save does as much work late in a month of 2,000 receipts taken
+// from its order as early in it: the month's highest number is read backwards
+// on the key's index, every read by a key on its index, the receipt's own lines
+// found by its number, never among every line taken from the order. On
+// PostgreSQL with statistics older than the month's rows, as a new database has
+// them in its first weeks and a benchmark throughout (no plan kept from when
+// the table was small, scanning it whole); on SQLite, which read the lines
+// taken from the order on the source's index.
 void TestPostingEngine::testSaveReadsNoMoreLateInTheMonth()
 {
-    if (!TestDb::Postgres())
-        QSKIP("SQLite plans these reads on the indexes whatever it knows of the tables");
     TChain c;
-    QCOMPARE(c.Add("O", K::Order, day(1), {{"G1", 5000}, {"G2", 5000}}), 0);
+    QVector<TLineSpec> orderLines;
+    for (int d = 1; d <= ReceiptLines; ++d)
+        orderLines.append({goodsOfLine(d), 5000});
+    QCOMPARE(c.Add("O", K::Order, day(1), orderLines), 0);
     TADOConnection &conn = c.Conn();
-    try {
-        rowsRead(conn);
-    } catch (const TDbError &) {
-        QSKIP("the server cannot hand over a connection's statistics at once (PostgreSQL before 15)");
+    if (!conn.IsSqlite()) {
+        try {
+            TSaveWork{conn}.Done();
+        } catch (const TDbError &) {
+            QSKIP("the server cannot hand over a connection's statistics at once (PostgreSQL before 15)");
+        }
+        // The receipts' statistics taken before the first receipt, the lines'
+        // never; none taken while the test runs.
+        for (const char *table : {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_main"})
+            conn.Execute(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(QLatin1String(table)));
+        conn.Execute("ANALYZE wwl_jhd_top");
     }
-    // The receipts' statistics taken before the first receipt, the lines'
-    // never; none taken while the test runs.
-    for (const char *table : {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_main"})
-        conn.Execute(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(QLatin1String(table)));
-    conn.Execute("ANALYZE wwl_jhd_top");
     // A few receipts first: the connection keeps one plan for each statement
     // of a save after five, made while the month held a few receipts.
     QString number, refusal;
     for (int i = 1; i <= 6; ++i)
-        QVERIFY2(receiptSaveReads(conn, c.No("O"), &number, &refusal) >= 0, qPrintable(refusal));
-    const qint64 early = receiptSaveReads(conn, c.No("O"), &number, &refusal);
+        QVERIFY2(receiptSaveWork(conn, c.No("O"), &number, &refusal) >= 0, qPrintable(refusal));
+    const qint64 early = receiptSaveWork(conn, c.No("O"), &number, &refusal);
     QVERIFY2(early > 0, qPrintable(refusal));
-    // 2,000 receipts more of the month, each of a unit of both order lines.
     const QString base = number.chopped(4);
     QCOMPARE(number, base + "0007");
-    const QVariantMap p{{"base", base}, {"o", c.No("O")}};
-    conn.Execute("INSERT INTO wwl_jhd_top (jhbh, rq, ZRDH) SELECT :base || lpad(g::text, 4, '0'), '2025-03-02', :o"
-                 " FROM generate_series(8, 2007) g", p);
-    conn.Execute("INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, lldNo) SELECT :base || lpad(g::text, 4, '0'),"
-                 " d::text, d::text, 'G' || d::text, 1, :o FROM generate_series(8, 2007) g, generate_series(1, 2) d", p);
-    const qint64 late = receiptSaveReads(conn, c.No("O"), &number, &refusal);
+    fillTheMonth(conn, base, c.No("O"));
+    const qint64 late = receiptSaveWork(conn, c.No("O"), &number, &refusal);
     QVERIFY2(late >= 0, qPrintable(refusal));
     QCOMPARE(number, base + "2008");
-    qInfo("a receipt's save read %lld rows and index entries early in the month, %lld late", early, late);
-    // The month's 2,000 receipts and 4,000 lines are not read again.
-    QVERIFY2(late <= early + 20, qPrintable(QStringLiteral("early %1 read, late %2").arg(early).arg(late)));
+    qInfo("a receipt's save of %d lines: %lld %s early in the month, %lld late", ReceiptLines, early,
+          conn.IsSqlite() ? "steps" : "rows and index entries read", late);
+    // The month's 2,000 receipts and 80,000 lines are not read again.
+    QVERIFY2(late <= early + early / 20 + 20, qPrintable(QStringLiteral("early %1, late %2").arg(early).arg(late)));
 }
 
 int main(int argc, char *argv[])

@@ -92,14 +92,18 @@ QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &l
 // The same for every line of the new document pointing at one source document,
 // in one statement driven by the document's lines summed per source line (in
 // the database, exactly): for a database server, where each statement is a
-// round trip. Values, in order: the new document's number and date, its number
-// again, the source document's number twice.
-// On PostgreSQL the sums are made once, ahead (a materialized part of the
-// statement, its values first: the new document's number, the source's, then
-// the number and date, the source's again): a plan that took them for a row
-// or two made them anew for every line of the source document (a receipt of
-// 500 lines half a second instead of a few milliseconds).
-QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link, bool server)
+// round trip, and for a long document. Values, in order: the new document's
+// number, the source's, the new document's number and date, the source's again.
+// The document's own lines are found by its number alone, apart (a part of its
+// own, materialized) and summed once, ahead. Given the source's number as
+// well, SQLite read them on the source's index (its order is the grouping's)
+// and PostgreSQL, on statistics older than the source's documents, the same:
+// every line ever taken from the source, a save longer with each document
+// taken from it (the hundredth receipt of 500 lines from one order 125 ms
+// instead of 5 on SQLite). Left to plan the sums as it liked, PostgreSQL made
+// them anew for every line of the source document (a receipt of 500 lines
+// half a second instead of a few milliseconds).
+QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
@@ -116,22 +120,11 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
                                  L(TrackedDateField));
     const QString where = QStringLiteral(" WHERE %1.%2 = ? AND %1.%2 = a.src AND %1.bm = a.bm AND %1.DNo = a.ldno")
                               .arg(s, L(source.key));
-    if (server) {
-        // The document's own lines are found by its number alone, apart (a
-        // part of its own, materialized): given the source's number as well, a
-        // plan made on statistics older than the source's documents read every
-        // line ever taken from the source, a save longer with each one.
-        const QString mine = QStringLiteral("SELECT lldNo, bm, LDNo, shl FROM %1 WHERE %2 = ?")
-                                 .arg(L(poster.lineTable), L(poster.key));
-        const QString mineSums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
-                                                " FROM mine n WHERE n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo");
-        return QStringLiteral("WITH mine AS MATERIALIZED (%1), a AS MATERIALIZED (%2) %3a%4")
-            .arg(mine, mineSums, set, where);
-    }
-    const QString sums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
-                                        " FROM %1 n WHERE n.%2 = ? AND n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo")
+    const QString mine = QStringLiteral("SELECT lldNo, bm, LDNo, shl FROM %1 WHERE %2 = ?")
                              .arg(L(poster.lineTable), L(poster.key));
-    return QStringLiteral("%1(%2) a%3").arg(set, sums, where);
+    const QString mineSums = QStringLiteral("SELECT n.lldNo AS src, n.bm AS bm, n.LDNo AS ldno, SUM(n.shl) AS q"
+                                            " FROM mine n WHERE n.lldNo = ? GROUP BY n.lldNo, n.bm, n.LDNo");
+    return QStringLiteral("WITH mine AS MATERIALIZED (%1), a AS MATERIALIZED (%2) %3a%4").arg(mine, mineSums, set, where);
 }
 
 // One source line recounted by the database itself after a change of
@@ -216,11 +209,9 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
     // of a grouped statement costs as much as a few dozen of them).
     if (newDocument && (!m_st.Connection().IsSqlite() || m_added.size() > 32)) {
         for (const auto &link : m_kind.Sources()) {
-            const bool server = !m_st.Connection().IsSqlite();
-            const QString sql = sourceLinesOfNewDocument(m_kind, link, server);
+            const QString sql = sourceLinesOfNewDocument(m_kind, link);
             for (const QString &src : m_addedDocs)
-                m_st.Later(sql, server ? QVariantList{docNo, src, docNo, dateValue, src}
-                                       : QVariantList{docNo, dateValue, docNo, src, src});
+                m_st.Later(sql, {docNo, src, docNo, dateValue, src});
         }
         updateHeaders();
         return;
