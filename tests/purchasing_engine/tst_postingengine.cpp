@@ -842,7 +842,7 @@ public:
             m_handle = *static_cast<sqlite3 *const *>(conn.Database().driver()->handle().data());
             sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &TSaveWork::profiled, this);
         } else {
-            m_steps = -rowsRead();
+            m_work = -rowsRead();
         }
     }
     ~TSaveWork()
@@ -850,17 +850,17 @@ public:
         if (m_handle)
             sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
     }
-    qint64 Done() { return m_handle ? m_steps : m_steps + rowsRead(); }
+    qint64 Done() { return m_handle ? m_work : m_work + rowsRead(); }
 
 private:
     TADOConnection &m_conn;
     sqlite3 *m_handle = nullptr;
-    qint64 m_steps = 0;
+    qint64 m_work = 0;
 
     qint64 rowsRead() { return TestDb::RowsReadPg(m_conn, {"wwl_jhd_top", "wwl_jhd_main", "wwl_lld_top", "wwl_lld_main"}); }
     static int profiled(unsigned, void *self, void *statement, void *)
     {
-        static_cast<TSaveWork *>(self)->m_steps +=
+        static_cast<TSaveWork *>(self)->m_work +=
             sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
         return 0;
     }
