@@ -1,4 +1,5 @@
 #include "loginreader.h"
+#include "platform/shell/typeddate.h"
 
 #include "guard.h"
 #include "pgcancel.h"
@@ -462,7 +463,7 @@ std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWa
         throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
     if (a.rows.isEmpty())
         return std::nullopt;
-    QDateTime expires = QDateTime::fromString(a.rows.first().value(1), kMoment);
+    QDateTime expires = TypedDate::OfStored(a.rows.first().value(1));   // as kMoment stored it
     expires.setTimeZone(QTimeZone::utc());
     return TTokenRow{a.rows.first().value(0), expires};
 }

@@ -1,4 +1,5 @@
 #include "serverconfig.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -33,8 +34,8 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
         qint64 v = raw.toLongLong(&ok);
         if (!ok) {
             // Beyond any whole number (or not whole): the nearest end of the range.
-            const double d = raw.toDouble(&ok);
-            if (!ok || d != d)
+            double d = 0;
+            if (TypedNumber::Read(raw, d) != TypedNumber::TRead::Number)
                 return;
             v = d < double(low) ? low : d > double(high) ? high : qint64(d);
             whole = false;

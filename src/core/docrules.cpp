@@ -1,4 +1,5 @@
 #include "core/docrules.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/shell/decimal.h"
 
@@ -131,7 +132,7 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)
 {
-    const double gross = Decimal::Product(shl.toDouble(), price.toDouble());
-    const double d = zk.toDouble();
+    const double gross = Decimal::Product(TypedNumber::OfStored(shl), TypedNumber::OfStored(price));
+    const double d = TypedNumber::OfStored(zk);
     return d != 0 ? Decimal::Percent(gross, d) : gross;
 }

@@ -1,4 +1,5 @@
 #include "core/tablehelpers.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -70,7 +71,7 @@ bool keepable(const QString &head, const QString &DocNo)
 
 QDate loginDate()
 {
-    return QDate::fromString(LoginState().LoginDate.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return TypedDate::DayOfStored(LoginState().LoginDate.trimmed());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "docwindow/serverdocwindow.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/answerbox.h"
 #include "core/closeguard.h"
@@ -176,7 +177,7 @@ TSaveResult TServerDocWindow::CallServerMethod(const QString &method, QVariantLi
 TSaveResult TServerDocWindow::CallDocMethod(const QString &method, int action, const QString &number,
                                             const QVariantMap &header, const QVariantList &lines)
 {
-    const QDate day = QDate::fromString(m_rights.LoginDate.left(10), Qt::ISODate);
+    const QDate day = TypedDate::DayOfStored(m_rights.LoginDate);
     // Every action on a stored document names the change mark it was read with.
     QVariantMap values = header;
     if (!number.isEmpty())

@@ -251,7 +251,7 @@ QString ShownText(const QVariant &v)
     if (v.isNull() || !v.isValid())
         return {};
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(TypedNumber::OfStored(v), 'g', 15);
     return v.toString();
 }
 

@@ -1,4 +1,5 @@
 #include "masterdata/wmain_wl1.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
@@ -599,7 +600,7 @@ bool Twlmain1::deliverLine(TGoodsReceiver *receiver, TClientDataSet *lines, TLin
         case TSource::Goods: value = goods.value(QString::fromLatin1(f.from).toLower()); break;
         case TSource::Header: value = receiver->GoodsHeaderText(QLatin1String(f.from)); break;
         case TSource::Quantity: quantity = QLatin1String(f.field); [[fallthrough]];
-        case TSource::Number: value = QString::fromLatin1(f.from).toDouble(); break;
+        case TSource::Number: value = TypedNumber::OfStored(QString::fromLatin1(f.from)); break;
         case TSource::Text: value = QString::fromLatin1(f.from); break;
         }
         lines->SetValue(line, QLatin1String(f.field), value);

@@ -1,4 +1,5 @@
 #include "reports/reconciliation.h"
+#include "platform/shell/typednumber.h"
 #include "core/answerbox.h"
 
 #include "core/dateboxes.h"
@@ -200,8 +201,8 @@ bool TCDZhDWindow::SpeedButton2Click()
     DBGridEh1->SetDataSet(ds);
     double qty = 0, amount = 0;
     for (int r = 0; r < ds->RecordCount(); ++r) {
-        qty += ds->Value(r, u"shl"_s).toDouble();
-        amount += ds->Value(r, u"je"_s).toDouble();
+        qty += TypedNumber::OfStored(ds->Value(r, u"shl"_s));
+        amount += TypedNumber::OfStored(ds->Value(r, u"je"_s));
     }
     const TLoginState &ls = LoginState();
     LabelQty->setText(GridFormat::FormatFloat(ls.QtyFormat.isEmpty() ? u"0.##"_s : ls.QtyFormat, qty));

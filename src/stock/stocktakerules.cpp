@@ -1,4 +1,5 @@
 #include "stock/stocktakerules.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/datamodule.h"
 #include "core/stockformula.h"
@@ -127,7 +128,7 @@ QHash<QString, QVariant> BookQuantities(const QStringList &codes, const QDate &c
     for (const TRow &r : rs.rows) {
         const QString bm = r.value(0).toString().trimmed();
         if (wanted.contains(bm))
-            out.insert(bm, r.value(1).isNull() ? QVariant() : QVariant(r.value(1).toDouble()));
+            out.insert(bm, r.value(1).isNull() ? QVariant() : QVariant(TypedNumber::OfStored(r.value(1))));
     }
     return out;
 }
@@ -185,7 +186,7 @@ TAdjustmentSource AdjustmentLines(const TStockDocConsts &adjustment, const QStri
         const QVariant counted = lines.rows[r].value(6);
         if (counted.isNull() || counted.toString().trimmed().isEmpty())
             continue;   // not counted: no difference
-        const double diff = counted.toDouble() - lines.rows[r].value(5).toDouble();
+        const double diff = TypedNumber::OfStored(counted) - TypedNumber::OfStored(lines.rows[r].value(5));
         if (diff * adjustment.AdjustSign <= 1e-9)
             continue;
         QVariantMap line;

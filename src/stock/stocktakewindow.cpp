@@ -1,4 +1,5 @@
 #include "stock/stocktakewindow.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
@@ -176,7 +177,7 @@ void Tw_pdzy::BtnBookQtyClick()
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    const QDate cutOff = QDate::fromString(HeaderText(u"JSDate"_s), Qt::ISODate);
+    const QDate cutOff = TypedDate::DayOf(HeaderText(u"JSDate"_s));
     if (!cutOff.isValid()) {
         Shell::Message(this, u"截止日期 不能为空"_s, DocTexts::Caption, QMessageBox::Information);
         return;

@@ -1,4 +1,5 @@
 #include "yearend.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/stockformula.h"
 #include "platform/dataset/adoconnection.h"
@@ -48,7 +49,7 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
     const int bmCol = net.fields.indexOf(QStringLiteral("bm"));
     const int netCol = net.fields.indexOf(QStringLiteral("netq"));
     for (const TRow &r : net.rows) {
-        const double delta = r.at(netCol).toDouble();
+        const double delta = TypedNumber::OfStored(r.at(netCol));
         if (delta == 0)
             continue;
         conn.Execute(QStringLiteral("update wwl_main set startnu=startnu+:delta where bm=:bm"),

@@ -1,4 +1,5 @@
 #include "facilities/backoffice/backofficegoods.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
@@ -70,7 +71,7 @@ QString valueText(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(TypedNumber::OfStored(v), 'g', 15);
     return v.toString();
 }
 

@@ -1,5 +1,6 @@
 // The gate and engineering record windows' descriptors, and their registration.
 #include "facilities/gate/gateforms.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/formregistry.h"
 #include "core/pickdispatch.h"
@@ -323,7 +324,7 @@ QString SamplePrintTitle(const QStringList &dates)
 {
     QSet<int> years;
     for (const QString &d : dates) {
-        const QDate day = QDate::fromString(d.trimmed().left(10), Qt::ISODate);
+        const QDate day = TypedDate::DayOfStored(d.trimmed());
         if (day.isValid())
             years.insert(day.year());
     }

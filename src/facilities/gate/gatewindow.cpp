@@ -1,4 +1,5 @@
 #include "facilities/gate/gatewindow.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
@@ -79,7 +80,7 @@ QString valueText(const QVariant &v)
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(TypedNumber::OfStored(v), 'g', 15);
     return v.toString();
 }
 

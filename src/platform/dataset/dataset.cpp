@@ -1,4 +1,5 @@
 #include "platform/dataset/dataset.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/dataset/rowmark.h"
 
@@ -171,7 +172,7 @@ QString TDataSet::AsString(const QString &field) const
 
 double TDataSet::AsFloat(const QString &field) const
 {
-    return FieldByName(field).toDouble();
+    return TypedNumber::OfStored(FieldByName(field));
 }
 
 QVariant TDataSet::Value(int row, const QString &field) const
@@ -270,10 +271,8 @@ int compareValues(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    bool okA = false, okB = false;
-    const double da = a.toDouble(&okA);
-    const double db = b.toDouble(&okB);
-    if (okA && okB)
+    double da = 0, db = 0;
+    if (TypedNumber::Read(a, da) == TypedNumber::TRead::Number && TypedNumber::Read(b, db) == TypedNumber::TRead::Number)
         return da < db ? -1 : (da > db ? 1 : 0);
     return QString::localeAwareCompare(a.toString(), b.toString());
 }

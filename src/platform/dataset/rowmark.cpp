@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ QString Who(const QString &mark)
 
 QDateTime When(const QString &mark)
 {
-    return QDateTime::fromString(part(mark, 2), Stamp);
+    // The moment as the mark stores it (Stamp), read by the one reader of stored dates.
+    return TypedDate::OfStored(part(mark, 2));
 }
 
 QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)

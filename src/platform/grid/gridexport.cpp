@@ -1,4 +1,5 @@
 #include "platform/grid/gridexport.h"
+#include "platform/shell/typednumber.h"
 
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
@@ -571,10 +572,10 @@ bool writeXlsx(const TDBGridEh &grid, const TExportTable &t, const QString &file
             const QVariant v = grid.FooterValue(g, f);
             if (foot.ValueType == TFooterValueType::fvtCount) {
                 if (v.isValid())
-                    g_xlsx->worksheet_write_number(sheet.Sheet(), row, lxw_col_t(i), v.toDouble(), sheet.Bold());
+                    g_xlsx->worksheet_write_number(sheet.Sheet(), row, lxw_col_t(i), TypedNumber::OfStored(v), sheet.Bold());
             } else if (foot.ValueType == TFooterValueType::fvtSum || foot.ValueType == TFooterValueType::fvtAvg) {
                 if (v.isValid())
-                    sheet.Number(row, i, v.toDouble(), true);
+                    sheet.Number(row, i, TypedNumber::OfStored(v), true);
             } else {
                 sheet.Text(row, i, grid.FooterText(g, f), true);
             }

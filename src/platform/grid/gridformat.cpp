@@ -288,7 +288,10 @@ QString PlainText(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = value.toDouble();
+        const std::optional<double> n = TypedNumber::Of(value);
+        if (!n)
+            return value.toString();   // NaN, an infinity: shown as they stand (and marked)
+        const double d = *n;
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);

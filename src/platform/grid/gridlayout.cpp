@@ -6,6 +6,7 @@
 //   Page.Orientation, Page.PaperSize, Page.Margins (mm "left,top,right,bottom").
 
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/typednumber.h"
 #include "platform/grid/gridprint.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
@@ -207,6 +208,7 @@ void TDBGridEh::RestoreLayout()
         }
         const QStringList m = values.value(QStringLiteral("Page.Margins")).split(u',');
         if (m.size() == 4)
-            pr->MarginsMm = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
+            pr->MarginsMm = QMarginsF(TypedNumber::OfStored(m[0]), TypedNumber::OfStored(m[1]), TypedNumber::OfStored(m[2]),
+                                      TypedNumber::OfStored(m[3]));
     }
 }

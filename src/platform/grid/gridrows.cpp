@@ -2,6 +2,7 @@
 // actions (copy, cut, delete, select all), export and print.
 
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/typednumber.h"
 #include "platform/grid/gridshow.h"
 
 #include "platform/grid/gridexport.h"
@@ -233,7 +234,7 @@ QString TDBGridEh::FooterText(int col, int footerRow) const
         return QString::number(v.toInt());
     case TFooterValueType::fvtSum:
     case TFooterValueType::fvtAvg:
-        return FormatFloat(fmt, v.toDouble());
+        return FormatFloat(fmt, TypedNumber::OfStored(v));
     case TFooterValueType::fvtFieldValue: {
         const int mc = m_proxy->FieldColumn(f.FieldName.isEmpty() ? m_cols[col].FieldName : f.FieldName);
         return GridFormat::DisplayText(v, m_proxy->ColumnKind(mc), fmt);

@@ -1,12 +1,14 @@
 #include "platform/report/reportdata.h"
 
 #include "platform/shell/decimal.h"
+#include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace Report {
@@ -182,31 +184,20 @@ QString formatNumber(double v, const QString &format)
         for (int i = intEnd - 3; i > intStart; i -= 3)
             s.insert(i, QLatin1Char(','));
     }
-    if (s == QLatin1String("-0") || (s.startsWith(QLatin1String("-0")) && s.toDouble() == 0))
+    // No "-0" printed: a minus before digits that are all 0 goes.
+    if (s.startsWith(QLatin1Char('-')) && std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
         s.remove(0, 1);
     return prefix + s + suffix;
 }
 
+// A value as a date: as a column stores it (TypedDate::OfStored), else as
+// the server or a window handed it over (TypedDate::Read: an ISO moment with
+// its "T"), else none.
 QDateTime toMoment(const QVariant &value, bool *hasTime)
 {
-    *hasTime = false;
-    if (value.typeId() == QMetaType::QDate)
-        return QDateTime(value.toDate(), QTime(0, 0));
-    if (value.typeId() == QMetaType::QDateTime) {
-        *hasTime = true;
-        return value.toDateTime();
-    }
-    const QString s = value.toString().trimmed();
-    if (s.size() == 10) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
-    }
-    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    if (dt.isValid())
-        *hasTime = true;
+    QDateTime dt = TypedDate::OfStored(value, hasTime);
+    if (!dt.isValid() && value.typeId() == QMetaType::QString)
+        TypedDate::Read(value, dt, hasTime);
     return dt;
 }
 
@@ -241,7 +232,9 @@ QString FormatValue(const QVariant &value, const QString &format)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return plainNumber(value.toDouble());
+        if (const std::optional<double> d = TypedNumber::Of(value))
+            return plainNumber(*d);
+        return value.toString();   // NaN, an infinity: printed as they stand, not as a number
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
     case QMetaType::QDateTime:

@@ -1,4 +1,5 @@
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 
 #include <QLocale>
 
@@ -134,7 +135,7 @@ double Round(double value, int decimals)
         const double r = double(units) / kPowers[decimals];
         return std::signbit(value) && units != 0 ? -r : r;
     }
-    return Fixed(value, decimals).toDouble();
+    return TypedNumber::Of(Fixed(value, decimals)).value_or(value);
 }
 
 int Places(double value)

@@ -155,6 +155,50 @@ std::optional<QString> Stored(const QVariant &value, TStore store)
     return std::nullopt;
 }
 
+QDateTime OfStored(const QVariant &value, bool *hasTime)
+{
+    if (hasTime)
+        *hasTime = false;
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? QDateTime(value.toDate(), QTime(0, 0)) : QDateTime();
+    case QMetaType::QDateTime: {
+        const QDateTime m = value.toDateTime();
+        if (hasTime && m.isValid())
+            *hasTime = true;
+        return m;
+    }
+    case QMetaType::QString:
+        break;
+    default:
+        return {};
+    }
+    const QString t = value.toString();
+    // The stored forms only, position by position.
+    static constexpr char dayForm[] = "dddd-dd-dd", momentForm[] = "dddd-dd-dd dd:dd:dd";
+    const char *form = t.size() == 10 ? dayForm : t.size() == 19 ? momentForm : nullptr;
+    if (!form)
+        return {};
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (form[i] == 'd' ? !isDigit(t[i]) : t[i] != QLatin1Char(form[i]))
+            return {};
+    }
+    QDateTime m;
+    bool timed = false;
+    if (Read(QStringView(t), m, &timed) != TRead::Date)
+        return {};
+    if (hasTime)
+        *hasTime = timed;
+    return m;
+}
+
+QDate DayOfStored(const QVariant &value)
+{
+    return OfStored(value).date();
+}
+
 QString BoxRefusal(const QString &caption)
 {
     return caption + u" 不是有效的日期，请重新输入。"_s;

@@ -51,6 +51,16 @@ enum class TStore { Day, Moment };
 // (the caller refuses it).
 std::optional<QString> Stored(const QVariant &value, TStore store);
 
+// A value read back from a date column, or from a stored form the program
+// wrote itself: 'yyyy-mm-dd' or 'yyyy-mm-dd HH:MM:SS' exactly (or a QDate or
+// QDateTime, as a driver may hand it); *hasTime says whether it held a
+// time. An invalid QDateTime for NULL, '' and anything else (an older row's
+// text that is no date: such a value is shown marked, never read as a date).
+// The one reader of stored dates: what is typed or sent goes through Read.
+QDateTime OfStored(const QVariant &value, bool *hasTime = nullptr);
+// Its day (an invalid QDate when it holds none).
+QDate DayOfStored(const QVariant &value);
+
 // The words a box refuses a text with: "<caption> 不是有效的日期，请重新输入。"
 QString BoxRefusal(const QString &caption);
 // The same for a cell of a lines grid: "第 <row> 行的 <caption> 不是有效的日期，请重新输入。"

@@ -145,6 +145,12 @@ std::optional<double> OrZero(const QVariant &value)
     return Read(value, d) == TRead::NotANumber ? std::nullopt : std::optional<double>(d);
 }
 
+double OfStored(const QVariant &value)
+{
+    double d = 0;
+    return Read(value, d) == TRead::Number ? d : 0.0;
+}
+
 bool IsNumberOrEmpty(QStringView text)
 {
     double d = 0;

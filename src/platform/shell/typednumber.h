@@ -54,6 +54,13 @@ std::optional<double> Of(const QVariant &value);
 // something that is no number (the caller refuses it).
 std::optional<double> OrZero(const QVariant &value);
 
+// A value read back from a number column (or a number the program put
+// into a dataset itself): the number it holds; 0 for NULL and for a value
+// that holds no finite number (an older row's text, marked where it is
+// shown: SchemaChecks::StoredMark). The one reader of stored numbers: what
+// is typed or sent goes through Read, Of and ForColumn.
+double OfStored(const QVariant &value);
+
 // Whether a text is a number or empty (nothing typed yet).
 bool IsNumberOrEmpty(QStringView text);
 

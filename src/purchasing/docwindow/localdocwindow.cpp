@@ -1,4 +1,5 @@
 #include "purchasing/docwindow/localdocwindow.h"
+#include "platform/shell/typednumber.h"
 
 #include "core/datamodule.h"
 #include "core/docrules.h"
@@ -71,7 +72,7 @@ void TLocalDocWindow::FillIdNames(const QString &handlerField, const QString &bb
 {
     TADOQuery *q = fm_data->QPublicFindOther;
     auto rate = [ratesAsNumbers](const QVariant &v) {
-        return ratesAsNumbers ? QVariant(v.isNull() ? 0.0 : v.toDouble()) : v;
+        return ratesAsNumbers ? QVariant(v.isNull() ? 0.0 : TypedNumber::OfStored(v)) : v;
     };
     if (!ygid.trimmed().isEmpty()) {
         q->Open(DocSql::HandlerName(), {{u"id"_s, ygid.trimmed()}});

@@ -3,6 +3,7 @@
 // date), recomputed inside the posting's transaction.
 
 #include "purchasing/engine/postingparts.h"
+#include "platform/shell/typednumber.h"
 
 #include <QHash>
 #include <QPair>
@@ -259,7 +260,7 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
             QHash<QPair<QString, QString>, QPair<double, double>> totals;
             m_st.Each(sums, {{QStringLiteral("src"), src}}, [&](const TSqlRows &q) {
                 totals.insert({q.value(0).toString(), q.value(1).toString()},
-                              {q.value(2).toDouble(), q.value(3).toDouble()});
+                              {TypedNumber::OfStored(q.value(2)), TypedNumber::OfStored(q.value(3))});
             });
             for (; it != m_lines.cend() && std::get<0>(it->first) == src; ++it) {
                 const auto &[ref, stamp] = *it;

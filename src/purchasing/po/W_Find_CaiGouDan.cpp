@@ -1,4 +1,5 @@
 #include "purchasing/po/W_Find_CaiGouDan.h"
+#include "platform/shell/typeddate.h"
 
 #include "platform/dataset/clientdataset.h"
 #include "platform/shell/shell.h"
@@ -96,7 +97,7 @@ bool TW_F_C::runList()
     QString statement;
     if (s.mode == DateRange) {
         // The whole of the last day counts.
-        const QDate last = QDate::fromString(s.date2, u"yyyy-MM-dd"_s);
+        const QDate last = TypedDate::DayOf(s.date2);
         statement = u"PODates"_s;
         params.insert(u"d1"_s, s.date1);
         params.insert(u"d2"_s, last.addDays(1).toString(u"yyyy-MM-dd"_s));

@@ -1,4 +1,5 @@
 #include "purchasing/po/polines.h"
+#include "platform/shell/typednumber.h"
 
 #include "purchasing/po/podoc.h"
 
@@ -26,7 +27,7 @@ double TPoLineDataSet::rate()
             m_writeRate(QStringLiteral("0"));
         return 0;
     }
-    return text.toDouble();
+    return TypedNumber::Of(text).value_or(0.0);
 }
 
 bool TPoLineDataSet::isSourceColumn(int column) const
@@ -50,7 +51,7 @@ void TPoLineDataSet::recalcRow(int row, double rate)
         return;
     auto num = [this, row](const char *field) {
         const QVariant v = Value(row, QLatin1String(field));
-        return v.isNull() ? 0.0 : v.toDouble();
+        return v.isNull() ? 0.0 : TypedNumber::OfStored(v);
     };
     const PurchaseOrder::TLineAmounts a =
         PurchaseOrder::CalcLine(num("shl"), num("jj"), num("zk"), rate, num("Jshlh"));

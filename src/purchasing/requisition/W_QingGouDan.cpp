@@ -1,4 +1,5 @@
 #include "purchasing/requisition/W_QingGouDan.h"
+#include "platform/shell/typednumber.h"
 #include "platform/shell/typeddate.h"
 
 #include "core/baobiaoconfig.h"
@@ -742,7 +743,7 @@ void TW_QG::SpeedButton15Click()
     }
     for (int r = 0; r < CD_QGD_main->RecordCount(); ++r) {
         const QVariant v = onHand.value(CD_QGD_main->Value(r, u"BM"_s).toString().trimmed());
-        CD_QGD_main->SetValue(r, u"KU_SHL"_s, v.isNull() ? QVariant() : QVariant(v.toDouble()));
+        CD_QGD_main->SetValue(r, u"KU_SHL"_s, v.isNull() ? QVariant() : QVariant(TypedNumber::OfStored(v)));
     }
     Shell::Message(this, u"现有库存量计算完毕!"_s, ShellTexts::CaptionShort, QMessageBox::NoIcon);
 }

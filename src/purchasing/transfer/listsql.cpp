@@ -1,4 +1,6 @@
 #include "purchasing/transfer/listsql.h"
+#include "platform/shell/typednumber.h"
+#include "platform/shell/typeddate.h"
 
 #include <QDate>
 #include <functional>
@@ -58,8 +60,8 @@ bool listCondition(const TListSearch &search, const std::function<QString(const 
     case TListMode::All:
         break;
     case TListMode::DateRange: {
-        const QDate from = QDate::fromString(search.dateFrom, DateFormat);
-        const QDate to = QDate::fromString(search.dateTo, DateFormat);
+        const QDate from = TypedDate::DayOf(search.dateFrom);
+        const QDate to = TypedDate::DayOf(search.dateTo);
         if (!from.isValid() || !to.isValid())
             return false;
         // rq holds a date or a moment: the last day counts up to its end.
@@ -160,6 +162,6 @@ QString OpenQuantityText(const QString &shl, const QString &jhshl)
 {
     if (jhshl.isEmpty())
         return shl;
-    const double open = shl.toDouble() - jhshl.toDouble();
+    const double open = TypedNumber::OfStored(shl) - TypedNumber::OfStored(jhshl);
     return QString::number(open, 'g', 15);
 }
