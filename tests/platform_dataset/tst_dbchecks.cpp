@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <limits>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -115,6 +116,9 @@ private slots:
     void checksOfAnEarlierFormAreMadeAnew();
     void dateCheckOfAnEarlierFormIsMadeAnew();
     void refusalInTheProgramsWords();
+    void oldBadValuesAreSavedOnOtherColumns();
+    void postgresChecksOfTheEarlierFormBecomeTriggers();
+    void installedAgainChangesNothing();
 };
 
 void TestDbChecks::schemaMarksDatesAndNumbers()
@@ -126,8 +130,10 @@ void TestDbChecks::schemaMarksDatesAndNumbers()
     QCOMPARE(SchemaChecks::KindOf(QStringLiteral("wwl_xsd_top"), QStringLiteral("ygid")), TKind::Integer);
     QVERIFY(!SchemaChecks::KindOf(QStringLiteral("wwl_main"), QStringLiteral("mcxh")));
     QVERIFY(!SchemaChecks::KindOf(QStringLiteral("wwl_xsd_main"), QStringLiteral("id")));   // the row's own number
-    // The free-text zones of the manufacturing order are no dates.
-    QVERIFY(!SchemaChecks::KindOf(QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("A_RQ1")));
+    // The manufacturing order's 交货日期 and 落单日期 are days; its free-text zones no dates.
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("A_RQ1")), TKind::Date);
+    QCOMPARE(SchemaChecks::KindOf(QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("A_RQ2")), TKind::Date);
+    QVERIFY(!SchemaChecks::KindOf(QStringLiteral("M_ShChZhiZao_Main"), QStringLiteral("C_WanNianLi")));
 }
 
 void TestDbChecks::databaseRefuses_data()
@@ -158,6 +164,30 @@ void TestDbChecks::databaseRefuses_data()
             QTest::newRow(tag + "number date") << older << update << plan << "M_JiaoH" << QVariant(20260203) << true;
             QTest::newRow(tag + "fraction date") << older << update << plan << "M_JiaoH" << QVariant(2461075.5)
                                                  << true;
+            // What the program's readers never give: NaN and the infinities
+            // (as texts, as PostgreSQL reads them, and as numbers), a byte
+            // string, a magnitude no double holds, a day before 0001-01-01.
+            QTest::newRow(tag + "NaN text") << older << update << goods << "InPrice" << QVariant("NaN") << true;
+            QTest::newRow(tag + "Infinity text") << older << update << goods << "InPrice" << QVariant("Infinity") << true;
+            QTest::newRow(tag + "-Infinity text") << older << update << goods << "OutPrice" << QVariant("-Infinity")
+                                                  << true;
+            QTest::newRow(tag + "1e400 text") << older << update << goods << "Price" << QVariant("1e400") << true;
+            QTest::newRow(tag + "infinity") << older << update << goods << "InPrice"
+                                            << QVariant(std::numeric_limits<double>::infinity()) << true;
+            QTest::newRow(tag + "-infinity") << older << update << goods << "DepotUp"
+                                             << QVariant(-std::numeric_limits<double>::infinity()) << true;
+            QTest::newRow(tag + "blob abc") << older << update << goods << "InPrice" << QVariant(QByteArray("abc"))
+                                            << true;
+            QTest::newRow(tag + "blob 12") << older << update << goods << "InPrice" << QVariant(QByteArray("12"))
+                                           << true;
+            QTest::newRow(tag + "blob date") << older << update << plan << "M_JiaoH"
+                                             << QVariant(QByteArray("2026-02-03")) << true;
+            QTest::newRow(tag + "0000-01-01") << older << update << plan << "M_JiaoH" << QVariant("0000-01-01") << true;
+            QTest::newRow(tag + "0000-12-31 moment") << older << update << plan << "M_JiaoH"
+                                                     << QVariant("0000-12-31 10:00:00") << true;
+            QTest::newRow(tag + "0001-01-01") << older << update << plan << "M_JiaoH" << QVariant("0001-01-01") << false;
+            QTest::newRow(tag + "manufacturing 交货日期") << older << update << u"M_ShChZhiZao_Main"_s << "A_RQ1"
+                                                        << QVariant("2026-02-30") << true;
         }
     }
 }
@@ -219,15 +249,14 @@ void TestDbChecks::upgradeRewritesKeepsAndLogs()
              u"2026/02/30"_s);
     QCOMPARE(logged(db.location, u"%回复交货期%2026/02/30%"_s), 1);
     QCOMPARE(logged(db.location, u"%创建时间%2024-02-30 08:00:00%"_s), 1);
-    // The old rows are saved on their other columns: SQLite checks only a value
-    // that changes; PostgreSQL checks the whole row of an update.
+    // The old rows are saved on their other columns: both databases check
+    // only a value that changes.
     const TPlainResult goods =
         plain(db.location, u"UPDATE wwl_main SET mcxh = ? WHERE bm = 'HP0001'"_s, {u"新名称"_s});
     QVERIFY2(goods.ok, qPrintable(goods.text));
     const TPlainResult line = plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '1'"_s, {11});
-    QCOMPARE(line.ok, !pg);
-    if (pg)
-        QCOMPARE(SchemaChecks::Refusal(line.text, line.code), u"回复交货期 不是有效的日期，请重新输入。"_s);
+    QVERIFY2(line.ok, qPrintable(line.text));
+    QCOMPARE(scalar(db.location, u"SELECT M_SHL FROM M_ZhShChJH_Main WHERE M_XH = '1'"_s).toInt(), 11);
     // ... and the checks stand for what changes.
     QVERIFY(!plain(db.location, u"UPDATE wwl_main SET InPrice = ? WHERE bm = 'HP0001'"_s, {u"xyz"_s}).ok);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
@@ -372,6 +401,99 @@ void TestDbChecks::refusalInTheProgramsWords()
         QCOMPARE(e.Said(), TestDb::Postgres() ? u"“abc” 不是有效的数字，请重新输入。"_s : u"单价1 不是有效的数字，请重新输入。"_s);
     }
     QCOMPARE(c.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm = 'HP9'"_s).toInt(), 0);
+}
+
+// Values that got in before the checks (NaN and an infinity in a number
+// column, a day of year 0 and one that does not exist in a date column) are
+// kept and logged once; their rows are saved on every other column, and the
+// bad value itself may stay as it is; a new bad value is refused.
+void TestDbChecks::oldBadValuesAreSavedOnOtherColumns()
+{
+    TCheckedDb db(true, false);
+    const bool pg = TestDb::Postgres();
+    {
+        TADOConnection c(newName("old"), db.location);
+        // SQLite keeps no NaN: an infinity stands for both there.
+        c.Execute(pg ? u"INSERT INTO wwl_main (bm, mcxh, InPrice, OutPrice) VALUES ('HPBAD', '坏值', 'NaN', '-Infinity')"_s
+                     : u"INSERT INTO wwl_main (bm, mcxh, InPrice, OutPrice) VALUES ('HPBAD', '坏值', 9e999, -9e999)"_s);
+        c.Execute(u"INSERT INTO M_ZhShChJH_Main (TOP_NO, M_XH, M_JiaoH, M_SHL) VALUES ('MZOLD', '7', '0000-01-01', 1)"_s);
+    }
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(logged(db.location, pg ? u"%单价1%NaN%"_s : u"%单价1%Infinity%"_s), 1);
+    QCOMPARE(logged(db.location, u"%回复交货期%0000-01-01%"_s), 1);
+    // Saved on their other columns, the bad value left as it stands.
+    for (const auto &[sql, value] : {std::pair{u"UPDATE wwl_main SET mcxh = ? WHERE bm = 'HPBAD'"_s, QVariant(u"改名"_s)},
+                                     std::pair{u"UPDATE wwl_main SET Price = ? WHERE bm = 'HPBAD'"_s, QVariant(3.5)},
+                                     std::pair{u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '7'"_s, QVariant(5)},
+                                     std::pair{u"UPDATE M_ZhShChJH_Main SET M_JiaoH = M_JiaoH, M_SHL = ? WHERE M_XH = '7'"_s,
+                                               QVariant(6)}}) {
+        const TPlainResult r = plain(db.location, sql, {value});
+        QVERIFY2(r.ok, qPrintable(sql + u": "_s + r.text));
+    }
+    QCOMPARE(scalar(db.location, u"SELECT mcxh FROM wwl_main WHERE bm = 'HPBAD'"_s).toString(), u"改名"_s);
+    QCOMPARE(scalar(db.location, u"SELECT M_SHL FROM M_ZhShChJH_Main WHERE M_XH = '7'"_s).toInt(), 6);
+    QCOMPARE(scalar(db.location, u"SELECT M_JiaoH FROM M_ZhShChJH_Main WHERE M_XH = '7'"_s).toString(), u"0000-01-01"_s);
+    // A bad value in their place is refused; a good one mends them.
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '7'"_s, {u"0000-01-02"_s}).ok);
+    QVERIFY(!plain(db.location, u"UPDATE wwl_main SET OutPrice = ? WHERE bm = 'HPBAD'"_s, {u"Infinity"_s}).ok);
+    QVERIFY(plain(db.location, u"UPDATE wwl_main SET InPrice = ? WHERE bm = 'HPBAD'"_s, {4.25}).ok);
+    QCOMPARE(scalar(db.location, u"SELECT InPrice FROM wwl_main WHERE bm = 'HPBAD'"_s).toDouble(), 4.25);
+    // The window marks what is left where it stands.
+    const QVariant out = scalar(db.location, u"SELECT OutPrice FROM wwl_main WHERE bm = 'HPBAD'"_s);
+    QCOMPARE(SchemaChecks::StoredMark(SchemaChecks::TKind::Number, out), u"保存的“-Infinity”不是有效的数字，请改正。"_s);
+    QVERIFY(!SchemaChecks::StoredMark(SchemaChecks::TKind::Date, u"0000-01-01"_s).isEmpty());
+    QVERIFY(!SchemaChecks::StoredMark(SchemaChecks::TKind::Number, QVariant(QByteArray("12"))).isEmpty());
+}
+
+// A PostgreSQL database whose date checks are the constraints of the
+// earlier form (NOT VALID: they tested a whole row at every update) has them
+// replaced by the triggers at its next start; a row holding an old bad date
+// is then saved on its other columns.
+void TestDbChecks::postgresChecksOfTheEarlierFormBecomeTriggers()
+{
+    if (!TestDb::Postgres())
+        QSKIP("PostgreSQL's checks of an earlier form");
+    TCheckedDb db(false);
+    {
+        TADOConnection c(newName("earlier"), db.location);
+        c.Execute(u"INSERT INTO M_ZhShChJH_Main (TOP_NO, M_XH, M_JiaoH) VALUES ('MZ5', '5', '2026-02-03')"_s);
+        c.Execute(u"DROP TRIGGER zuvo_check_m_zhshchjh_main ON M_ZhShChJH_Main"_s);
+        c.Execute(u"UPDATE M_ZhShChJH_Main SET M_JiaoH = '2026/02/31' WHERE M_XH = '5'"_s);
+        c.Execute(u"ALTER TABLE M_ZhShChJH_Main ADD CONSTRAINT zuvo_date_m_zhshchjh_main_m_jiaoh "
+                  "CHECK (zuvo_is_moment(M_JiaoH)) NOT VALID"_s);
+        QVERIFY(!SchemaChecks::Present(c));
+        // What the earlier form did: the row cannot be saved on another column.
+        QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '5'"_s, {3}).ok);
+    }
+    QCOMPARE(db.Start(), QString());
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QCOMPARE(c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt(), 0);
+    const TPlainResult saved = plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '5'"_s, {3});
+    QVERIFY2(saved.ok, qPrintable(saved.text));
+    const TPlainResult bad = plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '5'"_s, {u"2026-02-30"_s});
+    QVERIFY(!bad.ok);
+    QCOMPARE(SchemaChecks::Refusal(bad.text, bad.code), u"回复交货期 不是有效的日期，请重新输入。"_s);
+    QCOMPARE(logged(db.location, u"%回复交货期%2026/02/31%"_s), 1);
+}
+
+// The checks made again on a database that has them: the same checks, no
+// value logged twice, and the start after finds them there (one read).
+void TestDbChecks::installedAgainChangesNothing()
+{
+    TCheckedDb db(true);
+    const int before = logged(db.location, u"%"_s);
+    QVERIFY(before > 0);
+    TADOConnection c(newName("again"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    const SchemaChecks::TInstalled again = SchemaChecks::Install(c, db.location);
+    QVERIFY(again.kept > 0);
+    QCOMPARE(again.rewritten, 0);
+    QVERIFY(again.copy.isEmpty());
+    QVERIFY(SchemaChecks::Present(c));
+    QCOMPARE(logged(db.location, u"%"_s), before);
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPX"_s, u"NaN"_s}).ok);
 }
 
 QTEST_GUILESS_MAIN(TestDbChecks)

@@ -323,6 +323,8 @@ private slots:
         if (!TestDb::Postgres())
             for (const char *t : {"zuvo_check_ins_wwl_main", "zuvo_check_upd_wwl_main"})
                 p->Exec(u"drop trigger if exists "_s + QLatin1String(t));
+        else
+            p->Exec(u"drop trigger if exists zuvo_check_wwl_main on wwl_main"_s);
         p->Exec(u"alter table wwl_main drop column syjc"_s);
         auto w = open(7803);
         w->Check2->click();

@@ -256,9 +256,13 @@ void DropPg(const QString &location)
 QStringList RefuseEveryDate(const QString &table, const QString &column)
 {
     if (Postgres()) {
-        const QString constraint = (QStringLiteral("zuvo_date_") + table + QLatin1Char('_') + column).toLower();
-        return {QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, constraint),
-                QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (%3 IS NULL) NOT VALID").arg(table, constraint, column)};
+        const QString name = QStringLiteral("zuvo_test_refuse_%1_%2").arg(table, column).toLower();
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "IF NEW.%3 IS NOT NULL THEN RAISE EXCEPTION 'zuvo-check:date:%2.%3' USING ERRCODE = '23514'; "
+                               "END IF; RETURN NEW; END $$")
+                    .arg(name, table, column),
+                QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OF %3 ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, table, column)};
     }
     QStringList out;
     for (const QString &when : {QStringLiteral("INSERT"), QStringLiteral("UPDATE OF ") + column})

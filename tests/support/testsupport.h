@@ -57,9 +57,8 @@ QString Sql(const QString &sqlite);
 void LoadOlderDatabase(const QString &location, const QString &schemaFile);
 // The statements by which this run's database refuses every value but NULL
 // in table.column, a date column of the schema files, through its own date
-// check, as it refuses a date that got past the program's readers: on SQLite
-// triggers raising the check's own words, on PostgreSQL the column's own
-// constraint made to take NULL alone.
+// check, as it refuses a date that got past the program's readers: a trigger
+// raising the check's own words (on PostgreSQL with its function).
 QStringList RefuseEveryDate(const QString &table, const QString &column);
 // The rows and index entries read in tables (lower-case names) of conn's
 // PostgreSQL database so far, as the database counts them for each table (its

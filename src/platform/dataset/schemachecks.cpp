@@ -5,6 +5,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/schema.h"
+#include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
 #include <QDateTime>
@@ -21,6 +22,8 @@ namespace {
 
 const QString kSqlitePrefix = QStringLiteral("zuvo-check:");
 const QString kTriggerPrefix = QStringLiteral("zuvo_check_");
+// The NOT VALID constraints of PostgreSQL's date checks of an earlier form
+// (they tested a whole row at every update); dropped when the triggers come.
 const QString kConstraintPrefix = QStringLiteral("zuvo_date_");
 
 bool isDate(TKind k) { return k == TKind::Date || k == TKind::Moment; }
@@ -61,6 +64,19 @@ QSet<QString> &textColumnNames()
     return names;
 }
 
+// The memo columns of the schema files ("table.column", lower case), and by
+// a column's name (lower case) how many tables hold it as a text, and as a memo.
+QSet<QString> &memoColumns()
+{
+    static QSet<QString> names;
+    return names;
+}
+QHash<QString, std::pair<int, int>> &textsByName()
+{
+    static QHash<QString, std::pair<int, int>> names;
+    return names;
+}
+
 QString schemaText()
 {
     QString all;
@@ -83,6 +99,7 @@ QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
     static const QRegularExpression primaryKey(QStringLiteral("\\bPRIMARY\\s+KEY\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression mark(QStringLiteral("@(date|moment)\\b"));
+    static const QRegularExpression memo(QStringLiteral("@memo\\b"));
     QList<TColumn> out;
     for (const QString &s : Schema::Statements(text)) {
         const QRegularExpressionMatch m = createTable.match(s);
@@ -110,6 +127,14 @@ QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
                 const QRegularExpressionMatch k = mark.match(c.captured(4));
                 if (k.hasMatch())
                     kind = k.captured(1) == QLatin1String("date") ? TKind::Date : TKind::Moment;
+                if (firsts && !k.hasMatch()) {
+                    const bool isMemo = memo.match(c.captured(4)).hasMatch();
+                    if (isMemo)
+                        memoColumns().insert(table.toLower() + QLatin1Char('.') + column.toLower());
+                    auto &[texts, memos] = textsByName()[column.toLower()];
+                    ++texts;
+                    memos += isMemo ? 1 : 0;
+                }
             }
             if (kind)
                 out.append(TColumn{table, column, *kind});
@@ -122,16 +147,27 @@ QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
 
 // SQLite: whether the value v is no date the column takes: true, or false
 // or NULL for a date, a moment, '' and NULL. A value that is not a text is
-// never the text date() and datetime() give back.
+// never the text date() and datetime() give back; a day before 0001-01-01
+// (year 0000, which date() takes) is no date of the program's reader.
 QString sqliteNoDate(const QString &v)
 {
-    return QStringLiteral("(%1 <> '' AND date(%1, '+0 days') IS NOT %1 AND datetime(%1, '+0 days') IS NOT %1)").arg(v);
+    return QStringLiteral("(%1 <> '' AND (%1 < '0001-01-01' OR (date(%1, '+0 days') IS NOT %1 "
+                          "AND datetime(%1, '+0 days') IS NOT %1)))")
+        .arg(v);
+}
+
+// SQLite: whether the value v is no number: a text (one that reads as no
+// number stays a text in a number column), a byte string, or an infinity
+// (SQLite keeps no NaN: it stores NULL for one).
+QString sqliteNoNumber(const QString &v)
+{
+    return QStringLiteral("(typeof(%1) IN ('text', 'blob') OR %1 IN (9e999, -9e999))").arg(v);
 }
 
 QString sqliteBad(const TColumn &c, const QString &row)
 {
     const QString v = row + QLatin1Char('.') + c.column;
-    return isDate(c.kind) ? sqliteNoDate(v) : QStringLiteral("typeof(%1) = 'text'").arg(v);
+    return isDate(c.kind) ? sqliteNoDate(v) : sqliteNoNumber(v);
 }
 
 QString raised(const TColumn &c)
@@ -171,8 +207,8 @@ QString constraintName(const TColumn &c)
 // writes a checked column (about a quarter of a millisecond a column, several
 // times the work of a one-row insert).
 const QString kPgLanguage = QStringLiteral("plpgsql");
-const QString kPgFunction = QStringLiteral(
-    "CREATE OR REPLACE FUNCTION zuvo_is_moment(v text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$\n"
+const QString kPgMomentBody = QStringLiteral(
+    "\n"
     "BEGIN\n"
     "  RETURN CASE\n"
     "    WHEN v IS NULL OR v = '' THEN true\n"
@@ -183,22 +219,142 @@ const QString kPgFunction = QStringLiteral(
     "    WHEN length(v) = 10 THEN true\n"
     "    ELSE substr(v, 12, 2)::int <= 23 AND substr(v, 15, 2)::int <= 59 AND substr(v, 18, 2)::int <= 59\n"
     "  END;\n"
-    "END $$");
+    "END ");
+const QString kPgFunction = QStringLiteral(
+    "CREATE OR REPLACE FUNCTION zuvo_is_moment(v text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$%1$$")
+    .arg(kPgMomentBody);
 
-QString pgConstraint(const TColumn &c)
+// The columns PostgreSQL's triggers check: the dates, and the numbers of a
+// NUMERIC column, which takes NaN and ±Infinity (an integer column holds
+// neither, and no column of a number type takes a text or a byte string).
+QList<TColumn> pgChecked(const TTable &t)
 {
-    return QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (zuvo_is_moment(%3)) NOT VALID")
-        .arg(c.table, constraintName(c), c.column);
+    QList<TColumn> out;
+    for (const TColumn &c : t.columns)
+        if (c.kind != TKind::Integer)
+            out << c;
+    return out;
 }
 
-QSet<QString> pgConstraintsThere(TADOConnection &conn)
+// PostgreSQL: the test of a value of NEW (or of a table's row) that the check refuses:
+// a number that is NaN, an infinity or past what a double holds (all a
+// NUMERIC takes that the program cannot read as a finite number), a text that is
+// no date.
+QString pgBad(const TColumn &c, const QString &row)
 {
-    QSet<QString> out;
-    TSqlRows q = conn.Query(QStringLiteral("SELECT c.conname FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace "
-                                           "WHERE n.nspname = current_schema() AND c.conname LIKE 'zuvo\\_date\\_%'"));
-    while (q.next())
-        out.insert(q.value(0).toString());
+    const QString v = row.isEmpty() ? c.column.toLower() : row + QLatin1Char('.') + c.column.toLower();
+    return isDate(c.kind) ? QStringLiteral("NOT zuvo_is_moment(%1)").arg(v)
+                          : QStringLiteral("NOT (%1 > -1e308 AND %1 < 1e308)").arg(v);
+}
+
+QString pgFunctionName(const TTable &t)
+{
+    return (kTriggerPrefix + t.name).toLower();
+}
+
+// The body of a table's check, as PostgreSQL keeps it (pg_proc.prosrc). A
+// good row costs one expression: the column at fault is looked for only
+// when it is false. An update checks only the values that change, so a row
+// holding an old bad value is saved on its other columns.
+QString pgBody(const TTable &t)
+{
+    QStringList insAny, updAny, ins, upd;
+    for (const TColumn &c : pgChecked(t)) {
+        const QString bad = pgBad(c, QStringLiteral("NEW"));
+        const QString changed = QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c.column.toLower());
+        const QString raise = QStringLiteral("RAISE EXCEPTION '%1' USING ERRCODE = '23514'; END IF;").arg(raised(c));
+        insAny << bad;
+        updAny << QStringLiteral("(%1 AND %2)").arg(changed, bad);
+        ins << QStringLiteral("      IF %1 THEN %2").arg(bad, raise);
+        upd << QStringLiteral("      IF %1 AND %2 THEN %3").arg(changed, bad, raise);
+    }
+    return QStringLiteral("\nBEGIN\n"
+                          "  IF TG_OP = 'INSERT' THEN\n"
+                          "    IF %1 THEN\n%2\n    END IF;\n"
+                          "  ELSIF %3 THEN\n%4\n  END IF;\n"
+                          "  RETURN NEW;\n"
+                          "END ")
+        .arg(insAny.join(QStringLiteral(" OR ")), ins.join(QLatin1Char('\n')), updAny.join(QStringLiteral(" OR ")),
+             upd.join(QLatin1Char('\n')));
+}
+
+// A table's check on PostgreSQL: its function, and its trigger made anew
+// (the columns an update names may have changed with the schema files).
+QStringList pgTrigger(const TTable &t)
+{
+    QStringList columns;
+    for (const TColumn &c : pgChecked(t))
+        columns << c.column.toLower();
+    const QString name = pgFunctionName(t);
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$%2$$")
+                .arg(name, pgBody(t)),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, t.name),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                .arg(name, columns.join(QStringLiteral(", ")), t.name)};
+}
+
+// The tables PostgreSQL checks, with their functions' bodies (by function name).
+QHash<QString, std::pair<TTable, QString>> pgMade()
+{
+    QHash<QString, std::pair<TTable, QString>> out;
+    for (const TTable &t : tablesOf(Columns(), firstColumns()))
+        if (!pgChecked(t).isEmpty())
+            out.insert(pgFunctionName(t), {t, pgBody(t)});
     return out;
+}
+
+// What PostgreSQL's catalog holds of the checks: the functions' bodies, the
+// triggers (function name → table), and the constraints of the earlier form.
+struct TPgThere {
+    QHash<QString, QString> functions;   // name → body
+    QString momentLanguage;
+    QHash<QString, QString> triggers;    // name → table (lower case)
+    QStringList constraints;             // "table\nconstraint"
+};
+
+TPgThere pgThere(TADOConnection &conn)
+{
+    TPgThere there;
+    // One round: the start asks at every opening whether anything is to be done.
+    TSqlRows q = conn.Query(QStringLiteral(
+        "SELECT 'f', p.proname, p.prosrc, l.lanname FROM pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang "
+        "WHERE n.nspname = current_schema() AND (p.proname = 'zuvo_is_moment' OR p.proname LIKE 'zuvo\\_check\\_%') "
+        "UNION ALL SELECT 't', t.tgname, c.relname, '' FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND NOT t.tgisinternal AND t.tgname LIKE 'zuvo\\_check\\_%' "
+        "UNION ALL SELECT 'c', k.conname, c.relname, '' FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid "
+        "JOIN pg_namespace n ON n.oid = k.connamespace "
+        "WHERE n.nspname = current_schema() AND k.conname LIKE 'zuvo\\_date\\_%'"));
+    while (q.next()) {
+        const QString what = q.value(0).toString(), name = q.value(1).toString();
+        if (what == QLatin1String("f") && name == QLatin1String("zuvo_is_moment")) {
+            there.momentLanguage = q.value(3).toString();
+            there.functions.insert(name, q.value(2).toString());
+        } else if (what == QLatin1String("f")) {
+            there.functions.insert(name, q.value(2).toString());
+        } else if (what == QLatin1String("t")) {
+            there.triggers.insert(name, q.value(2).toString().toLower());
+        } else {
+            there.constraints << q.value(2).toString() + QLatin1Char('\n') + name;
+        }
+    }
+    return there;
+}
+
+bool pgPresent(const TPgThere &there)
+{
+    if (!there.constraints.isEmpty() || there.momentLanguage != kPgLanguage
+        || there.functions.value(QStringLiteral("zuvo_is_moment")) != kPgMomentBody)
+        return false;
+    const auto made = pgMade();
+    if (there.triggers.size() != made.size() || there.functions.size() != made.size() + 1)
+        return false;
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (there.triggers.value(it.key()) != it->first.name.toLower() || there.functions.value(it.key()) != it->second)
+            return false;
+    }
+    return true;
 }
 
 QStringList sqliteTriggersThere(TADOConnection &conn)
@@ -223,6 +379,22 @@ QStringList sqliteTriggersMade()
     return out;
 }
 
+// A kept value as the log and a window's mark show it: a byte string as
+// its bytes in hexadecimal, a number that is no finite one by its name.
+QString shownKept(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().left(50).toHex());
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.value<double>();
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    }
+    return value.toString().left(100);
+}
+
 // A value the checks would refuse, as the log tells it.
 struct TKept {
     QString table, column, row;
@@ -230,23 +402,34 @@ struct TKept {
     TKind kind;
 };
 
-void logKept(TADOConnection &conn, const QList<TKept> &kept)
+// Each value the checks would refuse, kept, is written to the log once:
+// checks made anew in a later form find the same values again.
+int logKept(TADOConnection &conn, const QList<TKept> &kept)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    int written = 0;
     for (const TKept &k : kept) {
         const QString caption = FieldCaptions::Of(k.table, k.column);
         const QString what = isDate(k.kind) ? QStringLiteral("不是有效的日期") : QStringLiteral("不是有效的数字");
         const QString jl = QStringLiteral("%1（%2.%3）保存的“%4”%5，原样保留，请在窗口中改正")
-                               .arg(caption.isEmpty() ? k.column : caption, k.table, k.column,
-                                    k.value.toString().left(100), what);
+                               .arg(caption.isEmpty() ? k.column : caption, k.table, k.column, shownKept(k.value), what);
+        const QVariantMap values{{QStringLiteral("w"), LogWindow},
+                                 {QStringLiteral("jl"), jl},
+                                 {QStringLiteral("no"), k.table + QLatin1Char(':') + k.row}};
+        if (conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w AND jhbh = :no AND jl = :jl"),
+                        values)
+                .toInt()
+            > 0)
+            continue;
+        QVariantMap row = values;
+        row.insert(QStringLiteral("t1"), now);
+        row.insert(QStringLiteral("t2"), now);
         conn.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, user_name, caidan, in_date, out_date, jl, jhbh) "
                                     "VALUES ('', '', :w, :t1, :t2, :jl, :no)"),
-                     {{QStringLiteral("w"), LogWindow},
-                      {QStringLiteral("t1"), now},
-                      {QStringLiteral("t2"), now},
-                      {QStringLiteral("jl"), jl},
-                      {QStringLiteral("no"), k.table + QLatin1Char(':') + k.row}});
+                     row);
+        ++written;
     }
+    return written;
 }
 
 // The texts of one table's number columns and its bad dates (SQLite).
@@ -295,8 +478,10 @@ TFound findBadValues(TADOConnection &conn)
                     found.kept << TKept{t.name, c.column, name, v, c.kind};
                     continue;
                 }
-                if (v.typeId() != QMetaType::QString)
+                if (v.typeId() != QMetaType::QString) {
+                    found.kept << TKept{t.name, c.column, name, v, c.kind};   // a byte string, an infinity
                     continue;
+                }
                 double n = 0;
                 switch (TypedNumber::Read(v.toString(), n)) {
                 case TypedNumber::TRead::Empty:
@@ -383,6 +568,16 @@ std::optional<TKind> KindOfField(const QString &column)
     return kinds.value(column.toLower(), std::nullopt);
 }
 
+bool IsMemo(const QString &table, const QString &column)
+{
+    (void)Columns();   // the schema files read
+    if (table.isEmpty()) {
+        const auto [texts, memos] = textsByName().value(column.toLower());
+        return texts > 0 && memos == texts;
+    }
+    return memoColumns().contains(table.toLower() + QLatin1Char('.') + column.toLower());
+}
+
 bool Holds(TKind kind, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -393,19 +588,14 @@ bool Holds(TKind kind, const QVariant &value)
             return true;
         if (type != QMetaType::QString)
             return false;
-        const QString t = value.toString();
-        if (t.isEmpty())
-            return true;
-        if (t.size() == 10)
-            return QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).isValid();
-        return t.size() == 19 && t.at(10) == QLatin1Char(' ')
-            && QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
-            && QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+        return value.toString().isEmpty() || TypedDate::OfStored(value).isValid();
     }
-    if (type != QMetaType::QString && type != QMetaType::QByteArray)
-        return type != QMetaType::Bool;
+    // A byte string and a number that is not finite (NaN, an infinity: older
+    // rows, or a connection that is not the program's) are no numbers.
+    if (type == QMetaType::QByteArray || type == QMetaType::Bool)
+        return false;
     double n = 0;
-    return TypedNumber::Read(value.toString(), n) != TypedNumber::TRead::NotANumber;
+    return TypedNumber::Read(value, n) != TypedNumber::TRead::NotANumber;
 }
 
 QString StoredMark(TKind kind, const QVariant &value)
@@ -413,7 +603,7 @@ QString StoredMark(TKind kind, const QVariant &value)
     if (Holds(kind, value))
         return {};
     return QStringLiteral("保存的“%1”%2，请改正。")
-        .arg(value.toString().left(100),
+        .arg(shownKept(value),
              isDate(kind) ? QStringLiteral("不是有效的日期") : QStringLiteral("不是有效的数字"));
 }
 
@@ -426,10 +616,9 @@ QStringList Statements(bool sqlite)
         return out;
     }
     out << kPgFunction;
-    for (const TColumn &c : Columns()) {
-        if (isDate(c.kind))
-            out << pgConstraint(c);
-    }
+    for (const TTable &t : tablesOf(Columns(), firstColumns()))
+        if (!pgChecked(t).isEmpty())
+            out << pgTrigger(t);
     return out;
 }
 
@@ -437,46 +626,69 @@ bool Present(TADOConnection &conn)
 {
     if (conn.IsSqlite())
         return sqliteTriggersThere(conn) == sqliteTriggersMade();
-    const QSet<QString> there = pgConstraintsThere(conn);
-    for (const TColumn &c : Columns()) {
-        if (isDate(c.kind) && !there.contains(constraintName(c)))
-            return false;
-    }
-    // The function in its present language (an earlier one, in SQL, is replaced at the start).
-    return conn.Scalar(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                      "JOIN pg_language l ON l.oid = p.prolang "
-                                      "WHERE n.nspname = current_schema() AND p.proname = 'zuvo_is_moment' "
-                                      "AND l.lanname = :lang"),
-                       {{QStringLiteral("lang"), kPgLanguage}})
-               .toInt()
-        > 0;
+    return pgPresent(pgThere(conn));
 }
+
+namespace {
+// PostgreSQL: the checks made (again) in one transaction. The constraints
+// of the earlier form go; the values the checks would refuse are kept and
+// logged. Run again on a database that has them, it changes nothing but
+// the functions' and triggers' own rows.
+TInstalled installPg(TADOConnection &conn)
+{
+    TInstalled done;
+    TTransaction trans(conn);
+    const TPgThere there = pgThere(conn);
+    const QSet<QString> tables = [&] {
+        QSet<QString> names;
+        TSqlRows q = conn.Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                               "WHERE table_schema = current_schema()"));
+        while (q.next())
+            names.insert(q.value(0).toString().toLower());
+        return names;
+    }();
+    for (const QString &c : there.constraints)
+        conn.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2")
+                         .arg(c.section(QLatin1Char('\n'), 0, 0), c.section(QLatin1Char('\n'), 1, 1)));
+    conn.Execute(kPgFunction);
+    const auto made = pgMade();
+    // A check the schema files no longer make (none of their tables is checked so) goes.
+    for (auto it = there.triggers.cbegin(); it != there.triggers.cend(); ++it)
+        if (!made.contains(it.key()))
+            conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(it.key(), it.value()));
+    QList<TKept> kept;
+    for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+        const QList<TColumn> checked = pgChecked(t);
+        if (checked.isEmpty() || !tables.contains(t.name.toLower()))
+            continue;
+        QStringList bad, cols;
+        for (const TColumn &c : checked) {
+            bad << pgBad(c, {});
+            cols << c.column << QStringLiteral("(%1)").arg(pgBad(c, {}));
+        }
+        const QString first = t.firstColumn.isEmpty() ? checked.first().column : t.firstColumn;
+        TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                                    .arg(first, cols.join(QStringLiteral(", ")), t.name, bad.join(QStringLiteral(" OR "))));
+        while (q.next()) {
+            for (int i = 0; i < checked.size(); ++i)
+                if (q.value(2 + 2 * i).toBool())
+                    kept << TKept{t.name, checked[i].column, q.value(0).toString(), q.value(1 + 2 * i), checked[i].kind};
+        }
+        for (const QString &s : pgTrigger(t))
+            conn.Execute(s);
+    }
+    logKept(conn, kept);
+    trans.Commit();
+    done.kept = int(kept.size());
+    return done;
+}
+} // namespace
 
 TInstalled Install(TADOConnection &conn, const QString &sqliteFile)
 {
     TInstalled done;
-    if (!conn.IsSqlite()) {
-        // A number column refuses a text by its type: none can hold one. Old
-        // rows' dates stay as they are (NOT VALID); those that are no date are logged.
-        const QSet<QString> there = pgConstraintsThere(conn);
-        TTransaction trans(conn);
-        conn.Execute(kPgFunction);
-        QList<TKept> kept;
-        for (const TColumn &c : Columns()) {
-            if (!isDate(c.kind) || there.contains(constraintName(c)))
-                continue;
-            const QString first = firstColumns().value(c.table.toLower(), c.column);
-            TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE NOT zuvo_is_moment(%2)")
-                                        .arg(first, c.column, c.table));
-            while (q.next())
-                kept << TKept{c.table, c.column, q.value(0).toString(), q.value(1), c.kind};
-            conn.Execute(pgConstraint(c));
-        }
-        logKept(conn, kept);
-        trans.Commit();
-        done.kept = int(kept.size());
-        return done;
-    }
+    if (!conn.IsSqlite())
+        return installPg(conn);
     // Looked at first without the write lock: the copy is made only when rows will change.
     if (!findBadValues(conn).rewrites.isEmpty() && !sqliteFile.isEmpty())
         done.copy = copySqlite(conn, sqliteFile);
@@ -505,6 +717,9 @@ QString Refusal(const QString &errorText, const QString &code)
     static const QRegularExpression pgNumber(
         QStringLiteral("invalid input syntax for type (?:numeric|integer|bigint|smallint|double precision|real)"
                        ":\\s*\"([^\"\\n]*)\""));
+    static const QRegularExpression pgTyped(
+        QStringLiteral("column \"(\\w+)\" is of type (?:numeric|integer|bigint|smallint|double precision|real)"
+                       " but expression is of type"));
     auto numberSaid = [](const QString &caption) { return TypedNumber::BoxRefusal(caption); };
     auto dateSaid = [](const QString &caption) { return caption + QStringLiteral(" 不是有效的日期，请重新输入。"); };
     auto captionOf = [](const QString &table, const QString &column) {
@@ -528,6 +743,16 @@ QString Refusal(const QString &errorText, const QString &code)
         // The column is not in PostgreSQL's words; the value is the clerk's own.
         if (const QRegularExpressionMatch m = pgNumber.match(errorText); m.hasMatch())
             return numberSaid(QStringLiteral("“%1”").arg(m.captured(1).left(40)));
+    }
+    if (code.isEmpty() || code == QLatin1String("42804")) {
+        // A value of another type (a byte string) for a number column: named
+        // by the column, as the first table of the schema files holding it captions it.
+        if (const QRegularExpressionMatch m = pgTyped.match(errorText); m.hasMatch()) {
+            for (const TColumn &c : Columns()) {
+                if (!isDate(c.kind) && c.column.compare(m.captured(1), Qt::CaseInsensitive) == 0)
+                    return numberSaid(captionOf(c.table, c.column));
+            }
+        }
     }
     return {};
 }

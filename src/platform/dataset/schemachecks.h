@@ -3,24 +3,31 @@
 // (db/*.sql): the last line behind the program's readers, on both databases.
 //
 // - A number column (declared NUMERIC, INTEGER or REAL; not an INTEGER PRIMARY
-//   KEY) refuses a text. On SQLite a text that is no number is stored as text,
-//   so triggers refuse it; PostgreSQL refuses it by the column's type.
+//   KEY) refuses a text, a byte string, NaN and an infinity: what the
+//   program's number reader reads as no number. On SQLite a text that is no
+//   number is stored as text, and a byte string as it came, so triggers
+//   refuse them (SQLite stores NULL for a NaN); PostgreSQL refuses a text
+//   and a byte string by the column's type, and its triggers refuse what a
+//   NUMERIC takes besides finite numbers (NaN, ±Infinity, a magnitude past
+//   1e308, which no double holds).
 // - A date column is a TEXT column marked "-- @date" (a day) or "-- @moment"
 //   (a day and a time) in the schema files. Both kinds take 'yyyy-mm-dd',
 //   'yyyy-mm-dd HH:MM:SS' (both stand in today's rows), NULL, and the empty
-//   text older rows and empty boxes left there; anything else, and a date that
-//   does not exist (2026-02-30), is refused. SQLite: the triggers compare the
-//   text with date(c, '+0 days') and datetime(c, '+0 days'); PostgreSQL: a
-//   CHECK ... NOT VALID constraint per column through zuvo_is_moment().
-// - SQLite checks only a value that changes (NEW.c IS NOT OLD.c), so a row
-//   holding old bad data can still be saved on its other columns. PostgreSQL
-//   checks no row that is there when the constraint is added (NOT VALID), but
-//   checks a whole row again when any column of it is updated. No table is
-//   rebuilt on either.
+//   text older rows and empty boxes left there; anything else, a date that
+//   does not exist (2026-02-30) and one before 0001-01-01 (the first day
+//   TypedDate reads), is refused. SQLite: the triggers compare the text with
+//   date(c, '+0 days') and datetime(c, '+0 days'); PostgreSQL: the triggers
+//   ask zuvo_is_moment().
+// - Both check only a value that is inserted or changes (SQLite: NEW.c IS
+//   NOT OLD.c; PostgreSQL: NEW.c IS DISTINCT FROM OLD.c), so a row holding an
+//   old bad value can still be saved on its other columns. A table's checks
+//   are one trigger a kind of write on SQLite (zuvo_check_ins_<table>,
+//   zuvo_check_upd_<table>) and one trigger with its function on PostgreSQL
+//   (zuvo_check_<table>). No table is rebuilt on either.
 //
 // A refusal is raised with a text the program knows (zuvo-check:number:
-// table.column on SQLite, the constraint zuvo_date_table_column on
-// PostgreSQL); Refusal() gives the program's words for it.
+// table.column, zuvo-check:date:table.column; on PostgreSQL with the
+// SQLSTATE 23514); Refusal() gives the program's words for it.
 
 #include <QList>
 #include <QString>
@@ -34,7 +41,7 @@ namespace SchemaChecks {
 // The form of the SQLite checks' text, part of a file's stamp: raised when
 // that text changes, so a file stamped before has its checks made anew at
 // its next start.
-inline constexpr char kSqliteForm[] = "checks-2";
+inline constexpr char kSqliteForm[] = "checks-3";
 
 enum class TKind { Number, Integer, Date, Moment };
 
@@ -56,6 +63,12 @@ std::optional<TKind> KindOf(const QString &table, const QString &column);
 // tables differ (a number here, a text or a date there).
 std::optional<TKind> KindOfField(const QString &column);
 
+// Whether table.column is a memo (a text of several lines, of any length:
+// marked "-- @memo" in the schema files); any other text column holds at most
+// TextCheck::MaxLength characters, what a one-line box takes. With no table:
+// whether every table that holds a text column of that name makes it a memo.
+bool IsMemo(const QString &table, const QString &column);
+
 // Whether a value read from a column of the kind is one the checks take: a
 // number (or a text the number reader reads), a date in its stored form,
 // nothing. Older rows may hold others, kept by Install (and logged).
@@ -75,18 +88,21 @@ struct TInstalled {
     QString copy;          // SQLite: the copy of the file made before rows were rewritten
 };
 
-// Adds the checks to an existing database, all or nothing, in one
-// transaction: a text in a number column that the program's number reader
+// Adds the checks to an existing database, or makes them anew in this
+// program's form (run again, it does the same, and logs nothing twice), all
+// or nothing, in one transaction: a text in a number column that the program's number reader
 // reads (TypedNumber: "１２", "1,234.5") is rewritten as its number (SQLite,
 // after a copy of the file, made beside it); a text that reads as nothing is
 // set NULL; every other value that the checks would refuse (a number column's
-// text that is no number, a date column's text that is no date) is kept and
-// written to the operation log (wwl_xtrj_log, under 数据检查). Throws TDbError
+// text that is no number, a byte string, NaN or an infinity, a date column's
+// text that is no date) is kept and written to the operation log
+// (wwl_xtrj_log, under 数据检查), once. Throws TDbError
 // (nothing changed) when it cannot.
 TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {});
 
-// Whether the database holds every check of this program (PostgreSQL: every
-// constraint and the function; SQLite: the triggers as this program makes them).
+// Whether the database holds every check of this program as this program
+// makes them (the triggers; on PostgreSQL their functions too, and no
+// constraint of the earlier form). One read of the catalog.
 bool Present(TADOConnection &conn);
 
 // The program's words for a database error raised by these checks ("<caption>
