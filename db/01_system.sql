@@ -20,8 +20,8 @@ CREATE TABLE wwl_user (
     name     TEXT,
     pass     TEXT,
     bumen    TEXT,
-    ST_time  TEXT,
-    EN_time  TEXT,
+    ST_time  TEXT,  -- @date
+    EN_time  TEXT,  -- @moment
     Flat     TEXT DEFAULT 'N',
     RowVer   TEXT DEFAULT '0'
 );
@@ -90,8 +90,8 @@ CREATE TABLE wwl_xtrj_log (
     user_bh    TEXT,
     user_name  TEXT,
     caidan     TEXT,
-    in_date    TEXT,
-    out_date   TEXT,
+    in_date    TEXT,  -- @moment
+    out_date   TEXT,  -- @moment
     jl         TEXT,
     jhbh       TEXT,
     IP         TEXT,

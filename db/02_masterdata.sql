@@ -28,7 +28,7 @@ CREATE TABLE wwl_main (
     sbid          INTEGER,
     sbmc          TEXT,
     sblv          NUMERIC,
-    bz            TEXT,
+    bz            TEXT,  -- @memo
     user_name_bh  TEXT,
     dtime         TEXT,  -- @moment
     EditTime      TEXT,  -- @moment
@@ -87,10 +87,10 @@ CREATE TABLE wwl_gys_main (
     sbmc          TEXT,
     sblv          NUMERIC,
     Fren          TEXT,
-    bz1           TEXT,
+    bz1           TEXT,  -- @memo
     D1            TEXT,
     D2            TEXT,
-    bz            TEXT,
+    bz            TEXT,  -- @memo
     RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_wwl_gys_main_bm ON wwl_gys_main (bm);
@@ -174,7 +174,7 @@ CREATE TABLE wabibiehehuilv (
     bbcnname  TEXT COLLATE NOCASE,
     bbenname  TEXT,
     bbfuhao   TEXT,
-    bbrq      TEXT,    -- @date
+    bbrq      TEXT,    -- @moment
     bbys      NUMERIC,
     bbru      NUMERIC,
     bbchu     NUMERIC,

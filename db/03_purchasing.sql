@@ -137,7 +137,7 @@ CREATE INDEX ix_wwl_xsthd_main_bm ON wwl_xsthd_main (bm);
 -- 采购订货单 (3000, DH)
 CREATE TABLE wwl_lld_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,  -- @date
+    rq            TEXT,  -- @moment
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -196,7 +196,7 @@ CREATE INDEX ix_wwl_lld_main_bm ON wwl_lld_main (bm);
 -- 采购收货单 (4003, SH)
 CREATE TABLE wwl_jhd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,  -- @date
+    rq            TEXT,  -- @moment
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,
@@ -262,7 +262,7 @@ CREATE INDEX ix_wwl_jhd_main_bm_jhbh_shl ON wwl_jhd_main (bm, jhbh, shl);
 -- 采购退货单 (4004, TH)
 CREATE TABLE wwl_thd_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,  -- @date
+    rq            TEXT,  -- @moment
     djlx          TEXT,
     DJID          TEXT,
     ZRDH          TEXT,

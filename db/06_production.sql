@@ -6,7 +6,7 @@
 -- Manufacturing order header.
 CREATE TABLE M_ShChZhiZao_top (
     Top_NO        TEXT NOT NULL,
-    Top_RQ        TEXT,  -- @date
+    Top_RQ        TEXT,  -- @moment
     Top_LuRuYuan  TEXT,
     ShChDHao      TEXT,
     X_RQ1         TEXT,  -- @moment
@@ -28,10 +28,10 @@ CREATE TABLE M_ShChZhiZao_Main (
     A_GMH              TEXT,
     A_ShL              TEXT,
     A_DW1              TEXT,
-    A_RQ1              TEXT,
+    A_RQ1              TEXT,  -- @date
     A_KMH              TEXT,
     A_MPai             TEXT,
-    A_RQ2              TEXT,
+    A_RQ2              TEXT,  -- @date
     B_DaPei            TEXT,
     B_YanSe            TEXT,
     B_PYou             TEXT,
@@ -83,8 +83,8 @@ CREATE TABLE M_ShChZhiZao_Main (
     C_KeRenTiG         TEXT,
     C_XiangGTiG        TEXT,
     C_DaLu             TEXT,
-    C_BZ2              TEXT,
-    D_BaoZhuang        TEXT,
+    C_BZ2              TEXT,  -- @memo
+    D_BaoZhuang        TEXT,  -- @memo
     E_ZhiX_C_N         TEXT,
     E_ZhiX_K_N         TEXT,
     E_ZhiX_G_N         TEXT,
@@ -103,8 +103,8 @@ CREATE TABLE M_ShChZhiZao_Main (
     E_ZhiX_D_J         TEXT,
     E_ZhiX_G_J         TEXT,
     E_ZhiX_DG_J        TEXT,
-    E_Xiang_Z          TEXT,
-    E_Xiang_C          TEXT,
+    E_Xiang_Z          TEXT,  -- @memo
+    E_Xiang_C          TEXT,  -- @memo
     E_BenChGG          TEXT,
     E_Ke_A             TEXT,
     E_XiS              TEXT,
@@ -117,7 +117,7 @@ CREATE TABLE M_ShChZhiZao_Main (
     E_Wai              TEXT,
     E_Ke_E             TEXT,
     E_Ke_F             TEXT,
-    F_BZ               TEXT,
+    F_BZ               TEXT,  -- @memo
     F_XiangHao         TEXT,
     F_XiangGuanDanHao  TEXT,
     G_ZhiBiao          TEXT,
@@ -151,14 +151,14 @@ CREATE UNIQUE INDEX ux_m_shchzhizao_img_top_no ON M_ShChZhiZao_IMG (Top_NO);
 -- Special remark of an order, written by its remark button only.
 CREATE TABLE M_ShChZhiZao_BZ (
     TOP_NO  TEXT NOT NULL,
-    TOP_BZ  TEXT
+    TOP_BZ  TEXT  -- @memo
 );
 CREATE UNIQUE INDEX ux_m_shchzhizao_bz_top_no ON M_ShChZhiZao_BZ (TOP_NO);
 
 -- Weekly assembly plan header. TOP_Zhou is the ISO week of Top_RQ1.
 CREATE TABLE M_ZhShChJH_TOP (
     Top_NO        TEXT NOT NULL,
-    Top_RQ        TEXT,  -- @date
+    Top_RQ        TEXT,  -- @moment
     Top_LuRuYuan  TEXT,
     jbr           TEXT,
     ShenHeRen     TEXT,
@@ -168,14 +168,14 @@ CREATE TABLE M_ZhShChJH_TOP (
     B_ZF          TEXT DEFAULT 'N',
     TOP_BUMEN     TEXT,
     TOP_ZHUGUAN   TEXT,
-    Top_RQ1       TEXT,  -- @date
+    Top_RQ1       TEXT,  -- @moment
     TOP_Zhou      TEXT,
     TOP_RenShl    TEXT,
     TOP_TO        TEXT,
     TOP_CC        TEXT,
     TOP_From      TEXT,
     X_RQ1         TEXT,  -- @moment
-    X_BZ          TEXT,
+    X_BZ          TEXT,  -- @memo
     zdr_bh        TEXT,
     RowVer        TEXT DEFAULT '0'
 );

@@ -6,7 +6,7 @@
 -- 宿舍电水录入单 (8005, SS): dormitory water and electricity readings.
 CREATE TABLE H_SShe_SDian_Top (
     H_NO       TEXT NOT NULL,
-    RQ         TEXT,   -- @date
+    RQ         TEXT,   -- @moment
     JBR        TEXT,
     BZ         TEXT,
     ZDR        TEXT,
@@ -46,7 +46,7 @@ CREATE INDEX ix_h_sshe_sdian_main_h_no ON H_SShe_SDian_Main (H_NO);
 -- 厂房电水录入单 (8006, DD): factory-building meter readings.
 CREATE TABLE H_ChangFang_DSH_GL_Top (
     H_NO    TEXT NOT NULL,
-    RQ      TEXT,      -- @date
+    RQ      TEXT,      -- @moment
     JBR     TEXT,
     BZ      TEXT,
     ZDR     TEXT,
@@ -86,9 +86,9 @@ CREATE TABLE H_Main (
     SHL           NUMERIC,
     ZuBie         TEXT,
     ck            TEXT,
-    bz            TEXT,
+    bz            TEXT,  -- @memo
     user_name_bh  TEXT,
-    Datime        TEXT,  -- @moment
+    Datime        TEXT,  -- @date
     RowVer        TEXT DEFAULT '0'
 );
 CREATE UNIQUE INDEX ux_h_main_bm ON H_Main (BM);
@@ -96,7 +96,7 @@ CREATE UNIQUE INDEX ux_h_main_bm ON H_Main (BM);
 -- 后勤单据录入 (8002, HL): back-office entry document.
 CREATE TABLE H_hqlu_top (
     jhbh          TEXT NOT NULL,
-    rq            TEXT,  -- @date
+    rq            TEXT,  -- @moment
     ck            TEXT,
     gy_name       TEXT,
     gy_bh         TEXT,
@@ -106,7 +106,7 @@ CREATE TABLE H_hqlu_top (
     zdr           TEXT,
     user_name_bh  TEXT,
     bz            TEXT,
-    J_rq          TEXT,  -- @date
+    J_rq          TEXT,  -- @moment
     zt            TEXT DEFAULT 'N',
     zf            TEXT DEFAULT 'N',
     yqdh          TEXT,
@@ -141,7 +141,7 @@ CREATE TABLE B_Fandxingtiao (
     Danwei    TEXT,
     BB_NO     INTEGER,
     bumen     TEXT,
-    bz        TEXT,
+    bz        TEXT,  -- @memo
     kongche   TEXT,
     gongmao   TEXT,
     jiaoliao  TEXT,
@@ -223,7 +223,7 @@ CREATE TABLE wl_wai (
     dh      TEXT,
     addr    TEXT,
     yf      TEXT,
-    bz      TEXT,
+    bz      TEXT,  -- @memo
     RowVer  TEXT DEFAULT '0'
 );
 CREATE INDEX ix_wl_wai_rq ON wl_wai (rq);
@@ -238,7 +238,7 @@ CREATE TABLE WChuCheGL (
     SY       TEXT,
     CGLS     NUMERIC,
     BAOAN    TEXT,
-    BZ       TEXT,
+    BZ       TEXT,  -- @memo
     HRQTime  TEXT,     -- @moment
     JGLS     NUMERIC,
     GLS      NUMERIC,
@@ -262,7 +262,7 @@ CREATE TABLE WFaDianJiaYou (
     WHR      TEXT,
     BAOAN    TEXT,
     Flat     TEXT DEFAULT 'N',
-    BZ       TEXT,
+    BZ       TEXT,  -- @memo
     RowVer   TEXT DEFAULT '0'
 );
 -- 用油管理 (8017): generator runs; Flat 'Y' once stopped.
@@ -285,7 +285,7 @@ CREATE TABLE WFaDianGL (
     DuSHL      NUMERIC,
     YYL        NUMERIC,
     Flat       TEXT DEFAULT 'N',
-    bz         TEXT,
+    bz         TEXT,  -- @memo
     RowVer     TEXT DEFAULT '0'
 );
 
@@ -307,7 +307,7 @@ CREATE TABLE E_YangBanT (
     YB_QC       TEXT,
     YB_ZhiBiao  TEXT,
     YB_ShenPi   TEXT,
-    YB_BZ       TEXT,
+    YB_BZ       TEXT,  -- @memo
     YB_LuRuRQ   TEXT,  -- @date
     jbr         TEXT,
     zt          TEXT DEFAULT 'N',
@@ -331,7 +331,7 @@ CREATE TABLE E_YangBan (
     YB_JhRQ    TEXT,   -- @date
     YB_ChuBRQ  TEXT,   -- @date
     YB_FZ      TEXT,
-    YB_BZ      TEXT,
+    YB_BZ      TEXT,  -- @memo
     YB_LuRuRQ  TEXT,   -- @date
     jbr        TEXT,
     zt         TEXT DEFAULT 'N',

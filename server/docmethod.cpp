@@ -5,9 +5,11 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
+#include "platform/dataset/schemachecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -109,8 +111,16 @@ void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal)
         throw TDocRefusal{refusal.isEmpty() ? u"上一次的事务尚未结束，请稍候再保存"_s : refusal};
 }
 
-void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt, const TextCheck::TCaption &caption)
+void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt, const TextCheck::TCaption &caption,
+                const QString &headerTable, const QString &lineTable)
 {
+    // A field as the window titles it: the method's own captions, else the program's, else its name.
+    const auto named = [&caption](const QString &table) -> TextCheck::TCaption {
+        return [&caption, table](const QString &field) {
+            const QString c = caption ? caption(field) : FieldCaptions::Of(table, field);
+            return c.isEmpty() ? field : c;
+        };
+    };
     const QVariantList lines = linesAt >= 0 ? args.value(linesAt).toList() : QVariantList();
     if (const QString count = LineRules::CountRefusal(lines.size(), ctx.shared.config.maxDocumentLines);
         !count.isEmpty())
@@ -118,15 +128,14 @@ void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (i == linesAt)
             continue;
-        const QString r = TextCheck::FirstRefusal(args[i], u"单据"_s, caption);
+        const QString r = TextCheck::FirstRefusal(args[i], u"单据"_s, named(headerTable), headerTable);
         if (!r.isEmpty())
             throw TDocRefusal{r};
     }
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const QString where = u"第%1行"_s.arg(row + 1);
-        const QString r = TextCheck::FirstRefusal(lines[row], where, [&](const QString &field) {
-            return where + (caption ? caption(field) : field);
-        });
+        const QString r = TextCheck::FirstRefusal(
+            lines[row], where, [&](const QString &field) { return where + named(lineTable)(field); }, lineTable);
         if (!r.isEmpty())
             throw TDocRefusal{r};
     }
@@ -330,8 +339,32 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
         throw TDocRefusal{u"您没有权限"_s + verb + u","_s + t.numberLabel + u"为 "_s + number + u"。"_s};
 }
 
-void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values)
+QVariantMap StoredDates(const QString &table, QVariantMap values)
 {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const auto kind = SchemaChecks::KindOf(table, it.key());
+        if (kind != SchemaChecks::TKind::Date && kind != SchemaChecks::TKind::Moment)
+            continue;
+        if (it.value().isNull())
+            continue;
+        const std::optional<QString> d = TypedDate::Stored(
+            it.value(), kind == SchemaChecks::TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment);
+        if (!d) {
+            const QString caption = FieldCaptions::Of(table, it.key());
+            throw TDocRefusal{TypedDate::BoxRefusal(caption.isEmpty() ? it.key() : caption)};
+        }
+        // Nothing typed stays as it came (NULL, or the empty text); blanks are NULL.
+        if (!d->isEmpty())
+            it.value() = *d;
+        else if (it.value().typeId() != QMetaType::QString || !it.value().toString().isEmpty())
+            it.value() = QVariant();
+    }
+    return values;
+}
+
+void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &given)
+{
+    const QVariantMap values = StoredDates(table, given);
     QStringList params;
     for (const QString &c : values.keys())
         params << u':' + c;
@@ -343,6 +376,7 @@ void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &va
 void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
                QVariantMap values, const QString &keyParam)
 {
+    values = StoredDates(table, values);
     QStringList sets;
     for (const QString &c : values.keys())
         sets << c + u" = :"_s + c;

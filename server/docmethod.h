@@ -131,8 +131,11 @@ void RequireNoOpenBracket(const TServerContext &ctx, const QString &refusal = {}
 // (TextCheck; a line's text is named with its row), and the list of lines at
 // linesAt (-1: none) holds at most the MaxDocumentLines setting's number of
 // lines. caption names a field as the window titles it (empty: its name).
+// A text longer than its column takes (TextCheck::MaxLength, a memo of
+// headerTable or lineTable any) is refused, named by its caption.
 void CheckInput(const TServerContext &ctx, const QVariantList &args, int linesAt,
-                const TextCheck::TCaption &caption = {});
+                const TextCheck::TCaption &caption = {}, const QString &headerTable = {},
+                const QString &lineTable = {});
 // Refuses with the line rules' first refusal that needs no database read
 // (their count is CheckInput's, against the server's setting).
 void CheckLineForm(const LineRules::TRules &rules, const QVector<LineRules::TLine> &lines);
@@ -221,6 +224,13 @@ QList<TBatchStatement> ReadsAhead(const TServerContext &ctx, const TDocTables &t
 // The writes below go with the transaction's next statement or its commit
 // (TADOConnection::ExecuteLater: nothing reads their counts; a failure is
 // said by the statement it went with).
+// The values as table's columns store them: a column the schema marks a day
+// or a moment is read by the program's one date reader (TypedDate) and
+// given in its stored form ("2026/02/03" is '2026-02-03'); a text that is no
+// date is refused (TDocRefusal: «<caption> 不是有效的日期，请重新输入。»,
+// the caption the windows give the column). InsertRow and UpdateRow store
+// through it: no server method writes a date column around the reader.
+QVariantMap StoredDates(const QString &table, QVariantMap values);
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);
 // "UPDATE table SET c = :c, ... WHERE keyColumn = :<keyParam>" of the values given.

@@ -271,3 +271,8 @@ QStringList Names()
 }
 
 } // namespace ServerMethods
+
+QList<TServerDateField> ServerDateFields()
+{
+    return PoDateFields() + RequisitionDateFields() + ConsumablesDateFields() + FacilitiesDateFields();
+}

@@ -311,7 +311,7 @@ TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kind->funcId, action);
         DocMethod::RequireNoOpenBracket(ctx);
-        DocMethod::CheckInput(ctx, args, 5);
+        DocMethod::CheckInput(ctx, args, 5, {}, kind->tables.header, kind->tables.lines);
         return work(ctx, *kind, action, args);
     });
 }
@@ -333,4 +333,14 @@ int ConsumablesKindOf(const QString &table)
         if (k.tables.header.compare(table, Qt::CaseInsensitive) == 0)
             return k.funcId;
     return 0;
+}
+
+QList<TServerDateField> ConsumablesDateFields()
+{
+    QList<TServerDateField> out;
+    for (const TKind &k : kKinds)
+        for (const TField &f : kCommonHeader)
+            if (f.kind == TVal::Date)
+                out << TServerDateField{QStringLiteral("YHPDanJu"), k.tables.header, QLatin1String(f.name), false};
+    return out;
 }

@@ -29,6 +29,24 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args);
 // gate and engineering records (methods_gate.cpp)
 void GateRecord(TServerContext &ctx, QVariantList &args);
 
+// The fields a document method reads as a date (its own table of the
+// fields it takes) and the column each is stored in; moment: stored with its
+// time. A method that reads its dates by the schema's marks alone (the
+// production and gate records: DocMethod::StoredDates) lists none: its
+// reading is the mark. Compared with the schema's marks by tst_saveinput.
+struct TServerDateField {
+    QString method;
+    QString table;
+    QString column;
+    bool moment = false;
+};
+QList<TServerDateField> PoDateFields();
+QList<TServerDateField> RequisitionDateFields();
+QList<TServerDateField> ConsumablesDateFields();
+QList<TServerDateField> FacilitiesDateFields();
+// All of them.
+QList<TServerDateField> ServerDateFields();
+
 // The function ID of the family's kind whose new documents carry their save
 // token in header table (letter case aside); 0: none of the family's kinds.
 int ConsumablesKindOf(const QString &table);

@@ -79,7 +79,7 @@ struct TKind {
 };
 
 constexpr TField kDormHeader[] = {
-    {"RQ", TVal::Moment, "录入日期"},  {"JBR", TVal::Text, "录入员"},   {"BZ", TVal::Text, "备注"},
+    {"RQ", TVal::Moment, "录入日期"},  {"JBR", TVal::Text, "录入员"},   {"BZ", TVal::Text, "单据备注"},
     {"Dian", TVal::Number, "电单价/度"}, {"Shui", TVal::Number, "水单价/方"}, {"Dong", TVal::Text, "栋别"},
     {"ZhiBiao_D", TVal::Number, "电定额指标/人"}, {"ZhiBiao_S", TVal::Number, "水定额指标/人"},
 };
@@ -92,7 +92,7 @@ constexpr TField kDormLines[] = {
 constexpr TRequired kDormRequired[] = {{"JBR", "录入员不能为空"}, {"Dong", "栋别不能为空"}};
 
 constexpr TField kFactoryHeader[] = {
-    {"RQ", TVal::Moment, "录入日期"}, {"JBR", TVal::Text, "录入员"}, {"BZ", TVal::Text, "备注"},
+    {"RQ", TVal::Moment, "录入日期"}, {"JBR", TVal::Text, "录入员"}, {"BZ", TVal::Text, "单据备注"},
 };
 constexpr TField kFactoryLines[] = {
     {"F_Hao", TVal::Text, "表区类"},       {"Dian", TVal::Number, "电单价"},    {"bd_df", TVal::Number, "电费上月抄表"},
@@ -105,7 +105,7 @@ constexpr TRequired kFactoryRequired[] = {{"JBR", "经办人不能为空"}};
 constexpr TField kEntryHeader[] = {
     {"rq", TVal::Moment, "单据日期"}, {"ck", TVal::Text, "进入仓库"},  {"gy_name", TVal::Text, "供应厂商"},
     {"gy_bh", TVal::Text, "供应厂商"}, {"Tel", TVal::Text, "电话"},     {"jbr", TVal::Text, "采购人"},
-    {"QGBM", TVal::Text, "请购部门"}, {"bz", TVal::Text, "备注"},       {"yqdh", TVal::Text, "原始单号"},
+    {"QGBM", TVal::Text, "请购部门"}, {"bz", TVal::Text, "单据备注"},       {"yqdh", TVal::Text, "原始单号"},
 };
 constexpr TField kEntryLines[] = {
     {"bm", TVal::Text, "货品编码"}, {"mcxh", TVal::Text, "货品名称"}, {"gg", TVal::Text, "货品规格"},
@@ -496,7 +496,8 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
             && (ctx.userCode.isEmpty() || ctx.userCode != ctx.shared.config.deductionCode))
             throw TDocRefusal{NoRightText()};
         DocMethod::RequireNoOpenBracket(ctx);
-        DocMethod::CheckInput(ctx, args, 5, [kind](const QString &field) { return captionOf(*kind, field); });
+        DocMethod::CheckInput(ctx, args, 5, [kind](const QString &field) { return captionOf(*kind, field); },
+                              L(kind->header), L(kind->lines));
         return work(ctx, *kind, action, args);
     });
     // The answer in values 7 and 8: the number; or none and the reason.
@@ -516,7 +517,7 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
         if (!ctx.Has(8008, need))
             throw TDocRefusal{NoRightText()};
         DocMethod::RequireNoOpenBracket(ctx);
-        DocMethod::CheckInput(ctx, args, -1);
+        DocMethod::CheckInput(ctx, args, -1, {}, QStringLiteral("H_Main"));
         return goodsWork(ctx, action, TextOf(args.at(1)), args.at(2).toMap());
     });
     // The answer in values 4 and 5: the code; or none and the reason.
@@ -529,4 +530,15 @@ int FacilitiesKindOf(const QString &table)
         if (QLatin1String(k.header).compare(table, Qt::CaseInsensitive) == 0)
             return k.funcId;
     return 0;
+}
+
+QList<TServerDateField> FacilitiesDateFields()
+{
+    QList<TServerDateField> out;
+    for (const TKind &k : kKinds)
+        for (const auto &[fields, table] : {std::pair{k.headerFields, k.header}, std::pair{k.lineFields, k.lines}})
+            for (const TField &f : fields)
+                if (f.kind == TVal::Moment)
+                    out << TServerDateField{QStringLiteral("HDanJu"), L(table), L(f.name), true};
+    return out;
 }

@@ -35,6 +35,8 @@
 // that reading.
 
 #include "methods_docs.h"
+#include "platform/dataset/schemachecks.h"
+#include "platform/shell/typeddate.h"
 
 #include "docmethod.h"
 
@@ -175,6 +177,14 @@ QString captionOf(const QString &column)
         {QStringLiteral("a"), QStringLiteral("电流(A)")},      {QStringLiteral("du"), QStringLiteral("度/升")},
         {QStringLiteral("dj"), QStringLiteral("油单价")},      {QStringLiteral("shl"), QStringLiteral("油数量")},
         {QStringLiteral("je"), QStringLiteral("油总金额")},    {QStringLiteral("bb_no"), QStringLiteral("车辆登记号")},
+        // The dates, as the windows caption them.
+        {QStringLiteral("rq"), QStringLiteral("日期")},           {QStringLiteral("rqtime"), QStringLiteral("进入日期")},
+        {QStringLiteral("b_liyaitime"), QStringLiteral("离开日期")}, {QStringLiteral("s_time"), QStringLiteral("来访时间")},
+        {QStringLiteral("e_time"), QStringLiteral("结束时间")},   {QStringLiteral("crqtime"), QStringLiteral("出车日期")},
+        {QStringLiteral("hrqtime"), QStringLiteral("回车日期")},  {QStringLiteral("srqtime"), QStringLiteral("开始发电日期")},
+        {QStringLiteral("erqtime"), QStringLiteral("停止发电日期")}, {QStringLiteral("jrqtime"), QStringLiteral("加油日期")},
+        {QStringLiteral("yb_lairq"), QStringLiteral("来单日期")}, {QStringLiteral("yb_chubrq"), QStringLiteral("出板日期")},
+        {QStringLiteral("yb_jhrq"), QStringLiteral("完成日期")},  {QStringLiteral("yb_lururq"), QStringLiteral("录入日期")},
     };
     return captions.value(column.toLower(), column);
 }
@@ -194,11 +204,19 @@ QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
             m.insert(c, QVariant());
             continue;
         }
+        const auto date = SchemaChecks::KindOf(L(k.table), c);
         if (numbers.contains(c, Qt::CaseInsensitive)) {
             double d = 0;
             if (!parseNumber(text, d))
                 throw TDocRefusal{captionOf(c) + QStringLiteral("必须是数字。")};
             m.insert(c, d);
+        } else if (date == SchemaChecks::TKind::Date || date == SchemaChecks::TKind::Moment) {
+            // A column the schema marks a day or a moment: the program's one date reader.
+            const std::optional<QString> stored = TypedDate::Stored(
+                text, date == SchemaChecks::TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment);
+            if (!stored)
+                throw TDocRefusal{TypedDate::BoxRefusal(captionOf(c))};
+            m.insert(c, *stored);
         } else {
             m.insert(c, text);
         }
@@ -388,17 +406,17 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
     if (k.funcId == 8014)
         takeNotice(ctx.conn, v);
     if (k.funcId == 8016 && !adding && !field(row, "JGLS").isEmpty() && !v.value(QStringLiteral("CGLS")).isNull()
-        && v.value(QStringLiteral("CGLS")).toDouble() > field(row, "JGLS").toDouble())
+        && TypedNumber::OfStored(v.value(QStringLiteral("CGLS"))) > TypedNumber::OfStored(field(row, "JGLS")))
         throw TDocRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
     checkRequired(ctx, k, v, adding);
     if (k.funcId == 801701) {
-        const double price = v.value(QStringLiteral("DJ")).toDouble();
-        const double litres = v.value(QStringLiteral("SHL")).toDouble();
+        const double price = TypedNumber::OfStored(v.value(QStringLiteral("DJ")));
+        const double litres = TypedNumber::OfStored(v.value(QStringLiteral("SHL")));
         if (litres <= 0 || price < 0)
             throw TDocRefusal{QStringLiteral("油单价-油数量-油总金额不能为空！")};
         if (!std::isfinite(price * litres))
             throw TDocRefusal{QStringLiteral("油总金额无效：油单价乘油数量超出了可以保存的范围")};
-        v.insert(QStringLiteral("JE"), general(price * litres).toDouble());
+        v.insert(QStringLiteral("JE"), TypedNumber::OfStored(general(price * litres)));
         if (TextOf(v.value(QStringLiteral("LeiXing"))) == QLatin1String("F1"))
             v.insert(QStringLiteral("Flat"), QStringLiteral("Y"));
     }
@@ -461,12 +479,12 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
                            "ORDER BY TOPID LIMIT 1"),
             {});
         if (!open.rows.isEmpty()) {
-            taken = open.rows.first().value(1).toDouble();
+            taken = TypedNumber::OfStored(open.rows.first().value(1));
             ctx.conn.Execute(QStringLiteral("UPDATE WFaDianJiaYou SET Flat = 'Y' WHERE TOPID = :id AND Flat = 'N'"),
                              {{QStringLiteral("id"), open.rows.first().value(0)}});
         }
         stock += taken;
-        v.insert(QStringLiteral("StrNU"), general(stock).toDouble());
+        v.insert(QStringLiteral("StrNU"), TypedNumber::OfStored(general(stock)));
         v.insert(QStringLiteral("JiaYouSHL"), taken);
         v.insert(QStringLiteral("BAOAN"), who);
         v.insert(QStringLiteral("Flat"), QStringLiteral("N"));
@@ -661,7 +679,7 @@ QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &i
     if (parseNumber(field(row, "CGLS"), out)) {
         if (back - out < 0)
             throw TDocRefusal{QStringLiteral("回车公里数不能小于出车公里数。")};
-        distance = general(back - out).toDouble();
+        distance = TypedNumber::OfStored(general(back - out));
     }
     if (checkOnly)
         return key;
@@ -685,10 +703,11 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
     QString stop = TextOf(in.value(QStringLiteral("ERQTime")));
     if (stop.isEmpty())
         stop = NowText();
-    const QDateTime stopAt = QDateTime::fromString(stop.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QDateTime startAt = QDateTime::fromString(field(row, "SRQTime").left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!stopAt.isValid())
-        throw TDocRefusal{QStringLiteral("停止发电日期无效：%1").arg(stop)};
+    // What is sent by the program's one date reader; what is stored by the one reader of stored dates.
+    QDateTime stopAt;
+    if (TypedDate::Read(stop, stopAt) != TypedDate::TRead::Date)
+        throw TDocRefusal{TypedDate::BoxRefusal(QStringLiteral("停止发电日期"))};
+    const QDateTime startAt = TypedDate::OfStored(field(row, "SRQTime"));
     if (startAt.isValid() && stopAt < startAt)
         throw TDocRefusal{QStringLiteral("停止发电日期不能早于开始发电日期。")};
     double start = 0, end = 0, perLitre = 3;
@@ -709,9 +728,9 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
                                     "DuSHL = :d, Flat = 'Y' WHERE TOPID = :key AND COALESCE(Flat, 'N') <> 'Y'"),
                      {{QStringLiteral("t"), stopAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                       {QStringLiteral("who"), UserLabel(ctx)},
-                      {QStringLiteral("e"), general(end).toDouble()},
-                      {QStringLiteral("w"), general(used).toDouble()},
-                      {QStringLiteral("d"), general(used * perLitre).toDouble()},
+                      {QStringLiteral("e"), TypedNumber::OfStored(general(end))},
+                      {QStringLiteral("w"), TypedNumber::OfStored(general(used))},
+                      {QStringLiteral("d"), TypedNumber::OfStored(general(used * perLitre))},
                       {QStringLiteral("key"), key.toLongLong()}});
     return key;
 }
@@ -806,7 +825,7 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
         if (!kind || action.isEmpty())
             throw TDocRefusal{QStringLiteral("操作参数无效")};
         DocMethod::RequireNoOpenBracket(ctx);
-        DocMethod::CheckInput(ctx, args, -1);
+        DocMethod::CheckInput(ctx, args, -1, {}, QLatin1String(kind->table));
         return work(ctx, *kind, action, args, note);
     });
     // The key, or none and the reason: the database's words follow an empty

@@ -306,13 +306,17 @@ void checkInput(const TServerContext &ctx, const QVariantList &args)
     for (const TLineArray &a : kLineArrays) {
         const QVariantList list = args.at(a.arg).toList();
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const QString r = TextCheck::FirstRefusal(list.at(i), QStringLiteral("第%1行%2").arg(i + 1).arg(QLatin1String(a.column)));
+            const QString caption = FieldCaptions::Of(QStringLiteral("P_CGD_Main"), QLatin1String(a.column));
+            const QString r = TextCheck::FieldRefusal(
+                list.at(i),
+                QStringLiteral("第%1行%2").arg(i + 1).arg(caption.isEmpty() ? QLatin1String(a.column) : caption),
+                QStringLiteral("P_CGD_Main"), QLatin1String(a.column));
             if (!r.isEmpty())
                 throw TDocRefusal{r};
         }
     }
     for (const THeaderValue &h : kHeaderValues) {
-        const QString r = TextCheck::FirstRefusal(args.at(h.arg), QLatin1String(h.column));
+        const QString r = TextCheck::FieldRefusal(args.at(h.arg), captionOf(h.column), kHeaderTable, QLatin1String(h.column));
         if (!r.isEmpty())
             throw TDocRefusal{r};
     }
@@ -728,4 +732,18 @@ void DanJuDataSaveEditDelZuoFeiMainCGD(TServerContext &ctx, QVariantList &args)
 int OrderKindOf(const QString &table)
 {
     return kHeaderTable.compare(table, Qt::CaseInsensitive) == 0 ? 4002 : 0;
+}
+
+QList<TServerDateField> PoDateFields()
+{
+    QList<TServerDateField> out;
+    for (const TLineArray &a : kLineArrays)
+        if (a.kind == TKind::Date || a.kind == TKind::Moment)
+            out << TServerDateField{QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD"), QStringLiteral("P_CGD_Main"),
+                                    QLatin1String(a.column), a.kind == TKind::Moment};
+    for (const THeaderValue &h : kHeaderValues)
+        if (h.kind == TKind::Date || h.kind == TKind::Moment)
+            out << TServerDateField{QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD"), kHeaderTable,
+                                    QLatin1String(h.column), h.kind == TKind::Moment};
+    return out;
 }

@@ -398,7 +398,10 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         }
         // Its input is checked before anything is written (the bracket holds the lock already).
         const TSaveResult checked = DocMethod::Guarded([&] {
-            DocMethod::CheckInput(ctx, args, kind->isOrder ? -1 : 4);
+            if (kind->isOrder)
+                DocMethod::CheckInput(ctx, args, -1, {}, QStringLiteral("M_ShChZhiZao_Main"));
+            else
+                DocMethod::CheckInput(ctx, args, 4, {}, QStringLiteral("M_ZhShChJH_TOP"), QStringLiteral("M_ZhShChJH_Main"));
             if (!kind->isOrder)
                 planLineRows(QString(), args.value(4).toList());
             return no;

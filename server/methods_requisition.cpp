@@ -25,6 +25,7 @@
 // always belong to the stored header.
 
 #include "methods_docs.h"
+#include "platform/shell/typednumber.h"
 
 #include "docmethod.h"
 
@@ -63,14 +64,14 @@ constexpr TField kHeaderFields[] = {
     {"ygid", TVal::Int, "请购人"},        {"SHCH_DanHao", TVal::Text, ""},      {"SHCH_SHL", TVal::Number, "数量"},
     {"bbid", TVal::Int, "币别"},          {"bbcnname", TVal::Text, ""},         {"bbru", TVal::Number, "汇率"},
     {"sbid", TVal::Int, "税别"},          {"sbmc", TVal::Text, ""},             {"sblv", TVal::Number, "税率"},
-    {"SBFalt", TVal::Flag, ""},           {"PLiao", TVal::Flag, ""},            {"bz", TVal::Text, ""},
+    {"SBFalt", TVal::Flag, ""},           {"PLiao", TVal::Flag, ""},            {"bz", TVal::Text, "单据备注"},
 };
 // What a line takes from the window; the amounts are computed here.
 constexpr TField kLineFields[] = {
     {"BM", TVal::Text, ""},            {"MCXH", TVal::Text, ""},              {"GG", TVal::Text, ""},
     {"DW", TVal::Text, ""},            {"DJ_SHL", TVal::Number, "单机用量"},   {"KU_SHL", TVal::Number, "库存量"},
     {"sqshl_y", TVal::Number, "预请购数量"}, {"HXL", TVal::Number, "耗损率(%)"}, {"jj", TVal::Number, "单价"},
-    {"Jshlh", TVal::Number, "换算率"},  {"Y_Ri", TVal::Date, "预交日期"},       {"BZ", TVal::Text, ""},
+    {"Jshlh", TVal::Number, "换算率"},  {"Y_Ri", TVal::Date, "预交日期"},       {"BZ", TVal::Text, "备注"},
     {"BZ1", TVal::Text, ""},
 };
 
@@ -261,16 +262,16 @@ void writeLines(TADOConnection &conn, const QString &number, QList<QVariantMap> 
 // production quantity and tax rate as written, stored with the line.
 void computeLines(const QVariantMap &header, QList<QVariantMap> &rows)
 {
-    const double prod = header.value(QStringLiteral("SHCH_SHL")).toDouble();
-    const double rate = header.value(QStringLiteral("sblv")).toDouble();
+    const double prod = TypedNumber::OfStored(header.value(QStringLiteral("SHCH_SHL")));
+    const double rate = TypedNumber::OfStored(header.value(QStringLiteral("sblv")));
     for (QVariantMap &r : rows) {
         Requisition::TLineInput in;
         in.ProdQty = prod;
-        in.DJ_SHL = r.value(QStringLiteral("DJ_SHL")).toDouble();
-        in.sqshl_y = r.value(QStringLiteral("sqshl_y")).toDouble();
-        in.HXL = r.value(QStringLiteral("HXL")).toDouble();
-        in.jj = r.value(QStringLiteral("jj")).toDouble();
-        in.Jshlh = r.value(QStringLiteral("Jshlh")).toDouble();
+        in.DJ_SHL = TypedNumber::OfStored(r.value(QStringLiteral("DJ_SHL")));
+        in.sqshl_y = TypedNumber::OfStored(r.value(QStringLiteral("sqshl_y")));
+        in.HXL = TypedNumber::OfStored(r.value(QStringLiteral("HXL")));
+        in.jj = TypedNumber::OfStored(r.value(QStringLiteral("jj")));
+        in.Jshlh = TypedNumber::OfStored(r.value(QStringLiteral("Jshlh")));
         in.TaxRate = rate;
         const Requisition::TLineAmounts a = Requisition::CalcLine(in);
         r.insert(QStringLiteral("SJSHL"), a.SJSHL);
@@ -390,7 +391,7 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kFuncId, action);
         DocMethod::RequireNoOpenBracket(ctx);
-        DocMethod::CheckInput(ctx, args, 4, caption);
+        DocMethod::CheckInput(ctx, args, 4, caption, kTables.header, kTables.lines);
         return work(ctx, action, args);
     });
     // The answer in values 6 and 7: the number; or none and the reason.
@@ -400,4 +401,15 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
 int RequisitionKindOf(const QString &table)
 {
     return kTables.header.compare(table, Qt::CaseInsensitive) == 0 ? kFuncId : 0;
+}
+
+QList<TServerDateField> RequisitionDateFields()
+{
+    QList<TServerDateField> out;
+    for (const auto &[fields, table] : {std::pair{std::span<const TField>(kHeaderFields), kTables.header},
+                                        std::pair{std::span<const TField>(kLineFields), kTables.lines}})
+        for (const TField &f : fields)
+            if (f.kind == TVal::Date)
+                out << TServerDateField{QStringLiteral("QingGouDan"), table, QLatin1String(f.name), false};
+    return out;
 }

@@ -136,6 +136,7 @@ void TServerFindForm::buildSearchRows(TParts &parts)
     if (parts.dates) {
         auto date = [this](const QString &name) {
             auto *d = new TDateBox(this);
+            DateBox::MarkRange(d);
             d->setDate(QDate::currentDate());
             d->setObjectName(name);
             d->setDisplayFormat(u"yyyy/MM/dd"_s);

@@ -65,12 +65,14 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     panel->setContentsMargins(4, 0, 4, 0);
     panel->addWidget(new QLabel(u"时间"_s, this));
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     panel->addWidget(DateTimePicker1);
     panel->addWidget(new QLabel(u"至"_s, this));
     DateTimePicker2 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker2);
     DateTimePicker2->setDate(QDate::currentDate());
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);

@@ -64,11 +64,13 @@ TSmallPickList::TSmallPickList(const TSmallPickConsts &consts, QWidget *parent) 
     if (consts.dateSql) {
         top->addWidget(new QLabel(u"按时间段"_s, this), row, 0);
         DateTimePicker1 = new TDateBox(this);
+        DateBox::MarkRange(DateTimePicker1);
         DateTimePicker1->setCalendarPopup(true);
         DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker1, row, 1);
         top->addWidget(new QLabel(u"至"_s, this), row, 2);
         DateTimePicker2 = new TDateBox(this);
+        DateBox::MarkRange(DateTimePicker2);
         DateTimePicker2->setCalendarPopup(true);
         DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
         top->addWidget(DateTimePicker2, row, 3);

@@ -38,11 +38,13 @@ Tw_gys_sel::Tw_gys_sel(QWidget *parent) : QDialog(parent), m_query(fm_data->QuGy
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker1, 0, 1);
     top->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker2);
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker2, 0, 3);

@@ -155,6 +155,7 @@ void TM_ZhShChJH::buildHeader(QWidget *parent)
     ComZhuGuan->setEditable(true);
     ComZhuGuan->addItems(Supervisors);
     DateRQ1 = new TDateBox;
+    DateBox::BindColumn(DateRQ1, u"M_ZhShChJH_TOP.Top_RQ1"_s);
     DateRQ1->setObjectName(u"DBTop_RQ1"_s);
     DateRQ1->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateRQ1->setCalendarPopup(true);
@@ -197,6 +198,7 @@ void TM_ZhShChJH::buildBrowser(QWidget *parent)
     v->setContentsMargins(2, 2, 2, 2);
     auto *h = new QHBoxLayout;
     DateBrowse = new TDateBox;
+    DateBox::MarkRange(DateBrowse);
     DateBrowse->setObjectName(u"DateBrowse"_s);
     DateBrowse->setDisplayFormat(u"yyyy/MM/dd"_s);
     DateBrowse->setCalendarPopup(true);

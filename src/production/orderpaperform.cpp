@@ -131,6 +131,7 @@ QWidget *TOrderPaperForm::addText(const QString &column, int width)
 QWidget *TOrderPaperForm::addDate(const QString &column, int width)
 {
     auto *d = new TDateBox;
+    DateBox::BindColumn(d, u"M_ShChZhiZao_Main."_s + column);
     d->setDisplayFormat(u"yyyy/MM/dd"_s);
     d->setCalendarPopup(true);
     d->setMinimumDate(NoDate);

@@ -1,4 +1,5 @@
 #include "reports/reportwindow.h"
+#include "platform/shell/typeddate.h"
 #include "core/answerbox.h"
 
 #include "core/datamodule.h"
@@ -129,6 +130,7 @@ void TReportWindow::buildTopPanel()
     row1->setSpacing(4);
     auto date = [&](const char *name) {
         auto *d = new TDateBox(panel);
+        DateBox::MarkRange(d);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(u"yyyy/MM/dd"_s);
@@ -486,7 +488,7 @@ TPrintDBGridEh *TReportWindow::SummaryGridPrinter() const
     }
     const TReportViewState &st = State();
     auto shown = [](const QString &iso, const QDate &box) {
-        const QDate d = iso.isEmpty() ? box : QDate::fromString(iso, Qt::ISODate);
+        const QDate d = iso.isEmpty() ? box : TypedDate::DayOfStored(iso);
         return d.toString(GridFormat::ShownDateFormat);
     };
     printer->SubHeader.Left = company;
@@ -511,7 +513,7 @@ QString TReportWindow::statusText(int rows) const
     const TReportViewState &st = State();
     // The period as a clerk reads dates (the statistics once showed their SQL date literals here).
     auto day = [](const QString &iso) {
-        const QDate d = QDate::fromString(iso, Qt::ISODate);
+        const QDate d = TypedDate::DayOfStored(iso);
         return d.isValid() ? d.toString(u"yyyy/MM/dd"_s) : iso;
     };
     return u"从 "_s + day(st.DateFrom) + u" 到 "_s + day(st.DateTo) + u" 这个时间内总共找到的数据："_s + QString::number(rows)

@@ -1,4 +1,5 @@
 #include "reports/stockreports.h"
+#include "platform/shell/typednumber.h"
 #include "core/answerbox.h"
 
 #include "core/baobiaoconfig.h"
@@ -371,6 +372,7 @@ void TStockReportWindow::buildStockPanel()
         row2->insertSpacing(at2++, 16);
         insert2(new QLabel(u"截止日期"_s, panel));
         DateCutOff = new TDateBox(panel);
+        DateBox::MarkRange(DateCutOff);
         DateCutOff->setObjectName(u"DateTimePicker3"_s);
         DateCutOff->setDisplayFormat(u"yyyy/MM/dd"_s);
         DateCutOff->setReadOnly(true);
@@ -689,10 +691,10 @@ void TStockReportWindow::recalcClosing()
     if (!ds || !ds->Active())
         return;
     for (int r = 0; r < ds->RecordCount(); ++r) {
-        const double in = ds->Value(r, u"bqshr_shl"_s).toDouble(), out = ds->Value(r, u"bqfch_shl"_s).toDouble();
-        const double inJe = ds->Value(r, u"bqshr_jine"_s).toDouble(), outJe = ds->Value(r, u"bqfch_jine"_s).toDouble();
-        ds->SetValue(r, u"qmjc_shl"_s, ds->Value(r, u"syjc_shl"_s).toDouble() + in - out);
-        ds->SetValue(r, u"qmjc_je"_s, ds->Value(r, u"syjc_je"_s).toDouble() + inJe - outJe);
+        const double in = TypedNumber::OfStored(ds->Value(r, u"bqshr_shl"_s)), out = TypedNumber::OfStored(ds->Value(r, u"bqfch_shl"_s));
+        const double inJe = TypedNumber::OfStored(ds->Value(r, u"bqshr_jine"_s)), outJe = TypedNumber::OfStored(ds->Value(r, u"bqfch_jine"_s));
+        ds->SetValue(r, u"qmjc_shl"_s, TypedNumber::OfStored(ds->Value(r, u"syjc_shl"_s)) + in - out);
+        ds->SetValue(r, u"qmjc_je"_s, TypedNumber::OfStored(ds->Value(r, u"syjc_je"_s)) + inJe - outJe);
     }
 }
 
@@ -740,7 +742,7 @@ void TStockReportWindow::BitBtn8Click()
         return;
     TWaitMessage wait(u"正在整理数据，请等候..."_s);
     for (int r = ds->RecordCount() - 1; r >= 0; --r)
-        if (ds->Value(r, u"bqshr_shl"_s).toDouble() == 0 && ds->Value(r, u"bqfch_shl"_s).toDouble() == 0)
+        if (TypedNumber::OfStored(ds->Value(r, u"bqshr_shl"_s)) == 0 && TypedNumber::OfStored(ds->Value(r, u"bqfch_shl"_s)) == 0)
             ds->RemoveLocalRow(r);
 }
 

@@ -1,4 +1,6 @@
 #include "stock/stockdocwindow.h"
+#include "platform/shell/typednumber.h"
+#include "platform/shell/typeddate.h"
 
 #include "docwindow/doclines.h"
 #include "core/answerbox.h"
@@ -319,7 +321,7 @@ void TStockDocWindow::buildGrid()
     if (m_consts.IsStocktake()) {
         // A shortage shows in red in every cell of its line.
         DBGridEh1->SetCellParamsHook([this](int sourceRow, int, TCellParams &params) {
-            if (sourceRow >= 0 && sourceRow < CDM->RecordCount() && CDM->Value(sourceRow, u"cyshl"_s).toDouble() < 0)
+            if (sourceRow >= 0 && sourceRow < CDM->RecordCount() && TypedNumber::OfStored(CDM->Value(sourceRow, u"cyshl"_s)) < 0)
                 params.TextColor = Qt::red;
         });
     }
@@ -684,12 +686,12 @@ bool TStockDocWindow::saveDoc()
 bool TStockDocWindow::recomputeStaleBook()
 {
     const QVector<TStaleBookLine> stale = std::exchange(m_staleBook, {});
-    const auto number = [](const QVariant &v) { return QString::number(v.toDouble(), 'g', 15); };
+    const auto number = [](const QVariant &v) { return QString::number(TypedNumber::OfStored(v), 'g', 15); };
     QStringList lines;
     for (const TStaleBookLine &l : stale)
         lines << u"第%1行 %2 %3：帐本数量 %4，现在库存 %5"_s.arg(l.row + 1)
                      .arg(l.bm, CDM->Value(l.row, u"mcxh"_s).toString().trimmed(), number(l.typed), number(l.now));
-    const QDate cutOff = QDate::fromString(HeaderText(u"JSDate"_s).trimmed().left(10), Qt::ISODate);
+    const QDate cutOff = TypedDate::DayOf(HeaderText(u"JSDate"_s));
     if (Shell::Message(this,
                        u"以下货品的帐本数量与截止日期 "_s + cutOff.toString(u"yyyy/MM/dd"_s)
                            + u" 的库存不符（其他用户已保存了单据）：\n"_s + lines.join(u'\n')

@@ -1,4 +1,5 @@
 #include "stock/stocktakeselect.h"
+#include "platform/shell/typednumber.h"
 #include "core/answerbox.h"
 
 #include "core/baobiaoconfig.h"
@@ -57,12 +58,14 @@ Tw_pdzy_zl::Tw_pdzy_zl(Tw_pdzy *stocktake, QWidget *parent)
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(u"时间"_s, this), 0, 0);
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     top->addWidget(DateTimePicker1, 0, 1);
     top->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker2);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
@@ -287,7 +290,7 @@ void Tw_pdzy_zl::BtnTidyClick()
 {
     TWaitMessage wait(u"正在整理数据，请等候..."_s);
     for (int r = Q300600->RecordCount() - 1; r >= 0; --r)
-        if (Q300600->Value(r, u"bqshr_shl"_s).toDouble() == 0 && Q300600->Value(r, u"bqfch_shl"_s).toDouble() == 0)
+        if (TypedNumber::OfStored(Q300600->Value(r, u"bqshr_shl"_s)) == 0 && TypedNumber::OfStored(Q300600->Value(r, u"bqfch_shl"_s)) == 0)
             Q300600->DeleteRow(r);
 }
 

@@ -33,6 +33,7 @@ Tw_n_zhj::Tw_n_zhj(QWidget *parent) : QDialog(parent)
                                     QStringLiteral("再次提醒,该操作将删除所有的单据。")}
                             .join('\n'));
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setVisible(false);
     DateTimePicker1->setEnabled(false);

@@ -40,8 +40,10 @@ Tw_xtrj::Tw_xtrj(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("w_xtrj"));
     setWindowTitle(Title);
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker2);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));

@@ -1,4 +1,5 @@
 #include "Wqx_qxshzh.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/answerbox.h"
 #include "core/dateboxes.h"
@@ -98,6 +99,7 @@ TWqx::TWqx(QWidget *parent) : QWidget(parent)
     SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("..."));
     SpeedButton1->setFixedWidth(28);
     DBDateEdit1 = new TDateBox(Panel1);
+    DateBox::BindColumn(DBDateEdit1, QStringLiteral("wwl_user.ST_time"));
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
     DBDateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DBDateEdit1->setCalendarPopup(true);
@@ -263,7 +265,7 @@ void TWqx::ShowCurrentUser()
     DBEdit3->setText(value("pass").isEmpty() ? QString() : kPasswordMask);
     Edit1->clear();
     DBEdit4->setText(value("bumen"));
-    const QDate created = QDate::fromString(value("ST_time").left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate created = TypedDate::DayOfStored(value("ST_time"));
     DBDateEdit1->setDate(created.isValid() ? created : kNoDate);
     DBCheckBox1->setChecked(value("Flat").trimmed() == QLatin1String("Y"));
 }
@@ -436,7 +438,7 @@ void TWqx::BitBtn1Click()
     DBEdit3->clear();
     Edit1->clear();
     DBEdit4->clear();
-    const QDate login = QDate::fromString(m_loginDate, QStringLiteral("yyyy-MM-dd"));
+    const QDate login = TypedDate::DayOfStored(m_loginDate);
     DBDateEdit1->setDate(login.isValid() ? login : QDate::currentDate());
     DBCheckBox1->setChecked(false);
     m_passwordTouched = true;

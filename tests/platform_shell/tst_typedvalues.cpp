@@ -1,11 +1,16 @@
 // The program's one number reader and one date reader (TypedNumber,
 // TypedDate): what a clerk types and what a client sends, and what a column
-// may store.
+// may store; the readers of stored values (OfStored); and no other reader of
+// a date or a number in the program's sources.
 
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTest>
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,9 @@ private slots:
     void date();
     void stored_data();
     void stored();
+    void readBack_data();
+    void readBack();
+    void noReaderAroundTheReaders();
 };
 
 void TestTypedValues::number_data()
@@ -175,6 +183,107 @@ void TestTypedValues::stored()
     QCOMPARE(m.value_or(u"!"_s), moment);
     QCOMPARE(TypedDate::BoxRefusal(u"回复交货期"_s), u"回复交货期 不是有效的日期，请重新输入。"_s);
     QCOMPARE(TypedDate::CellRefusal(2, u"回复交货期"_s), u"第 2 行的 回复交货期 不是有效的日期，请重新输入。"_s);
+}
+
+// What a column holds, read back: the stored forms alone are dates; any
+// number a driver hands over is a number, a text only as the reader reads it,
+// and nothing that is no finite number counts as one.
+void TestTypedValues::readBack_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("moment");   // yyyy-MM-dd HH:mm:ss; empty: no date
+    QTest::addColumn<bool>("hasTime");
+    QTest::addColumn<double>("number");
+    QTest::newRow("day") << QVariant(u"2027-02-05"_s) << u"2027-02-05 00:00:00"_s << false << 0.0;
+    QTest::newRow("moment") << QVariant(u"2027-02-05 08:30:15"_s) << u"2027-02-05 08:30:15"_s << true << 0.0;
+    QTest::newRow("QDate") << QVariant(QDate(2027, 2, 5)) << u"2027-02-05 00:00:00"_s << false << 0.0;
+    QTest::newRow("shown form") << QVariant(u"2027/02/05"_s) << QString() << false << 0.0;
+    QTest::newRow("one-digit month") << QVariant(u"2027-2-05"_s) << QString() << false << 0.0;
+    QTest::newRow("ISO T") << QVariant(u"2027-02-05T08:30:15"_s) << QString() << false << 0.0;
+    QTest::newRow("impossible day") << QVariant(u"2026-02-30"_s) << QString() << false << 0.0;
+    QTest::newRow("year 0") << QVariant(u"0000-01-01"_s) << QString() << false << 0.0;
+    QTest::newRow("empty") << QVariant(u""_s) << QString() << false << 0.0;
+    QTest::newRow("number") << QVariant(12.5) << QString() << false << 12.5;
+    QTest::newRow("integer") << QVariant(qlonglong(7)) << QString() << false << 7.0;
+    QTest::newRow("text number") << QVariant(u"1,234.5"_s) << QString() << false << 1234.5;
+    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << QString() << false << 0.0;
+    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << QString() << false << 0.0;
+    QTest::newRow("byte string") << QVariant(QByteArray("abc")) << QString() << false << 0.0;
+}
+
+void TestTypedValues::readBack()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, moment);
+    QFETCH(bool, hasTime);
+    QFETCH(double, number);
+    bool timed = !hasTime;
+    const QDateTime m = TypedDate::OfStored(value, &timed);
+    QCOMPARE(m.isValid() ? m.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString(), moment);
+    QCOMPARE(timed, hasTime);
+    QCOMPARE(TypedDate::DayOfStored(value), m.date());
+    QCOMPARE(TypedNumber::OfStored(value), number);
+}
+
+// No text becomes a date or a number outside the readers: every
+// fromString(, toDouble( and strtod in the program's sources (src/, server/)
+// stands in typeddate.cpp or typednumber.cpp, or on this list, each with why.
+void TestTypedValues::noReaderAroundTheReaders()
+{
+    struct TException {
+        const char *file;   // under the source folder
+        const char *line;   // a part of the line that stands there
+        const char *why;
+    };
+    static const TException exceptions[] = {
+        {"src/platform/dataset/pgvalues.cpp", "strtod(text", "PostgreSQL's wire text of a number, read by its driver (its own reader is issue 100's)"},
+        {"src/platform/dataset/pgvalues.cpp", "QDate::fromString(QString::fromLatin1(text", "PostgreSQL's wire text of a date, read by its driver"},
+        {"src/platform/dataset/pgvalues.cpp", "QTime::fromString(", "PostgreSQL's wire text of a time, read by its driver"},
+        {"src/platform/dataset/pgvalues.cpp", "QDateTime::fromString(t, Qt::ISODateWithMs)", "PostgreSQL's wire text of a timestamp, read by its driver"},
+        {"src/platform/dataset/pgvalues.cpp", "numberText(value.toDouble())", "a number parameter sent as the number it is (no text read)"},
+        {"server/pgconsole.cpp", "raw.toDouble(&ok)", "the console's PostgreSQL wire text of a number, shown as PostgreSQL gives it"},
+        {"server/pgconsole.cpp", "QDate::fromString(QString::fromLatin1(raw)", "the console's PostgreSQL wire text of a date"},
+        {"server/pgconsole.cpp", "QTime::fromString(", "the console's PostgreSQL wire text of a time"},
+        {"server/pgconsole.cpp", "QDateTime::fromString(text, Qt::ISODateWithMs)", "the console's PostgreSQL wire text of a timestamp"},
+        {"server/pgconsole.cpp", "QByteArray::number(v.toDouble()", "a number parameter sent as the number it is (no text read)"},
+        {"src/platform/remote/protocol.cpp", "text.toDouble(&ok)", "a JSON number of the wire protocol (exponents included), not a typed text"},
+        {"src/platform/remote/protocol.cpp", "appendDouble(out, v.toDouble())", "a number value written to the wire as the number it is"},
+        {"src/platform/dataset/changeset.cpp", "return v.toDouble();", "a number value written into a change set's JSON as it is"},
+        {"src/platform/dataset/changeset.cpp", "const double d = v.toDouble();", "a change set's JSON number read back as it was written"},
+        {"src/platform/report/reporttemplate.cpp", ".toDouble()", "a template file's JSON numbers (sizes, margins), numbers in the JSON itself"},
+    };
+    const QString root = qEnvironmentVariable("ZUVO_SOURCE_DIR", QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK));
+    QStringList found;
+    int seen = 0;
+    for (const char *folder : {"src", "server"}) {
+        QDirIterator it(root + u'/' + QLatin1String(folder), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = path.mid(root.size() + 1);
+            if (name.endsWith(u"platform/shell/typeddate.cpp"_s) || name.endsWith(u"platform/shell/typednumber.cpp"_s))
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            int number = 0;
+            for (const QByteArray &raw : f.readAll().split('\n')) {
+                ++number;
+                const QString line = QString::fromUtf8(raw);
+                if (line.trimmed().startsWith(u"//"_s))
+                    continue;
+                if (!line.contains(u"fromString("_s) && !line.contains(u"toDouble("_s) && !line.contains(u"strtod"_s))
+                    continue;
+                ++seen;
+                const bool excused = std::any_of(std::begin(exceptions), std::end(exceptions), [&](const TException &e) {
+                    return name == QLatin1String(e.file) && line.contains(QLatin1String(e.line));
+                });
+                if (!excused)
+                    found << u"%1:%2: %3"_s.arg(name).arg(number).arg(line.trimmed());
+            }
+        }
+    }
+    QVERIFY2(seen > 0, "the sources were not found");
+    QVERIFY2(found.isEmpty(), qPrintable(u"a reader around TypedDate and TypedNumber:\n"_s + found.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTypedValues)

@@ -27,6 +27,8 @@ private slots:
 
     // the server method
     void saveOrderInsideBracket();
+    void deliveryDateReadAsADay_data();
+    void deliveryDateReadAsADay();
     void saveWithoutBracketRefused();
     void saveRollbackOnApplyError();
     void numbersFollowTheMonth();
@@ -302,6 +304,49 @@ void TestProduction::saveOrderInsideBracket()
     QCOMPARE(scalar(db(), u"select B_Y_Jin from M_ShChZhiZao_Main where Top_NO = :n"_s, {{u"n"_s, no}}).toString(),
              u"False"_s);
     QCOMPARE(scalar(db(), u"select QT from M_ShChZhiZao_BaoZH where Top_NO = :n"_s, {{u"n"_s, no}}).toString(), u"Q'T"_s);
+}
+
+// The order's 交货日期 and 落单日期 are days: what is sent is read by the
+// program's one date reader and stored in its form, or the save is refused
+// in words and nothing is stored.
+void TestProduction::deliveryDateReadAsADay_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("stored");   // empty: refused
+    QTest::addColumn<QString>("said");
+    QTest::newRow("shown form") << u"A_RQ1"_s << u"2026/02/03"_s << u"2026-02-03"_s << QString();
+    QTest::newRow("stored form") << u"A_RQ1"_s << u"2026-12-30"_s << u"2026-12-30"_s << QString();
+    QTest::newRow("full-width") << u"A_RQ2"_s << u"２０２６／３／５"_s << u"2026-03-05"_s << QString();
+    QTest::newRow("30 February") << u"A_RQ1"_s << u"2026/02/30"_s << QString() << u"交货日期 不是有效的日期，请重新输入。"_s;
+    QTest::newRow("letters") << u"A_RQ1"_s << u"abc"_s << QString() << u"交货日期 不是有效的日期，请重新输入。"_s;
+    QTest::newRow("落单日期 letters") << u"A_RQ2"_s << u"下周"_s << QString() << u"落单日期 不是有效的日期，请重新输入。"_s;
+}
+
+void TestProduction::deliveryDateReadAsADay()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, sent);
+    QFETCH(QString, stored);
+    QFETCH(QString, said);
+    auto c = client();
+    QVariantList b{1};
+    c->Call(u"AppBCRMRP"_s, b);
+    const QVariantList r =
+        call(*c, 9000, TAction::Add, u"ignored"_s, {}, QVariantMap{{u"ShChDHao"_s, u"P-9"_s}, {column, sent}}, {});
+    QVariantList commit{stored.isEmpty() ? 3 : 2};
+    c->Call(u"AppBCRMRP"_s, commit);
+    if (stored.isEmpty()) {
+        QCOMPARE(r.value(6).toString(), QString());
+        QCOMPARE(r.value(7).toString(), said);
+        QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_Main"_s).toInt(), 0);
+        QCOMPARE(scalar(db(), u"select count(*) from M_ShChZhiZao_top"_s).toInt(), 0);
+        return;
+    }
+    const QString no = r.value(6).toString();
+    QVERIFY2(!no.isEmpty(), qPrintable(r.value(7).toString()));
+    QCOMPARE(scalar(db(), u"select %1 from M_ShChZhiZao_Main where Top_NO = :n"_s.arg(column), {{u"n"_s, no}}).toString(),
+             stored);
 }
 
 void TestProduction::saveWithoutBracketRefused()

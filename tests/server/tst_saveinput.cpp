@@ -16,10 +16,13 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 
+#include "methods_docs.h"
+
 #include "core/answerbox.h"
 #include "core/datamodule.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/changeset.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/remote/socketconnection.h"
@@ -111,6 +114,7 @@ private slots:
     void headerDates_data();
     void headerDates();
     void databaseRefusalInTheProgramsWords();
+    void serverDateFieldsAgreeWithTheSchema();
 
 private:
     // A new document of the family with these lines and header values over
@@ -325,8 +329,10 @@ void TestSaveInput::hostileTexts_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<bool>("inLine");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("stored");   // stored exactly; else refused naming the field
+    QTest::addColumn<QString>("refusal");   // empty: stored exactly; else how the refusal ends, naming the field
     const QString big = QString(300 * 1024, QChar(u'汉'));   // 900 KB in UTF-8
+    const QString unstorable = u"含有不能保存的字符。"_s;
+    const QString tooLong = u"的内容超过了32767个字符，不能保存。"_s;
     const struct {
         const char *name;
         QString text;
@@ -343,15 +349,24 @@ void TestSaveInput::hostileTexts_data()
         {"emoji", QString::fromUcs4(U"好\U0001F600"), true},
         {"RTL marks", u"\u202E甲乙\u200F\u200E"_s, true},
         {"controls", u"a\tb\r\nc\u0001"_s, true},
-        {"900 KB", big, true},
+        {"all a box takes", QString(32767, QChar(u'汉')), true},
     };
     for (const char *f : {"consumables", "requisition", "back-office entry", "purchase order", "goods list"}) {
         const TFamily &k = Families().value(QString::fromLatin1(f));
         for (const auto &t : texts) {
-            QTest::addRow("%s: header %s", f, t.name) << QString::fromLatin1(f) << false << t.text << t.stored;
-            if (!k.lineText.isEmpty() && QByteArray(t.name) != "900 KB")
-                QTest::addRow("%s: line %s", f, t.name) << QString::fromLatin1(f) << true << t.text << t.stored;
+            QTest::addRow("%s: header %s", f, t.name)
+                << QString::fromLatin1(f) << false << t.text << (t.stored ? QString() : unstorable);
+            if (!k.lineText.isEmpty() && QByteArray(t.name) != "all a box takes")
+                QTest::addRow("%s: line %s", f, t.name)
+                    << QString::fromLatin1(f) << true << t.text << (t.stored ? QString() : unstorable);
         }
+        // Longer than a one-line box takes: refused whole, never cut; the
+        // goods' remark, a memo of several lines, takes any length.
+        const bool memo = QByteArray(f) == "goods list";
+        QTest::addRow("%s: header 900 KB", f) << QString::fromLatin1(f) << false << big << (memo ? QString() : tooLong);
+        if (!k.lineText.isEmpty())
+            QTest::addRow("%s: line one past a box", f)
+                << QString::fromLatin1(f) << true << QString(32768, QChar(u'汉')) << tooLong;
     }
 }
 
@@ -360,7 +375,8 @@ void TestSaveInput::hostileTexts()
     QFETCH(QString, family);
     QFETCH(bool, inLine);
     QFETCH(QString, text);
-    QFETCH(bool, stored);
+    QFETCH(QString, refusal);
+    const bool stored = refusal.isEmpty();
     const TFamily &k = Families().value(family);
     const QString before = dump(family);
     QVariantMap line = k.line;
@@ -373,8 +389,9 @@ void TestSaveInput::hostileTexts()
     const TSaveResult r = save(family, {line}, header);
     if (!stored) {
         QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason));
-        QVERIFY2(r.Said().endsWith(u"含有不能保存的字符。"_s), qPrintable(r.reason));
-        QVERIFY2(r.Said().contains(field, Qt::CaseInsensitive) || r.Said().contains(u"备注"_s), qPrintable(r.reason));
+        QVERIFY2(r.Said().endsWith(refusal), qPrintable(r.reason));
+        // Named by the window's caption, never by the column.
+        QVERIFY2(r.Said().contains(u"备注"_s) && !r.Said().contains(field, Qt::CaseSensitive), qPrintable(r.reason));
         QCOMPARE(dump(family), before);
         return;
     }
@@ -512,6 +529,27 @@ void TestSaveInput::databaseRefusalInTheProgramsWords()
     QCOMPARE(Answer::Text(r, u"数据处理不成功！"_s), u"采购日期 不是有效的日期，请重新输入。"_s);
     QVERIFY2(r.reason.contains(u"zuvo"_s), qPrintable(r.reason));   // the database's words kept for the details
     QCOMPARE(dump(u"purchase order"_s), before);
+}
+
+// Every field a server method reads as a date (its own table of the fields
+// it takes) is stored in a column the schema marks a day or a moment, and
+// the method stores it as the column holds it: a day in a day's column, a
+// moment (its time kept) in a moment's.
+void TestSaveInput::serverDateFieldsAgreeWithTheSchema()
+{
+    const QList<TServerDateField> fields = ServerDateFields();
+    QVERIFY(fields.size() >= 8);
+    QStringList faults;
+    for (const TServerDateField &f : fields) {
+        const auto kind = SchemaChecks::KindOf(f.table, f.column);
+        const QString name = f.method + u": "_s + f.table + u'.' + f.column;
+        if (kind != SchemaChecks::TKind::Date && kind != SchemaChecks::TKind::Moment)
+            faults << name + u" is no day or moment in the schema"_s;
+        else if (f.moment != (kind == SchemaChecks::TKind::Moment))
+            faults << name + (f.moment ? u" is stored as a moment in a column of days"_s
+                                       : u" is stored as a day in a column of moments"_s);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 void TestSaveInput::usedSaveTokenAnswersAsSaved_data()

@@ -216,6 +216,7 @@ QWidget *TFacilityDocWindow::buildHeader()
         }
         case THeaderKind::Moment: {
             auto *d = new TDateTimeBox(Panel1);
+            DateBox::BindColumn(d, field);
             d->setObjectName(u"DBDateTime"_s + field);
             d->setCalendarPopup(true);
             d->setDisplayFormat(u"yyyy/MM/dd HH:mm:ss"_s);

@@ -29,6 +29,9 @@ constexpr TEntry kCaptions[] = {
     {"M_ZhShChJH_Main.M_RQ5", "生产日期5"}, {"M_ZhShChJH_Main.M_RQ6", "生产日期6"},
     {"M_ZhShChJH_Main.M_RQ7", "生产日期7"}, {"M_ZhShChJH_TOP.Top_RQ1", "周(日期)"},
     {"M_ZhShChJH_TOP.X_RQ1", "最后修改时间"}, {"M_ShChZhiZao_top.X_RQ1", "最后修改时间"},
+    // The manufacturing order.
+    {"M_ShChZhiZao_Main.A_RQ1", "交货日期"}, {"M_ShChZhiZao_Main.A_RQ2", "落单日期"},
+    {"M_ShChZhiZao_top.Top_RQ", "录入日期"}, {"M_ZhShChJH_TOP.Top_RQ", "录入日期"},
     // The three-tier purchase documents.
     {"P_CGD_Top.C_Ri", "采购日期"}, {"P_QGD_TOP.Q_Ri", "请购日期"}, {"Yao_Ri", "要求交货日"},
     // Any document.
@@ -36,6 +39,9 @@ constexpr TEntry kCaptions[] = {
     {"je", "金额"}, {"je2", "金额2"}, {"je3", "金额3"}, {"zk", "折扣(%)"}, {"sblv", "税率(%)"},
     {"JianDanRQ", "建单日期"}, {"DinJin", "定金"}, {"bbru", "汇率"}, {"startnu", "期初数量"},
     {"Top_RQ", "日期"}, {"Mdate", "日期"}, {"JSDate", "截止日期"}, {"RQ", "日期"},
+    // Texts, as the windows caption them.
+    {"bz", "备注"}, {"P_CGD_Top.bz", "单据备注"}, {"P_QGD_TOP.bz", "单据备注"}, {"MBZ", "单据备注"}, {"DBZ", "备注"}, {"yqdh", "原始单号"}, {"HKPONO", "其它单号"}, {"mcxh", "货品名称"},
+    {"gg", "货品规格"}, {"dw", "单位"}, {"bm", "货品编号"}, {"wwl_main.bz", "备注"},
 };
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // The captions the windows show for the columns that the database's own
-// checks (schemachecks.h) guard: one map, so that a refusal coming from the
-// database names the field as the window names it. A column of one table
+// checks (schemachecks.h) guard, and for the texts a save refuses
+// (textcheck.h): one map, so that a refusal coming from the database or a
+// save path that knows no window names the field as the window names it. A column of one table
 // (wwl_main.InPrice: 单价1) is looked up first, then the column in any table
 // (jj: 单价).
 

@@ -1,5 +1,7 @@
 #include "platform/dataset/textcheck.h"
 
+#include "platform/dataset/schemachecks.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -42,13 +44,24 @@ QString Refusal(const QString &caption)
     return caption + u"含有不能保存的字符。"_s;
 }
 
-QString FirstRefusal(const QVariant &value, const QString &where, const TCaption &caption)
+QString LengthRefusal(const QString &caption, qsizetype max)
+{
+    return caption + u"的内容超过了%1个字符，不能保存。"_s.arg(max);
+}
+
+namespace {
+// field: the key of the map that holds value (none at the top).
+QString firstRefusal(const QVariant &value, const QString &where, const TCaption &caption, const QString &table,
+                     const QString &field)
 {
     switch (value.typeId()) {
     case QMetaType::QString: {
-        if (Storable(QStringView(*static_cast<const QString *>(value.constData()))))
-            return {};
-        return Refusal(where);
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (!Storable(QStringView(text)))
+            return Refusal(where);
+        if (text.size() > MaxLength && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
+            return LengthRefusal(where);
+        return {};
     }
     case QMetaType::QVariantMap: {
         const QVariantMap &m = *static_cast<const QVariantMap *>(value.constData());
@@ -57,7 +70,7 @@ QString FirstRefusal(const QVariant &value, const QString &where, const TCaption
             if (!Storable(it.key()))
                 return Refusal(where.isEmpty() ? u"字段名"_s : where);
             const QString name = caption ? caption(it.key()) : it.key();
-            const QString r = FirstRefusal(it.value(), name.isEmpty() ? it.key() : name, caption);
+            const QString r = firstRefusal(it.value(), name.isEmpty() ? it.key() : name, caption, table, it.key());
             if (!r.isEmpty())
                 return r;
         }
@@ -65,20 +78,34 @@ QString FirstRefusal(const QVariant &value, const QString &where, const TCaption
     }
     case QMetaType::QVariantList: {
         for (const QVariant &v : *static_cast<const QVariantList *>(value.constData())) {
-            const QString r = FirstRefusal(v, where, caption);
+            const QString r = firstRefusal(v, where, caption, table, field);
             if (!r.isEmpty())
                 return r;
         }
         return {};
     }
     case QMetaType::QStringList: {
-        for (const QString &s : *static_cast<const QStringList *>(value.constData()))
+        for (const QString &s : *static_cast<const QStringList *>(value.constData())) {
             if (!Storable(s))
                 return Refusal(where);
+            if (s.size() > MaxLength && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
+                return LengthRefusal(where);
+        }
         return {};
     }
     default: return {};
     }
+}
+} // namespace
+
+QString FirstRefusal(const QVariant &value, const QString &where, const TCaption &caption, const QString &table)
+{
+    return firstRefusal(value, where, caption, table, {});
+}
+
+QString FieldRefusal(const QVariant &value, const QString &caption, const QString &table, const QString &field)
+{
+    return firstRefusal(value, caption, {}, table, field);
 }
 
 } // namespace TextCheck

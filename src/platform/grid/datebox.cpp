@@ -1,6 +1,6 @@
 #include "platform/grid/datebox.h"
 
-#include "platform/shell/typednumber.h"
+#include "platform/shell/typeddate.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -28,16 +28,6 @@ const QString NoDateTyped = u"请输入日期，如 2027/02/05。"_s;
 bool showsTime(const QDateTimeEdit *box)
 {
     return box->displayedSections() & QDateTimeEdit::TimeSections_Mask;
-}
-
-// The box's form as it is typed: a month, day, hour, minute or second may have one digit.
-QString typedForm(QString format)
-{
-    for (const auto &[two, one] : {std::pair{u"MM"_s, u"M"_s}, std::pair{u"dd"_s, u"d"_s},
-                                   std::pair{u"HH"_s, u"H"_s}, std::pair{u"hh"_s, u"h"_s},
-                                   std::pair{u"mm"_s, u"m"_s}, std::pair{u"ss"_s, u"s"_s}})
-        format.replace(two, one);
-    return format;
 }
 
 // Whether the key edits the text (it starts an entry, or goes on with it).
@@ -119,19 +109,14 @@ QString TDateTyping::Read(const QString &text, QDateTime *value) const
         *value = m_box->minimumDateTime();
         return {};
     }
-    // Full-width digits and slashes, as an input method gives them, are read as ASCII.
-    const QString ascii = TypedNumber::Ascii(t, true);
-    const QString form = typedForm(m_box->displayFormat());
+    // The program's one date reader, as every other way in reads a date
+    // (full-width digits and slashes, as an input method gives them, read as
+    // ASCII): a box that shows no time takes the day.
     QDateTime v;
-    if (showsTime(m_box)) {
-        v = QDateTime::fromString(ascii, form);
-    } else {
-        const QDate d = QDate::fromString(ascii, form);
-        if (d.isValid())
-            v = QDateTime(d, m_box->time());
-    }
-    if (!v.isValid())
+    if (TypedDate::Read(t, v) != TypedDate::TRead::Date)
         return DateBox::NotADate(t);
+    if (!showsTime(m_box))
+        v = QDateTime(v.date(), m_box->time());
     // The minimum of a box that can hold no date means "no date": no typed date is it.
     if (v < m_box->minimumDateTime() || v > m_box->maximumDateTime()
         || (CanHoldNoDate() && v == m_box->minimumDateTime()))

@@ -13,8 +13,10 @@
 // the clerk enters it (the box does not put its own sections over it); typing
 // that starts at the beginning of the box (the whole text selected, after
 // Home, in an empty box, in a grid cell just opened) replaces the whole text.
-// Whether a text is a date is Qt's to say (QDate/QDateTime read in the box's
-// own form).
+// Whether a text is a date is the program's one date reader's to say
+// (TypedDate: "2027/2/5", "2027-02-05", with a time or without), as it is for
+// every other way a date comes in; a box that shows no time takes the day of
+// a moment, a box that shows one takes a day alone at 00:00:00.
 //
 // A text that is no date (2026/13/40, 2026/02/30, letters) or lies outside
 // the box's range is never taken as another date: when the clerk leaves the
@@ -147,6 +149,17 @@ public:
 };
 
 namespace DateBox {
+// What a box edits, said where it is made: a column ("table.column", or a
+// column's name where the box's window names no table), whose schema mark
+// is then a day or a moment (a box that shows a time: a moment); or no
+// column at all (a find's or a report's range, a date to browse by). Read
+// by the test that compares the schema's marks with every date box of the
+// windows (tst_datemarks).
+inline constexpr const char *ColumnProperty = "zuvoDateColumn";
+inline constexpr const char *RangeProperty = "zuvoDateRange";
+inline void BindColumn(QDateTimeEdit *box, const QString &column) { box->setProperty(ColumnProperty, column); }
+inline void MarkRange(QDateTimeEdit *box) { box->setProperty(RangeProperty, true); }
+
 // The words for a text that is no date:
 // "“<text>”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。"
 QString NotADate(const QString &text);

@@ -193,6 +193,7 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
         // entered or picked; what is entered is the date box's business.
         QDateTimeEdit *e = kind == TColumnKind::Date ? static_cast<QDateTimeEdit *>(new TDateBox(parent))
                                                      : new TDateTimeBox(parent);
+        DateBox::BindColumn(e, c.FieldName);
         e->setCalendarPopup(true);
         e->setDisplayFormat(kind == TColumnKind::Date ? QStringLiteral("yyyy/MM/dd")
                                                       : QStringLiteral("yyyy/MM/dd HH:mm:ss"));

@@ -3,12 +3,14 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
@@ -159,19 +161,25 @@ QString textOf(const QVariantMap &row, const char *field)
     return textValue(fieldOf(row, field));
 }
 
+// A date as the program's one date reader reads it, stored in the form it
+// came in: a day as 'yyyy-mm-dd', a moment (one at midnight handed over as a
+// date and time alone excepted) as 'yyyy-mm-dd HH:MM:SS'; empty for nothing.
+// A text that is no date is refused in words.
 QString dateText(const QVariant &v)
 {
-    if (isEmptyValue(v))
+    QDateTime m;
+    bool timed = false;
+    switch (TypedDate::Read(v, m, &timed)) {
+    case TypedDate::TRead::Empty:
         return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(Qt::ISODate);
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(Qt::ISODate);
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case TypedDate::TRead::Date:
+        if (timed && v.typeId() == QMetaType::QDateTime && m.time() == QTime(0, 0))
+            timed = false;
+        return timed ? m.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : m.date().toString(Qt::ISODate);
+    case TypedDate::TRead::NotADate:
+        break;
     }
-    return v.toString().trimmed();
+    throw TPostRefusal(TypedDate::BoxRefusal(FieldCaptions::Of({}, QStringLiteral("rq"))));
 }
 
 // A number, or nullopt for an empty value. Throws for a value that is no number.
@@ -772,7 +780,7 @@ private:
     double lineAmount(double qty, double unitPrice, const QVariant &zk) const
     {
         const double gross = Decimal::Product(qty, unitPrice);
-        const double discount = zk.isNull() ? 0.0 : zk.toDouble();
+        const double discount = zk.isNull() ? 0.0 : TypedNumber::OfStored(zk);
         return m_kind.discountInAmounts && discount != 0 ? Decimal::Percent(gross, discount) : gross;
     }
 
@@ -821,7 +829,7 @@ private:
                 for (int a = 0; a < AmountCount; ++a) {
                     const QString amount = L(Amounts[a].first);
                     sets << QStringLiteral("%1 = :%1").arg(amount);
-                    p.insert(amount, lineAmount(now(ShlField).toDouble(), now(AmountPriceField[a]).toDouble(), now(ZkField)));
+                    p.insert(amount, lineAmount(TypedNumber::OfStored(now(ShlField)), TypedNumber::OfStored(now(AmountPriceField[a])), now(ZkField)));
                 }
                 m_conn.ExecuteLater(
                     QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(lineTable, sets.join(QStringLiteral(", "))), p);
@@ -842,9 +850,9 @@ private:
                 v << m_number << bm << (ldno.isEmpty() ? QVariant() : QVariant(ldno));
                 for (int f = 0; f < LineFieldCount; ++f)
                     v << lineParam(c.values, f);
-                const double qty = v[3 + ShlField].toDouble();
+                const double qty = TypedNumber::OfStored(v[3 + ShlField]);
                 for (int a = 0; a < AmountCount; ++a)
-                    v << lineAmount(qty, v[3 + AmountPriceField[a]].toDouble(), v[3 + ZkField]);
+                    v << lineAmount(qty, TypedNumber::OfStored(v[3 + AmountPriceField[a]]), v[3 + ZkField]);
                 writeGoodsPrices(m_st, bm, v[3 + AmountPriceField[0]], v[3 + AmountPriceField[1]],
                                  v[3 + AmountPriceField[2]], &prices);
                 const QString source = v[3 + LldNoField].toString();
@@ -934,12 +942,19 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
                 const int type = v.typeId();
                 if (type != QMetaType::QString && type != QMetaType::QVariantMap && type != QMetaType::QVariantList)
                     continue;   // numbers, dates and empty values hold no text
-                if (type == QMetaType::QString && TextCheck::Storable(*static_cast<const QString *>(v.constData())))
+                if (type == QMetaType::QString && TextCheck::Storable(*static_cast<const QString *>(v.constData()))
+                    && static_cast<const QString *>(v.constData())->size() <= TextCheck::MaxLength)
                     continue;   // the usual case: no name is made for a text that may be stored
                 if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
                     continue;
-                const QString where = set == &request.lines ? QStringLiteral("第%1行").arg(i + 1) : QString();
-                const QString text = TextCheck::FirstRefusal(v, where + it.key());
+                // Named as the window captions the field.
+                const bool line = set == &request.lines;
+                const QString where = line ? QStringLiteral("第%1行").arg(i + 1) : QString();
+                const QString table = QLatin1String(line ? PurchaseDoc(request.kind).lineTable
+                                                         : PurchaseDoc(request.kind).headerTable);
+                const QString caption = FieldCaptions::Of(table, it.key());
+                const QString text =
+                    TextCheck::FieldRefusal(v, where + (caption.isEmpty() ? it.key() : caption), table, it.key());
                 if (!text.isEmpty())
                     return {TSaveResult::Refused, text,
                             request.action == EngineEdit ? request.docNo.trimmed() : QString()};

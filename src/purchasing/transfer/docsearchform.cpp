@@ -42,12 +42,14 @@ TDocSearchForm::TDocSearchForm(TADOQuery *query, QString headerTable, QString op
     auto *search = new QGridLayout;
     search->addWidget(new QLabel(u"按时间段"_s, this), 0, 0);
     DateTimePicker1 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setObjectName(u"DateTimePicker1"_s);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
     search->addWidget(DateTimePicker1, 0, 1);
     search->addWidget(new QLabel(u"至"_s, this), 0, 2);
     DateTimePicker2 = new TDateBox(this);
+    DateBox::MarkRange(DateTimePicker2);
     DateTimePicker2->setObjectName(u"DateTimePicker2"_s);
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
