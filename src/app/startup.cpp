@@ -15,6 +15,7 @@
 #include "platform/dataset/schema.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/boxlook.h"
+#include "platform/shell/textlength.h"
 #include "platform/shell/captionroom.h"
 #include "platform/shell/programicon.h"
 #include "platform/shell/shell.h"
@@ -316,6 +317,8 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     Shell::InstallCaptionRoom();
     // A key typed lands in the focused control, or is refused in words.
     Shell::InstallTypingRefusal();
+    // No box cuts a text to its length: a longer one pasted is refused in words.
+    Shell::InstallTextLength();
     // Every window and dialog carries the program's icon, not the toolkit's.
     QApplication::setWindowIcon(Shell::ProgramIcon());
     // Chinese in every window in the Simplified Chinese face of the CJK font.

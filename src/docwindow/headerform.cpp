@@ -3,6 +3,8 @@
 #include "core/shownvalues.h"
 #include "platform/grid/datebox.h"
 #include "platform/grid/numberbox.h"
+#include "platform/shell/typeddate.h"
+#include "platform/shell/typednumber.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +50,7 @@ private:
 QGridLayout *THeaderForm::Build(QWidget *panel, int stretchPairs)
 {
     Shell::InstallBoxLook();
+    Shell::InstallTextLength();
     m_panel = panel;
     m_grid = new QGridLayout(panel);
     m_grid->setContentsMargins(4, 2, 4, 2);
@@ -172,6 +175,7 @@ void THeaderForm::MarkStateBox(QLineEdit *state)
 QDateEdit *THeaderForm::AddDateEdit(const QString &field, const QString &name, QWidget *parent)
 {
     auto *d = new TDateBox(parent);
+    DateBox::BindColumn(d, field);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(u"yyyy/MM/dd"_s);
@@ -266,13 +270,9 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         const QDate day = DateOf(value);
         d->setDate(day.isValid() ? day : d->minimumDate());
     } else if (auto *t = qobject_cast<QDateTimeEdit *>(w)) {
-        const QString text = ValueText(value).trimmed();
-        QDateTime moment = QDateTime::fromString(text.left(19), MomentFormat);
-        if (!moment.isValid()) {
-            const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
-            moment = day.isValid() ? QDateTime(day, QTime(0, 0)) : t->minimumDateTime();
-        }
-        t->setDateTime(moment);
+        // As the column stores it (a day alone is that day at 00:00:00).
+        const QDateTime moment = TypedDate::OfStored(value);
+        t->setDateTime(moment.isValid() ? moment : t->minimumDateTime());
     }
     return true;
 }
@@ -301,7 +301,7 @@ QString THeaderForm::ValueText(const QVariant &v) const
         return m_style.moments ? v.toDate().toString(Qt::ISODate) : v.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(TypedNumber::OfStored(v), 'g', 15);
     default:
         return v.toString();
     }
@@ -309,15 +309,8 @@ QString THeaderForm::ValueText(const QVariant &v) const
 
 QDate THeaderForm::DateOf(const QVariant &v) const
 {
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    const QString text = v.toString().trimmed().left(10);
-    return m_style.dateFormat.isEmpty() ? QDate::fromString(text, Qt::ISODate)
-                                        : QDate::fromString(text, m_style.dateFormat);
+    // The stored forms, read by the one reader of stored dates.
+    return TypedDate::DayOfStored(v);
 }
 
 QString THeaderForm::DateText(const QDate &d) const

@@ -26,6 +26,7 @@
 // which a header form installs when it is built).
 
 #include "platform/shell/boxlook.h"
+#include "platform/shell/textlength.h"
 
 #include <QDate>
 #include <QHash>
@@ -59,7 +60,7 @@ public:
         int horizontalSpacing = 6;
         bool moments = false;                 // dates and date-times as their ISO-like text
         QDate noDate = QDate(1900, 1, 1);     // a new date box's "no date" (its minimum)
-        QString dateFormat;                   // how a date is read and written; empty: ISO
+        QString dateFormat;                   // how a date is written; empty: ISO (read: TypedDate::OfStored)
         bool startEmpty = false;              // a new date box starts at "no date"
         // A flag box reads flagTrue when ticked, flagFalse when not; a value
         // ticks it when, trimmed, it matches flagTrue under flagCase.
@@ -101,6 +102,7 @@ public:
     void Adopt(QWidget *panel, QGridLayout *grid)
     {
         Shell::InstallBoxLook();
+        Shell::InstallTextLength();
         m_panel = panel;
         m_grid = grid;
     }

@@ -338,7 +338,7 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
                 if (field.compare(QLatin1String(f.field), Qt::CaseInsensitive) == 0)
                     return QString::fromUtf8(f.caption);
             return field;
-        });
+        }, QLatin1String(list.table));
         !texts.IsOk())
         return texts;
     QVariantMap numbers;

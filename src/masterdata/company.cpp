@@ -23,7 +23,7 @@ TMdResult Save(const QVariantMap &values, const QVariantMap &original)
     if (const TMdResult texts = CheckTexts(values, [](const QString &field) {
             const qsizetype i = Fields().indexOf(field);
             return i < 0 ? field : Captions().at(i).chopped(1);   // without its "："
-        });
+        }, u"wwl_comp"_s);
         !texts.IsOk())
         return texts;
     TADOConnection &db = fm_data->ADOMain;

@@ -439,7 +439,7 @@ TMdResult TEngGoodsDialog::post(const QVariantMap &values, bool insert)
                 if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
                     return QString::fromUtf8(c.caption);
             return field;
-        });
+        }, u"wwl_main"_s);
         !texts.IsOk())
         return texts;
     TClientDataSet *cds = m_list->CDWLEngGL;

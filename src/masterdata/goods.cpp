@@ -248,7 +248,7 @@ TMdResult SaveGoods(TSave &save)
                 if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
                     return QString::fromUtf8(c.caption);
             return field;
-        });
+        }, u"wwl_main"_s);
         !texts.IsOk())
         return texts;
     TMdResult check = CheckGoods(save);

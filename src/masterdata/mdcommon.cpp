@@ -129,11 +129,13 @@ QVariant NullIfEmpty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption)
+TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption,
+                     const QString &table)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString name = caption ? caption(it.key()) : QString();
-        if (const QString r = TextCheck::FirstRefusal(it.value(), name.isEmpty() ? it.key() : name); !r.isEmpty())
+        if (const QString r = TextCheck::FieldRefusal(it.value(), name.isEmpty() ? it.key() : name, table, it.key());
+            !r.isEmpty())
             return TMdResult::Refuse(r, it.key());
     }
     return TMdResult::Done();

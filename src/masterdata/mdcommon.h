@@ -80,9 +80,12 @@ QVariant NullIfEmpty(const QString &text);
 
 // The text check every save runs before it asks for the write lock
 // (platform/dataset/textcheck.h): the refusal "<字段>含有不能保存的字符。" of the
-// first value that may not be stored, its box to go to; Done when all may be.
-// caption names a field as its window shows it (empty: the field's name).
-TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption = {});
+// first value that may not be stored, or "<字段>的内容超过了32767个字符，不能保存。"
+// of one longer than its column of table takes (a memo any), its box to go
+// to; Done when all may be. caption names a field as its window shows it
+// (empty: the field's name).
+TMdResult CheckTexts(const QVariantMap &values, const std::function<QString(const QString &field)> &caption = {},
+                     const QString &table = {});
 
 // The tool bar of a list window: its buttons show the text beside the icon.
 QToolBar *NewListToolBar(QWidget *parent);

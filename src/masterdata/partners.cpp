@@ -1,4 +1,5 @@
 #include "masterdata/partners.h"
+#include "platform/shell/typeddate.h"
 #include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
@@ -108,7 +109,7 @@ TMdResult CheckPartner(const TSave &save)
 TMdResult SavePartner(TSave &save)
 {
     // Every text may be stored, before anything is read or locked.
-    if (const TMdResult texts = CheckTexts(save.values, columnCaption); !texts.IsOk())
+    if (const TMdResult texts = CheckTexts(save.values, columnCaption, u"wwl_gys_main"_s); !texts.IsOk())
         return texts;
     // A partner changed meanwhile is said so before the name check reads the others.
     if (save.mode == TMode::Edit && save.mark) {
@@ -156,7 +157,7 @@ TMdResult SavePartner(TSave &save)
         }
         QString code = save.code;
         if (save.mode == TMode::Add) {
-            code = DrawDocNo(db, Table, u"BM"_s, CodePrefix, QDate::fromString(login.LoginDate, Qt::ISODate));
+            code = DrawDocNo(db, Table, u"BM"_s, CodePrefix, TypedDate::DayOfStored(login.LoginDate));
             QStringList marks;
             for (int i = 0; i < n; ++i)
                 marks << u":p"_s + QString::number(i);

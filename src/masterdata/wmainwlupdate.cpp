@@ -152,7 +152,7 @@ TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString
     if (ck.isEmpty() || leibie.isEmpty() || lb.isEmpty())
         return missing();
     // Checked before the bracket (the write lock) is asked for.
-    if (const TMdResult texts = CheckTexts({{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}}, listCaption);
+    if (const TMdResult texts = CheckTexts({{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}}, listCaption, u"wwl_main"_s);
         !texts.IsOk())
         return refused(texts.text);
     return runBatch(cd, codes, marks, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
@@ -176,7 +176,7 @@ TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QStrin
     if (featureCode && codes.size() > 1)
         return refused(FeatureCodeManyText);
     // Checked before the bracket (the write lock) is asked for.
-    if (const TMdResult texts = CheckTexts({{column, text}}, listCaption); !texts.IsOk())
+    if (const TMdResult texts = CheckTexts({{column, text}}, listCaption, u"wwl_main"_s); !texts.IsOk())
         return refused(texts.text);
     QVariant stored = text;
     if (NumberFields.contains(column, Qt::CaseInsensitive)) {

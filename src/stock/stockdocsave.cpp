@@ -1,4 +1,5 @@
 #include "stock/stockdocsave.h"
+#include "platform/shell/typeddate.h"
 
 #include "core/datamodule.h"
 #include "core/tablehelpers.h"
@@ -39,8 +40,23 @@ QVariant numberOrNull(const QVariant &v)
 QString headerCaption(const QString &field)
 {
     static const QHash<QString, QString> captions{
-        {u"bm_bh"_s, u"部门"_s}, {u"ygid"_s, u"经办人"_s}, {u"bbid"_s, u"币别"_s}, {u"bbru"_s, u"汇率"_s},
-        {u"sbid"_s, u"税别"_s},  {u"sblv"_s, u"税率(%)"_s}, {u"ckid"_s, u"仓库"_s},
+        {u"bm_bh"_s, u"部门"_s},       {u"ygid"_s, u"经办人"_s},    {u"bbid"_s, u"币别"_s},
+        {u"bbru"_s, u"汇率"_s},        {u"sbid"_s, u"税别"_s},      {u"sblv"_s, u"税率(%)"_s},
+        {u"ckid"_s, u"仓库"_s},        {u"bz"_s, u"单据备注"_s},    {u"yqdh"_s, u"原始单号"_s},
+        {u"HKPONO"_s, u"其它单号"_s},  {u"jbr"_s, u"经办人"_s},     {u"pdr"_s, u"盘点人"_s},
+        {u"cshang_dh"_s, u"厂商单号"_s}, {u"gy_name"_s, u"厂商名称"_s}, {u"ck"_s, u"仓库名称"_s},
+        {u"dzyy"_s, u"调整原因"_s},    {u"pddh"_s, u"盘点单号"_s},  {u"zdr"_s, u"制单人"_s},
+        {u"bbcnname"_s, u"币别"_s},    {u"sbmc"_s, u"税别"_s},
+    };
+    return captions.value(field, field);
+}
+
+// A line's field as the lines grid titles it.
+QString lineCaption(const QString &field)
+{
+    static const QHash<QString, QString> captions{
+        {u"bm"_s, u"货品编号"_s}, {u"mcxh"_s, u"货品名称"_s}, {u"gg"_s, u"货品规格"_s}, {u"dw"_s, u"单位"_s},
+        {u"bz"_s, u"备注"_s},     {u"ck"_s, u"仓库"_s},       {u"pdr"_s, u"盘点人"_s},
     };
     return captions.value(field, field);
 }
@@ -66,7 +82,7 @@ QVector<double> StockLineAmounts(const TStockDocConsts &kind, const QVariantMap 
 {
     const QVariant shl = line.value(u"shl"_s);
     if (!kind.IsRegister())
-        return {Decimal::Product(shl.toDouble(), line.value(u"jj"_s).toDouble())};
+        return {Decimal::Product(TypedNumber::OfStored(shl), TypedNumber::OfStored(line.value(u"jj"_s)))};
     const QVariant zk = line.value(u"zk"_s);
     return {DocLineAmount(shl, zk, line.value(u"jj"_s)), DocLineAmount(shl, zk, line.value(u"jj2"_s)),
             DocLineAmount(shl, zk, line.value(u"jj3"_s))};
@@ -76,7 +92,7 @@ double StocktakeDifference(const QVariant &kushl, const QVariant &pdshl)
 {
     if (!pdshl.isValid() || pdshl.isNull() || pdshl.toString().trimmed().isEmpty())
         return 0;
-    return Decimal::Difference(pdshl.toDouble(), kushl.toDouble());
+    return Decimal::Difference(TypedNumber::OfStored(pdshl), TypedNumber::OfStored(kushl));
 }
 
 const LineRules::TRules &StockLineRules(const TStockDocConsts &kind)
@@ -107,7 +123,7 @@ const LineRules::TRules &StockLineRules(const TStockDocConsts &kind)
 
 double StockBaseQuantity(const QVariantMap &line)
 {
-    return Decimal::Product(line.value(u"shl"_s).toDouble(), line.value(u"Jshlh"_s).toDouble());
+    return Decimal::Product(TypedNumber::OfStored(line.value(u"shl"_s)), TypedNumber::OfStored(line.value(u"Jshlh"_s)));
 }
 
 namespace {
@@ -127,7 +143,7 @@ struct TBookCheck {
 TBookCheck bookCheck(const TStockDocInput &input)
 {
     TBookCheck check;
-    check.cutOff = QDate::fromString(input.header.value(u"JSDate"_s).toString().trimmed().left(10), Qt::ISODate);
+    check.cutOff = TypedDate::DayOf(input.header.value(u"JSDate"_s));
     if (!check.cutOff.isValid())
         return check;
     for (const QVariantMap &line : input.lines)
@@ -170,13 +186,16 @@ QString formRefusal(const TStockDocConsts &kind, const TStockDocInput &input)
         double unused = 0;
         if (StockDocs::IsNumericHeaderField(f) && !LineRules::NumberOf(input.header.value(f), unused))
             return headerCaption(f) + u" 不是有效的数字，请重新输入。"_s;
-        if (const QString text = TextCheck::FirstRefusal(input.header.value(f), headerCaption(f)); !text.isEmpty())
+        if (const QString text = TextCheck::FieldRefusal(input.header.value(f), headerCaption(f), L(kind.MasterTable), f);
+            !text.isEmpty())
             return text;
     }
     const QStringList lineFields = StockDocs::LineFields(kind.Shape);
     for (qsizetype row = 0; row < input.lines.size(); ++row)
         for (const QString &f : lineFields)
-            if (const QString text = TextCheck::FirstRefusal(input.lines[row].value(f), u"第%1行%2"_s.arg(row + 1).arg(f));
+            if (const QString text = TextCheck::FieldRefusal(input.lines[row].value(f),
+                                                             u"第%1行%2"_s.arg(row + 1).arg(lineCaption(f)),
+                                                             L(kind.DetailTable), f);
                 !text.isEmpty())
                 return text;
     return {};

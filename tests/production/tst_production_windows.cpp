@@ -28,6 +28,7 @@ private slots:
     void wheelScrollsTheForm();
     void planWindowWeekAndSave();
     void planWeekBrowserHoldsSunday();
+    void planPasteLongerThanACellTakes();
     void planQuantities_data();
     void planQuantities();
     void findDialogsWithQuotes();
@@ -290,6 +291,35 @@ void TestProductionWindows::wheelScrollsTheForm()
     QCOMPARE(bar->value(), 75);
     wheel(120);
     QCOMPARE(bar->value(), 50);
+}
+
+// A pasted text longer than a cell takes is refused whole in words naming
+// the column; the cell keeps what it held and nothing is cut.
+void TestProductionWindows::planPasteLongerThanACellTakes()
+{
+    auto *w = open<TM_ZhShChJH>();
+    w->SpeedButton1Click();
+    const int r = w->Lines()->Append();
+    w->Lines()->SetValue(r, u"M_LeiBie"_s, u"装配"_s);
+    const int name = w->DBGridEh1->ColumnByField(u"M_NAME"_s);
+    const int kind = w->DBGridEh1->ColumnByField(u"M_LeiBie"_s);
+    w->DBGridEh1->setCurrentIndex(
+        w->DBGridEh1->model()->index(w->DBGridEh1->ViewRow(r), w->DBGridEh1->ModelColumn(name)));
+    const QString longText(40000, u'长');
+    QApplication::clipboard()->setText(u"AX-1\t"_s + longText);
+    m_msgs->Clear();
+    QVERIFY(!w->PatseClick());
+    QCOMPARE(m_msgs->Texts(),
+             QStringList{u"第 1 行的 "_s + w->DBGridEh1->ColumnCaption(kind) + u"的内容超过了32767个字符，不能粘贴。"_s});
+    QCOMPARE(w->Lines()->Value(r, u"M_NAME"_s).toString(), u"AX-1"_s);   // the cells before it take theirs
+    QCOMPARE(w->Lines()->Value(r, u"M_LeiBie"_s).toString(), u"装配"_s);   // as it was: nothing cut
+    // One that fits is taken whole.
+    const QString fits(32767, u'长');
+    QApplication::clipboard()->setText(u"AX-1\t"_s + fits);
+    w->DBGridEh1->setCurrentIndex(
+        w->DBGridEh1->model()->index(w->DBGridEh1->ViewRow(r), w->DBGridEh1->ModelColumn(name)));
+    QVERIFY(w->PatseClick());
+    QCOMPARE(w->Lines()->Value(r, u"M_LeiBie"_s).toString(), fits);
 }
 
 void TestProductionWindows::planWindowWeekAndSave()

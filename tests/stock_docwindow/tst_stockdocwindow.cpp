@@ -480,6 +480,41 @@ private slots:
         QCOMPARE(dump(), before);
     }
 
+    // A remark longer than its box takes (put there whole: a box never cuts
+    // it), or one whose cut split a pair, is refused naming the field by its
+    // caption; the input is kept and nothing is written.
+    void remarkRefusedByItsCaption_data()
+    {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1 MB") << QString(1 << 20, QChar(u'注'))
+                              << u"单据备注的内容超过了32767个字符，不能保存。"_s;
+        QTest::newRow("one past the box") << QString(32768, QChar(u'注'))
+                                          << u"单据备注的内容超过了32767个字符，不能保存。"_s;
+        QTest::newRow("a cut inside 𠀀") << QString(32766, QChar(u'注')) + u"𠀀"_s.left(1)
+                                          << u"单据备注含有不能保存的字符。"_s;
+    }
+
+    void remarkRefusedByItsCaption()
+    {
+        QFETCH(QString, remark);
+        QFETCH(QString, message);
+        TStockProgram p;
+        TMessageRecorder rec;
+        auto w = openWindow(kindOf(u"Twdj_chuku"_s));
+        w->SpeedButton1Click();
+        fillRequired(*w);
+        w->CDM->AppendRecord({{u"jhbh"_s, w->DocNo()}, {u"bm"_s, u"G1"_s}, {u"shl"_s, u"2"_s}});
+        w->HeaderEdit(u"bz"_s)->setText(remark);
+        QCOMPARE(w->HeaderEdit(u"bz"_s)->text(), remark);   // whole in the box
+        const QString before = dump();
+        w->SpeedButton5Click();
+        QCOMPARE(rec.Texts(), QStringList{message});
+        QVERIFY(w->IsEditing());
+        QCOMPARE(w->HeaderEdit(u"bz"_s)->text(), remark);
+        QCOMPARE(dump(), before);
+    }
+
     // ------------------------------------------------------------ numbers
 
     // Two workstations pressed Add before either saved: both were shown the

@@ -6,6 +6,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/schemachecks.h"
@@ -298,15 +299,6 @@ bool notNegative(const QString &table, const QString &field)
     return table.compare(QLatin1String("wwl_main"), Qt::CaseInsensitive) == 0 && goods.contains(field, Qt::CaseInsensitive);
 }
 
-// The longest text a one-line box of the windows takes (a QLineEdit's maxLength);
-// the goods list's columns are typed in such boxes, but for the remark's memo box.
-constexpr qsizetype MaxLineBoxLength = 32767;
-bool lineBox(const QString &table, const QString &field)
-{
-    return table.compare(QLatin1String("wwl_main"), Qt::CaseInsensitive) == 0
-        && field.compare(QLatin1String("bz"), Qt::CaseInsensitive) != 0;
-}
-
 QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet &delta, int maxLines)
 {
     if (const QString count = LineRules::CountRefusal(delta.changes.size(), maxLines > 0 ? maxLines : LineRules::MaxLines());
@@ -327,7 +319,11 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
             if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
                 continue;
             const QString where = QStringLiteral("第%1行%2").arg(i + 1).arg(it.key());
-            if (const QString text = TextCheck::FirstRefusal(it.value(), where); !text.isEmpty())
+            const QString caption = FieldCaptions::Of(def.tableName, it.key());
+            if (const QString text = TextCheck::FieldRefusal(
+                    it.value(), QStringLiteral("第%1行%2").arg(i + 1).arg(caption.isEmpty() ? it.key() : caption),
+                    def.tableName, it.key());
+                !text.isEmpty())
                 return text;
             const QString field = it.key().toLower();
             if (info.numeric.contains(field)) {
@@ -353,9 +349,6 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
                     it.value() = *stored;
             } else if (it.value().typeId() == QMetaType::Bool) {
                 return QStringLiteral("“%1”只能填写文字: %2").arg(where, it.value().toString());
-            } else if (it.value().typeId() == QMetaType::QString && it.value().toString().size() > MaxLineBoxLength
-                       && lineBox(def.tableName, field)) {
-                return QStringLiteral("%1的内容超过了%2个字符，不能保存。").arg(where).arg(MaxLineBoxLength);
             }
         }
     }

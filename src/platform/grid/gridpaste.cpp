@@ -3,12 +3,16 @@
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridparts.h"
 #include "platform/grid/typedinput.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/textlength.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+
+using namespace Qt::StringLiterals;
 
 namespace GridPaste {
 
@@ -38,10 +42,22 @@ bool EnterText(TDBGridEh *grid, int row, int col, const QString &text)
         // editor's and is settled at once, with the editor's own rules.
         if (!input->Enter(text))
             return false;   // the editor stays open with the text, marked
-    } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-        combo->setCurrentText(text);
-    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        line->setText(text);
+    } else {
+        // A text longer than the cell takes is refused whole, never cut.
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(editor);
+        if (line && text.size() > Shell::TextLimit(line)) {
+            const int limit = Shell::TextLimit(line);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            Shell::Message(grid->window(),
+                           u"第 %1 行的 "_s.arg(row + 1) + Shell::PasteRefusal(grid->ColumnCaption(col), limit),
+                           u"系统提示"_s, QMessageBox::Information);
+            return false;
+        }
+        if (combo)
+            combo->setCurrentText(text);
+        else if (line)
+            line->setText(text);
     }
     // Written and closed as Enter ends typing (the delegate's own signals, which the grid takes).
     emit delegate->commitData(editor);

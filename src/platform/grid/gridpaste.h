@@ -4,7 +4,9 @@
 // its rules (a date cell's, a number cell's: platform/grid/typedinput.h), then
 // the grid's edit check. A text the cell refuses stays in the cell's open
 // editor, marked with the sentence why, as a typed one does, and a save is
-// refused while it stands (TypedInput::FirstRefused).
+// refused while it stands (TypedInput::FirstRefused). A text longer than a
+// text cell takes is refused whole in words («第 2 行的 备注的内容超过了32767个
+// 字符，不能粘贴。»), the cell left as it was.
 
 #include <QString>
 
