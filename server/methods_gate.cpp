@@ -23,8 +23,8 @@
 // Owners are user names, as the registers store them: the session's user name
 // is stamped into the owner column of a new row, and only that user or the
 // supervisor changes the row afterwards. Numbers (BH, TB, YB) are drawn inside
-// the transaction from what the database holds, so a deleted highest number is
-// never issued again while a higher one exists, and a refused add draws none.
+// the transaction from what the database holds (the highest stored + 1), so a
+// refused add draws none.
 //
 // The generator's oil: a run takes, at its save, the oil left at the stop of the
 // latest stopped run (0 before the first run) plus the oldest open delivery into
@@ -313,23 +313,12 @@ void checkRequired(TServerContext &ctx, const TGateKind &k, const QVariantMap &v
     }
 }
 
-// The next number of a numbered kind, drawn inside the saving transaction: one
-// more than the highest stored or ever issued for its head (W_DocNoIssued
-// keeps the issued one), so the number of a deleted highest record stays spent.
+// The next number of a numbered kind, drawn inside the saving transaction by
+// the program's one numbering function: one more than the highest stored for
+// its head (a deleted highest number is issued again).
 QString drawNumber(TADOConnection &conn, const TGateKind &k)
 {
-    const QString head = DocNumber::Head(L(k.prefix), QDate::currentDate());
-    qint64 high = DocNumber::HighestStored(conn, L(k.table), L(k.key), head);
-    const QVariantMap h{{QStringLiteral("h"), head}};
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT seq FROM W_DocNoIssued WHERE head = :h"), h);
-    if (!rs.rows.isEmpty())
-        high = qMax(high, rs.rows.first().value(0).toLongLong());
-    const QString no = DocNumber::FirstFree(conn, L(k.table), L(k.key), head, high + 1);
-    QVariantMap p = h;
-    p.insert(QStringLiteral("n"), DocNumber::SequenceOf(head, no));
-    if (conn.Execute(QStringLiteral("UPDATE W_DocNoIssued SET seq = :n WHERE head = :h"), p) == 0)
-        conn.Execute(QStringLiteral("INSERT INTO W_DocNoIssued (head, seq) VALUES (:h, :n)"), p);
-    return no;
+    return DocNumber::Draw(conn, L(k.table), L(k.key), DocNumber::Head(L(k.prefix), QDate::currentDate()));
 }
 
 // The generator tank's stock before a new run: what the latest stopped run left.

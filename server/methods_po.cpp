@@ -578,7 +578,7 @@ QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const Q
         }
     }
     if (action == 1) {
-        reads << DocNumber::HighestRead(kHeaderTable, kKeyField, DocNumber::Head(kPrefix, QDate::currentDate()));
+        reads << DocNumber::HighestReads(ctx.conn, kHeaderTable, kKeyField, DocNumber::Head(kPrefix, QDate::currentDate()));
         if (const auto token = SaveToken::NoteReadAhead(ctx.conn))
             reads << *token;
     } else {

@@ -349,9 +349,9 @@ void TestGate::passNumbers()
     QString why;
     QVERIFY(call(*c, 8009, u"save"_s, {}, {{u"ChePai"_s, u"x"_s}}, &why).isEmpty());
     QCOMPARE(why, u"部门不能为空,请选择相关部门"_s);
-    // the deleted highest number stays spent
+    // the highest stored + 1: a deleted highest number is issued again
     QCOMPARE(call(*c, 8009, u"delete"_s, head + u"0002"_s), head + u"0002"_s);
-    QCOMPARE(pass(*c, e), head + u"0003"_s);
+    QCOMPARE(pass(*c, e), head + u"0002"_s);
     // sample numbers follow the same rule
     const QVariantMap notice{{u"YB_DH"_s, u"D1"_s}, {u"YB_NAME"_s, u"M1"_s}, {u"YB_SHL"_s, u"2"_s}};
     QCOMPARE(call(*c, 8015, u"save"_s, {}, notice), u"TB"_s + head.mid(2) + u"0001"_s);

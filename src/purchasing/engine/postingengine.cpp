@@ -9,6 +9,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
@@ -524,7 +525,7 @@ public:
         QString sourceRefusal;
         if (m_req.action == EngineAdd) {
             const QString prefix = m_req.prefix.isEmpty() ? L(m_kind.prefix) : m_req.prefix.trimmed();
-            number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
+            number = DocNumber::Draw(m_conn, L(m_kind.headerTable), L(m_kind.key), DocNumber::Head(prefix, m_now.date()));
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
             m_number = number;
@@ -997,7 +998,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
             ahead << TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT"), {}, {}};
         if (request.action != EngineEdit && readsAhead) {
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
-            ahead << EngineDocNoReads(conn, kind, prefix, now.date());
+            ahead << DocNumber::HighestReads(conn, L(kind.headerTable), L(kind.key), DocNumber::Head(prefix, now.date()));
             if (const auto token = SaveToken::NoteReadAhead(conn))
                 ahead << *token;
         }
