@@ -796,7 +796,7 @@ void TestDatabases::twoConnectionsClaimOneMark()
                    == 1;
         default:
             if (RowMark::ClaimWhere(c, table, QStringLiteral("jhbh = :no"), {{QStringLiteral("no"), no}}, read,
-                                    RowMark::NextCount(read))
+                                    RowMark::Next(read, who, who))
                 == 0)
                 return false;
             c.Execute(QStringLiteral("DELETE FROM wwl_jhd_top WHERE jhbh = :no"), {{QStringLiteral("no"), no}});

@@ -58,11 +58,6 @@ QString Next(const QString &current, const QString &userCode, const QString &use
     return QString::number(Count(current) + 1) + u'|' + code + u'|' + at.toString(Stamp) + u'|' + userName;
 }
 
-QString NextCount(const QString &current)
-{
-    return QString::number(Count(current) + 1);
-}
-
 bool Follows(const QString &stored, const QString &read)
 {
     return Count(stored) == Count(read) + 1;
@@ -86,6 +81,11 @@ QString DocDeletedText()
 QString ListChangedText()
 {
     return u"该资料已被其他用户修改，请刷新后再修改。"_s;
+}
+
+QString NoMarkText()
+{
+    return u"修改资料时没有带上读取时的修改标记，不能保存。"_s;
 }
 
 bool IsChangedText(const QString &said)
