@@ -49,13 +49,23 @@ QDateTime When(const QString &mark)
     return QDateTime::fromString(part(mark, 2), Stamp);
 }
 
-QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)
+QString MadeBy(const QString &userCode, const QString &userName, const QDateTime &now)
 {
     const QDateTime at = now.isValid() ? now : QDateTime::currentDateTime();
     // The code holds no "|" (user codes are short plain codes); the name goes last.
     QString code = userCode;
     code.replace(u'|', u'/');
-    return QString::number(Count(current) + 1) + u'|' + code + u'|' + at.toString(Stamp) + u'|' + userName;
+    return code + u'|' + at.toString(Stamp) + u'|' + userName;
+}
+
+QString Next(const QString &current, const QString &madeBy)
+{
+    return QString::number(Count(current) + 1) + u'|' + madeBy;
+}
+
+QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)
+{
+    return Next(current, MadeBy(userCode, userName, now));
 }
 
 bool Follows(const QString &stored, const QString &read)

@@ -60,6 +60,10 @@ QDateTime When(const QString &mark);
 // The mark after current, made by the user named now (now invalid: the clock).
 QString Next(const QString &current, const QString &userCode, const QString &userName,
              const QDateTime &now = QDateTime());
+// The same for many rows changed by one user at one moment: who and when
+// made once (MadeBy), each row's next count put before it.
+QString MadeBy(const QString &userCode, const QString &userName, const QDateTime &now = QDateTime());
+QString Next(const QString &current, const QString &madeBy);
 
 // True when stored is the mark right after read: one change since, a window's
 // own after a done action.

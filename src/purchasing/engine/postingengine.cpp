@@ -335,6 +335,9 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
         if (it == writes.stored.cend() || *it != writes.prices.value(code))
             codes << code;
     }
+    if (codes.isEmpty())
+        return;
+    const QString madeBy = RowMark::MadeBy(writes.byCode, writes.byName, writes.now);
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
         int k = 0;
@@ -347,9 +350,7 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
             const QString &code = codes[qMin(from + i, int(codes.size()) - 1)];
             const TGoodsPrices &p = writes.prices[code];
             // (The row was read under this transaction's write lock: its mark is as read.)
-            values << code << p[0] << p[1] << p[2]
-                   << RowMark::Next(writes.marks.value(code, RowMark::Unchanged), writes.byCode, writes.byName,
-                                    writes.now);
+            values << code << p[0] << p[1] << p[2] << RowMark::Next(writes.marks.value(code, RowMark::Unchanged), madeBy);
         }
         from += size;
         st.Later(texts[k], values);   // with the save's other writes (nothing reads its count)
