@@ -20,6 +20,7 @@
 #include "statementinput.h"
 
 #include "core/answerbox.h"
+#include "facilities/backoffice/backofficegoods.h"
 #include "facilities/gate/gateforms.h"
 #include "masterdata/basicdata.h"
 #include "masterdata/goods.h"
@@ -201,7 +202,7 @@ TWriter windowSave(const TFamily &fam)
 const QStringList WindowFamilies{u"receipt"_s,      u"plan"_s,          u"lending"_s,
                                  u"stocktake"_s,    u"increase adjustment"_s, u"consumables requisition"_s,
                                  u"requisition"_s,  u"purchase order"_s, u"production order"_s,
-                                 u"dormitory utilities"_s};
+                                 u"dormitory utilities"_s, u"gate pass"_s};
 
 std::vector<TWriter> writers()
 {
@@ -239,6 +240,21 @@ std::vector<TWriter> writers()
                        return otherChanges(f, u"wwl_main"_s, u"bm"_s, u"G1"_s, {u"gg = '他改的'"_s});
                    },
                    [](TFixture &, QVariantMap &c) { return goodsDialogSaves(u"G1"_s, c.value(u"mark"_s).toString()); },
+                   listChanged});
+
+    // The back-office goods dialog's edit (the server's HQHuoPin).
+    out.push_back({u"server method: back-office goods"_s, {u"H_Main"_s},
+                   [](TFixture &f, QVariantMap &c) { c.insert(u"mark"_s, f.Mark(u"H_Main"_s, u"BM"_s, u"HQ00001"_s)); },
+                   [](TFixture &f, QVariantMap &) {
+                       return otherChanges(f, u"H_Main"_s, u"BM"_s, u"HQ00001"_s, {u"gg = '他改的'"_s});
+                   },
+                   [](TFixture &, QVariantMap &c) {
+                       const TSaveResult r = BackOfficeGoods::Call(
+                           BackOfficeGoods::Edit, u"HQ00001"_s,
+                           {{u"mcxh"_s, u"籼米"_s}, {u"gg"_s, u"25kg"_s}, {u"dw"_s, u"包"_s}, {u"SHL"_s, u"0"_s},
+                            {RowMark::Column, c.value(u"mark"_s)}});
+                       return r ? QString() : r.Said();
+                   },
                    listChanged});
 
     // A basic-data list's edit (the warehouses').
