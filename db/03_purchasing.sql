@@ -567,7 +567,9 @@ CREATE TABLE P_CGD_Main (
     JH_NO        TEXT,
     JH_Datetime  TEXT,  -- @moment
     SQ_NO        TEXT,
-    POFalt       TEXT
+    POFalt       TEXT,
+    lldNo        TEXT,
+    LDNo         TEXT
 );
 CREATE INDEX ix_p_cgd_main_po_no ON P_CGD_Main (PO_NO);
 CREATE INDEX ix_p_cgd_main_bm ON P_CGD_Main (BM);
@@ -618,6 +620,8 @@ CREATE INDEX ix_wwl_xsthd_main_source ON wwl_xsthd_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_lld_main_source ON wwl_lld_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_jhd_main_source ON wwl_jhd_main (lldNo, bm, LDNo);
 CREATE INDEX ix_wwl_thd_main_source ON wwl_thd_main (lldNo, bm, LDNo);
+-- The three-tier purchase order's lines taken from an order of the chain (转入).
+CREATE INDEX ix_p_cgd_main_source ON P_CGD_Main (lldNo, BM, LDNo);
 -- (These four tables had an index on lldNo alone: the one above serves those
 -- lookups too, and each index more is written at every line stored or changed.)
 DROP INDEX IF EXISTS ix_wwl_xsthd_main_lldno;

@@ -380,11 +380,3 @@ LEFT JOIN B_Fandxingtiao f ON f.B_NO = (
     SELECT MAX(p.B_NO) FROM B_Fandxingtiao p
     WHERE p.BB_NO = e.BB_NO AND COALESCE(p.zf, 'N') <> 'Y');
 
--- The highest number ever issued per number head (prefix + yymm) of the gate
--- pass (BH), the sample notice (TB) and the sample register (YB), so that the
--- number of a deleted highest record is not issued again.
-CREATE TABLE W_DocNoIssued (
-    head  TEXT NOT NULL,
-    seq   INTEGER NOT NULL
-);
-CREATE UNIQUE INDEX ux_w_docnoissued_head ON W_DocNoIssued (head);

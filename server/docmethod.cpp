@@ -246,7 +246,7 @@ void ClaimMark(const TServerContext &ctx, const QString &table, const QString &k
 QList<TBatchStatement> NumberReads(const TADOConnection &conn, const TDocTables &t, const QString &prefix,
                                    const QDate &day)
 {
-    QList<TBatchStatement> reads{DocNumber::HighestRead(t.header, t.key, DocNumber::Head(prefix, day))};
+    QList<TBatchStatement> reads = DocNumber::HighestReads(conn, t.header, t.key, DocNumber::Head(prefix, day));
     if (const auto token = SaveToken::NoteReadAhead(conn))
         reads << *token;
     return reads;

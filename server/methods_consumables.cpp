@@ -26,6 +26,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 #include "masterdata/goodswarehouse.h"
 
 #include <QDate>
@@ -67,6 +68,13 @@ constexpr TField kTypedHeader[] = {
 };
 constexpr const char *kLineTexts[] = {"DBM", "DMC", "DGG", "DDW", "DYT", "DBZ"};
 
+// The ids of the header as the windows caption the names they stand for.
+QString idCaption(const char *name)
+{
+    static const QHash<QString, QString> captions{{u"Mjbrid"_s, u"经办人"_s}, {u"Mshrid"_s, u"审核人"_s}, {u"Mckid"_s, u"仓库"_s}};
+    return captions.value(QLatin1String(name), QLatin1String(name));
+}
+
 QVariant storedValue(const QVariant &v, TVal kind, const char *name)
 {
     const QString text = TextOf(v);
@@ -76,10 +84,10 @@ QVariant storedValue(const QVariant &v, TVal kind, const char *name)
     case TVal::Int: {
         if (text.isEmpty())
             return {};
-        bool ok = false;
-        const qlonglong n = text.toLongLong(&ok);
-        if (!ok)
-            throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(name), text)};
+        // The program's one number reader: "１０００" and "1,000" are 1000.
+        QVariant n;
+        if (const QString why = TypedNumber::ForColumn(v, idCaption(name), n, {.whole = true}); !why.isEmpty())
+            throw TDocRefusal{why};
         return n;
     }
     case TVal::Date: {
@@ -122,10 +130,11 @@ QVariantMap headerValues(const TKind &k, const QVariantMap &in)
 }
 
 // A line's goods exist (a line the stored document held may keep goods deleted
-// since), its quantity is greater than 0 and its price a number.
+// since), its quantity is greater than 0 and its price a number not below 0.
 const LineRules::TRules &lineRules()
 {
-    static constexpr LineRules::TNumber numbers[] = {{"DNU", "数量", LineRules::TSign::Positive}, {"DJJ", "单价"}};
+    static constexpr LineRules::TNumber numbers[] = {{"DNU", "数量", LineRules::TSign::Positive},
+                                                     {"DJJ", "单价", LineRules::TSign::NotNegative}};
     static const LineRules::TRules rules{"DBM", numbers};
     return rules;
 }

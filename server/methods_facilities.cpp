@@ -25,10 +25,11 @@
 // (8008). Values: 0 action, 1 code (edit, delete), 2 values (field -> value),
 // 3 out: the code worked on (empty when refused), 4 out: the reason. A new
 // record's code is drawn inside the transaction; only its creator or the
-// supervisor deletes it. An edit or delete whose values carry the record's
-// change mark as the client read it (RowVer) is refused with RowMark's
-// ListChangedText when another user changed or deleted the record since; every
-// edit moves the mark on.
+// supervisor deletes it. An edit or delete carries the record's change mark
+// as the client read it (RowVer; without it, or with NULL for it, it is
+// refused with RowMark::NoMarkText) and is refused with RowMark's
+// ListChangedText when another user changed or deleted the record since; its
+// claim moves the mark on.
 
 #include "methods_docs.h"
 
@@ -441,11 +442,12 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
     }
     const TResultSet rs = TADOQuery::Fetch(
         ctx.conn, QStringLiteral("SELECT user_name_bh, mcxh, gg, RowVer FROM H_Main WHERE BM = :bm"), codeParam);
-    // The mark the client read the record with, when it sent one.
+    // The mark the client read the record with: a change without it would
+    // write past whatever another user changed.
     bool marked = false;
     QString read;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (RowMark::IsMarkColumn(it.key())) {
+        if (RowMark::IsMarkColumn(it.key()) && !it.value().isNull()) {
             marked = true;
             read = RowMark::Of(it.value());
         }
@@ -453,22 +455,19 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
         throw TDocRefusal{RowMark::ListChangedText()};   // deleted since the client read it
     if (code.isEmpty() || rs.rows.isEmpty())
         throw TDocRefusal{action == 3 ? QStringLiteral("还没选种要删除的记录！") : QStringLiteral("没有您要编辑的记录")};
+    if (!marked)
+        throw TDocRefusal{RowMark::NoMarkText()};
     // Changed since the client read it: said before the other refusals.
-    if (marked)
-        DocMethod::CheckMark(RowMark::Of(rs.rows.first().value(3)), read, /*listRow*/ true);
+    DocMethod::CheckMark(RowMark::Of(rs.rows.first().value(3)), read, /*listRow*/ true);
     if (action == 3) {
         const TRow &r = rs.rows.first();
         if (!ctx.IsSupervisor() && TextOf(r.value(0)) != ctx.userCode)
             throw TDocRefusal{QStringLiteral("没权力删除:编号为 ") + code + QStringLiteral(", 名称为 ") + TextOf(r.value(1))
                            + QStringLiteral(", 规格为 ") + TextOf(r.value(2)) + QStringLiteral(", 这条信息")};
     }
-    // The record as the client read it, claimed before it is written (its mark
-    // moves on); a record written without a mark is not checked.
-    if (marked)
-        DocMethod::ClaimMark(ctx, QStringLiteral("H_Main"), QStringLiteral("BM"), code, read, /*listRow*/ true);
+    // The record as the client read it, claimed before it is written (its mark moves on).
+    DocMethod::ClaimMark(ctx, QStringLiteral("H_Main"), QStringLiteral("BM"), code, read, /*listRow*/ true);
     if (action == 2) {
-        if (!marked)
-            m.insert(RowMark::Column, RowMark::Next(RowMark::Of(rs.rows.first().value(3)), ctx.userCode, ctx.userName));
         DocMethod::UpdateRow(ctx.conn, QStringLiteral("H_Main"), QStringLiteral("BM"), code, m, QStringLiteral("key_bm"));
     } else {
         ctx.conn.Execute(QStringLiteral("DELETE FROM H_Main WHERE BM = :bm"), codeParam);

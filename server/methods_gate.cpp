@@ -12,6 +12,8 @@
 //   5 out: the key worked on (empty when refused)
 //   6 out: the reason of a refusal (empty after success)
 //   7 out: a note for the caller's confirmation (the passes an entry deletion takes)
+//   8 out: with that note, each of those passes' change mark (B_NO -> mark),
+//          sent back with the confirmed deletion (values "Passes")
 //
 // Actions: "save" (add when the key is empty, else edit), "edit" (may the row
 // be edited: the owner and state checks of an edit, nothing written), "void", "delete",
@@ -23,8 +25,8 @@
 // Owners are user names, as the registers store them: the session's user name
 // is stamped into the owner column of a new row, and only that user or the
 // supervisor changes the row afterwards. Numbers (BH, TB, YB) are drawn inside
-// the transaction from what the database holds, so a deleted highest number is
-// never issued again while a higher one exists, and a refused add draws none.
+// the transaction from what the database holds (the highest stored + 1), so a
+// refused add draws none.
 //
 // The generator's oil: a run takes, at its save, the oil left at the stop of the
 // latest stopped run (0 before the first run) plus the oldest open delivery into
@@ -331,23 +333,12 @@ void checkRequired(TServerContext &ctx, const TGateKind &k, const QVariantMap &v
     }
 }
 
-// The next number of a numbered kind, drawn inside the saving transaction: one
-// more than the highest stored or ever issued for its head (W_DocNoIssued
-// keeps the issued one), so the number of a deleted highest record stays spent.
+// The next number of a numbered kind, drawn inside the saving transaction by
+// the program's one numbering function: one more than the highest stored for
+// its head (a deleted highest number is issued again).
 QString drawNumber(TADOConnection &conn, const TGateKind &k)
 {
-    const QString head = DocNumber::Head(L(k.prefix), QDate::currentDate());
-    qint64 high = DocNumber::HighestStored(conn, L(k.table), L(k.key), head);
-    const QVariantMap h{{QStringLiteral("h"), head}};
-    const TResultSet rs = TADOQuery::Fetch(conn, QStringLiteral("SELECT seq FROM W_DocNoIssued WHERE head = :h"), h);
-    if (!rs.rows.isEmpty())
-        high = qMax(high, rs.rows.first().value(0).toLongLong());
-    const QString no = DocNumber::FirstFree(conn, L(k.table), L(k.key), head, high + 1);
-    QVariantMap p = h;
-    p.insert(QStringLiteral("n"), DocNumber::SequenceOf(head, no));
-    if (conn.Execute(QStringLiteral("UPDATE W_DocNoIssued SET seq = :n WHERE head = :h"), p) == 0)
-        conn.Execute(QStringLiteral("INSERT INTO W_DocNoIssued (head, seq) VALUES (:h, :n)"), p);
-    return no;
+    return DocNumber::Draw(conn, L(k.table), L(k.key), DocNumber::Head(L(k.prefix), QDate::currentDate()));
 }
 
 // The generator tank's stock before a new run: what the latest stopped run left.
@@ -589,7 +580,20 @@ QString release(TServerContext &ctx, const QString &entryKey, const QVariantMap 
 
 // Deleting a vehicle entry: only the configured user; the entry's passes go with
 // it when none of them is audited or released (void and unaudited ones only).
-QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QString &note)
+// The check (checkOnly) answers how many passes go (note) and each one's
+// mark as stored (passes: B_NO -> mark), which the chief is asked about; the
+// delete takes them back (values "Passes") and removes each pass only while
+// it holds that mark, in the statement that removes it: a pass edited, added
+// or removed between the question and the confirm refuses the delete, and
+// nothing is removed.
+const QString kPassesField = QStringLiteral("Passes");
+QString passesChangedText()
+{
+    return QStringLiteral("该车辆的放行单已被其他用户修改，请刷新后再删除。");
+}
+
+QString deleteEntry(TServerContext &ctx, const QString &key, const QVariantMap &values, bool checkOnly,
+                    QString &note, QVariantMap &passes)
 {
     if (ctx.userCode != ctx.shared.config.vehicleEntryDeleter)
         throw TDocRefusal{QStringLiteral("您没删除权限。")};
@@ -603,11 +607,28 @@ QString deleteEntry(TServerContext &ctx, const QString &key, bool checkOnly, QSt
     if (!kept.rows.isEmpty() && kept.rows.first().value(0).toInt() > 0)
         throw TDocRefusal{QStringLiteral("此车辆有已审核或已放行的放行单，不能删除。")};
     const TResultSet going =
-        TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT COUNT(*) FROM B_Fandxingtiao WHERE BB_NO = :key"), p);
-    note = going.rows.isEmpty() ? QStringLiteral("0") : going.rows.first().value(0).toString();
+        TADOQuery::Fetch(ctx.conn, QStringLiteral("SELECT B_NO, RowVer FROM B_Fandxingtiao WHERE BB_NO = :key"), p);
+    for (const TRow &r : going.rows)
+        passes.insert(TextOf(r.value(0)), RowMark::Of(r.value(1)));
+    note = QString::number(going.rows.size());
     if (checkOnly)
         return key;
-    ctx.conn.Execute(QStringLiteral("DELETE FROM B_Fandxingtiao WHERE BB_NO = :key"), p);
+    const QVariant told = values.value(kPassesField);
+    if (told.typeId() != QMetaType::QVariantMap)
+        throw TDocRefusal{passesChangedText()};
+    const QVariantMap seen = told.toMap();
+    const QString one = QStringLiteral("DELETE FROM B_Fandxingtiao WHERE B_NO = :no AND BB_NO = :key AND ")
+        + QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE);
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        QVariantMap q = p;
+        q.insert(QStringLiteral("no"), it.key());
+        q.insert(QStringLiteral("read"), RowMark::Of(it.value()));
+        if (ctx.conn.Execute(one, q) != 1)
+            throw TDocRefusal{passesChangedText()};   // changed or gone since the question
+    }
+    // What is left was added since the question (the write lock is held).
+    if (ctx.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM B_Fandxingtiao WHERE BB_NO = :key"), p).toLongLong() != 0)
+        throw TDocRefusal{passesChangedText()};
     ctx.conn.Execute(QStringLiteral("DELETE FROM B_CheLiangJinChuGuanLi WHERE BB_NO = :key"), p);
     return key;
 }
@@ -750,7 +771,8 @@ QString askEdit(TServerContext &ctx, const TGateKind &k, const QString &key, con
     return key;
 }
 
-QString work(TServerContext &ctx, const TGateKind &k, const QString &action, const QVariantList &args, QString &note)
+QString work(TServerContext &ctx, const TGateKind &k, const QString &action, const QVariantList &args, QString &note,
+             QVariantMap &passes)
 {
     const QString key = TextOf(args.at(2));
     const QVariantMap values = args.at(3).toMap();
@@ -789,7 +811,7 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
         else if (k.funcId == 8011 && action == QLatin1String("release"))
             answer = release(ctx, key, values, checkOnly);
         else if (k.funcId == 8011 && action == QLatin1String("delete"))
-            answer = deleteEntry(ctx, key, checkOnly, note);
+            answer = deleteEntry(ctx, key, values, checkOnly, note, passes);
         else if (k.funcId == 8010 && action == QLatin1String("depart"))
             answer = depart(ctx, key, checkOnly);
         else if (k.funcId == 8001 && action == QLatin1String("endtime"))
@@ -813,12 +835,14 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
 
 void GateRecord(TServerContext &ctx, QVariantList &args)
 {
-    while (args.size() < 8)
+    while (args.size() < 9)
         args.append(QVariant());
     args[5] = QString();
     args[6] = QString();
     args[7] = QString();
+    args[8] = QVariant();
     QString note;
+    QVariantMap passes;
     const TSaveResult r = DocMethod::Guarded([&] {
         const TGateKind *kind = DocMethod::KindOf(kKinds, args.at(0));
         const QString action = TextOf(args.at(1)).toLower();
@@ -826,12 +850,14 @@ void GateRecord(TServerContext &ctx, QVariantList &args)
             throw TDocRefusal{QStringLiteral("操作参数无效")};
         DocMethod::RequireNoOpenBracket(ctx);
         DocMethod::CheckInput(ctx, args, -1, {}, QLatin1String(kind->table));
-        return work(ctx, *kind, action, args, note);
+        return work(ctx, *kind, action, args, note, passes);
     });
     // The key, or none and the reason: the database's words follow an empty
     // first line, which the client keeps for its box's details.
     DocMethod::Answer(args, 5, 6, r);
     args[7] = r ? note : QString();
+    if (r && !passes.isEmpty())
+        args[8] = passes;
 }
 
 int GateKindOf(const QString &table)

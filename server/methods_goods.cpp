@@ -3,7 +3,8 @@
 // and HPCheckBM (a new goods code).
 //
 // Goods codes are "HP", the yymm of the server's date and a sequence of four
-// digits (growing to five after 9999), one more than the highest of that month.
+// digits (growing to five after 9999), one more than the highest of that month
+// (the program's one numbering function, platform/dataset/docnumber.h).
 // A code is issued before the client stores its record, so the server remembers
 // the codes it handed out: while the record is not stored yet, no other client
 // gets the same code. A session may hold only a few codes not stored yet, and
@@ -13,7 +14,6 @@
 #include "methods_docs.h"
 
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
 
@@ -46,9 +46,8 @@ bool goodsValueExists(TServerContext &ctx, const char *column, const QString &va
     return n.toLongLong() > 0;
 }
 
-// A goods code's sequence is four to six digits: a stored code of another
-// shape (typed by hand, or damaged) never counts as the highest, so it cannot
-// make the next code longer.
+// A goods code's sequence is four to six digits: a code the program's one
+// numbering function would make longer than that is refused ("used up").
 constexpr int kMaxSequenceDigits = 6;
 
 bool wellFormed(const QString &head, const QString &code)
@@ -57,26 +56,12 @@ bool wellFormed(const QString &head, const QString &code)
     return digits >= 4 && digits <= kMaxSequenceDigits && DocNumber::SequenceOf(head, code) >= 0;
 }
 
-qint64 highestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
-{
-    const TResultSet rows = TADOQuery::Fetch(conn, QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :head").arg(field, table),
-                                             {{QStringLiteral("head"), head + QLatin1Char('%')}});
-    qint64 highest = 0;
-    for (const TRow &row : rows.rows) {
-        const QString code = row.value(0).toString();
-        if (wellFormed(head, code))
-            highest = std::max(highest, DocNumber::SequenceOf(head, code));
-    }
-    return highest;
-}
-
 // The next goods code of head: above every stored and every handed-out code.
-// Runs with the issuer's lock held.
 // Runs with the shared mutex held; the sets are the codes of every session.
 QString issueCode(TServerContext &ctx, const QString &head, QHash<QString, QSet<QString>> &bySession)
 {
     const QString table = QStringLiteral("wwl_main"), field = QStringLiteral("bm");
-    const qint64 highest = highestStored(ctx.conn, table, field, head);
+    const qint64 highest = DocNumber::Highest(ctx.conn, table, field, head);
     // Codes of another month, or at or below the highest stored one, are stored
     // or overtaken: they can never be issued again, so they need no keeping.
     for (QSet<QString> &handedOut : bySession) {
@@ -94,8 +79,7 @@ QString issueCode(TServerContext &ctx, const QString &head, QHash<QString, QSet<
     const QSet<QString> &mine = bySession.value(ctx.sessionId);
     if (mine.size() >= ctx.shared.config.pendingGoodsCodes)
         throw TDbError(QStringLiteral("已领取的货品编码尚未保存，请先保存已填写的货品"));
-    const QString code = DocNumber::FirstFree(ctx.conn, table, field, head, highest + 1,
-                                              [&all](const QString &code) { return all.contains(code); });
+    const QString code = DocNumber::After(head, highest, [&all](const QString &code) { return all.contains(code); });
     if (!wellFormed(head, code))
         throw TDbError(QStringLiteral("本月的货品编码已经用完，请联系管理员"));
     return code;

@@ -12,7 +12,10 @@
 // the purchase orders of the chain lines were taken from, with each one's mark
 // as taken, and each order line taken with what other documents had taken of
 // it then: a save whose source, or a taken line's open quantity, has changed
-// since is refused.
+// since is refused. The 46th and 47th are line arrays as the others: the order
+// line each line takes from (lldNo, LDNo; empty for a line that takes from
+// none). What the lines take counts on the order lines in the save's own
+// transaction, as a receipt's does (potakes.h).
 //
 // Only one purchase-order save runs at a time on a server: the save holds the
 // server-wide flag from before its transaction begins until it has committed
@@ -24,6 +27,7 @@
 #include "methods_docs.h"
 
 #include "docmethod.h"
+#include "potakes.h"
 
 #include "platform/shell/typeddate.h"
 #include "platform/dataset/adoconnection.h"
@@ -58,9 +62,9 @@ const QString kNumberLabel = QStringLiteral(" 采购单编号");
 const QString kBusyName = QStringLiteral("DanJuDataSaveEditDelZuoFeiMainCGD");
 const QString kBusyAnswer = QStringLiteral("T");
 
-constexpr int kArgCount = 45;
+constexpr int kArgCount = 47;
 
-// The 45 values, 0-based.
+// The 47 values, 0-based.
 enum Arg {
     aAction = 0,
     aTable = 1,
@@ -107,6 +111,8 @@ enum Arg {
     aReason = 42,
     aMark = 43,   // the change mark the order was read with (edit, void, delete)
     aTaken = 44,  // the orders lines were taken from: number -> their mark as taken (add, edit)
+    aLldNo = 45,  // line array: the order of the chain a line takes from
+    aLDNo = 46,   // line array: that order's line
 };
 
 // The line arrays and the columns of P_CGD_Main they fill.
@@ -133,6 +139,12 @@ constexpr TLineArray kLineArrays[] = {
     {aJHNO, "JH_NO", TKind::Text},
     {aJHDatetime, "JH_Datetime", TKind::Moment},
     {aPOFalt, "POFalt", TKind::Text},
+};
+// The order line a line takes from: arrays as the others, which a client that
+// takes nothing may leave out (a line then takes from none).
+constexpr TLineArray kSourceArrays[] = {
+    {aLldNo, "lldNo", TKind::Text},
+    {aLDNo, "LDNo", TKind::Text},
 };
 
 // The header values and the columns of P_CGD_Top they fill (add and edit).
@@ -259,7 +271,33 @@ QVector<TLine> linesOf(const QVariantList &args)
         for (qsizetype i = 0; i < count; ++i)
             lines[i].values.insert(QLatin1String(a.column), stored(list.at(i), a.kind, false, a.column));
     }
+    for (const TLineArray &a : kSourceArrays) {
+        const QVariant v = args.at(a.arg);
+        const bool given = v.typeId() == QMetaType::QVariantList;
+        if (given && v.toList().size() != size)
+            throw TDocRefusal{QStringLiteral("货品明细无效：%1").arg(QLatin1String(a.column))};
+        const QVariantList list = given ? v.toList() : QVariantList();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString text = given ? TextOf(list.at(i)) : QString();
+            lines[i].values.insert(QLatin1String(a.column), text.isEmpty() ? QVariant() : QVariant(text));
+        }
+    }
     return lines;
+}
+
+// What the lines take from the orders of the chain (a line that names no order line takes nothing).
+QList<PoTakes::TTake> takesOf(const QVector<TLine> &lines)
+{
+    QList<PoTakes::TTake> out;
+    for (const TLine &line : lines) {
+        double qty = 0;
+        LineRules::NumberOf(line.values.value(QStringLiteral("shl")), qty);   // checked before the lock
+        if (const auto t = PoTakes::TakeOf(line.values.value(QStringLiteral("lldNo")),
+                                           line.values.value(QStringLiteral("BM")),
+                                           line.values.value(QStringLiteral("LDNo")), qty))
+            out << *t;
+    }
+    return out;
 }
 
 // The lines as the window sent them: a line's goods exist (a line the stored
@@ -303,7 +341,7 @@ void checkInput(const TServerContext &ctx, const QVariantList &args)
     if (const QString count = LineRules::CountRefusal(lines.size(), ctx.shared.config.maxDocumentLines);
         !count.isEmpty())
         throw TDocRefusal{count};
-    for (const TLineArray &a : kLineArrays) {
+    auto checkArray = [&args](const TLineArray &a) {
         const QVariantList list = args.at(a.arg).toList();
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QString caption = FieldCaptions::Of(QStringLiteral("P_CGD_Main"), QLatin1String(a.column));
@@ -314,7 +352,11 @@ void checkInput(const TServerContext &ctx, const QVariantList &args)
             if (!r.isEmpty())
                 throw TDocRefusal{r};
         }
-    }
+    };
+    for (const TLineArray &a : kLineArrays)
+        checkArray(a);
+    for (const TLineArray &a : kSourceArrays)
+        checkArray(a);
     for (const THeaderValue &h : kHeaderValues) {
         const QString r = TextCheck::FieldRefusal(args.at(h.arg), captionOf(h.column), kHeaderTable, QLatin1String(h.column));
         if (!r.isEmpty())
@@ -356,7 +398,6 @@ const QString kGoodsName = QStringLiteral("SELECT mcxh, gg, dw FROM Wwl_main WHE
 const QString kMakerRead = QStringLiteral("SELECT zdr_bh FROM P_CGD_Top WHERE PO_NO = :no");
 const QString kRequisitionsRead =
     QStringLiteral("SELECT BM, SQ_NO FROM P_CGD_Main WHERE PO_NO = :no AND SQ_NO IS NOT NULL ORDER BY id DESC");
-const QString kSourceHolds = QStringLiteral("zt = 'Y' AND COALESCE(zf, '') <> 'Y'");
 
 // The refusal rules of the order, on the state read inside the transaction:
 // edit and void only of an order that is neither audited nor void, delete
@@ -414,6 +455,8 @@ void writeLines(TADOConnection &conn, const QString &number, const QVector<TLine
         QStringList cols{QStringLiteral("PO_NO"), QStringLiteral("MCXH"), QStringLiteral("GG"), QStringLiteral("DW"),
                          QStringLiteral("je"), QStringLiteral("Jshl"), QStringLiteral("SQ_NO")};
         for (const TLineArray &a : kLineArrays)
+            cols << QLatin1String(a.column);
+        for (const TLineArray &a : kSourceArrays)
             cols << QLatin1String(a.column);
         QStringList params;
         for (const QString &c : cols)
@@ -509,44 +552,9 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
     return number;
 }
 
-// The source of the lines (the header's 转入单号), when the window took lines
-// from it in this edit (value 45: number -> mark as taken, and each order line
-// taken -> what other documents had taken of it at the pick): refused unless
-// the order still holds its mark and every line taken still has the open
-// quantity the clerk saw (another receipt that took from it, gave some back
-// or was voided since changed it). The lines taken are the order lines
-// noted whose goods are among the lines saved; a source taken without any
-// line noted is refused alike: nothing says what the clerk saw.
-void refuseChangedSource(TADOConnection &conn, const QVariantMap &header, const QVector<TLine> &lines,
-                         const QVariant &taken)
-{
-    const QString source = TextOf(header.value(QStringLiteral("ZRDH")));
-    const RowMark::TTaken marks = RowMark::TakenOf(taken);
-    if (source.isEmpty() || !marks.contains(source))
-        return;
-    const QString refusal = RowMark::TakenRefusal(conn, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), source,
-                                                  marks.value(source), kSourceHolds);
-    if (!refusal.isEmpty())
-        throw TDocRefusal{refusal};
-    const QList<QPair<QString, QString>> noted = RowMark::TakenLines(marks, source);
-    if (noted.isEmpty())
-        throw TDocRefusal{RowMark::SourceChangedText(source)};
-    QSet<QString> goods;
-    for (const TLine &line : lines)
-        goods.insert(TextOf(line.values.value(QStringLiteral("BM"))));
-    QList<QPair<QString, QString>> picked;
-    for (const auto &[bm, dno] : noted)
-        if (goods.contains(bm))
-            picked.append({bm, dno});
-    if (const QString changed = RowMark::TakenLinesRefusal(conn, QStringLiteral("wwl_lld_main"), QStringLiteral("jhbh"),
-                                                           QStringLiteral("JHSHL"), source, picked, marks);
-        !changed.isEmpty())
-        throw TDocRefusal{changed};
-}
-
 // The reads an add or edit makes inside its transaction, sent with its start
 // and the write lock (on a database server one round trip): the maker, the
-// source taken from, the goods (kept: the goods the stored order held when
+// takes the stored order made and the orders taken from now, the goods (kept: the goods the stored order held when
 // read before the lock), the names, the number's highest and the save token
 // of an add, the state and the requisitions of an edit, and last the claim of
 // an edited order's mark (the mark it gives in *claimNext). A read whose values
@@ -559,11 +567,10 @@ QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const Q
     QList<TBatchStatement> reads;
     if (action != 1 && !ctx.IsSupervisor())
         reads << TBatchStatement{kMakerRead, byNumber};
-    const QString source = TextOf(header.value(QStringLiteral("ZRDH")));
-    if (!source.isEmpty() && RowMark::TakenOf(args.at(aTaken)).contains(source))
-        reads << RowMark::TakenRead(QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), source, kSourceHolds)
-              << RowMark::TakenLinesRead(QStringLiteral("wwl_lld_main"), QStringLiteral("jhbh"), QStringLiteral("JHSHL"),
-                                         source);
+    // What the order took before (an edit), and the orders its new takes are from.
+    if (action == 2)
+        reads << PoTakes::StoredRead(number);
+    reads << PoTakes::Reads(takesOf(lines), {});
     if (action == 2)
         reads << DocMethod::StateRead(kTables, number, kRules.closedField)
               << LineRules::StoredGoodsRead(QStringLiteral("P_CGD_Main"), QStringLiteral("PO_NO"), QStringLiteral("BM"),
@@ -582,7 +589,7 @@ QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const Q
         }
     }
     if (action == 1) {
-        reads << DocNumber::HighestRead(kHeaderTable, kKeyField, DocNumber::Head(kPrefix, QDate::currentDate()));
+        reads << DocNumber::HighestReads(ctx.conn, kHeaderTable, kKeyField, DocNumber::Head(kPrefix, QDate::currentDate()));
         if (const auto token = SaveToken::NoteReadAhead(ctx.conn))
             reads << *token;
     } else {
@@ -595,10 +602,18 @@ QList<TBatchStatement> readsAhead(const TServerContext &ctx, int action, const Q
 }
 
 // Void and delete: the plain state changes (delete: lines, then the header).
+// A void gives what the order's lines took back to the order lines (a void
+// order, the only one deleted, took nothing any more).
 QString changeState(const TServerContext &ctx, int action, const QString &number, const QVariantList &args)
 {
-    checkState(ctx, action, number, args);
+    QList<PoTakes::TTake> took;
+    checkState(ctx, action, number, args, [&] {
+        if (action == 3)
+            took = PoTakes::Stored(ctx.conn, number);
+    });
     DocMethod::ApplyStateChange(ctx.conn, kTables, action, number);
+    if (action == 3)
+        PoTakes::Count(ctx.conn, took, {}, number, {});
     return number;
 }
 
@@ -692,9 +707,18 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
                                + kNumberLabel + QStringLiteral("为 ") + number + QStringLiteral("。")};
         }
         // Lines taken over from a purchase order of the chain go in only while
-        // that order is audited, not void and as it was when they were taken.
-        if (action == 1 || action == 2)
-            refuseChangedSource(ctx.conn, header, lines, args.at(aTaken));
+        // that order is audited, not void and each line's open quantity as it
+        // was when they were taken; what the lines take counts on the order
+        // lines in this transaction (less what the stored order took).
+        QList<PoTakes::TTake> took, takes;
+        if (action == 1 || action == 2) {
+            takes = takesOf(lines);
+            if (action == 2)
+                took = PoTakes::Stored(ctx.conn, number);
+            if (const QString refusal = PoTakes::Refusal(ctx.conn, takes, took, RowMark::TakenOf(args.at(aTaken)));
+                !refusal.isEmpty())
+                throw TDocRefusal{refusal};
+        }
         QString answer;
         switch (action) {
         case 1: answer = addOrder(ctx.conn, args, lines, header); break;
@@ -702,6 +726,8 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         case 3:
         case 4: answer = changeState(ctx, action, number, args); break;
         }
+        if (action == 1 || action == 2)
+            PoTakes::Count(ctx.conn, took, takes, answer, header.value(QStringLiteral("C_Ri")));
         t.Commit();
         return TSaveResult::Ok(answer);
     } catch (const TDocRefusal &r) {

@@ -95,7 +95,7 @@ const StatementRow kCoreStatements[] = {
     {"DP_CGD_Main", "Lines", 4002, TNeed::View,
      "select t.id, t.PO_NO, t.BM, coalesce(s.mcxh, t.MCXH) as MCXH, coalesce(s.gg, t.GG) as GG, "
      "coalesce(s.dw, t.DW) as DW, t.shl, t.Jshlh, t.jj, t.zk, t.je, t.Jshl, t.SHL2, t.HSje, t.Qing_SHL, "
-     "t.Y_SHL, t.Jiao_Shl, t.Y_Ri, t.Yao_Ri, t.BZ, t.JH_NO, t.JH_Datetime, t.SQ_NO, t.POFalt "
+     "t.Y_SHL, t.Jiao_Shl, t.Y_Ri, t.Yao_Ri, t.BZ, t.JH_NO, t.JH_Datetime, t.SQ_NO, t.POFalt, t.lldNo, t.LDNo "
      "from P_CGD_Main t left join Wwl_main s on s.bm = t.BM where t.PO_NO = :no order by t.id"},
     {"DPDJFindMtoD", "POBrowse", 4002, TNeed::View,
      "select a.PO_NO,a.C_Ri,a.zt,a.zf,b.name,e.mc from P_CGD_Top a left join Wwl_yuangong b on b.ygid = a.ygid "

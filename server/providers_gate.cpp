@@ -97,6 +97,17 @@ constexpr StatementRow kStatements[] = {
     {"DP_E_YangBan_Sel", "Open", 8014, TNeed::View, SEL_SELECT " from E_YangBanT where zt='Y' order by YB_NO limit 300"},
     {"DP_E_YangBan_Sel", "Doc", 8014, TNeed::View, NOTICE " where YB_NO=:no"},
     SAMPLE_FINDS("DP_E_YangBan_Sel", 8014, SEL_SELECT, "E_YangBanT", "YB_LaiRQ", "YB_NO,YB_LaiRQ,YB_DH,YB_NAME"),
+    // The change mark of a row as stored now, for the window that shows it.
+    {"DP_Bao_tiao", "Mark", 8009, TNeed::View, "select RowVer from B_Fandxingtiao where B_NO=:no"},
+    {"DP_Bao_tiao_Entry", "Mark", 8011, TNeed::View, "select RowVer from B_Fandxingtiao where B_NO=:no"},
+    {"DS_CheLiangJinChu", "Mark", 8011, TNeed::View, "select RowVer from B_CheLiangJinChuGuanLi where BB_NO=:no"},
+    {"DP_Bao_G", "Mark", 8010, TNeed::View, "select RowVer from B_BAOAN_LURU where B_ID=:no"},
+    {"DP_wl_wai", "Mark", 8001, TNeed::View, "select RowVer from wl_wai where id=:no"},
+    {"DPChuCheGL", "Mark", 8016, TNeed::View, "select RowVer from WChuCheGL where id=:no"},
+    {"DP_DianGongFaDian", "Mark", 8017, TNeed::View, "select RowVer from WFaDianGL where TOPID=:no"},
+    {"DP_FaDianJiaYou", "Mark", 801701, TNeed::View, "select RowVer from WFaDianJiaYou where TOPID=:no"},
+    {"DP_E_YangBanT", "Mark", 8015, TNeed::View, "select RowVer from E_YangBanT where YB_NO=:no"},
+    {"DP_E_YangBan", "Mark", 8014, TNeed::View, "select RowVer from E_YangBan where YB_NO=:no"},
     // lists of the drop-downs
     {"DP_Gate_bm", "Departments", 0, TNeed::LoggedIn, "select bm from Wwl_bm order by bmid"},
     {"DP_Gate_bm", "Units", 0, TNeed::LoggedIn, "select dw from Wwl_dw order by dw"},

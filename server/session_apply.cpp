@@ -92,5 +92,7 @@ TApplyResult TServerSession::apply(TServerContext &ctx, const TServerProvider &p
             c.changed = changed;
         }
     }
-    return TLocalProvider::ApplyOn(*m_conn, p.def, delta, maxErrors, ctx.shared.config.maxDocumentLines);
+    // A written row's change mark names the session's user.
+    return TLocalProvider::ApplyOn(*m_conn, p.def, delta, maxErrors, ctx.shared.config.maxDocumentLines,
+                                   {ctx.userCode, ctx.userName});
 }

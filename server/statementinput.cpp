@@ -2,6 +2,7 @@
 
 #include "masterdata/goodscolumns.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/typednumber.h"
@@ -11,8 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString ClaimWithoutMark = u"修改资料时没有带上读取时的修改标记，不能保存。"_s;
 
 // The values a statement's claim makes for itself.
 const QString ReadParam = u"read"_s;
@@ -94,11 +93,9 @@ void Check(const TStatementDef &s, const QVariantMap &params, const TServerConte
         const QVariant value = params.value(u"value"_s);
         const Goods::TColumn *c = goodsColumn(params.value(s.choiceParam).toString().trimmed());
         if (c && c->number) {
-            const QString caption = QString::fromUtf8(c->caption);
-            if (!TypedNumber::OrZero(value))
-                throw TDbError(u"“"_s + caption + u"”只能填写数字: "_s + value.toString());
             QVariant stored;
-            if (const QString why = TypedNumber::ForColumn(value, caption, stored, {.notNegative = c->notNegative});
+            if (const QString why = ProviderInput::NumberRefusal(value, QString::fromUtf8(c->caption), stored, false,
+                                                                 c->notNegative);
                 !why.isEmpty())
                 throw TDbError(why);
             bound.insert(u"value"_s, stored);
@@ -108,7 +105,7 @@ void Check(const TStatementDef &s, const QVariantMap &params, const TServerConte
         return;
     const QVariant read = params.value(ReadParam);
     if (!read.isValid() || read.isNull())
-        throw TDbError(ClaimWithoutMark);
+        throw TDbError(RowMark::NoMarkText());
     const QString was = RowMark::Of(read);
     bound.insert(ReadParam, was);
     bound.insert(NextParam, RowMark::Next(was, ctx.userCode, ctx.userName));

@@ -1,5 +1,6 @@
 #include "core/datamodule.h"
 
+#include "core/loginstate.h"
 #include "core/settings.h"
 #include "core/waitnotice.h"
 #include "platform/dataset/linerules.h"
@@ -63,5 +64,8 @@ TLocalProvider *Tfm_data::LocalProvider(const TProviderDef &def)
     auto it = m_localProviders.find(def.name);
     if (it == m_localProviders.end())
         it = m_localProviders.insert(def.name, std::make_shared<TLocalProvider>(&ADOMain, def));
+    // Its change sets are the login's: a row they write takes a mark that names the user.
+    const TLoginState &login = LoginState();
+    it->get()->SetWho({login.LoginUserCode, login.LoginUserName});
     return it->get();
 }

@@ -78,8 +78,8 @@ constexpr TBasicDataField CategoryFields[] = {
 };
 
 // Categories and goods hold the warehouse by name; goods hold the category by name.
-constexpr TNameRef WarehouseRefs[] = {{"wwl_leibie", "ck"}, {"wwl_main", "ck"}};
-constexpr TNameRef CategoryRefs[] = {{"wwl_main", "leibie"}};
+constexpr TNameRef WarehouseRefs[] = {{"wwl_leibie", "ck", "leibid"}, {"wwl_main", "ck", "bm"}};
+constexpr TNameRef CategoryRefs[] = {{"wwl_main", "leibie", "bm"}};
 
 constexpr const char *NoRecordToEdit = "没有记录可编辑。";
 constexpr const char *NoSuchRecordToEdit = "没有您要编辑的记录。";
@@ -432,8 +432,52 @@ TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, cons
     return TMdResult::Done();
 }
 
+namespace {
+// The rows of ref's table that hold name, with their marks as stored now.
+QHash<QString, QString> refRows(TADOConnection &db, const TNameRef &ref, const QString &name)
+{
+    QHash<QString, QString> rows;
+    TSqlRows q = db.Query(u"select "_s + QLatin1String(ref.key) + u", "_s + RowMark::Column + u" from "_s
+                              + QLatin1String(ref.table) + u" where "_s + QLatin1String(ref.column) + u" = :name"_s,
+                          {{u"name"_s, name}});
+    while (q.next())
+        rows.insert(q.value(0).toString(), RowMark::Of(q.value(1)));
+    return rows;
+}
+
+// Removes the rows of ref's table that hold name, each by its key and only
+// while it holds the mark seen (the statement that removes it compares it);
+// false when one of them changed or went since, or one was added.
+bool removeRefRows(TADOConnection &db, const TNameRef &ref, const QString &name, const QHash<QString, QString> &seen)
+{
+    const QString table = QLatin1String(ref.table), column = QLatin1String(ref.column);
+    const QString one = u"delete from "_s + table + u" where "_s + QLatin1String(ref.key) + u" = :key and "_s + column
+        + u" = :name and "_s + QStringLiteral(ZUVO_ROWMARK_CLAIM_WHERE);
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (db.Execute(one, {{u"key"_s, it.key()}, {u"name"_s, name}, {u"read"_s, it.value()}}) != 1)
+            return false;
+    // What still holds the name was added since (this transaction holds the write lock).
+    return db.Scalar(u"select count(*) from "_s + table + u" where "_s + column + u" = :name"_s, {{u"name"_s, name}})
+               .toLongLong()
+        == 0;
+}
+} // namespace
+
+TDependents ReadDependents(const TBasicDataConsts &list, const QString &name)
+{
+    TDependents out;
+    for (const TNameRef &ref : list.nameRefs)
+        out.insert(QLatin1String(ref.table), refRows(fm_data->ADOMain, ref, name));
+    return out;
+}
+
+QString DependentsChangedText()
+{
+    return u"要一起删除的资料已被其他用户修改，请刷新后再删除。"_s;
+}
+
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime, const TReadMark &mark)
+                          const QString &openTime, const TReadMark &mark, const TDependents *seen)
 {
     TADOConnection &db = fm_data->ADOMain;
     try {
@@ -441,11 +485,13 @@ TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, cons
         const TMdResult claim = claimRow(db, list, id, name, mark);
         if (!claim.IsOk())
             return claim;
-        // Categories and goods that hold the name go with it.
-        for (const TNameRef &ref : list.nameRefs)
-            db.Execute(u"delete from "_s + QLatin1String(ref.table) + u" where "_s + QLatin1String(ref.column)
-                           + u" = :name"_s,
-                       {{u"name"_s, name}});
+        // Categories and goods that hold the name go with it, each as it was seen.
+        for (const TNameRef &ref : list.nameRefs) {
+            const QString table = QLatin1String(ref.table);
+            const QHash<QString, QString> rows = seen ? seen->value(table) : refRows(db, ref, name);
+            if (!removeRefRows(db, ref, name, rows))
+                return TMdResult::Refuse(DependentsChangedText());
+        }
         QVariantMap params;
         const QString where = rowKey(list, id, params);
         if (params.contains(u"keyname"_s))

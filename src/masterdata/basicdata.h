@@ -7,6 +7,7 @@
 
 #include "masterdata/mdcommon.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -33,7 +34,12 @@ struct TBasicDataField {
 struct TNameRef {
     const char *table;
     const char *column;
+    const char *key;   // the key of its rows
 };
+
+// The rows a list's name reaches (its nameRefs), each with its change mark as
+// read: table -> key of the row -> mark.
+using TDependents = QHash<QString, QHash<QString, QString>>;
 
 enum class TUniqueRule { None, OnAdd, Always };
 
@@ -121,11 +127,21 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save,
                         const std::function<bool()> &confirm = {});
 
+// The rows that hold name in the tables the list's name reaches, with their
+// marks as stored now: read for the question before a delete. Throws TDbError.
+TDependents ReadDependents(const TBasicDataConsts &list, const QString &name);
+
 // Deletes one row (and, for a list with name references, the rows that hold
 // its name) and logs it, in one transaction; refused (Changed) when another
 // user changed or deleted the row since it was read with mark (none: unchecked).
+// The rows that hold the name go each by its key and only while it holds the
+// mark it had when seen (read for the question; none: read under the write
+// lock): one changed, added or removed since refuses the delete
+// (DependentsChangedText), and nothing is removed.
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
-                          const QString &openTime, const TReadMark &mark = {});
+                          const QString &openTime, const TReadMark &mark = {}, const TDependents *seen = nullptr);
+// "要一起删除的资料已被其他用户修改，请刷新后再删除。"
+QString DependentsChangedText();
 
 // The three values a list hands back for its current row.
 void BasicDataPickValues(const TBasicDataConsts &list, const QVariantMap &row, QString &v1, QString &v2,

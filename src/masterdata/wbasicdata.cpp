@@ -320,12 +320,22 @@ void TBasicDataForm::BtnDeleteClick()
         m_action = None;
         return;
     }
+    // The categories and goods the delete takes with it, as they are when
+    // the question is asked: one changed before the answer refuses the delete.
+    TDependents seen;
+    try {
+        seen = ReadDependents(m_list, m_startName);
+    } catch (const TDbError &e) {
+        TMdResult::Fail(e).Show(this);
+        m_action = None;
+        return;
+    }
     if (Shell::Message(this, QString::fromUtf8(m_list.deleteConfirm), u"提示"_s, QMessageBox::Information,
                        QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes) {
         const QVariant id = m_query->FieldByName(QLatin1String(m_list.idField));
         const int row = m_query->RecNo();
-        const TMdResult r = DeleteBasicData(m_list, id, m_startName, m_openTime, ReadMark(m_query));
+        const TMdResult r = DeleteBasicData(m_list, id, m_startName, m_openTime, ReadMark(m_query), &seen);
         r.Show(this);
         reopen({});
         if (!m_query->IsEmpty()) {

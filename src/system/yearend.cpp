@@ -5,7 +5,10 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/rowmark.h"
+#include "core/loginstate.h"
 
+#include <QHash>
 #include <QStringList>
 
 const QList<TYearEndKind> &YearEndKinds()
@@ -48,12 +51,31 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
     const TResultSet net = TADOQuery::Fetch(conn, moves.Sql, moves.Params);
     const int bmCol = net.fields.indexOf(QStringLiteral("bm"));
     const int netCol = net.fields.indexOf(QStringLiteral("netq"));
+    // A goods record whose opening quantity changes takes its next change mark
+    // (a goods dialog opened before is refused at its save), claimed from the
+    // mark it holds (read under this transaction's write lock).
+    QHash<QString, QString> marks;
+    {
+        TSqlRows q = conn.Query(QStringLiteral("select bm, ") + RowMark::Column + QStringLiteral(" from wwl_main"));
+        while (q.next())
+            marks.insert(q.value(0).toString(), RowMark::Of(q.value(1)));
+    }
+    const TLoginState &login = LoginState();
     for (const TRow &r : net.rows) {
         const double delta = TypedNumber::OfStored(r.at(netCol));
         if (delta == 0)
             continue;
-        conn.Execute(QStringLiteral("update wwl_main set startnu=startnu+:delta where bm=:bm"),
-                     {{QStringLiteral("delta"), delta}, {QStringLiteral("bm"), r.at(bmCol)}});
+        const QString bm = r.at(bmCol).toString();
+        const auto held = marks.constFind(bm);
+        if (held == marks.cend())
+            continue;   // lines of goods no longer listed: no record to carry into
+        const QString read = *held;
+        if (RowMark::ClaimWhere(conn, QStringLiteral("wwl_main"), QStringLiteral("bm = :bm"),
+                                {{QStringLiteral("bm"), bm}, {QStringLiteral("delta"), delta}}, read,
+                                RowMark::Next(read, login.LoginUserCode, login.LoginUserName),
+                                {QStringLiteral("startnu = startnu + :delta")})
+            != 1)
+            throw TDbError(RowMark::ListChangedText());
     }
 
     // The documents just counted go; later ones stay with their lines.

@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/rowmark.h"
 #include "core/formregistry.h"
 #include "core/loginstate.h"
 #include "facilities/backoffice/backofficeentry.h"
@@ -72,6 +73,8 @@ QVariantMap goods(const QString &name)
 class TestBackOffice : public QObject {
     Q_OBJECT
 private slots:
+    void goodsChangeWithoutMarkRefused_data();
+    void goodsChangeWithoutMarkRefused();
     void init();
     void cleanup();
 
@@ -143,7 +146,9 @@ std::unique_ptr<TSocketConnection> TestBackOffice::client(const QString &user)
 QString TestBackOffice::callGoods(TSocketConnection &c, int action, const QString &code, const QVariantMap &values,
                                   QString *reason)
 {
-    QVariantList args{action, code, values, QString(), QString()};
+    // As the dialogs send it: an edit or delete with the record's mark as the list read it.
+    const QVariantMap sent = action == BackOfficeGoods::Add ? values : WithStoredMark(db(), u"H_Main"_s, u"BM"_s, code, values);
+    QVariantList args{action, code, sent, QString(), QString()};
     c.Call(BackOfficeGoods::Method, args);
     if (reason)
         *reason = args.value(4).toString();
@@ -175,6 +180,36 @@ void TestBackOffice::goodsCodesDrawnAtSave()
     auto other = client(u"MG003"_s);
     QVERIFY(callGoods(*other, BackOfficeGoods::Add, {}, goods(u"糖"_s), &reason).isEmpty());
     QCOMPARE(reason, u"对不起！您没有这个权限,请联系管理员。"_s);
+}
+
+// An edit or delete of a back-office goods record sent without the mark the
+// record was read with (or with NULL for it) would write past another user's
+// change: refused in words, nothing written.
+void TestBackOffice::goodsChangeWithoutMarkRefused_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("null");
+    for (int action : {int(BackOfficeGoods::Edit), int(BackOfficeGoods::Delete)})
+        for (bool null : {false, true})
+            QTest::addRow("%s, %s", action == BackOfficeGoods::Edit ? "edit" : "delete", null ? "NULL" : "none")
+                << action << null;
+}
+
+void TestBackOffice::goodsChangeWithoutMarkRefused()
+{
+    QFETCH(int, action);
+    QFETCH(bool, null);
+    auto c = client();
+    const QString code = callGoods(*c, BackOfficeGoods::Add, {}, goods(u"大米"_s));
+    const QString before = DumpTable(db(), u"H_Main"_s);
+    QVariantMap values = action == BackOfficeGoods::Edit ? goods(u"细米"_s) : QVariantMap();
+    if (null)
+        values.insert(RowMark::Column, QVariant(QMetaType::fromType<QString>()));
+    QVariantList args{action, code, values, QString(), QString()};
+    c->Call(BackOfficeGoods::Method, args);
+    QVERIFY(args.value(3).toString().isEmpty());
+    QCOMPARE(args.value(4).toString(), RowMark::NoMarkText());
+    QCOMPARE(DumpTable(db(), u"H_Main"_s), before);
 }
 
 void TestBackOffice::goodsDeleteByCreatorOrSupervisor_data()

@@ -26,7 +26,9 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/inifile.h"
 
@@ -91,6 +93,11 @@ private slots:
     void releasePreconditions();
     void releaseIsOneTransaction();
     void deleteEntry();
+    void deleteEntryAfterPassesChanged_data();
+    void deleteEntryAfterPassesChanged();
+    void deleteEntryWindowAfterPassChanged();
+    void savesRunNoFailingStatement_data();
+    void savesRunNoFailingStatement();
     void passNumbers();
     void passStates();
     void refusedSaveIsNotSaved();
@@ -327,15 +334,166 @@ void TestGate::deleteEntry()
     QCOMPARE(why, u"此车辆有已审核或已放行的放行单，不能删除。"_s);
     QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), before);
     // without it, the entry goes with its unaudited and void passes, and the check says how many
+    // (with each one's mark, which the delete sends back)
     db().Execute(u"delete from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, audited}});
     QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
     guard->Call(GateForms::Method, args);
     QCOMPARE(args.value(7).toString(), u"2"_s);
-    QCOMPARE(call(*guard, 8011, u"delete"_s, e), e);
+    const QVariantMap passes = args.value(8).toMap();
+    QCOMPARE(passes.keys(), (QStringList{open, voided}));
+    QCOMPARE(call(*guard, 8011, u"delete"_s, e, {{u"Passes"_s, passes}}), e);
     QCOMPARE(one(db(), u"select count(*) from B_Fandxingtiao"_s).toInt(), 0);
     QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi"_s).toInt(), 0);
     Q_UNUSED(open);
     Q_UNUSED(note);
+}
+
+// The chief is asked about the passes the delete takes; a pass edited, added
+// or removed by another user before he confirms refuses the delete in words,
+// and nothing is removed. As asked, the entry goes with its passes.
+void TestGate::deleteEntryAfterPassesChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as asked") << QString();
+    QTest::newRow("a pass edited") << u"edit"_s;
+    QTest::newRow("a pass added") << u"add"_s;
+    QTest::newRow("a pass removed") << u"remove"_s;
+    QTest::newRow("the marks not sent") << u"unsent"_s;
+}
+
+void TestGate::deleteEntryAfterPassesChanged()
+{
+    QFETCH(QString, change);
+    auto c = client();
+    auto guard = client(u"MA-539"_s);
+    const QString e = entry(*c);
+    const QString first = pass(*c, e);
+    const QString second = pass(*c, e);
+    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    guard->Call(GateForms::Method, args);
+    QCOMPARE(args.value(7).toString(), u"2"_s);
+    QVariantMap passes = args.value(8).toMap();
+    // Between the question and the confirm.
+    if (change == u"edit"_s)
+        QCOMPARE(call(*c, 8009, u"save"_s, first,
+                      {{u"ChePai"_s, u"粤B 12345"_s}, {u"Danwei"_s, u"改过的单位"_s}, {u"BB_NO"_s, e},
+                       {u"bumen"_s, u"行政部"_s}, {u"kongche"_s, u"True"_s}}),
+                 first);
+    else if (change == u"add"_s)
+        QVERIFY(!pass(*c, e).isEmpty());
+    else if (change == u"remove"_s)
+        QCOMPARE(call(*c, 8009, u"delete"_s, second), second);
+    else if (change == u"unsent"_s)
+        passes.clear();
+    const QString passesBefore = DumpTable(db(), u"B_Fandxingtiao"_s);
+    const QString entriesBefore = DumpTable(db(), u"B_CheLiangJinChuGuanLi"_s);
+    QString why;
+    const QVariantMap sent = change == u"unsent"_s ? QVariantMap() : QVariantMap{{u"Passes"_s, passes}};
+    const QString done = call(*guard, 8011, u"delete"_s, e, sent, &why);
+    if (change.isEmpty()) {
+        QCOMPARE(done, e);
+        QCOMPARE(one(db(), u"select count(*) from B_Fandxingtiao"_s).toInt(), 0);
+        QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi"_s).toInt(), 0);
+        return;
+    }
+    QVERIFY(done.isEmpty());
+    QCOMPARE(why, u"该车辆的放行单已被其他用户修改，请刷新后再删除。"_s);
+    QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), passesBefore);
+    QCOMPARE(DumpTable(db(), u"B_CheLiangJinChuGuanLi"_s), entriesBefore);
+}
+
+// The window: 车辆进出登记's 删除 asks about the passes; another user edits
+// one of them before the chief answers yes: the delete is refused in words,
+// the entry and its passes stay.
+void TestGate::deleteEntryWindowAfterPassChanged()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    const QString first = pass(*c, e);
+    fm_data->SetServerCredentials(u"MA-539"_s, u"pw"_s);
+    SetTestClerk(u"MA-539"_s, u"保安队长"_s, QDate::currentDate().toString(Qt::ISODate));
+    auto *w = open<TB_CLJC>();
+    w->SelectKey(e);
+    QCOMPARE(w->CurrentKey(), e);
+    QStringList said;
+    Shell::SetMessageHook([&](const Shell::MessageRecord &m) {
+        said << m.text;
+        if (m.buttons & QMessageBox::Yes) {
+            // Another user edits the pass while the question is up.
+            call(*c, 8009, u"save"_s, first,
+                 {{u"ChePai"_s, u"粤B 12345"_s}, {u"Danwei"_s, u"改过的单位"_s}, {u"BB_NO"_s, e},
+                  {u"bumen"_s, u"行政部"_s}, {u"kongche"_s, u"True"_s}});
+            return QMessageBox::Yes;
+        }
+        return QMessageBox::Ok;
+    });
+    w->Act(TB_CLJC::ActDeleteEntry);
+    Shell::SetMessageHook({});
+    QVERIFY2(said.size() == 2, qPrintable(said.join(u" | "_s)));
+    QVERIFY(said.first().contains(u"1 张未审核或已作废的放行单将一起删除"_s));
+    QCOMPARE(said.last(), u"该车辆的放行单已被其他用户修改，请刷新后再删除。"_s);
+    QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 1);
+    QCOMPARE(one(db(), u"select Danwei from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, first}}).toString(),
+             u"改过的单位"_s);
+}
+
+// A save in a gate window runs no statement the database refuses (the mark
+// of the row shown is read through the server, never by a statement that
+// names no table): what the clerk is told, and the row, are what was stored.
+void TestGate::savesRunNoFailingStatement_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("车辆进出登记") << 8011;
+    QTest::newRow("车辆放行单") << 8009;
+    QTest::newRow("客人来访登记") << 8010;
+}
+
+void TestGate::savesRunNoFailingStatement()
+{
+    QFETCH(int, kind);
+    TMessageRecorder rec;
+    TGateWindow *w = nullptr;
+    switch (kind) {
+    case 8011:
+        w = open<TB_CLJC>();
+        QVERIFY(static_cast<TB_CLJC *>(w)->AddPrefix(u"粤B"_s));
+        break;
+    case 8009: w = open<TB_FXTiao>(); break;
+    default: w = open<TB_CHLGL>(); break;
+    }
+    const QVariantMap values =
+        kind == 8011   ? QVariantMap{{u"Prefix"_s, u"粤B"_s}, {u"B_Name"_s, u"123"_s}, {u"F_YeWu"_s, u"送货"_s}}
+        : kind == 8009 ? QVariantMap{{u"ChePai"_s, u"粤B 123"_s}, {u"bumen"_s, u"行政部"_s}}
+                       : QVariantMap{{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"顺达"_s}, {u"F_BM"_s, u"行政部"_s}};
+    const QString edited = kind == 8011 ? u"F_YG"_s : kind == 8009 ? u"bz"_s : u"S_shenfen"_s;
+    const auto [table, key] = kind == 8011 ? std::pair{u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s}
+                              : kind == 8009 ? std::pair{u"B_Fandxingtiao"_s, u"B_NO"_s}
+                                             : std::pair{u"B_BAOAN_LURU"_s, u"B_ID"_s};
+    // An add, then (the pass, which its clerk edits) an edit of the row saved.
+    const int rounds = kind == 8009 ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        db().ClearLastErrorCode();
+        w->Act(round == 0 ? ActAdd : ActEdit);
+        QVERIFY(w->IsEditing());
+        if (round == 0)
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                w->SetFieldText(it.key(), it.value().toString());
+        else
+            w->SetFieldText(edited, u"改过"_s);
+        rec.Clear();
+        QVERIFY2(w->Save(), qPrintable(rec.Texts().join(u" | "_s)));
+        QVERIFY2(db().LastErrorCode().isEmpty(), qPrintable(db().LastErrorCode()));
+        for (const QString &text : rec.Texts())
+            QVERIFY2(!RowMark::IsChangedText(text), qPrintable(text));
+        const QString shown = w->CurrentKey();
+        QVERIFY(!shown.isEmpty());
+        // The window holds the row's mark as stored: its next action is its own.
+        const QString stored = RowMark::Stored(db(), table, key, kind == 8009 ? QVariant(shown) : QVariant(shown.toLongLong()));
+        QCOMPARE(w->readMarkOf(shown), stored);
+        QCOMPARE(RowMark::Count(stored), qint64(round));
+    }
+    if (rounds == 2)
+        QCOMPARE(one(db(), u"select "_s + edited + u" from "_s + table).toString(), u"改过"_s);
 }
 
 void TestGate::passNumbers()
@@ -349,9 +507,9 @@ void TestGate::passNumbers()
     QString why;
     QVERIFY(call(*c, 8009, u"save"_s, {}, {{u"ChePai"_s, u"x"_s}}, &why).isEmpty());
     QCOMPARE(why, u"部门不能为空,请选择相关部门"_s);
-    // the deleted highest number stays spent
+    // the highest stored + 1: a deleted highest number is issued again
     QCOMPARE(call(*c, 8009, u"delete"_s, head + u"0002"_s), head + u"0002"_s);
-    QCOMPARE(pass(*c, e), head + u"0003"_s);
+    QCOMPARE(pass(*c, e), head + u"0002"_s);
     // sample numbers follow the same rule
     const QVariantMap notice{{u"YB_DH"_s, u"D1"_s}, {u"YB_NAME"_s, u"M1"_s}, {u"YB_SHL"_s, u"2"_s}};
     QCOMPARE(call(*c, 8015, u"save"_s, {}, notice), u"TB"_s + head.mid(2) + u"0001"_s);

@@ -269,6 +269,62 @@ private slots:
         QCOMPARE(logRows(BasicDataCaptions::Delete, newName), 1);
     }
 
+    // The categories and goods a delete takes go each only as they were when
+    // the question was asked: one another user changed, added or removed
+    // before the answer refuses the delete in words, and nothing goes.
+    void deleteTakesDependentsAsAsked_data()
+    {
+        QTest::addColumn<const TBasicDataConsts *>("list");
+        QTest::addColumn<QString>("change");   // empty: none
+        for (const TBasicDataConsts *list : {&BasicData::Warehouses, &BasicData::Categories}) {
+            const char *name = list == &BasicData::Warehouses ? "warehouse" : "category";
+            QTest::addRow("%s, as asked", name) << list << QString();
+            QTest::addRow("%s, a goods edited", name)
+                << list << QStringLiteral("update wwl_main set mcxh = 'M3改', RowVer = '1|MG003|2026-01-01 08:00:00|李四'"
+                                          " where bm = 'HP24050001'");
+            QTest::addRow("%s, a goods added", name)
+                << list << QStringLiteral("insert into wwl_main(bm,mcxh,leibie,ck) values('HP24050009','M9','螺丝','原料仓')");
+            QTest::addRow("%s, a goods removed", name) << list << QStringLiteral("delete from wwl_main where bm = 'HP24050002'");
+        }
+        QTest::addRow("warehouse, a category edited")
+            << &BasicData::Warehouses
+            << QStringLiteral("update wwl_leibie set RowVer = '1|MG003|2026-01-01 08:00:00|李四' where leibid = 1001");
+    }
+
+    void deleteTakesDependentsAsAsked()
+    {
+        QFETCH(const TBasicDataConsts *, list);
+        QFETCH(QString, change);
+        TMdProgram p;
+        const bool warehouse = list == &BasicData::Warehouses;
+        p.Seed({QStringLiteral("insert into wwl_ck(ckid,ck) values(1000,'原料仓'),(1001,'成品仓')"),
+                QStringLiteral("insert into wwl_leibie(leibid,leibie,ck) values(1000,'螺丝','原料仓'),"
+                               "(1001,'板材','原料仓'),(1002,'整机','成品仓')"),
+                QStringLiteral("insert into wwl_main(bm,mcxh,leibie,ck) values('HP24050001','M3','螺丝','原料仓'),"
+                               "('HP24050002','M4','螺丝','原料仓'),('HP24050003','X1','整机','成品仓')")});
+        const QString name = warehouse ? QStringLiteral("原料仓") : QStringLiteral("螺丝");
+        const TDependents seen = ReadDependents(*list, name);
+        QCOMPARE(seen.value(QStringLiteral("wwl_main")).size(), 2);
+        if (!change.isEmpty())
+            p.Exec(change);
+        const QStringList tables{QLatin1String(list->table), QStringLiteral("wwl_leibie"), QStringLiteral("wwl_main")};
+        auto snapshot = [&] {
+            QStringList s;
+            for (const QString &t : tables)
+                s << Dump(t);
+            return s;
+        };
+        const QStringList before = snapshot();
+        const TMdResult r = DeleteBasicData(*list, 1000, name, QString(), {}, &seen);
+        if (change.isEmpty()) {
+            QVERIFY2(r.IsOk(), qPrintable(r.text));
+            QCOMPARE(Count(QStringLiteral("select count(*) from wwl_main")), 1);
+            return;
+        }
+        QCOMPARE(r.text, DependentsChangedText());
+        QCOMPARE(snapshot(), before);
+    }
+
     // ------------------------------------------------------------ the window
 
     void windowAddEditCancel()

@@ -4,8 +4,8 @@
 // the other change, the window keeps what was typed. A window is never refused
 // because of its own saves, and each save moves the row's change mark on.
 // Also: a rename that other rows follow moves their marks, and the program's
-// own writes to a goods record (receipt prices) neither refuse a clerk nor are
-// written over by what the clerk's dialog showed.
+// own writes to a goods record (receipt prices) move its mark, so a clerk's
+// dialog opened before cannot write over them.
 
 #include "mdtestutil.h"
 
@@ -31,6 +31,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
+#include "purchasing/engine/postingengine.h"
 
 #include <QComboBox>
 #include <QHostAddress>
@@ -697,45 +698,71 @@ private slots:
         const QString before = Dump(u"wwl_main"_s);
         const TApplyResult r = fm_data->RemoteProvider(u"DPWLEngGL"_s)->ApplyUpdates(cs, 0);
         QVERIFY(r.errorCount > 0);
-        QVERIFY(r.messages.contains(RowMark::ListChangedText()));
+        QVERIFY(r.messages.contains(RowMark::NoMarkText()));
         QCOMPARE(Dump(u"wwl_main"_s), before);
     }
 
-    // The posting engine stores a receipt's prices on the goods without
-    // moving its mark: a clerk's goods dialog opened before still saves, and
-    // writes only what the clerk changed, so the receipt's price stays, unless
-    // the clerk typed a price of his own.
-    void programWritesNeitherRefuseNorAreOverwritten()
+    // The posting engine stores a receipt's prices on the goods and moves the
+    // goods' mark in the same statement: a goods dialog opened before is
+    // refused at its save as another user's change (its 单价1 would have
+    // written over the receipt's price); the database keeps the receipt's
+    // prices, the dialog what was typed. A receipt that leaves the prices as
+    // they are leaves the mark too; a dialog opened after saves.
+    void engineWritebackMovesTheMark()
     {
         TProgram p;
         TMessageRecorder msgs;
-        const QString mark = markOf(u"wwl_main"_s, u"bm = 'HP0001'"_s);
-        TGoodsEdit first(u"HP0001"_s);
-        TGoodsEdit second(u"HP0001"_s);
-        p.Exec(u"update wwl_main set InPrice = 3, OutPrice = 4, Price = 3.5 where bm = 'HP0001'"_s);
-        QCOMPARE(markOf(u"wwl_main"_s, u"bm = 'HP0001'"_s), mark);
-
-        first.Type(u"螺丝钉"_s);
-        first.Act();
-        QVERIFY2(!changedBox(msgs), qPrintable(msgs.Texts().join('|')));
-        QCOMPARE(stored(u"wwl_main"_s, u"bm = 'HP0001'"_s, u"mcxh"_s), u"螺丝钉"_s);
+        const QString where = u"bm = 'HP0001'"_s;
+        const QString mark = markOf(u"wwl_main"_s, where);
+        TGoodsEdit before(u"HP0001"_s);
+        auto receipt = [&](double price) {
+            TSaveRequest r;
+            r.kind = TPurchaseDocKind::Receipt;
+            r.action = EngineAdd;
+            r.byCode = u"MG005"_s;
+            r.byName = u"收货员"_s;
+            TChangeSet header;
+            header.changes << TChange{TChange::Insert,
+                                      {{u"rq"_s, QDate::currentDate().toString(Qt::ISODate)},
+                                       {u"user_name_bh"_s, u"MG005"_s}},
+                                      {},
+                                      {}};
+            r.header = header;
+            TChangeSet lines;
+            lines.changes << TChange{TChange::Insert,
+                                     {{u"DNo"_s, u"1"_s}, {u"bm"_s, u"HP0001"_s}, {u"shl"_s, 5}, {u"jj"_s, price},
+                                      {u"jj2"_s, 4}, {u"jj3"_s, 3.5}, {u"zk"_s, 0}},
+                                     {},
+                                     {}};
+            r.lines = lines;
+            return PostSave(fm_data->ADOMain, r);
+        };
+        const TSaveResult saved = receipt(3);
+        QVERIFY2(saved.IsDone(), qPrintable(saved.reason));
+        const QString moved = markOf(u"wwl_main"_s, where);
+        QCOMPARE(RowMark::Count(moved), RowMark::Count(mark) + 1);
+        QCOMPARE(RowMark::Who(moved), u"收货员"_s);
         QCOMPARE(Scalar(u"select InPrice from wwl_main where bm = 'HP0001'"_s).toDouble(), 3.0);
-        QCOMPARE(Scalar(u"select Price from wwl_main where bm = 'HP0001'"_s).toDouble(), 3.5);
 
-        // The other dialog still shows the record before the clerk's save: refused.
-        second.Type(u"螺母"_s);
-        second.Act();
-        QVERIFY(changedBox(msgs));
+        const QString kept = Dump(u"wwl_main"_s);
+        before.Type(u"螺丝钉"_s);
+        before.Box(u"InPrice"_s)->setText(u"6"_s);
+        before.Act();
+        QVERIFY2(changedBox(msgs), qPrintable(msgs.Texts().join('|')));
+        QCOMPARE(Dump(u"wwl_main"_s), kept);
+        QCOMPARE(before.Typed(), u"螺丝钉"_s);
         msgs.Clear();
 
-        // A price typed by the clerk is his.
-        TGoodsEdit third(u"HP0001"_s);
-        p.Exec(u"update wwl_main set InPrice = 5 where bm = 'HP0001'"_s);
-        third.Type(u"螺丝钉"_s);
-        third.Box(u"InPrice"_s)->setText(u"6"_s);
-        third.Act();
+        // The same prices again: nothing written, the mark stays.
+        QVERIFY(receipt(3).IsDone());
+        QCOMPARE(markOf(u"wwl_main"_s, where), moved);
+
+        TGoodsEdit after(u"HP0001"_s);
+        after.Type(u"螺丝钉"_s);
+        after.Act();
         QVERIFY2(!changedBox(msgs), qPrintable(msgs.Texts().join('|')));
-        QCOMPARE(Scalar(u"select InPrice from wwl_main where bm = 'HP0001'"_s).toDouble(), 6.0);
+        QCOMPARE(stored(u"wwl_main"_s, where, u"mcxh"_s), u"螺丝钉"_s);
+        QCOMPARE(Scalar(u"select InPrice from wwl_main where bm = 'HP0001'"_s).toDouble(), 3.0);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -215,10 +216,92 @@ private slots:
             return;
         }
         QVERIFY2(!said.isEmpty(), qPrintable(price(code).toString()));
-        // The field named as the window captions it (a change set: by its column).
-        QVERIFY2(said.contains(TWay(way) == TWay::Apply ? u"InPrice"_s : u"单价1"_s), qPrintable(said));
+        // The field named as the window captions it, on every way.
+        QVERIFY2(said.contains(u"单价1"_s), qPrintable(said));
         QVERIFY2(!said.contains(u"syntax"_s, Qt::CaseInsensitive), qPrintable(said));
         QCOMPARE(Dump(u"wwl_main"_s), before);
+    }
+
+    // A change set is refused as the batch update's statement is: the same
+    // words, the field by its caption.
+    void applySaysAsTheBatchUpdate_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("1e13") << QVariant(1e13) << u"单价1 超出了可以保存的范围。"_s;
+        QTest::newRow("letters") << QVariant(u"abc"_s) << u"“单价1”只能填写数字: abc"_s;
+        QTest::newRow("negative") << QVariant(-3) << u"单价1 不能为负数。"_s;
+    }
+    void applySaysAsTheBatchUpdate()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, said);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(u"wwl_main"_s);
+        QString code;
+        QCOMPARE(write(TWay::Statement, u"InPrice"_s, value, code), said);
+        QCOMPARE(write(TWay::Apply, u"InPrice"_s, value, code), said);
+        QCOMPARE(Dump(u"wwl_main"_s), before);
+    }
+
+    // A change set's write gives the row the next mark with who and when (the
+    // session's user), and the dataset that sent it holds that mark; a change
+    // sent without its mark, or with NULL for it, is refused and writes nothing.
+    void applyMarks_data()
+    {
+        QTest::addColumn<QVariant>("sent");   // the mark the change says it read; invalid: none sent
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the mark read") << QVariant(u"0"_s) << true;
+        QTest::newRow("NULL") << QVariant(QMetaType::fromType<QString>()) << false;
+        QTest::newRow("none") << QVariant() << false;
+    }
+    void applyMarks()
+    {
+        QFETCH(QVariant, sent);
+        QFETCH(bool, stored);
+        TServerProgram p;
+        seedGoods(p);
+        const QString before = Dump(u"wwl_main"_s);
+        TChangeSet delta;
+        TChange c;
+        c.kind = TChange::Modify;
+        c.original = {{u"bm"_s, u"HP0001"_s}};
+        if (sent.isValid())
+            c.original.insert(u"RowVer"_s, sent);
+        c.values = {{u"bm"_s, u"HP0001"_s}, {u"InPrice"_s, 9}};
+        c.changed = {u"InPrice"_s};
+        delta.changes << c;
+        delta.fields = {u"bm"_s, u"InPrice"_s};
+        fm_data->EnsureServer();
+        const TApplyResult r = fm_data->RemoteProvider(u"DPWLEngGL"_s)->ApplyUpdates(delta, 0);
+        if (!stored) {
+            QCOMPARE(r.errorCount, 1);
+            QCOMPARE(r.messages.value(0), RowMark::NoMarkText());
+            QCOMPARE(Dump(u"wwl_main"_s), before);
+            return;
+        }
+        QCOMPARE(r.errorCount, 0);
+        const QString mark = RowMark::Of(fm_data->ADOMain.Scalar(u"select RowVer from wwl_main where bm = 'HP0001'"_s));
+        QCOMPARE(RowMark::Count(mark), 1);
+        QCOMPARE(mark.section(u'|', 1, 1), u"MG417"_s);
+        QVERIFY(RowMark::When(mark).isValid());
+        QVERIFY(qAbs(RowMark::When(mark).secsTo(QDateTime::currentDateTime())) < 120);
+        QCOMPARE(r.marks.value(0), mark);
+        // Through a dataset: it holds the stored mark afterwards, and its next change is its own.
+        TClientDataSet cd;
+        cd.SetProvider(fm_data->RemoteProvider(u"DPWLEngGL"_s));
+        cd.SetStatement(u"All"_s);
+        cd.Open();
+        QVERIFY(cd.RecordCount() == 1);
+        cd.SetValue(0, u"InPrice"_s, 11);
+        QCOMPARE(cd.ApplyUpdates(0), 0);
+        const QString next = RowMark::Of(fm_data->ADOMain.Scalar(u"select RowVer from wwl_main where bm = 'HP0001'"_s));
+        QCOMPARE(RowMark::Count(next), 2);
+        QCOMPARE(RowMark::Of(cd.Value(0, u"RowVer"_s)), next);
+        cd.SetValue(0, u"InPrice"_s, 12);
+        QCOMPARE(cd.ApplyUpdates(0), 0);
+        QCOMPARE(price(u"HP0001"_s).toDouble(), 12.0);
     }
 
     // A truth value is no text, and a one-line box's text has its length

@@ -541,17 +541,22 @@ void TestDatabases::highestNumberOfTheMonth_data()
     QTest::addColumn<QString>("next");
     QTest::newRow("none") << QStringList() << "CG26110001";
     QTest::newRow("by value, not by text") << QStringList{"CG26119999", "CG261110000", "CG26110012"} << "CG261110001";
-    // What is not the head and 1 to 18 digits does not count, nor another
-    // month, nor the head in other letters; blanks after a number are dropped.
+    // What is not the head and digits of a width in use does not count, nor
+    // another month, nor the head in other letters; blanks after a number are
+    // dropped.
     QTest::newRow("only numbers of the head")
         << QStringList{"CG26110007", "CG2611", "CG261112A", "CG2611-99", "cg26119000", "CG26129000",
                        "CG26111234567890123456789", "CG26110042  "}
         << "CG26110043";
     QTest::newRow("a blank ahead is not the head") << QStringList{" CG26119000", "CG26110003"} << "CG26110004";
-    QTest::newRow("eighteen digits") << QStringList{"CG2611" + QString(17, '0') + '5'} << "CG26110006";
+    // A wider sequence counts once its width is in use (its first number, 10000
+    // for five digits, is stored): other zeros ahead make no number of the month.
+    QTest::newRow("eighteen digits") << QStringList{"CG2611" + QString(17, '0') + '5'} << "CG26110001";
+    QTest::newRow("five digits before 10000") << QStringList{"CG26110003", "CG261100009"} << "CG26110004";
 }
 
-// The next number of a month is one past the highest stored, read by value.
+// The next number of a month is one past the highest stored, read by value
+// among the numbers of the widest width in use.
 void TestDatabases::highestNumberOfTheMonth()
 {
     QFETCH(QStringList, stored);
@@ -791,7 +796,7 @@ void TestDatabases::twoConnectionsClaimOneMark()
                    == 1;
         default:
             if (RowMark::ClaimWhere(c, table, QStringLiteral("jhbh = :no"), {{QStringLiteral("no"), no}}, read,
-                                    RowMark::NextCount(read))
+                                    RowMark::Next(read, who, who))
                 == 0)
                 return false;
             c.Execute(QStringLiteral("DELETE FROM wwl_jhd_top WHERE jhbh = :no"), {{QStringLiteral("no"), no}});

@@ -7,6 +7,7 @@
 #include "enginechain.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/docnumber.h"
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
@@ -322,7 +323,7 @@ void TestPostingEngine::testNumbering()
     TChain c;
     for (const QString &no : stored)
         c.Conn().Execute("INSERT INTO wwl_jhd_top (jhbh) VALUES (:no)", {{"no", no}});
-    QCOMPARE(DrawEngineDocNo(c.Conn(), PurchaseDoc(K::Receipt), "SH", day(15)), next);
+    QCOMPARE(DocNumber::Draw(c.Conn(), "wwl_jhd_top", "jhbh", DocNumber::Head("SH", day(15))), next);
 }
 
 // An add sent again with the save token its stored save carried (its answer

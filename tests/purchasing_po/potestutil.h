@@ -81,7 +81,8 @@ inline QStringList LineFields()
             QStringLiteral("SHL2"),     QStringLiteral("HSje"),   QStringLiteral("Qing_SHL"), QStringLiteral("Y_SHL"),
             QStringLiteral("Jiao_Shl"), QStringLiteral("Y_Ri"),   QStringLiteral("Yao_Ri"), QStringLiteral("BZ"),
             QStringLiteral("JH_NO"),    QStringLiteral("JH_Datetime"), QStringLiteral("SQ_NO"), QStringLiteral("POFalt"),
-            QStringLiteral("jejs"),     QStringLiteral("HSjejs"), QStringLiteral("Jshljs")};
+            QStringLiteral("lldNo"),    QStringLiteral("LDNo"),   QStringLiteral("jejs"), QStringLiteral("HSjejs"),
+            QStringLiteral("Jshljs")};
 }
 
 // A line as the goods picker adds it, with a quantity and a price.
@@ -99,7 +100,16 @@ inline QVariantMap Line(const QString &bm, double shl, double jj, double hsjejs 
             {QStringLiteral("BZ"), QStringLiteral("备注") + bm}};
 }
 
-// The 43 values of a save with these lines.
+// A line 转入 took from line ldno of the chain's order src.
+inline QVariantMap TakenLine(const QString &bm, double shl, const QString &src, const QString &ldno)
+{
+    QVariantMap l = Line(bm, shl, 2);
+    l.insert(QStringLiteral("lldNo"), src);
+    l.insert(QStringLiteral("LDNo"), ldno);
+    return l;
+}
+
+// The 47 values of a save with these lines.
 inline QVariantList SaveArgs(PurchaseOrder::TDocAction action, const QHash<QString, QVariant> &header,
                              const QList<QVariantMap> &lines)
 {

@@ -12,6 +12,7 @@
 #include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
+#include "purchasing/engine/postingengine.h"
 #include "purchasing/po/podoc.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,8 @@ private slots:
     void openBracketRefusesSave();
     void sourceLinesAsPicked_data();
     void sourceLinesAsPicked();
+    void takesCountOnTheOrderLines();
+    void receiptBesideTheTakes();
 
     // two clients, failures
     void busyWhileAnotherSaveRuns();
@@ -193,13 +196,13 @@ void TestPoServer::packing()
         rows << Line(QLatin1String(codes[i]), i + 1, 10 * (i + 1), 1.5 * (i + 1));
     const QVariantList args = SaveArgs(TDocAction(action), Header(QStringLiteral("PO24050007")), rows);
 
-    QCOMPARE(args.size(), 45);
+    QCOMPARE(args.size(), 47);
     QCOMPARE(args[0].toInt(), action);
     QCOMPARE(args[1].toString(), QStringLiteral("P_CGD_Top"));
     QCOMPARE(args[2].toString(), QStringLiteral("PO_NO"));
     QCOMPARE(args[3].toString(), QStringLiteral("PO"));
     // Every line value is an array of one element per line and an empty last one.
-    for (int n : {5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22}) {
+    for (int n : {5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 46, 47}) {
         QCOMPARE(args[n - 1].typeId(), QMetaType::QVariantList);
         const QVariantList a = args[n - 1].toList();
         QCOMPARE(a.size(), lines + 1);
@@ -231,10 +234,10 @@ void TestPoServer::packingDeleteSendsOnlyTheKey()
 {
     const QVariantList args = SaveArgs(TDocAction::Delete, Header(QStringLiteral("PO24050007")),
                                        {Line("G001", 1, 1), Line("G002", 2, 2)});
-    QCOMPARE(args.size(), 45);
+    QCOMPARE(args.size(), 47);
     QCOMPARE(args[0].toInt(), 4);
     QCOMPARE(args[22].toString(), QStringLiteral("PO24050007"));
-    for (int i = 4; i < 45; ++i)
+    for (int i = 4; i < 47; ++i)
         if (i != 22)
             QVERIFY2(args[i].isNull() || args[i].toString().isEmpty(), qPrintable(QString::number(i + 1)));
 }
@@ -596,7 +599,7 @@ void TestPoServer::sourceLinesAsPicked()
         taken.insert(RowMark::LineKey(order, QStringLiteral("G001"), QStringLiteral("1")), seen);
     QHash<QString, QVariant> header = Header();
     header.insert(QStringLiteral("ZRDH"), order);
-    QVariantList args = SaveArgs(TDocAction::Add, header, {Line("G001", 60, 2), Line("G002", 1, 1)});
+    QVariantList args = SaveArgs(TDocAction::Add, header, {TakenLine("G001", 60, order, QStringLiteral("1")), Line("G002", 1, 1)});
     args[44] = RowMark::TakenValue(taken);
     const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
     const QString lines = Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main"));
@@ -613,6 +616,128 @@ void TestPoServer::sourceLinesAsPicked()
     QCOMPARE(a.reason, RowMark::SourceChangedText(order));
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
     QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main")), lines);
+}
+
+// What the lines take from an order of the chain counts on its lines in the
+// order's own save, as a receipt's take does: the carried quantity, the
+// line's flag (complete at its quantity) and the order's; an edit counts the
+// change, a void gives the take back.
+void TestPoServer::takesCountOnTheOrderLines()
+{
+    const QString order = QStringLiteral("DH26120001");
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_top (jhbh, zt, zf, Falt) VALUES (:no, 'Y', 'N', 'F')"),
+                  {{QStringLiteral("no"), order}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_main (jhbh, bm, DNo, shl, JHSHL, LLFalt) VALUES "
+                                 "(:no, 'G001', '1', 100, 0, '0')"),
+                  {{QStringLiteral("no"), order}});
+    auto c = client();
+    // Taken as picked: the order's mark and the line's taken quantity as they are now.
+    auto take = [&](TDocAction action, const QString &number, double shl) {
+        const QString taken = Scalar(*m_db, QStringLiteral("SELECT JHSHL FROM wwl_lld_main WHERE jhbh = :no"),
+                                     {{QStringLiteral("no"), order}})
+                                  .toString();
+        RowMark::TTaken marks{
+            {order, RowMark::Stored(*m_db, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), order)},
+            {RowMark::LineKey(order, QStringLiteral("G001"), QStringLiteral("1")), taken}};
+        QVariantList args = SaveArgs(action, Header(number), {TakenLine("G001", shl, order, QStringLiteral("1"))});
+        args[44] = RowMark::TakenValue(marks);
+        return ReadSaveAnswer(save(*c, args));
+    };
+    auto line = [&] {
+        const TResultSet rs = TADOQuery::Fetch(
+            *m_db, QStringLiteral("SELECT l.JHSHL, l.LLFalt, t.Falt, l.JONO FROM wwl_lld_main l JOIN wwl_lld_top t"
+                                  " ON t.jhbh = l.jhbh WHERE l.jhbh = :no"),
+            {{QStringLiteral("no"), order}});
+        const TRow &r = rs.rows.value(0);
+        return QStringLiteral("%1 %2 %3 %4").arg(r.value(0).toDouble()).arg(r.value(1).toString(), r.value(2).toString(),
+                                                 r.value(3).toString());
+    };
+    const TSaveResult first = take(TDocAction::Add, Placeholder, 60);
+    QVERIFY2(first.IsDone(), qPrintable(first.reason));
+    QCOMPARE(line(), QStringLiteral("60 0 F ") + first.docNo);
+    const TSaveResult second = take(TDocAction::Add, Placeholder, 40);
+    QVERIFY2(second.IsDone(), qPrintable(second.reason));
+    QCOMPARE(line(), QStringLiteral("100 1 T ") + second.docNo);
+    // The first edited to 50 (its line already taken: no fresh pick needed).
+    QVariantList edit = SaveArgs(TDocAction::Edit, Header(first.docNo), {TakenLine("G001", 50, order, QStringLiteral("1"))});
+    const TSaveResult edited = ReadSaveAnswer(save(*c, edit));
+    QVERIFY2(edited.IsDone(), qPrintable(edited.reason));
+    QCOMPARE(line(), QStringLiteral("90 0 F ") + first.docNo);
+    // A void gives the take back.
+    const TSaveResult voided = ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Void, Header(second.docNo), {})));
+    QVERIFY2(voided.IsDone(), qPrintable(voided.reason));
+    QCOMPARE(line(), QStringLiteral("50 0 F ") + first.docNo);
+    // A fresh take of what is open, with what the line held at the pick.
+    const TSaveResult third = take(TDocAction::Add, Placeholder, 50);
+    QVERIFY2(third.IsDone(), qPrintable(third.reason));
+    QCOMPARE(line(), QStringLiteral("100 1 T ") + third.docNo);
+}
+
+// A receipt from the same order line counts with the three-tier order's take:
+// it completes the line with it, and the posting engine's recount after the
+// receipt's void keeps the order's take (on SQLite and PostgreSQL, whose
+// recounts differ).
+void TestPoServer::receiptBesideTheTakes()
+{
+    const QString order = QStringLiteral("DH26120001");
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_top (jhbh, zt, zf, Falt) VALUES (:no, 'Y', 'N', 'F')"),
+                  {{QStringLiteral("no"), order}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_main (jhbh, bm, DNo, shl, JHSHL, LLFalt) VALUES "
+                                 "(:no, 'G001', '1', 100, 0, '0')"),
+                  {{QStringLiteral("no"), order}});
+    auto noted = [&] {
+        return RowMark::TTaken{
+            {order, RowMark::Stored(*m_db, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), order)},
+            {RowMark::LineKey(order, QStringLiteral("G001"), QStringLiteral("1")),
+             Scalar(*m_db, QStringLiteral("SELECT JHSHL FROM wwl_lld_main WHERE jhbh = :no"), {{QStringLiteral("no"), order}})
+                 .toString()}};
+    };
+    auto line = [&] {
+        const TResultSet rs = TADOQuery::Fetch(
+            *m_db, QStringLiteral("SELECT l.JHSHL, l.LLFalt, t.Falt FROM wwl_lld_main l JOIN wwl_lld_top t"
+                                  " ON t.jhbh = l.jhbh WHERE l.jhbh = :no"),
+            {{QStringLiteral("no"), order}});
+        const TRow &r = rs.rows.value(0);
+        return QStringLiteral("%1 %2 %3").arg(r.value(0).toDouble()).arg(r.value(1).toString(), r.value(2).toString());
+    };
+    auto c = client();
+    QVariantList args = SaveArgs(TDocAction::Add, Header(), {TakenLine("G001", 30, order, QStringLiteral("1"))});
+    args[44] = RowMark::TakenValue(noted());
+    QVERIFY(ReadSaveAnswer(save(*c, args)).IsDone());
+    QCOMPARE(line(), QStringLiteral("30 0 F"));
+    // The receipt takes the other 70 through the posting engine.
+    TSaveRequest r;
+    r.kind = TPurchaseDocKind::Receipt;
+    r.action = EngineAdd;
+    r.byCode = QStringLiteral("MG002");
+    r.byName = QStringLiteral("张三");
+    r.taken = noted();
+    TChangeSet header;
+    header.changes << TChange{TChange::Insert,
+                              {{QStringLiteral("rq"), QDate::currentDate().toString(Qt::ISODate)},
+                               {QStringLiteral("ygid"), 1000}, {QStringLiteral("user_name_bh"), QStringLiteral("MG002")}},
+                              {},
+                              {}};
+    r.header = header;
+    TChangeSet lines;
+    lines.changes << TChange{TChange::Insert,
+                             {{QStringLiteral("DNo"), QStringLiteral("1")}, {QStringLiteral("bm"), QStringLiteral("G001")},
+                              {QStringLiteral("shl"), 70}, {QStringLiteral("jj"), 1}, {QStringLiteral("jj2"), 1},
+                              {QStringLiteral("jj3"), 1}, {QStringLiteral("zk"), 0}, {QStringLiteral("lldNo"), order},
+                              {QStringLiteral("LDNo"), QStringLiteral("1")}},
+                             {},
+                             {}};
+    r.lines = lines;
+    const TSaveResult receipt = PostSave(*m_db, r);
+    QVERIFY2(receipt.IsDone(), qPrintable(receipt.reason));
+    QCOMPARE(line(), QStringLiteral("100 1 T"));
+    TVoidDeleteRequest v;
+    v.kind = TPurchaseDocKind::Receipt;
+    v.docNo = receipt.docNo;
+    v.action = EngineVoid;
+    const TSaveResult voided = PostVoidDelete(*m_db, v);
+    QVERIFY2(voided.IsDone(), qPrintable(voided.reason));
+    QCOMPARE(line(), QStringLiteral("30 0 F"));
 }
 
 void TestPoServer::refusals()

@@ -111,6 +111,8 @@ private slots:
     void deleteIsAtomic();
     void badValues_data();
     void badValues();
+    void headerIdsAndPrices_data();
+    void headerIdsAndPrices();
     void goodsOfAnotherWarehouse_data();
     void goodsOfAnotherWarehouse();
     void searchTextWithQuotes();
@@ -341,6 +343,65 @@ void TestConsumables::badValues()
                 .isEmpty());
     QVERIFY(!reason.isEmpty());
     QCOMPARE(DumpTable(db(), u"waYiHaoPinSQM"_s) + DumpTable(db(), u"waYiHaoPinSQD"_s), before);
+}
+
+// The header's whole numbers are read by the program's one number reader
+// ("１０００" and "1,000" are 1000), what is none is refused naming the field
+// as the window does; a line price below 0 is refused in words. Refused:
+// nothing is stored.
+void TestConsumables::headerIdsAndPrices_data()
+{
+    QTest::addColumn<int>("funcId");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("stored");   // invalid: refused
+    QTest::addColumn<QString>("said");
+    QTest::newRow("handler full-width") << 8021 << u"Mjbrid"_s << QVariant(u"１０００"_s) << QVariant(1000) << QString();
+    QTest::newRow("handler grouped") << 8021 << u"Mjbrid"_s << QVariant(u"1,000"_s) << QVariant(1000) << QString();
+    QTest::newRow("auditor full-width") << 8020 << u"Mshrid"_s << QVariant(u"１０００"_s) << QVariant(1000) << QString();
+    QTest::newRow("warehouse grouped") << 8022 << u"Mckid"_s << QVariant(u"1,000"_s) << QVariant(1000) << QString();
+    QTest::newRow("handler letters") << 8021 << u"Mjbrid"_s << QVariant(u"abc"_s) << QVariant()
+                                     << u"经办人 不是有效的数字，请重新输入。"_s;
+    QTest::newRow("handler a fraction") << 8021 << u"Mjbrid"_s << QVariant(u"1000.5"_s) << QVariant()
+                                        << u"经办人 只能填写整数。"_s;
+    QTest::newRow("price -1") << 8021 << u"DJJ"_s << QVariant(u"-1"_s) << QVariant()
+                              << u"第 1 行的 单价 不能小于 0，请重新输入。"_s;
+    QTest::newRow("price 0") << 8021 << u"DJJ"_s << QVariant(u"0"_s) << QVariant(0) << QString();
+}
+
+void TestConsumables::headerIdsAndPrices()
+{
+    QFETCH(int, funcId);
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, said);
+    const bool line = field == u"DJJ"_s;
+    QVariantMap h = header(funcId);
+    QVariantList ls = lines();
+    if (line) {
+        QVariantMap first = ls.first().toMap();
+        first.insert(field, value);
+        ls[0] = first;
+    } else {
+        h.insert(field, value);
+    }
+    const QString top = QLatin1String(headerTable(funcId)), main = QLatin1String(lineTable(funcId));
+    const QString before = DumpTable(db(), top) + DumpTable(db(), main);
+    auto c = client();
+    QVariantList args{QString::number(funcId), int(YHPDocs::Add), QString(), u"2024-05-15"_s, h, ls, QString(), QString()};
+    c->Call(YHPDocs::Method, args);
+    const QString no = args.value(6).toString();
+    if (!stored.isValid()) {
+        QVERIFY(no.isEmpty());
+        QCOMPARE(args.value(7).toString(), said);
+        QCOMPARE(DumpTable(db(), top) + DumpTable(db(), main), before);
+        return;
+    }
+    QVERIFY2(!no.isEmpty(), qPrintable(args.value(7).toString()));
+    const QVariant now = line ? db().Scalar(u"select DJJ from "_s + main + u" where Mno = :no and DBM = 'Y001'"_s, {{u"no"_s, no}})
+                              : db().Scalar(u"select "_s + field + u" from "_s + top + u" where Mno = :no"_s, {{u"no"_s, no}});
+    QCOMPARE(now.toDouble(), stored.toDouble());
 }
 
 // A consumables document through the protocol: a line whose goods is not of

@@ -14,6 +14,7 @@
 
 #include "core/datamodule.h"
 #include "core/logincheck.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/password.h"
@@ -442,6 +443,16 @@ void TstSystemData::yearEndCarriesOpeningQuantities()
     QCOMPARE(opening("HPA"), 15.0);   // 10 + 5 - 2 - 1 + 3
     QCOMPARE(opening("HPB"), 7.0);    // 5 + 2
     QCOMPARE(opening("HPC"), 0.0);
+    // A goods whose opening quantity changed takes its next change mark (a
+    // goods dialog opened before is refused at its save); the others keep theirs.
+    auto mark = [&](const char *bm) {
+        return RowMark::Of(scalar(dm, QStringLiteral("select RowVer from wwl_main where bm=:bm"),
+                                  {{QStringLiteral("bm"), QString::fromLatin1(bm)}}));
+    };
+    QCOMPARE(RowMark::Count(mark("HPA")), 1);
+    QCOMPARE(RowMark::Count(mark("HPB")), 1);
+    QVERIFY(RowMark::When(mark("HPA")).isValid());
+    QCOMPARE(mark("HPC"), RowMark::Unchanged);
 
     // Counted documents and the void one are gone with their lines ...
     QCOMPARE(column(dm, QStringLiteral("select jhbh from wwl_jhd_top")), QStringList{QStringLiteral("SH25010001")});

@@ -982,10 +982,10 @@ void TestTwoClerks::sourceChangedBeforeSave()
 // The kinds of the purchase chain whose lines take a source line's open
 // quantity: the first five take-overs.
 constexpr int PurchaseTakeOvers = 5;
-// The three-tier purchase order (the server's save) picks an order line's
-// open quantity as a receipt does, but takes none of it on the order: a
-// receipt saved after it is no concern of its, one saved before it changed
-// what its clerk saw.
+// The three-tier purchase order (the server's save) takes an order line's
+// open quantity as a receipt does, and counts it on the order line in its own
+// write: of it and a receipt taking the same line, the second to save is
+// refused, whichever it is.
 constexpr int PurchaseOrderTakeOver = PurchaseTakeOvers;
 
 // What another workstation's picker takes: every open line of the source,
@@ -1040,16 +1040,19 @@ void TestTwoClerks::bothTakeOneSourceLine_data()
             QTest::addRow("%s, %s saves first", TakeOvers()[size_t(i)].name,
                           clerkFirst ? "the clerk" : "the other workstation")
                 << i << clerkFirst;
-    QTest::addRow("%s, the other workstation saves first", TakeOvers()[size_t(PurchaseOrderTakeOver)].name)
-        << PurchaseOrderTakeOver << false;
+    for (bool clerkFirst : {true, false})
+        QTest::addRow("%s, %s saves first", TakeOvers()[size_t(PurchaseOrderTakeOver)].name,
+                      clerkFirst ? "the clerk" : "the other workstation")
+            << PurchaseOrderTakeOver << clerkFirst;
 }
 
 // Two clerks take one source's open lines at the same moment: both pickers
 // offer the whole open quantity, then both save. The first save goes in; the
 // second is refused with «来源单据<号>已被其他用户修改，请重新选取。», writes
 // nothing, and (a window) keeps its lines. A fresh pick then offers what is
-// still open. The three-tier purchase order's save on the server is refused
-// alike after a receipt took the order lines it picked.
+// still open. The three-tier purchase order's save on the server takes the
+// order lines it picked as a receipt does: saved first, the receipt after it
+// is refused; saved after a receipt, it is.
 void TestTwoClerks::bothTakeOneSourceLine()
 {
     QFETCH(int, kind);

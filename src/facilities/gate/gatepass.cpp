@@ -292,6 +292,10 @@ void TB_CLJC::DeleteEntry()
             SayReason(this, reason, Caption, QMessageBox::Information);
         return;
     }
+    // The passes the question names, each with its mark as read now: the
+    // delete removes them only as they are now (one edited or added before
+    // the confirm refuses it).
+    const QVariantMap passes = LastNoted().toMap();
     QString ask = u"确认要删除这条信息吗？一旦删除将无法恢复。"_s;
     if (note.toInt() > 0)
         ask += u"\n该车辆的 "_s + note + u" 张未审核或已作废的放行单将一起删除。"_s;
@@ -299,7 +303,7 @@ void TB_CLJC::DeleteEntry()
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    if (CallGate(u"delete"_s, key))
+    if (CallGate(u"delete"_s, key, {{u"Passes"_s, passes}}))
         FormShow();
 }
 

@@ -401,6 +401,17 @@ QString TGateWindow::readMarkOf(const QString &key) const
     return u"-"_s;   // not read here: refused as changed
 }
 
+QString TGateWindow::StoredMark() const
+{
+    const QString key = CurrentKey();
+    if (key.isEmpty())
+        return {};
+    TClientDataSet d;
+    if (!OpenDocRow(d, Provider(L(m_consts.Provider)), u"Mark"_s, key))
+        return {};
+    return RowMark::Of(d.FieldByName(RowMark::Column));
+}
+
 QString TGateWindow::CurrentKey() const
 {
     if (m_adding && m_editing)
@@ -464,6 +475,10 @@ void TGateWindow::ShowCurrentRow()
         const QString name = L(f.Field);
         SetFieldText(name, any && List->HasField(name) ? valueText(List->FieldByName(name)) : QString());
     }
+    // The row shown as the list read it: its mark is the one this window's
+    // next action claims (after a save the list is read again, so the window
+    // holds its own mark without another read).
+    NoteReadMark(any ? List->FieldByName(RowMark::Column) : QVariant(), any ? CurrentKey() : QString());
     ShowState();
 }
 
@@ -617,6 +632,7 @@ TSaveResult TGateWindow::callGate(const QString &action, const QString &key, con
     const TSaveResult said = ServerCall::Call(Method, args, 5);
     if (note)
         *note = args.value(7).toString();
+    m_lastNoted = said ? args.value(8) : QVariant();
     if (said.IsFailed())
         m_lastCause = said.Cause();
     return said;

@@ -164,6 +164,9 @@ public:
     bool CallGate(const QString &action, QString &key, const QVariantMap &values = {}, bool checkOnly = false);
     // The cause of the last call's failure (empty after a refusal or a done call).
     QString LastCause() const { return m_lastCause; }
+    // What the last done call answered beside its note (an entry deletion's
+    // check: the marks of the passes it takes), to be sent back with the action.
+    QVariant LastNoted() const { return m_lastNoted; }
     // Says a CallGate reason, its cause (if any) under the details; another
     // user's change since the row was read as every window says it (core/answerbox.h).
     void SayReason(QWidget *parent, const QString &reason, const QString &caption, QMessageBox::Icon icon) const;
@@ -244,6 +247,9 @@ protected:
     // ---- the shell's and the server path's hooks
     int FunctionId() const override { return m_consts.FuncId; }
     QString DocTable() const override { return {}; }   // the server knows the tables
+    // The shown row's change mark as stored now, through the server (the
+    // kind's "Mark" statement): the window holds no table of its own.
+    QString StoredMark() const override;
     QString DocKeyField() const override { return QString::fromUtf8(m_consts.KeyField); }
     // The list; none to walk while editing.
     TDataSet *BrowseDataSet() const override;
@@ -273,6 +279,7 @@ protected:
     QString m_userName, m_userCode;
     QString m_state;
     QString m_lastCause;   // the last CallGate failure's cause
+    QVariant m_lastNoted;  // the last done call's answer beside its note
     // The last refusal said another user's change (the answer says it; 取消 reads the row again).
     mutable bool m_changedMeanwhile = false;
     QString m_listStatement;

@@ -12,6 +12,7 @@
 #include "platform/dataset/statementsavepoints.h"
 
 #include <QMutex>
+#include <atomic>
 #include <QSqlError>
 #include <QSqlField>
 #include <utility>
@@ -151,6 +152,26 @@ TSqlRows TADOConnection::answerRows(const TBatchAnswer &answer)
     return rows;
 }
 
+QList<TBatchAnswer> TADOConnection::runBatchHere(const QList<TBatchStatement> &batch)
+{
+    openHere();
+    if (batch.isEmpty())
+        return {};
+    if (!m_inTrans)
+        return beginWith(batch, true);
+    m_readAhead.clear();
+    if (!pipelines())
+        return runInTurn(batch);
+    before();   // the statement hook, and a statement savepoint of an ended hold released
+    for (qsizetype i = 1; i < batch.size(); ++i)
+        runHook(m_hook);
+    // The writes left for later go first, in the same pipeline.
+    const QList<TBatchStatement> later = std::exchange(m_later, {});
+    QList<TBatchAnswer> answers = pipeline(later + batch);
+    answers.erase(answers.begin(), answers.begin() + qMin(later.size(), answers.size()));
+    return answers;
+}
+
 std::optional<TSqlRows> TADOConnection::withLater(const TBatchStatement &st)
 {
     if (m_later.isEmpty() || !m_inTrans || !pipelines())
@@ -168,6 +189,40 @@ void TADOConnection::SetAnyCommittedHook(std::function<void(TADOConnection &)> h
 {
     QMutexLocker lock(&g_anyCommittedMutex);
     g_anyCommitted = std::move(hook);
+}
+
+namespace {
+std::atomic<bool> g_anyStatementOn{false};
+QMutex g_anyStatementMutex;
+TADOConnection::TStatementHook g_anyStatement;
+} // namespace
+
+void TADOConnection::SetAnyStatementHook(TStatementHook hook)
+{
+    QMutexLocker lock(&g_anyStatementMutex);
+    g_anyStatementOn.store(bool(hook));
+    g_anyStatement = std::move(hook);
+}
+
+void TADOConnection::noteStatement(const QString &sql, bool next) const
+{
+    if (!g_anyStatementOn.load(std::memory_order_relaxed))
+        return;
+    TStatementHook hook;
+    {
+        QMutexLocker lock(&g_anyStatementMutex);
+        hook = g_anyStatement;
+    }
+    if (hook)
+        hook(*this, sql, next ? m_transSerial + 1 : m_inTrans ? m_transSerial : 0);
+}
+
+void TADOConnection::noteStatements(const QList<TBatchStatement> &batch, bool next) const
+{
+    if (!g_anyStatementOn.load(std::memory_order_relaxed))
+        return;
+    for (const TBatchStatement &st : batch)
+        noteStatement(st.sql, next);
 }
 
 void TADOConnection::committedHooks()

@@ -679,6 +679,7 @@ void TADOConnection::command(const QString &sql)
 
 TSqlRows TADOConnection::Query(const QString &sql, const QVariantMap &params)
 {
+    noteStatement(sql);
     if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
         return std::move(*ahead);
     return call(TWait::Read, [&] { return queryHere(sql, params); });
@@ -718,6 +719,7 @@ TSqlRows TADOConnection::queryHere(const QString &sql, const QVariantMap &params
 
 TSqlRows TADOConnection::RunKept(const QString &sql, const QVariantMap &params)
 {
+    noteStatement(sql);
     if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
         return std::move(*ahead);
     return call(TWait::Read, [&] { return runKeptHere(sql, &params, nullptr); });
@@ -725,6 +727,7 @@ TSqlRows TADOConnection::RunKept(const QString &sql, const QVariantMap &params)
 
 TSqlRows TADOConnection::RunKeptInOrder(const QString &sql, const QVariantList &values)
 {
+    noteStatement(sql);
     if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, nullptr, &values))
         return std::move(*ahead);
     return call(TWait::Read, [&] { return runKeptHere(sql, nullptr, &values); });
@@ -771,6 +774,7 @@ TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byNa
 
 int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
 {
+    noteStatement(sql);
     return call(TWait::Read, [&] {
         if (transactionControl(sql)) {
             if (m_preparedOnly && sql.trimmed().chopped(sql.trimmed().endsWith(';') ? 1 : 0).contains(';'))
@@ -785,6 +789,7 @@ int TADOConnection::Execute(const QString &sql, const QVariantMap &params)
 
 QVariant TADOConnection::Scalar(const QString &sql, const QVariantMap &params)
 {
+    noteStatement(sql);
     if (std::optional<TSqlRows> ahead = readAheadOnCaller(sql, &params, nullptr))
         return ahead->next() ? ahead->value(0) : QVariant();
     return call(TWait::Read, [&] {
@@ -826,6 +831,7 @@ void TADOConnection::BeginTrans()
 
 QList<TBatchAnswer> TADOConnection::BeginTrans(const QList<TBatchStatement> &first)
 {
+    noteStatements(first, true);
     return call(TWait::Write, [&] { return beginWith(first, false); });
 }
 
@@ -885,6 +891,7 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
         throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
     };
     auto began = [&] {
+        ++m_transSerial;
         m_inTrans = true;
         m_pipelining = pipe;
         m_stmtSavepoint = false;
@@ -975,31 +982,13 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
 
 QList<TBatchAnswer> TADOConnection::RunBatch(const QList<TBatchStatement> &batch)
 {
+    noteStatements(batch, !m_inTrans);
     return call(TWait::Write, [&] { return runBatchHere(batch); });
-}
-
-QList<TBatchAnswer> TADOConnection::runBatchHere(const QList<TBatchStatement> &batch)
-{
-    openHere();
-    if (batch.isEmpty())
-        return {};
-    if (!m_inTrans)
-        return beginWith(batch, true);
-    m_readAhead.clear();
-    if (!pipelines())
-        return runInTurn(batch);
-    before();   // the statement hook, and a statement savepoint of an ended hold released
-    for (qsizetype i = 1; i < batch.size(); ++i)
-        runHook(m_hook);
-    // The writes left for later go first, in the same pipeline.
-    const QList<TBatchStatement> later = std::exchange(m_later, {});
-    QList<TBatchAnswer> answers = pipeline(later + batch);
-    answers.erase(answers.begin(), answers.begin() + qMin(later.size(), answers.size()));
-    return answers;
 }
 
 void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
 {
+    noteStatement(sql);
     if (leaveForLaterOnCaller(TBatchStatement{sql, params, {}}))
         return;
     call(TWait::Read, [&] {
@@ -1015,6 +1004,7 @@ void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
 
 void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList &values)
 {
+    noteStatement(sql);
     if (leaveForLaterOnCaller(TBatchStatement{sql, {}, values}))
         return;
     call(TWait::Read, [&] {
@@ -1030,6 +1020,7 @@ void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList 
 
 void TADOConnection::BeginTransReadingAhead(const QList<TBatchStatement> &reads)
 {
+    noteStatements(reads, true);
     // On SQLite, where a statement is a call and not a round trip, each read
     // runs where the transaction makes it (kept prepared there): read ahead it
     // would only be run, copied and looked up besides.

@@ -253,6 +253,13 @@ public:
     // the process (an application server's in-process sessions' too), on the
     // thread that committed, before that connection's own hook; none: empty.
     static void SetAnyCommittedHook(std::function<void(TADOConnection &)> hook);
+    // Tests: called with the text of every statement any connection of the
+    // process is given (a query, a write, a kept statement, a batch's or a
+    // transaction's first statements, a write left for later), on the thread
+    // that gives it, with the transaction it goes in (the connection's count
+    // of transactions begun; 0 outside one); none: empty.
+    using TStatementHook = std::function<void(const TADOConnection &, const QString &sql, quint64 transaction)>;
+    static void SetAnyStatementHook(TStatementHook hook);
     // Who takes the write lock may be told about it: before() runs before
     // BeginTrans asks the database for the lock (it may wait its turn, or
     // refuse by throwing TDbError), taken() once the database has granted it,
@@ -315,6 +322,11 @@ private:
     bool leaveForLaterOnCaller(const TBatchStatement &st);
     bool onCallerThread(const std::function<bool()> &work);
     void committedHooks();
+    // The statement hook (SetAnyStatementHook), for statements of the
+    // transaction begun now (next) or of the one that runs.
+    void noteStatement(const QString &sql, bool next = false) const;
+    void noteStatements(const QList<TBatchStatement> &batch, bool next = false) const;
+    quint64 m_transSerial = 0;   // transactions begun
     void keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers);
     // The writes left for later and st sent as one pipeline (one round trip),
     // st's rows; none when no write waits or there is no pipeline.

@@ -181,10 +181,14 @@ QJsonObject TApplyResult::ToJson() const
     QJsonArray failedList;
     for (int i : failed)
         failedList.append(i);
+    QJsonObject markList;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        markList.insert(QString::number(it.key()), it.value());
     return QJsonObject{{QStringLiteral("errorCount"), errorCount},
                        {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
                        {QStringLiteral("failed"), failedList},
-                       {QStringLiteral("rolledBack"), rolledBack}};
+                       {QStringLiteral("rolledBack"), rolledBack},
+                       {QStringLiteral("marks"), markList}};
 }
 
 TApplyResult TApplyResult::FromJson(const QJsonObject &o)
@@ -196,6 +200,9 @@ TApplyResult TApplyResult::FromJson(const QJsonObject &o)
     for (const QJsonValue &f : o.value(QStringLiteral("failed")).toArray())
         r.failed << f.toInt();
     r.rolledBack = o.value(QStringLiteral("rolledBack")).toBool();
+    const QJsonObject markList = o.value(QStringLiteral("marks")).toObject();
+    for (auto it = markList.constBegin(); it != markList.constEnd(); ++it)
+        r.marks.insert(it.key().toInt(), it.value().toString());
     return r;
 }
 
@@ -237,10 +244,14 @@ QVariantMap TApplyResult::ToVariant() const
     QVariantList failedList;
     for (int i : failed)
         failedList.append(i);
+    QVariantMap markList;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        markList.insert(QString::number(it.key()), it.value());
     return QVariantMap{{QStringLiteral("errorCount"), errorCount},
                        {QStringLiteral("messages"), messages},
                        {QStringLiteral("failed"), failedList},
-                       {QStringLiteral("rolledBack"), rolledBack}};
+                       {QStringLiteral("rolledBack"), rolledBack},
+                       {QStringLiteral("marks"), markList}};
 }
 
 TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
@@ -252,5 +263,8 @@ TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
     for (const QVariant &f : failedList)
         r.failed << f.toInt();
     r.rolledBack = m.value(QStringLiteral("rolledBack")).toBool();
+    const QVariantMap markList = m.value(QStringLiteral("marks")).toMap();
+    for (auto it = markList.cbegin(); it != markList.cend(); ++it)
+        r.marks.insert(it.key().toInt(), it.value().toString());
     return r;
 }

@@ -2,6 +2,7 @@
 // The change log of a client dataset, as it travels to a provider: inserted
 // rows, modified rows with their original values, deleted rows.
 
+#include <QHash>
 #include <QJsonObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -33,6 +34,10 @@ struct TApplyResult {
     QStringList messages;   // one per failed change
     QVector<int> failed;    // indexes into TChangeSet::changes of the failed changes
     bool rolledBack = false; // more errors than allowed: nothing was written
+    // The change mark each written change of a row that keeps one gave it
+    // (index into TChangeSet::changes -> mark), so that the dataset that sent
+    // it holds the stored mark without reading the row again.
+    QHash<int, QString> marks;
 
     QJsonObject ToJson() const;
     static TApplyResult FromJson(const QJsonObject &o);

@@ -223,10 +223,18 @@ TChangeSet TClientDataSet::Delta() const
     cs.fields = m_fields;
     m_deltaSource.clear();
     // Deletes first, then changes, then new rows: a key freed by a delete can be reused.
+    // The mark a row was read with goes as the program reads a stored mark
+    // (NULL, a row never changed, as "0"): a change sent without it is refused.
+    auto withMark = [](QVariantMap original) {
+        for (auto it = original.begin(); it != original.end(); ++it)
+            if (RowMark::IsMarkColumn(it.key()))
+                it.value() = RowMark::Of(it.value());
+        return original;
+    };
     for (int i = 0; i < m_deleted.size(); ++i) {
         TChange c;
         c.kind = TChange::Delete;
-        c.original = toMap(m_deleted[i]);
+        c.original = withMark(toMap(m_deleted[i]));
         cs.changes.append(c);
         m_deltaSource.append(-1 - i);
     }
@@ -236,7 +244,7 @@ TChangeSet TClientDataSet::Delta() const
         TChange c;
         c.kind = TChange::Modify;
         c.values = toMap(m_rows[r]);
-        c.original = toMap(m_original[r]);
+        c.original = withMark(toMap(m_original[r]));
         for (int col = 0; col < m_fields.size(); ++col)
             if (!sameValue(m_rows[r].value(col), m_original[r].value(col)))
                 c.changed << m_fields[col];
@@ -267,11 +275,11 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     m_lastMessages = result.messages;
     const bool rolledBack = result.rolledBack || (maxErrors >= 0 && result.errorCount > maxErrors);
     if (!rolledBack)
-        mergeExcept(result.failed);
+        mergeExcept(result.failed, result.marks);
     return result.errorCount;
 }
 
-void TClientDataSet::mergeExcept(const QVector<int> &failedChanges)
+void TClientDataSet::mergeExcept(const QVector<int> &failedChanges, const QHash<int, QString> &marks)
 {
     QSet<int> keepRows;
     QSet<int> keepDeleted;
@@ -282,14 +290,15 @@ void TClientDataSet::mergeExcept(const QVector<int> &failedChanges)
         else if (src != INT_MIN)
             keepDeleted.insert(-1 - src);
     }
-    // A modified row read with its change mark now holds the next one: the mark
-    // the provider's apply gave it (platform/dataset/rowmark.h).
+    // A modified row read with its change mark now holds the mark the
+    // provider's apply gave it (platform/dataset/rowmark.h).
     const int mark = FieldIndex(RowMark::Column);
     if (mark >= 0) {
         for (int i = 0; i < m_deltaSource.size(); ++i) {
             const int r = m_deltaSource.at(i);
-            if (r >= 0 && r < m_rows.size() && m_state[r] == Modified && !keepRows.contains(r))
-                m_rows[r][mark] = RowMark::NextCount(RowMark::Of(m_original[r].value(mark)));
+            if (r >= 0 && r < m_rows.size() && m_state[r] == Modified && !keepRows.contains(r)
+                && marks.contains(i))
+                m_rows[r][mark] = marks.value(i);
         }
     }
     for (int r = 0; r < m_rows.size(); ++r) {

@@ -92,5 +92,5 @@ private:
     bool rowDiffers(int row) const;
     void permute(const QVector<int> &newToOld);
     void applyIndex();
-    void mergeExcept(const QVector<int> &failedChanges);
+    void mergeExcept(const QVector<int> &failedChanges, const QHash<int, QString> &marks = {});
 };

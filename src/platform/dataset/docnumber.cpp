@@ -1,7 +1,6 @@
 #include "platform/dataset/docnumber.h"
 
 #include "platform/dataset/adoconnection.h"
-#include "platform/dataset/adoquery.h"
 
 #include <algorithm>
 
@@ -49,49 +48,102 @@ QString NextAfter(const QString &head, const QString &highest)
     return Compose(head, n + 1);
 }
 
-TBatchStatement HighestRead(const QString &table, const QString &field, const QString &head)
+namespace {
+// Whether the sequences of head are wider than width digits: the first
+// number of the next width ("10000", "100000", ...) tells that that width is
+// in use.
+TBatchStatement widthRead(const QString &table, const QString &field, const QString &head, int width)
 {
-    // The month's numbers alone, on the key's index: every head followed by
-    // a digit lies between head + "0" and head + nineteen nines, in any order
-    // the database compares texts in. (A LIKE was no range for PostgreSQL,
-    // where it compares without regard to case: every save read every number
-    // the table holds.) What starts otherwise is left out as it is read.
-    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= :low AND %1 <= :high").arg(field, table),
-            {{QStringLiteral("low"), head + QLatin1Char('0')},
-             {QStringLiteral("high"), head + QString(19, QLatin1Char('9'))}}};
+    return {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, field), {},
+            {head + QLatin1Char('1') + QString(width, QLatin1Char('0'))}};
 }
 
-qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
+// The highest numbers of head of width digits first (numbers of one width
+// sort as texts, in any order the database compares texts in), a few at a
+// time (a database server hands over every row a statement gives); all of
+// them (limit empty) only when the first few are no plain numbers of the width.
+// (No number in the range is NULL: on PostgreSQL the order is said as a
+// backward scan of the key's index gives it, or the rows would be sorted.)
+TBatchStatement highestRead(const TADOConnection &conn, const QString &table, const QString &field,
+                            const QString &head, int width, const QString &limit)
 {
-    const TBatchStatement read = HighestRead(table, field, head);
-    const TResultSet rows = TADOQuery::Fetch(conn, read.sql, read.params);
-    qint64 highest = 0;
-    for (const TRow &row : rows.rows) {
-        // The head as it is, first (a blank ahead of it is no number of it).
-        const QString stored = row.value(0).toString();
-        if (stored.startsWith(head, Qt::CaseSensitive))
-            highest = std::max(highest, SequenceOf(head, stored));
-    }
-    return highest;
+    const QString order = conn.IsSqlite() ? QStringLiteral(" DESC") : QStringLiteral(" DESC NULLS FIRST");
+    const QString low = head + (width == 4 ? QString(4, QLatin1Char('0')) : QLatin1Char('1') + QString(width - 1, QLatin1Char('0')));
+    const QString high = head + QString(width, QLatin1Char('9'));
+    return {QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2").arg(table, field) + order + limit,
+            {},
+            {low, high}};
 }
 
-QString FirstFree(TADOConnection &conn, const QString &table, const QString &field, const QString &head, qint64 from,
-                  const TTakenFn &taken)
+const QString kFirstFew = QStringLiteral(" LIMIT 16");
+constexpr int kFew = 16;
+
+// The sequence of a stored number of head of width digits: the head as it
+// is, first (a blank ahead of it is no number of it), then digits alone
+// (blanks after them dropped); -1 otherwise.
+qint64 sequenceOfWidth(const QString &head, const QString &stored, int width)
 {
-    const QString exists = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :v").arg(table, field);
-    for (qint64 n = from;; ++n) {
-        const QString candidate = Compose(head, n);
-        if (taken && taken(candidate))
-            continue;
-        if (conn.Scalar(exists, {{QStringLiteral("v"), candidate}}).toLongLong() <= 0)
-            return candidate;
+    if (!stored.startsWith(head, Qt::CaseSensitive))
+        return -1;
+    const QString no = stored.trimmed();
+    if (no.size() != head.size() + width)
+        return -1;   // another width, or trailing text
+    return SequenceOf(head, no);
+}
+} // namespace
+
+QList<TBatchStatement> HighestReads(const TADOConnection &conn, const QString &table, const QString &field,
+                                    const QString &head)
+{
+    // The first few highest are read backwards on the key's index, whatever
+    // the statistics say: planned on statistics older than the month's
+    // numbers (a table analyzed while nearly empty, a month begun since), a
+    // plan read every number of the month and sorted them, a save longer with
+    // each number drawn. A sort is kept out of this read's plan alone.
+    if (conn.IsSqlite())
+        return {widthRead(table, field, head, 4), highestRead(conn, table, field, head, 4, kFirstFew)};
+    return {widthRead(table, field, head, 4), {QStringLiteral("SET LOCAL enable_sort = off"), {}, {}},
+            highestRead(conn, table, field, head, 4, kFirstFew), {QStringLiteral("SET LOCAL enable_sort TO DEFAULT"), {}, {}}};
+}
+
+qint64 Highest(TADOConnection &conn, const QString &table, const QString &field, const QString &head)
+{
+    // The sequence has four digits until 9999 and then grows.
+    int width = 4;
+    // Both statements are kept prepared on the connection: every save draws a number.
+    for (;;) {
+        const TBatchStatement read = widthRead(table, field, head, width);
+        if (!conn.RunKeptInOrder(read.sql, read.values).next())
+            break;
+        ++width;
     }
+    for (const QString &limit : {kFirstFew, QString()}) {
+        const TBatchStatement read = highestRead(conn, table, field, head, width, limit);
+        TSqlRows q = conn.RunKeptInOrder(read.sql, read.values);
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            if (const qint64 n = sequenceOfWidth(head, q.value(0).toString(), width); n >= 0)
+                return n;
+        }
+        if (rows < kFew)
+            break;
+    }
+    return 0;
+}
+
+QString After(const QString &head, qint64 highest, const TTakenFn &taken)
+{
+    qint64 n = highest + 1;
+    while (taken && taken(Compose(head, n)))
+        ++n;
+    return Compose(head, n);
 }
 
 QString Draw(TADOConnection &conn, const QString &table, const QString &field, const QString &head,
              const TTakenFn &taken)
 {
-    return FirstFree(conn, table, field, head, HighestStored(conn, table, field, head) + 1, taken);
+    return After(head, Highest(conn, table, field, head), taken);
 }
 
 } // namespace DocNumber

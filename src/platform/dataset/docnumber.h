@@ -1,20 +1,28 @@
 #pragma once
-// The rule of document numbers and goods codes, shared by the program and the
-// application server.
+// The one numbering function of the program: every document number and goods
+// code is drawn here, by the posting engine, the windows' table helpers and
+// the application server's methods alike.
 //
-// A number is a head (a prefix such as "HH" or "PO" and the "yymm" of a date)
-// followed by a sequence of at least four digits ("0001" first). The next number
-// is one more than the highest well-formed sequence stored for that head; after
-// 9999 the sequence grows to five digits (10000, 10001, ...) and keeps counting.
-// Stored values of another form (another prefix, another letter case, blanks or
-// letters in the sequence) are ignored.
+// A number is a head (a prefix such as "HH" or "PO" and the "yymm" of a date,
+// the login date or the current date as each kind has it) followed by a
+// sequence of four digits ("0001" first). The next number is one more than the
+// highest stored sequence of that head (a deleted highest number is issued
+// again); after 9999 the sequence grows to five digits (10000, 10001, ...) and
+// keeps counting. A width is in use once the first number of that width is
+// stored ("10000" for five digits): the highest is read among the numbers of
+// the widest width in use, backwards on the key's index, a few rows at most
+// however many the month holds. Stored values of another form (another prefix,
+// the head in other letters or behind a blank, blanks or letters in the
+// sequence, another width) do not count; blanks after a number are dropped.
+
+#include "platform/dataset/batch.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
 class TADOConnection;
-struct TBatchStatement;   // batch.h
 
 namespace DocNumber {
 
@@ -38,21 +46,23 @@ QString NextAfter(const QString &head, const QString &highest);
 // Extra numbers a caller treats as taken though no row holds them yet.
 using TTakenFn = std::function<bool(const QString &number)>;
 
-// The highest sequence of head stored in table.field (0 when there is none).
-// table and field must be constants or checked names. Throws TDbError.
-qint64 HighestStored(TADOConnection &conn, const QString &table, const QString &field, const QString &head);
-// The one read HighestStored makes, for a save that reads it ahead.
-TBatchStatement HighestRead(const QString &table, const QString &field, const QString &head);
+// The highest stored sequence of head in table.field by the rule above (0
+// when there is none). table and field must be constants or checked names.
+// Both statements are kept prepared on the connection. Throws TDbError.
+qint64 Highest(TADOConnection &conn, const QString &table, const QString &field, const QString &head);
+// The reads Highest makes for a month whose numbers have four digits, for a
+// save that sends them with its transaction's start (on PostgreSQL with a
+// sort kept out of the highest's plan: only the index read backwards).
+QList<TBatchStatement> HighestReads(const TADOConnection &conn, const QString &table, const QString &field,
+                                    const QString &head);
 
-// The first number of head from sequence `from` on that no row of table.field
-// holds (the very text may be stored already with other zeros ahead of it) and
-// that taken, when given, does not claim. Throws TDbError.
-QString FirstFree(TADOConnection &conn, const QString &table, const QString &field, const QString &head, qint64 from,
-                  const TTakenFn &taken = {});
+// The first number of head after the sequence highest that taken, when
+// given, does not claim.
+QString After(const QString &head, qint64 highest, const TTakenFn &taken = {});
 
-// The next free number of head in table.field: FirstFree after HighestStored.
-// Run it inside the saving transaction (it holds the write lock from the draw to
-// the commit). Throws TDbError.
+// The next number of head in table.field: After(Highest). Run it inside the
+// saving transaction (it holds the write lock from the draw to the commit).
+// Throws TDbError.
 QString Draw(TADOConnection &conn, const QString &table, const QString &field, const QString &head,
              const TTakenFn &taken = {});
 

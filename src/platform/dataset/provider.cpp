@@ -117,11 +117,12 @@ QString whereOriginal(const TableInfo &info, const TProviderDef &def, const TCha
         if (!info.column(k).isEmpty() && lookup(c.original, k, &v))
             usable << k;
     }
-    // Without its key among the fields read, the row is found by every original value.
+    // Without its key among the fields read, the row is found by every original
+    // value (but its change mark: the claim compares that one).
     if (usable.isEmpty() || usable.size() < keys.size()) {
         usable.clear();
         for (auto it = c.original.cbegin(); it != c.original.cend(); ++it)
-            if (!info.column(it.key()).isEmpty())
+            if (!info.column(it.key()).isEmpty() && !RowMark::IsMarkColumn(it.key()))
                 usable << it.key();
     }
     if (usable.isEmpty())
@@ -184,7 +185,15 @@ QString markRead(const TableInfo &info, const TChange &c, QString *read)
     throw TDbError(marked ? RowMark::ListChangedText() : kStaleRow);
 }
 
-void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
+// The mark a change of a row read with read gives it, made by who now.
+QString nextMark(const QString &read, const TApplyWho &who)
+{
+    return RowMark::Next(read, who.code, who.name);
+}
+
+// Answers the mark the row was given (empty: the table keeps none).
+QString applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c,
+                    const TApplyWho &who)
 {
     QStringList sets;
     QVariantMap params;
@@ -206,19 +215,21 @@ void applyModify(TADOConnection &conn, const TableInfo &info, const TProviderDef
     // Only fields of other tables changed: nothing to write here, but a row read
     // with its mark is still claimed (the dataset takes the next mark after it).
     if (sets.isEmpty() && mark.isEmpty())
-        return;
+        return {};
     const QString where = whereOriginal(info, def, c, params);
     // A row read with its mark is written by its claim: the same statement.
+    const QString next = mark.isEmpty() ? QString() : nextMark(read, who);
     const int n = mark.isEmpty() ? conn.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                     .arg(quoted(def.tableName), sets.join(QLatin1Char(',')), where),
                                                 params)
-                                 : RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read,
-                                                       RowMark::NextCount(read), sets);
+                                 : RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read, next, sets);
     if (n == 0)
         staleRow(!mark.isEmpty());
+    return next;
 }
 
-void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c)
+void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef &def, const TChange &c,
+                 const TApplyWho &who)
 {
     QVariantMap params;
     const QString where = whereOriginal(info, def, c, params);
@@ -226,7 +237,7 @@ void applyDelete(TADOConnection &conn, const TableInfo &info, const TProviderDef
     const QString mark = markRead(info, c, &read);
     // A row read with its mark is claimed first: removed only while it holds it.
     if (!mark.isEmpty()
-        && RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read, RowMark::NextCount(read)) == 0)
+        && RowMark::ClaimWhere(conn, quoted(def.tableName), where, params, read, nextMark(read, who)) == 0)
         staleRow(true);
     const int n = conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(def.tableName), where), params);
     if (n == 0)
@@ -305,13 +316,15 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
         !count.isEmpty())
         return count;
     // A row of a table that keeps a change mark is changed or removed only by
-    // its claim: the change must carry the mark the row was read with.
+    // its claim: the change must carry the mark the row was read with (none,
+    // or NULL, says nothing of what was read).
     const bool marked = !info.column(RowMark::Column).isEmpty();
     for (int i = 0; i < delta.changes.size(); ++i) {
         TChange &c = delta.changes[i];
-        QVariant unused;
-        if (marked && c.kind != TChange::Insert && !lookup(c.original, RowMark::Column, &unused))
-            return RowMark::ListChangedText();
+        QVariant sentMark;
+        if (marked && c.kind != TChange::Insert
+            && (!lookup(c.original, RowMark::Column, &sentMark) || sentMark.isNull()))
+            return RowMark::NoMarkText();
         if (c.kind == TChange::Delete)
             continue;
         for (auto it = c.values.begin(); it != c.values.end(); ++it) {
@@ -327,13 +340,15 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
                 return text;
             const QString field = it.key().toLower();
             if (info.numeric.contains(field)) {
+                // As the batch update says it: the field by its caption (with
+                // its row when the set holds more than one).
+                const QString caption = FieldCaptions::Of(def.tableName, it.key());
+                const QString named = caption.isEmpty() ? it.key() : caption;
                 QVariant stored;
-                const TypedNumber::TColumnRule rule{.whole = info.whole.contains(field),
-                                                    .notNegative = notNegative(def.tableName, field)};
-                double unused = 0;
-                if (!LineRules::NumberOf(it.value(), unused))
-                    return LineRules::NumberRefusal(i + 1, it.key());
-                if (const QString why = TypedNumber::ForColumn(it.value(), where, stored, rule); !why.isEmpty())
+                if (const QString why = ProviderInput::NumberRefusal(
+                        it.value(), delta.changes.size() > 1 ? QStringLiteral("第%1行%2").arg(i + 1).arg(named) : named,
+                        stored, info.whole.contains(field), notNegative(def.tableName, field));
+                    !why.isEmpty())
                     return why;
                 it.value() = stored;
             } else if (const auto kind = SchemaChecks::KindOf(def.tableName, field);
@@ -359,6 +374,15 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
 const QString kSavepoint = QStringLiteral("zuvo_apply");
 } // namespace
 
+QString ProviderInput::NumberRefusal(const QVariant &value, const QString &caption, QVariant &stored, bool whole,
+                                     bool notNegative)
+{
+    stored = QVariant();
+    if (!TypedNumber::OrZero(value))
+        return QStringLiteral("“%1”只能填写数字: %2").arg(caption, value.toString());
+    return TypedNumber::ForColumn(value, caption, stored, {.whole = whole, .notNegative = notNegative});
+}
+
 TLocalProvider::TLocalProvider(TADOConnection *connection, TProviderDef def)
     : m_conn(connection), m_def(std::move(def))
 {
@@ -382,11 +406,11 @@ TApplyResult TLocalProvider::ApplyUpdates(const TChangeSet &delta, int maxErrors
 {
     if (!m_conn)
         throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
-    return ApplyOn(*m_conn, m_def, delta, maxErrors);
+    return ApplyOn(*m_conn, m_def, delta, maxErrors, 0, m_who);
 }
 
 TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
-                                     int maxErrors, int maxLines)
+                                     int maxErrors, int maxLines, const TApplyWho &who)
 {
     TApplyResult result;
     if (delta.IsEmpty())
@@ -447,8 +471,11 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
                     throw TDbError(tableError);
                 switch (c.kind) {
                 case TChange::Insert: applyInsert(conn, info, def.tableName, c); break;
-                case TChange::Modify: applyModify(conn, info, def, c); break;
-                case TChange::Delete: applyDelete(conn, info, def, c); break;
+                case TChange::Modify:
+                    if (const QString mark = applyModify(conn, info, def, c, who); !mark.isEmpty())
+                        result.marks.insert(i, mark);
+                    break;
+                case TChange::Delete: applyDelete(conn, info, def, c, who); break;
                 }
             } catch (const TDbError &e) {
                 ++result.errorCount;

@@ -12,6 +12,20 @@
 
 class TADOConnection;
 
+// Who writes a change set: the change mark a written row takes names them.
+struct TApplyWho {
+    QString code;
+    QString name;
+};
+
+namespace ProviderInput {
+// The words a value for a number column captioned caption is refused with,
+// as every writer says them (the application server's statements, a
+// change set): «“<caption>”只能填写数字: <value>» for what is no number,
+// else TypedNumber::ForColumn's; empty (stored set) when it may be stored.
+QString NumberRefusal(const QVariant &value, const QString &caption, QVariant &stored, bool whole, bool notNegative);
+} // namespace ProviderInput
+
 // What a provider may do and where its rows are written.
 struct TProviderDef {
     QString name;          // e.g. "DP4003T"
@@ -55,11 +69,17 @@ public:
     // with the mark the row was read with (platform/dataset/rowmark.h; it is
     // claimed by the write, which gives the row the next one), every text
     // storable (platform/dataset/textcheck.h), every value of a number
-    // column a number a save may store (LineRules::NumberOf).
+    // column a number its column may store, refused in the words every
+    // writer uses with the field's caption (ProviderInput::NumberRefusal).
+    // A written row that keeps a change mark takes the next one, made by
+    // who (the session's user on the server, the login's here).
     static TApplyResult ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
-                                int maxErrors, int maxLines = 0);
+                                int maxErrors, int maxLines = 0, const TApplyWho &who = {});
+    // Who this provider's change sets are written by.
+    void SetWho(const TApplyWho &who) { m_who = who; }
 
 private:
     TADOConnection *m_conn;
     TProviderDef m_def;
+    TApplyWho m_who;
 };

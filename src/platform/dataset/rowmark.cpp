@@ -51,18 +51,23 @@ QDateTime When(const QString &mark)
     return TypedDate::OfStored(part(mark, 2));
 }
 
-QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)
+QString MadeBy(const QString &userCode, const QString &userName, const QDateTime &now)
 {
     const QDateTime at = now.isValid() ? now : QDateTime::currentDateTime();
     // The code holds no "|" (user codes are short plain codes); the name goes last.
     QString code = userCode;
     code.replace(u'|', u'/');
-    return QString::number(Count(current) + 1) + u'|' + code + u'|' + at.toString(Stamp) + u'|' + userName;
+    return code + u'|' + at.toString(Stamp) + u'|' + userName;
 }
 
-QString NextCount(const QString &current)
+QString Next(const QString &current, const QString &madeBy)
 {
-    return QString::number(Count(current) + 1);
+    return QString::number(Count(current) + 1) + u'|' + madeBy;
+}
+
+QString Next(const QString &current, const QString &userCode, const QString &userName, const QDateTime &now)
+{
+    return Next(current, MadeBy(userCode, userName, now));
 }
 
 bool Follows(const QString &stored, const QString &read)
@@ -88,6 +93,11 @@ QString DocDeletedText()
 QString ListChangedText()
 {
     return u"该资料已被其他用户修改，请刷新后再修改。"_s;
+}
+
+QString NoMarkText()
+{
+    return u"修改资料时没有带上读取时的修改标记，不能保存。"_s;
 }
 
 bool IsChangedText(const QString &said)

@@ -60,11 +60,10 @@ QDateTime When(const QString &mark);
 // The mark after current, made by the user named now (now invalid: the clock).
 QString Next(const QString &current, const QString &userCode, const QString &userName,
              const QDateTime &now = QDateTime());
-
-// The mark a provider's apply gives a row it writes for a client dataset: the
-// next count alone (an apply knows no user), so the dataset that sent the
-// change holds the stored mark afterwards without reading the row again.
-QString NextCount(const QString &current);
+// The same for many rows changed by one user at one moment: who and when
+// made once (MadeBy), each row's next count put before it.
+QString MadeBy(const QString &userCode, const QString &userName, const QDateTime &now = QDateTime());
+QString Next(const QString &current, const QString &madeBy);
 
 // True when stored is the mark right after read: one change since, a window's
 // own after a done action.
@@ -78,6 +77,9 @@ QString DocChangedText(const QString &stored);
 QString DocDeletedText();
 // "该资料已被其他用户修改，请刷新后再修改。"
 QString ListChangedText();
+// "修改资料时没有带上读取时的修改标记，不能保存。": a change of a marked row
+// sent without the mark it was read with (or with none: NULL).
+QString NoMarkText();
 // True when a refusal's words are DocChangedText's, DocDeletedText's,
 // ListChangedText's or SourceChangedText's: the window says them under "提示" with the warning icon.
 bool IsChangedText(const QString &said);
@@ -97,7 +99,10 @@ bool IsChangedText(const QString &said);
 // The server makes :next itself from :read and the session's user, and
 // refuses a claiming statement sent without :read (server/statementinput.h).
 #define ZUVO_ROWMARK_CLAIM_SET "RowVer = :next"
-#define ZUVO_ROWMARK_CLAIM_WHERE "COALESCE(NULLIF(TRIM(RowVer), ''), '0') = :read"
+#define ZUVO_ROWMARK_STORED "COALESCE(NULLIF(TRIM(RowVer), ''), '0')"
+#define ZUVO_ROWMARK_CLAIM_WHERE ZUVO_ROWMARK_STORED " = :read"
+// The same with its value bound in order ('?'), for a statement whose values go so.
+#define ZUVO_ROWMARK_CLAIM_WHERE_IN_ORDER ZUVO_ROWMARK_STORED " = ?"
 
 // Claims the rows of table that where names (the caller's condition on its
 // own columns, its values in params; read and next are the claim's own

@@ -88,6 +88,27 @@ std::span<const TPurchaseDocDesc> EnginePurchaseKinds()
     return Kinds;
 }
 
+QList<TSourceTaker> SourceTakers(TPurchaseDocKind source)
+{
+    // Outside the engine: the three-tier purchase order takes from the orders
+    // as a receipt does, completing a line with it (the same flags).
+    static constexpr struct {
+        TPurchaseDocKind source;
+        TSourceTaker taker;
+    } outside[] = {
+        {K::Order, {"P_CGD_Main", "P_CGD_Top", "PO_NO", "LLFalt", "Falt", nullptr}},
+    };
+    QList<TSourceTaker> takers;
+    for (const auto &k : Kinds)
+        for (const auto &l : k.Sources())
+            if (l.source == source)
+                takers.append({k.lineTable, k.headerTable, k.key, l.lineFlag, l.headerFlag, &k});
+    for (const auto &o : outside)
+        if (o.source == source)
+            takers.append(o.taker);
+    return takers;
+}
+
 const TPurchaseDocDesc *PurchaseDocByHeaderTable(const QString &table)
 {
     for (const auto &d : Kinds)

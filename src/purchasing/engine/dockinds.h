@@ -4,6 +4,7 @@
 // transferred from. The posting engine works from these descriptors only, so
 // every table and column name it puts into a statement is one of these constants.
 
+#include <QList>
 #include <QString>
 #include <span>
 
@@ -52,6 +53,24 @@ inline constexpr const char *TrackedDateField = "JHDateTime";
 // from only when they ask for it with flag 1).
 inline constexpr const char *ExtraDeleteTable = "CGDHuoKuan";
 inline constexpr const char *ExtraDeleteKey = "DanHNo";
+
+// Who keeps taken quantities on a kind's lines: each engine kind that tracks
+// on it, and a kind outside the engine whose lines take from it as the
+// engine's do (the three-tier purchase order, saved by the application
+// server, takes from the orders: server/potakes.h). A taker's line points at
+// a source line by lldNo, bm and LDNo and counts with its shl while its
+// header (joined on key) is not void; it keeps lineFlag on the source line
+// (takers that keep one flag complete a line together) and headerFlag on the
+// source header.
+struct TSourceTaker {
+    const char *lineTable;
+    const char *headerTable;
+    const char *key;
+    const char *lineFlag;
+    const char *headerFlag;
+    const TPurchaseDocDesc *kind;   // the engine's kind; null for one outside it
+};
+QList<TSourceTaker> SourceTakers(TPurchaseDocKind source);
 
 const TPurchaseDocDesc &PurchaseDoc(TPurchaseDocKind kind);
 std::span<const TPurchaseDocDesc> EnginePurchaseKinds();

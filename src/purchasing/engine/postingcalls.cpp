@@ -6,6 +6,7 @@
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/dataset/docnumber.h"
 
 #include <QDate>
 
@@ -112,7 +113,7 @@ QString GetEngineDocNo(const QString &table, const QString &field, const QString
     if (!d || !conn || field.trimmed().compare(L(d->key), Qt::CaseInsensitive) != 0)
         return {};
     try {
-        return DrawEngineDocNo(*conn, *d, prefix.trimmed(), QDate::currentDate());
+        return DocNumber::Draw(*conn, L(d->headerTable), L(d->key), DocNumber::Head(prefix.trimmed(), QDate::currentDate()));
     } catch (...) {
         return {};
     }

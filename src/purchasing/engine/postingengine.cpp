@@ -10,6 +10,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
@@ -221,19 +222,26 @@ QVariant storeValue(const QVariant &v, TValueKind kind, const char *field)
 // The prices a save gives the goods of its added lines: per goods code the
 // prices of its last line, in the order the codes first came. They are written
 // after the lines, in one statement for the document (see flushGoodsPrices).
+// A goods row whose prices change takes the change mark after the one it
+// holds, by the saving user (the goods dialog that read it before is refused
+// at its save), in the statement that writes the prices.
 using TGoodsPrices = std::array<double, 3>;
 struct TPriceWrites {
     QStringList codes;
     QHash<QString, TGoodsPrices> prices;
     QHash<QString, TGoodsPrices> stored;   // as the goods rows hold them (readStoredGoods)
+    QHash<QString, QString> marks;         // the goods rows' marks as read (readStoredGoods)
+    QString byCode, byName;                // who saves
+    QDateTime now;                         // the save's moment
 };
 
 // The goods rows of a save's added lines as the goods list holds them: which
-// codes stand in it, and their stored prices (a row whose prices are not all
-// numbers has none here: it is always written).
+// codes stand in it, their stored prices (a row whose prices are not all
+// numbers has none here: it is always written) and their change marks.
 struct TStoredGoods {
     QSet<QString> codes;
     QHash<QString, TGoodsPrices> prices;
+    QHash<QString, QString> marks;
 };
 
 // Read in groups of a few fixed sizes (a group's last code repeated to fill it,
@@ -244,7 +252,7 @@ QList<TBatchStatement> storedGoodsReads(const QStringList &codes)
         QStringList marks;
         for (int i = 0; i < size; ++i)
             marks << QStringLiteral("?");
-        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price FROM wwl_main WHERE bm IN (%1)")
+        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price, RowVer FROM wwl_main WHERE bm IN (%1)")
             .arg(marks.join(QStringLiteral(", ")));
     };
     static const QString small = statement(10), large = statement(100);
@@ -269,6 +277,7 @@ TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
         st.EachValues(read.sql, read.values, [&](const TSqlRows &q) {
             const QString code = q.value(0).toString();
             known.codes.insert(code);
+            known.marks.insert(code, RowMark::Of(q.value(4)));
             TGoodsPrices p{};
             for (int i = 0; i < 3; ++i) {
                 // The program's one reader: NULL is 0, a stored number text ("1,234.00") its number.
@@ -299,30 +308,34 @@ QStringList addedGoods(const TChangeSet &lines)
     return codes;
 }
 
+// With writes, kept for the document's one statement; alone, written now by
+// the user given (byCode, byName: the mark the row takes).
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3, TPriceWrites *writes = nullptr);
+                      const QVariant &price3, TPriceWrites *writes = nullptr, const QString &byCode = {},
+                      const QString &byName = {});
 
-// The goods rows of the codes take their prices, in statements of a few fixed
-// sizes (the last code repeated to fill one, so few statement texts serve every
-// save; a document of up to a hundred goods needs one, and a statement binds at
-// most 400 values: SQLite's driver looks every bound value up by its place),
-// each row only where a price differs: a row that holds the prices already is
-// not written.
+// The goods rows of the codes take their prices and their next marks, in
+// statements of a few fixed sizes (the last code repeated to fill one, so few
+// statement texts serve every save; a document of up to eighty goods needs
+// one, and a statement binds at most 400 values: SQLite's driver looks every
+// bound value up by its place), each row only where a price differs: a row
+// that holds the prices already is not written, and its mark stays.
 void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
 {
     static const auto statement = [](int size) {
         QStringList rows;
         for (int i = 0; i < size; ++i)
-            rows << QStringLiteral("(?, CAST(? AS REAL), CAST(? AS REAL), CAST(? AS REAL))");
-        return QStringLiteral("UPDATE wwl_main SET InPrice = v.column2, OutPrice = v.column3, Price = v.column4"
+            rows << QStringLiteral("(?, CAST(? AS REAL), CAST(? AS REAL), CAST(? AS REAL), ?)");
+        return QStringLiteral("UPDATE wwl_main SET InPrice = v.column2, OutPrice = v.column3, Price = v.column4,"
+                              " RowVer = v.column5"
                               " FROM (VALUES %1) AS v WHERE wwl_main.bm = v.column1"
                               " AND (wwl_main.InPrice IS NULL OR wwl_main.OutPrice IS NULL OR wwl_main.Price IS NULL"
                               " OR wwl_main.InPrice <> v.column2 OR wwl_main.OutPrice <> v.column3"
                               " OR wwl_main.Price <> v.column4)")
             .arg(rows.join(QStringLiteral(", ")));
     };
-    static const int sizes[] = {1, 10, 100};
-    static const QString texts[] = {statement(1), statement(10), statement(100)};
+    static const int sizes[] = {1, 10, 80};
+    static const QString texts[] = {statement(1), statement(10), statement(80)};
     // Only the goods whose prices change (as far as the stored ones were read).
     QStringList codes;
     for (const QString &code : writes.codes) {
@@ -330,6 +343,9 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
         if (it == writes.stored.cend() || *it != writes.prices.value(code))
             codes << code;
     }
+    if (codes.isEmpty())
+        return;
+    const QString madeBy = RowMark::MadeBy(writes.byCode, writes.byName, writes.now);
     for (int from = 0; from < codes.size();) {
         const int left = int(codes.size()) - from;
         int k = 0;
@@ -337,11 +353,12 @@ void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
             ++k;
         const int size = sizes[k];
         QVariantList values;
-        values.reserve(size * 4);
+        values.reserve(size * 5);
         for (int i = 0; i < size; ++i) {
             const QString &code = codes[qMin(from + i, int(codes.size()) - 1)];
             const TGoodsPrices &p = writes.prices[code];
-            values << code << p[0] << p[1] << p[2];
+            // (The row was read under this transaction's write lock: its mark is as read.)
+            values << code << p[0] << p[1] << p[2] << RowMark::Next(writes.marks.value(code, RowMark::Unchanged), madeBy);
         }
         from += size;
         st.Later(texts[k], values);   // with the save's other writes (nothing reads its count)
@@ -509,15 +526,15 @@ void claimMark(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString
 
 class TSaver {
 public:
-    // storedPrices: the goods' prices as the goods list holds them (readStoredGoods
-    // of the added lines' codes, in this transaction).
+    // goods: the goods' prices and marks as the goods list holds them
+    // (readStoredGoods of the added lines' codes, in this transaction).
     // now: the save's moment (the request's, or the clock's as the save began).
     // claimNext: the mark an edit's claim moves the document's on to (made
     // with the claim its transaction's start sent ahead).
-    TSaver(TStatements &st, const TSaveRequest &r, QHash<QString, TGoodsPrices> storedPrices, const QDateTime &now,
+    TSaver(TStatements &st, const TSaveRequest &r, const TStoredGoods &goods, const QDateTime &now,
            QString claimNext)
         : m_st(st), m_conn(st.Connection()), m_req(r), m_kind(PurchaseDoc(r.kind)), m_tracker(st, m_kind),
-          m_storedPrices(std::move(storedPrices)), m_claimNext(std::move(claimNext)), m_now(now)
+          m_storedPrices(goods.prices), m_storedMarks(goods.marks), m_claimNext(std::move(claimNext)), m_now(now)
     {
         const QString src = r.sourceDocNo.trimmed();
         m_source = src == QLatin1String("1") ? QString() : src;
@@ -532,7 +549,7 @@ public:
         QString sourceRefusal;
         if (m_req.action == EngineAdd) {
             const QString prefix = m_req.prefix.isEmpty() ? L(m_kind.prefix) : m_req.prefix.trimmed();
-            number = DrawEngineDocNo(m_conn, m_kind, prefix, m_now.date());
+            number = DocNumber::Draw(m_conn, L(m_kind.headerTable), L(m_kind.key), DocNumber::Head(prefix, m_now.date()));
             if (number.isEmpty())
                 throw TPostRefusal(QStringLiteral("无法生成单据编号"));
             m_number = number;
@@ -600,6 +617,7 @@ private:
     const TPurchaseDocDesc &m_kind;
     TSourceTracker m_tracker;
     QHash<QString, TGoodsPrices> m_storedPrices;
+    QHash<QString, QString> m_storedMarks;
     QString m_claimNext;
     QDateTime m_now;
     QString m_source;
@@ -796,6 +814,10 @@ private:
         // lock: nobody changes them meanwhile), so that only changes are written.
         TPriceWrites prices;
         prices.stored = m_storedPrices;
+        prices.marks = m_storedMarks;
+        prices.byCode = m_req.byCode;
+        prices.byName = m_req.byName;
+        prices.now = m_now;
         for (int i = 0; i < cs.changes.size(); ++i) {
             const TChange &c = cs.changes[i];
             const TStoredLine &old = stored[i];
@@ -872,7 +894,7 @@ private:
 };
 
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                      const QVariant &price3, TPriceWrites *writes)
+                      const QVariant &price3, TPriceWrites *writes, const QString &byCode, const QString &byName)
 {
     auto num = [](const QVariant &v, const char *field) {
         const auto n = numberOf(v, field);
@@ -889,11 +911,16 @@ void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant 
         writes->prices.insert(goodsCode, TGoodsPrices{p1, p2, p3});
         return;
     }
-    // A goods row that holds these prices already is left as it is (nothing to write).
-    st.ExecValues(QStringLiteral("UPDATE wwl_main SET InPrice = ?, OutPrice = ?, Price = ? WHERE bm = ?"
+    // A goods row that holds these prices already is left as it is (nothing
+    // to write, its mark stays); otherwise it is claimed from the mark it holds.
+    const QVariant held = st.Connection().Scalar(QStringLiteral("SELECT RowVer FROM wwl_main WHERE bm = :bm"),
+                                                 {{QStringLiteral("bm"), goodsCode}});
+    const QString read = RowMark::Of(held);
+    st.ExecValues(QStringLiteral("UPDATE wwl_main SET InPrice = ?, OutPrice = ?, Price = ?, RowVer = ? WHERE bm = ?"
+                                 " AND " ZUVO_ROWMARK_CLAIM_WHERE_IN_ORDER
                                  " AND (InPrice IS NULL OR OutPrice IS NULL OR Price IS NULL"
                                  " OR InPrice <> ? OR OutPrice <> ? OR Price <> ?)"),
-                  {p1, p2, p3, goodsCode, p1, p2, p3});
+                  {p1, p2, p3, RowMark::Next(read, byCode, byName), goodsCode, read, p1, p2, p3});
 }
 
 } // namespace
@@ -1012,7 +1039,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
             ahead << TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT"), {}, {}};
         if (request.action != EngineEdit && readsAhead) {
             const QString prefix = request.prefix.isEmpty() ? L(kind.prefix) : request.prefix.trimmed();
-            ahead << EngineDocNoReads(conn, kind, prefix, now.date());
+            ahead << DocNumber::HighestReads(conn, L(kind.headerTable), L(kind.key), DocNumber::Head(prefix, now.date()));
             if (const auto token = SaveToken::NoteReadAhead(conn))
                 ahead << *token;
         }
@@ -1026,7 +1053,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
         if (!badLine.isEmpty())
             return {TSaveResult::Refused, badLine,
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
-        TSaver saver(st, request, goods.prices, now, claimNext);
+        TSaver saver(st, request, goods, now, claimNext);
         saver.Run(number);
         tx.Commit();
     } catch (const TPostRefusal &e) {
@@ -1160,10 +1187,10 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
 }
 
 void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
-                       const QVariant &price3)
+                       const QVariant &price3, const QString &byCode, const QString &byName)
 {
     TStatements st(conn);
-    writeGoodsPrices(st, goodsCode, price1, price2, price3);
+    writeGoodsPrices(st, goodsCode, price1, price2, price3, nullptr, byCode, byName);
 }
 
 void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const QVariant &price2,
@@ -1173,5 +1200,6 @@ void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const Q
     TADOConnection *conn = mainConnection(error);
     if (!conn)
         throw TDbError(error);
-    UpdateGoodsPrices(*conn, goodsCode, price1, price2, price3);
+    const TLoginState &login = LoginState();
+    UpdateGoodsPrices(*conn, goodsCode, price1, price2, price3, login.LoginUserCode, login.LoginUserName);
 }

@@ -87,15 +87,8 @@ struct TVoidDeleteRequest {
 TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request);
 TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &request);
 
-// The next free number prefix + yymm + sequence ("0001" first; after "9999"
-// the sequence grows to five digits). Run it inside the saving transaction.
-// Throws TDbError.
-// The reads DrawEngineDocNo makes for a number of the usual width, for a
-// transaction that reads them ahead with its start.
-QList<TBatchStatement> EngineDocNoReads(const TADOConnection &conn, const TPurchaseDocDesc &kind,
-                                        const QString &prefix, const QDate &date);
-QString DrawEngineDocNo(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &prefix,
-                        const QDate &date);
+// (A new document's number is drawn by the program's one numbering function,
+// platform/dataset/docnumber.h, inside the saving transaction.)
 
 // The kinds whose non-void documents hold lines taken from the document
 // (a plan: inquiries and orders), read as the database holds it now.
@@ -124,12 +117,14 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
 // current date; empty when none can be drawn. Saves draw their own number
 // inside their transaction; this is for showing one.
 QString GetEngineDocNo(const QString &table, const QString &field, const QString &prefix);
-// Writes `InPrice`, `OutPrice`, `Price` of the goods record. Throws TDbError
-// (also for a price that is no number).
+// Writes `InPrice`, `OutPrice`, `Price` of the goods record; a record whose
+// prices change takes its next change mark, by the login (or the user given).
+// Throws TDbError (also for a price that is no number).
 void UpdateGoodsPrices(const QString &goodsCode, const QVariant &price1, const QVariant &price2,
                        const QVariant &price3);
 void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1,
-                       const QVariant &price2, const QVariant &price3);
+                       const QVariant &price2, const QVariant &price3, const QString &byCode = {},
+                       const QString &byName = {});
 
 // Save routines: action 1 add (numbers the document) or 2 edit (docNo).
 // sourceDocNo is "1" when there is none. taken: TSaveRequest::taken.

@@ -12,22 +12,48 @@ namespace PostingParts {
 
 namespace {
 
+// Whether a taker keeps the flag that `link` does on the source line: then its
+// lines count toward that flag (the posted quantity) with the poster's.
+bool sharesFlag(const TSourceTaker &t, const TSourceLink &link)
+{
+    return qstrcmp(t.lineFlag, link.lineFlag) == 0;
+}
+
+// The quantity one taker's lines of non-void documents take from the source
+// line s (its table's alias) as a subquery.
+QString takenFrom(const TSourceTaker &t, const QString &s, const TPurchaseDocDesc &source)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                          " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
+        .arg(L(t.lineTable), L(t.headerTable), L(t.key), s, L(source.key));
+}
+
+// The posted quantity of the source line s for `link`: what the takers that
+// keep its flag take from it.
+QString postedOf(const TSourceLink &link, const QString &s)
+{
+    const TPurchaseDocDesc &source = PurchaseDoc(link.source);
+    QStringList own;
+    for (const TSourceTaker &t : SourceTakers(link.source))
+        if (sharesFlag(t, link))
+            own << takenFrom(t, s, source);
+    return own.join(QStringLiteral(" + "));
+}
+
 // The quantities pointing at the lines of one source document (:src), in one
-// grouped statement over every kind that tracks on the source, served by the
-// (lldNo, bm, LDNo) index of each line table: per goods code and line number,
-// the sum over the lines of non-void documents, and the part of it that
-// `poster`'s kind holds.
-QString sourceSums(const TPurchaseDocDesc &poster, const TSourceLink &link)
+// grouped statement over every kind that takes from the source (the engine's
+// and those outside it), served by the (lldNo, bm, LDNo) index of each line
+// table: per goods code and line number, the sum over the lines of non-void
+// documents, and the part of it that the takers keeping `link`'s flag hold.
+QString sourceSums(const TSourceLink &link)
 {
     QStringList parts;
-    for (const auto &k : EnginePurchaseKinds())
-        for (const auto &l : k.Sources())
-            if (l.source == link.source)
-                parts << QStringLiteral("SELECT d.bm AS bm, d.LDNo AS ldno, d.shl AS shl, %4 AS own"
-                                        " FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                                        " WHERE d.lldNo = :src AND COALESCE(c.zf, '') <> 'Y'")
-                             .arg(L(k.lineTable), L(k.headerTable), L(k.key),
-                                  k.kind == poster.kind ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const TSourceTaker &t : SourceTakers(link.source))
+        parts << QStringLiteral("SELECT d.bm AS bm, d.LDNo AS ldno, d.shl AS shl, %4 AS own"
+                                " FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                " WHERE d.lldNo = :src AND COALESCE(c.zf, '') <> 'Y'")
+                     .arg(L(t.lineTable), L(t.headerTable), L(t.key),
+                          sharesFlag(t, link) ? QStringLiteral("1") : QStringLiteral("0"));
     return QStringLiteral("SELECT bm, ldno, COALESCE(SUM(shl), 0), COALESCE(SUM(CASE WHEN own = 1 THEN shl ELSE 0 END), 0)"
                           " FROM (%1) x GROUP BY bm, ldno")
         .arg(parts.join(QStringLiteral(" UNION ALL ")));
@@ -49,15 +75,13 @@ QString sourceLineUpdate(const TSourceLink &link, bool stamp)
     return sql;
 }
 
-// Whether `poster` is the only kind that tracks on the source of `link`: then
-// its posted quantity on a source line is the line's carried quantity.
-bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &link)
+// Whether every kind that takes from the source of `link` keeps its flag:
+// then the posted quantity on a source line is the line's carried quantity.
+bool newDocumentPostedAlone(const TSourceLink &link)
 {
-    for (const auto &k : EnginePurchaseKinds())
-        if (k.kind != poster.kind)
-            for (const auto &l : k.Sources())
-                if (l.source == link.source)
-                    return false;
+    for (const TSourceTaker &t : SourceTakers(link.source))
+        if (!sharesFlag(t, link))
+            return false;
     return true;
 }
 
@@ -66,24 +90,20 @@ bool newDocumentPostedAlone(const TPurchaseDocDesc &poster, const TSourceLink &l
 // was added now, so the stored quantity plus the new lines' is the sum over every
 // non-void document), the flag that `poster` keeps is set from its posted
 // quantity, and the line takes the new document's number and date. The posted
-// quantity is the carried one when `poster` tracks on the source alone;
-// otherwise (a plan: inquiries and orders) it is summed over `poster`'s lines on
-// the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
+// quantity is the carried one when every kind taking from the source keeps the
+// poster's flag; otherwise (a plan: inquiries and orders) it is summed over the
+// lines of the kinds that keep it, on the (lldNo, bm, LDNo) index. One statement per line, each adding the line's
 // own quantity as entered (a sum made here could differ from the database's
 // exact one): for a short document on SQLite, where a statement is a call, not
 // a round trip, this spares the temporary table a grouped statement builds.
 // Values, in order: the quantity (twice when posted alone), the new document's
 // number and date, the source document's number, goods code and line number.
-QString sourceLineOfNewLine(const TPurchaseDocDesc &poster, const TSourceLink &link)
+QString sourceLineOfNewLine(const TSourceLink &link)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
-    const QString posted =
-        newDocumentPostedAlone(poster, link)
-            ? QStringLiteral("COALESCE(%1, 0) + ?").arg(L(TrackedQtyField))
-            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
-                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
+    const QString posted = newDocumentPostedAlone(link) ? QStringLiteral("COALESCE(%1, 0) + ?").arg(L(TrackedQtyField))
+                                                        : postedOf(link, s);
     return QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + ?, %3 = CASE WHEN %4 >= COALESCE(shl, 0) THEN '1' ELSE '0' END,"
                           " %5 = ?, %6 = ? WHERE %7 = ? AND bm = ? AND DNo = ?")
         .arg(s, L(TrackedQtyField), L(link.lineFlag), posted, L(TrackedDocNoField), L(TrackedDateField),
@@ -109,12 +129,7 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
     const QString carried = QStringLiteral("COALESCE(%1.%2, 0) + a.q").arg(s, L(TrackedQtyField));
-    const QString posted =
-        newDocumentPostedAlone(poster, link)
-            ? carried
-            : QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                             " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo AND COALESCE(c.zf, '') <> 'Y')")
-                  .arg(L(poster.lineTable), L(poster.headerTable), L(poster.key), s, L(source.key));
+    const QString posted = newDocumentPostedAlone(link) ? carried : postedOf(link, s);
     const QString set = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(%1.shl, 0) THEN '1' ELSE '0' END,"
                                        " %6 = ?, %7 = ? FROM ")
                             .arg(s, L(TrackedQtyField), carried, L(link.lineFlag), posted, L(TrackedDocNoField),
@@ -131,29 +146,19 @@ QString sourceLinesOfNewDocument(const TPurchaseDocDesc &poster, const TSourceLi
 // One source line recounted by the database itself after a change of
 // `poster`'s lines, for a database server (where a read of the sums would be
 // a round trip of its own, under the write lock): its carried quantity summed
-// over the lines of non-void documents of every kind that tracks on it, the
-// flag `poster` keeps from its own kind's part of that sum, and (stamp) the
-// document's number and date. Values, in order: [number, date,] source
-// number, goods code, line number.
-QString sourceLineRecount(const TPurchaseDocDesc &poster, const TSourceLink &link, bool stamp)
+// over the lines of non-void documents of every kind that takes from it (the
+// engine's and those outside it), the flag `link` keeps from the part of that
+// sum the takers keeping it hold, and (stamp) the document's number and date.
+// Values, in order: [number, date,] source number, goods code, line number.
+QString sourceLineRecount(const TSourceLink &link, bool stamp)
 {
     const TPurchaseDocDesc &source = PurchaseDoc(link.source);
     const QString s = L(source.lineTable);
     QStringList all;
-    QString own;
-    for (const auto &k : EnginePurchaseKinds())
-        for (const auto &l : k.Sources())
-            if (l.source == link.source) {
-                const QString sum = QStringLiteral("(SELECT COALESCE(SUM(d.shl), 0) FROM %1 d JOIN %2 c ON c.%3 = d.%3"
-                                                   " WHERE d.lldNo = %4.%5 AND d.bm = %4.bm AND d.LDNo = %4.DNo"
-                                                   " AND COALESCE(c.zf, '') <> 'Y')")
-                                        .arg(L(k.lineTable), L(k.headerTable), L(k.key), s, L(source.key));
-                all << sum;
-                if (k.kind == poster.kind)
-                    own = sum;
-            }
+    for (const TSourceTaker &t : SourceTakers(link.source))
+        all << takenFrom(t, s, source);
     QString sql = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = CASE WHEN %5 >= COALESCE(shl, 0) THEN '1' ELSE '0' END")
-                      .arg(s, L(TrackedQtyField), all.join(QStringLiteral(" + ")), L(link.lineFlag), own);
+                      .arg(s, L(TrackedQtyField), all.join(QStringLiteral(" + ")), L(link.lineFlag), postedOf(link, s));
     if (stamp)
         sql += QStringLiteral(", %1 = ?, %2 = ?").arg(L(TrackedDocNoField), L(TrackedDateField));
     sql += QStringLiteral(" WHERE %1 = ? AND bm = ? AND DNo = ?").arg(L(source.key));
@@ -219,8 +224,8 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
     }
     if (newDocument) {
         for (const auto &link : m_kind.Sources()) {
-            const QString sql = sourceLineOfNewLine(m_kind, link);
-            const bool alone = newDocumentPostedAlone(m_kind, link);
+            const QString sql = sourceLineOfNewLine(link);
+            const bool alone = newDocumentPostedAlone(link);
             for (const TAddedLine &line : m_added) {
                 QVariantList v{line.qty};
                 if (alone)
@@ -236,8 +241,8 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
     if (!m_st.Connection().IsSqlite()) {
         // Recounted by the database, with the posting's writes and its commit.
         for (const auto &link : m_kind.Sources()) {
-            const QString stamped = sourceLineRecount(m_kind, link, true);
-            const QString plain = sourceLineRecount(m_kind, link, false);
+            const QString stamped = sourceLineRecount(link, true);
+            const QString plain = sourceLineRecount(link, false);
             for (const auto &[ref, stamp] : m_lines) {
                 QVariantList v;
                 if (stamp)
@@ -251,7 +256,7 @@ void TSourceTracker::Recompute(const QString &docNo, const QString &date, bool n
         return;
     }
     for (const auto &link : m_kind.Sources()) {
-        const QString sums = sourceSums(m_kind, link);
+        const QString sums = sourceSums(link);
         const QString stamped = sourceLineUpdate(link, true);
         const QString plain = sourceLineUpdate(link, false);
         // The touched lines come ordered by source document: one grouped read per document.

@@ -89,6 +89,8 @@ const QVector<TLineValue> &LineValues()
         {5, "BM"},     {6, "Jshlh"},     {7, "HSjejs"}, {9, "zk"},     {10, "shl"},       {11, "jj"},
         {12, "BZ"},    {13, "Qing_SHL"}, {14, "Y_SHL"}, {15, "Y_Ri"},  {16, "Yao_Ri"},    {18, "SHL2"},
         {19, "Jiao_Shl"}, {20, "JH_NO"}, {21, "JH_Datetime"}, {22, "POFalt"},
+        // The order line of the chain a line takes from (转入).
+        {46, "lldNo"}, {47, "LDNo"},
     };
     return v;
 }

@@ -89,7 +89,7 @@ inline const QString BrowseListStatement = QStringLiteral("POBrowse");
 inline const QString GoodsFactorSql = QStringLiteral("select Hdw from wwl_main where bm = :bm");
 
 // ------------------------------------------------------------ the save method's values
-inline constexpr int SaveArgCount = 45;
+inline constexpr int SaveArgCount = 47;
 
 // The line fields sent as arrays, by value number (1-based), in the order of the values.
 struct TLineValue {
