@@ -237,10 +237,16 @@ QVariantMap TApplyResult::ToVariant() const
     QVariantList failedList;
     for (int i : failed)
         failedList.append(i);
-    return QVariantMap{{QStringLiteral("errorCount"), errorCount},
-                       {QStringLiteral("messages"), messages},
-                       {QStringLiteral("failed"), failedList},
-                       {QStringLiteral("rolledBack"), rolledBack}};
+    QVariantMap m{{QStringLiteral("errorCount"), errorCount},
+                  {QStringLiteral("messages"), messages},
+                  {QStringLiteral("failed"), failedList},
+                  {QStringLiteral("rolledBack"), rolledBack}};
+    // (The keys an application server's answer says them with.)
+    if (unreached != TUnreached::None)
+        m.insert(QStringLiteral("unreachable"), UnreachedName(unreached));
+    if (unknown)
+        m.insert(QStringLiteral("unknown"), true);
+    return m;
 }
 
 TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
@@ -252,5 +258,7 @@ TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
     for (const QVariant &f : failedList)
         r.failed << f.toInt();
     r.rolledBack = m.value(QStringLiteral("rolledBack")).toBool();
+    r.unreached = UnreachedNamed(m.value(QStringLiteral("unreachable")).toString());
+    r.unknown = m.value(QStringLiteral("unknown")).toBool();
     return r;
 }

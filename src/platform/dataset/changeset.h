@@ -2,6 +2,8 @@
 // The change log of a client dataset, as it travels to a provider: inserted
 // rows, modified rows with their original values, deleted rows.
 
+#include "platform/dataset/dberror.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -33,6 +35,10 @@ struct TApplyResult {
     QStringList messages;   // one per failed change
     QVector<int> failed;    // indexes into TChangeSet::changes of the failed changes
     bool rolledBack = false; // more errors than allowed: nothing was written
+    // Rolled back because the database could not be reached or was busy (its
+    // own limit ended the work), and whether a commit went without its answer.
+    TUnreached unreached = TUnreached::None;
+    bool unknown = false;
 
     QJsonObject ToJson() const;
     static TApplyResult FromJson(const QJsonObject &o);
