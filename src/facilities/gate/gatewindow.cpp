@@ -400,6 +400,19 @@ QString TGateWindow::readMarkOf(const QString &key) const
     return u"-"_s;   // not read here: refused as changed
 }
 
+void TGateWindow::ShownMarks(QString &read, QString &stored)
+{
+    const QString key = CurrentKey();
+    read = readMarkOf(key);
+    // The server reads the rows: the list read again (the boxes keep what was typed).
+    List->Close();
+    OpenStatement(*List, m_listStatement, m_listParams);
+    SelectKey(key);
+    stored = readMarkOf(key);
+    if (stored == u"-"_s)
+        stored.clear();
+}
+
 QString TGateWindow::CurrentKey() const
 {
     if (m_adding && m_editing)
@@ -672,8 +685,8 @@ void TGateWindow::Act(int act)
     case ActEdit: Edit(); break;
     case ActSave: Save(); break;
     case ActCancel:
-        // An add whose save went without its answer: a stored record is shown.
-        if (!CancelOfLostAdd())
+        // A save that went without its answer: a stored record is shown.
+        if (!CancelOfLostSave())
             Cancel();
         break;
     case ActVoid: Void(); break;

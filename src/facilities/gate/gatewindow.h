@@ -245,6 +245,8 @@ protected:
     int FunctionId() const override { return m_consts.FuncId; }
     QString DocTable() const override { return {}; }   // the server knows the tables
     QString DocKeyField() const override { return QString::fromUtf8(m_consts.KeyField); }
+    // The row's marks: as the list read it, and as the server's list reads it now.
+    void ShownMarks(QString &read, QString &stored) override;
     // The list; none to walk while editing.
     TDataSet *BrowseDataSet() const override;
     void ShowListedDoc() override;
