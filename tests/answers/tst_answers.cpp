@@ -398,6 +398,7 @@ private slots:
     void busy_data();
     void busy();
 
+    void lostAnswerOfSaveNotDone();
     void serverGoneAfterCommit();
     void lostAnswerOfDoneVoid();
     void backupFailure();
@@ -555,6 +556,43 @@ void TestAnswers::busy()
     QCOMPARE(f.Dump(c.tables), before);
     if (c.kept)
         QVERIFY(c.kept(w));
+}
+
+// A save that was not done and whose answer was lost too (the server
+// refused it for a failure of the database, its reply dropped): the clerk
+// reads that the result is not known. 取消 then finds it was not stored and
+// says so, the window still editing with what was typed (a 取消 that
+// discarded it would lose a document the clerk may take for saved); 保存
+// then saves it once.
+void TestAnswers::lostAnswerOfSaveNotDone()
+{
+    TMessageRecorder rec;
+    TFixture f;
+    auto *w = consumablesRequisition(f, false);
+    f.Exec(u"CREATE TRIGGER zz_injected BEFORE INSERT ON waYiHaoPinSQD BEGIN SELECT RAISE(ABORT, '"_s + Injected
+           + u"'); END"_s);
+    bool armed = true;
+    fm_data->Socket->SetReplyLostHook([&armed](const QString &method) {
+        return method == u"YHPDanJu"_s && std::exchange(armed, false);
+    });
+    rec.Clear();
+    w->SpeedButton5->click();
+    fm_data->Socket->SetReplyLostHook({});
+    QVERIFY(!armed);
+    QVERIFY2(anyContains(rec.Texts(), Answer::UnknownResultText), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(f.db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 0);
+    f.Exec(u"DROP TRIGGER zz_injected"_s);
+
+    rec.Clear();
+    w->SpeedButton6->click();
+    QCOMPARE(rec.Texts(), QStringList{Answer::LostSaveNotStoredText});
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->HeaderText(u"MBZ"_s) == u"保留我"_s && w->CDD->RecordCount() == 1);
+    rec.Clear();
+    w->SpeedButton5->click();
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(f.db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 1);
+    QCOMPARE(f.db().Scalar(u"select MBZ from waYiHaoPinSQM"_s).toString(), u"保留我"_s);
 }
 
 // The server goes away just after the requisition's save has committed: the
