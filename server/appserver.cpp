@@ -6,6 +6,7 @@
 
 #include "servercontext.h"
 #include "serversession.h"
+#include "heartbeat.h"
 #include "sessionthreads.h"
 #include "guard.h"
 #include "platform/dataset/adoconnection.h"
@@ -130,6 +131,9 @@ struct TAppServer::Private {
     std::list<std::unique_ptr<TPending>> pending;
     std::atomic<int> pendingCount{0};
     QTimer *sweep = nullptr;   // lives on the listener's thread
+    // Moved on by the listener's loop (its timer lives on that thread).
+    THeartbeat heartbeat;
+    QTimer *beat = nullptr;
     // First frames being answered on session threads (with sessionsMutex), and
     // the flag that ends their waits when the server stops.
     int firstFrames = 0;
@@ -583,6 +587,9 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             d->sweep = new QTimer;
             QObject::connect(d->sweep, &QTimer::timeout, d->sweep, [p = d.get()] { p->sweepPending(); });
             d->sweep->start(100);
+            d->beat = new QTimer;
+            QObject::connect(d->beat, &QTimer::timeout, d->beat, [p = d.get()] { p->heartbeat.Beat(); });
+            d->beat->start(THeartbeat::IntervalMs);
             if (ok) {
                 d->address = d->listener->serverAddress();
                 d->port = d->listener->serverPort();
@@ -592,8 +599,13 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         },
         Qt::BlockingQueuedConnection);
     if (!ok) {
-        QMetaObject::invokeMethod(d->listener, [p = d.get()] { delete std::exchange(p->sweep, nullptr); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            d->listener,
+            [p = d.get()] {
+                delete std::exchange(p->sweep, nullptr);
+                delete std::exchange(p->beat, nullptr);
+            },
+            Qt::BlockingQueuedConnection);
         d->thread.quit();
         d->thread.wait();
         delete d->listener;
@@ -637,6 +649,8 @@ void TAppServer::Close()
             [p = d.get()] {
                 p->listener->close();
                 delete std::exchange(p->sweep, nullptr);
+                delete std::exchange(p->beat, nullptr);
+                p->heartbeat.Drop();
                 while (!p->pending.empty())
                     p->dropPending(p->pending.begin());
             },
@@ -692,6 +706,21 @@ void TAppServer::Close()
     d->shared.reader.reset();
     d->shared.logins.reset();
     d->shared.checks.reset();
+}
+
+quint64 TAppServer::Heartbeat() const
+{
+    return d->heartbeat.Count();
+}
+
+bool TAppServer::KeepHeartbeatIn(const QString &file)
+{
+    bool kept = false;
+    if (d->listener)
+        QMetaObject::invokeMethod(
+            d->listener, [&] { kept = d->heartbeat.KeepIn(file, d->shared.config.LongestWaitMs()); },
+            Qt::BlockingQueuedConnection);
+    return kept;
 }
 
 int TAppServer::KeptConnections()

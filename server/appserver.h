@@ -66,6 +66,11 @@ public:
     static int KeptConnections();
     // Clients waiting now for their turn at the database's write lock.
     int WritersWaiting() const;
+    // The heartbeat of the accepting thread (server/heartbeat.h), moved on
+    // while it listens; kept in file too from now on until Close (false: the
+    // file cannot be written, or the server does not listen).
+    quint64 Heartbeat() const;
+    bool KeepHeartbeatIn(const QString &file);
 
 private:
     struct Private;

@@ -7,9 +7,12 @@
 // --settings reads another file in place of the program folder's ServerConfig.ini.
 // A server that a program started for itself (--exit-when-unused) ends once
 // its last client has gone. While it listens, its process id stands in
-// ZuvoServer-<port>.pid in the program's folder: a program of that folder that
-// finds the server there hung (no ping answered, the process stopped or
-// without progress) ends that process (and no other) and starts a new server. SIGTERM and SIGINT end it cleanly: every client
+// ZuvoServer-<port>.pid in the program's folder, and its heartbeat in
+// ZuvoServer-<port>.beat (a count its accepting thread moves on twice a
+// second, with the longest wait it allows itself): a program that started it
+// and finds it hung (no ping answered, and the process stopped or its
+// heartbeat still for longer than that wait) ends it (and no other) and
+// starts a new server. SIGTERM and SIGINT end it cleanly: every client
 // connection is ended (what they left open rolled back) and every database
 // connection closed, so an SQLite database is one file again (no -wal, no -shm).
 
@@ -126,6 +129,8 @@ int main(int argc, char *argv[])
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(pid + '\n');
     }
+    // Its heartbeat, readable by a program of the folder without a request.
+    server.KeepHeartbeatIn(Protocol::ServerHeartbeatFile(Shell::ProgramDir(), server.Port()));
     const int idleSeconds = parser.value(idleOption).toInt();
     const bool exitWhenUnused = parser.isSet(unusedOption);
     if (idleSeconds > 0 || exitWhenUnused) {

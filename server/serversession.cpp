@@ -104,10 +104,8 @@ QVariantMap errorReply(const QString &text)
 QVariantMap errorReply(const TDbError &e)
 {
     QVariantMap reply = errorReply(e.Message());
-    if (e.Unreached() == TUnreached::Database)
-        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
-    else if (e.Unreached() == TUnreached::DatabaseBusy)
-        reply.insert(QStringLiteral("unreachable"), QStringLiteral("busy"));
+    if (const QString what = UnreachedName(e.Unreached()); !what.isEmpty())
+        reply.insert(QStringLiteral("unreachable"), what);
     if (e.ResultUnknown())
         reply.insert(QStringLiteral("unknown"), true);
     return reply;
@@ -829,6 +827,9 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     const quint64 unreached = m_conn->UnreachedCount();
     const quint64 unknown = m_conn->UnknownCommits();
     const quint64 commits = m_conn->CommitCount();
+    // A method answers a failure of its own also when the database ended its
+    // work at its own limit: the client says the database is busy then.
+    const quint64 busy = m_conn->BusyCount();
     // The first request after a login opens the session's connection, before its own time begins.
     const bool opened = op == Protocol::Op::Hello || !m_authenticated || m_guarded || (m_guarded = installGuard(*m_conn));
     m_guard.StartStatement(m_shared.config.StatementMs());
@@ -849,7 +850,9 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
             reply = dispatch(op, request, send);
         }
         if (m_conn->UnreachedCount() != unreached)
-            reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+            reply.insert(QStringLiteral("unreachable"), UnreachedName(TUnreached::Database));
+        else if (m_conn->BusyCount() != busy)
+            reply.insert(QStringLiteral("unreachable"), UnreachedName(TUnreached::DatabaseBusy));
         if (m_conn->UnknownCommits() != unknown)
             reply.insert(QStringLiteral("unknown"), true);
     } catch (const TDbError &e) {
@@ -861,7 +864,10 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
     // whatever a check read from its failure on the way.
     const bool lost = m_conn->UnreachedCount() != unreached;
     if (reply.contains(QStringLiteral("error")) && lost)
-        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+        reply.insert(QStringLiteral("unreachable"), UnreachedName(TUnreached::Database));
+    else if (reply.contains(QStringLiteral("error")) && !reply.contains(QStringLiteral("unreachable"))
+             && m_conn->BusyCount() != busy)
+        reply.insert(QStringLiteral("unreachable"), UnreachedName(TUnreached::DatabaseBusy));
     m_guard.EndStatement();
     // The timers may fire between a commit the database confirmed and the
     // release of the lock: what was stored stands, and so does its answer (one
@@ -883,13 +889,22 @@ QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)
         m_guard.holdExpired = false;
         m_consoleGuard.holdExpired = false;
         // A bracket kept busy past its hold rests its user as one left idle does.
-        if (held && m_brackets->AnyOpen())
+        const bool bracketHeld = held && m_brackets->AnyOpen();
+        if (bracketHeld)
             restAfterHold();
+        // (A bracket gathered into this one request is the save's own work.)
+        const bool acrossRequests = bracketHeld && !request.contains(QStringLiteral("bracket"));
         m_brackets->RollbackAll();
         // A database that gave no answer at all (its connection closed at the
         // deadline kept here) is said as unreachable, not as work that ran long.
-        if (!lost || !reply.contains(QStringLiteral("error")))
+        if (!lost || !reply.contains(QStringLiteral("error"))) {
             reply = errorReply(held ? kBracketExpired : kTimedOut);
+            // Work the database did not finish in its time: the database is
+            // busy (a client's own bracket held across its requests is said
+            // in its own words).
+            if (!acrossRequests)
+                reply.insert(QStringLiteral("unreachable"), UnreachedName(TUnreached::DatabaseBusy));
+        }
     }
     reply.insert(QStringLiteral("id"), id);
     return Protocol::Encode(reply);

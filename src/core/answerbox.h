@@ -38,6 +38,11 @@ inline const QString DatabaseBusyText = QStringLiteral("数据库服务器正忙
 // The line after it when a write went without its answer.
 inline const QString UnknownResultText =
     QStringLiteral("本次操作是否已经完成不能确定；连接恢复后，下一个操作会显示数据库中保存的内容。");
+// After a save whose answer was lost, the next 保存 or 取消 finds it stored
+// (said so where the window says nothing after a done save), or 取消 finds
+// it was not stored.
+inline const QString LostSaveStoredText = QStringLiteral("上次保存已经完成，显示的是保存后的内容。");
+inline const QString LostSaveNotStoredText = QStringLiteral("上次保存没有完成，录入的内容还在，请重新保存。");
 QString UnreachedText(TUnreached what);
 // The caption of a box that says what cannot be reached, in every window.
 inline const QString UnreachedCaption = QStringLiteral("系统提示");

@@ -8,6 +8,7 @@
 // bounded (Settings::DatabaseLimits): the window thread waits for its answers
 // with the wait notice (WaitNotice::WaitingForDatabase), redrawing.
 
+#include "core/folderserver.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/provider.h"
@@ -65,14 +66,18 @@ public:
     TProvider *RemoteProvider(const QString &providerName);
     // How a local server is started when none answers (the program sets it;
     // tests start their own): the started server's process id, 0 when one
-    // was started whose id is not known, -1 when none was started. A server
-    // of this folder that a request of this program found hung (no ping
-    // answered within 5 s, its process stopped or without progress) is ended
-    // (and another started at the next request).
+    // was started whose id is not known, -1 when none was started. The
+    // program holds the server it started by the process handle it opens at
+    // once (core/folderserver.h), with its port: it waits for that server
+    // while it starts (never starting a second one beside it), and ends it
+    // only when a request of this program found it hung (no ping answered
+    // within 5 s, and its process stopped or its heartbeat still for longer
+    // than the longest wait the server allows itself); another is started at
+    // the next request. A server found only by its port is never ended.
     using ServerStarter = std::function<qint64(const QString &databaseFile, const QString &address, int port)>;
     static void SetServerStarter(ServerStarter starter);
     // The process id of the server this data module started last (0: none).
-    qint64 StartedServer() const { return m_startedServer; }
+    qint64 StartedServer() const { return m_started ? m_started->Pid() : 0; }
     // The program ends: no server is pinged or ended (another program may
     // use it; one this program started ends by itself once its last program
     // has gone), and from then on the database's waits end within a moment
@@ -86,15 +91,15 @@ private:
     void startServer(const QString &address, int port);
     // Waits up to 30 s, with the notice, until the server takes a connection. Throws TDbError.
     void waitForServer();
-    // Whether the server this data module started is this folder's server on
-    // the port and still runs (it may still be starting).
+    // Whether the server this data module started for the port still runs
+    // (it may still be starting).
     bool serverStarting(int port) const;
     // Whether the server the socket has just connected to answers a ping within ms.
     bool serverAnswers(int ms);
-    // Ends this folder's server on the port (process pid) when it is hung: it
-    // answers no ping within 5 s, and its process is stopped or has made no
-    // progress meanwhile. True when it was ended.
-    bool endIfHung(qint64 pid, const QString &address, int port);
+    // Ends the server this data module started for the port when it is hung:
+    // it answers no ping on address within 5 s, and it is stopped or its
+    // heartbeat is still past its longest wait. True when it was ended.
+    bool endIfHung(const QString &address, int port);
     // A request of this program ran out of time: its server, when hung, is ended.
     void endHungServer();
 
@@ -103,7 +108,7 @@ private:
     QHash<QString, std::shared_ptr<TProvider>> m_remoteProviders;
     QString m_serverUser;
     QString m_serverPassword;
-    qint64 m_startedServer = 0;
+    std::unique_ptr<TFolderServer> m_started;   // the server this data module started last
     bool m_serverAnswered = false;   // a server answered a hello of this data module
     bool m_pinging = false;          // serverAnswers is asking: a ping that times out ends no server
 };

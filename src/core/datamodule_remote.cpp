@@ -57,17 +57,6 @@ bool isLoopback(const QString &address)
     return false;
 }
 
-// The process id the folder's process file names for the server on port (0: none).
-qint64 namedServer(int port)
-{
-    QFile f(Protocol::ServerProcessFile(Shell::ProgramDir(), port));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    bool ok = false;
-    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
-    return ok ? pid : 0;
-}
-
 // Whether a server answers a ping on address:port within ms, on connections
 // of its own (nothing logged in): one refused at once is asked again until
 // the time is up. The wait notice shows meanwhile (the caller hides it).
@@ -110,8 +99,14 @@ void Tfm_data::createSocket()
     Socket = new TSocketConnection;
     // A request on a closed connection connects and logs in first.
     Socket->SetConnector([this] { EnsureServer(); });
-    // No window freezes while the server is waited for.
-    Socket->SetWaitHook(&WaitNotice::Waiting);
+    // No window freezes while the server is waited for; meanwhile the
+    // heartbeat of the server this program started is looked at, so that a
+    // request that runs out of time knows how long it has been still.
+    Socket->SetWaitHook([this](qint64 waited) {
+        if (waited >= 0 && m_started)
+            m_started->NoteHeartbeat();
+        return WaitNotice::Waiting(waited);
+    });
     // One action that found the server, or through it the database, out of
     // reach makes no further request of either: it says so once.
     Socket->SetUnreachedHook([this](TUnreached what) {
@@ -155,7 +150,8 @@ void Tfm_data::startServer(const QString &address, int port)
     if (started < 0)
         throw TDbError::Unreachable(TUnreached::AppServer,
                                     QStringLiteral("无法启动应用服务器 %1:%2").arg(address).arg(port));
-    m_startedServer = started;
+    // Held from now on by its handle: this program's own server, on this port.
+    m_started = started > 0 ? std::make_unique<TFolderServer>(started, port) : nullptr;
     waitForServer();
 }
 
@@ -184,30 +180,21 @@ void Tfm_data::waitForServer()
 
 bool Tfm_data::serverStarting(int port) const
 {
-    if (m_startedServer <= 0)
-        return false;
-    const TFolderServer p(m_startedServer, port);
-    return p.Held() && p.Alive();
+    return m_started && m_started->Port() == port && m_started->Alive();
 }
 
-bool Tfm_data::endIfHung(qint64 pid, const QString &address, int port)
+bool Tfm_data::endIfHung(const QString &address, int port)
 {
-    if (!isLoopback(address))
+    if (!isLoopback(address) || !m_started || m_started->Port() != port || !m_started->Held())
         return false;
-    // Held before it is asked, so that the process signalled is the one asked.
-    TFolderServer p(pid, port);
-    if (!p.Held())
-        return false;
-    p.Sample();
     const bool answered = answersPing(address, port, kHungPingMs);
     WaitNotice::Waiting(-1);
-    if (answered || !p.Hung())
+    if (answered || !m_started->Hung())
         return false;
     // What a client left open there is rolled back by the database with its connection.
     Socket->Close();
-    p.End();
-    if (pid == m_startedServer)
-        m_startedServer = 0;
+    m_started->End();
+    m_started.reset();
     return true;
 }
 
@@ -234,8 +221,7 @@ void Tfm_data::endHungServer()
 {
     if (!Socket || m_pinging)
         return;
-    const int port = Socket->Port();
-    endIfHung(m_startedServer > 0 ? m_startedServer : namedServer(port), Socket->Address(), port);
+    endIfHung(Socket->Address(), Socket->Port());
 }
 
 void Tfm_data::SetServerCredentials(const QString &userCode, const QString &password)
@@ -270,39 +256,32 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     } catch (const TDbError &) {
         // Nobody answers: start a local server on a loopback address and wait
         // for it. One this program started that is still starting is waited
-        // for, never a second one beside it; at the program's start a hung
-        // server of this folder that holds the port is replaced.
+        // for (known by its handle, whatever runs it), never a second one
+        // beside it.
         if (!isLoopback(address) || !starter() || !Settings::AutoStartServer())
             throw;
-        if (serverStarting(port)) {
+        if (serverStarting(port))
             waitForServer();
-        } else if (!m_serverAnswered && endIfHung(namedServer(port), address, port)) {
+        else
             startServer(address, port);
-            restarted = true;
-        } else {
-            startServer(address, port);
-        }
         started = true;
     }
-    // At the program's start a server that took the connection must answer a
-    // ping within 5 s; one that does not, and whose process is stopped or
-    // makes no progress, is this folder's hung server: ended, a new one
-    // started, and the user told. A slow server alone is never ended.
-    if (!started && !m_serverAnswered) {
-        // Held before it is asked, so that the process signalled is the one asked.
-        TFolderServer held(m_startedServer > 0 ? m_startedServer : namedServer(port), port);
-        held.Sample();
-        if (!serverAnswers(kHungPingMs)) {
-            if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !held.Held() || !held.Hung())
-                throw TDbError::Unreachable(TUnreached::AppServer,
-                                            QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
-            Socket->Close();
-            held.End();
-            if (held.Pid() == m_startedServer)
-                m_startedServer = 0;
-            startServer(address, port);
-            restarted = true;
-        }
+    // Until a server has answered a hello of this program, one that took the
+    // connection must answer a ping within 5 s; one that does not is said not
+    // to answer, unless it is the server this program started and it is hung
+    // (stopped, or its heartbeat still past its longest wait): that one is
+    // ended, a new one started, and the user told. A slow server alone, and
+    // one this program did not start, are never ended.
+    if (!started && !m_serverAnswered && !serverAnswers(kHungPingMs)) {
+        const bool ours = m_started && m_started->Port() == port;
+        if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !ours || !m_started->Hung())
+            throw TDbError::Unreachable(TUnreached::AppServer,
+                                        QStringLiteral("应用服务器 %1:%2 没有响应").arg(address).arg(port));
+        Socket->Close();
+        m_started->End();
+        m_started.reset();
+        startServer(address, port);
+        restarted = true;
     }
     // The hello carries this workstation user's token of the code, when it has one.
     const QString database = ADOMain.DatabaseFile();

@@ -1,19 +1,21 @@
 #include "core/folderserver.h"
 
+#include "platform/remote/protocol.h"
 #include "platform/shell/shell.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr qint64 kLookEveryMs = 200;
 
 int pidfdOpen(qint64 pid)
 {
@@ -25,72 +27,40 @@ int pidfdSignal(int fd, int sig)
     return int(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
 }
 
-// The executable of process pid is the folder's ZuvoServer and its command
-// line names the port.
-bool isFolderServerOnPort(qint64 pid, int port)
+// The state letter of process pid (0: it cannot be read).
+char stateOf(qint64 pid)
 {
-    QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    // A program file replaced since the process started still names the process's own.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (exe.endsWith(deleted))
-        exe.chop(deleted.size());
-    const QFileInfo own(Shell::ProgramDir() + QStringLiteral("ZuvoServer"));
-    const QString ownExe = own.canonicalFilePath();
-    if (exe.isEmpty() || ownExe.isEmpty() || QDir::cleanPath(exe) != ownExe)
-        return false;
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> args = f.readAll().split('\0');
-    for (qsizetype i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
-            return true;
-    return false;
+        return 0;
+    const QByteArray text = f.read(1024);
+    const qsizetype close = text.lastIndexOf(')');
+    // After the name: the state.
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : char(0);
 }
 
 } // namespace
 
-TFolderServer::TFolderServer(qint64 pid, int port) : m_pid(pid)
+TFolderServer::TFolderServer(qint64 pid, int port) : m_pid(pid), m_port(port)
 {
     if (pid <= 0)
         return;
     const int fd = pidfdOpen(pid);
     if (fd < 0)
         return;
-    // Looked at after the handle is held, and the handle's process still
-    // alive afterwards: what was looked at is that process, not a later one
-    // under the same id.
-    if (!isFolderServerOnPort(pid, port) || pidfdSignal(fd, 0) != 0) {
+    // The process is the one just started while its handle finds it alive.
+    if (pidfdSignal(fd, 0) != 0) {
         ::close(fd);
         return;
     }
     m_fd = fd;
+    m_beatFile = Protocol::ServerHeartbeatFile(Shell::ProgramDir(), port);
 }
 
 TFolderServer::~TFolderServer()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-TFolderServer::TStat TFolderServer::stat() const
-{
-    TStat s;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(m_pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return s;
-    const QByteArray text = f.read(1024);
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return s;
-    // After the name: state (3rd field), ..., utime (14th), stime (15th).
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return s;
-    s.read = true;
-    s.state = fields[0].isEmpty() ? 0 : fields[0][0];
-    s.cpuTicks = fields[11].toULongLong() + fields[12].toULongLong();
-    return s;
 }
 
 bool TFolderServer::Alive() const
@@ -102,23 +72,54 @@ bool TFolderServer::Alive() const
     return ::poll(&p, 1, 0) == 0;
 }
 
-void TFolderServer::Sample()
-{
-    const TStat s = stat();
-    m_hasSample = s.read;
-    m_sampled = s.cpuTicks;
-}
-
-bool TFolderServer::Hung() const
+bool TFolderServer::Stopped() const
 {
     if (!Alive())
         return false;
-    const TStat s = stat();
-    if (!s.read)
+    const char state = stateOf(m_pid);
+    return state == 'T' || state == 't';
+}
+
+void TFolderServer::NoteHeartbeat()
+{
+    if (!Alive() || (m_lookedAt.isValid() && m_lookedAt.elapsed() < kLookEveryMs))
+        return;
+    m_lookedAt.start();
+    QByteArray line;
+    if (const int fd = ::open(QFile::encodeName(m_beatFile).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buffer[128];
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+        ::close(fd);
+        if (n > 0)
+            line = QByteArray(buffer, int(n));
+    }
+    // Only this process's own heartbeat counts (not one another server left).
+    const Protocol::THeartbeat beat = Protocol::HeartbeatOf(line);
+    if (beat.pid != m_pid) {
+        m_beatSeen = false;
+        return;
+    }
+    m_longestWaitMs = beat.longestWaitMs;
+    if (!m_beatSeen || beat.count != m_beat) {
+        m_beatSeen = true;
+        m_beat = beat.count;
+        m_stillSince.start();
+    }
+}
+
+qint64 TFolderServer::StillMs() const
+{
+    return m_beatSeen ? m_stillSince.elapsed() : -1;
+}
+
+bool TFolderServer::Hung()
+{
+    if (!Alive())
         return false;
-    if (s.state == 'T' || s.state == 't')
+    if (Stopped())
         return true;
-    return m_hasSample && s.cpuTicks == m_sampled;
+    NoteHeartbeat();
+    return m_beatSeen && m_longestWaitMs > 0 && StillMs() > m_longestWaitMs;
 }
 
 void TFolderServer::End()

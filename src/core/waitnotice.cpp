@@ -47,8 +47,8 @@ void show(const QString &text, qint64 waitedMs)
 {
     QPointer<QLabel> &held = notice();
     if (!held) {
-        // From now on what the user clicks or types is dropped; keys typed
-        // before are kept for after the wait.
+        // From now on what the user clicks is dropped; what was typed before
+        // the notice shows is kept for after the wait.
         InputGate::Close();
         auto *l = new QLabel;
         l->setObjectName(QStringLiteral("WaitNotice"));
@@ -101,10 +101,14 @@ bool waiting(const QString &text, qint64 waitedMs)
     }
     if (waitedMs < kNoticeAfterMs)
         return true;
+    const bool first = !notice();
     show(text, waitedMs);
     // The windows redraw, the program's own events are handled; what the user
-    // types or clicks meanwhile is dropped (InputGate).
+    // types or clicks meanwhile is dropped (InputGate). What was typed before
+    // the notice showed is handled in the first pass, and kept for after the wait.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (first)
+        InputGate::NoticeShown();
     // The program is ending (SIGTERM, SIGINT): the wait ends now.
     return Shell::TerminationSignal() == 0;
 }

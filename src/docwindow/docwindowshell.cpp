@@ -148,7 +148,7 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
         const auto &b = buttons[n - 1];
         *b.button = DocToolbar::AddButton(bar, u"SpeedButton"_s + item, QString::fromUtf8(b.caption));
         connect(*b.button, &QToolButton::clicked, this, [this, slot = b.slot, n] {
-            if (n == 6 && CancelOfLostAdd())
+            if (n == 6 && CancelOfLostSave())
                 return;
             // 编辑, 作废, 删除 and the save of an edit: a shown document another
             // user deleted since is said as that before the window's own checks
@@ -446,12 +446,12 @@ TSaveResult TDocWindowShell::PostDoc()
     if (DateBoxes::RefuseSave(this))
         return TSaveResult::Refuse();
     const bool adding = !m_editingShown;
-    if (adding && m_addUnknown) {
-        // The last save of this add went without its answer: stored, it is shown as saved.
-        switch (FindLostAdd()) {
-        case TLostAdd::Stored: return TSaveResult::Ok(DocNo());
-        case TLostAdd::Unknown: return TSaveResult::Refuse();   // said; still adding
-        case TLostAdd::NotStored: break;                       // saved once now
+    if (m_saveUnknown) {
+        // The last save went without its answer: stored, it is shown as saved.
+        switch (adding ? FindLostAdd() : FindLostEdit()) {
+        case TLostSave::Stored: return TSaveResult::Ok(DocNo());
+        case TLostSave::Unknown: return TSaveResult::Refuse();   // said; still editing
+        case TLostSave::NotStored: break;                       // saved once now
         }
     }
     if (!ReadyToPost())
@@ -479,12 +479,12 @@ TSaveResult TDocWindowShell::PostDoc()
     if (!result) {
         // Nothing was written (or, without an answer, it is not known): the
         // document stays open as the user left it.
-        if (adding && result.IsFailed() && result.unknown)
-            m_addUnknown = true;
+        if (result.IsFailed() && result.unknown)
+            m_saveUnknown = true;
         ShowSaveAnswer(result);
         return result;
     }
-    m_addUnknown = false;
+    m_saveUnknown = false;
     m_saveToken.clear();
     takeSaved(result);
     return result;
@@ -517,13 +517,15 @@ void TDocWindowShell::AddBegun()
     if (!m_editing)
         return;
     m_saveToken = SaveToken::Draw();   // the add's own save token
-    m_addUnknown = false;
+    m_saveUnknown = false;
     FocusFirstTypedControl();
 }
 
 void TDocWindowShell::EditBegun()
 {
     m_editingShown = m_editing;
+    if (m_editing)
+        m_saveUnknown = false;
     FocusFirstTypedControl();
 }
 
@@ -576,30 +578,70 @@ void TDocWindowShell::FocusFirstTypedControl()
         w->setFocus(Qt::TabFocusReason);
 }
 
-bool TDocWindowShell::CancelOfLostAdd()
+bool TDocWindowShell::CancelOfLostSave()
 {
-    if (!m_editing || m_editingShown || !m_addUnknown)
+    if (!m_editing || !m_saveUnknown)
         return false;
-    // A stored document is shown; none: the input is discarded as usual.
-    return FindLostAdd() != TLostAdd::NotStored;   // unknown: said, still adding with what was typed
+    switch (m_editingShown ? FindLostEdit() : FindLostAdd()) {
+    case TLostSave::Stored:    // shown as saved
+    case TLostSave::Unknown:   // said; still editing with what was typed
+        return true;
+    case TLostSave::NotStored:
+        break;
+    }
+    if (!m_editing)
+        return false;
+    // Not stored: said, and what was typed stays until 取消 is clicked again.
+    Shell::Message(this, Answer::LostSaveNotStoredText, ShellTexts::CaptionShort, QMessageBox::Information);
+    return true;
 }
 
-TDocWindowShell::TLostAdd TDocWindowShell::FindLostAdd()
+TDocWindowShell::TLostSave TDocWindowShell::FindLostAdd()
 {
     QString no;
     try {
         no = StoredUnderSaveToken();
     } catch (const TDbError &e) {
         ShowFailure(e);   // what cannot be reached; the window stays adding with what was typed
-        return TLostAdd::Unknown;
+        return TLostSave::Unknown;
     }
-    m_addUnknown = false;
+    m_saveUnknown = false;
     if (no.isEmpty())
-        return TLostAdd::NotStored;
+        return TLostSave::NotStored;
     // Stored by the save whose answer was lost: shown as saved, in browse mode.
     m_saveToken.clear();
+    takeLostSave(no);
+    return TLostSave::Stored;
+}
+
+void TDocWindowShell::takeLostSave(const QString &no)
+{
+    const quint64 boxes = Shell::BoxesShown();
     takeSaved(TSaveResult::Ok(no));
-    return TLostAdd::Stored;
+    // A window that says nothing after a done save: the program says it was stored.
+    if (Shell::BoxesShown() == boxes)
+        Shell::Message(this, Answer::LostSaveStoredText, ShellTexts::CaptionShort, QMessageBox::Information);
+}
+
+TDocWindowShell::TLostSave TDocWindowShell::FindLostEdit()
+{
+    const QString no = DocNo();
+    QString read, stored;
+    try {
+        ShownMarks(read, stored);
+    } catch (const TDbError &e) {
+        ShowFailure(e);   // what cannot be reached; the window stays editing with what was typed
+        return TLostSave::Unknown;
+    }
+    m_saveUnknown = false;
+    // The save whose answer was lost moved the mark the window read on by
+    // one, in the user's own code: that change is the user's own, never
+    // another user's. Any other mark is another user's change (the save's own
+    // claim says whose), or none: not stored.
+    if (no.isEmpty() || read == u"-"_s || !RowMark::Follows(stored, read) || !RowMark::MadeBy(stored, m_rights.UserCode))
+        return TLostSave::NotStored;
+    takeLostSave(no);
+    return TLostSave::Stored;
 }
 
 TSaveResult TDocWindowShell::PostVoidOrDelete()

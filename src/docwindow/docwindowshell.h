@@ -256,14 +256,29 @@ protected:
     TSaveResult PostDoc();
     TSaveResult PostVoidOrDelete();
 
-    // ---- an add whose save went without its answer (platform/dataset/savetoken.h)
+    // ---- a save whose answer was lost (platform/dataset/savetoken.h, rowmark.h)
     // Each add draws a save token when it begins; its save writes it with the
-    // new document. After a save whose result is not known, 保存 and 取消 look
-    // the token up first: a stored document is shown as saved (DocSaved with
-    // its number), none lets the action go on, and a database or server that
-    // still cannot be reached is said with the window still adding.
-    enum class TLostAdd { Stored, NotStored, Unknown };
-    TLostAdd FindLostAdd();
+    // new document. An edit's save moves the document's change mark on, by the
+    // user's code, from the mark the window read. After a save whose result is
+    // not known, 保存 and 取消 find out first what the database holds: a stored
+    // add (its token) or edit (the mark after the one read, the user's own) is
+    // shown as saved (DocSaved with its number: the window's sentence of a done
+    // save, the document as stored), never named as another user's change; one
+    // not stored lets 保存 save it now, and 取消 says so with the window still
+    // editing what was typed (a second 取消 discards it); a database or server
+    // that still cannot be reached is said, the window as it was.
+    enum class TLostSave { Stored, NotStored, Unknown };
+    TLostSave FindLostAdd();
+    TLostSave FindLostEdit();
+    // The change mark the shown document was read with ("-": none), and the
+    // one stored now, read now (empty: gone); by default ReadMark() and
+    // StoredMark(); a window whose rows only the server reads says its own.
+    // Throws TDbError.
+    virtual void ShownMarks(QString &read, QString &stored)
+    {
+        read = ReadMark();
+        stored = StoredMark();
+    }
     // An add began (its own token drawn), an edit of the shown document began:
     // BuildShell's 增加 and 编辑 say so themselves, a window with a toolbar of
     // its own says so from its own actions.
@@ -278,14 +293,14 @@ protected:
     // While editing, gives FirstTypedControl the focus as Tab does (its text
     // selected, so what is typed replaces a default). AddBegun and EditBegun call it.
     void FocusFirstTypedControl();
-    // 取消 of an add whose last save went without its answer: true when it is
-    // done here (the stored document shown as saved, or a database or server
-    // that still cannot be reached said, the window still adding); false: the
-    // cancel goes on as usual.
-    bool CancelOfLostAdd();
+    // 取消 of an add or edit whose last save went without its answer: true
+    // when it is done here (the stored document shown as saved, the save not
+    // stored said, or a database or server that still cannot be reached said,
+    // the window still editing); false: the cancel goes on as usual.
+    bool CancelOfLostSave();
     // The number stored under this add's token (empty: none). Throws TDbError.
     QString StoredUnderSaveToken();
-    bool AddResultUnknown() const { return m_addUnknown; }
+    bool SaveResultUnknown() const { return m_saveUnknown; }
 
     // ---- the connections (the database, and for a window on the server the
     // application server): nothing asks them first whether they answer; an
@@ -422,6 +437,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     // A done save taken: DocSaved, and the mark the save left.
     void takeSaved(const TSaveResult &result);
+    // The document stored by the save whose answer was lost (number no) taken as saved, and said so.
+    void takeLostSave(const QString &no);
     void closeEvent(QCloseEvent *event) override;
     // Runs once when the window closes (title-bar X, "退出 &Q", Esc through the frame).
     virtual void FormClose() {}
@@ -435,7 +452,7 @@ protected:
     bool m_closed = false;
     bool m_afterDone = false;
     QString m_saveToken;                   // the add's save token (empty: none drawn)
-    bool m_addUnknown = false;             // the add's last save went without its answer
+    bool m_saveUnknown = false;            // the last save went without its answer
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
     struct TCheckedMark {

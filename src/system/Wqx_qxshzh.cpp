@@ -495,8 +495,11 @@ void TWqx::BitBtn4Click()
     if (m_mode == ModeAdd) {
         try {
             code = UsersRights::AddUser(fm_data->ADOMain, name, password, DBEdit4->text(), created);
-        } catch (const TDbError &) {
-            code.clear();
+        } catch (const TDbError &e) {
+            // A database out of reach or busy is said as that; what was typed stays.
+            Answer::SayFailure(this, e, QStringLiteral("您提交的数据无法处理，请核对！"), kHint,
+                               QMessageBox::Information);
+            return;
         }
         if (code.isEmpty()) {
             // What was typed stays for another try.
@@ -515,7 +518,8 @@ void TWqx::BitBtn4Click()
             if (RowMark::IsChangedText(e.Message()))
                 Answer::ShowChanged(this, e.Message());
             else
-                Shell::Message(this, QStringLiteral("数据保存不成功,请重新录入！"), kHint);
+                Answer::SayFailure(this, e, QStringLiteral("数据保存不成功,请重新录入！"), kHint,
+                                   QMessageBox::Information);
             return;
         }
         Shell::Message(this, QStringLiteral("数据保存成功！"), QStringLiteral("提示信息"));
@@ -577,7 +581,8 @@ void TWqx::BitBtn3Click()
         if (RowMark::IsChangedText(e.Message()))
             Answer::ShowChanged(this, e.Message());
         else
-            Shell::Message(this, QStringLiteral("您提交的数据无法处理，请核对！"), kHint);
+            Answer::SayFailure(this, e, QStringLiteral("您提交的数据无法处理，请核对！"), kHint,
+                               QMessageBox::Information);
     }
     m_mode = ModeNone;
     BitBtn7Click();

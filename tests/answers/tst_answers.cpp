@@ -15,6 +15,7 @@
 
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
+#include "core/answerbox.h"
 #include "core/loginstate.h"
 #include "facilities/gate/gateforms.h"
 #include "facilities/utilities/facilitydoc.h"
@@ -23,6 +24,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/shell/inifile.h"
 #include "purchasing/requisition/W_QingGouDan.h"
 #include "purchasing/requisition/qgdlines.h"
 #include "stock/stockdockinds.h"
@@ -43,6 +45,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -68,8 +71,12 @@ const QStringList Seed{
 // clerk MG002 holds every right of every function.
 class TFixture {
 public:
-    TFixture()
+    // configure: the program's settings before its data module is made;
+    // config: the server's limits.
+    explicit TFixture(const std::function<void(TTestProgram &)> &configure = {}, const TServerConfig &config = {})
     {
+        if (configure)
+            configure(m_prog);
         m_prog.DataModule();
         m_prog.Seed(Seed);
         QStringList ids;
@@ -78,6 +85,7 @@ public:
         GrantRights(db(), u"MG002"_s, ids);
         SetTestClerk(u"MG002"_s, u"张三"_s, QDate::currentDate().toString(Qt::ISODate));
         m_server = std::make_unique<TAppServer>(m_prog.DatabaseFile());
+        m_server->SetConfig(config);
         QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
         PointAtTestServer(m_prog, m_server->Port());
         fm_data->SetServerCredentials(u"MG002"_s, u"pw"_s);
@@ -387,6 +395,10 @@ private slots:
     void refusal_data();
     void refusal();
 
+    void busy_data();
+    void busy();
+
+    void lostAnswerOfSaveNotDone();
     void serverGoneAfterCommit();
     void lostAnswerOfDoneVoid();
     void backupFailure();
@@ -459,6 +471,128 @@ void TestAnswers::refusal()
         const QStringList texts = rec.Texts();
         QVERIFY2(anyContains(texts, c.rule), qPrintable(texts.join(u" | ")));
     });
+}
+
+void TestAnswers::busy_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("how");
+    const QStringList saves{u"consumables requisition: save"_s, u"requisition: save"_s, u"dormitory utilities: save"_s};
+    for (int i = 0; i < int(Cases().size()); ++i) {
+        if (!saves.contains(QString::fromLatin1(Cases()[i].name)))
+            continue;
+        QTest::addRow("%s, the writers' lock held by another program", Cases()[i].name) << i << u"writers"_s;
+        if (TestDb::Postgres())
+            QTest::addRow("%s, the rights table locked", Cases()[i].name) << i << u"rights"_s;
+        QTest::addRow("%s, a statement past its time", Cases()[i].name) << i << u"slow"_s;
+    }
+}
+
+// A save through the application server while the database is busy: the
+// writers' lock held by another program past the server's wait for it (the
+// database's own lock wait), the rights table locked past the server's lock
+// wait (PostgreSQL: 55P03), a statement of the save ended at its time
+// (PostgreSQL cancels it, 57014; on SQLite the server interrupts it). The
+// clerk reads that the database is busy, never the save-failed sentence that
+// tells her to type it all again (what she typed is kept), and neither the
+// box nor its details carry a statement's text or a value she typed; nothing
+// is written.
+void TestAnswers::busy()
+{
+    QFETCH(int, index);
+    QFETCH(QString, how);
+    const TCase &c = Cases()[index];
+    TServerConfig config;
+    config.statementMs = 1500;   // (the save's statements on PostgreSQL: its lock wait)
+    config.writeHoldMs = 1000;   // the writers' lock waited for 6 s
+    TMessageRecorder rec;
+    TFixture f(
+        [](TTestProgram &p) {
+            TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+            ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"3"_s);
+            ini.WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"2"_s);
+        },
+        config);
+    QWidget *w = c.prepare(f);
+    QVERIFY(w);
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = f.Dump(c.tables);
+    std::optional<TADOConnection> holder;
+    if (how == u"slow"_s) {
+        if (TestDb::Postgres()) {
+            f.db().Execute(u"CREATE FUNCTION zz_slow_fn() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN PERFORM pg_sleep(60); RETURN NEW; END $$"_s);
+            f.db().Execute(u"CREATE TRIGGER zz_slow "_s + c.trigger + u" FOR EACH ROW EXECUTE FUNCTION zz_slow_fn()"_s);
+        } else {
+            // A statement of some minutes: every triple of a thousand rows.
+            f.db().Execute(u"CREATE TABLE zz_rows (x INTEGER)"_s);
+            f.db().Execute(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000) "
+                           "INSERT INTO zz_rows SELECT x FROM n"_s);
+            f.db().Execute(u"CREATE TRIGGER zz_slow "_s + c.trigger
+                           + u" BEGIN SELECT count(*) FROM zz_rows a, zz_rows b, zz_rows c; END"_s);
+        }
+    } else {
+        holder.emplace(u"answers-holder"_s, f.Program().DatabaseFile());
+        holder->BeginTrans();   // the writers' lock, as any other program's save takes it
+        if (how == u"rights"_s)
+            holder->Execute(u"LOCK TABLE wwl_user1 IN ACCESS EXCLUSIVE MODE"_s);
+    }
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    c.act(w);
+    if (holder)
+        holder->RollbackTrans();
+    const QStringList texts = rec.Texts();
+    QVERIFY2(!texts.isEmpty() && texts.first().section(u'\n', 0, 0) == Answer::DatabaseBusyText,
+             qPrintable(texts.join(u" | ")));
+    QCOMPARE(rec.Messages().first().caption, Answer::UnreachedCaption);
+    QVERIFY2(!anyContains(texts, SaveFailed), qPrintable(texts.join(u" | ")));
+    // Neither a statement nor a typed value, in the box or under its details.
+    for (const QString &said : texts + detailsOf(rec))
+        for (const QString &word : {u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"pg_sleep"_s, u"zz_"_s,
+                                    u"wwl_user1"_s, u"保留我"_s, u"王经办"_s})
+            QVERIFY2(!said.contains(word, Qt::CaseInsensitive), qPrintable(said));
+    QCOMPARE(f.Dump(c.tables), before);
+    if (c.kept)
+        QVERIFY(c.kept(w));
+}
+
+// A save that was not done and whose answer was lost too (the server
+// refused it for a failure of the database, its reply dropped): the clerk
+// reads that the result is not known. 取消 then finds it was not stored and
+// says so, the window still editing with what was typed (a 取消 that
+// discarded it would lose a document the clerk may take for saved); 保存
+// then saves it once.
+void TestAnswers::lostAnswerOfSaveNotDone()
+{
+    TMessageRecorder rec;
+    TFixture f;
+    auto *w = consumablesRequisition(f, false);
+    f.Exec(u"CREATE TRIGGER zz_injected BEFORE INSERT ON waYiHaoPinSQD BEGIN SELECT RAISE(ABORT, '"_s + Injected
+           + u"'); END"_s);
+    bool armed = true;
+    fm_data->Socket->SetReplyLostHook([&armed](const QString &method) {
+        return method == u"YHPDanJu"_s && std::exchange(armed, false);
+    });
+    rec.Clear();
+    w->SpeedButton5->click();
+    fm_data->Socket->SetReplyLostHook({});
+    QVERIFY(!armed);
+    QVERIFY2(anyContains(rec.Texts(), Answer::UnknownResultText), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(f.db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 0);
+    f.Exec(u"DROP TRIGGER zz_injected"_s);
+
+    rec.Clear();
+    w->SpeedButton6->click();
+    QCOMPARE(rec.Texts(), QStringList{Answer::LostSaveNotStoredText});
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->HeaderText(u"MBZ"_s) == u"保留我"_s && w->CDD->RecordCount() == 1);
+    rec.Clear();
+    w->SpeedButton5->click();
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(f.db().Scalar(u"select count(*) from waYiHaoPinSQM"_s).toInt(), 1);
+    QCOMPARE(f.db().Scalar(u"select MBZ from waYiHaoPinSQM"_s).toString(), u"保留我"_s);
 }
 
 // The server goes away just after the requisition's save has committed: the

@@ -74,6 +74,8 @@ private slots:
     void identityKeysAndColumnSpelling();
     void failedStatementIsUndoneAlone_data();
     void failedStatementIsUndoneAlone();
+    void errorsCarryNoStatementNorValues_data();
+    void errorsCarryNoStatementNorValues();
     void existingDatabaseGetsMissingIndexes();
     void sqliteMemorySettings();
     void rollbackHitByALateInterrupt();
@@ -233,6 +235,47 @@ void TestDatabases::failedStatementIsUndoneAlone()
     }
 }
 
+void TestDatabases::errorsCarryNoStatementNorValues_data()
+{
+    QTest::addColumn<QString>("setup");   // (run first, as the test's own statement)
+    QTest::addColumn<QString>("sql");     // fails with :v = 'ZZVALUE7'
+    QTest::newRow("a key that exists") << QString()
+                                       << QStringLiteral("INSERT INTO wwl_main (bm, mcxh) VALUES (:v, 'x')");
+    QTest::newRow("a statement inside a trigger")
+        << QStringLiteral("CREATE TRIGGER zz_copy BEFORE INSERT ON wwl_ck BEGIN "
+                          "INSERT INTO wwl_main (bm, mcxh) VALUES (NEW.ck, 'x'); END")
+        << QStringLiteral("INSERT INTO wwl_ck (ck) VALUES (:v)");
+    QTest::newRow("a value the column refuses")
+        << QString() << QStringLiteral("UPDATE wwl_main SET bm = NULL, gg = :v WHERE mcxh = 'x'");
+}
+
+// A failed statement's error, the text a box keeps under its details, holds
+// the database's own sentence and its code, never the statement's text (also
+// one a trigger ran) nor a value bound to it: PostgreSQL's detail, context
+// and statement lines are left out.
+void TestDatabases::errorsCarryNoStatementNorValues()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, sql);
+    TTestProgram p;
+    TADOConnection c(newName("errors"), p.DatabaseFile());
+    const QVariantMap value{{QStringLiteral("v"), QStringLiteral("ZZVALUE7")}};
+    c.Execute(QStringLiteral("INSERT INTO wwl_main (bm, mcxh) VALUES (:v, 'x')"), value);
+    if (!setup.isEmpty())
+        c.Execute(TestDb::Sql(setup));
+    try {
+        c.Execute(sql, value);
+        QFAIL("the statement was done");
+    } catch (const TDbError &e) {
+        QVERIFY(!e.Message().isEmpty());
+        for (const QString &word : {QStringLiteral("ZZVALUE7"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                    QStringLiteral("VALUES"), QStringLiteral("NEW.ck"), QStringLiteral("DETAIL"),
+                                    QStringLiteral("CONTEXT"), QStringLiteral("LINE")})
+            QVERIFY2(!e.Message().contains(word), qPrintable(e.Message()));
+        QCOMPARE(e.Unreached(), TUnreached::None);
+    }
+}
+
 // An existing database gets the tables and indexes the schema files name and
 // it lacks (at the next start), once, loses the indexes they retire, and on
 // PostgreSQL gets the tables' storage settings; its rows stay as they were.
@@ -373,12 +416,15 @@ void TestDatabases::rollbackHitByALateInterrupt()
     TDbLimits limits;
     limits.lockWaitMs = 100;
     late.SetLimits(limits);
+    const quint64 busy = late.BusyCount();
     try {
         late.BeginTrans();
         QFAIL("a transaction began beside another writer's");
     } catch (const TDbError &e) {
         QCOMPARE(e.Message(), QStringLiteral("无法开始事务：其他用户正在保存，等待超时"));
+        QCOMPARE(e.Unreached(), TUnreached::DatabaseBusy);   // said as the busy database
     }
+    QCOMPARE(late.BusyCount(), busy + 1);
     again.Commit();
     QCOMPARE(count(c, QStringLiteral("wwl_main"), QStringLiteral("bm = 'RB1'")), 1);
 }

@@ -161,6 +161,7 @@ template <class W>
 TFamily purchase(const char *name, const QString &top, const QString &main, const QString &no)
 {
     TFamily fam{name, top, u"jhbh"_s, {top, main}};
+    fam.savedText = DocTexts::Done;   // (the purchase windows' own sentence of a done save)
     fam.make = [=](TFixture &f) {
         f.db().Execute(u"insert into "_s + top
                            + u"(jhbh,rq,gy_bh,ygid,user_name_bh,bbid,sbid,zt,zf,Falt,ZRDH) "
@@ -182,7 +183,6 @@ TFamily purchase(const char *name, const QString &top, const QString &main, cons
 template <class W>
 TFamily addingPurchase(TFamily fam)
 {
-    fam.savedText = DocTexts::Done;
     fam.add = [](TFixture &f) -> TWindow * {
         auto *w = f.Open<W>();
         w->SpeedButton1->click();

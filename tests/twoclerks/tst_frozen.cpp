@@ -196,6 +196,7 @@ private slots:
     void frozenAction_data();
     void frozenAction();
     void frozenInsideSave();
+    void frozenAtCommit_data();
     void frozenAtCommit();
     void openingWhileFrozen();
     void pickerWhileFrozen();
@@ -318,12 +319,22 @@ void TestFrozen::frozenInsideSave()
     QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
 }
 
+void TestFrozen::frozenAtCommit_data()
+{
+    QTest::addColumn<int>("next");
+    QTest::addRow("保存") << int(TPress::Save);
+    QTest::addRow("取消") << int(TPress::Cancel);
+}
+
 // The database frozen just as the save's commit goes out: whether it was
 // done is not known, and the window says so. After the thaw the database
-// has done it: 取消 shows the document as stored, with what was typed, its
-// lines once; and the next edit and save work.
+// has done it: the next 保存, as 取消, finds the change the save wrote (its
+// change mark, the clerk's own) and shows the document as stored and saved,
+// with what was typed, its lines once, never as another user's change; and
+// the next edit and save work.
 void TestFrozen::frozenAtCommit()
 {
+    QFETCH(int, next);
     const TFamily &fam = *::family(u"receipt"_s);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
@@ -377,9 +388,13 @@ void TestFrozen::frozenAtCommit()
     QCOMPARE(cellText(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}})), lines);
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
-    Press(w, TPress::Cancel);
+    Press(w, TPress(next));
     QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QVERIFY2(rec.Texts().join(u'|').contains(fam.savedText), qPrintable(rec.Texts().join(u" | ")));
+    for (const QString &t : rec.Texts())
+        QVERIFY2(!t.contains(u"该单据已被"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
+    QCOMPARE(cellText(f.db().Scalar(u"select count(*) from wwl_jhd_main where jhbh = :no"_s, {{u"no"_s, no}})), lines);
     rec.Clear();
     Press(w, TPress::Edit);
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));

@@ -12,13 +12,17 @@
 #include "frozenutil.h"
 #include "owncluster.h"
 
+#include "core/answerbox.h"
 #include "core/datamodule.h"
+#include "core/folderserver.h"
 #include "core/logincheck.h"
 #include "platform/remote/protocol.h"
+#include "platform/shell/inifile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 using namespace DocFamilies;
@@ -32,8 +36,10 @@ private slots:
     void exitBesideHungServer();
     void sharedServerOutlivesAnExit();
     void hungServerEndedByItsRequest();
+    void serverWaitingOnLockKept();
+    void lateServerStart_data();
     void lateServerStart();
-    void nextStartReplacesHungServer();
+    void nextStartLeavesHungServer();
 };
 
 namespace {
@@ -226,41 +232,143 @@ void TestFrozenPrograms::hungServerEndedByItsRequest()
 }
 
 namespace {
-// The application server processes running on port.
+// The application server processes started for port and running: ZuvoServer
+// itself, or a wrapper that runs it (its command line names a ZuvoServer).
 int serversOnPort(quint16 port)
 {
     int n = 0;
     for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         if (pid.toLongLong() <= 0 || gone(pid.toLongLong()))
             continue;
-        if (QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid))).fileName() != u"ZuvoServer"_s)
-            continue;
         QFile cmd(u"/proc/%1/cmdline"_s.arg(pid));
         if (!cmd.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> args = cmd.readAll().split('\0');
-        for (qsizetype i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "--port" && args[i + 1] == QByteArray::number(port))
-                ++n;
+        bool server = false, onPort = false;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            server |= QFileInfo(QString::fromLocal8Bit(args[i])).fileName().startsWith(u"ZuvoServer"_s);
+            onPort |= i + 1 < args.size() && args[i] == "--port" && args[i + 1] == QByteArray::number(port);
+        }
+        if (server && onPort)
+            ++n;
     }
     return n;
 }
 } // namespace
 
-// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS): the login
-// waits for it up to its 30 s and goes on without it, before the server is
-// up (checked on the program's own connection); no second server is
-// started; the first server request after the login waits for that same
-// server, which then serves it.
+// The program's own server (SQLite) while another program holds the
+// database's write lock for longer than the ping's bound (5 s): the server's
+// session waits for it up to the server's lock wait (7 s here), its accepting
+// thread beating on meanwhile, so the program never takes it for hung; the
+// request is answered that the database is busy, and the server runs on. A
+// request whose own wait runs out first (a short wait set here) finds the
+// server answering its ping: it is not ended either.
+void TestFrozenPrograms::serverWaitingOnLockKept()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, [](TTestProgram &p) {
+        TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
+        ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"2"_s);   // the writers' lock waited for 7 s
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const quint16 port = ownServer(f.Program());
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    QVERIFY(server > 0);
+    TKillAtEnd end{server};
+    TFolderServer watch(server, port);   // the test's own look, as the program's
+    QVERIFY(watch.Held());
+    TADOConnection holder(u"frozen-holder"_s, f.Program().DatabaseFile());
+    holder.BeginTrans();
+    bool hungSeen = false;
+    qint64 stillMost = 0;
+    QTimer look;
+    look.setInterval(100);
+    connect(&look, &QTimer::timeout, this, [&] {
+        hungSeen |= watch.Hung();
+        stillMost = qMax(stillMost, watch.StillMs());
+    });
+    look.start();
+    auto openBracket = [] {
+        QVariantList args{1, QVariant()};
+        fm_data->CallServer(u"AppBCR"_s, args);
+    };
+    QElapsedTimer t;
+    t.start();
+    try {
+        openBracket();
+        QFAIL("a bracket opened beside another program's write");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::DatabaseBusy);
+        QCOMPARE(Answer::FailureText(e, u"数据保存不成功,请重新录入！"_s), Answer::DatabaseBusyText);
+    }
+    QVERIFY2(t.elapsed() > 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!hungSeen);
+    QVERIFY2(stillMost >= 0 && stillMost < 2000, qPrintable(QString::number(stillMost)));   // it beat
+    QVERIFY(!gone(server));
+
+    // The program's own wait shorter than the server's: the request runs out,
+    // and the server, asked, answers its ping.
+    fm_data->Socket->SetReplyTimeout(2000);
+    try {
+        openBracket();
+        QFAIL("a bracket opened beside another program's write");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::AppServer);
+    }
+    look.stop();
+    QVERIFY(!hungSeen);
+    QVERIFY(!gone(server));
+    QCOMPARE(fm_data->StartedServer(), server);
+    holder.RollbackTrans();
+    // Free again: the same server serves.
+    QVariantList args{QVariant()};
+    fm_data->CallServer(u"GetCKName"_s, args);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QCOMPARE(fm_data->StartedServer(), server);
+    QCOMPARE(serversOnPort(port), 1);
+    fm_data->Socket->Close();
+}
+
+void TestFrozenPrograms::lateServerStart_data()
+{
+    QTest::addColumn<bool>("wrapper");
+    QTest::addRow("the server late itself") << false;
+    QTest::addRow("through a wrapper that runs it late") << true;
+}
+
+// A server that takes 45 s to start (ZUVO_TEST_START_DELAY_MS), or a
+// wrapper of the folder that runs it only after 35 s (its process is a shell
+// meanwhile, not ZuvoServer): the login waits for it up to its 30 s and goes
+// on without it, before the server is up (checked on the program's own
+// connection); the program knows the process it started by the handle it
+// opened then, so no second server is started; the first server request
+// after the login waits for that same server, which then serves it.
 void TestFrozenPrograms::lateServerStart()
 {
+    QFETCH(bool, wrapper);
     qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
     TMessageRecorder rec;
     TFixture f(false);
     if (QTest::currentTestFailed())
         return;
     const quint16 port = ownServer(f.Program());
-    qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
+    if (wrapper) {
+        // The folder's ZuvoServer a script that runs the server (under a name
+        // of the folder, which it takes for its own) after a while.
+        const QString dir = f.Program().Dir();
+        QFile::rename(dir + u"ZuvoServer"_s, dir + u"ZuvoServer.real"_s);
+        QFile script(dir + u"ZuvoServer"_s);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 35\nexec \"$(dirname \"$0\")/ZuvoServer.real\" \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+        qputenv("ZUVO_TEST_START_DELAY_MS", "45000");
+    }
     struct TUnset {
         ~TUnset() { qunsetenv("ZUVO_TEST_START_DELAY_MS"); }
     } unset;
@@ -280,10 +388,12 @@ void TestFrozenPrograms::lateServerStart()
 }
 
 // The program ended without a word while its server hung (the server stays,
-// stopped): the next start of the same folder finds the port not answering,
-// ends that server (the one its process file names, this folder's on this
-// port), starts a new one, says so, and logs in within 20 s.
-void TestFrozenPrograms::nextStartReplacesHungServer()
+// stopped): the next start of the same folder finds the port not answering.
+// It never ends that process, found by its port alone (it may be another
+// program's, or no server of this folder at all), and starts no second
+// server beside it: the login goes on without the server, and a request says
+// the server does not answer. Let go on, it ends by itself, its last program gone.
+void TestFrozenPrograms::nextStartLeavesHungServer()
 {
     qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
     TMessageRecorder rec;
@@ -304,21 +414,25 @@ void TestFrozenPrograms::nextStartReplacesHungServer()
 
     Tfm_data next(f.Program().DatabaseFile());   // the next start of the folder
     rec.Clear();
-    QElapsedTimer t;
-    t.start();
     QCOMPARE(CheckLogin(next, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
-    const qint64 took = t.elapsed();
-    TKillAtEnd endSecond{next.StartedServer()};
-    QVERIFY2(took >= 4500 && took < 20000, qPrintable(QString::number(took)));
-    QVERIFY2(rec.Saw(u"应用服务器没有响应，已重新启动。"_s), qPrintable(rec.Texts().join(u" | ")));
-    QVERIFY(next.Socket->LoggedIn());
-    QVERIFY(next.StartedServer() > 0 && next.StartedServer() != first);
-    QTRY_VERIFY(gone(first));
-    // The new server serves.
-    QVariantList args{QVariant()};
-    next.CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QVERIFY(!next.Socket->LoggedIn());
+    QCOMPARE(next.StartedServer(), 0);
+    QVERIFY2(!rec.Saw(u"应用服务器没有响应，已重新启动。"_s), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY(!gone(first));
+    QCOMPARE(serversOnPort(port), 1);
+    try {
+        QVariantList args{QVariant()};
+        next.CallServer(u"GetCKName"_s, args);
+        QFAIL("a stopped server answered");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::AppServer);
+    }
+    QVERIFY(!gone(first));
+    QCOMPARE(serversOnPort(port), 1);
+    // Let go on, it ends by itself (its last program gone), as a server does.
     next.Socket->Close();
+    ::kill(pid_t(first), SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(first), 30000);
 }
 
 int main(int argc, char *argv[])

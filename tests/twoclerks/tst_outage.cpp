@@ -577,24 +577,33 @@ void TestOutage::serverConnectionTerminated()
 void TestOutage::lostAnswer_data()
 {
     QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("edit");
     QTest::addColumn<bool>("postgres");
     QTest::addColumn<bool>("cancel");
     for (const TFamily &fam : Families())
-        if (fam.add)
+        for (bool edit : {false, true}) {
+            // A new document of every family that adds; a stored one's edit of one family per window class.
+            if (edit ? !(fam.full && fam.open && fam.type && fam.stored) : !fam.add)
+                continue;
             for (bool pg : {false, true})
                 for (bool cancel : {false, true})
-                    QTest::addRow("%s, %s: %s", fam.name, pg ? "PostgreSQL" : "SQLite", cancel ? "取消" : "保存")
-                        << QString::fromLatin1(fam.name) << pg << cancel;
+                    QTest::addRow("%s %s, %s: %s", fam.name, edit ? "edited" : "added", pg ? "PostgreSQL" : "SQLite",
+                                  cancel ? "取消" : "保存")
+                        << QString::fromLatin1(fam.name) << edit << pg << cancel;
+        }
 }
 
-// A new document whose commit went through and whose answer was lost (on
-// the program's own connection: the connection throws "result unknown"
-// after the commit; on the server's path: the server's reply is dropped).
-// The box says so; 保存 then finds it stored and shows it as saved, 取消
-// shows it too: exactly one document is stored either way.
+// A save whose commit went through and whose answer was lost (on the
+// program's own connection: the connection throws "result unknown" after the
+// commit; on the server's path: the server's reply is dropped). The box says
+// so; 保存 then finds the document stored (a new one by its save token, an
+// edit by the change mark it wrote, the clerk's own) and shows it as saved,
+// 取消 shows it too: exactly one document is stored either way, with what was
+// typed, and the clerk's own save is never said as another user's change.
 void TestOutage::lostAnswer()
 {
     QFETCH(QString, family);
+    QFETCH(bool, edit);
     QFETCH(bool, postgres);
     QFETCH(bool, cancel);
     const TFamily &fam = *::family(family);
@@ -606,9 +615,17 @@ void TestOutage::lostAnswer()
     TFixture f;
     if (QTest::currentTestFailed())
         return;
-    const QString before = count(f, fam.table);
-    TWindow *w = fam.add(f);
+    QString no;
+    TWindow *w = nullptr;
+    if (edit) {
+        showStored(f, rec, fam, true, no, w);   // editing, with 70 typed
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        w = fam.add(f);
+    }
     QVERIFY(w->IsEditing());
+    const QString before = count(f, fam.table);
     // The save's answer lost once, after the save was done.
     bool armed = true;
     const bool server = dynamic_cast<TServerDocWindow *>(w) != nullptr;
@@ -638,19 +655,41 @@ void TestOutage::lostAnswer()
     saysUnreached(rec, server ? Answer::AppServerUnreachedText : Answer::DatabaseUnreachedText);
     QVERIFY2(rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
     QVERIFY(w->IsEditing());
-    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + 1);   // it was done, its answer lost
+    // It was done, its answer lost.
+    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + (edit ? 0 : 1));
+    if (edit)
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+    const QString done = dump(f, fam);
 
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
     Press(w, cancel ? TPress::Cancel : TPress::Save);
     for (const QString &t : rec.Texts())
-        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s) && !t.contains(u"该单据已被"_s),
+                 qPrintable(rec.Texts().join(u" | ")));
     QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
-    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + 1);   // exactly one document
-    const QString stored = cellText(f.db().Scalar(u"select max("_s + fam.key + u") from "_s + fam.table));
-    QCOMPARE(w->DocNo(), stored.trimmed());
-    QVERIFY2(rec.Texts().join(u'|').contains(fam.savedText), qPrintable(rec.Texts().join(u" | ")));
-    QCOMPARE(cellText(f.db().Scalar(u"select docno from wwl_save_token"_s)).trimmed(), stored.trimmed());
+    // Said stored: in the window's words of a done save, else the program's.
+    const QString said = rec.Texts().join(u'|');
+    QVERIFY2(said.contains(fam.savedText) || said.contains(Answer::LostSaveStoredText), qPrintable(said));
+    // Exactly one document, as the lost save stored it.
+    QCOMPARE(count(f, fam.table).toInt(), before.toInt() + (edit ? 0 : 1));
+    QCOMPARE(dump(f, fam), done);
+    if (edit) {
+        QCOMPARE(w->DocNo(), no);
+        QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+        // The next edit starts from the stored document, the clerk's own change known as hers.
+        rec.Clear();
+        Press(w, TPress::Edit);
+        QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        fam.type(w, 0, u"75"_s);
+        Press(w, TPress::Save);
+        QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+        QVERIFY2(same(fam.stored(f, no, 0), u"75"_s), qPrintable(fam.stored(f, no, 0)));
+        return;
+    }
+    const QString last = cellText(f.db().Scalar(u"select max("_s + fam.key + u") from "_s + fam.table));
+    QCOMPARE(w->DocNo(), last.trimmed());
+    QCOMPARE(cellText(f.db().Scalar(u"select docno from wwl_save_token"_s)).trimmed(), last.trimmed());
 }
 
 void TestOutage::slowServerStart_data()

@@ -8,6 +8,7 @@
 #include "core/rights.h"
 #include "core/shownvalues.h"
 #include "docwindow/doctoolbar.h"
+#include "docwindow/servercall.h"
 #include "facilities/utilities/facilitydoc.h"
 #include "facilities/utilities/utilitycalc.h"
 #include "masterdata/mdcommon.h"
@@ -110,17 +111,8 @@ QStringList ServerNames(const QString &method)
 TSaveResult Call(int action, const QString &code, const QVariantMap &values)
 {
     QVariantList args{action, code, values, QString(), QString()};
-    try {
-        if (!fm_data)
-            return TSaveResult::Refuse();
-        fm_data->CallServer(Method, args);
-    } catch (const TDbError &e) {
-        return TSaveResult::Failure(e);
-    }
-    const QString answer = args.value(3).toString().trimmed();
-    if (answer.isEmpty())
-        return TSaveResult::FromWire(args.value(4).toString());
-    return TSaveResult::Ok(answer);
+    // (A failure because the server's database was out of reach or busy is said as that.)
+    return ServerCall::Call(Method, args, 3);
 }
 
 } // namespace BackOfficeGoods

@@ -689,8 +689,8 @@ void TGateWindow::Act(int act)
     case ActEdit: Edit(); break;
     case ActSave: Save(); break;
     case ActCancel:
-        // An add whose save went without its answer: a stored record is shown.
-        if (!CancelOfLostAdd())
+        // A save that went without its answer: a stored record is shown.
+        if (!CancelOfLostSave())
             Cancel();
         break;
     case ActVoid: Void(); break;

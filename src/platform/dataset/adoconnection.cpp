@@ -190,37 +190,44 @@ qint64 TADOConnection::deadlineMs(TWait wait) const
 template <typename F>
 auto TADOConnection::call(TWait wait, F &&body) -> decltype(body())
 {
-    using R = decltype(body());
-    const bool here = !m_owner || m_owner->IsCurrent();
-    if (here && m_depth > 0)
-        return body();   // inside a call already: under its deadline
-    // A local file, or a connection without limits: on the calling thread, as it is.
-    if (!m_owner && (m_kind != Dialect::Kind::Postgres
-                     || (!m_limits.ownThread && m_limits.graceMs <= 0 && m_endBy.load() == 0))) {
-        struct TDepth {
-            int &depth;
-            explicit TDepth(int &d) : depth(d) { ++depth; }
-            ~TDepth() { --depth; }
-        } depth(m_depth);
-        return body();
-    }
-    if constexpr (std::is_void_v<R>) {
-        runArmed(wait, [&] { body(); });
-    } else {
-        // Read whole where it ran: an answer that goes to the waiting thread,
-        // or one whose reading must stay under the deadline.
-        const bool readAll = m_kind == Dialect::Kind::Postgres
-            && ((m_limits.ownThread && !(m_owner && m_owner->IsCurrent())) || (m_limits.graceMs > 0 && !m_limits.liveRows)
-                || m_endBy.load() > 0);
-        std::optional<R> result;
-        runArmed(wait, [&] {
-            result.emplace(body());
-            if constexpr (std::is_same_v<R, TSqlRows>) {   // (rows: read here; anything else goes as it is)
-                if (readAll)
-                    result->ReadAll();
-            }
-        });
-        return std::move(*result);
+    // A failure the database's own limits ended (a lock it waited for, its
+    // statement time) leaves the call said as the busy database it is.
+    try {
+        using R = decltype(body());
+        const bool here = !m_owner || m_owner->IsCurrent();
+        if (here && m_depth > 0)
+            return body();   // inside a call already: under its deadline
+        // A local file, or a connection without limits: on the calling thread, as it is.
+        if (!m_owner && (m_kind != Dialect::Kind::Postgres
+                         || (!m_limits.ownThread && m_limits.graceMs <= 0 && m_endBy.load() == 0))) {
+            struct TDepth {
+                int &depth;
+                explicit TDepth(int &d) : depth(d) { ++depth; }
+                ~TDepth() { --depth; }
+            } depth(m_depth);
+            return body();
+        }
+        if constexpr (std::is_void_v<R>) {
+            runArmed(wait, [&] { body(); });
+        } else {
+            // Read whole where it ran: an answer that goes to the waiting thread,
+            // or one whose reading must stay under the deadline.
+            const bool readAll = m_kind == Dialect::Kind::Postgres
+                && ((m_limits.ownThread && !(m_owner && m_owner->IsCurrent()))
+                    || (m_limits.graceMs > 0 && !m_limits.liveRows) || m_endBy.load() > 0);
+            std::optional<R> result;
+            runArmed(wait, [&] {
+                result.emplace(body());
+                if constexpr (std::is_same_v<R, TSqlRows>) {   // (rows: read here; anything else goes as it is)
+                    if (readAll)
+                        result->ReadAll();
+                }
+            });
+            return std::move(*result);
+        }
+    } catch (TDbError &e) {
+        noteBusy(e);
+        throw;
     }
 }
 
@@ -589,18 +596,6 @@ quint64 TADOConnection::RoundTrips()
 
 // ---------------------------------------------------------------- failures
 
-void TADOConnection::lost(const QString &text, const QString &code)
-{
-    // The server is gone (or its wait was cut here): whatever the transaction
-    // held is undone there; the next use connects anew.
-    ended();
-    KeptStatements::Drop(this);
-    closeDb();
-    ++m_unreachedCount;
-    throw TDbError::Unreachable(TUnreached::Database,
-                                QStringLiteral("与数据库服务器的连接已断开（%1）").arg(text), code);
-}
-
 void TADOConnection::Fail(const QSqlError &e)
 {
     const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时：%1").arg(errorText(e)) : errorText(e);
@@ -625,8 +620,7 @@ void TADOConnection::Fail(const QSqlError &e)
     if (const QString said = SchemaChecks::Refusal(text, code); !said.isEmpty())
         throw TDbError::Explained(said, text);
     TDbError failed(text, code);
-    if (Dialect::IsOverLimit(code, text))
-        failed.SetUnreached(TUnreached::DatabaseBusy);
+    noteBusy(failed);
     throw failed;
 }
 
@@ -753,8 +747,7 @@ TSqlRows TADOConnection::runKeptHere(const QString &sql, const QVariantMap *byNa
             if (m_kind == Dialect::Kind::Postgres && (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e))))
                 Fail(e);
             TDbError failed(errorText(e), e.nativeErrorCode());
-            if (Dialect::IsOverLimit(e.nativeErrorCode(), errorText(e)))
-                failed.SetUnreached(TUnreached::DatabaseBusy);
+            noteBusy(failed);
             throw failed;
         }
         q = KeptStatements::Keep(this, sql, inOrder != nullptr, std::move(made));
@@ -886,8 +879,11 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
             Fail(e);
         // 55P03: PostgreSQL waited for the lock past lock_timeout; SQLite's
         // "database is locked": its wait for the lock ran out.
-        if (e.nativeErrorCode() == QLatin1String("55P03") || (!pg && Dialect::IsBusyError(e.nativeErrorCode(), errorText(e))))
-            throw TDbError(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
+        if (e.nativeErrorCode() == QLatin1String("55P03") || (!pg && Dialect::IsBusyError(e.nativeErrorCode(), errorText(e)))) {
+            TDbError busy(QStringLiteral("无法开始事务：其他用户正在保存，等待超时"), e.nativeErrorCode());
+            markBusy(busy);
+            throw busy;
+        }
         throw TDbError(QStringLiteral("无法开始事务：%1").arg(errorText(e)), e.nativeErrorCode());
     };
     auto began = [&] {

@@ -234,6 +234,11 @@ public:
     // How many times a commit went out and the connection broke before its
     // answer (whether it was done is not known).
     quint64 UnknownCommits() const { return m_unknownCommits; }
+    // How many times a call of this connection failed because the database
+    // ended it at its own limit (a lock waited for past its lock wait, a
+    // statement past its time, the writers' lock not had within its wait):
+    // such a failure is marked TUnreached::DatabaseBusy.
+    quint64 BusyCount() const { return m_busyCount; }
     // How many commits the database confirmed on this connection.
     quint64 CommitCount() const { return m_commits; }
     // Asks the database whether it answers now, with a statement of its own
@@ -285,6 +290,10 @@ private:
     // Runs a call's body where the connection lives, under its deadline.
     template <typename F>
     auto call(TWait wait, F &&body) -> decltype(body());
+    // A failure that is the database's own limit marked busy (and counted);
+    // markBusy: one the caller knows to be that.
+    void noteBusy(TDbError &e);
+    void markBusy(TDbError &e);
     void runArmed(TWait wait, const std::function<void()> &body);
     qint64 deadlineMs(TWait wait) const;
     // A hook of the connection's user, on the thread that waits for the call.
@@ -381,6 +390,7 @@ private:
     std::atomic<int> m_actionDepth{0};           // TActionScope's nesting
     std::atomic<quint64> m_actionUnreached{0};   // m_unreachedCount when the outermost scope began
     quint64 m_unknownCommits = 0;
+    quint64 m_busyCount = 0;
     quint64 m_commits = 0;
     QList<TBatchStatement> m_later;                   // writes left for later (ExecuteLater)
     QHash<QString, TBatchAnswer> m_readAhead;         // reads answered ahead (BeginTransReadingAhead)

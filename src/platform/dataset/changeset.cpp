@@ -247,11 +247,17 @@ QVariantMap TApplyResult::ToVariant() const
     QVariantMap markList;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it)
         markList.insert(QString::number(it.key()), it.value());
-    return QVariantMap{{QStringLiteral("errorCount"), errorCount},
-                       {QStringLiteral("messages"), messages},
-                       {QStringLiteral("failed"), failedList},
-                       {QStringLiteral("rolledBack"), rolledBack},
-                       {QStringLiteral("marks"), markList}};
+    QVariantMap m{{QStringLiteral("errorCount"), errorCount},
+                  {QStringLiteral("messages"), messages},
+                  {QStringLiteral("failed"), failedList},
+                  {QStringLiteral("rolledBack"), rolledBack},
+                  {QStringLiteral("marks"), markList}};
+    // (The keys an application server's answer says them with.)
+    if (unreached != TUnreached::None)
+        m.insert(QStringLiteral("unreachable"), UnreachedName(unreached));
+    if (unknown)
+        m.insert(QStringLiteral("unknown"), true);
+    return m;
 }
 
 TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
@@ -266,5 +272,7 @@ TApplyResult TApplyResult::FromVariant(const QVariantMap &m)
     const QVariantMap markList = m.value(QStringLiteral("marks")).toMap();
     for (auto it = markList.cbegin(); it != markList.cend(); ++it)
         r.marks.insert(it.key().toInt(), it.value().toString());
+    r.unreached = UnreachedNamed(m.value(QStringLiteral("unreachable")).toString());
+    r.unknown = m.value(QStringLiteral("unknown")).toBool();
     return r;
 }

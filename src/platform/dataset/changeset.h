@@ -2,6 +2,8 @@
 // The change log of a client dataset, as it travels to a provider: inserted
 // rows, modified rows with their original values, deleted rows.
 
+#include "platform/dataset/dberror.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
@@ -38,6 +40,10 @@ struct TApplyResult {
     // (index into TChangeSet::changes -> mark), so that the dataset that sent
     // it holds the stored mark without reading the row again.
     QHash<int, QString> marks;
+    // Rolled back because the database could not be reached or was busy (its
+    // own limit ended the work), and whether a commit went without its answer.
+    TUnreached unreached = TUnreached::None;
+    bool unknown = false;
 
     QJsonObject ToJson() const;
     static TApplyResult FromJson(const QJsonObject &o);

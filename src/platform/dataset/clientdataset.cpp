@@ -274,6 +274,13 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     const TApplyResult result = m_provider->ApplyUpdates(delta, maxErrors);
     m_lastMessages = result.messages;
     const bool rolledBack = result.rolledBack || (maxErrors >= 0 && result.errorCount > maxErrors);
+    // Not written because the database could not be reached or was busy (or
+    // not known, its commit without an answer): said as that, as every failure
+    // of the database is, never as the change set's own.
+    if (rolledBack && (result.unreached != TUnreached::None || result.unknown)) {
+        TDbError e = TDbError::Unreachable(result.unreached, result.messages.value(0));
+        throw e.SetResultUnknown(result.unknown);
+    }
     if (!rolledBack)
         mergeExcept(result.failed, result.marks);
     return result.errorCount;

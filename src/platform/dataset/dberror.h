@@ -9,6 +9,25 @@
 // resource limit; what the statement was to read is not known either.
 enum class TUnreached { None, Database, AppServer, DatabaseBusy };
 
+// What a failure could not reach as an application server's answer names it
+// ("database", "busy"; empty: nothing of the database), and back.
+inline QString UnreachedName(TUnreached what)
+{
+    switch (what) {
+    case TUnreached::Database: return QStringLiteral("database");
+    case TUnreached::DatabaseBusy: return QStringLiteral("busy");
+    default: return {};
+    }
+}
+inline TUnreached UnreachedNamed(const QString &name)
+{
+    if (name == QLatin1String("database"))
+        return TUnreached::Database;
+    if (name == QLatin1String("busy"))
+        return TUnreached::DatabaseBusy;
+    return TUnreached::None;
+}
+
 // A failed database or server statement. Windows catch it, roll back what they
 // began and tell the user; the text is meant for the log and the message box.
 class TDbError : public std::runtime_error {

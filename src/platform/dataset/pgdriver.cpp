@@ -321,7 +321,12 @@ PGresult *TPgDriver::NextResult(bool first, bool *timedOut)
 QSqlError TPgDriver::ErrorOf(const PGresult *r, const QString &what) const
 {
     QString code = QString::fromLatin1(m_pq->resultErrorField(r, PG_DIAG_SQLSTATE));
-    QString text = QString::fromUtf8(m_pq->resultErrorMessage(r)).trimmed();
+    // The server's own sentence alone: its detail, context and the statement's
+    // line may hold the statement's text and the values bound to it (a row
+    // that failed a check, a key that exists), which no box shows.
+    QString text = QString::fromUtf8(m_pq->resultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(m_pq->resultErrorMessage(r)).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed();
     const bool broke = m_pq->status(m_conn) != CONNECTION_OK;

@@ -292,6 +292,15 @@ TApplyResult failedWhole(const TChangeSet &delta, const QString &message)
     return r;
 }
 
+// The same for a failure of the database: what it could not reach is kept.
+TApplyResult failedWhole(const TChangeSet &delta, const TDbError &e)
+{
+    TApplyResult r = failedWhole(delta, e.Message());
+    r.unreached = e.Unreached();
+    r.unknown = e.ResultUnknown();
+    return r;
+}
+
 // What a change set's values must be before anything is asked of the
 // database's write lock: at most MaxLines changes, every change of a stored
 // row of a table that keeps a change mark sent with the mark read, every text storable, no
@@ -446,7 +455,7 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
             conn.BeginTrans();
     } catch (const TDbError &e) {
         // The database is locked by another writer past the wait: nothing is written.
-        return failedWhole(delta, e.Message());
+        return failedWhole(delta, e);
     }
 
     auto rollBack = [&] {
@@ -484,6 +493,7 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
                 if (maxErrors >= 0 && result.errorCount > maxErrors) {
                     rollBack();
                     result.rolledBack = true;
+                    result.unreached = e.Unreached();
                     return result;
                 }
             }
@@ -493,9 +503,10 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
         else
             conn.CommitTrans();
     } catch (const TDbError &e) {
-        // The transaction itself failed (commit refused): nothing was written.
+        // The transaction itself failed (commit refused): nothing was written
+        // (unless its commit went without its answer: not known then).
         rollBack();
-        return failedWhole(delta, e.Message());
+        return failedWhole(delta, e);
     }
     return result;
 }

@@ -75,6 +75,13 @@ bool Follows(const QString &stored, const QString &read)
     return Count(stored) == Count(read) + 1;
 }
 
+bool MadeBy(const QString &mark, const QString &userCode)
+{
+    QString code = userCode;
+    code.replace(u'|', u'/');   // as Next writes it
+    return Count(mark) > 0 && !code.isEmpty() && part(mark, 1) == code;
+}
+
 QString DocChangedText(const QString &stored)
 {
     const QString who = Who(stored);

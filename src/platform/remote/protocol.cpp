@@ -26,6 +26,36 @@ QString ServerProcessFile(const QString &programDir, int port)
     return programDir + QStringLiteral("ZuvoServer-%1.pid").arg(port);
 }
 
+QString ServerHeartbeatFile(const QString &programDir, int port)
+{
+    return programDir + QStringLiteral("ZuvoServer-%1.beat").arg(port);
+}
+
+QByteArray HeartbeatLine(const THeartbeat &beat)
+{
+    // (Every line as long as every other: a line written over leaves nothing of the last.)
+    return QStringLiteral("%1 %2 %3\n")
+        .arg(beat.pid, 20)
+        .arg(beat.count, 20)
+        .arg(beat.longestWaitMs, 20)
+        .toLatin1();
+}
+
+THeartbeat HeartbeatOf(const QByteArray &line)
+{
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    THeartbeat beat;
+    bool pidOk = false, countOk = false, waitOk = false;
+    if (parts.size() == 3) {
+        beat.pid = parts[0].toLongLong(&pidOk);
+        beat.count = parts[1].toULongLong(&countOk);
+        beat.longestWaitMs = parts[2].toLongLong(&waitOk);
+    }
+    if (!pidOk || !countOk || !waitOk || beat.pid <= 0 || beat.longestWaitMs <= 0)
+        return {};
+    return beat;
+}
+
 bool IsBracketMethod(const QString &method)
 {
     for (const char *m : {"AppBCR", "AppBCRMRP", "AppBCRMRPZhou", "AppBCRMRP2"})

@@ -47,9 +47,26 @@ inline const QString Ping = QStringLiteral("ping");
 } // namespace Op
 
 // The file in the program's folder (with its trailing '/') in which the
-// application server listening on port writes its process id while it runs:
-// a program of that folder finds a server that has stopped answering by it.
+// application server listening on port writes its process id while it runs,
+// for the administrator (a program ends only a server it started itself,
+// known by the handle it opened then, never a process found by its port).
 QString ServerProcessFile(const QString &programDir, int port);
+
+// The file beside it in which that server keeps its heartbeat while it runs:
+// a count its accepting thread moves on twice a second, readable without a
+// request, with the server's process id and the longest wait the server
+// allows itself on a request (its own bound on the database: past it a
+// request is answered, or the server is hung). One line of fixed width,
+// written over in place.
+QString ServerHeartbeatFile(const QString &programDir, int port);
+struct THeartbeat {
+    qint64 pid = 0;
+    quint64 count = 0;
+    qint64 longestWaitMs = 0;
+};
+QByteArray HeartbeatLine(const THeartbeat &beat);
+// The heartbeat a line holds (pid 0: none).
+THeartbeat HeartbeatOf(const QByteArray &line);
 
 // The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
 bool IsBracketMethod(const QString &method);

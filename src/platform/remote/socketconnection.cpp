@@ -28,12 +28,7 @@ constexpr int kSliceMs = 100;
 // What the server could not reach for a request, as its answer says.
 TUnreached unreachedOf(const QVariantMap &reply)
 {
-    const QString what = reply.value(QStringLiteral("unreachable")).toString();
-    if (what == QLatin1String("database"))
-        return TUnreached::Database;
-    if (what == QLatin1String("busy"))
-        return TUnreached::DatabaseBusy;
-    return TUnreached::None;
+    return UnreachedNamed(reply.value(QStringLiteral("unreachable")).toString());
 }
 
 // poll() in slices of kSliceMs, tick() between them; the ready count (0: the
@@ -576,5 +571,8 @@ TApplyResult TSocketConnection::ApplyProvider(const QString &provider, const TCh
     // An answer without a count cannot be taken for a saved change set.
     if (!reply.contains(QStringLiteral("errorCount")))
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));
-    return TApplyResult::FromVariant(reply);
+    const TApplyResult r = TApplyResult::FromVariant(reply);
+    if (r.rolledBack && r.unreached != TUnreached::None && m_unreachedHook)
+        m_unreachedHook(r.unreached);
+    return r;
 }

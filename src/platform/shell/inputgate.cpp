@@ -1,12 +1,15 @@
 #include "platform/shell/inputgate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QList>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -48,6 +51,24 @@ bool isUserInput(const QEvent *e)
     }
 }
 
+bool isPress(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick
+        || t == QEvent::NonClientAreaMouseButtonPress || t == QEvent::NonClientAreaMouseButtonDblClick;
+}
+
+bool isRelease(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonRelease || t == QEvent::NonClientAreaMouseButtonRelease;
+}
+
+// What is typed: keys, and the input method's text (its commits, and the
+// half-typed word it shows meanwhile).
+bool isTyping(QEvent::Type t)
+{
+    return t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::InputMethod;
+}
+
 struct TKept {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
@@ -62,7 +83,7 @@ public:
     }
 
     int depth = 0;
-    // Keys queued before the gate closed are kept, not dropped.
+    // Typing handled since the gate closed is kept, not dropped, until the notice shows.
     bool keeping = false;
     // A wait ended since a box last looked: the user may have queued input meanwhile.
     bool waited = false;
@@ -70,6 +91,12 @@ public:
     bool flushing = false;
     std::vector<TKept> kept;
     bool releaseDue = false;
+    // The mouse buttons whose press was delivered and whose release was not yet.
+    Qt::MouseButtons delivered;
+    // The modal window when the gate closed: a box shown since takes the user's input.
+    QPointer<QWidget> modalAtClose;
+    // Where input-method text was dropped during the wait (none: nowhere).
+    QPointer<QObject> inputMethodDropped;
 
     void ScheduleRelease()
     {
@@ -93,14 +120,73 @@ public:
         }
     }
 
+    // A half-typed word the dropped text left in the box goes, and the input
+    // method starts its next word afresh.
+    void BringInputMethodInStep()
+    {
+        const QPointer<QObject> target = std::exchange(inputMethodDropped, nullptr);
+        if (!target)
+            return;
+        QInputMethodEvent clear;
+        QCoreApplication::sendEvent(target, &clear);
+        if (QInputMethod *im = QGuiApplication::inputMethod())
+            im->reset();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((depth == 0 && !flushing) || !isUserInput(event))
+        if (!isUserInput(event))
             return false;
-        if (keeping && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        const QEvent::Type type = event->type();
+        const bool gated = depth > 0 || flushing;
+        const Qt::MouseButton button =
+            isPress(type) || isRelease(type) ? static_cast<QMouseEvent *>(event)->button() : Qt::NoButton;
+        if (!gated) {
+            note(type, button);
+            return false;
+        }
+        // A release whose press was delivered ends what the press began.
+        if (isRelease(type) && (delivered & button))
+            return false;
+        if (isPress(type))
+            delivered &= ~button;   // its release is this press's, dropped with it
+        if (!flushing && toBoxShownSince(watched)) {
+            note(type, button);
+            return false;
+        }
+        if (!flushing && keeping && isTyping(type)) {
             kept.push_back(TKept{watched, std::unique_ptr<QEvent>(event->clone())});
+            return true;
+        }
+        if (type == QEvent::InputMethod)
+            inputMethodDropped = watched;
         return true;   // dropped
+    }
+
+private:
+    void note(QEvent::Type type, Qt::MouseButton button)
+    {
+        if (isPress(type))
+            delivered |= button;
+        else if (isRelease(type))
+            delivered &= ~button;
+    }
+
+    // Whether the receiver lies in a modal window shown after the gate closed
+    // (a box the wait shows, to be answered; its window's close, which comes
+    // as the window system's also when the box closes itself, among it).
+    bool toBoxShownSince(QObject *watched) const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == modalAtClose)
+            return false;
+        if (watched->isWindowType())
+            return modal->windowHandle() == watched;
+        if (!watched->isWidgetType())
+            return false;
+        const QWidget *w = static_cast<QWidget *>(watched);
+        return w == modal || modal->isAncestorOf(w);
     }
 };
 
@@ -110,7 +196,16 @@ bool onWindowThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// The gate watches from the program's start which presses were delivered.
+void installGate()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && onWindowThread())
+        QCoreApplication::instance()->installEventFilter(&TGate::Instance());
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installGate)
 
 void Close()
 {
@@ -119,11 +214,20 @@ void Close()
     TGate &g = TGate::Instance();
     if (g.depth++ > 0)
         return;
+    // First among the program's filters while the wait lasts (installing again moves it there).
     QCoreApplication::instance()->installEventFilter(&g);
-    // What the user queued before: keys kept, the rest dropped.
+    g.modalAtClose = QApplication::activeModalWidget();
+    // What the user queued before is handled as the notice shows: typing kept, the rest dropped.
     g.keeping = true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    g.keeping = false;
+}
+
+void NoticeShown()
+{
+    if (!onWindowThread())
+        return;
+    TGate &g = TGate::Instance();
+    if (g.depth > 0)
+        g.keeping = false;
 }
 
 void Open()
@@ -133,8 +237,10 @@ void Open()
     TGate &g = TGate::Instance();
     if (g.depth <= 0 || --g.depth > 0)
         return;
-    QCoreApplication::instance()->removeEventFilter(&g);
+    g.keeping = false;
+    g.modalAtClose = nullptr;
     g.waited = true;
+    g.BringInputMethodInStep();
     g.ScheduleRelease();
 }
 
@@ -149,13 +255,13 @@ void Discard()
         return;
     TGate &g = TGate::Instance();
     g.kept.clear();
+    // Inside a wait the gate drops what is queued anyway, and lets the box's input pass.
     if (!std::exchange(g.waited, false) || g.depth > 0)
         return;
     QCoreApplication::instance()->installEventFilter(&g);
     g.flushing = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     g.flushing = false;
-    QCoreApplication::instance()->removeEventFilter(&g);
 }
 
 } // namespace InputGate
