@@ -117,10 +117,11 @@ void writeText(const QString &file, const QByteArray &text, QFileDevice::Permiss
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kWorldReadable = kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-// The README's section on several workstations: its indented lines.
+// The administrator's guide's section on several workstations (the commands
+// the README sends its reader to): its indented lines.
 QStringList readmeSection()
 {
-    const QStringList lines = readText(sourceDir() + QStringLiteral("/README.md")).split(QLatin1Char('\n'));
+    const QStringList lines = readText(sourceDir() + QStringLiteral("/docs/administrator.md")).split(QLatin1Char('\n'));
     QStringList out;
     bool in = false;
     for (const QString &line : lines) {
@@ -600,7 +601,7 @@ void TestInstall::readmeCommandsOnPostgres()
     if (!TestDb::Postgres())
         QSKIP("runs on the PostgreSQL run (the test cluster)");
     const QStringList section = readmeSection();
-    QVERIFY2(!section.isEmpty(), "README: no section on several workstations");
+    QVERIFY2(!section.isEmpty(), "docs/administrator.md: no section on several workstations");
 
     // The test cluster's superuser plays the postgres user of the README.
     const Dialect::TPgAddress admin = Dialect::ParsePg(qEnvironmentVariable("ZUVO_PG_URL"));

@@ -73,14 +73,14 @@ QString plain(const char *caption)
     return Plain(caption);
 }
 
-// The README's set-up section.
+// The README's first day.
 QString readmeSetup()
 {
     QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/README.md"_s);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString all = QString::fromUtf8(f.readAll());
-    const qsizetype from = all.indexOf(u"## Set-up"_s);
+    const qsizetype from = all.indexOf(u"## The first day"_s);
     const qsizetype to = all.indexOf(u"\n## "_s, from + 1);
     return from < 0 ? QString() : all.mid(from, to < 0 ? -1 : to - from);
 }

@@ -297,10 +297,13 @@ void TestEngGoods::auditAndUnauditSelectedRows()
     QCOMPARE(field(u"HP24040001"_s, u"HPZTai"_s), u"N"_s);
     QCOMPARE(field(u"HP24040001"_s, u"HPShenHeRen"_s), u"测试员"_s);
     QVERIFY(field(u"HP24040001"_s, u"HPShenHeTime"_s) >= before);
-    // Audited and un-audited again: not in the audited list.
+    // Audited and un-audited again: not in the audited list. The list is in
+    // the order of the audit times, and the two audits may fall in two seconds.
     w.DateTimePicker1->setDate(QDate::currentDate());
     w.NShowAClick();
-    QCOMPARE(listCodes(w), (QStringList{u"HP24050001"_s, u"HP'Q"_s}));
+    QStringList audited = listCodes(w);
+    audited.sort();
+    QCOMPARE(audited, (QStringList{u"HP'Q"_s, u"HP24050001"_s}));
 
     // Nothing selected: nothing changes, the list is reloaded.
     w.NShowCClick();

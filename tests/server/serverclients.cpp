@@ -249,7 +249,7 @@ QString typedAnswer(TSocketConnection &c, const QString &sql, bool open)
 
 QString readmeLockGrants()
 {
-    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/docs/administrator.md"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString text = QString::fromUtf8(f.readAll());

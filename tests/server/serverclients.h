@@ -72,6 +72,7 @@ std::unique_ptr<TSocketConnection> clientOf(quint16 port, const QString &user, c
 bool saveGoods(TSocketConnection &c, const QString &code, QString *why = nullptr);
 // A typed statement of the console; its refusal or error, or an empty text.
 QString typedAnswer(TSocketConnection &c, const QString &sql, bool open);
-// The README's commands that keep the lock and signal functions from every
-// account but the application's (the SQL between "DO $$" and "END $$;").
+// The commands of the administrator's guide (docs/administrator.md) that keep
+// the lock and signal functions from every account but the application's (the
+// SQL between "DO $$" and "END $$;").
 QString readmeLockGrants();

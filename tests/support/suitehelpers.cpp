@@ -161,7 +161,7 @@ void Shot(QWidget *w, const QString &name)
 
 QStringList ReadmeSqlBlocks()
 {
-    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/README.md"_s);
+    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/docs/administrator.md"_s);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList blocks;
@@ -176,7 +176,7 @@ QStringList ReadmeSqlBlocks()
             inside = false;
             blocks << block;
         } else if (inside) {
-            block += line.mid(4) + u'\n';   // (the README indents its blocks by four)
+            block += line.mid(4) + u'\n';   // (the guide indents its blocks by four)
         }
     }
     return blocks;
@@ -186,7 +186,7 @@ void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &p
 {
     const Dialect::TPgAddress a = Dialect::ParsePg(db.DatabaseFile());
     db.Execute(u"DROP ROLE IF EXISTS %1"_s.arg(role));
-    // The README's commands as they stand, for this database, role and application account.
+    // The guide's commands as they stand, for this database, role and application account.
     for (QString block : ReadmeSqlBlocks()) {
         block.replace(u"zuvo_console"_s, role);
         block.replace(u"'another password'"_s, u"'"_s + pw + u"'"_s);

@@ -28,10 +28,11 @@ QString DumpTable(TADOConnection &db, const QString &table, bool withMark = true
 // the database holds it (none for an empty number).
 QVariantMap WithStoredMark(TADOConnection &db, const QString &table, const QString &keyColumn, const QString &no,
                            QVariantMap values = {});
-// The blocks of SQL the README gives (between "<<'SQL'" and "SQL"), in order.
+// The blocks of SQL the administrator's guide (docs/administrator.md) gives
+// (between "<<'SQL'" and "SQL"), in order.
 QStringList ReadmeSqlBlocks();
 // PostgreSQL: makes the console's database account role (password pw) on the
-// database db is connected to, with the README's own commands: every table's
+// database db is connected to, with the guide's own commands: every table's
 // rows but those of the users, rights and login tokens' tables, and none of
 // the lock, signal and text-running functions. DropConsoleRole removes it again.
 void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &pw);
