@@ -638,7 +638,7 @@ TDocWindowShell::TLostSave TDocWindowShell::FindLostEdit()
     // one, in the user's own code: that change is the user's own, never
     // another user's. Any other mark is another user's change (the save's own
     // claim says whose), or none: not stored.
-    if (no.isEmpty() || read == u"-"_s || !RowMark::Follows(stored, read) || !RowMark::MadeBy(stored, m_rights.UserCode))
+    if (no.isEmpty() || read == u"-"_s || !RowMark::Follows(stored, read) || !RowMark::IsMadeBy(stored, m_rights.UserCode))
         return TLostSave::NotStored;
     takeLostSave(no);
     return TLostSave::Stored;

@@ -75,7 +75,7 @@ bool Follows(const QString &stored, const QString &read)
     return Count(stored) == Count(read) + 1;
 }
 
-bool MadeBy(const QString &mark, const QString &userCode)
+bool IsMadeBy(const QString &mark, const QString &userCode)
 {
     QString code = userCode;
     code.replace(u'|', u'/');   // as Next writes it

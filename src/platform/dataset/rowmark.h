@@ -69,7 +69,7 @@ QString Next(const QString &current, const QString &madeBy);
 // own after a done action.
 bool Follows(const QString &stored, const QString &read);
 // True when the mark names the user code as the one who made its change.
-bool MadeBy(const QString &mark, const QString &userCode);
+bool IsMadeBy(const QString &mark, const QString &userCode);
 
 // "该单据已被<用户>于<时间>修改，请重新打开后再操作。" of the stored mark (the
 // clause with who and when only when the mark says it).
