@@ -65,6 +65,12 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
     Menu->Build();
     FitLeastSize();
     PlaceInDesktop();
+    // The free part of the screen changes while the program runs (a panel moved or resized).
+    for (QScreen *screen : QGuiApplication::screens())
+        connect(screen, &QScreen::availableGeometryChanged, this, &TWFmmain::FollowDesktop);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &TWFmmain::FollowDesktop);
+    });
     if (!WFmmain)
         WFmmain = this;
     if (!FormHost())
@@ -121,6 +127,28 @@ void TWFmmain::PlaceInDesktop()
     resize(size);
     move(room.available.x() + qMax(0, (room.available.width() - outer.width()) / 2),
          room.available.y() + qMax(0, (room.available.height() - outer.height()) / 2));
+}
+
+void TWFmmain::FollowDesktop()
+{
+    FitLeastSize();
+    if (!isVisible() || isMinimized() || isFullScreen())
+        return;
+    if (!isMaximized()) {
+        if (!Shell::DesktopRoom(this).available.contains(frameGeometry()))
+            PlaceInDesktop();
+        return;
+    }
+    // Maximised, the window manager gives the window the new free part; one
+    // that kept the old size (the least size of the old free part came first)
+    // is maximised anew once the window manager is done.
+    QTimer::singleShot(500, this, [this] {
+        if (isMaximized() && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
+            FitLeastSize();
+            showNormal();
+            showMaximized();
+        }
+    });
 }
 
 bool TWFmmain::event(QEvent *event)

@@ -37,6 +37,10 @@ public:
     // Places the window whole in the free part of its screen (its size and
     // place when it is not maximised).
     void PlaceInDesktop();
+    // The free part of the screen changed (a panel moved, grew or went): the
+    // least size follows it, and the window lies whole in it again,
+    // maximised or not.
+    void FollowDesktop();
 
     QMdiArea *MdiArea = nullptr;
     QMenuBar *MainMenuMain = nullptr;

@@ -72,14 +72,18 @@ QWidget *AddScrollingBody(QDialog *dialog, QBoxLayout *dialogLayout)
 
 int BoxWidthFor(const QLineEdit *box, int chineseCharacters)
 {
+    return BoxWidthForText(box, QString(chineseCharacters, QChar(0x56FD)));
+}
+
+int BoxWidthForText(const QLineEdit *box, const QString &text)
+{
     const QFontMetrics fm = box->fontMetrics();
-    const QMargins text = box->textMargins();
+    const QMargins margins = box->textMargins();
     QStyleOptionFrame option;
     option.initFrom(box);
     option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
     // QLineEdit's own inner margin of 2 px at either side.
-    const QSize content(fm.horizontalAdvance(QString(chineseCharacters, QChar(0x56FD))) + text.left() + text.right() + 4,
-                        fm.height());
+    const QSize content(fm.horizontalAdvance(text) + margins.left() + margins.right() + 4, fm.height());
     return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, box).width();
 }
 

@@ -52,6 +52,8 @@ QWidget *AddScrollingBody(QDialog *dialog, QBoxLayout *dialogLayout);
 // The width a line edit takes to show that many Chinese characters whole (its
 // frame and margins as its style draws them).
 int BoxWidthFor(const QLineEdit *box, int chineseCharacters);
+// The width a line edit takes to show text whole.
+int BoxWidthForText(const QLineEdit *box, const QString &text);
 
 // Sizes the dialog as its layout asks, no larger than the free part of its
 // screen less the window manager's frame (Shell::DesktopRoom); a body that is

@@ -144,6 +144,14 @@ QWidget *showMdi(const QString &className, bool fill)
     guard.ClearHint();
     if (fill)
         frame->setGeometry(MdiChildGeometry(h->FormHostClientSize()));
+    // A window the work area cannot hold with its frame opens maximised: its
+    // title bar goes into the menu bar and its borders away, so it takes the
+    // whole area instead of reaching out of it.
+    const QSize room = area->viewport()->size();
+    const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    if (least.width() > room.width() || least.height() > room.height() || frame->geometry().right() >= room.width()
+        || frame->geometry().bottom() >= room.height())
+        frame->showMaximized();
     bringToFront(frame.get());
     guard.Release();
 

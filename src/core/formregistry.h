@@ -120,6 +120,8 @@ QWidget *ShowMDIChildMax(const QString &className);
 // The same, keeping the window's designed size and position: the content
 // widget's dynamic property "designedGeometry" (QRect, the frame's geometry in
 // the MDI area) when it has one, otherwise its size hint.
+// Either way, a window that the work area cannot hold (its least size with
+// its frame, or its designed place) opens maximised.
 QWidget *ShowMDIChild(const QString &className);
 // Builds a window of the class with the main window as parent, runs it modally
 // and frees it (also when it ends through an error).

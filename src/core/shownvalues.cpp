@@ -1,5 +1,7 @@
 #include "core/shownvalues.h"
 
+#include "core/dialogparts.h"
+
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/grid/gridshow.h"
@@ -78,6 +80,9 @@ void Show(QLineEdit *box, const QVariant &stored, TKind kind, const QString &for
     box->setProperty(StoredProperty, GridFormat::PlainText(stored));
     box->setProperty(ShownProperty, shown);
     box->setProperty(KindProperty, int(kind));
+    // A date, a moment or a number shows whole: the box keeps room for it.
+    if (kind != TKind::Text && !shown.isEmpty())
+        box->setMinimumWidth(qMax(box->minimumWidth(), BoxWidthForText(box, shown)));
     box->setText(shown);
     TStoredMark *mark = markOf(box);
     const QString why = GridShow::StoredValueMark(field, stored);

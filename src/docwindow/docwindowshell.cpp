@@ -18,6 +18,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/typedinput.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
@@ -209,6 +210,9 @@ void TDocWindowShell::showEvent(QShowEvent *event)
         // From now on the boxes the state locks say why (the window is built).
         m_lockTips = new TLockTips(this, [this] { return LockReason(); });
         m_lockTips->Apply();
+        // Whatever shows another state (a document shown, audited, voided) gives the tips its words.
+        if (EditStatus)
+            connect(EditStatus, &QLineEdit::textChanged, this, &TDocWindowShell::SayWhyLocked);
     }
 }
 
@@ -217,7 +221,7 @@ QString TDocWindowShell::LockReason() const
     const QString state = EditStatus ? EditStatus->text().trimmed() : QString();
     if (state == ShellTexts::StatusVoid)
         return ShellTexts::VoidTip;
-    if (state == ShellTexts::StatusAudited)
+    if (state == ShellTexts::StatusAudited || state == ShellTexts::StatusReleased)
         return ShellTexts::AuditedTip;
     if (m_editing)
         return {};
@@ -402,14 +406,15 @@ void TDocWindowShell::UpdateAuditMenu()
 
 void TDocWindowShell::ToggleEditMode()
 {
-    m_editing = !m_editing;
-    ApplyEditState();
-    SayWhyLocked();
+    SetEditing(!m_editing);
 }
 
 void TDocWindowShell::SetEditing(bool on)
 {
     m_editing = on;
+    // Out of the edit (取消, or saved): no box keeps a text it did not take, nor its mark.
+    if (!on)
+        TypedInput::RevertAll(this);
     ApplyEditState();
     SayWhyLocked();
 }

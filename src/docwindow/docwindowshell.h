@@ -66,6 +66,8 @@ inline const QString BrowseTip = QStringLiteral("浏览状态：点击 编辑 �
 inline const QString BrowseEmptyTip = QStringLiteral("浏览状态：点击 增加 后输入。");
 inline const QString AuditedTip = QStringLiteral("此单已审核，不能修改。");
 inline const QString VoidTip = QStringLiteral("此单已作废，不能修改。");
+// A gate pass let out: audited, and kept as it is.
+inline const QString StatusReleased = QStringLiteral("已放行");
 } // namespace ShellTexts
 
 namespace DocShell {

@@ -1,5 +1,6 @@
 #include "docwindow/headerform.h"
 
+#include "core/dialogparts.h"
 #include "core/shownvalues.h"
 #include "platform/grid/datebox.h"
 #include "platform/grid/numberbox.h"
@@ -97,6 +98,13 @@ QWidget *THeaderForm::Pair(QWidget *a, QWidget *b, QWidget *c, int aStretch, int
     h->addWidget(b, bStretch);
     if (c)
         h->addWidget(c);
+    auto *name = qobject_cast<QLineEdit *>(a);
+    auto *dots = qobject_cast<QToolButton *>(c ? c : b);
+    if (name && name->isReadOnly() && dots && dots->text() == u"..."_s) {
+        name->setProperty("pickButton", QVariant::fromValue<QObject *>(dots));
+        if (name->toolTip().isEmpty())
+            name->setToolTip(HeaderTexts::PickTip);
+    }
     return w;
 }
 
@@ -195,8 +203,12 @@ void THeaderForm::Register(const QString &field, QWidget *control, bool written)
 void THeaderForm::ShowsDates(const QString &field)
 {
     const auto it = m_fields.find(field.toLower());
-    if (it != m_fields.end())
-        it->dates = true;
+    if (it == m_fields.end())
+        return;
+    it->dates = true;
+    // Room for a moment as it is shown, before one is.
+    if (auto *e = qobject_cast<QLineEdit *>(it->control))
+        e->setMinimumWidth(qMax(e->minimumWidth(), BoxWidthForText(e, u"2026/12/31 23:59:59"_s)));
 }
 
 QWidget *THeaderForm::Control(const QString &field) const

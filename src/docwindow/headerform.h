@@ -119,7 +119,10 @@ public:
         QObject::connect(b, &QToolButton::clicked, receiver, slot);
         return b;
     }
-    // One cell holding a, b and c side by side (a takes the width).
+    // One cell holding a, b and c side by side (a takes the width). A
+    // read-only name box a beside its "..." button (the last of b and c) is a
+    // pick box: it says how it is filled (HeaderTexts::PickTip), as every pick
+    // box of every window does.
     QWidget *Pair(QWidget *a, QWidget *b, QWidget *c = nullptr, int aStretch = 1, int bStretch = 0,
                   QWidget *parent = nullptr) const;
     // A read-only name box and its "..." button in one cell; a double click on
@@ -161,7 +164,7 @@ public:
     // (it is found and read by name but never written or cleared).
     void Register(const QString &field, QWidget *control, bool written = true);
     // The registered line edit of field is typed into and holds a date or a
-    // moment as a text (a register's 进入日期).
+    // moment as a text (a register's 进入日期), with room to show a moment whole.
     void ShowsDates(const QString &field);
 
     QWidget *Control(const QString &field) const;

@@ -69,6 +69,7 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DateTimePicker1->setMinimumWidth(104);   // the date whole, as the reports' date boxes
     panel->addWidget(DateTimePicker1);
     panel->addWidget(new QLabel(u"至"_s, this));
     DateTimePicker2 = new TDateBox(this);
@@ -76,6 +77,7 @@ TWmainEgGL::TWmainEgGL(QWidget *parent) : QWidget(parent)
     DateTimePicker2->setDate(QDate::currentDate());
     DateTimePicker2->setCalendarPopup(true);
     DateTimePicker2->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DateTimePicker2->setMinimumWidth(104);   // the date whole, as the reports' date boxes
     panel->addWidget(DateTimePicker2);
     BtnShow = new QToolButton(this);
     BtnShow->setText(u"显示数据"_s);

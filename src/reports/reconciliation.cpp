@@ -14,7 +14,7 @@
 #include "platform/shell/shell.h"
 #include "reports/serverresult.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -96,26 +96,28 @@ TCDZhDWindow::TCDZhDWindow(QWidget *parent) : TServerSummaryWindow(ServerSummari
     auto *v = new QVBoxLayout(Panel2);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
+    // Two rows, so that the strip fits a work area of 1024 x 600 with a panel at its side:
+    // the supplier, then the period's totals of the statement shown.
     auto *strip = new QWidget(Panel2);
-    auto *h = new QHBoxLayout(strip);
-    h->setContentsMargins(8, 4, 8, 4);
-    auto value = [&](const QString &caption, const char *name) {
-        h->addWidget(new QLabel(caption, strip));
+    auto *g = new QGridLayout(strip);
+    g->setContentsMargins(8, 4, 8, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
+    auto value = [&](int row, int pair, const QString &caption, const char *name) {
+        g->addWidget(new QLabel(caption, strip), row, pair * 2);
         auto *l = new QLabel(strip);
         l->setObjectName(QLatin1String(name));
         l->setMinimumWidth(90);
         l->setStyleSheet(u"color: navy;"_s);
-        h->addWidget(l);
-        h->addSpacing(16);
+        g->addWidget(l, row, pair * 2 + 1);
         return l;
     };
-    LabelCode = value(u"供应商编号："_s, "LabelCode");
-    LabelName = value(u"供应商名称："_s, "LabelName");
-    LabelTerms = value(u"交易方式："_s, "LabelTerms");
-    // The period's totals of the statement shown, beside their captions.
-    LabelQty = value(u"本期数量合计："_s, "LabelQty");
-    LabelAmount = value(u"本期金额合计："_s, "LabelAmount");
-    h->addStretch(1);
+    LabelCode = value(0, 0, u"供应商编号："_s, "LabelCode");
+    LabelName = value(0, 1, u"供应商名称："_s, "LabelName");
+    LabelTerms = value(0, 2, u"交易方式："_s, "LabelTerms");
+    LabelQty = value(1, 0, u"本期数量合计："_s, "LabelQty");
+    LabelAmount = value(1, 1, u"本期金额合计："_s, "LabelAmount");
+    g->setColumnStretch(6, 1);
     v->addWidget(strip);
     auto *outer = static_cast<QVBoxLayout *>(layout());
     const int gridAt = outer->indexOf(DBGridEh1);

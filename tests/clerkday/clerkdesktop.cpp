@@ -13,6 +13,8 @@
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/boxlook.h"
 #include "platform/shell/captionroom.h"
+#include "platform/shell/typedkeys.h"
+#include "platform/grid/dbgrideh.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,6 +31,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -216,7 +222,82 @@ QStringList DialogFaults(QDialog *dialog, const QString &shot)
         QCoreApplication::processEvents();
     }
     ScreenShot(dialog, shot);
-    return OutOfTheFreePart(dialog) + SqueezedControls(dialog) + WhiteReadOnlyBoxes(dialog);
+    return OutOfTheFreePart(dialog) + SqueezedControls(dialog) + WhiteReadOnlyBoxes(dialog) + CutTexts(dialog);
+}
+
+namespace {
+// The room a line edit gives its text: the box less its frame and margins.
+int textRoom(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    const QRect inner = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return (inner.isValid() ? inner.width() : box->width()) - box->textMargins().left() - box->textMargins().right()
+           - 4;
+}
+
+QString nameOf(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(u"qt_"_s))
+            return p->objectName();
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+bool inView(const QWidget *w, const QWidget *root)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    return false;
+}
+} // namespace
+
+QStringList CutTexts(QWidget *root)
+{
+    QStringList faults;
+    for (QLineEdit *e : root->findChildren<QLineEdit *>()) {
+        if (!e->isVisibleTo(root) || inView(e, root) || e->width() <= 0)
+            continue;
+        const QString text = e->displayText();
+        const int needed = e->fontMetrics().horizontalAdvance(text);
+        if (!text.isEmpty() && needed > textRoom(e))
+            faults << u"%1: «%2» needs %3 px, the box shows %4"_s.arg(nameOf(e), text).arg(needed).arg(textRoom(e));
+    }
+    for (QComboBox *c : root->findChildren<QComboBox *>()) {
+        if (!c->isVisibleTo(root) || c->isEditable() || inView(c, root))
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+        const int needed = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (needed > field.width())
+            faults << u"%1: «%2» needs %3 px, the list shows %4"_s.arg(nameOf(c), c->currentText()).arg(needed).arg(field.width());
+    }
+    for (TDBGridEh *g : root->findChildren<TDBGridEh *>()) {
+        if (!g->isVisibleTo(root))
+            continue;
+        const int last = g->rowAt(g->viewport()->height() - 1);
+        const int rows = qMin(g->RowCount(), last >= 0 ? last + 1 : 40);
+        const QFontMetrics fm(g->font());
+        for (int col : g->VisibleColumns()) {
+            const int mc = g->ModelColumn(col);
+            if (mc < 0 || !g->Column(col).CheckValues.isEmpty())
+                continue;
+            const int width = g->horizontalHeader()->sectionSize(mc);
+            for (int r = 0; r < rows; ++r) {
+                const QString text = g->DisplayText(r, col);
+                if (fm.horizontalAdvance(text) + 6 > width) {
+                    faults << u"%1: «%2» in %3 needs %4 px, its column %5"_s.arg(nameOf(g), text, g->Column(col).Title)
+                                  .arg(fm.horizontalAdvance(text) + 6)
+                                  .arg(width);
+                    break;
+                }
+            }
+        }
+    }
+    return faults;
 }
 
 QStringList WhiteReadOnlyBoxes(QWidget *root)
@@ -300,6 +381,7 @@ TProgram::TProgram()
     UseChineseLocale();
     Shell::InstallBoxLook();   // as the program does at its start
     Shell::InstallCaptionRoom();
+    Shell::InstallTypingRefusal();
     if (!Real())
         Shell::SetDesktopRoom(StoodIn);
 }

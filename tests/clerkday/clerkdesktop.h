@@ -52,14 +52,20 @@ QStringList OutOfTheFreePart(QWidget *window);
 
 // A dialog shown (waited for until the window manager has placed it): what
 // keeps it from lying whole in the free part (OutOfTheFreePart), the
-// controls its layouts squeezed and its boxes that take no typing but are
-// drawn white (WhiteReadOnlyBoxes); a picture of the screen named shot.
+// controls its layouts squeezed, its boxes that take no typing but are
+// drawn white (WhiteReadOnlyBoxes) and the texts it shows cut (CutTexts); a
+// picture of the screen named shot.
 QStringList DialogFaults(QDialog *dialog, const QString &shot);
 
 // The boxes of root that take no typing (read-only or disabled line edits,
 // text, date and number boxes) but are drawn white as if they took it, one
 // line each.
 QStringList WhiteReadOnlyBoxes(QWidget *root);
+
+// What root shows cut, one line each: a box's text (a line edit, a date or
+// number box, a drop-down list) wider than the room the box gives it, a grid
+// cell's value (the rows in sight) wider than its column.
+QStringList CutTexts(QWidget *root);
 
 // A picture of the whole screen (window manager's frames included) as
 // <name>.png under ZUVO_SHOT_DIR; the widget's own picture off a real desktop.

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -126,8 +127,8 @@ void TestSmallDialogs::dialogsOfTheWindows_data()
 {
     QTest::addColumn<QString>("dialog");
     for (const char *d : {"goods add", "goods edit", "partner add", "partner edit", "engineering goods add",
-                          "engineering goods edit", "goods picker", "stocktake goods selection", "users' find",
-                          "purchase order find", "goods batch update"})
+                          "engineering goods edit", "goods picker", "goods picker again", "stocktake goods selection",
+                          "users' find", "purchase order find", "goods batch update"})
         QTest::newRow(d) << QString::fromLatin1(d);
 }
 
@@ -159,6 +160,19 @@ void TestSmallDialogs::dialogsOfTheWindows()
             d = std::make_unique<TEngGLe>(list);
     } else if (dialog == u"goods picker"_s) {
         d = std::make_unique<Twlmain1>(main.get());
+    } else if (dialog == u"goods picker again"_s) {
+        // Its first opening keeps the widths its values then needed; the
+        // second shows wider ones whole (it cut «10.00…», «1,234.5…»).
+        {
+            Twlmain1 first(main.get());
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            Settle();
+            first.hide();
+        }
+        m_prog->Program().Seed({u"update wwl_main set InPrice = 1234.5, OutPrice = 10, Price = 1234567.5 "
+                                "where bm = 'G1'"_s});
+        d = std::make_unique<Twlmain1>(main.get());
     } else if (dialog == u"stocktake goods selection"_s) {
         auto *stocktake = qobject_cast<Tw_pdzy *>(OpenForm(u"Tw_pdzy"_s));
         QVERIFY(stocktake);
@@ -181,6 +195,8 @@ void TestSmallDialogs::dialogsOfTheWindows()
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     const QStringList faults = DialogFaults(shown, u"dialog-"_s + dialog);
+    if (dialog == u"goods picker again"_s)
+        m_prog->Program().Seed({u"update wwl_main set InPrice = 0.05, OutPrice = 0.08, Price = 0.1 where bm = 'G1'"_s});
     shown->hide();
     d.reset();
     if (kept)
@@ -372,6 +388,16 @@ void TestSmallDialogs::captionsWhole()
         for (QWidget *c : d.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (c->isVisible() && c->objectName() != u"Image1"_s)
                 QVERIFY2(QRect(QPoint(), d.size()).contains(c->geometry()), qPrintable(c->objectName()));
+        // The banner as wide as the dialog, its picture across it, the version
+        // over the picture and whole («V2.55单机版», white on the picture).
+        auto *banner = d.findChild<QLabel *>(u"Image1"_s);
+        auto *version = d.findChild<QLabel *>(u"LabelV"_s);
+        QVERIFY(banner && version);
+        QVERIFY2(banner->width() >= d.width(), qPrintable(QString::number(banner->width())));
+        QVERIFY(banner->hasScaledContents() || banner->pixmap().width() >= banner->width());
+        QVERIFY2(banner->geometry().contains(version->geometry()), qPrintable(version->text()));
+        QVERIFY2(version->fontMetrics().horizontalAdvance(version->text()) <= version->width(),
+                 qPrintable(u"«%1» in %2 px"_s.arg(version->text()).arg(version->width())));
         d.reject();
     } else {
         WhenModal<QMessageBox>([&](QMessageBox *box) {

@@ -168,8 +168,11 @@ private slots:
     void weeklyPlanRows();
     void vehiclePassFormRows();
     void monthEndHeader();
+    void panelMovesWithAWindowMaximised();
     void menuWindows_data();
     void menuWindows();
+    void menuWindowsWithThePanelAside_data();
+    void menuWindowsWithThePanelAside();
     void fileDialogTypeColumn();
     void fileDialogWholeDates();
     void windowsCarryTheProgramsIcon();
@@ -388,6 +391,41 @@ void TestSmallScreen::panelOnEverySide()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
+// One main window, maximised, a window maximised inside it, while the panel
+// moves from side to side: after each move the main window's least size fits
+// the new free part and its status bar and every menu title are in view.
+void TestSmallScreen::panelMovesWithAWindowMaximised()
+{
+    if (!Real())
+        QSKIP("needs a window manager that gives the window the free part anew (tests/support/smalldesktop)");
+    const auto usual = qScopeGuard([] { PanelAt(Qt::TopEdge, 30); });
+    auto main = maximisedMain();
+    QVERIFY(main);
+    QMdiSubWindow *frame = openMdi(u"Twkccx"_s);
+    QVERIFY(frame);
+    frame->showMaximized();
+    Settle();
+    const std::pair<Qt::Edge, int> moves[] = {
+        {Qt::LeftEdge, 40}, {Qt::RightEdge, 40}, {Qt::BottomEdge, 30}, {Qt::TopEdge, 30}};
+    for (const auto &[side, px] : moves) {
+        QVERIFY(PanelAt(side, px));
+        const Shell::TDesktopRoom room = Room();
+        // The window manager and the window settle in their own time.
+        QTest::qWaitFor([&] { return mainWindowFaults(*main, room, main->geometry()).isEmpty(); }, 3000);
+        QStringList faults = mainWindowFaults(*main, room, main->geometry());
+        const QSize frameAround = main->frameGeometry().size() - main->size();
+        const QSize inside = room.available.size() - frameAround;
+        if (main->minimumHeight() > inside.height() || main->minimumWidth() > inside.width())
+            faults << u"least size %1x%2, free part %3x%4"_s.arg(main->minimumWidth())
+                          .arg(main->minimumHeight())
+                          .arg(room.available.width())
+                          .arg(room.available.height());
+        ScreenShot(main.get(), u"panel-moved-%1-%2"_s.arg(int(side)).arg(px));
+        QVERIFY2(faults.isEmpty(), qPrintable(u"panel at %1, %2 px: "_s.arg(int(side)).arg(px) + faults.join(u"; "_s)));
+    }
+    frame->close();
+}
+
 // ---------------------------------------------------------------- the weekly plan
 
 void TestSmallScreen::weeklyPlanRows_data()
@@ -514,20 +552,75 @@ void TestSmallScreen::monthEndHeader()
 void TestSmallScreen::menuWindows_data()
 {
     QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("maximised");
     QSet<QString> seen;
     for (const TMenuItemDef &def : MainMenuTable()) {
         const QString target = QString::fromUtf8(def.target);
         if (!opensWindow(def.opens) || def.disabled || seen.contains(target))
             continue;
         seen.insert(target);
-        QTest::newRow(qPrintable(QString::fromUtf8(def.name) + u' ' + plain(def.caption)))
-            << QString::fromUtf8(def.name);
+        const QString row = QString::fromUtf8(def.name) + u' ' + plain(def.caption);
+        const bool mdi = def.opens == TMenuOpens::Mdi || def.opens == TMenuOpens::MdiOwnSize;
+        QTest::newRow(qPrintable(row + (mdi ? u" restored"_s : QString()))) << QString::fromUtf8(def.name) << false;
+        if (mdi)
+            QTest::newRow(qPrintable(row + u" maximised"_s)) << QString::fromUtf8(def.name) << true;
     }
 }
+
+namespace {
+// What keeps a window of the menu from showing whole in the main window's
+// work area: the window larger than the area (it needs scrolling to reach its
+// controls; a window that cannot fit opens maximised), a control squeezed, a
+// box that takes no typing drawn white, a title or a text cut.
+QStringList mdiWindowFaults(TWFmmain &main, QMdiSubWindow *frame, const QString &target)
+{
+    const QSize area = main.MdiArea->viewport()->size();
+    const QSize least = frame->minimumSizeHint();
+    QStringList faults = SqueezedControls(frame) + WhiteReadOnlyBoxes(frame) + CutTexts(frame);
+    for (TDBGridEh *grid : frame->findChildren<TDBGridEh *>())
+        faults += cutTitles(grid);
+    // The weekly plan keeps five rows of lines: the panels under them may
+    // need the work area to scroll (weeklyPlanRows looks at what shows).
+    // (Its frame placed at the work area's width before the area's scroll
+    // bar came may reach under that bar.)
+    QRect placed = frame->geometry();
+    if (target == u"TM_ZhShChJH"_s) {
+        placed.setHeight(qMin(placed.height(), area.height()));
+        placed.setWidth(qMin(placed.width(), area.width()));
+    }
+    if (!QRect(QPoint(), area).contains(placed))
+        faults.prepend(u"window %1x%2 at %3,%4 (least %5x%6), work area %7x%8"_s.arg(frame->width())
+                           .arg(frame->height())
+                           .arg(frame->x())
+                           .arg(frame->y())
+                           .arg(least.width())
+                           .arg(least.height())
+                           .arg(area.width())
+                           .arg(area.height()));
+    return faults;
+}
+
+// The menu's items that open a window inside the main window, once each.
+QList<const TMenuItemDef *> mdiItems()
+{
+    QList<const TMenuItemDef *> items;
+    QSet<QString> seen;
+    for (const TMenuItemDef &def : MainMenuTable()) {
+        const QString target = QString::fromUtf8(def.target);
+        if ((def.opens != TMenuOpens::Mdi && def.opens != TMenuOpens::MdiOwnSize) || def.disabled
+            || seen.contains(target) || !FormClassRegistered(target))
+            continue;
+        seen.insert(target);
+        items << &def;
+    }
+    return items;
+}
+} // namespace
 
 void TestSmallScreen::menuWindows()
 {
     QFETCH(QString, item);
+    QFETCH(bool, maximised);
     const TMenuItemDef *def = FindMenuItemDef(item);
     QVERIFY(def);
     const QString target = QString::fromUtf8(def->target);
@@ -535,37 +628,18 @@ void TestSmallScreen::menuWindows()
         QSKIP("no window behind the item");
     auto main = maximisedMain();
     QVERIFY(main);
-    const QString shot = u"menu-"_s + item;
+    const QString shot = u"menu-"_s + item + (maximised ? u"-maximised"_s : QString());
     if (def->opens == TMenuOpens::Mdi || def->opens == TMenuOpens::MdiOwnSize) {
         QMdiSubWindow *frame = openMdi(target);
         QVERIFY2(frame, qPrintable(m_msgs->Texts().join(u'|')));
+        if (maximised)
+            frame->showMaximized();
         Settle();
         ScreenShot(main.get(), shot);
         // The work area holds the window (it needs no scrolling to reach its
-        // controls) and nothing in it is squeezed; its boxes that take no
+        // controls), nothing in it is squeezed or cut; its boxes that take no
         // typing are drawn on its ground.
-        const QSize area = main->MdiArea->viewport()->size();
-        const QSize least = frame->minimumSizeHint();
-        QStringList faults = SqueezedControls(frame) + WhiteReadOnlyBoxes(frame);
-        // Every title of its grids whole.
-        for (TDBGridEh *grid : frame->findChildren<TDBGridEh *>())
-            faults += cutTitles(grid);
-        // The weekly plan keeps five rows of lines: the panels under them may
-        // need the work area to scroll (weeklyPlanRows looks at what shows).
-        // (Its frame placed at the work area's width before the area's scroll
-        // bar came may reach under that bar.)
-        QRect placed = frame->geometry();
-        if (target == u"TM_ZhShChJH"_s) {
-            placed.setHeight(qMin(placed.height(), area.height()));
-            placed.setWidth(qMin(placed.width(), area.width()));
-        }
-        if (!QRect(QPoint(), area).contains(placed))
-            faults.prepend(u"window %1x%2 (least %3x%4), work area %5x%6"_s.arg(frame->width())
-                               .arg(frame->height())
-                               .arg(least.width())
-                               .arg(least.height())
-                               .arg(area.width())
-                               .arg(area.height()));
+        const QStringList faults = mdiWindowFaults(*main, frame, target);
         frame->close();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
         return;
@@ -585,6 +659,68 @@ void TestSmallScreen::menuWindows()
         ShowOwnedModalForm(target);
     QVERIFY(seen);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+// With the panel along any side of the screen, the main window maximised or
+// not, every window of the menu opened as the program opens it and then
+// maximised lies whole in the work area, nothing squeezed or cut.
+void TestSmallScreen::menuWindowsWithThePanelAside_data()
+{
+    QTest::addColumn<Qt::Edge>("side");
+    QTest::addColumn<int>("breadth");
+    QTest::addColumn<bool>("mainMaximised");
+    QTest::newRow("top 30 px, main window un-maximised") << Qt::TopEdge << 30 << false;
+    for (const auto &[name, side] : {std::pair{"bottom", Qt::BottomEdge}, std::pair{"left", Qt::LeftEdge},
+                                     std::pair{"right", Qt::RightEdge}}) {
+        QTest::addRow("%s 40 px", name) << side << 40 << true;
+        QTest::addRow("%s 40 px, main window un-maximised", name) << side << 40 << false;
+    }
+}
+
+void TestSmallScreen::menuWindowsWithThePanelAside()
+{
+    QFETCH(Qt::Edge, side);
+    QFETCH(int, breadth);
+    QFETCH(bool, mainMaximised);
+    if (!mainMaximised && !Real())
+        QSKIP("needs a window manager that frames the un-maximised window (tests/support/smalldesktop)");
+    const auto usual = qScopeGuard([] {
+        PanelAt(Qt::TopEdge, 30);
+        if (!Real())
+            Shell::SetDesktopRoom(StoodIn);
+    });
+    QVERIFY(PanelAt(side, breadth));
+    if (!Real())
+        Shell::SetDesktopRoom(StoodIn);
+    auto main = maximisedMain();
+    QVERIFY(main);
+    if (!mainMaximised) {
+        main->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isMaximized(), 5000);
+        Settle(1500);   // (the window manager frames it, and the window lies whole in the free part again)
+    }
+    QStringList faults;
+    int windows = 0;
+    for (const TMenuItemDef *def : mdiItems()) {
+        const QString target = QString::fromUtf8(def->target);
+        QMdiSubWindow *frame = openMdi(target);
+        if (!frame) {
+            faults << target + u": not opened "_s + m_msgs->Texts().join(u'|');
+            continue;
+        }
+        ++windows;
+        QCoreApplication::processEvents();
+        for (const QString &f : mdiWindowFaults(*main, frame, target))
+            faults << target + u" as opened: "_s + f;
+        frame->showMaximized();
+        QCoreApplication::processEvents();
+        for (const QString &f : mdiWindowFaults(*main, frame, target))
+            faults << target + u" maximised: "_s + f;
+        frame->close();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(windows > 50);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
 }
 
 // ---------------------------------------------------------------- Qt's dialogs, the icon
@@ -646,6 +782,14 @@ void TestSmallScreen::fileDialogWholeDates()
     const int needed = details->fontMetrics().horizontalAdvance(shown)
                        + 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
     QVERIFY2(needed <= room, qPrintable(u"%1 px of date in %2"_s.arg(needed).arg(room)));
+    // 类型: the file's kind whole in its column (the restore dialog's «SQ…据库»), its description in the tip.
+    const QModelIndex type = file.siblingAtColumn(Shell::FileTypeColumn);
+    QCOMPARE(type.data().toString(), u"DB"_s);
+    QCOMPARE(type.data(Qt::ToolTipRole).toString(), model->type(model->index(path)));
+    const int typeRoom = details->header()->sectionSize(Shell::FileTypeColumn);
+    const int typeNeeded = details->fontMetrics().horizontalAdvance(type.data().toString())
+                           + 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    QVERIFY2(typeNeeded <= typeRoom, qPrintable(u"%1 px of kind in %2"_s.arg(typeNeeded).arg(typeRoom)));
     dialog.close();
 }
 

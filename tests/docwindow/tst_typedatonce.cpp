@@ -17,11 +17,16 @@
 #include "suitehelpers.h"
 #include "testsupport.h"
 
+#include "app/WFormMain.h"
+#include "app/menuregistry.h"
 #include "app/startup.h"
+#include "core/formregistry.h"
 #include "core/datamodule.h"
 #include "core/goodspick.h"
 #include "core/gridtools.h"
+#include "docwindow/headerform.h"
 #include "facilities/backoffice/backofficeentry.h"
+#include "facilities/gate/gateforms.h"
 #include "facilities/utilities/facilitydoc.h"
 #include "masterdata/Find_SHCH_List.h"
 #include "masterdata/wmain_wl1.h"
@@ -34,6 +39,7 @@
 #include "platform/grid/typedinput.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/typedkeys.h"
+#include "production/M_ZhiZaoDan.h"
 #include "production/M_ZhouShengChangJiHua.h"
 #include "purchasing/docwindow/wdanju.h"
 #include "purchasing/docwindow/wdanju_xsd.h"
@@ -49,8 +55,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -88,6 +97,12 @@ const std::map<QString, std::function<TDocWindowShell *()>> &Windows()
         {u"TW_SShe_SDian"_s, [] { return new TW_SShe_SDian; }},
         {u"TW_ChFDSh_GL"_s, [] { return new TW_ChFDSh_GL; }},
         {u"TM_ZhShChJH"_s, [] { return new TM_ZhShChJH; }},
+        {u"TH_dj_lr"_s, [] { return new TH_dj_lr; }},
+        {u"TM_ZhiZDan"_s, [] { return new TM_ZhiZDan; }},
+        {u"TB_FXTiao"_s, [] { return new TB_FXTiao; }},
+        {u"TFDDJ"_s, [] { return new TFDDJ; }},
+        {u"TFDDJA"_s, [] { return new TFDDJA; }},
+        {u"TE_YangBTong"_s, [] { return new TE_YangBTong; }},
     };
     return windows;
 }
@@ -213,6 +228,51 @@ void addLine(TDocWindowShell *w, bool picker)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
+// The first pick box of w shown: a read-only name box filled by its "..." button.
+QWidget *firstPickBox(QWidget *w)
+{
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->isVisibleTo(w) && e->property("pickButton").isValid())
+            return e;
+    return nullptr;
+}
+
+// The box of w named for field (whatever the window's prefix).
+QWidget *boxOfField(QWidget *w, const QString &field)
+{
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->isVisibleTo(w) && e->objectName().endsWith(field, Qt::CaseInsensitive))
+            return e;
+    return nullptr;
+}
+
+// The boxes of w shown that take no typing now, as a click finds them.
+QList<QWidget *> boxesTakingNothing(QWidget *w)
+{
+    QList<QWidget *> boxes;
+    for (QWidget *c : w->findChildren<QWidget *>())
+        if (c->isVisibleTo(w) && c->window() == w->window() && Shell::BoxTakingNothing(c) == c)
+            boxes << c;
+    return boxes;
+}
+
+// A box of w that takes typing (a plain line edit), to hold the focus before a click elsewhere.
+QLineEdit *typingBox(QWidget *w)
+{
+    for (QLineEdit *e : w->findChildren<QLineEdit *>()) {
+        QWidget *p = e->parentWidget();
+        if (e->isVisibleTo(w) && e->isEnabled() && !e->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(p)
+            && !qobject_cast<QComboBox *>(p) && !Shell::BoxTakingNothing(e) && e->window() == w->window()) {
+            bool inGrid = false;
+            for (QWidget *q = p; q && q != w; q = q->parentWidget())
+                inGrid = inGrid || qobject_cast<QAbstractItemView *>(q);
+            if (!inGrid)
+                return e;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestTypedAtOnce : public QObject {
@@ -223,6 +283,9 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
+    // First: it needs windows with no document shown (the later tests save some).
+    void nothingShownToActOn_data();
+    void nothingShownToActOn();
     void keysLandAfterAddAndNewLine_data();
     void keysLandAfterAddAndNewLine();
     void goodsPickedBesideARefusedCell();
@@ -237,6 +300,11 @@ private slots:
     void auditedDocumentSaysSo();
     void keysRefusedInWords_data();
     void keysRefusedInWords();
+    void clickOnABoxThatTakesNothing_data();
+    void clickOnABoxThatTakesNothing();
+    void clickOnBoxesOfEveryWindow();
+    void refusedDateGoesWithCancel();
+    void auditedGatePassSaysSo();
 
 private:
     std::unique_ptr<TTestProgram> m_prog;
@@ -581,7 +649,8 @@ void TestTypedAtOnce::headerBoxesSayWhyWhileBrowsing()
     w->SpeedButton1->click();
     QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
     QVERIFY(b->isEnabled());
-    QCOMPARE(b->toolTip(), QString());
+    // its own tip back: a pick box says how it is filled, the others have none
+    QCOMPARE(b->toolTip(), b->property("pickButton").isValid() ? HeaderTexts::PickTip : QString());
     // the state box keeps its own words in either state
     QCOMPARE(w->EditStatus->toolTip(), ShellTexts::StatusTip);
     w->SpeedButton6->click();
@@ -634,7 +703,12 @@ void TestTypedAtOnce::keysRefusedInWords_data()
     QTest::newRow("请购单 浏览 明细") << u"TW_QG"_s << false << lines << browse;
     QTest::newRow("易耗品入库单 浏览 明细") << u"TwdjYHPRuKu"_s << false << lines << browse;
     QTest::newRow("宿舍电水录入单 浏览 明细") << u"TW_SShe_SDian"_s << false << lines << browse;
-    QTest::newRow("采购收货单 增加 供应厂商") << u"Twdj_jhd"_s << true << u"DBEditEh3"_s << shownOnly;
+    const QString pick = u"点 ... 或双击选择，不能直接输入。"_s;
+    QTest::newRow("采购收货单 增加 供应厂商") << u"Twdj_jhd"_s << true << u"DBEditEh3"_s << pick;
+    QTest::newRow("易耗品出库单 增加 仓库") << u"TwdjYHPChuKu"_s << true << u"<pick>"_s << pick;
+    QTest::newRow("借出登记 增加 经办人") << u"Twdj_jiechu"_s << true << u"<pick>"_s << pick;
+    QTest::newRow("借出登记 增加 税率") << u"Twdj_jiechu"_s << true << u"<field>sblv"_s << QString();
+    QTest::newRow("采购收货单 增加 汇率") << u"Twdj_jhd"_s << true << u"<field>bbru"_s << shownOnly;
     QTest::newRow("采购收货单 增加 日期") << u"Twdj_jhd"_s << true << u"DBDateTimeEditEh1"_s << QString();
     QTest::newRow("采购收货单 增行 数量") << u"Twdj_jhd"_s << true << lines << QString();
     QTest::newRow("采购收货单 增行 金额1") << u"Twdj_jhd"_s << true << u"grid:jejs"_s << u"金额1 不能在这里输入。"_s;
@@ -659,6 +733,10 @@ void TestTypedAtOnce::keysRefusedInWords()
     }
     const QString cellField = control.startsWith(u"grid:"_s) ? control.mid(5) : QString();
     QWidget *c = control.isEmpty() || !cellField.isEmpty() ? linesGrid(w.get()) : w->findChild<QWidget *>(control);
+    if (control == u"<pick>"_s)
+        c = firstPickBox(w.get());
+    else if (control.startsWith(u"<field>"_s))
+        c = boxOfField(w.get(), control.mid(7));
     if (!c)
         c = w->findChild<TDBGridEh *>();
     QVERIFY(c);
@@ -692,6 +770,220 @@ void TestTypedAtOnce::keysRefusedInWords()
     QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
     if (w->IsEditing())
         w->SpeedButton6->click();
+}
+
+// Every box of every window family that takes no typing, as the window is
+// browsed and while a document is added: a click on it gives it the keys (or,
+// greyed, keeps them from the box that had the focus) and says why at it; a
+// key typed next says the same, and the box that held the focus before is
+// as it was.
+void TestTypedAtOnce::clickOnABoxThatTakesNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("editing");
+    for (const auto &[name, make] : Windows()) {
+        QTest::addRow("%s 浏览", qPrintable(name)) << name << false;
+        QTest::addRow("%s 增加", qPrintable(name)) << name << true;
+    }
+}
+
+void TestTypedAtOnce::clickOnABoxThatTakesNothing()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, editing);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (editing) {
+        w->SpeedButton1Click();
+        QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    }
+    const QList<QWidget *> boxes = boxesTakingNothing(w.get());
+    QVERIFY(!boxes.isEmpty());
+    QLineEdit *typing = editing ? typingBox(w.get()) : nullptr;
+    QVERIFY(!editing || typing);
+    for (QWidget *box : boxes) {
+        const QString name = box->objectName();
+        const QString why = Shell::WhyBoxTakesNothing(box);
+        QVERIFY2(!why.isEmpty(), qPrintable(name));
+        QString before;
+        if (typing) {
+            typing->setFocus();
+            QTRY_VERIFY(typing->hasFocus());
+            before = typing->text();
+        }
+        QToolTip::hideText();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(name + u": a click, no words"_s));
+        QCOMPARE(QToolTip::text(), why);
+        // The keys go to the box (or stand in for it), never to the box that had the focus.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus != typing, qPrintable(name));
+        QToolTip::hideText();
+        QCoreApplication::processEvents();
+        QTest::keyClick(focus, 'x');
+        QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(name + u": a key, no words"_s));
+        QCOMPARE(QToolTip::text(), why);
+        if (typing)
+            QCOMPARE(typing->text(), before);
+    }
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    if (w->IsEditing())
+        w->SpeedButton6Click();
+}
+
+// Every window of the menu as it opens (lists, reports, the system's windows,
+// the documents): a click and a key on each box of it that takes nothing say
+// why at the box.
+void TestTypedAtOnce::clickOnBoxesOfEveryWindow()
+{
+    TMessageRecorder msgs;
+    RegisterAllForms();
+    TWFmmain main;
+    main.resize(1000, 560);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QStringList faults;
+    int boxes = 0;
+    for (const QString &name : RegisteredFormClasses()) {
+        const auto kind = FormClassKind(name);
+        if (kind != TFormKind::MdiMax && kind != TFormKind::MdiOwnSize)
+            continue;
+        QWidget *w = nullptr;
+        try {
+            w = OpenForm(name);
+        } catch (...) {
+        }
+        QMdiSubWindow *frame = FormInstanceFrame(name);
+        if (!w || !frame)
+            continue;
+        QCoreApplication::processEvents();
+        for (QWidget *box : boxesTakingNothing(w)) {
+            ++boxes;
+            const QString why = Shell::WhyBoxTakesNothing(box);
+            const QString where = name + u' ' + box->objectName() + u": "_s;
+            QToolTip::hideText();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000) || QToolTip::text() != why) {
+                faults << where + u"a click says «"_s + QToolTip::text() + u"»"_s;
+                continue;
+            }
+            QToolTip::hideText();
+            QCoreApplication::processEvents();
+            if (QWidget *focus = QApplication::focusWidget())
+                QTest::keyClick(focus, 'x');
+            if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000) || QToolTip::text() != why)
+                faults << where + u"a key says «"_s + QToolTip::text() + u"»"_s;
+        }
+        frame->close();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(boxes > 100);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// 编辑, 作废 and 删除 with no document shown say so in words in every window
+// family (as «没有您要编辑的记录» does); so does 停止发电 with no run listed.
+void TestTypedAtOnce::nothingShownToActOn_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("words");
+    for (const auto &[name, make] : Windows()) {
+        QTest::addRow("%s 编辑", qPrintable(name)) << name << u"编辑"_s << u"没有您要编辑的记录"_s;
+        QTest::addRow("%s 作废", qPrintable(name)) << name << u"作废"_s << u"没有您要作废的记录"_s;
+        QTest::addRow("%s 删除", qPrintable(name)) << name << u"删除"_s << u"没有您要删除记录"_s;
+    }
+    QTest::newRow("TFDDJ 停止发电") << u"TFDDJ"_s << u"停止发电"_s << u"没有您要停止发电的记录"_s;
+}
+
+void TestTypedAtOnce::nothingShownToActOn()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, action);
+    QFETCH(QString, words);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    QVERIFY2(w->DocNo().isEmpty(), qPrintable(w->DocNo()));
+    // The window's own button for the action, as the clerk clicks it.
+    static const QHash<QString, int> gateActs{{u"编辑"_s, ActEdit}, {u"作废"_s, ActVoid}, {u"删除"_s, ActDelete},
+                                              {u"停止发电"_s, TFDDJ::ActStop}};
+    if (auto *gate = qobject_cast<TGateWindow *>(w.get())) {
+        QAction *a = gate->Button(gateActs.value(action));
+        if (!a || !a->isVisible())
+            QSKIP("the window has no such button");
+        QVERIFY(a->isEnabled());
+        a->trigger();
+    } else {
+        QToolButton *b = action == u"编辑"_s ? w->SpeedButton2 : action == u"作废"_s ? w->SpeedButton3 : w->SpeedButton4;
+        if (!b->isVisibleTo(w.get()))
+            QSKIP("the window has no such button");
+        QVERIFY(b->isEnabled());
+        b->click();
+    }
+    QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().startsWith(words),
+             qPrintable(msgs.Texts().join(u'|')));
+    QVERIFY(!w->IsEditing());
+}
+
+// 采购单: a date refused in 采购日期 (marked red, why in its tip) goes with
+// 取消: the box shows its date again, unmarked.
+void TestTypedAtOnce::refusedDateGoesWithCancel()
+{
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(u"TW_PO"_s)());
+    showActive(w.get());
+    w->SpeedButton1Click();
+    QVERIFY(w->IsEditing());
+    auto *box = w->findChild<QDateEdit *>(u"DateC_Ri"_s);
+    QVERIFY(box);
+    auto *text = box->findChild<QLineEdit *>();
+    QVERIFY(text);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    type(u"xx"_s);
+    QCOMPARE(text->text(), u"xx"_s);
+    TTypedInput *typed = TypedInput::Of(box);
+    QVERIFY(typed);
+    QVERIFY(!typed->Settle());
+    const QString refusal = typed->Refusal();
+    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(box->toolTip(), refusal);
+    w->SpeedButton6Click();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(typed->Refusal(), QString());
+    QVERIFY2(box->toolTip() != refusal, qPrintable(box->toolTip()));
+    QVERIFY(text->text() != u"xx"_s);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// An audited gate pass shown: its boxes say the audit forbids a change (never
+// «浏览状态：点击 编辑 后修改。», which 编辑 would then refuse).
+void TestTypedAtOnce::auditedGatePassSaysSo()
+{
+    m_prog->Seed({u"insert into B_Fandxingtiao(B_NO,RQ,ChePai,bumen,jbr,zt,zf,F_Tong) values "
+                  "('FX26120001','2026-12-02','粤B 123','行政部','张三','Y','N','N')"_s});
+    const auto drop = qScopeGuard([this] { m_prog->Seed({u"delete from B_Fandxingtiao"_s}); });
+    TMessageRecorder msgs;
+    TB_FXTiao w;
+    showActive(&w);
+    QCOMPARE(w.DocNo(), u"FX26120001"_s);
+    QCOMPARE(w.EditStatus->text(), ShellTexts::StatusAudited);
+    int locked = 0;
+    for (QWidget *box : boxesTakingNothing(&w)) {
+        if (box == w.EditStatus)
+            continue;
+        const QString why = Shell::WhyBoxTakesNothing(box);
+        QVERIFY2(why != ShellTexts::BrowseTip, qPrintable(box->objectName()));
+        locked += why == ShellTexts::AuditedTip;
+    }
+    QVERIFY(locked > 3);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
 }
 
 QTEST_MAIN(TestTypedAtOnce)

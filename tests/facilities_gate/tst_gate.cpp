@@ -27,6 +27,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schema.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
 #include "platform/remote/socketconnection.h"
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +122,7 @@ private slots:
     void passWindow();
     void passWindowWalksUnreleased();
     void vehicleRegisterRelease();
+    void firstVehicleByTheReadme();
     void callsStoreExtensionsWithoutTab();
     void callsSayWhyOnlyTheDeskAdds();
     void supervisorPassSearch();
@@ -988,6 +991,96 @@ void TestGate::vehicleRegisterRelease()
     QCOMPARE(one(db(), u"select F_Fang from B_CheLiangJinChuGuanLi"_s).toString(), u"Y"_s);
     QCOMPARE(w->List->RecordCount(), 0);   // left the list of vehicles inside
     Shot(w, u"vehicle_register"_s);
+}
+
+// A new database (its starter rows, as the first start writes them): the
+// README's first-day steps for the gate, followed as they stand, enter the
+// first vehicle: the button it names, each box it names filled (the plate's
+// prefix picked from the list the database brings, the number it gives
+// typed), then the button that ends them. The plate is stored as the README
+// says, prefix and number.
+void TestGate::firstVehicleByTheReadme()
+{
+    Schema::AddStarterRows(db());
+    QString source = qEnvironmentVariable("ZUVO_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK);
+    QFile readme(source + u"/README.md"_s);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(readme.readAll());
+    const qsizetype day = all.indexOf(u"## The first day"_s);
+    QVERIFY(day >= 0);
+    // The steps: from the window's name to the end of the sentence that ends them.
+    const qsizetype from = all.indexOf(u"车辆进出登记管理:"_s, day);
+    QVERIFY2(from >= 0, "the README's first day does not say how a vehicle is entered");
+    const qsizetype to = all.indexOf(u"."_s, all.indexOf(u" then "_s, from));
+    const QString steps = all.mid(from, to - from).simplified();
+    const QRegularExpression pressed(u"press (\\p{Han}+)"_s), under(u"under (\\p{Han}+)(?: \\(([A-Z0-9]+)\\))?"_s),
+        then(u" then (.+)$"_s), stored(u"«(\\p{Han}+) ([A-Z0-9]+)»"_s);
+    const QString first = pressed.match(steps).captured(1);
+    const QString last = then.match(steps).captured(1).trimmed();
+    const QRegularExpressionMatch plate = stored.match(all.mid(from, 2000));
+    QVERIFY2(!first.isEmpty() && !last.isEmpty() && plate.hasMatch(), qPrintable(steps));
+    QStringList boxes;
+    QHash<QString, QString> given;
+    for (auto it = under.globalMatch(steps); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        boxes << m.captured(1);
+        if (!m.captured(2).isEmpty())
+            given.insert(m.captured(1), m.captured(2));
+    }
+    // The plate's two parts and the reason, which the entry needs.
+    for (const QString &needed : {u"车牌号前位"_s, u"车牌号码"_s, u"事由"_s})
+        QVERIFY2(boxes.contains(needed), qPrintable(needed + u" not named: "_s + steps));
+
+    TMessageRecorder rec;
+    auto *w = open<TB_CLJC>();
+    auto button = [w](const QString &caption) -> QAction * {
+        for (QAction *a : w->ToolBar1->actions())
+            if (a->text() == caption && a->isVisible())
+                return a;
+        return nullptr;
+    };
+    QAction *begin = button(first);
+    QVERIFY2(begin, qPrintable(first));
+    begin->trigger();
+    QVERIFY(w->IsEditing());
+    QHash<QString, QString> entered;
+    for (const QString &caption : boxes) {
+        QWidget *box = nullptr;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == caption && l->buddy())
+                box = l->buddy();
+        QVERIFY2(box && box->isEnabled(), qPrintable(caption));
+        if (auto *list = qobject_cast<QComboBox *>(box)) {
+            // The README's prefix where the list has it, else its first entry.
+            const int at = qMax(0, list->findText(caption == u"车牌号前位"_s ? plate.captured(1) : QString()));
+            QVERIFY2(list->count() > 0, qPrintable(caption + u": an empty list"_s));
+            list->setCurrentIndex(at);
+            entered.insert(caption, list->currentText());
+        } else if (auto *e = qobject_cast<QLineEdit *>(box)) {
+            const QString value = given.value(caption, caption == u"驾驶员"_s ? u"王师傅"_s : u"顺达物流"_s);
+            e->setFocus();
+            // Chinese comes as an input method commits it; the rest as keys.
+            QInputMethodEvent typed;
+            typed.setCommitString(value);
+            if (value.front().unicode() < 0x80)
+                QTest::keyClicks(e, value);
+            else
+                QApplication::sendEvent(e, &typed);
+            QCOMPARE(e->text(), value);
+            entered.insert(caption, value);
+        }
+    }
+    QAction *end = button(last);
+    QVERIFY2(end, qPrintable(last));
+    end->trigger();
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u'|')));
+    QVERIFY2(rec.Saw(u"存档成功！"_s), qPrintable(rec.Texts().join(u'|')));
+    QCOMPARE(entered.value(u"车牌号前位"_s), plate.captured(1));
+    QCOMPARE(one(db(), u"select B_ChePaiHao from B_CheLiangJinChuGuanLi"_s).toString(),
+             plate.captured(1) + u' ' + plate.captured(2));
+    QCOMPARE(one(db(), u"select F_YeWu from B_CheLiangJinChuGuanLi"_s).toString(), entered.value(u"事由"_s));
 }
 
 void TestGate::supervisorPassSearch()

@@ -72,6 +72,7 @@ private slots:
     void titlesWrapWhole();
     void columnsFitTheirValues();
     void savedWidthKeptAndTipWhole();
+    void storedWidthGrowsToTheValues();
     void datesAndMomentsByTheSchema_data();
     void datesAndMomentsByTheSchema();
     void refusalNamesTheColumn_data();
@@ -167,12 +168,14 @@ void TstGridWhole::columnsFitTheirValues()
     QVERIFY(g.ColumnWidth(1) >= g.fontMetrics().horizontalAdvance(shown(g, 0, u"OutPrice"_s)) + 6);
 }
 
-// A width saved in the layout store stays; the number it cuts shows whole in its tip.
+// A width the clerk dragged, saved in the layout store, stays; the number it
+// cuts shows whole in its tip.
 void TstGridWhole::savedWidthKeptAndTipWhole()
 {
     {
         TIniFile ini(Shell::ProgramDir() + u"config.Ini"_s);
         ini.WriteString(u"Goods.DBGridEh1"_s, u"Columns.OutPrice.Width"_s, u"30"_s);
+        ini.WriteString(u"Goods.DBGridEh1"_s, u"Columns.OutPrice.Kept"_s, u"1"_s);
     }
     auto ds = dataSet({u"bm"_s, u"OutPrice"_s}, {{u"G1"_s, 1234.5678}});
     TDBGridEh g;
@@ -197,6 +200,40 @@ void TstGridWhole::savedWidthKeptAndTipWhole()
     QApplication::sendEvent(g.viewport(), &none);
     QCoreApplication::processEvents();
     QVERIFY(QToolTip::text() != u"G1"_s);
+}
+
+// A width the layout store kept from an earlier opening, not dragged (the
+// goods picker opened a second time): the column grows to the values shown;
+// the layout store keeps the width, and marks kept only a dragged one.
+void TstGridWhole::storedWidthGrowsToTheValues()
+{
+    {
+        TIniFile ini(Shell::ProgramDir() + u"config.Ini"_s);
+        ini.EraseSection(u"Picker.DBGridEh1"_s);
+        ini.WriteString(u"Picker.DBGridEh1"_s, u"Columns.OutPrice.Width"_s, u"30"_s);
+    }
+    auto ds = dataSet({u"bm"_s, u"OutPrice"_s}, {{u"G1"_s, 1234.5678}});
+    {
+        TDBGridEh g;
+        g.setObjectName(u"DBGridEh1"_s);
+        g.resize(500, 200);
+        g.SetDataSet(ds.get());
+        QVector<TColumnEh> cols{{u"bm"_s, u"货品编码"_s, 80}, {u"OutPrice"_s, u"单价2"_s, 90}};
+        cols[1].DisplayFormat = u"#,##0.0000"_s;
+        g.SetColumns(cols);
+        g.SetLayoutStorage(u"Picker"_s);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCoreApplication::processEvents();
+        const QString price = shown(g, 0, u"OutPrice"_s);
+        QCOMPARE(price, u"1,234.5678"_s);
+        QTRY_VERIFY2(g.ColumnWidth(1) >= g.fontMetrics().horizontalAdvance(price) + 6,
+                     qPrintable(QString::number(g.ColumnWidth(1))));
+        QVERIFY(g.SaveLayout());
+    }
+    TIniFile ini(Shell::ProgramDir() + u"config.Ini"_s);
+    QVERIFY(ini.ReadString(u"Picker.DBGridEh1"_s, u"Columns.OutPrice.Width"_s).toInt() > 30);
+    QCOMPARE(ini.ReadString(u"Picker.DBGridEh1"_s, u"Columns.OutPrice.Kept"_s), QString());
 }
 
 void TstGridWhole::datesAndMomentsByTheSchema_data()

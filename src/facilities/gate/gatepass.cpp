@@ -283,13 +283,12 @@ void TB_CLJC::DeleteEntry()
 {
     if (IsEditing())
         return;
-    QString key = CurrentKey();
+    QString key = keyToActOn(u"删除"_s);
+    if (key.isEmpty())
+        return;
     QString reason, note;
-    if (key.isEmpty() || !CallGate(u"delete"_s, key, {}, true, reason, &note)) {
-        if (key.isEmpty())
-            Shell::Message(this, u"没有您要删除记录"_s, Caption, QMessageBox::Information);
-        else
-            SayReason(this, reason, Caption, QMessageBox::Information);
+    if (!CallGate(u"delete"_s, key, {}, true, reason, &note)) {
+        SayReason(this, reason, Caption, QMessageBox::Information);
         return;
     }
     // The passes the question names, each with its mark as read now: the

@@ -82,8 +82,10 @@ void Tw_qtg_wai::Act(int act)
     case ActEndTime: EndTime(); break;
     case ActSupervisorEdit: supervisorEdit(); break;
     case ActHardDelete: {
-        QString key = CurrentKey();
-        if (Supervisor() && !key.isEmpty() && CallGate(u"delete"_s, key))
+        if (!Supervisor())
+            break;
+        QString key = keyToActOn(u"删除"_s);
+        if (!key.isEmpty() && CallGate(u"delete"_s, key))
             LoadList();
         break;
     }
@@ -93,8 +95,10 @@ void Tw_qtg_wai::Act(int act)
 
 void Tw_qtg_wai::EndTime()
 {
-    const QString key = CurrentKey();
-    if (IsEditing() || key.isEmpty())
+    if (IsEditing())
+        return;
+    const QString key = keyToActOn(u"编辑结束时间"_s);
+    if (key.isEmpty())
         return;
     Tw_qtgl_w dialog(this, key);
     dialog.exec();
@@ -142,7 +146,7 @@ void TCCJC::Act(int act)
 
 void TCCJC::Return()
 {
-    const QString key = stepKey(1, u"Falt"_s, u"此单已结案。不能修改。"_s);
+    const QString key = stepKey(1, u"回车"_s, u"Falt"_s, u"此单已结案。不能修改。"_s);
     if (key.isEmpty())
         return;
     TCCJCE dialog(this, key);
@@ -181,7 +185,7 @@ void TFDDJ::Refuel()
 
 void TFDDJ::Stop()
 {
-    const QString key = stepKey(1, u"Flat"_s, u"此单已结案,不能修改。"_s);   // the run the user chose
+    const QString key = stepKey(1, u"停止发电"_s, u"Flat"_s, u"此单已结案,不能修改。"_s);   // the run the user chose
     if (key.isEmpty())
         return;
     TFDDJE dialog(this, key);

@@ -719,11 +719,11 @@ void TGateWindow::supervisorEdit()
 
 void TGateWindow::supervisorDelete()
 {
-    QString key = CurrentKey();
     if (!Supervisor()) {
         Shell::Message(this, u"您没删除权限。"_s, Caption, QMessageBox::Information);
         return;
     }
+    QString key = keyToActOn(u"删除"_s);
     if (!key.isEmpty()
         && Shell::Message(this, u"确认要删除这条信息吗？一旦删除将无法恢复。"_s, CaptionShort, QMessageBox::Question,
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -732,11 +732,11 @@ void TGateWindow::supervisorDelete()
         LoadList();
 }
 
-QString TGateWindow::stepKey(int right, const QString &closedField, const QString &closedMsg)
+QString TGateWindow::stepKey(int right, const QString &verb, const QString &closedField, const QString &closedMsg)
 {
     if (IsEditing() || refused(right))
         return {};
-    const QString key = CurrentKey();
+    const QString key = keyToActOn(verb);
     if (key.isEmpty())
         return {};
     if (TextOf(List->FieldByName(closedField)) == u"Y"_s) {
@@ -785,11 +785,20 @@ void TGateWindow::Add()
             first->setFocus(Qt::TabFocusReason);
 }
 
+QString TGateWindow::keyToActOn(const QString &verb)
+{
+    const QString key = CurrentKey();
+    if (key.isEmpty())   // (for a deletion the words have no 的, as ever)
+        Shell::Message(this, verb == u"删除"_s ? u"没有您要删除记录"_s : u"没有您要%1的记录"_s.arg(verb), Caption,
+                       QMessageBox::Information);
+    return key;
+}
+
 void TGateWindow::Edit()
 {
     if (m_editing || refused(1))
         return;
-    QString key = CurrentKey();
+    QString key = keyToActOn(u"编辑"_s);
     if (key.isEmpty())
         return;
     if (!CallGate(u"edit"_s, key, {}, true))   // the owner and the state decide
@@ -866,12 +875,9 @@ bool TGateWindow::VoidOrDeleteAllowed(bool voiding)
     m_voiding = voiding;
     if (m_editing || refused(voiding ? 2 : 3))
         return false;
-    m_actionKey = CurrentKey();
-    if (m_actionKey.isEmpty()) {
-        Shell::Message(this, voiding ? u"没有您要作废的记录"_s : u"没有您要删除记录"_s, Caption,
-                       QMessageBox::Information);
+    m_actionKey = keyToActOn(voiding ? u"作废"_s : u"删除"_s);
+    if (m_actionKey.isEmpty())
         return false;
-    }
     // The server checks first: the owner and the state decide.
     QString key = m_actionKey;
     if (voiding)

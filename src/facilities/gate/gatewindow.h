@@ -227,9 +227,13 @@ protected:
     // The registers' supervisor edit of the row shown, and deletion once confirmed.
     void supervisorEdit();
     void supervisorDelete();
+    // The row an action works on (verb: "编辑", "停止发电", ...); with none
+    // shown, empty, and the clerk reads «没有您要<verb>的记录».
+    QString keyToActOn(const QString &verb);
     // The row a step dialog works on; empty while editing, without the right
-    // (of the rights row), or when closedField holds 'Y' (closedMsg said).
-    QString stepKey(int right, const QString &closedField, const QString &closedMsg);
+    // (of the rights row), with no row shown (said as keyToActOn says it), or
+    // when closedField holds 'Y' (closedMsg said).
+    QString stepKey(int right, const QString &verb, const QString &closedField, const QString &closedMsg);
     // zt, zf and F_Tong of the document key as the server reads them now;
     // false for no document (or a register), or when they cannot be read.
     bool readState(const QString &key, QString &zt, QString &zf, QString &tong) const;

@@ -310,8 +310,9 @@ private:
     bool m_fitOnFirstData = false;
     bool m_fittedOnce = false;
     void maybeFitFirstData();
-    // A column keeps the width the layout store or the clerk gave it (by
-    // field); any other grows to its widest value shown when rows come.
+    // A column keeps the width the clerk gave it (dragged, and so kept by the
+    // layout store); any other, a stored width too, grows to its widest value
+    // shown when rows come.
     QSet<QString> m_keptWidths;
     bool m_fitPending = false;
     void scheduleFitShownValues();

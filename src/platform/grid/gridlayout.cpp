@@ -59,8 +59,12 @@ bool TDBGridEh::SaveLayout(QString *error) const
         order << c.FieldName;
         if (p & spColumnVisible)
             v.append({QStringLiteral("Columns.%1.Visible").arg(c.FieldName), c.Visible ? QStringLiteral("1") : QStringLiteral("0")});
-        if (p & spColumnWidth)
+        if (p & spColumnWidth) {
             v.append({QStringLiteral("Columns.%1.Width").arg(c.FieldName), QString::number(ColumnWidth(g))});
+            // A width the clerk chose (dragged) stays; any other grows again to the values shown.
+            if (m_keptWidths.contains(c.FieldName))
+                v.append({QStringLiteral("Columns.%1.Kept").arg(c.FieldName), QStringLiteral("1")});
+        }
     }
     if (p & spColumnOrder)
         v.append({QStringLiteral("Columns.Order"), order.join(u',')});
@@ -136,7 +140,8 @@ void TDBGridEh::RestoreLayout()
             const int w = values[wid].toInt();
             if (w > 0) {
                 c.Width = w;
-                m_keptWidths.insert(c.FieldName);
+                if (values.value(QStringLiteral("Columns.%1.Kept").arg(c.FieldName)) == QLatin1String("1"))
+                    m_keptWidths.insert(c.FieldName);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -71,9 +72,12 @@ void widenPlaced(QWidget *w, int least)
     for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (c->isWindow())
             continue;
-        if (c->x() <= 0 && c->geometry().right() >= w->width() - 1)
+        if (c->x() <= 0 && c->geometry().right() >= w->width() - 1) {
             c->resize(c->width() + extra, c->height());
-        else
+            // A picture (a banner) fills its widened label: what is laid over it stays on it.
+            if (auto *picture = qobject_cast<QLabel *>(c); picture && !picture->pixmap().isNull())
+                picture->setScaledContents(true);
+        } else
             c->move(c->x() + extra / 2, c->y());
     }
     int x = w->x() - extra / 2;

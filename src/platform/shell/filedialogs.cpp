@@ -22,6 +22,15 @@ public:
                     return QString();
                 return changed.toString(role == Qt::DisplayRole ? FileChangedFormat : FileChangedTipFormat);
             }
+        // A file's kind by its suffix (DB, PDF, XLSX), its whole description in the tip.
+        if (index.column() == FileTypeColumn)
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QModelIndex file = mapToSource(index);
+                if (role == Qt::ToolTipRole)
+                    return files->type(file);
+                if (role == Qt::DisplayRole && !files->isDir(file))
+                    return ShownFileType(files->fileInfo(file).suffix());
+            }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -34,6 +43,11 @@ QString chosen(QFileDialog &dialog)
 }
 
 } // namespace
+
+QString ShownFileType(const QString &suffix)
+{
+    return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper();
+}
 
 void ShowWholeDates(QFileDialog &dialog)
 {

@@ -16,6 +16,13 @@
 //
 // The key is then used up. Boxes and cells that take typing, drop-down
 // lists, buttons, menus and lists that search as typed get every key as before.
+//
+// A click on a box that takes nothing (read-only, or greyed: disabled itself
+// or on a panel the window's state switches off) says why at the box, in the
+// same words, and the keys typed next go to that box, never to the box that
+// had the focus before: a read-only box takes the focus; a greyed one, which
+// Qt gives no focus, leaves it with the nearest control around it that may
+// hold it, and the keys that reach it are refused with the greyed box's words.
 
 #include <QString>
 
@@ -36,5 +43,11 @@ QString TypingRefusal(const QWidget *control);
 // The words a typed key reaching w now is refused with, or empty when w takes
 // it (or is no control the filter answers for).
 QString RefusedKeyWords(const QWidget *w);
+
+// The box a click on w lands in (w itself, or the date, number, text or
+// drop-down box w is part of), when that box takes no typing; else null.
+QWidget *BoxTakingNothing(QWidget *w);
+// Why box takes no typing: its own words, its tip, or «这里只显示，不能输入。».
+QString WhyBoxTakesNothing(const QWidget *box);
 
 } // namespace Shell

@@ -261,10 +261,10 @@ void TW_PO::buildUi()
     bottom->addWidget(pickField(PaneDiBu, u"fkbz"_s, BitBtnfkid, u"BitBtnfkid"_s, &TW_PO::BitBtnfkidClick), 1, 1, 1, 2);
     bottom->addWidget(f.Label(u"交货方式"_s, true, PaneDiBu), 1, 3);
     bottom->addWidget(pickField(PaneDiBu, u"shbz"_s, BitBtnshid, u"BitBtnshid"_s, &TW_PO::BitBtnshidClick), 1, 4, 1, 2);
+    // The hint beside the bottom boxes: no line of its own, for small work areas.
+    bottom->addWidget(new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, PaneDiBu), 1, 6);
+    bottom->setColumnStretch(7, 1);
     layout->addWidget(PaneDiBu);
-
-    auto *hint = new QLabel(u"  提示：鼠标单击右键进行网格编辑(如显示或隐藏列)"_s, this);
-    layout->addWidget(hint);
 }
 
 QLineEdit *TW_PO::edit(const QString &field) const
