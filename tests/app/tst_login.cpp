@@ -17,6 +17,9 @@
 #include "serverconfig.h"
 
 #include <QDirIterator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QHostAddress>
 
@@ -257,6 +260,35 @@ private slots:
         QCOMPARE(msgs.Texts(), QStringList{"该用户登录失败次数过多，请稍后再试。"});
         QVERIFY(!dm->Socket->LoggedIn());
         QVERIFY(!dm->HasServerCredentials());
+    }
+
+    // A token given while another program of the user writes the file is
+    // kept, never dropped: the login does not wait for the other (its write
+    // returns while the other still holds the file), the token is read from
+    // what is kept meanwhile, and it goes into the file once the other is done.
+    void tokenKeptWhileAnotherProgramWrites()
+    {
+        QTemporaryDir home;
+        const QByteArray own = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        QVERIFY(QDir().mkpath(QFileInfo(LoginTokens::FileName()).absolutePath()));
+        QLockFile other(LoginTokens::FileName() + ".lock");
+        QVERIFY(other.tryLock(0));
+        LoginTokens::Write(writerDatabase(0), writerCode(1), "kept-token");
+        const QString read = LoginTokens::Read(writerDatabase(0), writerCode(1));
+        QFile file(LoginTokens::FileName());
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        other.unlock();
+        LoginTokens::FinishWrites();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        const bool lockLeft = QFile::exists(LoginTokens::FileName() + ".lock");
+        qputenv("XDG_CONFIG_HOME", own);
+        QCOMPARE(read, QString("kept-token"));
+        QVERIFY(!before.contains("kept-token"));
+        QVERIFY(after.contains("kept-token"));
+        QVERIFY(!lockLeft);
     }
 
     // Programs of one user that write their tokens at once (each a whole
