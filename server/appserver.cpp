@@ -103,6 +103,7 @@ struct TPending {
     std::unique_ptr<QSocketNotifier> notifier;
     QByteArray buffer;
     bool whole = false;   // buffer holds its whole frame, waiting to be answered
+    qint64 wholeAt = 0;   // (steady ms) since then
     int lane = 2;         // (then) which are answered first (TFirstLook)
     QString peer;         // its address as the login limits name it (once looked for)
     qint64 arrived = 0;   // steady ms: its login deadline began then
@@ -148,6 +149,8 @@ struct TAppServer::Private {
     // at once, till their check is made or they are answered (the others wait
     // whole in the pending list).
     static constexpr int FirstWorkers = TLoginReader::Most;
+    // How long a whole first frame waits for one of them at most (a login's deadline).
+    static constexpr qint64 WholeWaitMs = 4000;
     int firstFrames = 0;
     int firstWorking = 0;
     QWaitCondition firstFramesDone;
@@ -311,6 +314,7 @@ struct TAppServer::Private {
         // Whole: answered by a thread of the server's when one is free (a hello without a session of its own).
         p->dropNotifier();
         p->whole = true;
+        p->wholeAt = TConnectionGuard::Now();
         startFirstFrames();
     }
 
@@ -557,13 +561,18 @@ struct TAppServer::Private {
     }
 
     // Clients past their time to log in before their first frame is whole go.
+    // One whose frame came whole in time waits for a thread to answer it
+    // within a login's own deadline from then (the first frames' share of
+    // the processor spent: an honest hello is not closed for the server's
+    // own wait), and goes only past that.
     void sweepPending()
     {
         // (Those whose hello was refused come back with their first frame's moment.)
-        const qint64 giveUp = TConnectionGuard::Now() - shared.config.LoginWithinMs();
+        const qint64 now = TConnectionGuard::Now();
+        const qint64 giveUp = now - shared.config.LoginWithinMs();
         for (auto it = pending.begin(); it != pending.end();) {
             auto next = std::next(it);
-            if ((*it)->arrived <= giveUp)
+            if ((*it)->whole ? (*it)->wholeAt <= now - WholeWaitMs : (*it)->arrived <= giveUp)
                 dropPending(it);
             it = next;
         }

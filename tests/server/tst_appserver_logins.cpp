@@ -66,17 +66,22 @@ void TestAppServerLogins::cleanup()
 void TestAppServerLogins::honestClientBesideFullPlaces_data()
 {
     QTest::addColumn<bool>("late");
-    QTest::newRow("the program's client, 8 logins one after another") << false;
-    QTest::newRow("a raw socket whose hello comes after 10 times the places of stalled sockets") << true;
+    QTest::addColumn<bool>("pings");   // the attacker's sockets send a whole ping first (else stall before a hello)
+    QTest::newRow("the program's client, 8 logins one after another") << false << false;
+    QTest::newRow("a raw socket whose hello comes after 10 times the places of stalled sockets") << true << false;
+    QTest::newRow("a raw socket whose hello comes after 10 times the places of sockets that sent a ping")
+        << true << true;
 }
 
 void TestAppServerLogins::honestClientBesideFullPlaces()
 {
     QFETCH(bool, late);
+    QFETCH(bool, pings);
     const quint16 port = m_server->Port();
-    // Sockets from 60 loopback addresses (127.0.9.x) that stall, 40 at a time
-    // from each of two threads, each closing its oldest as it opens a new one.
-    TStaller churn(port, 9, 60, 80, 2);
+    // Sockets from 60 loopback addresses (127.0.9.x) that stall (or, pings,
+    // that keep the socket after their ping is answered), 40 at a time from
+    // each of two threads, each closing its oldest as it opens a new one.
+    TStaller churn(port, 9, 60, 80, 2, pings ? TStaller::Ping : TStaller::Stall);
     // The places are full, and every stalling address has had sockets closed.
     QVERIFY(churn.WaitFor(10 * kPreLogin));
     for (int i = 0; i < 8; ++i) {
