@@ -14,6 +14,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/remote/protocol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -740,6 +741,17 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
     d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
+    // The tokens the database holds as valid: their hellos are answered first
+    // from the start (a flood that meets a restart does not put the
+    // workstations that logged in before behind strangers till their next
+    // login). Not read in time: each is known at its first login.
+    try {
+        const TLoginWait wait{TConnectionGuard::Now() + 2000, nullptr};
+        const QString now = LoginToken::Moment(QDateTime::currentDateTimeUtc());
+        for (const QString &hash : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
+            d->shared.logins->TokenValid(hash);
+    } catch (const TDbError &) {
+    }
     // Password checks run PasswordChecks at once, and one more for tokens, on the sessions' threads.
     d->shared.checks = std::make_shared<TPasswordChecks>(
         d->shared.config.passwordChecks, d->shared.config.strangerChecksPercent,
@@ -881,6 +893,11 @@ void TAppServer::Close()
 int TAppServer::KeptConnections()
 {
     return TServerSession::KeptConnections();
+}
+
+int TAppServer::LoginTokensKnown() const
+{
+    return d->shared.logins ? d->shared.logins->TokensSeenValid() : 0;
 }
 
 int TAppServer::WritersWaiting() const

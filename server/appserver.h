@@ -68,6 +68,10 @@ public:
     static int KeptConnections();
     // Clients waiting now for their turn at the database's write lock.
     int WritersWaiting() const;
+    // The login tokens this server knows as valid (their hellos answered
+    // first): those the database held unexpired when it began to listen, and
+    // those seen valid or issued since.
+    int LoginTokensKnown() const;
 
 private:
     struct Private;

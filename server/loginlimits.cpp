@@ -373,3 +373,9 @@ bool TLoginLimits::TokenSeenValid(const QString &hash) const
     QMutexLocker lock(&m_mutex);
     return m_valid.contains(hash);
 }
+
+int TLoginLimits::TokensSeenValid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_valid.size());
+}

@@ -125,6 +125,7 @@ public:
     void TokenValid(const QString &hash);
     void TokenInvalid(const QString &hash);
     bool TokenSeenValid(const QString &hash) const;
+    int TokensSeenValid() const;   // how many
     // Whether a good login came from the address (as long as this server runs, the latest MostEntries).
     bool Known(const QString &address) const;
 

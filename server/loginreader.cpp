@@ -457,6 +457,20 @@ std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWa
     return TTokenRow{a.rows.first().value(0), expires};
 }
 
+QStringList TLoginReader::ValidTokens(const QString &now, int most, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT hash FROM wwl_login_token WHERE expires > $1 ORDER BY expires DESC "
+                                "LIMIT CAST($2 AS INTEGER)",
+                                {now, QString::number(most)}, false, wait);
+    if (a.failed || a.busy)
+        throw unreached(a.why);
+    QStringList hashes;
+    hashes.reserve(a.rows.size());
+    for (const QStringList &r : a.rows)
+        hashes.append(r.value(0));
+    return hashes;
+}
+
 TLoginReader::TAnswer TLoginReader::written(const char *sql, const QStringList &values, const TLoginWait &wait)
 {
     // A row another transaction holds is waited for within the caller's

@@ -74,6 +74,10 @@ public:
     QList<TAccountRow> Rows(const QString &code, const TLoginWait &wait);
     // The token with this hash, when the database holds one. Throws TDbError.
     std::optional<TTokenRow> Token(const QString &hash, const TLoginWait &wait);
+    // The hashes of the tokens not expired at now (as the table keeps its
+    // moments), most of them at most, those used last first (by the index on
+    // expires). Throws TDbError.
+    QStringList ValidTokens(const QString &now, int most, const TLoginWait &wait);
     // False when it was not done (the write lock taken, the database
     // refusing it); throws TDbError when the database cannot be reached.
     bool Write(TWrite what, const QStringList &values, const TLoginWait &wait);

@@ -43,6 +43,7 @@ private slots:
     void loginWithinTimeAndConnectionLimit();
     void helloNamesTheDatabase();
     void loginReachesTheFileAsItIs();
+    void validTokensKnownFromTheStart();
 };
 
 void TestAppServerHello::nothingServedBeforeHello_data()
@@ -362,4 +363,35 @@ void TestAppServerHello::loginReachesTheFileAsItIs()
 }
 
 QTEST_GUILESS_MAIN(TestAppServerHello)
+// The tokens the database holds unexpired are known as valid as soon as
+// the server listens (their hellos are answered before strangers' from the
+// start, a flood that meets a restart never puts them behind), never one
+// expired; a token issued at a login is known from then on.
+void TestAppServerHello::validTokensKnownFromTheStart()
+{
+    QCOMPARE(m_server->LoginTokensKnown(), 0);
+    QStringList issued;
+    for (const QString &user : {kUser, QStringLiteral("T02")}) {
+        const auto c = connect(user, user == kUser ? kPassword : QStringLiteral("plain"));
+        QVERIFY(c->LoggedIn());
+        issued << c->IssuedLoginToken();
+        QVERIFY(!issued.last().isEmpty());
+    }
+    QCOMPARE(m_server->LoginTokensKnown(), 2);
+    // One of them expired a second ago; and one that expired long ago.
+    m_db->Execute(QStringLiteral("UPDATE wwl_login_token SET expires = :e WHERE hash = :h"),
+                  {{QStringLiteral("e"), LoginToken::Moment(QDateTime::currentDateTimeUtc().addSecs(-1))},
+                   {QStringLiteral("h"), LoginToken::Hash(issued.at(1))}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) VALUES (:h, :b, :e)"),
+                  {{QStringLiteral("h"), LoginToken::Hash(LoginToken::New())}, {QStringLiteral("b"), kUser},
+                   {QStringLiteral("e"), QStringLiteral("2001-01-01 00:00:00")}});
+    restart(m_server->Config());
+    QCOMPARE(m_server->LoginTokensKnown(), 1);
+    // The one known logs in with its token, and stays known.
+    const auto again = connect(kUser, kPassword, issued.at(0));
+    QVERIFY(again->LoggedIn());
+    QVERIFY(again->IssuedLoginToken().isEmpty());   // (its token was valid: none new)
+    QCOMPARE(m_server->LoginTokensKnown(), 1);
+}
+
 #include "tst_appserver_hello.moc"
