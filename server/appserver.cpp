@@ -565,7 +565,7 @@ struct TAppServer::Private {
     // One whose frame came whole in time waits for a thread to answer it
     // within a login's own deadline from then (the first frames' share of
     // the processor spent: an honest hello is not closed for the server's
-    // own wait), and goes only past that.
+    // own wait), and is answered busy only past that.
     void sweepPending()
     {
         // (Those whose hello was refused come back with their first frame's moment.)
@@ -573,8 +573,14 @@ struct TAppServer::Private {
         const qint64 giveUp = now - shared.config.LoginWithinMs();
         for (auto it = pending.begin(); it != pending.end();) {
             auto next = std::next(it);
-            if ((*it)->whole ? (*it)->wholeAt <= now - WholeWaitMs : (*it)->arrived <= giveUp)
+            if ((*it)->whole && (*it)->wholeAt <= now - WholeWaitMs) {
+                // Answered that the server is busy (a client that cannot take it at once is not waited for).
+                const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
+                ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                dropPending(it, false);
+            } else if (!(*it)->whole && (*it)->arrived <= giveUp) {
                 dropPending(it);
+            }
             it = next;
         }
         turnWindow();

@@ -61,6 +61,9 @@ class TServerSession {
 public:
     // A client's first whole frame, looked at on the listener's thread (TFirstLook). peer: its address.
     static TFirstLook LookAtFirst(TServerShared &shared, const QByteArray &frame, const QString &peer);
+    // The whole answer to a client's first frame that found no thread in
+    // time: the server is busy, to be tried later (with the frame's id).
+    static QByteArray BusyAnswer(const QByteArray &frame, const TServerConfig &config);
     // Answers a client's first frame as a session would before a login, but
     // with no socket object, event loop or database connection of a session
     // (a refused hello costs none): a hello is checked (its password's check

@@ -470,6 +470,18 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
     return loginFinish(shared, *check, placed, stop, loggedIn, loggedInName);
 }
 
+QByteArray TServerSession::BusyAnswer(const QByteArray &frame, const TServerConfig &config)
+{
+    QVariantMap reply = refusedLogin(kBusy, true);
+    try {
+        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
+                                               config.maxDepth, config.maxElements);
+        reply.insert(QStringLiteral("id"), v.toMap().value(QStringLiteral("id")));
+    } catch (const TDbError &) {
+    }
+    return Protocol::Encode(reply);
+}
+
 TFirstLook TServerSession::LookAtFirst(TServerShared &shared, const QByteArray &frame, const QString &peer)
 {
     TFirstLook look;
