@@ -51,13 +51,18 @@ CREATE INDEX ix_wwl_user1_f_id ON wwl_user1 (F_ID);
 
 -- Login tokens: a workstation that logged in carries a token (128 random
 -- bits) to its next login of the same user code; only the token's SHA-256
--- (hex) is kept, with the code and the moment it expires (UTC,
--- 'yyyy-mm-dd HH:MM:SS'). The application server alone writes the table; it
--- keeps TokensPerCode tokens per code and deletes expired ones.
+-- (hex) is kept, with the code, the moment it expires (UTC,
+-- 'yyyy-mm-dd HH:MM:SS') and the moment it was issued (the same with its
+-- milliseconds; none for a token issued before that was kept). The
+-- application server alone writes the table; it keeps
+-- TokensPerCode tokens per code (a new one past them pushes out the one
+-- issued last before it, so the workstations that have theirs keep them)
+-- and deletes expired ones.
 CREATE TABLE wwl_login_token (
     hash     TEXT NOT NULL,
     bm       TEXT NOT NULL,
-    expires  TEXT NOT NULL
+    expires  TEXT NOT NULL,
+    issued   TEXT
 );
 CREATE UNIQUE INDEX ux_wwl_login_token_hash ON wwl_login_token (hash);
 CREATE INDEX ix_wwl_login_token_bm ON wwl_login_token (bm, expires);

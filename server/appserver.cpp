@@ -3,6 +3,7 @@
 #include "consolecheck.h"
 #include "loginlimits.h"
 #include "loginreader.h"
+#include "passwordchecks.h"
 
 #include "servercontext.h"
 #include "serversession.h"
@@ -12,7 +13,9 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/remote/protocol.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -77,24 +80,35 @@ protected:
 } // namespace
 
 // What the listener knows of a client address (an IPv6 address by its /64):
-// its sockets not framed yet, and those of its sockets that went without a
-// whole first frame (closed to make room, past their time, or closed by the
-// client) in this window of LoginWithinSeconds and the one before.
+// its sockets without a user, those of its sockets that went without a whole
+// first frame (closed to make room, past their time, or closed by the
+// client) or sent one that was no hello, and the first frames it sent that
+// logged no user in (a refused hello, any other request), in this window of
+// LoginWithinSeconds and the one before. A good login weighs nothing.
 struct TAddressStalls {
     int pending = 0;
     int stalled = 0;
     int stalledBefore = 0;
-    // How much the address weighs when a socket must be closed to make room.
-    int Weight() const { return pending + stalled + stalledBefore; }
+    int framed = 0;
+    int framedBefore = 0;
+    // How much the address weighs when a socket must be closed to make room:
+    // an honest client's address, with a hello now and then, weighs least.
+    int Weight() const { return pending + stalled + stalledBefore + framed + framedBefore; }
 };
 
-// A client that has not sent a whole first frame yet: read on the listener's
-// thread (no thread, no database connection of its own) till it has.
+// A client without a user: read on the listener's thread (no thread, no
+// database connection of its own) till its first frame is whole, and then,
+// while the threads that answer first frames are all at work, waiting for
+// one of them (whole).
 struct TPending {
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     QByteArray buffer;
-    qint64 arrived = 0;   // steady ms
+    bool whole = false;   // buffer holds its whole frame, waiting to be answered
+    qint64 wholeAt = 0;   // (steady ms) since then
+    int lane = 2;         // (then) which are answered first (TFirstLook)
+    QString peer;         // its address as the login limits name it (once looked for)
+    qint64 arrived = 0;   // steady ms: its login deadline began then
     QByteArray address;               // its address as the listener's table keys it
     TAddressStalls *from = nullptr;   // and its record there
     ~TPending()
@@ -134,9 +148,16 @@ struct TAppServer::Private {
     // Moved on by the listener's loop (its timer lives on that thread).
     THeartbeat heartbeat;
     QTimer *beat = nullptr;
-    // First frames being answered on session threads (with sessionsMutex), and
-    // the flag that ends their waits when the server stops.
+    // First frames being answered (with sessionsMutex: on session threads, or
+    // waiting for their password's check), and the flag that ends their waits
+    // when the server stops. Of them, at most FirstWorkers at work on a thread
+    // at once, till their check is made or they are answered (the others wait
+    // whole in the pending list).
+    static constexpr int FirstWorkers = TLoginReader::Most;
+    // How long a whole first frame waits for one of them at most (a login's deadline).
+    static constexpr qint64 WholeWaitMs = 4000;
     int firstFrames = 0;
+    int firstWorking = 0;
     QWaitCondition firstFramesDone;
     std::atomic<bool> stopping{false};
     // Their addresses (the listener's thread alone): every address with a
@@ -189,6 +210,7 @@ struct TAppServer::Private {
         windowStart = now;
         for (auto it = addresses.begin(); it != addresses.end();) {
             it->second.stalledBefore = std::exchange(it->second.stalled, 0);
+            it->second.framedBefore = std::exchange(it->second.framed, 0);
             it = it->second.Weight() == 0 ? addresses.erase(it) : std::next(it);
         }
     }
@@ -212,7 +234,8 @@ struct TAppServer::Private {
         auto victim = pending.begin();
         int most = -1;
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            const int weight = (*it)->from ? (*it)->from->Weight() : 0;
+            // (A hello with a valid token waiting to be answered is the last to go.)
+            const int weight = (*it)->whole && (*it)->lane == 0 ? -1 : (*it)->from ? (*it)->from->Weight() : 0;
             if (weight > most) {   // (the list is oldest first: the oldest of equals)
                 most = weight;
                 victim = it;
@@ -252,7 +275,10 @@ struct TAppServer::Private {
         readPending(raw);
     }
 
-    // Reads what the first frame still needs; a whole one goes to a session of its own.
+    // Reads what the first frame still needs. A whole one is answered at once
+    // when it needs neither the database nor a password's check (the socket
+    // stays, read for its next frame); else it waits, whole, for a thread of
+    // the server's (startFirstFrames).
     void readPending(TPending *p)
     {
         auto it = std::find_if(pending.begin(), pending.end(), [p](const auto &e) { return e.get() == p; });
@@ -269,8 +295,15 @@ struct TAppServer::Private {
                 }
                 want = 4 + length - p->buffer.size();
             }
-            if (want <= 0)
+            if (want <= 0) {
+                if (answeredAtOnce(*p))
+                    continue;
+                if (p->fd < 0) {   // not our protocol, or its answer not taken
+                    dropPending(it);
+                    return;
+                }
                 break;
+            }
             char chunk[16 * 1024];
             const ssize_t n = ::recv(p->fd, chunk, size_t(qMin<qint64>(want, qint64(sizeof chunk))), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -283,20 +316,133 @@ struct TAppServer::Private {
             p->buffer.append(chunk, n);
             shared.buffered.fetch_add(p->buffer.capacity() - before);
         }
-        // Whole: answered on a session thread (a hello without a session of its own).
-        const int fd = std::exchange(p->fd, -1);
+        // Whole: answered by a thread of the server's when one is free (a hello without a session of its own).
         p->dropNotifier();
-        QByteArray first = std::exchange(p->buffer, QByteArray());
-        const QByteArray address = p->address;
-        dropPending(it, false);
-        answerFirst(fd, std::move(first), address);
+        p->whole = true;
+        p->wholeAt = TConnectionGuard::Now();
+        startFirstFrames();
     }
 
-    // A client's first whole frame, on a session thread: a hello is answered
-    // there without a session (FirstHello); a refused one's socket comes back
-    // to be read here, a good one's session is served on that thread. Any
-    // other frame goes to a session as it is.
-    void answerFirst(int fd, QByteArray first, const QByteArray &address)
+    // A whole first frame looked at here (TServerSession::LookAtFirst): true
+    // when it was answered at once (the next frame is read into the emptied
+    // buffer); false when it waits for a thread (its lane set), or goes (its
+    // socket closed: fd -1).
+    bool answeredAtOnce(TPending &p)
+    {
+        if (p.peer.isEmpty())
+            p.peer = peerOf(p.fd);
+        const TFirstLook look = TServerSession::LookAtFirst(shared, p.buffer, p.peer);
+        if (look.drop) {
+            ::close(std::exchange(p.fd, -1));
+            return false;
+        }
+        p.lane = look.lane;
+        if (look.answer.isEmpty())
+            return false;
+        // (A client that cannot take a small answer at once is not waited for here.)
+        if (::send(p.fd, look.answer.constData(), size_t(look.answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT)
+            != ssize_t(look.answer.size())) {
+            ::close(std::exchange(p.fd, -1));
+            return false;
+        }
+        shared.buffered.fetch_sub(p.buffer.capacity());
+        p.buffer = QByteArray();
+        // After a refused hello, under a login deadline from now; after
+        // anything else, under the one it had, weighing on its address as a
+        // socket that never sent a hello.
+        if (look.hello)
+            p.arrived = TConnectionGuard::Now();
+        else if (p.from)
+            ++p.from->stalled;
+        if (p.from)
+            ++p.from->framed;
+        return true;
+    }
+
+    // The client's address as the login limits name it.
+    static QString peerOf(int fd)
+    {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        return ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0
+            ? QHostAddress(reinterpret_cast<const sockaddr *>(&a)).toString()
+            : QString();
+    }
+
+    // The processor's time first frames may take (the listener's thread
+    // alone keeps it): FirstFramesPercent of one processor, the share of a
+    // second saved up at most while none come; below 0 after frames that
+    // took more than was left.
+    double frameShareLeft = 0;
+    qint64 frameShareAt = -1;
+    bool frameRetry = false;   // a timer takes the next frame when the share is back
+    double frameShare()
+    {
+        const qint64 now = TConnectionGuard::Now();
+        const double percent = shared.config.firstFramesPercent;
+        if (frameShareAt < 0 || now > frameShareAt) {
+            const double most = percent * 10.0;   // (ms of a second's share)
+            frameShareLeft = frameShareAt < 0 ? most : std::min(most, frameShareLeft + double(now - frameShareAt) * percent / 100.0);
+            frameShareAt = now;
+        }
+        return frameShareLeft;
+    }
+
+    // Whole first frames go to be answered while threads for them are free,
+    // within their share of the processor (a flood of first frames, whatever
+    // they say, takes no more of it), by their lanes (TFirstLook), the oldest of
+    // a lane first.
+    void startFirstFrames()
+    {
+        for (;;) {
+            {
+                QMutexLocker lock(&sessionsMutex);
+                if (firstWorking >= FirstWorkers)
+                    return;
+            }
+            auto next = pending.end();
+            for (auto it = pending.begin(); it != pending.end(); ++it) {
+                if (!(*it)->whole)
+                    continue;
+                if (next == pending.end() || (*it)->lane < (*next)->lane)
+                    next = it;
+                if ((*next)->lane == 0)
+                    break;
+            }
+            if (next == pending.end())
+                return;
+            // Within their share of the processor (a valid token's hello
+            // whatever the share: it is taken from those after it); else the
+            // next is taken when the share has come back.
+            if ((*next)->lane > 0 && frameShare() <= 0) {
+                if (!frameRetry) {
+                    frameRetry = true;
+                    const int ms = 1 + int(-frameShare() * 100.0 / shared.config.firstFramesPercent);
+                    QTimer::singleShot(ms, listener, [this] {
+                        frameRetry = false;
+                        startFirstFrames();
+                    });
+                }
+                return;
+            }
+            TPending &p = **next;
+            const int fd = std::exchange(p.fd, -1);
+            QByteArray first = std::exchange(p.buffer, QByteArray());
+            shared.buffered.fetch_sub(first.capacity());
+            const QByteArray address = p.address;
+            const qint64 arrived = p.arrived;
+            const QString peer = p.peer;
+            dropPending(next, false);
+            answerFirst(fd, std::move(first), address, arrived, peer);
+        }
+    }
+
+    // A client's first whole frame, on a session thread: answered there
+    // without a session (FirstFrame), a hello's check made when its place
+    // comes (holding no thread meanwhile). A refused hello's socket, or one
+    // that sent another request, comes back to be read here; the session of
+    // one whose user logged in is served on a thread of its own.
+    void answerFirst(int fd, QByteArray first, const QByteArray &address, qint64 arrived, const QString &peer)
     {
         {
             QMutexLocker lock(&sessionsMutex);
@@ -305,46 +451,62 @@ struct TAppServer::Private {
                 return;
             }
             ++firstFrames;
+            ++firstWorking;
         }
         const qint64 framed = TConnectionGuard::Now();
-        threads.Run([this, fd, first = std::move(first), address, framed]() mutable {
-            TServerSession *session = firstFrame(fd, std::move(first), address, framed);
-            {
-                QMutexLocker lock(&sessionsMutex);
-                if (--firstFrames == 0)
-                    firstFramesDone.wakeAll();
-            }
-            if (session)
-                session->Serve();   // (a session that Close ends meanwhile waits for it to end)
+        threads.Run([this, fd, first = std::move(first), address, arrived, framed, peer] {
+            const double began = TPasswordChecks::ThreadCpuMs();
+            TServerSession::FirstFrame(shared, first, peer, stopping,
+                                       [this, fd, address, arrived, framed](TFirstHello &&answer) {
+                                           firstAnswered(fd, std::move(answer), address, arrived, framed);
+                                       });
+            // Its thread is free for the next whole first frame; what it took comes off the share.
+            const double took = TPasswordChecks::ThreadCpuMs() - began;
+            QMetaObject::invokeMethod(
+                listener,
+                [this, took] {
+                    frameShareLeft -= took;
+                    startFirstFrames();
+                },
+                Qt::QueuedConnection);
+            QMutexLocker lock(&sessionsMutex);
+            if (--firstWorking == 0 && firstFrames == 0)
+                firstFramesDone.wakeAll();
         });
     }
 
-    // The session of a user its first hello logged in, to be served on this thread (else none).
-    TServerSession *firstFrame(int fd, QByteArray first, const QByteArray &address, qint64 framed)
+    // A first frame's answer, on the thread that made it.
+    void firstAnswered(int fd, TFirstHello &&answer, const QByteArray &address, qint64 arrived, qint64 framed)
     {
-        sockaddr_storage a{};
-        socklen_t n = sizeof a;
-        const QString peer = ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0
-            ? QHostAddress(reinterpret_cast<const sockaddr *>(&a)).toString()
-            : QString();
-        const std::optional<TFirstHello> hello = TServerSession::FirstHello(shared, first, peer, stopping);
-        if (!hello) {
-            startSession(fd, std::move(first));
-            return nullptr;
+        if (answer.answer.isEmpty()) {
+            ::close(fd);   // not our protocol: dropped, as a session drops it
+        } else if (!answer.user.isEmpty()) {
+            // The session is made before its hello is answered, and served once it is.
+            // (A socket that could not take the answer ends in its session at once.)
+            if (TServerSession *session = startSession(fd, answer.user, answer.name)) {
+                sendAll(fd, answer.answer);
+                threads.Run([session] { session->Serve(); });   // (a session that Close ends meanwhile waits for it to end)
+            }
+        } else {
+            const bool sent = sendAll(fd, answer.answer);
+            if (!sent || stopping) {
+                ::close(fd);
+            } else {
+                // Read by the listener's loop again till its next whole frame:
+                // after a refused hello under the login deadline that began
+                // when that hello was whole; after any other request under
+                // the one it had, the request weighing on its address as a
+                // socket that never sent a hello.
+                const bool hello = answer.hello;
+                QMetaObject::invokeMethod(
+                    listener,
+                    [this, fd, address, hello, at = hello ? framed : arrived] { readmit(fd, address, at, !hello); },
+                    Qt::QueuedConnection);
+            }
         }
-        const bool sent = sendAll(fd, hello->answer);
-        // (A socket that could not take the answer ends in its session at once.)
-        if (!hello->user.isEmpty())
-            return startSession(fd, {}, hello->user, hello->name);
-        if (!sent || stopping) {
-            ::close(fd);
-            return nullptr;
-        }
-        // Refused: read by the listener's loop again till its next whole
-        // frame, under the login deadline that began when this one was whole.
-        QMetaObject::invokeMethod(
-            listener, [this, fd, address, framed] { readmit(fd, address, framed); }, Qt::QueuedConnection);
-        return nullptr;
+        QMutexLocker lock(&sessionsMutex);
+        if (--firstFrames == 0 && firstWorking == 0)
+            firstFramesDone.wakeAll();
     }
 
     // An answer written whole on a socket of the listener's (non-blocking),
@@ -369,22 +531,29 @@ struct TAppServer::Private {
         return true;
     }
 
-    // A socket whose hello was refused, read again on the listener's thread.
-    void readmit(int fd, const QByteArray &address, qint64 framed)
+    // A socket whose first frame was answered and that has no user, read again
+    // on the listener's thread (stalled: its frame was no hello, and counts
+    // for its address as a stall).
+    void readmit(int fd, const QByteArray &address, qint64 framed, bool stalled)
     {
-        {
-            QMutexLocker lock(&sessionsMutex);
-            if (closing) {
-                ::close(fd);
-                return;
-            }
-        }
         auto p = std::make_unique<TPending>();
         p->fd = fd;
         p->address = address;
         if (!address.isEmpty()) {
             p->from = &addresses[address];
             ++p->from->pending;
+            ++p->from->framed;
+            p->from->stalled += stalled ? 1 : 0;
+        }
+        {
+            // Back among the sockets without a user: it had its place while
+            // its frame was answered, so none is closed for it (a new client
+            // makes room among them all, this one weighed with its address).
+            QMutexLocker lock(&sessionsMutex);
+            if (!makeRoom(lock, false)) {
+                leaveAddress(*p, false);
+                return;   // (its socket closes with it)
+            }
         }
         p->arrived = framed;
         p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -397,17 +566,31 @@ struct TAppServer::Private {
     }
 
     // Clients past their time to log in before their first frame is whole go.
+    // One whose frame came whole in time waits for a thread to answer it
+    // within a login's own deadline from then (the first frames' share of
+    // the processor spent: an honest hello is not closed for the server's
+    // own wait), and is answered busy only past that.
     void sweepPending()
     {
         // (Those whose hello was refused come back with their first frame's moment.)
-        const qint64 giveUp = TConnectionGuard::Now() - shared.config.LoginWithinMs();
+        const qint64 now = TConnectionGuard::Now();
+        const qint64 giveUp = now - shared.config.LoginWithinMs();
         for (auto it = pending.begin(); it != pending.end();) {
             auto next = std::next(it);
-            if ((*it)->arrived <= giveUp)
+            if ((*it)->whole && (*it)->wholeAt <= now - WholeWaitMs) {
+                // Answered that the server is busy (a client that cannot take it at once is not waited for).
+                const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
+                ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                dropPending(it, false);
+            } else if (!(*it)->whole && (*it)->arrived <= giveUp) {
                 dropPending(it);
+            }
             it = next;
         }
         turnWindow();
+        // Checks past their deadline are answered, and the strangers' share given as it comes back.
+        if (shared.checks)
+            shared.checks->Pump();
     }
 
     void reapFinished()   // with sessionsMutex held
@@ -416,69 +599,68 @@ struct TAppServer::Private {
     }
 
     // The places: every connection takes one from its arrival to its end.
-    // Connections without a user (not framed yet, not logged in yet, refused,
-    // logged out) may take PreLoginConnections of them; when that share is
-    // full, or every place is taken, one of them is closed to admit the new
-    // one: one that has sent no whole frame before one that has (of those,
-    // the oldest of the address that weighs most: pendingVictim), else the
-    // oldest, and never one whose hello is being answered. Only logged-in
-    // sessions fill the places for good, and then a new client is still
-    // admitted, a few beyond the limit, to hear why its login is refused (the
-    // hello says so) before the login deadline ends it. False: none is admitted.
-    bool makeRoom(QMutexLocker<QMutex> &)   // with sessionsMutex held, on the listener's thread
+    // Connections without a user (not framed yet, refused, that sent anything
+    // but a hello, logged out) may take PreLoginConnections of them; when
+    // that share is full, or every place is taken, as many of them are closed
+    // as it takes to admit the new one: those of the listener before a logged-out
+    // session (of those, the oldest of the address that weighs most:
+    // pendingVictim), and never one whose frame is being answered. Only
+    // logged-in sessions fill the places for good, and then a new client is
+    // still admitted, a few beyond the limit, to hear why its login is
+    // refused (the hello says so) before the login deadline ends it. False:
+    // none is admitted.
+    // closeOthers false: nothing is closed, the bound alone is told (a socket back from its answer).
+    bool makeRoom(QMutexLocker<QMutex> &, bool closeOthers = true)   // with sessionsMutex held, on the listener's thread
     {
         reapFinished();
         const TServerConfig &config = shared.config;
-        // (First frames being answered take their places, and are never closed.)
-        int live = int(pending.size()) + firstFrames, withoutUser = int(pending.size()) + firstFrames;
-        TServerSession *victim = nullptr;
-        for (const auto &s : sessions) {
-            if (s->Stopping())
-                continue;
-            ++live;
-            if (s->LoggedIn())
-                continue;
-            ++withoutUser;
-            if (s->Answering())
-                continue;
-            if (!victim || s->UnauthenticatedSince() < victim->UnauthenticatedSince())
-                victim = s.get();
-        }
-        if (!closing && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections)) {
-            if (!pending.empty()) {
-                dropPending(pendingVictim());
-                --live;
-            } else if (victim) {
-                victim->Stop();   // its thread ends the connection
-                --live;
+        for (;;) {
+            // (First frames being answered take their places, and are never closed.)
+            int live = int(pending.size()) + firstFrames, withoutUser = int(pending.size()) + firstFrames;
+            TServerSession *victim = nullptr;
+            for (const auto &s : sessions) {
+                if (s->Stopping())
+                    continue;
+                ++live;
+                if (s->LoggedIn())
+                    continue;
+                ++withoutUser;
+                if (s->Answering())
+                    continue;
+                if (!victim || s->UnauthenticatedSince() < victim->UnauthenticatedSince())
+                    victim = s.get();
             }
+            const bool full = closeOthers && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections);
+            if (!closing && full && !pending.empty()) {
+                dropPending(pendingVictim());
+                continue;
+            }
+            if (!closing && full && victim) {
+                victim->Stop();   // its thread ends the connection (Stopping from now on)
+                continue;
+            }
+            const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
+            return !closing && live < config.maxConnections + overflow;
         }
-        const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
-        return !closing && live < config.maxConnections + overflow;
     }
 
-    // A session for the client, served on a session thread; for a user its
-    // first hello logged in, the session that the caller serves (none when
-    // the server is closing).
-    TServerSession *startSession(int fd, QByteArray first, const QString &user = {}, const QString &name = {})
+    // The session of a user its first hello logged in (the only way a session
+    // is made), for the caller to have served on a session thread (none when
+    // the server is closing: its place goes back).
+    TServerSession *startSession(int fd, const QString &user, const QString &name)
     {
         QMutexLocker lock(&sessionsMutex);
         reapFinished();
         if (closing) {
             ::close(fd);
-            if (!user.isEmpty())
-                TServerSession::Release(shared, user);
+            TServerSession::Release(shared, user);
             return nullptr;
         }
-        auto session = std::make_unique<TServerSession>(fd, shared, std::move(first));
+        auto session = std::make_unique<TServerSession>(fd, shared);
         session->Queued();
         TServerSession *s = session.get();
         sessions.push_back(std::move(session));
         ++served;
-        if (user.isEmpty()) {
-            threads.Run([s] { s->Serve(); });
-            return nullptr;
-        }
         s->Adopt(user, name);
         return s;
     }
@@ -569,8 +751,21 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
     d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
-    // Password checks run PasswordChecks at once, and one more for tokens.
-    d->shared.checks = std::make_shared<TPasswordChecks>(d->shared.config.passwordChecks);
+    // The tokens the database holds as valid: their hellos are answered first
+    // from the start (a flood that meets a restart does not put the
+    // workstations that logged in before behind strangers till their next
+    // login). Not read in time: each is known at its first login.
+    try {
+        const TLoginWait wait{TConnectionGuard::Now() + 2000, nullptr};
+        const QString now = LoginToken::Moment(QDateTime::currentDateTimeUtc());
+        for (const QString &hash : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
+            d->shared.logins->TokenValid(hash);
+    } catch (const TDbError &) {
+    }
+    // Password checks run PasswordChecks at once, and one more for tokens, on the sessions' threads.
+    d->shared.checks = std::make_shared<TPasswordChecks>(
+        d->shared.config.passwordChecks, d->shared.config.strangerChecksPercent,
+        [p = d.get()](std::function<void()> work) { p->threads.Run(std::move(work)); });
     d->listener = new TListener;
     d->listener->onClient = [p = d.get()](qintptr descriptor) { p->admit(descriptor); };
     d->listener->moveToThread(&d->thread);
@@ -640,8 +835,15 @@ void TAppServer::Close()
         // First frames being answered end their waits, and are done before the listener goes.
         QMutexLocker lock(&d->sessionsMutex);
         d->stopping = true;
-        while (d->firstFrames > 0)
-            d->firstFramesDone.wait(&d->sessionsMutex);
+        while (d->firstFrames > 0 || d->firstWorking > 0) {
+            // (Checks still waiting for their place are answered that the server stops.)
+            if (d->shared.checks) {
+                lock.unlock();
+                d->shared.checks->Drain();
+                lock.relock();
+            }
+            d->firstFramesDone.wait(&d->sessionsMutex, 50);
+        }
     }
     if (d->listener) {
         QMetaObject::invokeMethod(
@@ -726,6 +928,11 @@ bool TAppServer::KeepHeartbeatIn(const QString &file)
 int TAppServer::KeptConnections()
 {
     return TServerSession::KeptConnections();
+}
+
+int TAppServer::LoginTokensKnown() const
+{
+    return d->shared.logins ? d->shared.logins->TokensSeenValid() : 0;
 }
 
 int TAppServer::WritersWaiting() const

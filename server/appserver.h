@@ -2,14 +2,16 @@
 // TAppServer: the application server. It listens on a TCP address (loopback
 // unless told otherwise) and accepts clients on a thread of its own, whose
 // event loop also reads each new client till its first frame is whole (a
-// socket that stalls before costs no thread). A first hello is answered on a
+// socket that stalls before costs no thread). A first frame is answered on a
 // session thread without a session (no socket object, event loop or database
-// connection of its own): a refused one's socket goes back to the listener's
-// loop for its next frame, and only a client whose user logged in (or whose
-// first frame is no hello) is served from then on by a session on a thread of
-// its own with its own database connection. The threads are kept for the
-// next clients (TSessionThreads): short connections cost none made and ended
-// each.
+// connection of its own), a few at a time; a hello's password is checked when
+// its place among the server's checks comes, holding no thread till then
+// (TPasswordChecks). A socket whose hello was refused, or that sent anything
+// else, goes back to the listener's loop for its next frame, weighed as one
+// without a user; only a client whose user logged in is served from then on
+// by a session on a thread of its own with its own database connection. The
+// threads are kept for the next clients (TSessionThreads): short connections
+// cost none made and ended each.
 // It can run inside any process: tests and the desktop program start it
 // in-process, the ZuvoServer executable runs it alone.
 //
@@ -71,6 +73,10 @@ public:
     // file cannot be written, or the server does not listen).
     quint64 Heartbeat() const;
     bool KeepHeartbeatIn(const QString &file);
+    // The login tokens this server knows as valid (their hellos answered
+    // first): those the database held unexpired when it began to listen, and
+    // those seen valid or issued since.
+    int LoginTokensKnown() const;
 
 private:
     struct Private;

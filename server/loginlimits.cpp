@@ -32,6 +32,11 @@ QString LoginToken::Moment(const QDateTime &utc)
     return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString LoginToken::Issued(const QDateTime &utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
 QString TLoginLimits::AddressKey(const QString &address)
 {
     const QHostAddress a(address);
@@ -63,14 +68,14 @@ int TLoginLimits::most() const
 
 QByteArray TLoginLimits::codeKey(const QString &code) const
 {
-    // A code of any length takes 16 bytes here.
-    return QCryptographicHash::hash(code.toLower().toUtf8(), QCryptographicHash::Sha256).left(16);
+    // A code of any length takes 16 bytes here; as the users table compares it (exactly).
+    return QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).left(16);
 }
 
 int TLoginLimits::bucketOf(const QString &code) const
 {
     const QByteArray mac =
-        QMessageAuthenticationCode::hash(code.toLower().toUtf8(), m_secret, QCryptographicHash::Sha256);
+        QMessageAuthenticationCode::hash(code.toUtf8(), m_secret, QCryptographicHash::Sha256);
     quint32 n = 0;
     for (int i = 0; i < 4; ++i)
         n = (n << 8) | quint8(mac[i]);
@@ -100,14 +105,14 @@ void TLoginLimits::makeRoom(QHash<QByteArray, T> &table, qint64 now, Live live)
 {
     if (table.size() < most())
         return;
-    table.removeIf([&](const auto &e) { return e.value().checking == 0 && !live(e.value(), now); });
+    table.removeIf([&](const auto &e) { return !e.value().Busy() && !live(e.value(), now); });
     if (table.size() < most())
         return;
     // Still full: an eighth of it, the quietest entries with no check running.
     std::vector<std::pair<quint64, QByteArray>> quiet;
     quiet.reserve(size_t(table.size()));
     for (auto it = table.cbegin(); it != table.cend(); ++it)
-        if (it->checking == 0)
+        if (!it->Busy())
             quiet.emplace_back(it->last, it.key());
     const size_t n = std::min(quiet.size(), size_t(qMax(1, most() / 8)));
     std::nth_element(quiet.begin(), quiet.begin() + std::ptrdiff_t(n), quiet.end());
@@ -127,7 +132,10 @@ TLoginLimits::TCode &TLoginLimits::code(const QString &code, bool known, qint64 
     if (m_codes.size() >= most() && now - m_codesPurged >= 1000) {
         m_codesPurged = now;
         const qint64 since = windowStart(now);
-        m_codes.removeIf([&](const auto &e) { return e.value().checking == 0 && within(e.value().failures, since) == 0; });
+        const qint64 goodSince = now - GoodWindowMs;
+        m_codes.removeIf([&](const auto &e) {
+            return !e.value().Busy() && within(e.value().failures, since) == 0 && within(e.value().good, goodSince) == 0;
+        });
     }
     return m_codes[key];
 }
@@ -139,7 +147,7 @@ TLoginLimits::TAddress &TLoginLimits::address(const QByteArray &key, qint64 now)
         return *it;
     const qint64 since = windowStart(now);
     makeRoom(m_addresses, now, [since](const TAddress &e, qint64 at) {
-        return e.nextAllowed > at || within(e.failures, since) > 0;
+        return e.nextAllowed > at || within(e.failures, since) > 0 || within(e.good, at - GoodWindowMs) > 0;
     });
     return m_addresses[key];
 }
@@ -154,19 +162,43 @@ TLoginLimits::TToken &TLoginLimits::token(const QByteArray &key, qint64 now)
     return m_tokens[key];
 }
 
+TLoginLimits::TVerdict TLoginLimits::Screen(const QString &codeText, const QString &addressText, bool validToken) const
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = TConnectionGuard::Now();
+    const qint64 goodSince = now - GoodWindowMs;
+    if (auto c = m_codes.constFind(codeKey(codeText)); c != m_codes.cend()
+        && within(c->good, goodSince) >= m_config.goodLoginsPerCode)
+        return TVerdict::CodeRate;
+    const auto a = m_addresses.constFind(AddressKey(addressText).toUtf8());
+    if (a == m_addresses.cend())
+        return TVerdict::Check;
+    if (within(a->good, goodSince) >= m_config.goodLoginsPerAddress)
+        return TVerdict::AddressRate;
+    if (!validToken && (a->nextAllowed > now || a->checking >= ChecksPerAddress))
+        return TVerdict::TooFrequent;
+    return TVerdict::Check;
+}
+
 TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, const QString &addressText, TPlace *place)
 {
     QMutexLocker lock(&m_mutex);
     const qint64 now = TConnectionGuard::Now();
     const qint64 since = windowStart(now);
+    const qint64 goodSince = now - GoodWindowMs;
     TCode &c = code(codeText, known, now);
     if (within(c.failures, since) + c.checking >= m_config.lockoutFailures)
         return TVerdict::CodeLocked;
+    // (The good logins of a minute count those running with a valid token: only its holder has it.)
+    if (known && within(c.good, goodSince) + c.tokenChecking >= m_config.goodLoginsPerCode)
+        return TVerdict::CodeRate;
     const QByteArray addressKey = AddressKey(addressText).toUtf8();
     TAddress &a = address(addressKey, now);
     a.last = ++m_tick;
     if (a.nextAllowed > now || a.checking >= ChecksPerAddress)
         return TVerdict::TooFrequent;
+    if (within(a.good, goodSince) + a.tokenChecking >= m_config.goodLoginsPerAddress)
+        return TVerdict::AddressRate;
     ++c.checking;
     ++a.checking;
     *place = {};
@@ -178,41 +210,96 @@ TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, 
     return TVerdict::Check;
 }
 
-bool TLoginLimits::AdmitToken(const QString &tokenHash, TPlace *place)
+TLoginLimits::TVerdict TLoginLimits::AdmitToken(const QString &tokenHash, const QString &codeText,
+                                                const QString &addressText, TPlace *place)
 {
     QMutexLocker lock(&m_mutex);
     if (m_voided.contains(tokenHash))
-        return false;
+        return TVerdict::TokenVoid;
     const qint64 now = TConnectionGuard::Now();
+    const qint64 since = windowStart(now);
+    const qint64 goodSince = now - GoodWindowMs;
     const QByteArray key = tokenHash.toLatin1();
     TToken &t = token(key, now);
     t.last = ++m_tick;
-    if (within(t.failures, windowStart(now)) + t.checking >= m_config.tokenFailures)
-        return false;
+    const int failures = within(t.failures, since);
+    if (failures >= m_config.tokenFailures)
+        return TVerdict::TokenVoid;
+    // Its checks running up to its failures: the next waits for them (never taken as a hello without the token).
+    if (failures + t.checking >= m_config.tokenFailures)
+        return TVerdict::TooFrequent;
+    TCode &c = code(codeText, true, now);
+    if (within(c.good, goodSince) + c.tokenChecking >= m_config.goodLoginsPerCode)
+        return TVerdict::CodeRate;
+    const QByteArray addressKey = AddressKey(addressText).toUtf8();
+    TAddress &a = address(addressKey, now);
+    a.last = m_tick;
+    if (within(a.good, goodSince) + a.tokenChecking >= m_config.goodLoginsPerAddress)
+        return TVerdict::AddressRate;
     ++t.checking;
+    ++c.tokenChecking;
+    ++a.tokenChecking;
     *place = {};
     place->token = key;
-    return true;
+    place->code = codeKey(codeText);
+    place->address = addressKey;
+    return TVerdict::Check;
 }
 
 void TLoginLimits::Done(const TPlace &place)
 {
     QMutexLocker lock(&m_mutex);
     // (An entry with a check running is never dropped: the place goes back where it was taken.)
-    if (!place.token.isEmpty()) {
+    const bool withToken = !place.token.isEmpty();
+    if (withToken) {
         if (auto it = m_tokens.find(place.token); it != m_tokens.end())
             it->checking = qMax(0, it->checking - 1);
-        return;
     }
     if (!place.code.isEmpty()) {
-        if (auto it = m_codes.find(place.code); it != m_codes.end())
-            it->checking = qMax(0, it->checking - 1);
+        if (auto it = m_codes.find(place.code); it != m_codes.end()) {
+            int &n = withToken ? it->tokenChecking : it->checking;
+            n = qMax(0, n - 1);
+        }
     } else if (place.bucket >= 0 && place.bucket < UnknownBuckets) {
         TCode &b = m_unknown[size_t(place.bucket)];
         b.checking = qMax(0, b.checking - 1);
     }
-    if (auto it = m_addresses.find(place.address); it != m_addresses.end())
-        it->checking = qMax(0, it->checking - 1);
+    if (auto it = m_addresses.find(place.address); it != m_addresses.end()) {
+        int &n = withToken ? it->tokenChecking : it->checking;
+        n = qMax(0, n - 1);
+    }
+}
+
+void TLoginLimits::Passed(const QString &codeText, const QString &addressText)
+{
+    ++m_checked;
+    QMutexLocker lock(&m_mutex);
+    const qint64 now = TConnectionGuard::Now();
+    const qint64 goodSince = now - GoodWindowMs;
+    TCode &c = code(codeText, true, now);
+    keep(c.good, now, goodSince, qMax(1, m_config.goodLoginsPerCode));
+    const QByteArray addressKey = AddressKey(addressText).toUtf8();
+    TAddress &a = address(addressKey, now);
+    a.last = ++m_tick;
+    keep(a.good, now, goodSince, qMax(1, m_config.goodLoginsPerAddress));
+    if (!m_known.contains(addressKey) && m_known.size() >= most()) {
+        // Full: the eighth whose latest good login is the oldest goes.
+        std::vector<std::pair<quint64, QByteArray>> oldest;
+        oldest.reserve(size_t(m_known.size()));
+        for (auto it = m_known.cbegin(); it != m_known.cend(); ++it)
+            oldest.emplace_back(it.value(), it.key());
+        const size_t n = std::min(oldest.size(), size_t(qMax(1, most() / 8)));
+        std::nth_element(oldest.begin(), oldest.begin() + std::ptrdiff_t(n), oldest.end());
+        for (size_t i = 0; i < n; ++i)
+            m_known.remove(oldest[i].second);
+    }
+    m_known[addressKey] = m_tick;
+}
+
+bool TLoginLimits::Known(const QString &addressText) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_known.contains(AddressKey(addressText).toUtf8());
 }
 
 TLoginLimits::TFailure TLoginLimits::Failed(const QString &codeText, bool known, const QString &addressText,
@@ -235,23 +322,60 @@ TLoginLimits::TFailure TLoginLimits::Failed(const QString &codeText, bool known,
             if (m_voided.size() >= most())
                 m_voided.clear();   // (the database no longer holds those: each was deleted there when it could be)
             m_voided.insert(tokenHash);
+            m_valid.remove(tokenHash);
             f.tokenVoid = true;
         }
         return f;
     }
+    putOff(addressText, now);
+    return f;
+}
+
+void TLoginLimits::putOff(const QString &addressText, qint64 now)
+{
     TAddress &a = address(AddressKey(addressText).toUtf8(), now);
     a.last = ++m_tick;
-    keep(a.failures, now, since, 16);
+    keep(a.failures, now, windowStart(now), 16);
     qint64 delay = m_config.loginDelayMs;
     for (qsizetype i = 1; i < a.failures.size() && delay < m_config.loginDelayMaxMs; ++i)
         delay *= 2;
     delay = qMin<qint64>(delay, m_config.loginDelayMaxMs);
     a.nextAllowed = qMax(a.nextAllowed, now + delay);
-    return f;
+}
+
+void TLoginLimits::TokenRefused(const QString &addressText)
+{
+    QMutexLocker lock(&m_mutex);
+    putOff(addressText, TConnectionGuard::Now());
 }
 
 bool TLoginLimits::TokenVoid(const QString &hash) const
 {
     QMutexLocker lock(&m_mutex);
     return m_voided.contains(hash);
+}
+
+void TLoginLimits::TokenValid(const QString &hash)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_voided.contains(hash) && m_valid.size() < most())
+        m_valid.insert(hash);
+}
+
+void TLoginLimits::TokenInvalid(const QString &hash)
+{
+    QMutexLocker lock(&m_mutex);
+    m_valid.remove(hash);
+}
+
+bool TLoginLimits::TokenSeenValid(const QString &hash) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_valid.contains(hash);
+}
+
+int TLoginLimits::TokensSeenValid() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_valid.size());
 }

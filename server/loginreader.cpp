@@ -20,6 +20,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +29,20 @@ const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
 
 // The moments of the tokens' table, in UTC.
 const QString kMoment = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The database's own words on a failure of a login's read or write: kept
+// for the server's log (once a second at most: a flood of hellos against a
+// failing database writes no flood of lines), never said to the client, who
+// has not logged in. What it hears is the program's sentence alone.
+TDbError unreached(const QString &cause)
+{
+    static std::atomic<qint64> lastLogged{-1};
+    const qint64 now = TConnectionGuard::Now();
+    qint64 last = lastLogged.load();
+    if ((last < 0 || now - last >= 1000) && lastLogged.compare_exchange_strong(last, now))
+        ServerLog(QStringLiteral("登录时读写数据库失败：%1").arg(cause));
+    return TDbError(kNoDatabase).SetUnreached(TUnreached::Database);
+}
 
 // The wait ended: the server stops, or the deadline came while waiting for
 // a free connection (busy) or for the database itself (not answering).
@@ -110,7 +125,7 @@ private:
         const QByteArray path = QFile::encodeName(m_file);
         if (sqlite3_open_v2(path.constData(), &link->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(link->db ? sqlite3_errmsg(link->db) : "out of memory");
-            throw TDbError::Explained(kNoDatabase, why);
+            throw unreached(why);
         }
         // Small: no map of the file, a page cache of 256 KB. Setting them
         // reads the schema: a lock taken meanwhile by another connection (one
@@ -120,7 +135,7 @@ private:
         link->waitForLocks = true;
         if (sqlite3_busy_handler(link->db, busy, link.get()) != SQLITE_OK
             || sqlite3_exec(link->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-256", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw TDbError::Explained(kNoDatabase, QString::fromUtf8(sqlite3_errmsg(link->db)));
+            throw unreached(QString::fromUtf8(sqlite3_errmsg(link->db)));
         link->wait = nullptr;
         return link;
     }
@@ -215,8 +230,7 @@ private:
 
     [[noreturn]] static void broken(PGconn *c)
     {
-        TDbError e = TDbError::Explained(kNoDatabase, QString::fromUtf8(PQerrorMessage(c)).trimmed());
-        throw e.SetUnreached(TUnreached::Database);
+        throw unreached(QString::fromUtf8(PQerrorMessage(c)).trimmed());
     }
 
     std::unique_ptr<TLink> open(const TLoginWait &wait) override
@@ -255,7 +269,7 @@ private:
         for (const char *setting : {"SET statement_timeout = '5s'", "SET lock_timeout = '200ms'"}) {
             const TAnswer set = run(*link, setting, {}, false, wait);
             if (set.failed || set.busy)   // (the connection goes with the link)
-                throw TDbError::Explained(kNoDatabase, set.why).SetUnreached(TUnreached::Database);
+                throw unreached(set.why);
         }
         return link;
     }
@@ -341,30 +355,6 @@ int TLoginWait::SliceMs() const
     return int(qBound(qint64(0), deadline - TConnectionGuard::Now(), qint64(100)));
 }
 
-bool TPasswordChecks::Enter(bool token, const TLoginWait &wait)
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (m_taken < m_most + (token ? 1 : 0)) {
-            ++m_taken;
-            return true;
-        }
-        const int slice = wait.SliceMs();
-        if (slice <= 0)
-            return false;
-        m_freed.wait_for(lock, std::chrono::milliseconds(slice));
-    }
-}
-
-void TPasswordChecks::Leave()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        --m_taken;
-    }
-    m_freed.notify_all();
-}
-
 std::unique_ptr<TLoginReader> TLoginReader::For(const QString &database, std::pair<quint64, quint64> identity)
 {
     if (Dialect::IsPostgres(database))
@@ -448,7 +438,7 @@ QList<TAccountRow> TLoginReader::Rows(const QString &code, const TLoginWait &wai
     const TAnswer a = statement("SELECT pass, Flat, name, bm FROM wwl_user WHERE bm = $1", {code}, false, wait);
     // A login the database does not answer is said as a database that cannot be reached.
     if (a.failed || a.busy)
-        throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
+        throw unreached(a.why);
     QList<TAccountRow> rows;
     for (const QStringList &r : a.rows)
         rows.append({r.value(0), r.value(1), r.value(2), r.value(3)});
@@ -460,7 +450,7 @@ std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWa
     const TAnswer a = statement("SELECT bm, expires FROM wwl_login_token WHERE hash = $1", {hash}, false, wait);
     // As the users table's read: a token the database does not answer for is no "none".
     if (a.failed || a.busy)
-        throw TDbError::Explained(kNoDatabase, a.why).SetUnreached(TUnreached::Database);
+        throw unreached(a.why);
     if (a.rows.isEmpty())
         return std::nullopt;
     QDateTime expires = TypedDate::OfStored(a.rows.first().value(1));   // as kMoment stored it
@@ -468,36 +458,67 @@ std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWa
     return TTokenRow{a.rows.first().value(0), expires};
 }
 
+QStringList TLoginReader::ValidTokens(const QString &now, int most, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT hash FROM wwl_login_token WHERE expires > $1 ORDER BY expires DESC "
+                                "LIMIT CAST($2 AS INTEGER)",
+                                {now, QString::number(most)}, false, wait);
+    if (a.failed || a.busy)
+        throw unreached(a.why);
+    QStringList hashes;
+    hashes.reserve(a.rows.size());
+    for (const QStringList &r : a.rows)
+        hashes.append(r.value(0));
+    return hashes;
+}
+
+TLoginReader::TAnswer TLoginReader::written(const char *sql, const QStringList &values, const TLoginWait &wait)
+{
+    // A row another transaction holds is waited for within the caller's
+    // deadline: on PostgreSQL each try waits the connection's lock_timeout.
+    for (;;) {
+        TAnswer a = statement(sql, values, true, wait);
+        if (!a.busy || wait.Over())
+            return a;
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMax(1, qMin(20, wait.SliceMs()))));
+    }
+}
+
 bool TLoginReader::Write(TWrite what, const QStringList &values, const TLoginWait &wait)
 {
     switch (what) {
     case TWrite::IssueToken: {
-        // Expired tokens go, once a minute at most (by the index on expires).
+        // Expired tokens go, once a minute at most (by the index on expires;
+        // tried once: the next minute's login does it when it could not).
         const qint64 now = TConnectionGuard::Now();
         qint64 last = m_purged.load();
         if ((last < 0 || now - last >= 60000) && m_purged.compare_exchange_strong(last, now))
             statement("DELETE FROM wwl_login_token WHERE expires < $1", {values.value(3)}, true, wait);
-        const TAnswer a = statement("INSERT INTO wwl_login_token (hash, bm, expires) VALUES ($1, $2, $3)",
-                                    values.mid(0, 3), true, wait);
+        const TAnswer a = written("INSERT INTO wwl_login_token (hash, bm, expires, issued) VALUES ($1, $2, $3, $4)",
+                                  values.mid(0, 4), wait);
         if (a.failed || a.busy)
             return false;
-        // A code keeps its TokensPerCode latest tokens, this one among them (by the index on bm and expires).
+        // A code keeps TokensPerCode tokens, this one among them: past them,
+        // those issued last before it go, never one a workstation has carried
+        // longer (the good logins of one holder of the code's password, however
+        // many, push out only each other). By the index on bm.
         const int others = qMax(0, values.value(4).toInt() - 1);
-        statement("DELETE FROM wwl_login_token WHERE bm = $1 AND hash <> $3 AND hash NOT IN (SELECT hash FROM "
-                  "wwl_login_token WHERE bm = $1 AND hash <> $3 ORDER BY expires DESC, hash LIMIT CAST($2 AS INTEGER))",
-                  {values.value(1), QString::number(others), values.value(0)}, true, wait);
+        written("DELETE FROM wwl_login_token WHERE bm = $1 AND hash <> $3 AND hash NOT IN (SELECT hash FROM "
+                "wwl_login_token WHERE bm = $1 AND hash <> $3 ORDER BY COALESCE(issued, ''), hash "
+                "LIMIT CAST($2 AS INTEGER))",
+                {values.value(1), QString::number(others), values.value(0)}, wait);
         return true;
     }
     case TWrite::RenewToken: {
-        const TAnswer a = statement("UPDATE wwl_login_token SET expires = $2 WHERE hash = $1", values, true, wait);
+        const TAnswer a = written("UPDATE wwl_login_token SET expires = $2 WHERE hash = $1", values, wait);
         return !a.failed && !a.busy;
     }
     case TWrite::VoidToken: {
-        const TAnswer a = statement("DELETE FROM wwl_login_token WHERE hash = $1", values, true, wait);
+        const TAnswer a = written("DELETE FROM wwl_login_token WHERE hash = $1", values, wait);
         return !a.failed && !a.busy;
     }
     case TWrite::UpgradePassword: {
-        const TAnswer a = statement("UPDATE wwl_user SET pass = $1 WHERE bm = $2 AND pass = $3", values, true, wait);
+        const TAnswer a = written("UPDATE wwl_user SET pass = $1 WHERE bm = $2 AND pass = $3", values, wait);
         return !a.failed && !a.busy;
     }
     }

@@ -52,30 +52,11 @@ struct TLoginWait {
     int SliceMs() const;
 };
 
-// TPasswordChecks: the password checks (PBKDF2, the costly part of a login)
-// run at most Most() at a time, whatever the number of hellos; one more place
-// is kept for hellos with a valid login token, so a flood of strangers'
-// passwords leaves the workstations that logged in before a place of their own.
-class TPasswordChecks {
-public:
-    explicit TPasswordChecks(int most) : m_most(qMax(1, most)) {}
-    // Waits for a place within the wait; false when none came in time.
-    bool Enter(bool token, const TLoginWait &wait);
-    void Leave();
-    int Most() const { return m_most; }
-
-private:
-    const int m_most;
-    std::mutex m_mutex;
-    std::condition_variable m_freed;
-    int m_taken = 0;
-};
-
 class TLoginReader {
 public:
     // The server's own writes at a login, with the values they take.
     enum class TWrite {
-        IssueToken,       // hash, user code, expiry, the moment before which old tokens go, TokensPerCode
+        IssueToken,       // hash, user code, expiry, now with its ms (its issue; tokens expired by then go), TokensPerCode
         RenewToken,       // hash, expiry
         VoidToken,        // hash
         UpgradePassword,  // new hash, user code, the plain text it replaces
@@ -93,6 +74,10 @@ public:
     QList<TAccountRow> Rows(const QString &code, const TLoginWait &wait);
     // The token with this hash, when the database holds one. Throws TDbError.
     std::optional<TTokenRow> Token(const QString &hash, const TLoginWait &wait);
+    // The hashes of the tokens not expired at now (as the table keeps its
+    // moments), most of them at most, those used last first (by the index on
+    // expires). Throws TDbError.
+    QStringList ValidTokens(const QString &now, int most, const TLoginWait &wait);
     // False when it was not done (the write lock taken, the database
     // refusing it); throws TDbError when the database cannot be reached.
     bool Write(TWrite what, const QStringList &values, const TLoginWait &wait);
@@ -128,6 +113,8 @@ private:
     void give(std::unique_ptr<TLink> link);
     void dropped();   // a taken connection is gone
     TAnswer statement(const char *sql, const QStringList &values, bool write, const TLoginWait &wait);
+    // A write, tried again while a lock it needs is taken, till the wait ends.
+    TAnswer written(const char *sql, const QStringList &values, const TLoginWait &wait);
 
     std::mutex m_mutex;
     std::condition_variable m_freed;

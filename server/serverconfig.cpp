@@ -85,6 +85,10 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
     number("LoginTokenDays", c.loginTokenDays, 1, 3650);
     number("TokensPerCode", c.tokensPerCode, 1, 10000);
     number("PasswordChecks", c.passwordChecks, 1, 64);
+    number("FirstFramesPercent", c.firstFramesPercent, 1, 100);
+    number("StrangerChecksPercent", c.strangerChecksPercent, 1, 100);
+    number("GoodLoginsPerCode", c.goodLoginsPerCode, 1, 100000);
+    number("GoodLoginsPerAddress", c.goodLoginsPerAddress, 1, 100000);
     number("PendingGoodsCodes", c.pendingGoodsCodes, 1, 1000);
     number("MaxDocumentLines", c.maxDocumentLines, 1, 1000000);
     const QString db = QStringLiteral("Database");

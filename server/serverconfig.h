@@ -64,6 +64,20 @@ struct TServerConfig {
     // PasswordChecks: the passwords (PBKDF2) checked at once, whatever the
     // number of hellos (a login with a valid token has one place more).
     int passwordChecks = 2;
+    // FirstFramesPercent: the share of one processor's time that answering
+    // the clients' first frames takes at most, together (a hello up to its
+    // password's check, any other request before a login; those from
+    // addresses that logged in before first).
+    int firstFramesPercent = 10;
+    // StrangerChecksPercent: the share of one processor's time that the
+    // password checks of hellos without a valid token take at most, together
+    // (one at a time; those from addresses that logged in before go first).
+    int strangerChecksPercent = 10;
+    // Good logins, never counted as failures: GoodLoginsPerCode of one user
+    // code and GoodLoginsPerAddress from one address within a minute; past
+    // them a hello is refused at once, in words, till the minute has passed.
+    int goodLoginsPerCode = 10;
+    int goodLoginsPerAddress = 30;
 
     int pendingGoodsCodes = 10;                      // PendingGoodsCodes: handed out, not stored, per session
     // MaxDocumentLines: the most lines one save may carry (a document's lines,

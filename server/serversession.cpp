@@ -283,8 +283,8 @@ private:
 };
 } // namespace
 
-TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first)
-    : m_descriptor(socketDescriptor), m_shared(shared), m_first(std::move(first))
+TServerSession::TServerSession(qintptr socketDescriptor, TServerShared &shared)
+    : m_descriptor(socketDescriptor), m_shared(shared)
 {
     m_unauthenticatedSince = TConnectionGuard::Now();
     m_sessionId = QString::number(g_sessionCounter.fetchAndAddRelaxed(1) + 1);
@@ -751,12 +751,6 @@ void TServerSession::serveOn(TADOConnection &conn)
         socket.setReadBufferSize(256 * 1024);
         m_peer = socket.peerAddress().toString();
         TRequestLoop loop(*this, socket, brackets, accounted);
-        if (!m_first.isEmpty()) {
-            // The frame the listener read is answered first, as if it had come now.
-            loop.buffer = std::move(m_first);
-            loop.account();
-            QMetaObject::invokeMethod(&socket, [&loop] { loop.process(); }, Qt::QueuedConnection);
-        }
         QEventLoop events;
         {
             // (A stop from now on ends the loop: one before it keeps it from running.)
@@ -783,36 +777,6 @@ void TServerSession::serveOn(TADOConnection &conn)
     conn.SetWriteLockHooks({});
     m_brackets = nullptr;
     m_conn = nullptr;
-}
-
-std::optional<TFirstHello> TServerSession::FirstHello(TServerShared &shared, const QByteArray &frame,
-                                                      const QString &peer, const std::atomic<bool> &stop)
-{
-    const TServerConfig &config = shared.config;
-    QVariantMap request;
-    try {
-        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
-                                               config.maxDepth, config.maxElements);
-        if (v.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        request = v.toMap();
-    } catch (const TDbError &) {
-        return std::nullopt;   // (a session says what is wrong with it)
-    }
-    if (request.value(QStringLiteral("op")).toString() != Protocol::Op::Hello)
-        return std::nullopt;
-    TFirstHello first;
-    QVariantMap reply;
-    try {
-        reply = login(shared, request, peer, stop, &first.user, &first.name);
-    } catch (const TDbError &e) {
-        reply = errorReply(e);
-    } catch (const std::exception &e) {
-        reply = errorReply(QString::fromLocal8Bit(e.what()));
-    }
-    reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
-    first.answer = Protocol::Encode(reply);
-    return first;
 }
 
 QByteArray TServerSession::handle(const QVariantMap &request, const TSend &send)

@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
-// One client connection of the application server, served by one of the
-// server's session threads (TSessionThreads: from the hello that logged its
-// user in, or from a first whole frame that is no hello; till then the
-// listener's loop reads it and FirstHello answers its hellos) with a database
+// One client connection of the application server whose user has logged in,
+// served by one of the server's session threads (TSessionThreads: from the
+// hello that logged its user in; till then the listener's loop reads it and
+// FirstFrame answers its frames, and no session is made) with a database
 // connection of its own
 // (opened once its user has logged in: the logins read through the server's
 // shared login reader), so a client that waits for a lock never holds up the
@@ -35,28 +35,50 @@ namespace Protocol {
 class TRowChunks;
 }
 
-// A client's first frame answered without a session (TServerSession::FirstHello).
+// A client's first frame answered without a session (TServerSession::FirstFrame).
 struct TFirstHello {
-    QByteArray answer;   // the answer's whole frame
-    QString user;        // who logged in (empty: the hello was refused)
+    QByteArray answer;   // the answer's whole frame (empty: not our protocol, the connection is dropped)
+    QString user;        // who logged in (empty: nobody)
     QString name;
+    bool hello = false;  // the frame was a hello (else another request, answered as one before a login)
+};
+
+// What can be told of a client's first frame before a thread takes it
+// (TServerSession::LookAtFirst): its answer, when it needs neither the
+// database nor a password's check (a ping, any other request before a login,
+// a hello its limits refuse before anything is read); else the lane it waits
+// in for a thread: 0, a hello that carries a token the database was last
+// seen to hold as valid; 1, from an address that logged in before; 2, any other.
+struct TFirstLook {
+    static constexpr int Small = 4096;   // larger frames are looked at by the thread that answers them
+    QByteArray answer;   // the whole answer's frame (empty: none yet)
+    bool hello = false;  // the frame is a hello
+    bool drop = false;   // not our protocol: the connection is dropped
+    int lane = 2;
 };
 
 class TServerSession {
 public:
-    // Answers a client's first frame on the calling thread when it is a
-    // hello, as a session would, but with no socket object, event loop or
-    // database connection of a session (a refused hello costs none); none for
-    // any other frame (a session answers it). peer: the client's address.
-    static std::optional<TFirstHello> FirstHello(TServerShared &shared, const QByteArray &frame, const QString &peer,
-                                                 const std::atomic<bool> &stop);
-    // Before Serve: the connection's user, logged in by its first hello (FirstHello).
+    // A client's first whole frame, looked at on the listener's thread (TFirstLook). peer: its address.
+    static TFirstLook LookAtFirst(TServerShared &shared, const QByteArray &frame, const QString &peer);
+    // The whole answer to a client's first frame that found no thread in
+    // time: the server is busy, to be tried later (with the frame's id).
+    static QByteArray BusyAnswer(const QByteArray &frame, const TServerConfig &config);
+    // Answers a client's first frame as a session would before a login, but
+    // with no socket object, event loop or database connection of a session
+    // (a refused hello costs none): a hello is checked (its password's check
+    // given a place among the server's checks: till then it holds no thread),
+    // a ping answered, any other request refused as one before a login.
+    // done is called once with the answer, on the calling thread or on the
+    // one its password's check was made on. peer: the client's address.
+    static void FirstFrame(TServerShared &shared, const QByteArray &frame, const QString &peer,
+                           const std::atomic<bool> &stop, const std::function<void(TFirstHello &&)> &done);
+    // Before Serve: the connection's user, logged in by its first hello (FirstFrame).
     void Adopt(const QString &user, const QString &name);
-    // A login that FirstHello admitted and that no session serves: its place goes back.
+    // A login that FirstFrame admitted and that no session serves: its place goes back.
     static void Release(TServerShared &shared, const QString &user);
 
-    // first: what the listener read of the client before (its first frame, whole).
-    TServerSession(qintptr socketDescriptor, TServerShared &shared, QByteArray first = {});
+    TServerSession(qintptr socketDescriptor, TServerShared &shared);
     ~TServerSession();   // ends the session and waits till Serve is done with it
     TServerSession(const TServerSession &) = delete;
     TServerSession &operator=(const TServerSession &) = delete;
@@ -155,7 +177,6 @@ private:
 
     qintptr m_descriptor;
     TServerShared &m_shared;
-    QByteArray m_first;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_answering{false};

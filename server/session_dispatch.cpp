@@ -142,7 +142,12 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         if (!method)
             throw TDbError(QStringLiteral("应用服务器没有方法 %1").arg(name));
         ctx.Require(method->funcId, method->need);
-        // A window's new document carries its save token: the method's save writes it.
+        // A window's new document carries its save token: the method's save
+        // writes it. A token is a text: any other value (a list, an object,
+        // a number, true, null) is refused in words, never taken as none.
+        const auto sent = request.constFind(QStringLiteral("saveToken"));
+        if (sent != request.constEnd() && sent->typeId() != QMetaType::QString)
+            throw TDbError(SaveToken::Refusal(*sent));
         const SaveToken::TScope token(*m_conn, request.value(QStringLiteral("saveToken")).toString(), ctx.userCode);
         QVariantList args = request.value(QStringLiteral("args")).toList();
         if (request.contains(QStringLiteral("bracket")))

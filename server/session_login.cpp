@@ -1,14 +1,17 @@
 // A session's login: the hello that checks a user's code and password (and
 // the login token a workstation carries from its last login) within the
-// limits against guessing, and the logging out. Nothing of a login waits in
-// a line or sleeps: an attempt is checked or refused at once, and every wait
-// for the database ends at the login's deadline or when the server stops.
+// limits against guessing and floods, and the logging out. A hello is
+// refused at once when its limits say so (what can be told before anything
+// is read, before it is read); its password's check waits for its place
+// among the server's checks (TPasswordChecks) holding no thread, and every
+// wait for the database ends at the login's deadline or when the server stops.
 
 #include "serversession.h"
 
 #include "brackets.h"
 #include "loginlimits.h"
 #include "loginreader.h"
+#include "passwordchecks.h"
 #include "serverlog.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -25,6 +28,9 @@ namespace {
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
 const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
+const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 %1 次），请稍后再试。");
+const QString kAddressRate = QStringLiteral("本机登录过于频繁（每分钟最多 %1 次），请稍后再试。");
+const QString kStopping = QStringLiteral("应用服务器正在停止");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
 const QString kNoPlaces = QStringLiteral("应用服务器的连接已满（%1 个连接都已登录），请稍后再试");
@@ -174,7 +180,7 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
         } else {
             issued = LoginToken::New();
             if (!ownWrite(TLoginReader::TWrite::IssueToken,
-                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Moment(now),
+                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Issued(now),
                            QString::number(config.tokensPerCode)},
                           wait)) {
                 issued.clear();
@@ -187,10 +193,231 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
             why = e.Message();
         }
     }
+    if (!issued.isEmpty())
+        shared.logins->TokenValid(LoginToken::Hash(issued));   // (its next hellos are answered first)
     if (!tokenValid && issued.isEmpty())
         ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
                       .arg(logged(user), who.peer, why));
     return issued;
+}
+
+// A refusal (the client takes it as a failed connection).
+QVariantMap refused(const QString &text)
+{
+    return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
+}
+
+// A refusal of the code and password themselves (the client tells it from a
+// failed connection), or of an attempt to be made again later.
+QVariantMap refusedLogin(const QString &text, bool later = false)
+{
+    QVariantMap answer{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("refused"), true}};
+    if (later)
+        answer.insert(QStringLiteral("later"), true);
+    return answer;
+}
+
+// A login's failure as a client that has not logged in hears it: the
+// program's words alone (the login reader keeps the database's own for the
+// server's log), and whether the database could not be reached.
+QVariantMap loginError(const TDbError &e)
+{
+    QVariantMap reply{{QStringLiteral("error"), e.Message()}};
+    if (e.Unreached() == TUnreached::Database)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("database"));
+    else if (e.Unreached() == TUnreached::DatabaseBusy)
+        reply.insert(QStringLiteral("unreachable"), QStringLiteral("busy"));
+    return reply;
+}
+
+// A request before a login that is no hello, answered as a session answers
+// it (a ping: that the server is alive).
+QVariantMap beforeLogin(const QVariantMap &request)
+{
+    QVariantMap reply;
+    if (request.value(QStringLiteral("op")).toString() != Protocol::Op::Ping)
+        reply.insert(QStringLiteral("error"), QStringLiteral("请先登录应用服务器"));
+    return reply;
+}
+
+// A hello on its way to its password's check: what was read for it, and the
+// place it took among its code's, address's or token's checks.
+struct TLoginCheck {
+    QString user;
+    QString password;
+    QString peer;
+    QString tokenHash;    // the valid token it carries (else empty)
+    QDateTime tokenExpires;
+    QDateTime now;
+    QList<TAccountRow> rows;
+    bool known = false;   // the users table holds the code
+    TLoginWait wait;
+    std::optional<TCheckPlace> place;
+    TPasswordChecks::TLane lane = TPasswordChecks::TLane::Stranger;
+};
+
+// A refusal of the limits, in words; none for Check.
+std::optional<QVariantMap> limitRefusal(TLoginLimits::TVerdict verdict, const TServerConfig &config)
+{
+    switch (verdict) {
+    case TLoginLimits::TVerdict::Check:
+    case TLoginLimits::TVerdict::TokenVoid:
+        return std::nullopt;
+    case TLoginLimits::TVerdict::CodeLocked:
+        return refusedLogin(kCodeLocked, true);
+    case TLoginLimits::TVerdict::TooFrequent:
+        return refusedLogin(kTooFrequent, true);
+    case TLoginLimits::TVerdict::CodeRate:
+        return refusedLogin(kCodeRate.arg(config.goodLoginsPerCode), true);
+    case TLoginLimits::TVerdict::AddressRate:
+        return refusedLogin(kAddressRate.arg(config.goodLoginsPerAddress), true);
+    }
+    return std::nullopt;
+}
+
+// A hello up to its password's check: its answer when it ends before it,
+// else (*check set) what the check needs. Throws TDbError (the database
+// could not be read in time).
+QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const QString &peer,
+                       const std::atomic<bool> &stop, std::unique_ptr<TLoginCheck> *check)
+{
+    const TServerConfig &config = shared.config;
+    if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
+        return refused(QStringLiteral("应用服务器版本不符"));
+    auto c = std::make_unique<TLoginCheck>();
+    c->user = request.value(QStringLiteral("user")).toString().trimmed();
+    c->password = request.value(QStringLiteral("password")).toString();
+    c->peer = peer;
+    c->wait = TLoginWait{TConnectionGuard::Now() + kLoginWaitMs, &stop};
+    c->now = QDateTime::currentDateTimeUtc();
+    TLoginReader &reader = *shared.reader;
+    TLoginLimits &limits = *shared.logins;
+    const QString &user = c->user;
+
+    // What the limits can tell before anything is read: a code or an address
+    // past its good logins of the minute, an address put off by its failures
+    // (when no token comes with the hello).
+    const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
+    if (auto refusal = limitRefusal(limits.Screen(user, peer, limits.TokenSeenValid(tokenHash)), config))
+        return *refusal;
+
+    // The token the workstation carries: valid when the database holds it for
+    // this code, unexpired, and its failures here have not voided it. A read
+    // the database does not answer is said as such (never taken as no token).
+    bool tokenRefused = false;
+    if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
+        const std::optional<TTokenRow> row = reader.Token(tokenHash, c->wait);
+        if (row && row->expires > c->now)
+            limits.TokenValid(tokenHash);   // (its next hellos are answered first)
+        else
+            limits.TokenInvalid(tokenHash);
+        if (row && !user.isEmpty() && row->code == user && row->expires > c->now) {
+            TLoginLimits::TPlace at;
+            const TLoginLimits::TVerdict verdict = limits.AdmitToken(tokenHash, user, peer, &at);
+            if (verdict == TLoginLimits::TVerdict::Check) {
+                c->place.emplace(limits, at);
+                c->tokenHash = tokenHash;
+                c->tokenExpires = row->expires;
+                c->lane = TPasswordChecks::TLane::Token;
+            } else if (auto refusal = limitRefusal(verdict, config)) {
+                return *refusal;
+            }
+        }
+        tokenRefused = c->tokenHash.isEmpty();
+    }
+    c->rows = reader.Rows(user, c->wait);
+    // A code of the users table is counted on an entry of its own (as the table compares it: exactly).
+    c->known = !user.isEmpty() && std::any_of(c->rows.cbegin(), c->rows.cend(), [&](const TAccountRow &r) { return r.code == user; });
+    // Without a token, the attempt is checked only within the code's and the address's limits.
+    if (c->tokenHash.isEmpty()) {
+        TLoginLimits::TPlace at;
+        const TLoginLimits::TVerdict verdict = limits.Admit(user, c->known, peer, &at);
+        if (auto refusal = limitRefusal(verdict, config))
+            return *refusal;
+        c->place.emplace(limits, at);
+        c->lane = limits.Known(peer) ? TPasswordChecks::TLane::Known : TPasswordChecks::TLane::Stranger;
+        // A token that is none of this code's puts its address's next tries
+        // without a valid one off (this one is checked: a workstation whose
+        // token expired logs in with its password).
+        if (tokenRefused)
+            limits.TokenRefused(peer);
+    }
+    *check = std::move(c);
+    return {};
+}
+
+// A hello's check once its place came (placed; else it did not in time), and
+// what follows: the answer; *loggedIn and *loggedInName set when its user
+// logged in (admitted: counted among the user's sessions).
+QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, const std::atomic<bool> &stop,
+                        QString *loggedIn, QString *loggedInName)
+{
+    const TServerConfig &config = shared.config;
+    if (!placed)
+        return refusedLogin(stop ? kStopping : kBusy, true);
+    TLoginLimits &limits = *shared.logins;
+    const QString &user = check.user;
+    const QString &peer = check.peer;
+    const bool tokenValid = !check.tokenHash.isEmpty();
+    // The check itself; its place goes back at once (what follows waits for
+    // the database, not for the processor).
+    const double began = TPasswordChecks::ThreadCpuMs();
+    const TAccountCheck account = checkAccount(check.rows, user, check.password);
+    shared.checks->Leave(check.lane, TPasswordChecks::ThreadCpuMs() - began);
+    if (!account.match) {
+        const TLoginLimits::TFailure f = limits.Failed(user, check.known, peer, check.tokenHash);
+        ServerLog(QStringLiteral("登录失败：用户代码「%1」，地址 %2%3（已检查密码 %4 次，其中错误 %5 次）")
+                      .arg(logged(user), peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
+                      .arg(limits.Checked())
+                      .arg(limits.Wrong()));
+        if (f.codeLocked)
+            ServerLog(QStringLiteral("用户代码「%1」在 %2 分钟内登录失败 %3 次：没有登录令牌的登录暂被拒绝")
+                          .arg(logged(user))
+                          .arg(config.lockoutWindowMinutes)
+                          .arg(config.lockoutFailures));
+        if (f.tokenVoid) {
+            ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
+            try {
+                serverWrite(shared, stop, TLoginReader::TWrite::VoidToken, {check.tokenHash}, check.wait);
+            } catch (const TDbError &) {
+                // Void here all the same.
+            }
+        }
+        check.place.reset();
+        return refusedLogin(kBadLogin);
+    }
+    limits.Passed(user, peer);   // (counted before its check's place goes)
+    check.place.reset();
+    if (account.disabled)
+        return refusedLogin(QStringLiteral("该用户已被停用"));
+    // The place first: a login refused for want of one writes nothing (a
+    // token issued to it would push out those the user's other workstations
+    // carry, and each try would take the write lock from the savers). Once
+    // taken, the place is the session's; given back should the rest fail.
+    if (const QString refusal = admit(shared, user); !refusal.isEmpty())
+        return refused(refusal);
+    struct TPlaceTaken {
+        TServerShared &shared;
+        const QString &user;
+        bool kept = false;
+        ~TPlaceTaken()
+        {
+            if (!kept)
+                TServerSession::Release(shared, user);
+        }
+    } taken{shared, user};
+    const QString issued = loginWrites(shared, stop, check.wait, {user, peer, check.password}, account, check.tokenHash,
+                                       check.tokenExpires, check.now);
+    taken.kept = true;
+    *loggedIn = user;
+    *loggedInName = account.name;
+    QVariantMap answer{{QStringLiteral("ok"), true},
+                       {QStringLiteral("message"), QString()},
+                       {QStringLiteral("database"), canonical(shared.databaseFile)},
+                       {QStringLiteral("name"), account.name}};
+    if (!issued.isEmpty())
+        answer.insert(QStringLiteral("token"), issued);
+    return answer;
 }
 } // namespace
 
@@ -234,122 +461,126 @@ void TServerSession::Release(TServerShared &shared, const QString &user)
 QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &request, const QString &peer,
                                   const std::atomic<bool> &stop, QString *loggedIn, QString *loggedInName)
 {
-    const TServerConfig &config = shared.config;
-    auto refused = [](const QString &text) {
-        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
-    };
-    // A refusal of the code and password themselves (the client tells it from
-    // a failed connection), or of an attempt to be made again later.
-    auto refusedLogin = [](const QString &text, bool later = false) {
-        QVariantMap answer{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("refused"), true}};
-        if (later)
-            answer.insert(QStringLiteral("later"), true);
+    // A session's own hello: its thread is the session's, and waits for the check's place.
+    std::unique_ptr<TLoginCheck> check;
+    const QVariantMap answer = loginStart(shared, request, peer, stop, &check);
+    if (!check)
         return answer;
-    };
-    if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
-        return refused(QStringLiteral("应用服务器版本不符"));
-    const QString user = request.value(QStringLiteral("user")).toString().trimmed();
-    const QString password = request.value(QStringLiteral("password")).toString();
-    TLoginReader &reader = *shared.reader;
-    TLoginLimits &limits = *shared.logins;
-    const TLoginWait wait{TConnectionGuard::Now() + kLoginWaitMs, &stop};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto ownWrite = [&](TLoginReader::TWrite what, const QStringList &values, const TLoginWait &w) {
-        return serverWrite(shared, stop, what, values, w);
-    };
+    const bool placed = shared.checks->Enter(check->lane, check->wait);
+    return loginFinish(shared, *check, placed, stop, loggedIn, loggedInName);
+}
 
-    // The token the workstation carries: valid when the database holds it for
-    // this code, unexpired, and its failures here have not voided it. A read
-    // the database does not answer is said as such (never taken as no token).
-    const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
-    bool tokenValid = false;
-    QDateTime tokenExpires;
-    std::optional<TCheckPlace> place;
-    if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
-        const std::optional<TTokenRow> row = reader.Token(tokenHash, wait);
-        TLoginLimits::TPlace at;
-        // With its checks running up to its failures, the token counts as none for this hello.
-        tokenValid = row && !user.isEmpty() && row->code == user && row->expires > now && limits.AdmitToken(tokenHash, &at);
-        if (tokenValid) {
-            place.emplace(limits, at);
-            tokenExpires = row->expires;
-        }
+QByteArray TServerSession::BusyAnswer(const QByteArray &frame, const TServerConfig &config)
+{
+    QVariantMap reply = refusedLogin(kBusy, true);
+    try {
+        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
+                                               config.maxDepth, config.maxElements);
+        reply.insert(QStringLiteral("id"), v.toMap().value(QStringLiteral("id")));
+    } catch (const TDbError &) {
     }
-    const QList<TAccountRow> rows = reader.Rows(user, wait);
-    // A code of the users table is counted on an entry of its own.
-    const bool known = !user.isEmpty() && std::any_of(rows.cbegin(), rows.cend(), [&](const TAccountRow &r) { return r.code == user; });
-    // Without a token, the attempt is checked only within the code's and the address's limits.
-    if (!tokenValid) {
-        TLoginLimits::TPlace at;
-        switch (limits.Admit(user, known, peer, &at)) {
-        case TLoginLimits::TVerdict::CodeLocked:
-            return refusedLogin(kCodeLocked, true);
-        case TLoginLimits::TVerdict::TooFrequent:
-            return refusedLogin(kTooFrequent, true);
-        case TLoginLimits::TVerdict::Check:
-            place.emplace(limits, at);
-            break;
+    return Protocol::Encode(reply);
+}
+
+TFirstLook TServerSession::LookAtFirst(TServerShared &shared, const QByteArray &frame, const QString &peer)
+{
+    TFirstLook look;
+    TLoginLimits &limits = *shared.logins;
+    look.lane = limits.Known(peer) ? 1 : 2;
+    if (frame.size() > TFirstLook::Small)
+        return look;   // (a hello is small: a larger frame is read only by the thread that answers it)
+    QVariantMap request;
+    try {
+        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
+                                               shared.config.maxDepth, shared.config.maxElements);
+        if (v.typeId() != QMetaType::QVariantMap) {
+            look.drop = true;
+            return look;
         }
+        request = v.toMap();
+    } catch (const TDbError &) {
+        look.drop = true;
+        return look;
     }
-    // The password's check waits for its place among the few that run at once.
-    TPasswordChecks &checks = *shared.checks;
-    if (!checks.Enter(tokenValid, wait))
-        return refusedLogin(stop ? QStringLiteral("应用服务器正在停止") : kBusy, true);
-    const TAccountCheck account = checkAccount(rows, user, password);
-    checks.Leave();
-    if (!account.match) {
-        const TLoginLimits::TFailure f = limits.Failed(user, known, peer, tokenValid ? tokenHash : QString());
-        ServerLog(QStringLiteral("登录失败：用户代码「%1」，地址 %2%3（已检查密码 %4 次，其中错误 %5 次）")
-                      .arg(logged(user), peer, tokenValid ? QStringLiteral("，带登录令牌") : QString())
-                      .arg(limits.Checked())
-                      .arg(limits.Wrong()));
-        if (f.codeLocked)
-            ServerLog(QStringLiteral("用户代码「%1」在 %2 分钟内登录失败 %3 次：没有登录令牌的登录暂被拒绝")
-                          .arg(logged(user))
-                          .arg(config.lockoutWindowMinutes)
-                          .arg(config.lockoutFailures));
-        if (f.tokenVoid) {
-            ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
-            try {
-                ownWrite(TLoginReader::TWrite::VoidToken, {tokenHash}, wait);
-            } catch (const TDbError &) {
-                // Void here all the same.
-            }
-        }
-        return refusedLogin(kBadLogin);
+    QVariantMap reply;
+    const bool hello = request.value(QStringLiteral("op")).toString() == Protocol::Op::Hello;
+    if (!hello) {
+        reply = beforeLogin(request);
+    } else {
+        const QString hash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
+        const bool validToken = limits.TokenSeenValid(hash);
+        const QString user = request.value(QStringLiteral("user")).toString().trimmed();
+        if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
+            reply = refused(QStringLiteral("应用服务器版本不符"));
+        else if (auto refusal = limitRefusal(limits.Screen(user, peer, validToken), shared.config))
+            reply = *refusal;
+        else
+            look.lane = validToken ? 0 : look.lane;
     }
-    place.reset();
-    limits.Passed();
-    if (account.disabled)
-        return refusedLogin(QStringLiteral("该用户已被停用"));
-    // The place first: a login refused for want of one writes nothing (a
-    // token issued to it would push out those the user's other workstations
-    // carry, and each try would take the write lock from the savers). Once
-    // taken, the place is the session's; given back should the rest fail.
-    if (const QString refusal = admit(shared, user); !refusal.isEmpty())
-        return refused(refusal);
-    struct TPlaceTaken {
-        TServerShared &shared;
-        const QString &user;
-        bool kept = false;
-        ~TPlaceTaken()
-        {
-            if (!kept)
-                TServerSession::Release(shared, user);
+    if (!reply.isEmpty() || !hello) {
+        reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+        look.answer = Protocol::Encode(reply);
+        look.hello = hello;
+    }
+    return look;
+}
+
+void TServerSession::FirstFrame(TServerShared &shared, const QByteArray &frame, const QString &peer,
+                                const std::atomic<bool> &stop, const std::function<void(TFirstHello &&)> &done)
+{
+    const TServerConfig &config = shared.config;
+    QVariantMap request;
+    try {
+        const QVariant v = Protocol::ParseJson(QByteArray::fromRawData(frame.constData() + 4, frame.size() - 4),
+                                               config.maxDepth, config.maxElements);
+        if (v.typeId() != QMetaType::QVariantMap)
+            return done({});   // not our protocol: the connection is dropped, as a session drops it
+        request = v.toMap();
+    } catch (const TDbError &) {
+        return done({});
+    }
+    const QVariant id = request.value(QStringLiteral("id"));
+    auto answered = [id](QVariantMap reply, bool hello) {
+        reply.insert(QStringLiteral("id"), id);
+        TFirstHello first;
+        first.answer = Protocol::Encode(reply);
+        first.hello = hello;
+        return first;
+    };
+    if (request.value(QStringLiteral("op")).toString() != Protocol::Op::Hello)
+        return done(answered(beforeLogin(request), false));
+    std::shared_ptr<TLoginCheck> check;
+    QVariantMap reply;
+    try {
+        std::unique_ptr<TLoginCheck> made;
+        reply = loginStart(shared, request, peer, stop, &made);
+        check = std::move(made);
+    } catch (const TDbError &e) {
+        reply = loginError(e);
+    } catch (const std::exception &) {
+        reply = loginError(TDbError(kBusy));
+    }
+    if (!check)
+        return done(answered(reply, true));
+    // The check is made on a thread of the server's once its place comes; till then this hello holds none.
+    const TPasswordChecks::TLane lane = check->lane;
+    const bool taken = shared.checks->Submit(lane, check->wait.deadline, [&shared, &stop, check, answered, done](bool placed) {
+        TFirstHello first;
+        QVariantMap reply;
+        try {
+            reply = loginFinish(shared, *check, placed, stop, &first.user, &first.name);
+        } catch (const TDbError &e) {
+            reply = loginError(e);
+        } catch (const std::exception &) {
+            reply = loginError(TDbError(kBusy));
         }
-    } taken{shared, user};
-    const QString issued = loginWrites(shared, stop, wait, {user, peer, password}, account, tokenValid ? tokenHash : QString(),
-                                       tokenExpires, now);
-    taken.kept = true;
-    *loggedIn = user;
-    *loggedInName = account.name;
-    QVariantMap answer{{QStringLiteral("ok"), true},
-                       {QStringLiteral("message"), QString()},
-                       {QStringLiteral("database"), canonical(shared.databaseFile)},
-                       {QStringLiteral("name"), account.name}};
-    if (!issued.isEmpty())
-        answer.insert(QStringLiteral("token"), issued);
-    return answer;
+        TFirstHello answer = answered(reply, true);
+        answer.user = first.user;
+        answer.name = first.name;
+        done(std::move(answer));
+    });
+    if (!taken)
+        done(answered(refusedLogin(kBusy, true), true));
 }
 
 void TServerSession::logOut()

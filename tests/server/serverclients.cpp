@@ -6,6 +6,7 @@
 #include "platform/dataset/schema.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,16 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtEndian>
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 QByteArray rawFrame(const QByteArray &body, quint32 announced)
 {
@@ -35,6 +44,86 @@ QByteArray helloFrame(const QString &user, const QString &password, int id, cons
     if (!token.isEmpty())
         hello.insert(QStringLiteral("token"), token);
     return Protocol::Encode(hello);
+}
+
+int connectFrom(int subnet, int host, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | (quint32(subnet) << 8) | quint32(host));
+    ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TStaller::TStaller(quint16 port, int subnet, int addresses, int most, int threads, TKind kind)
+    : m_port(port), m_subnet(subnet), m_addresses(addresses), m_most(most), m_kind(kind)
+{
+    for (int k = 0; k < threads; ++k)
+        m_threads.emplace_back([this, k, threads] {
+            run(k, threads);
+            rusage u{};
+            ::getrusage(RUSAGE_THREAD, &u);
+            const double cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+                + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+            m_cpu = m_cpu + cpu;
+        });
+}
+
+void TStaller::Stop()
+{
+    m_stop = true;
+    for (std::thread &t : m_threads)
+        if (t.joinable())
+            t.join();
+}
+
+bool TStaller::WaitFor(int n) const
+{
+    const int till = m_opened + n;
+    for (int i = 0; i < 2000 && m_opened < till; ++i)
+        QThread::msleep(10);
+    return m_opened >= till;
+}
+
+void TStaller::run(int k, int threads)
+{
+    std::deque<int> open;
+    const QByteArray hello = helloFrame(QStringLiteral("T09"), QStringLiteral("x"));
+    const QByteArray ping = Protocol::Encode({{QStringLiteral("id"), 1}, {QStringLiteral("op"), Protocol::Op::Ping}});
+    for (int i = 0; !m_stop; ++i) {
+        const int fd = connectFrom(m_subnet, 1 + (k + threads * i) % m_addresses, m_port);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (m_kind == Ping)
+            ::send(fd, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
+        else if (i % 2 == 0)
+            ::send(fd, hello.constData(), 2, MSG_NOSIGNAL);   // two bytes of the length
+        else
+            ::send(fd, hello.constData(), size_t(hello.size() / 2), MSG_NOSIGNAL);   // half a hello
+        ++m_opened;
+        open.push_back(fd);
+        while (int(open.size()) > m_most / threads) {
+            ::close(open.front());
+            open.pop_front();
+        }
+        if (i % 20 == 19)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int fd : open)
+        ::close(fd);
 }
 
 QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password, qint64 *ms,
@@ -185,6 +274,11 @@ int TServerProcess::OpenFiles(const QString &path) const
     for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         n += fd.symLinkTarget() == target;
     return n;
+}
+
+int TServerProcess::Clients() const
+{
+    return ClientSocketsOf(m_p.processId(), m_port);
 }
 
 qint64 TServerProcess::Status(const char *key) const

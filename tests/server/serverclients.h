@@ -9,7 +9,10 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class TADOConnection;
 class TSocketConnection;
@@ -44,11 +47,52 @@ public:
     qint64 WrongPasswords() const;
     // How many of its open files are the file at path.
     int OpenFiles(const QString &path) const;
+    // The sockets it holds open that its clients connected.
+    int Clients() const;
 
 private:
     QProcess m_p;
     quint16 m_port = 0;
     QString m_log;
+};
+
+// A socket connected to the loopback port from the local address 127.0.<subnet>.<host>
+// (-1 when it could not be).
+int connectFrom(int subnet, int host, quint16 port);
+
+// Sockets that connect from many loopback addresses (127.0.<subnet>.1 to
+// .<addresses>) and stall before a whole hello (half of them after two bytes
+// of a frame's length, half after half a hello), or (Ping) send a whole ping
+// as their first frame and then nothing; `threads` threads open them one after
+// another as fast as they can, each closing its oldest when it has its share
+// of `most` open, so new ones keep coming while it runs. Its threads end when
+// it goes.
+class TStaller {
+public:
+    enum TKind { Stall, Ping };
+    TStaller(quint16 port, int subnet, int addresses, int most, int threads = 4, TKind kind = Stall);
+    ~TStaller() { Stop(); }
+    TStaller(const TStaller &) = delete;
+    TStaller &operator=(const TStaller &) = delete;
+    void Stop();
+    int Opened() const { return m_opened; }
+    // Waits till n more have been opened (false: not within 20 s).
+    bool WaitFor(int n) const;
+    // The processor time its threads took, in seconds (once stopped).
+    double CpuSeconds() const { return m_cpu.load(); }
+
+private:
+    void run(int k, int threads);
+
+    quint16 m_port;
+    int m_subnet;
+    int m_addresses;
+    int m_most;
+    TKind m_kind;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::atomic<double> m_cpu{0};
+    std::vector<std::thread> m_threads;
 };
 
 // A hello on a raw socket from the given loopback address, with a login token

@@ -1,9 +1,13 @@
 // The application server's logins, in-process on a free loopback port: the
-// hello gate (nothing served before it), the hello's answers, an unreachable
-// or vanished server, a code locked by wrong passwords, plain-text passwords
-// upgraded, the login's time and connection limits, the database named.
+// hello gate (nothing served before it, and no session made but by a good
+// login, whatever the first frame), the hello's answers (none with the
+// database's words), an unreachable or vanished server, a code locked by
+// wrong passwords, plain-text passwords upgraded, the login's time and
+// connection limits, the database named.
 
 #include "appserversuite.h"
+#include "loginlimits.h"
+#include "serverclients.h"
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
@@ -26,6 +30,10 @@ private slots:
 
     void nothingServedBeforeHello_data();
     void nothingServedBeforeHello();
+    void noSessionBeforeAGoodLogin_data();
+    void noSessionBeforeAGoodLogin();
+    void loginAnswersCarryNoDatabaseText_data();
+    void loginAnswersCarryNoDatabaseText();
     void hello_data();
     void hello();
     void unreachableServerIsAnError();
@@ -35,6 +43,7 @@ private slots:
     void loginWithinTimeAndConnectionLimit();
     void helloNamesTheDatabase();
     void loginReachesTheFileAsItIs();
+    void validTokensKnownFromTheStart();
 };
 
 void TestAppServerHello::nothingServedBeforeHello_data()
@@ -76,6 +85,88 @@ void TestAppServerHello::nothingServedBeforeHello()
     }
     QCOMPARE(count(QStringLiteral("wwl_user"), QStringLiteral("bm LIKE 'T0%'")), 3);
     QCOMPARE(count(QStringLiteral("wwl_main")), 1);
+}
+
+void TestAppServerHello::noSessionBeforeAGoodLogin_data()
+{
+    QTest::addColumn<QVariantMap>("frame");
+    QTest::addColumn<QString>("refusal");   // what it is answered (empty: no error)
+    const QString first = QStringLiteral("请先登录应用服务器");
+    QTest::newRow("a ping") << QVariantMap{{"op", "ping"}} << QString();
+    QTest::newRow("an open") << QVariantMap{{"op", "open"}, {"provider", "DPWLEngGL"}, {"statement", "All"}} << first;
+    QTest::newRow("an apply") << QVariantMap{{"op", "apply"}, {"provider", "DPWLEngGL"}} << first;
+    QTest::newRow("a call") << QVariantMap{{"op", "call"}, {"method", "GetCKName"}, {"args", QVariantList{QVariant()}}}
+                            << first;
+    QTest::newRow("no op") << QVariantMap{{"user", kUser}} << first;
+    QTest::newRow("a wrong password")
+        << QVariantMap{{"op", "hello"}, {"version", Protocol::Version}, {"user", kUser}, {"password", "wrong"}}
+        << QStringLiteral("用户名或密码不正确");
+    QTest::newRow("another version")
+        << QVariantMap{{"op", "hello"}, {"version", Protocol::Version - 1}, {"user", kUser}, {"password", kPassword}}
+        << QStringLiteral("应用服务器版本不符");
+}
+
+// A first frame that is no good login is answered as one before a login
+// (a ping as alive) and makes no session: the socket stays one without a
+// user, read again by the server for its next frame, and its good hello
+// then makes the one session.
+void TestAppServerHello::noSessionBeforeAGoodLogin()
+{
+    QFETCH(QVariantMap, frame);
+    QFETCH(QString, refusal);
+    // (No delay after a failure here: the same socket logs in next.)
+    TServerConfig config = m_server->Config();
+    config.loginDelayMs = 0;
+    restart(config);
+    const int served = m_server->SessionsServed();
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+    QVERIFY(raw.waitForConnected(5000));
+    frame.insert(QStringLiteral("id"), 7);
+    raw.write(Protocol::Encode(frame));
+    raw.flush();
+    const QVariantMap answer = rawAnswer(raw);
+    QCOMPARE(answer.value(QStringLiteral("id")).toInt(), 7);
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(), refusal);
+    QCOMPARE(m_server->SessionsServed(), served);
+    QVERIFY(raw.state() == QAbstractSocket::ConnectedState);
+    raw.write(helloFrame(kUser, kPassword, 8));
+    raw.flush();
+    const QVariantMap hello = rawAnswer(raw);
+    QVERIFY2(hello.value(QStringLiteral("ok")).toBool(), qPrintable(hello.value(QStringLiteral("error")).toString()));
+    QCOMPARE(m_server->SessionsServed(), served + 1);
+}
+
+void TestAppServerHello::loginAnswersCarryNoDatabaseText_data()
+{
+    QTest::addColumn<QString>("table");   // the table that cannot be read
+    QTest::addColumn<bool>("token");      // the hello carries a login token
+    QTest::newRow("the tokens' table, a hello with a token") << "wwl_login_token" << true;
+    QTest::newRow("the users' table") << "wwl_user" << false;
+}
+
+// A hello whose reads fail in the database is answered that the database
+// cannot be reached, in the program's words alone: never the database's
+// own text, nor a statement or a table's name (the client has not logged in).
+void TestAppServerHello::loginAnswersCarryNoDatabaseText()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, token);
+    m_db->Execute(QStringLiteral("ALTER TABLE %1 RENAME TO zz_away").arg(table));
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+    QVERIFY(raw.waitForConnected(5000));
+    raw.write(helloFrame(kUser, kPassword, 1, token ? LoginToken::New() : QString()));
+    raw.flush();
+    const QVariantMap answer = rawAnswer(raw);
+    m_db->Execute(QStringLiteral("ALTER TABLE zz_away RENAME TO %1").arg(table));
+    QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(), QStringLiteral("应用服务器无法连接数据库"));
+    QCOMPARE(answer.value(QStringLiteral("unreachable")).toString(), QStringLiteral("database"));
+    // Once it can be read again, the same hello logs in.
+    raw.write(helloFrame(kUser, kPassword, 2, token ? LoginToken::New() : QString()));
+    raw.flush();
+    QVERIFY(rawAnswer(raw).value(QStringLiteral("ok")).toBool());
 }
 
 void TestAppServerHello::hello_data()
@@ -272,4 +363,35 @@ void TestAppServerHello::loginReachesTheFileAsItIs()
 }
 
 QTEST_GUILESS_MAIN(TestAppServerHello)
+// The tokens the database holds unexpired are known as valid as soon as
+// the server listens (their hellos are answered before strangers' from the
+// start, a flood that meets a restart never puts them behind), never one
+// expired; a token issued at a login is known from then on.
+void TestAppServerHello::validTokensKnownFromTheStart()
+{
+    QCOMPARE(m_server->LoginTokensKnown(), 0);
+    QStringList issued;
+    for (const QString &user : {kUser, QStringLiteral("T02")}) {
+        const auto c = connect(user, user == kUser ? kPassword : QStringLiteral("plain"));
+        QVERIFY(c->LoggedIn());
+        issued << c->IssuedLoginToken();
+        QVERIFY(!issued.last().isEmpty());
+    }
+    QCOMPARE(m_server->LoginTokensKnown(), 2);
+    // One of them expired a second ago; and one that expired long ago.
+    m_db->Execute(QStringLiteral("UPDATE wwl_login_token SET expires = :e WHERE hash = :h"),
+                  {{QStringLiteral("e"), LoginToken::Moment(QDateTime::currentDateTimeUtc().addSecs(-1))},
+                   {QStringLiteral("h"), LoginToken::Hash(issued.at(1))}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_login_token (hash, bm, expires) VALUES (:h, :b, :e)"),
+                  {{QStringLiteral("h"), LoginToken::Hash(LoginToken::New())}, {QStringLiteral("b"), kUser},
+                   {QStringLiteral("e"), QStringLiteral("2001-01-01 00:00:00")}});
+    restart(m_server->Config());
+    QCOMPARE(m_server->LoginTokensKnown(), 1);
+    // The one known logs in with its token, and stays known.
+    const auto again = connect(kUser, kPassword, issued.at(0));
+    QVERIFY(again->LoggedIn());
+    QVERIFY(again->IssuedLoginToken().isEmpty());   // (its token was valid: none new)
+    QCOMPARE(m_server->LoginTokensKnown(), 1);
+}
+
 #include "tst_appserver_hello.moc"

@@ -33,70 +33,6 @@ const QString kPassword = QStringLiteral("secret");
 constexpr int kMaxConnections = 20;
 constexpr int kPreLogin = 18;
 
-// Sockets from 60 loopback addresses (127.0.9.x) that send two bytes of a
-// frame's length and stall; two threads open them one after another as fast
-// as they can, each closing its oldest when it has 40 open.
-class TChurn {
-public:
-    explicit TChurn(quint16 port) : m_port(port)
-    {
-        for (int k = 0; k < 2; ++k)
-            m_threads.emplace_back([this, k] { run(k); });
-    }
-    ~TChurn()
-    {
-        m_stop = true;
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    int Opened() const { return m_opened; }
-    // Waits till n more have been opened (false: not within 20 s).
-    bool WaitFor(int n) const
-    {
-        const int till = m_opened + n;
-        for (int i = 0; i < 2000 && m_opened < till; ++i)
-            QThread::msleep(10);
-        return m_opened >= till;
-    }
-
-private:
-    void run(int k)
-    {
-        std::deque<int> open;
-        const QByteArray hello = helloFrame(QStringLiteral("T09"), QStringLiteral("x"));
-        for (int i = 0; !m_stop; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = htonl((127u << 24) | (9u << 8) | quint32(1 + (k + 2 * i) % 60));
-            ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(m_port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
-                ::send(fd, hello.constData(), 2, MSG_NOSIGNAL);
-                ++m_opened;
-            }
-            open.push_back(fd);
-            while (open.size() > 40) {
-                ::close(open.front());
-                open.pop_front();
-            }
-        }
-        for (int fd : open)
-            ::close(fd);
-    }
-
-    quint16 m_port;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_opened{0};
-    std::vector<std::thread> m_threads;
-};
 } // namespace
 
 class TestAppServerLogins : public QObject, protected TServerFixture {
@@ -117,8 +53,9 @@ void TestAppServerLogins::init()
     static int n = 0;
     MakeDatabase(QStringLiteral("tst_appserver_logins_%1").arg(++n), Password::Hash(kPassword));
     if (!QTest::currentTestFailed())
+        // (An address's next login is not put off after a failure here: the refused hellos' sockets log in next.)
         StartServer(kSupervisor, {QStringLiteral("[AppServer]"), QStringLiteral("MaxConnections=%1").arg(kMaxConnections),
-                                  QStringLiteral("LoggedInReservePercent=10")});
+                                  QStringLiteral("LoggedInReservePercent=10"), QStringLiteral("LoginDelayMs=0")});
 }
 
 void TestAppServerLogins::cleanup()
@@ -129,15 +66,22 @@ void TestAppServerLogins::cleanup()
 void TestAppServerLogins::honestClientBesideFullPlaces_data()
 {
     QTest::addColumn<bool>("late");
-    QTest::newRow("the program's client, 8 logins one after another") << false;
-    QTest::newRow("a raw socket whose hello comes after 10 times the places of stalled sockets") << true;
+    QTest::addColumn<bool>("pings");   // the attacker's sockets send a whole ping first (else stall before a hello)
+    QTest::newRow("the program's client, 8 logins one after another") << false << false;
+    QTest::newRow("a raw socket whose hello comes after 10 times the places of stalled sockets") << true << false;
+    QTest::newRow("a raw socket whose hello comes after 10 times the places of sockets that sent a ping")
+        << true << true;
 }
 
 void TestAppServerLogins::honestClientBesideFullPlaces()
 {
     QFETCH(bool, late);
+    QFETCH(bool, pings);
     const quint16 port = m_server->Port();
-    TChurn churn(port);
+    // Sockets from 60 loopback addresses (127.0.9.x) that stall (or, pings,
+    // that keep the socket after their ping is answered), 40 at a time from
+    // each of two threads, each closing its oldest as it opens a new one.
+    TStaller churn(port, 9, 60, 80, 2, pings ? TStaller::Ping : TStaller::Stall);
     // The places are full, and every stalling address has had sockets closed.
     QVERIFY(churn.WaitFor(10 * kPreLogin));
     for (int i = 0; i < 8; ++i) {
@@ -187,15 +131,15 @@ void TestAppServerLogins::refusedHellosKeepNoThread()
     };
     // The server's kept threads as many as answering these hellos one after
     // another needs on a loaded machine (a thread not back in time for the
-    // next hello has another made beside it): those sockets then close.
+    // next hello has another made beside it): those sockets then close, and
+    // the server lets them go.
     refuse(12);
     refused.clear();
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Clients(), 0, 10000);
+    // (Each answer is sent by the thread that made it, which then waits for the next.)
     refuse(4);
-    QTest::qWait(300);
     const qint64 before = m_server->Status("Threads") / 1024;
     refuse(12);   // (within the places of connections without a user: 18)
-    QTest::qWait(300);
     const qint64 after = m_server->Status("Threads") / 1024;
     qInfo("the server's threads with 4 refused sockets open: %lld; with 16: %lld", before, after);
     QVERIFY2(after <= before + 2, qPrintable(QStringLiteral("%1 of %2").arg(after).arg(before)));

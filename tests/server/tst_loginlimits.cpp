@@ -1,8 +1,10 @@
 // The login limits' tables on their own (TLoginLimits): filled by a
 // stranger's failures on 20,000 unknown codes and as many addresses, a code
 // that never failed and a new address are let in, a real code's guesses stay
-// within its limit, a place goes back where it was taken, and a token's
-// checks running at once count against its failures.
+// within its limit, a place goes back where it was taken, a token's checks
+// running at once count against its failures, codes are counted as the users
+// table compares them, and good logins are limited in rate without counting
+// as failures.
 
 #include "loginlimits.h"
 
@@ -26,6 +28,9 @@ private slots:
     void newAddressesBesideFullTable();
     void placesGoBackWhereTaken();
     void tokenChecksAtOnce();
+    void codesCountedAsCompared();
+    void goodLoginsLimitedInRate_data();
+    void goodLoginsLimitedInRate();
 };
 
 void TestLoginLimits::codesThatNeverFailed_data()
@@ -64,7 +69,6 @@ void TestLoginLimits::codesThatNeverFailed()
     // The real code guessed at is locked for new workstations (its own ten failures) ...
     TLoginLimits::TPlace place;
     QVERIFY(limits.Admit(QStringLiteral("MG417"), true, QStringLiteral("192.168.9.9"), &place) == TVerdict::CodeLocked);
-    QVERIFY(limits.Admit(QStringLiteral("mg417"), true, QStringLiteral("192.168.9.9"), &place) == TVerdict::CodeLocked);
     // ... the codes that never failed are not, from a new address, whatever the flood did.
     for (const char *code : {"U002", "U004", "K005"}) {
         QVERIFY2(limits.Admit(QLatin1String(code), true, QStringLiteral("192.168.9.%1").arg(code[3]), &place)
@@ -148,20 +152,25 @@ void TestLoginLimits::placesGoBackWhereTaken()
 }
 
 // Checks of one token running at once count against its failures: no more
-// than TokenFailures of them, then none until they end; after five wrong
-// passwords it is void.
+// than TokenFailures of them, then the next is refused as too frequent
+// (never taken as a hello without the token) until they end; after five
+// wrong passwords it is void.
 void TestLoginLimits::tokenChecksAtOnce()
 {
     TServerConfig config;
     TLoginLimits limits(config);
     const QString token = LoginToken::Hash(LoginToken::New());
     QList<TLoginLimits::TPlace> held;
+    int busy = 0;
     for (int i = 0; i < 30; ++i) {
         TLoginLimits::TPlace place;
-        if (limits.AdmitToken(token, &place))
+        const TVerdict v = limits.AdmitToken(token, QStringLiteral("X7"), QStringLiteral("10.0.7.1"), &place);
+        if (v == TVerdict::Check)
             held << place;
+        busy += v == TVerdict::TooFrequent;
     }
     QCOMPARE(held.size(), config.tokenFailures);
+    QCOMPARE(busy, 30 - config.tokenFailures);
     for (int i = 0; i < held.size(); ++i) {
         QVERIFY(!limits.TokenVoid(token));
         QCOMPARE(limits.Failed(QStringLiteral("X7"), true, QStringLiteral("10.0.7.1"), token).tokenVoid,
@@ -170,11 +179,78 @@ void TestLoginLimits::tokenChecksAtOnce()
     }
     QVERIFY(limits.TokenVoid(token));
     TLoginLimits::TPlace place;
-    QVERIFY(!limits.AdmitToken(token, &place));
+    QVERIFY(limits.AdmitToken(token, QStringLiteral("X7"), QStringLiteral("10.0.7.1"), &place) == TVerdict::TokenVoid);
     // Another token of the same code is not touched.
     const QString other = LoginToken::Hash(LoginToken::New());
-    QVERIFY(limits.AdmitToken(other, &place));
+    QVERIFY(limits.AdmitToken(other, QStringLiteral("X7"), QStringLiteral("10.0.7.1"), &place) == TVerdict::Check);
     limits.Done(place);
+}
+
+// Two codes of the users table that differ only in case are two codes, as the
+// table compares them: one's wrong passwords never lock the other.
+void TestLoginLimits::codesCountedAsCompared()
+{
+    TServerConfig config;
+    config.loginDelayMs = 0;
+    config.loginDelayMaxMs = 0;
+    TLoginLimits limits(config);
+    for (int i = 0; i < config.lockoutFailures; ++i) {
+        TLoginLimits::TPlace place;
+        QVERIFY(limits.Admit(QStringLiteral("Ab1"), true, QStringLiteral("10.0.8.%1").arg(i), &place) == TVerdict::Check);
+        limits.Failed(QStringLiteral("Ab1"), true, QStringLiteral("10.0.8.%1").arg(i), QString());
+        limits.Done(place);
+    }
+    TLoginLimits::TPlace place;
+    QVERIFY(limits.Admit(QStringLiteral("Ab1"), true, QStringLiteral("10.0.9.1"), &place) == TVerdict::CodeLocked);
+    for (const char *code : {"AB1", "ab1"}) {
+        QVERIFY2(limits.Admit(QLatin1String(code), true, QStringLiteral("10.0.9.1"), &place) == TVerdict::Check, code);
+        limits.Done(place);
+    }
+}
+
+void TestLoginLimits::goodLoginsLimitedInRate_data()
+{
+    QTest::addColumn<bool>("sameAddress");   // every good login from one address (else the code's from many)
+    QTest::newRow("one code from many addresses") << false;
+    QTest::newRow("many codes from one address") << true;
+}
+
+// Good logins of one code, or from one address, past their rate: the next
+// hello is refused before anything is read, with or without a token, and
+// said as the rate; none of them counts as a failure (the code is not locked,
+// the address not put off), and other codes and addresses go on.
+void TestLoginLimits::goodLoginsLimitedInRate()
+{
+    QFETCH(bool, sameAddress);
+    TServerConfig config;
+    TLoginLimits limits(config);
+    const int most = sameAddress ? config.goodLoginsPerAddress : config.goodLoginsPerCode;
+    auto codeOf = [&](int i) { return sameAddress ? QStringLiteral("C%1").arg(i) : QStringLiteral("K01"); };
+    auto addressOf = [&](int i) { return sameAddress ? QStringLiteral("10.1.0.1") : QStringLiteral("10.1.1.%1").arg(i); };
+    const TVerdict rate = sameAddress ? TVerdict::AddressRate : TVerdict::CodeRate;
+    for (int i = 0; i < most; ++i) {
+        QVERIFY(limits.Screen(codeOf(i), addressOf(i), false) == TVerdict::Check);
+        TLoginLimits::TPlace place;
+        QVERIFY2(limits.Admit(codeOf(i), true, addressOf(i), &place) == TVerdict::Check, qPrintable(QString::number(i)));
+        limits.Passed(codeOf(i), addressOf(i));
+        limits.Done(place);
+    }
+    const QString code = codeOf(most), address = sameAddress ? addressOf(0) : QStringLiteral("10.1.1.250");
+    const QString rateCode = codeOf(0), rateAddress = addressOf(0);
+    QVERIFY(limits.Screen(rateCode, sameAddress ? rateAddress : address, false) == rate);
+    QVERIFY(limits.Screen(rateCode, sameAddress ? rateAddress : address, true) == rate);
+    TLoginLimits::TPlace place;
+    QVERIFY(limits.Admit(sameAddress ? code : rateCode, true, address, &place) == rate);
+    const QString token = LoginToken::Hash(LoginToken::New());
+    QVERIFY(limits.AdmitToken(token, sameAddress ? code : rateCode, address, &place) == rate);
+    QCOMPARE(limits.Wrong(), qint64(0));
+    QVERIFY(!limits.TokenVoid(token));
+    // Elsewhere logins go on: another code from another address.
+    QVERIFY(limits.Screen(QStringLiteral("Z9"), QStringLiteral("10.2.0.1"), false) == TVerdict::Check);
+    QVERIFY(limits.Admit(QStringLiteral("Z9"), true, QStringLiteral("10.2.0.1"), &place) == TVerdict::Check);
+    limits.Done(place);
+    QVERIFY(limits.Known(rateAddress));
+    QVERIFY(!limits.Known(QStringLiteral("10.2.0.1")));
 }
 
 QTEST_GUILESS_MAIN(TestLoginLimits)

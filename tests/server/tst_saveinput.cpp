@@ -54,6 +54,9 @@ const QStringList Seed{
     u"INSERT INTO wasonghuo (shid, shbz) VALUES (1000, '送货上门')"_s,
 };
 
+const QVariantMap kConsumablesHeader{{u"Mdate"_s, u"2024-05-15"_s}, {u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
+                                     {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}, {u"Mshr"_s, u"王经办"_s}};
+
 // A save method's family: the tables its save writes, one sound line, the
 // line field whose number a row overflows, and its header's free text field.
 struct TFamily {
@@ -109,6 +112,8 @@ private slots:
     void usedSaveTokenAnswersAsSaved_data();
     void usedSaveTokenAnswersAsSaved();
     void saveTokenFoundForWhoMayView();
+    void saveTokenNotATextRefused_data();
+    void saveTokenNotATextRefused();
     void lineNumbers_data();
     void lineNumbers();
     void headerDates_data();
@@ -159,6 +164,12 @@ QString TestSaveInput::dump(const QString &family)
     return out;
 }
 
+// The arguments of a consumables requisition's save (YHPDanJu) of a new document.
+static QVariantList consumablesArgs(const QVariantMap &header, const QVariantList &lines)
+{
+    return {u"8020"_s, 1, QString(), u"2024-05-15"_s, header, lines, QString(), QString()};
+}
+
 TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines, const QVariantMap &header)
 {
     auto over = [&](QVariantMap h) {
@@ -167,10 +178,7 @@ TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines
         return h;
     };
     if (family == u"consumables"_s) {
-        QVariantList args{u"8020"_s, 1, QString(), u"2024-05-15"_s,
-                          over({{u"Mdate"_s, u"2024-05-15"_s}, {u"Mbum"_s, u"行政部"_s}, {u"Mbumid"_s, u"1000"_s},
-                                {u"Mjbr"_s, u"王经办"_s}, {u"Mjbrid"_s, u"1000"_s}, {u"Mshr"_s, u"王经办"_s}}),
-                          lines, QString(), QString()};
+        QVariantList args = consumablesArgs(over(kConsumablesHeader), lines);
         m_client->Call(u"YHPDanJu"_s, args);
         return args.at(6).toString().isEmpty() ? TSaveResult::FromWire(args.at(7).toString())
                                                : TSaveResult::Ok(args.at(6).toString());
@@ -609,6 +617,40 @@ void TestSaveInput::saveTokenFoundForWhoMayView()
     QCOMPARE(find(u"P_QGD_TOP"_s), u"SQ9"_s);
     QCOMPARE(find(QString()), u"SQ9"_s);
     QCOMPARE(find(u"P_CGD_Top"_s), QString());
+}
+
+void TestSaveInput::saveTokenNotATextRefused_data()
+{
+    QTest::addColumn<QVariant>("token");
+    QTest::newRow("a list") << QVariant(QVariantList{SaveToken::Draw()});
+    QTest::newRow("an object") << QVariant(QVariantMap{{u"token"_s, SaveToken::Draw()}});
+    QTest::newRow("a number") << QVariant(12345);
+    QTest::newRow("true") << QVariant(true);
+    QTest::newRow("null") << QVariant();
+}
+
+// A save token that is no text is refused in words, never taken as none:
+// nothing is stored, the token neither.
+void TestSaveInput::saveTokenNotATextRefused()
+{
+    QFETCH(QVariant, token);
+    const TFamily &k = Families().value(u"consumables"_s);
+    const QString before = dump(u"consumables"_s);
+    try {
+        m_client->Request(u"call"_s, {{u"method"_s, u"YHPDanJu"_s},
+                                      {u"args"_s, consumablesArgs(kConsumablesHeader, {k.line})},
+                                      {u"saveToken"_s, token}});
+        QFAIL("a save whose token is no text was taken");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Message(), u"保存的标记无效（应为 36 个字符的 UUID），没有保存。"_s);
+    }
+    QCOMPARE(dump(u"consumables"_s), before);
+    QCOMPARE(fm_data->ADOMain.Scalar(u"SELECT count(*) FROM wwl_save_token"_s).toInt(), 0);
+    // The same save with a token that is one is stored.
+    m_client->SetSaveToken(SaveToken::Draw());
+    const TSaveResult stored = save(u"consumables"_s, {k.line});
+    m_client->SetSaveToken(QString());
+    QVERIFY2(stored.IsDone(), qPrintable(stored.reason));
 }
 
 QTEST_MAIN(TestSaveInput)

@@ -16,9 +16,11 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/remote/socketconnection.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -88,6 +90,8 @@ public:
         m_log += QString::fromUtf8(m_p.readAllStandardError());
         return m_log;
     }
+    // The sockets the server holds open that its clients connected.
+    int Clients() const { return ClientSocketsOf(m_p.processId(), m_port); }
 
 private:
     QProcess m_p;
@@ -310,8 +314,9 @@ void TestServerFiles::replacedFileIsNotWritten()
     auto client = clientOf(server.Port());
     QCOMPARE(saveGoods(*client, u"F001"_s), QString());
     if (!clientStays) {
+        // Its session ends (the server closes its socket), its connection kept.
         client.reset();
-        QTest::qWait(300);   // (its session ends meanwhile, its connection kept)
+        QTRY_COMPARE_WITH_TIMEOUT(server.Clients(), 0, 10000);
     }
 
     // The server's file stays reachable under another name (a hard link), for the look afterwards.
@@ -379,11 +384,12 @@ void TestServerFiles::keptConnections()
             QCOMPARE(saveGoods(*clients.back(), u"F00%1"_s.arg(i)), QString());
         }
     }
-    QTest::qWait(300);   // (their sessions end meanwhile)
+    // Their sessions end (the server closes their sockets).
+    QTRY_COMPARE_WITH_TIMEOUT(server.Clients(), 0, 10000);
     auto next = clientOf(server.Port());
     QCOMPARE(saveGoods(*next, u"F005"_s), QString());
     next.reset();
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Clients(), 0, 10000);
 
     QVERIFY(server.Stop(SIGTERM));
     QCOMPARE(server.Process().exitCode(), 0);

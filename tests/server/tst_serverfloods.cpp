@@ -2,9 +2,9 @@
 // databases, beside floods: a stranger's failures on many unknown codes fill
 // the server's tables (bound lowered here) and a code that never failed still
 // logs in; every good login gets its login token beside busy savers; one
-// token's wrong passwords sent at once are checked no more than its limit;
-// sockets that stall before a whole hello cost the server no thread and no
-// database connection.
+// token's wrong passwords sent at once, and a code's without it beside them,
+// are checked no more than their limits; sockets that stall before a whole
+// hello cost the server no thread and no database connection.
 
 #include "processfixture.h"
 
@@ -90,6 +90,7 @@ private slots:
 
     void codeThatNeverFailedBesideAFullTable();
     void everyGoodLoginGetsItsToken();
+    void tokenGuessesAtOnce_data();
     void tokenGuessesAtOnce();
     void stalledHellosCostNoThread();
 
@@ -114,25 +115,25 @@ void TestServerFloods::cleanup()
     ClearServer();
 }
 
-// The server's tables bound to 100 entries: 400 unknown codes fail from 200
+// The server's tables bound to 100 entries: 400 unknown codes fail from 400
 // addresses, with guesses on T03 between them; T04, which never failed, logs
 // in from a new address without a token, and T03's guesses checked stay
-// within its limit.
+// within its limit. (The strangers' checks take what they need of the
+// processor here: the tables are the subject.)
 void TestServerFloods::codeThatNeverFailedBesideAFullTable()
 {
-    start({}, {QStringLiteral("loginEntries=100")});
+    start({QStringLiteral("[AppServer]"), QStringLiteral("StrangerChecksPercent=100")}, {QStringLiteral("loginEntries=100")});
     const quint16 port = m_server->Port();
     for (int round = 0; round < 4; ++round) {
         QList<THello> hellos;
         for (int a = 0; a < 100; ++a) {
-            const QString from = QStringLiteral("127.0.3.%1").arg(1 + (round % 2) * 100 + a);
+            const QString from = QStringLiteral("127.0.%1.%2").arg(30 + round).arg(1 + a);
             hellos << THello{from, QStringLiteral("NX%1").arg(round * 100 + a), QStringLiteral("guess"), {}};
             if (a % 20 == 0)
                 hellos << THello{from, QStringLiteral("T03"), QStringLiteral("guess%1").arg(a), {}};
         }
         for (const QVariantMap &a : burst(port, hellos))
             QVERIFY2(!ok(a), qPrintable(said(a)));
-        QThread::msleep(600);   // (the addresses' delay after their failure)
     }
     const QString log = m_server->Log();
     const int guessed = checkedOf(log, QStringLiteral("T03"), false);
@@ -149,7 +150,9 @@ void TestServerFloods::codeThatNeverFailedBesideAFullTable()
 // with it passes; the code keeps TokensPerCode of them.
 void TestServerFloods::everyGoodLoginGetsItsToken()
 {
-    start({QStringLiteral("[AppServer]"), QStringLiteral("TokensPerCode=30")});
+    // (One code's 80 good logins within a minute: its rate raised for them.)
+    start({QStringLiteral("[AppServer]"), QStringLiteral("TokensPerCode=30"), QStringLiteral("GoodLoginsPerCode=1000"),
+           QStringLiteral("GoodLoginsPerAddress=1000")});
     const quint16 port = m_server->Port();
     std::atomic<bool> stop{false};
     std::atomic<int> saved{0};
@@ -170,7 +173,11 @@ void TestServerFloods::everyGoodLoginGetsItsToken()
             }
         });
     }
-    QTest::qWait(300);
+    // (The savers at work first.)
+    QTRY_VERIFY_WITH_TIMEOUT(saved > 0 || [&] {
+        QMutexLocker lock(&failuresMutex);
+        return !failures.isEmpty();
+    }(), 10000);
     int tokens = 0, passed = 0;
     for (int i = 0; i < 40; ++i) {
         qint64 ms = 0;
@@ -193,10 +200,20 @@ void TestServerFloods::everyGoodLoginGetsItsToken()
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt(), 30);
 }
 
-// 30 wrong passwords with one valid token at once: five are checked as the
-// token's, then it is void (and gone from the database).
+void TestServerFloods::tokenGuessesAtOnce_data()
+{
+    QTest::addColumn<bool>("beside");   // 30 wrong passwords without the token sent with them
+    QTest::newRow("one token's 30 at once") << false;
+    QTest::newRow("beside 30 without the token, from 30 more addresses") << true;
+}
+
+// 30 wrong passwords with one valid token at once (and, beside them, 30
+// without it): five are checked as the token's, then it is void (and gone
+// from the database); of those without it, no more than the code's ten,
+// whatever runs beside them.
 void TestServerFloods::tokenGuessesAtOnce()
 {
+    QFETCH(bool, beside);
     start();
     const quint16 port = m_server->Port();
     qint64 ms = 0;
@@ -205,13 +222,21 @@ void TestServerFloods::tokenGuessesAtOnce()
                               .toString();
     QVERIFY(!token.isEmpty());
     QList<THello> hellos;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         hellos << THello{QStringLiteral("127.0.6.%1").arg(1 + i), QStringLiteral("T05"), QStringLiteral("wrong%1").arg(i), token};
+        if (beside)
+            hellos << THello{QStringLiteral("127.0.7.%1").arg(1 + i), QStringLiteral("T05"), QStringLiteral("guess%1").arg(i), {}};
+    }
     for (const QVariantMap &a : burst(port, hellos))
         QVERIFY2(!ok(a) && !said(a).isEmpty(), qPrintable(said(a)));
-    const int withToken = checkedOf(m_server->Log(), QStringLiteral("T05"), true);
-    qInfo("30 wrong passwords with one token at once: %d checked as the token's", withToken);
+    const QString log = m_server->Log();
+    const int withToken = checkedOf(log, QStringLiteral("T05"), true);
+    const int without = checkedOf(log, QStringLiteral("T05"), false) - withToken;
+    qInfo("30 wrong passwords with one token at once%s: %d checked as the token's, %d without it",
+          beside ? " beside 30 without it" : "", withToken, without);
     QCOMPARE(withToken, 5);
+    // (Once void, the token is none: its hellos count as ones without it.)
+    QVERIFY2(without <= 10, qPrintable(QString::number(without)));
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt(), 0);
 }
 
@@ -221,7 +246,6 @@ void TestServerFloods::stalledHellosCostNoThread()
 {
     start();
     const quint16 port = m_server->Port();
-    QTest::qWait(300);
     auto threads = [&] { return m_server->Status("Threads") / 1024; };
     auto connections = [&] {
         return TestDb::Postgres()
@@ -250,7 +274,9 @@ void TestServerFloods::stalledHellosCostNoThread()
         // Two bytes of the length, or half a hello.
         ::send(fd, hello.constData(), i % 2 == 0 ? 2 : size_t(hello.size() / 2), MSG_NOSIGNAL);
     }
-    QTest::qWait(1000);
+    // The server holds them, as many as its places for sockets without a user
+    // (180 of the 200 delivered: the oldest make room).
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->Clients() >= 180, 10000);
     const qint64 during = threads();
     const int open = connections();
     qInfo("200 stalled hellos: the server's threads %lld (idle %lld), its database connections %d (idle %d)", during,

@@ -45,6 +45,8 @@ const QString kPassword = QStringLiteral("secret");
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
 const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
+const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 3 次），请稍后再试。");
+const QString kAddressRate = QStringLiteral("本机登录过于频繁（每分钟最多 5 次），请稍后再试。");
 // The bound a right password with a token is promised is 5 s; asserted with
 // room for a machine loaded by other work (the figure is logged).
 constexpr qint64 kLoginBoundMs = 15000;
@@ -60,71 +62,6 @@ QString said(const QVariantMap &answer)
     return answer.value(QStringLiteral("error")).toString();
 }
 
-// Sockets that connect from many loopback addresses and stall: some after two
-// bytes of a frame's length, some after half of a hello whose length they
-// announced; each of four threads opens them from its share of the addresses,
-// and closes its oldest when it has `most` open, so new ones keep coming while
-// it runs.
-class TStaller {
-public:
-    TStaller(quint16 port, int addresses, int most) : m_port(port), m_addresses(addresses), m_most(most)
-    {
-        for (int k = 0; k < 4; ++k)
-            m_threads.emplace_back([this, k] { run(k); });
-    }
-    ~TStaller()
-    {
-        m_stop = true;
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    int Opened() const { return m_opened; }
-
-private:
-    void run(int k)
-    {
-        std::deque<int> open;
-        const QByteArray hello = helloFrame(QStringLiteral("T09"), QStringLiteral("x"));
-        for (int i = 0; !m_stop; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = htonl((127u << 24) | (1u << 8) | quint32(1 + (k + 4 * i) % m_addresses));   // 127.0.1.x
-            ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(m_port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
-                if (i % 2 == 0)
-                    ::send(fd, hello.constData(), 2, MSG_NOSIGNAL);   // two bytes of the length
-                else
-                    ::send(fd, hello.constData(), size_t(hello.size() / 2), MSG_NOSIGNAL);   // half a hello
-                ++m_opened;
-            }
-            open.push_back(fd);
-            while (int(open.size()) > m_most / 4) {
-                ::close(open.front());
-                open.pop_front();
-            }
-            if (i % 20 == 19)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        for (int fd : open)
-            ::close(fd);
-    }
-
-    quint16 m_port;
-    int m_addresses;
-    int m_most;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_opened{0};
-    std::vector<std::thread> m_threads;
-};
 } // namespace
 
 class TestServerLogins : public QObject, protected TServerFixture {
@@ -139,6 +76,9 @@ private slots:
     void loginWaitsEndInTime();
     void tokenRenewedAtMostDaily();
     void placesFullKeepTokens();
+    void goodLoginsLimitedInRate();
+    void tokensKeptBesideAnothersLogins();
+    void tokenWriteWaitsForALock();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -419,6 +359,106 @@ void TestServerLogins::placesFullKeepTokens()
     QVERIFY(!answer.contains(QStringLiteral("token")));
 }
 
+// Good logins of one code, and from one address, limited in rate (here 3
+// and 5 a minute): past them a hello is refused at once, with or without a
+// token, in words and to be tried later; none of them counts as a failure,
+// and other codes and addresses go on.
+void TestServerLogins::goodLoginsLimitedInRate()
+{
+    m_server.reset();
+    StartServer(kSupervisor, {QStringLiteral("[AppServer]"), QStringLiteral("GoodLoginsPerCode=3"),
+                              QStringLiteral("GoodLoginsPerAddress=5")});
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    QString token;
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.%1").arg(21 + i), QStringLiteral("T05"), kPassword, &ms);
+        QVERIFY2(ok(a), qPrintable(said(a)));
+        token = a.value(QStringLiteral("token")).toString();
+    }
+    for (const QString &with : {QString(), token}) {
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T05"), kPassword, &ms, with);
+        QCOMPARE(said(a), kCodeRate);
+        QVERIFY(a.value(QStringLiteral("refused")).toBool() && a.value(QStringLiteral("later")).toBool());
+    }
+    QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T06"), kPassword, &ms)));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.30"), QStringLiteral("T%1").arg(10 + i), kPassword, &ms)));
+    QCOMPARE(said(loginFrom(port, QStringLiteral("127.0.0.30"), QStringLiteral("T15"), kPassword, &ms)), kAddressRate);
+    QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.31"), QStringLiteral("T15"), kPassword, &ms)));
+    // Never a failure: no wrong password was counted, and none was checked for the refused ones.
+    QCOMPARE(m_server->WrongPasswords(), qint64(0));
+    QVERIFY(!m_server->Log().contains(QStringLiteral("登录失败")));
+}
+
+// One holder of a code's password logs in again and again without a token
+// (each login gets a new one): the tokens the code's other workstations
+// carry stay good, whatever the number (the code keeps 3 here: past them, the
+// one issued last before the new one goes).
+void TestServerLogins::tokensKeptBesideAnothersLogins()
+{
+    m_server.reset();
+    StartServer(kSupervisor, {QStringLiteral("[AppServer]"), QStringLiteral("TokensPerCode=3"),
+                              QStringLiteral("GoodLoginsPerCode=100"), QStringLiteral("GoodLoginsPerAddress=100")});
+    const quint16 port = m_server->Port();
+    const QString first = tokenOf(QStringLiteral("T07"), QStringLiteral("127.0.0.41"));
+    const QString second = tokenOf(QStringLiteral("T07"), QStringLiteral("127.0.0.42"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QString last;
+    for (int i = 0; i < 12; ++i) {
+        last = tokenOf(QStringLiteral("T07"), QStringLiteral("127.0.0.43"));
+        QVERIFY(!last.isEmpty());
+    }
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T07'")).toInt(), 3);
+    qint64 ms = 0;
+    for (const auto &[from, token] : {std::pair{QStringLiteral("127.0.0.41"), first}, std::pair{QStringLiteral("127.0.0.42"), second},
+                                      std::pair{QStringLiteral("127.0.0.43"), last}}) {
+        const QVariantMap a = loginFrom(port, from, QStringLiteral("T07"), kPassword, &ms, token);
+        QVERIFY2(ok(a), qPrintable(said(a)));
+        QVERIFY2(!a.contains(QStringLiteral("token")), qPrintable(from));   // its token was good: none new
+    }
+}
+
+// PostgreSQL: a good login's token is written though the table is locked
+// longer than one try of the login's connection waits (lock_timeout): it
+// tries again within the login's deadline, and the login gets its token.
+void TestServerLogins::tokenWriteWaitsForALock()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the login's connection's lock_timeout is PostgreSQL's");
+    TADOConnection watch(QStringLiteral("tst_serverlogins_watch"), m_file);
+    auto waiting = [&] {
+        // (The moment the login's INSERT of its token, waiting for the lock, was tried.)
+        return watch.Scalar(QStringLiteral("SELECT COALESCE(max(query_start)::text, '') FROM pg_stat_activity WHERE "
+                                           "datname = current_database() AND application_name = 'ZuvoServer-logins' "
+                                           "AND wait_event_type = 'Lock' AND query LIKE 'INSERT INTO wwl_login_token%'"))
+            .toString();
+    };
+    m_db->BeginTrans();
+    m_db->Execute(QStringLiteral("LOCK TABLE wwl_login_token IN SHARE MODE"));
+    QVariantMap answer;
+    std::jthread login([&] {
+        qint64 ms = 0;
+        answer = loginFrom(m_server->Port(), QStringLiteral("127.0.0.51"), QStringLiteral("T08"), kPassword, &ms);
+    });
+    // The login's write of its token waits for the lock, and (its first try over) tries again.
+    QString first;
+    QTRY_VERIFY_WITH_TIMEOUT(!(first = waiting()).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QString now = waiting();
+        return !now.isEmpty() && now != first;
+    }(), 10000);
+    m_db->CommitTrans();
+    login.join();
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
+    const QString token = answer.value(QStringLiteral("token")).toString();
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE hash = :h"),
+                          {{QStringLiteral("h"), LoginToken::Hash(token)}})
+                 .toInt(),
+             1);
+}
+
 void TestServerLogins::unknownCodesFromOneAddress()
 {
     const quint16 port = m_server->Port();
@@ -487,7 +527,7 @@ void TestServerLogins::stalledSockets()
     qint64 slowest = 0;
     int connections = 0;
     {
-        TStaller stalls(port, 200, 400);
+        TStaller stalls(port, 1, 200, 400);   // from 127.0.1.x
         QThread::msleep(1000);   // the server's places without a user are full
         // None of the stalled sockets has a database connection: the
         // server's are the login reader's (at most 4) and the saver's.

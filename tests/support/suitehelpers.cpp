@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <unistd.h>
+#include <QSet>
+#include <QDir>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -206,4 +209,34 @@ void DropConsoleRole(TADOConnection &db, const QString &role)
 {
     db.Execute(u"DROP OWNED BY %1"_s.arg(role));
     db.Execute(u"DROP ROLE %1"_s.arg(role));
+}
+
+int ClientSocketsOf(qint64 pid, quint16 port)
+{
+    // The inodes of the TCP sockets on the port that are not listening (/proc/net/tcp and tcp6: local address
+    // and port in hex, state 0A listening, the inode in the tenth column) ...
+    QSet<QByteArray> onPort;
+    const QByteArray hexPort = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> cells = line.simplified().split(' ');
+            if (cells.size() > 9 && cells[1].endsWith(':' + hexPort) && cells[3] != "0A")
+                onPort.insert(cells[9]);
+        }
+    }
+    // ... among the process's open files.
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    int n = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) <= 0)
+            continue;
+        const QByteArray link(target);
+        if (link.startsWith("socket:[") && onPort.contains(link.mid(8, link.size() - 9)))
+            ++n;
+    }
+    return n;
 }

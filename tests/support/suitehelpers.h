@@ -37,6 +37,9 @@ QStringList ReadmeSqlBlocks();
 // the lock, signal and text-running functions. DropConsoleRole removes it again.
 void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &pw);
 void DropConsoleRole(TADOConnection &db, const QString &role);
+// The sockets a process (a server of the tests') holds open that a client
+// connected to its port: what the server has not yet let go of its clients.
+int ClientSocketsOf(qint64 pid, quint16 port);
 // Saves a picture of the widget as <name>.png under ZUVO_SHOT_DIR; nothing
 // when that is not set.
 void Shot(QWidget *w, const QString &name);

@@ -37,6 +37,10 @@ QHash<const TADOConnection *, TCarried> &carried()
 }
 } // namespace
 
+namespace {
+const QString kNoToken = QStringLiteral("保存的标记无效（应为 36 个字符的 UUID），没有保存。");
+} // namespace
+
 QString Refusal(const QString &token)
 {
     const QString t = token.trimmed();
@@ -46,7 +50,12 @@ QString Refusal(const QString &token)
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     if (t.size() == 36 && uuid.match(t).hasMatch())
         return {};
-    return QStringLiteral("保存的标记无效（应为 36 个字符的 UUID），没有保存。");
+    return kNoToken;
+}
+
+QString Refusal(const QVariant &sent)
+{
+    return sent.typeId() == QMetaType::QString ? Refusal(sent.toString()) : kNoToken;
 }
 
 QString Draw()

@@ -25,6 +25,7 @@
 #include "platform/dataset/adoconnection.h"
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace SaveToken {
@@ -38,6 +39,9 @@ QString Draw();
 // Why a token sent from outside is no save token (an empty text: it is one,
 // or there is none).
 QString Refusal(const QString &token);
+// The same for a value of a request: a text as above; anything else (a list,
+// an object, a number, a truth value, null) is no token.
+QString Refusal(const QVariant &sent);
 
 // The token conn carries while it lives (none: empty token), with the code
 // of the user who saves (stored with it: only that user finds it again).
