@@ -271,11 +271,18 @@ int CheckProgram(QCoreApplication &app)
     if (!warning.isEmpty())
         err << "警告：" << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
     try {
-        if (Schema::EnsureDatabase(location, QStringLiteral("check-create")))
+        QString notice;
+        if (Schema::EnsureDatabase(location, QStringLiteral("check-create"), &notice))
             out << "数据库已建立" << Qt::endl;
         TADOConnection conn(QStringLiteral("check"), location);
         conn.Open();
         out << "用户：" << conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_user")).toInt() << " 个" << Qt::endl;
+        // An upgrade that could not be done is a fault to the installer: its words and causes.
+        if (!notice.isEmpty()) {
+            err << "数据库 " << Dialect::Display(location) << " 没有完成更新："
+                << QString(notice).replace(QStringLiteral("\n\n"), QStringLiteral("\n")) << Qt::endl;
+            return 1;
+        }
     } catch (const TDbError &e) {
         err << "无法打开数据库 " << Dialect::Display(location) << "：" << e.Message() << Qt::endl;
         return 1;

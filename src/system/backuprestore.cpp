@@ -7,6 +7,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -315,6 +316,8 @@ const QSet<QString> &pgSchemaObjects()
             QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(TRIGGER|VIEW)\s+(?:IF\s+NOT\s+EXISTS\s+)?"?(\w+))"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
         QStringList statements = Dialect::SchemaEpilogue(Dialect::Kind::Postgres);
+        // The database's own checks are the schema's too.
+        statements += SchemaChecks::Statements(false);
         for (const QString &f : Schema::Files()) {
             QFile file(f);
             if (file.open(QIODevice::ReadOnly))

@@ -7,8 +7,10 @@
 
 #include "app/menuregistry.h"
 #include "core/settings.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/shell/inifile.h"
 #include "serverconfig.h"
 #include "testsupport.h"
@@ -20,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <memory>
+#include <vector>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -157,6 +161,8 @@ private slots:
     void startsThroughALink();
     void passwordWarning_data();
     void passwordWarning();
+    void workstationsStartTogetherOnAnOlderDatabase();
+    void checkNamesAFailedUpgrade();
 
     void readmeCommandsOnPostgres();
 
@@ -168,6 +174,10 @@ private:
 
     // A fresh copy of the installed folder.
     QString workstation();
+    // A fresh copy whose database (location) is one an older program made,
+    // holding values the checks refuse: a file in its data folder, or on the
+    // PostgreSQL run a database of the test cluster named in its settings.
+    QString olderDatabaseWorkstation(QString &location);
 
     QTemporaryDir m_tmp;
     QString m_installed;
@@ -594,6 +604,105 @@ void TestInstall::passwordFileSaid(const QString &folder, const QString &passwor
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("无法读取数据库密码文件")), qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("无法打开数据库")), qPrintable(r.err));
+}
+
+QString TestInstall::olderDatabaseWorkstation(QString &location)
+{
+    const QString ws = workstation();
+    if (ws.isEmpty())
+        return ws;
+    TIniFile ini(ws + QStringLiteral("/ServerConfig.ini"));
+    ini.WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(UnusedPort()));
+    if (TestDb::Postgres()) {
+        location = TestDb::CreatePg(false);
+        const Dialect::TPgAddress a = Dialect::ParsePg(location);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Type"), QStringLiteral("PostgreSQL"));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), a.host);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QString::number(a.port));
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Name"), a.database);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("User"), a.user);
+        ini.WriteString(QStringLiteral("Database"), QStringLiteral("Password"), Dialect::PgPassword());
+        QFile::setPermissions(ini.FileName(), kOwnerOnly);
+    } else {
+        QDir().mkpath(ws + QStringLiteral("/data"));
+        location = ws + QStringLiteral("/data/ZuvoMD.db");
+        QFile f(location);
+        f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
+    }
+    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../platform_dataset/fixtures/before_checks.sql"));
+    return ws;
+}
+
+// Four workstations started at the same moment on a database of the older
+// program (the morning after the update): each answers, none names a fault;
+// one of them upgraded it: the checks are there, each value they would
+// refuse is logged once, and an SQLite file was copied once.
+void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
+{
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 4; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(programEnv());
+    }
+    for (const auto &p : starts)
+        p->start(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")});
+    for (const auto &p : starts) {
+        QVERIFY(p->waitForFinished(120000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("数据库")), qPrintable(err));
+        QVERIFY(QString::fromUtf8(p->readAllStandardOutput()).contains(QStringLiteral("用户：")));
+    }
+    {
+        TADOConnection c(QStringLiteral("after-starts"), location);
+        QVERIFY(SchemaChecks::Present(c));
+        const QString logged = QStringLiteral("SELECT count(*) FROM wwl_xtrj_log WHERE caidan = '%1'").arg(SchemaChecks::LogWindow);
+        QCOMPARE(c.Scalar(logged).toInt(), TestDb::Postgres() ? 2 : 3);
+        QCOMPARE(c.Scalar(QStringLiteral("SELECT count(DISTINCT jl) FROM wwl_xtrj_log WHERE caidan = '%1'")
+                              .arg(SchemaChecks::LogWindow))
+                     .toInt(),
+                 TestDb::Postgres() ? 2 : 3);
+    }
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
+    else
+        QCOMPARE(QDir(ws + QStringLiteral("/data")).entryList({QStringLiteral("*-before-checks-*")}, QDir::Files).size(), 1);
+}
+
+// "--check" on a database whose upgrade could not be done (here: its
+// operation log refuses the upgrade's notes) names the fault and its cause on
+// standard error and answers 1; once the cause is gone it upgrades and answers 0.
+void TestInstall::checkNamesAFailedUpgrade()
+{
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    {
+        TADOConnection c(QStringLiteral("block-log"), location);
+        c.Execute(TestDb::Sql(QStringLiteral("CREATE TRIGGER block_log BEFORE INSERT ON wwl_xtrj_log "
+                                             "BEGIN SELECT RAISE(ABORT, 'log closed'); END")));
+    }
+    TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("没有完成更新")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("数据库的数据检查没有加上")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("log closed")), qPrintable(r.err));
+    {
+        TADOConnection c(QStringLiteral("open-log"), location);
+        QVERIFY(!SchemaChecks::Present(c));
+        c.Execute(TestDb::Sql(QStringLiteral("DROP TRIGGER block_log")));
+    }
+    r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    {
+        TADOConnection c(QStringLiteral("upgraded"), location);
+        QVERIFY(SchemaChecks::Present(c));
+    }
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
 }
 
 void TestInstall::readmeCommandsOnPostgres()

@@ -20,6 +20,7 @@
 #include <QAbstractItemModelTester>
 #include <QSqlDriver>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ class TestDatabases : public QObject {
     Q_OBJECT
 private slots:
     void firstStartMakesTheDatabaseOnce();
+    void upToDateStartReadsItsStampAlone();
     void namesCompareWithoutCase_data();
     void namesCompareWithoutCase();
     void identityKeysAndColumnSpelling();
@@ -126,6 +128,46 @@ void TestDatabases::firstStartMakesTheDatabaseOnce()
         QCOMPARE(count(c, QStringLiteral("Wwl_DW")), units);
     }
     if (TestDb::Postgres())
+        TestDb::DropPg(location);
+}
+
+// A start on a database brought up to this program's schema reads its stamp
+// (SQLite: the file's user_version; PostgreSQL: zuvo_schema_stamp()) and runs
+// nothing else: no catalogue read, no upgrade statement. A database without
+// the stamp (made before stamps) is looked at and stamped once.
+void TestDatabases::upToDateStartReadsItsStampAlone()
+{
+    QTemporaryDir dir;
+    const bool pg = TestDb::Postgres();
+    const QString location = pg ? TestDb::CreatePg(false) : dir.filePath(QStringLiteral("stamped.db"));
+    QVERIFY(Schema::EnsureDatabase(location, newName("first")));
+    QStringList ran;
+    QMutex mutex;
+    TADOConnection::SetAnyStatementHook([&](const TADOConnection &, const QString &sql, quint64) {
+        QMutexLocker lock(&mutex);
+        ran << sql.simplified();
+    });
+    auto start = [&] {
+        ran.clear();
+        QString notice;
+        QVERIFY(!Schema::EnsureDatabase(location, newName("again"), &notice));
+        QCOMPARE(notice, QString());
+    };
+    start();
+    QCOMPARE(ran.size(), 1);
+    QVERIFY2(ran.first().contains(pg ? QStringLiteral("zuvo_schema_stamp") : QStringLiteral("user_version")),
+             qPrintable(ran.first()));
+    // Without its stamp: looked at, nothing to make, stamped; then one read again.
+    {
+        TADOConnection c(newName("unstamp"), location);
+        c.Execute(pg ? QStringLiteral("DROP FUNCTION zuvo_schema_stamp()") : QStringLiteral("PRAGMA user_version = 0"));
+    }
+    start();
+    QVERIFY2(ran.size() > 1, qPrintable(ran.join(u'\n')));
+    start();
+    TADOConnection::SetAnyStatementHook({});
+    QCOMPARE(ran.size(), 1);
+    if (pg)
         TestDb::DropPg(location);
 }
 
@@ -314,9 +356,9 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
         // ... and before the login tokens' and the save tokens' tables came.
         c.Execute(QStringLiteral("DROP TABLE wwl_login_token"));
         c.Execute(QStringLiteral("DROP TABLE wwl_save_token"));
-        // (An SQLite file of such a program holds no number of its schema files.)
-        if (!TestDb::Postgres())
-            c.Execute(QStringLiteral("PRAGMA user_version = 0"));
+        // (A database of such a program holds no number of its schema files.)
+        c.Execute(TestDb::Postgres() ? QStringLiteral("DROP FUNCTION zuvo_schema_stamp()")
+                                     : QStringLiteral("PRAGMA user_version = 0"));
         c.Execute(QStringLiteral("INSERT INTO wwl_dzd_main (jhbh, bm, shl) VALUES ('D1', 'HP1', 3)"));
         QCOMPARE(c.Scalar(indexes).toInt(), 0);
     }
@@ -335,8 +377,10 @@ void TestDatabases::existingDatabaseGetsMissingIndexes()
                                                                     "VALUES ('h', 'MG418', '2099-01-01 00:00:00')")));
         QCOMPARE(Schema::Upgrade(c), 0);   // nothing left to make
         // Brought up to this program's schema files: the next start reads none.
-        if (!TestDb::Postgres())
-            QVERIFY(c.Scalar(QStringLiteral("PRAGMA user_version")).toInt() != 0);
+        QVERIFY(c.Scalar(TestDb::Postgres() ? QStringLiteral("SELECT zuvo_schema_stamp()")
+                                            : QStringLiteral("PRAGMA user_version"))
+                    .toInt()
+                != 0);
     }
     if (TestDb::Postgres())
         TestDb::DropPg(location);

@@ -19,7 +19,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QMutex>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +122,7 @@ private slots:
     void oldBadValuesAreSavedOnOtherColumns();
     void postgresChecksOfTheEarlierFormBecomeTriggers();
     void installedAgainChangesNothing();
+    void startsTogetherUpgradeOnce();
 };
 
 void TestDbChecks::schemaMarksDatesAndNumbers()
@@ -343,6 +347,7 @@ void TestDbChecks::dateCheckOfAnEarlierFormIsMadeAnew()
                   "  ELSE substr(v, 12, 2)::int <= 23 AND substr(v, 15, 2)::int <= 59 AND substr(v, 18, 2)::int <= 59\n"
                   "END $$"_s);
         QVERIFY(!SchemaChecks::Present(c));
+        c.Execute(u"DROP FUNCTION zuvo_schema_stamp()"_s);   // as that program left it: no stamp
     }
     QCOMPARE(db.Start(), QString());
     {
@@ -462,6 +467,7 @@ void TestDbChecks::postgresChecksOfTheEarlierFormBecomeTriggers()
         c.Execute(u"ALTER TABLE M_ZhShChJH_Main ADD CONSTRAINT zuvo_date_m_zhshchjh_main_m_jiaoh "
                   "CHECK (zuvo_is_moment(M_JiaoH)) NOT VALID"_s);
         QVERIFY(!SchemaChecks::Present(c));
+        c.Execute(u"DROP FUNCTION zuvo_schema_stamp()"_s);   // as that program left it: no stamp
         // What the earlier form did: the row cannot be saved on another column.
         QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_SHL = ? WHERE M_XH = '5'"_s, {3}).ok);
     }
@@ -494,6 +500,56 @@ void TestDbChecks::installedAgainChangesNothing()
     QCOMPARE(logged(db.location, u"%"_s), before);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
     QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPX"_s, u"NaN"_s}).ok);
+}
+
+// Four workstations starting at the same moment on an older database: one
+// upgrades (under the write lock, where it reads what is there), the others
+// wait for it and find it done; none is told of a failure, the checks are made
+// once and each kept value is logged once (SQLite: one copy of the file).
+void TestDbChecks::startsTogetherUpgradeOnce()
+{
+    TCheckedDb db(true, false);
+    QMutex mutex;
+    int triggersMade = 0;
+    TADOConnection::SetAnyStatementHook([&](const TADOConnection &, const QString &sql, quint64) {
+        if (sql.trimmed().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive)) {
+            QMutexLocker lock(&mutex);
+            ++triggersMade;
+        }
+    });
+    constexpr int kStarts = 4;
+    QStringList said(kStarts);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kStarts; ++i)
+        starts.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kStarts)
+                std::this_thread::yield();
+            try {
+                said[i] = db.Start();
+            } catch (const TDbError &e) {
+                said[i] = e.Message();
+            }
+        });
+    for (std::thread &t : starts)
+        t.join();
+    TADOConnection::SetAnyStatementHook({});
+    for (const QString &notice : std::as_const(said))
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    int oneUpgrade = 0;
+    for (const QString &s : SchemaChecks::Statements(!TestDb::Postgres()))
+        oneUpgrade += s.trimmed().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ? 1 : 0;
+    QVERIFY(oneUpgrade > 0);
+    QCOMPARE(triggersMade, oneUpgrade);
+    {
+        TADOConnection c(newName("after"), db.location);
+        QVERIFY(SchemaChecks::Present(c));
+    }
+    QCOMPARE(logged(db.location, u"%"_s), TestDb::Postgres() ? 2 : 3);
+    if (!TestDb::Postgres())
+        QCOMPARE(QDir(db.dir.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size(), 1);
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
 }
 
 QTEST_GUILESS_MAIN(TestDbChecks)

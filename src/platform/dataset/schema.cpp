@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 namespace Schema {
 
@@ -151,14 +152,18 @@ bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice)
     return said.isEmpty();
 }
 
-// The schema files this program was built with, as a number: an SQLite file
-// keeps the number of the files it was last brought up to (its user_version),
-// so a start with the same files reads no schema. The checks' form is part of it.
+// The schema files this program was built with, as a number: a database
+// keeps the number of the files it was last brought up to (an SQLite file in
+// its user_version, PostgreSQL in the function zuvo_schema_stamp()), so a start
+// with the same files reads no schema. The checks' form is part of it.
 int schemaStamp()
 {
     static const int stamp = [] {
         QCryptographicHash hash(QCryptographicHash::Sha1);
         hash.addData(QByteArrayView(SchemaChecks::kSqliteForm));
+        for (const bool sqlite : {true, false})
+            for (const QString &s : SchemaChecks::Statements(sqlite))
+                hash.addData(s.toUtf8());
         for (const QString &file : Files()) {
             QFile f(file);
             if (f.open(QIODevice::ReadOnly))
@@ -182,16 +187,89 @@ void stampSqlite(TADOConnection &conn)
 // An SQLite file brought up to the schema files once per change of them: it
 // is stamped only when everything was made, so that what failed is tried
 // again at the next start (and an older copy put back gets it there too).
+// The upgrade is one transaction under the write lock, and what is there is
+// read again under it: of workstations starting together one upgrades, the
+// others wait for the lock and then find the stamp.
 void upgradeSqlite(TADOConnection &conn, const QString &file, QString *notice)
 {
     try {
         if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
             return;
+        TTransaction trans(conn);
+        if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
+            return;
         if (upgradeOn(conn, file, notice))
             stampSqlite(conn);
+        trans.Commit();
     } catch (const TDbError &) {
         // As upgradeOn: the program says so when it opens the database itself
         // (and a file it may not write is upgraded at a start that may).
+    }
+}
+
+// PostgreSQL's stamp, the answer of the function zuvo_schema_stamp() (a
+// function, not a table: a backup copies every table, and a restore brings
+// rows, not the schema they fit): 0 when the database has none (made before
+// stamps, or no program database at all).
+int pgStamp(TADOConnection &conn)
+{
+    try {
+        return conn.Scalar(QStringLiteral("SELECT zuvo_schema_stamp()")).toInt();
+    } catch (const TDbError &) {
+        return 0;
+    }
+}
+
+// Inside the caller's transaction. The number is the program's own (a
+// function's body takes no bound value).
+void stampPg(TADOConnection &conn)
+{
+    conn.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION zuvo_schema_stamp() RETURNS integer LANGUAGE sql "
+                                "IMMUTABLE AS 'SELECT %1'")
+                     .arg(schemaStamp()));
+}
+
+// A PostgreSQL database brought up to the schema files, stamped only when
+// everything was made. The session holds the write lock across the
+// upgrade's transactions, and reads the stamp again under it: of
+// workstations starting together one upgrades, the others wait for the lock
+// and then find the stamp. One that waits past the lock wait goes on (the
+// upgrade is not its to tell).
+void upgradePostgres(TADOConnection &conn, QString *notice)
+{
+    // The lock every writer's transaction takes (Dialect::BeginWrite), held by the session.
+    static const QString xactLock = QStringLiteral("pg_advisory_xact_lock(");
+    const QString writeLock = Dialect::BeginWrite(Dialect::Kind::Postgres).constLast();
+    Q_ASSERT(writeLock.contains(xactLock));
+    const QString hold = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_lock("));
+    const QString release = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_unlock("));
+    try {
+        conn.Scalar(hold);
+    } catch (const TDbError &) {
+        return;
+    }
+    struct TRelease {
+        TADOConnection &conn;
+        const QString &release;
+        ~TRelease()
+        {
+            try {
+                conn.Scalar(release);
+            } catch (const TDbError &) {
+                conn.Close();   // the lock goes with the session
+            }
+        }
+    } released{conn, release};
+    if (pgStamp(conn) == schemaStamp())
+        return;
+    if (!upgradeOn(conn, {}, notice))
+        return;
+    try {
+        TTransaction trans(conn);
+        stampPg(conn);
+        trans.Commit();
+    } catch (const TDbError &) {
+        // Not stamped: the next start looks again.
     }
 }
 
@@ -202,8 +280,11 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
 {
     TADOConnection conn(connectionName, location);
     conn.Open();
+    // A database brought up to this program's schema: one read.
+    if (pgStamp(conn) == schemaStamp())
+        return false;
     if (Present(conn)) {
-        upgradeOn(conn, {}, notice);
+        upgradePostgres(conn, notice);
         return false;
     }
     TTransaction trans(conn);
@@ -218,6 +299,7 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
         runStatements(conn, starterFiles());
         for (const QString &check : SchemaChecks::Statements(false))
             conn.Execute(check);
+        stampPg(conn);
     } catch (const TDbError &e) {
         throw TDbError(QStringLiteral("无法在数据库 %1 中建立数据表，数据库没有改变：%2")
                            .arg(Dialect::Display(location), e.Message()));
@@ -232,15 +314,20 @@ namespace {
 // One upgrade statement in a transaction of its own: 1 when it was made, 0 when
 // it could not be (left out: the database works without it, and what needs a
 // missing column says so when it runs).
+// Inside the caller's transaction (SQLite's start: the whole upgrade is one)
+// a statement that fails is undone alone.
 int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures)
 {
     const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
     if (stmt.isEmpty())
         return 0;
     try {
-        TTransaction trans(conn);
+        std::optional<TTransaction> trans;
+        if (!conn.InTransaction())
+            trans.emplace(conn);
         conn.Execute(stmt);
-        trans.Commit();
+        if (trans)
+            trans->Commit();
         return 1;
     } catch (const TDbError &e) {
         if (failures)

@@ -25,9 +25,13 @@ int Upgrade(TADOConnection &conn, QStringList *failures = nullptr);
 bool Present(TADOConnection &conn);
 // Makes the file (and its folder) when it does not exist yet, and upgrades one
 // that exists: Upgrade, then the database's own checks (SchemaChecks::Install,
-// all or nothing). An SQLite file is upgraded only when the schema files
-// differ from those it was last brought up to (its user_version holds their
-// number), and stamped only when all of it was done. What could not be done
+// all or nothing). A database is upgraded only when the schema files differ
+// from those it was last brought up to (an SQLite file's user_version holds
+// their number, a PostgreSQL database's function zuvo_schema_stamp()), and stamped
+// only when all of it was done: a start on an up-to-date database reads the
+// stamp and nothing more. The upgrade runs under the write lock and reads the
+// stamp again under it, so of programs starting together one upgrades and
+// the others wait for it, then find the stamp. What could not be done
 // leaves the database as it was, is tried again at the next start, and is
 // said in notice (the program's words, an empty line, then the causes);
 // a database that cannot be read at all is no error here. Answers whether

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace SchemaChecks {
 
@@ -689,22 +690,50 @@ TInstalled Install(TADOConnection &conn, const QString &sqliteFile)
     TInstalled done;
     if (!conn.IsSqlite())
         return installPg(conn);
-    // Looked at first without the write lock: the copy is made only when rows will change.
-    if (!findBadValues(conn).rewrites.isEmpty() && !sqliteFile.isEmpty())
-        done.copy = copySqlite(conn, sqliteFile);
-    TTransaction trans(conn);
+    // Inside the caller's transaction (the start's upgrade, under the write
+    // lock) the checks are a savepoint of it, all or nothing as well.
+    const bool inside = conn.InTransaction();
+    std::optional<TTransaction> trans;
+    if (!inside) {
+        // Looked at first without the write lock: the copy is made only when rows will change.
+        if (!findBadValues(conn).rewrites.isEmpty() && !sqliteFile.isEmpty())
+            done.copy = copySqlite(conn, sqliteFile);
+        trans.emplace(conn);
+    }
     const TFound found = findBadValues(conn);
+    if (inside && !found.rewrites.isEmpty() && !sqliteFile.isEmpty()) {
+        // A copy is read outside a transaction: on a connection of its own,
+        // which sees the file as it was before the caller's transaction.
+        TADOConnection reader(conn.ConnectionName() + QStringLiteral("-copy"), conn.DatabaseFile());
+        done.copy = copySqlite(reader, sqliteFile);
+    }
     if (!found.rewrites.isEmpty() && done.copy.isEmpty())
         throw TDbError(QStringLiteral("改写数据之前无法复制数据库文件"));
-    for (const TFound::TRewrite &r : found.rewrites)
-        conn.Execute(QStringLiteral("UPDATE %1 SET %2 = :v WHERE rowid = :r").arg(r.table, r.column),
-                     {{QStringLiteral("v"), r.number}, {QStringLiteral("r"), r.rowid}});
-    logKept(conn, found.kept);
-    for (const QString &old : sqliteTriggersThere(conn))
-        conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + old.section(QLatin1Char('\n'), 0, 0));
-    for (const QString &s : Statements(true))
-        conn.Execute(s);
-    trans.Commit();
+    if (inside)
+        conn.Execute(QStringLiteral("SAVEPOINT zuvo_checks"));
+    try {
+        for (const TFound::TRewrite &r : found.rewrites)
+            conn.Execute(QStringLiteral("UPDATE %1 SET %2 = :v WHERE rowid = :r").arg(r.table, r.column),
+                         {{QStringLiteral("v"), r.number}, {QStringLiteral("r"), r.rowid}});
+        logKept(conn, found.kept);
+        for (const QString &old : sqliteTriggersThere(conn))
+            conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + old.section(QLatin1Char('\n'), 0, 0));
+        for (const QString &s : Statements(true))
+            conn.Execute(s);
+    } catch (const TDbError &) {
+        if (inside) {
+            try {
+                conn.Execute(QStringLiteral("ROLLBACK TO zuvo_checks"));
+                conn.Execute(QStringLiteral("RELEASE zuvo_checks"));
+            } catch (const TDbError &) {
+            }
+        }
+        throw;
+    }
+    if (inside)
+        conn.Execute(QStringLiteral("RELEASE zuvo_checks"));
+    else
+        trans->Commit();
     done.rewritten = int(found.rewrites.size());
     done.kept = int(found.kept.size());
     return done;

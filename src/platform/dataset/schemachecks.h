@@ -100,7 +100,9 @@ struct TInstalled {
 // text that is no number, a byte string, NaN or an infinity, a date column's
 // text that is no date) is kept and written to the operation log
 // (wwl_xtrj_log, under 数据检查), once. Throws TDbError
-// (nothing changed) when it cannot.
+// (nothing changed) when it cannot. Inside a transaction of the caller
+// (SQLite: the start's upgrade, under the write lock) the checks are a
+// savepoint of it, and the copy is read on a connection of its own.
 TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {});
 
 // Whether the database holds every check of this program as this program
