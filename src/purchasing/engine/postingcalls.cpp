@@ -6,7 +6,9 @@
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/rowmark.h"
 
 #include <QDate>
 
@@ -222,4 +224,45 @@ TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &line
 {
     return voidDeleteWithExtra(TPurchaseDocKind::Inquiry, headerTable, lineTable, extraTable, extraKey, extraFlag,
                                keyField, docNo, sourceDocNo, action, readMark);
+}
+
+// An audit or un-audit of a purchase document, on the document as the window read it.
+TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
+                      const TReadMark &readMark, const QString &byCode, const QString &byName)
+{
+    const TPurchaseDocDesc &d = PurchaseDoc(kind);
+    const QString number = docNo.trimmed();
+    QString sql;
+    if (audit) {
+        sql = QStringLiteral("UPDATE %1 SET zt = 'Y' WHERE %2 = :no AND COALESCE(zt, 'N') = 'N' AND COALESCE(zf, '') <> 'Y'")
+                  .arg(L(d.headerTable), L(d.key));
+    } else {
+        // Audited, not void, no later document has completed it (each kind that
+        // takes from it keeps a flag on its header) and, where guarded, none
+        // holds lines taken from it.
+        sql = QStringLiteral("UPDATE %1 SET zt = 'N' WHERE %2 = :no AND COALESCE(zt, 'N') <> 'N' AND COALESCE(zf, '') <> 'Y'")
+                  .arg(L(d.headerTable), L(d.key));
+        for (const auto &k : EnginePurchaseKinds())
+            for (const auto &l : k.Sources())
+                if (l.source == kind) {
+                    sql += QStringLiteral(" AND COALESCE(%1, 'F') = 'F'").arg(L(l.headerFlag));
+                    if (d.guardTakenOver)
+                        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 d JOIN %2 c ON c.%3 = d.%3"
+                                              " WHERE COALESCE(c.zf, '') <> 'Y' AND d.lldNo = :no)")
+                                   .arg(L(k.lineTable), L(k.headerTable), L(k.key));
+                }
+    }
+    try {
+        TStatements st(conn);
+        TTransaction tx(conn);
+        if (const QString changed = RowMark::Claim(conn, L(d.headerTable), L(d.key), number, readMark, byCode, byName);
+            !changed.isEmpty())
+            return TSaveResult::Refuse(changed);   // rolled back
+        if (exec(st, sql, {{QStringLiteral("no"), number}}) == 0)
+            return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
+        tx.Commit();
+    } catch (const TDbError &e) {
+        return TSaveResult::Failure(e);
+    }
+    return TSaveResult::Ok(number);
 }
