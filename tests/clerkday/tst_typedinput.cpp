@@ -543,10 +543,12 @@ void TestTypedInput::enteredEveryWay_data()
             for (const TCase &c : {taken, refused})
                 QTest::addRow("%s, %s %s", e.name, wayName(way), qPrintable(c.text))
                     << QString::fromLatin1(e.name) << int(way) << c.text << c.taken << c.why;
-        // The other texts, typed.
+        // The other texts, typed: every date box reads with the one date
+        // reader, which takes the stored form as well as the shown one.
         const QList<TCase> more =
             e.date ? QList<TCase>{{u"2027/02/10"_s, u"2027-02-10"_s, {}},
-                                  {u"2027-03-03"_s, {}, NotADate.arg(u"2027-03-03"_s)}}
+                                  {u"2027-02-10"_s, u"2027-02-10"_s, {}},
+                                  {u"2027/3/33"_s, {}, NotADate.arg(u"2027/3/33"_s)}}
                    : QList<TCase>{{u"1,234.5"_s, u"1234.5"_s, {}}, {u"abc"_s, {}, e.why}, {u"1。5"_s, {}, e.why}};
         for (const TCase &c : more)
             QTest::addRow("%s, typed %s", e.name, qPrintable(c.text))

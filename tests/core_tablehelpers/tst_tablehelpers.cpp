@@ -121,8 +121,12 @@ private slots:
         QTest::newRow("1000 to 1001") << QStringList{"HH24121000", "HH24120999"} << "2024-12-15" << "HH24121001";
         QTest::newRow("9999 to 10000") << QStringList{"HH24129999", "HH24129998"} << "2024-12-15" << "HH241210000";
         QTest::newRow("10000 onwards") << QStringList{"HH24129999", "HH241210000"} << "2024-12-15" << "HH241210001";
-        QTest::newRow("10009 onwards") << QStringList{"HH241210009", "HH24129999", "HH241210008"} << "2024-12-15"
-                                       << "HH241210010";
+        QTest::newRow("10009 onwards") << QStringList{"HH241210009", "HH24129999", "HH241210000", "HH241210008"}
+                                       << "2024-12-15" << "HH241210010";
+        // Five digits are in use from 10000 on: without it stored, the month
+        // goes on from 9999, and no stored number is handed out again.
+        QTest::newRow("five digits without 10000") << QStringList{"HH241210009", "HH24129999", "HH241210008"}
+                                                   << "2024-12-15" << "HH241210000";
         // The login day decides the month, whatever the clock says at save.
         QTest::newRow("login date past midnight") << QStringList{"HH24120003", "HH25010001"} << "2024-12-31"
                                                   << "HH24120004";

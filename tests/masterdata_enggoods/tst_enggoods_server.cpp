@@ -142,7 +142,10 @@ void TestEngGoodsServer::issuedCodesFollowTheHighest_data()
         << QStringList{head() + u"0002"_s, head() + u"00X9"_s, u"hp"_s + head().mid(2) + u"0050"_s, u"GG"_s + head().mid(2) + u"0090"_s}
         << head() + u"0003"_s;
     QTest::newRow("five digits after 9999") << QStringList{head() + u"9999"_s} << head() + u"10000"_s;
-    QTest::newRow("six digits at most") << QStringList{head() + u"123456"_s} << head() + u"123457"_s;
+    QTest::newRow("six digits at most")
+        << QStringList{head() + u"10000"_s, head() + u"100000"_s, head() + u"123456"_s} << head() + u"123457"_s;
+    // Each width is in use from its first number on (10000, 100000): a lone longer code is none of the month's.
+    QTest::newRow("six digits without 100000") << QStringList{head() + u"123456"_s} << head() + u"0001"_s;
     // A malformed stored code never makes the next one longer.
     QTest::newRow("eighteen nines ignored")
         << QStringList{head() + u"0004"_s, head() + QString(18, u'9')} << head() + u"0005"_s;

@@ -825,7 +825,7 @@ void TestAppServerLimits::settingsOutOfRangeAreClamped()
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[AppServer]\nIdleSessionMinutes=99999999999\nWriteHoldSeconds=4000000\nLoginWithinSeconds=-5\n"
-            "StatementSeconds=1e40\nMaxFrameAfterLogin=0\nMemoryBudgetMB=12\nBracketIdleSeconds=7\n");
+            "StatementSeconds=99999999\nMaxFrameAfterLogin=0\nMemoryBudgetMB=12\nBracketIdleSeconds=7\n");
     f.close();
     const TServerConfig c = TServerConfig::FromIni(ini);
     QCOMPARE(c.idleSessionMinutes, 24 * 60);

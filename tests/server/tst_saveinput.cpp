@@ -247,10 +247,14 @@ void TestSaveInput::refusedBeforeTheLock_data()
         const QString field = it.value().numberField;
         QTest::addRow("%s: more lines than allowed", qPrintable(f)) << f << kMaxLines + 1 << QVariant() << QVariantMap() << tooMany;
         for (const auto &[name, v] : {std::pair{"1e308", QVariant(1e308)}, std::pair{"inf", QVariant(u"inf"_s)},
-                                       std::pair{"NaN", QVariant(u"nan"_s)}, std::pair{"past 1e12", QVariant(2e12)}})
-            QTest::addRow("%s: last line's number %s", qPrintable(f), name)
-                << f << kMaxLines << v << QVariantMap()
-                << (f == u"dormitory utilities"_s ? u"必须是数字"_s : u"不是有效的数字"_s);   // the family's own sentence
+                                       std::pair{"NaN", QVariant(u"nan"_s)}, std::pair{"past 1e12", QVariant(2e12)}}) {
+            // The family's own sentence; a list's change set says it as the batch update does.
+            const bool tooLarge = QVariant(v).typeId() == QMetaType::Double;
+            const QString said = f == u"dormitory utilities"_s ? u"必须是数字"_s
+                                 : f == u"goods list"_s       ? (tooLarge ? u"超出了可以保存的范围"_s : u"只能填写数字"_s)
+                                                              : u"不是有效的数字"_s;
+            QTest::addRow("%s: last line's number %s", qPrintable(f), name) << f << kMaxLines << v << QVariantMap() << said;
+        }
         QTest::addRow("%s: header text with NUL", qPrintable(f))
             << f << 3 << QVariant() << QVariantMap{{it.value().textField, u"备\u0000注"_s}} << u"含有不能保存的字符。"_s;
     }
@@ -453,7 +457,8 @@ void TestSaveInput::lineNumbers()
     const TSaveResult r = save(family, {line});
     if (!stored.isValid()) {
         QVERIFY2(r.IsRefused(), qPrintable(u"not refused: "_s + r.reason + r.docNo));
-        QVERIFY2(r.Said().contains(u"数字"_s), qPrintable(r.Said()));
+        // (A list's change set says a magnitude past its column as the batch update does.)
+        QVERIFY2(r.Said().contains(u"数字"_s) || r.Said().contains(u"超出了可以保存的范围"_s), qPrintable(r.Said()));
         QCOMPARE(dump(family), before);
         return;
     }

@@ -493,6 +493,14 @@ void TestOutage::serverGone()
         QVERIFY(w->IsEditing());
         return;
     }
+    // The save never went in (the stopped server was ended): the first 取消
+    // says so and keeps what was typed, the second discards it.
+    QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    QCOMPARE(dump(f, fam), before);
+    rec.Clear();
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Cancel);
     QVERIFY(!w->IsEditing());
     QVERIFY2(same(fam.typed(w, 0), stored), qPrintable(fam.typed(w, 0)));   // the stored document
     rec.Clear();
