@@ -549,7 +549,7 @@ std::optional<TKind> KindOfField(const QString &column)
     // nullopt stands for tables that differ; a name no table holds is absent.
     static const QHash<QString, std::optional<TKind>> kinds = [] {
         QHash<QString, std::optional<TKind>> out;
-        auto group = [](TKind k) { return isDate(k) ? TKind::Moment : TKind::Number; };
+        auto group = [](TKind k) { return isDate(k) ? TKind::Date : TKind::Number; };
         for (const TColumn &c : Columns()) {
             const QString name = c.column.toLower();
             const auto it = out.constFind(name);
@@ -558,7 +558,7 @@ std::optional<TKind> KindOfField(const QString &column)
             else if (*it && group(**it) != group(c.kind))
                 out[name] = std::nullopt;
             else if (*it && *it != c.kind)
-                out[name] = group(c.kind);   // a day here, a moment there: either form
+                out[name] = TKind::Date;   // a day here, a moment there: the day of either
         }
         // A name that is a text column in any table is no number or date by its name.
         for (const QString &name : textColumnNames())

@@ -60,7 +60,10 @@ std::optional<TKind> KindOf(const QString &table, const QString &column);
 
 // The kind every table of the schema files gives a column of that name (a
 // list's field: InPrice, M_JiaoH); nullopt when no table holds one, or when
-// tables differ (a number here, a text or a date there).
+// tables differ (a number here, a text or a date there). A day in one table
+// and a moment in another (rq: a stock document's day, a receipt's moment)
+// is a Date: a list shows a document's date as a day, whatever time its row
+// holds.
 std::optional<TKind> KindOfField(const QString &column);
 
 // Whether table.column is a memo (a text of several lines, of any length:
