@@ -224,6 +224,9 @@ int main(int argc, char *argv[])
         config.bracketIdleMs = kIdleMs;
         config.writeHoldMs = kHoldMs;
         config.bracketCooldownMs = kCooldownMs;
+        // Every workstation of the bench logs in from this machine, as a terminal server's do.
+        config.goodLoginsPerAddress = 100000;
+        config.goodLoginsPerCode = 100000;
         server.SetConfig(config);
         if (!server.Listen(QHostAddress::LocalHost, 0)) {
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;

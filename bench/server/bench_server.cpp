@@ -20,6 +20,7 @@
 #include "brackets.h"
 #include "methods_docs.h"
 #include "providers.h"
+#include "serverconfig.h"
 
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoconnection.h"
@@ -45,6 +46,17 @@
 #include <memory>
 
 namespace {
+
+// The bench's clients all log in from this machine, many within a minute: as
+// a terminal server's, their address takes more good logins than a
+// workstation's.
+TServerConfig benchConfig()
+{
+    TServerConfig c;
+    c.goodLoginsPerAddress = 100000;
+    c.goodLoginsPerCode = 100000;
+    return c;
+}
 int g_rounds = 5;     // --rounds N
 int g_orders = 25;    // --orders N: orders per client
 int g_large = 100000; // --large N: the goods rows of the larger open
@@ -182,6 +194,7 @@ int holdFigures(const QString &location, QTextStream &out)
     // A consumables document takes only goods of the consumables' warehouse.
     conn.Execute(QStringLiteral("UPDATE wwl_main SET ck = :ck"), {{QStringLiteral("ck"), ConsumablesWarehouse}});
     TAppServer server(db);
+    server.SetConfig(benchConfig());
     if (!server.Listen(QHostAddress::LocalHost, 0)) {
         out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
         return 1;
@@ -390,6 +403,7 @@ int main(int argc, char *argv[])
         conn.Execute(QStringLiteral("INSERT INTO Wwl_gys_main (bm, mc) VALUES ('GG24050001', '华盛五金')"));
 
         TAppServer server(file);
+        server.SetConfig(benchConfig());
         if (!server.Listen(QHostAddress::LocalHost, 0)) {
             out << "应用服务器无法监听：" << server.ErrorString() << Qt::endl;
             return 1;

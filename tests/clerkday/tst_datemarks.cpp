@@ -54,6 +54,19 @@ bool isDate(std::optional<TKind> k)
     return k == TKind::Date || k == TKind::Moment;
 }
 
+// Whether some table holds a column of that name as a moment (a box that
+// names its column without its table may edit that table's: rq is a stock
+// document's day and a receipt's moment).
+bool momentSomewhere(const QString &column)
+{
+    if (column.contains(u'.'))
+        return false;
+    for (const SchemaChecks::TColumn &c : SchemaChecks::Columns())
+        if (c.kind == TKind::Moment && c.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // What keeps root's date boxes and grids from agreeing with the schema's marks.
 QStringList dateFaults(const QWidget *root, const QString &window)
 {
@@ -70,7 +83,8 @@ QStringList dateFaults(const QWidget *root, const QString &window)
         const std::optional<TKind> mark = markOf(column);
         if (!isDate(mark))
             faults << name + u": edits "_s + column + u", which the schema marks no day or moment"_s;
-        else if ((box->displayedSections() & QDateTimeEdit::TimeSections_Mask) && mark != TKind::Moment)
+        else if ((box->displayedSections() & QDateTimeEdit::TimeSections_Mask) && mark != TKind::Moment
+                 && !momentSomewhere(column))
             faults << name + u": shows a time, but "_s + column + u" holds days"_s;
     }
     for (const TDBGridEh *grid : root->findChildren<TDBGridEh *>()) {
