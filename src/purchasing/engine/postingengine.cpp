@@ -1013,6 +1013,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
         TSaver saver(st, request, goods.prices, now, claimNext);
         saver.Run(number);
+        TEngineReadBack::Committing(conn, number);
         tx.Commit();
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
@@ -1104,8 +1105,31 @@ QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind,
     return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
 }
 
+namespace {
+thread_local TEngineReadBack *t_readBack = nullptr;
+}
+
+TEngineReadBack::TEngineReadBack(TADOConnection &conn,
+                                 std::function<QList<TBatchStatement>(const QString &no)> readBack)
+    : m_conn(conn), m_readBack(std::move(readBack)), m_outer(t_readBack)
+{
+    t_readBack = this;
+}
+
+TEngineReadBack::~TEngineReadBack()
+{
+    t_readBack = m_outer;
+}
+
+void TEngineReadBack::Committing(TADOConnection &conn, const QString &no)
+{
+    if (t_readBack && &t_readBack->m_conn == &conn && t_readBack->m_readBack && !t_readBack->m_after)
+        t_readBack->m_after.emplace(conn, t_readBack->m_readBack(no));
+}
+
 TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
-                      const TReadMark &readMark, const QString &byCode, const QString &byName)
+                      const TReadMark &readMark, const QString &byCode, const QString &byName,
+                      const QList<TBatchStatement> &alsoWrite)
 {
     const TPurchaseDocDesc &d = PurchaseDoc(kind);
     const QString number = docNo.trimmed();
@@ -1130,13 +1154,26 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
                 }
     }
     try {
-        TStatements st(conn);
-        TTransaction tx(conn);
-        if (const QString changed = RowMark::Claim(conn, L(d.headerTable), L(d.key), number, readMark, byCode, byName);
-            !changed.isEmpty())
-            return TSaveResult::Refuse(changed);   // rolled back
-        if (exec(st, sql, {{QStringLiteral("no"), number}}) == 0)
+        // The claim of the read mark and the write with the transaction's
+        // start (one round trip), their counts read before the commit.
+        QList<TBatchStatement> first;
+        if (readMark) {
+            const QString was = RowMark::Of(*readMark);
+            first << RowMark::ClaimStatement(L(d.headerTable), L(d.key), number, was,
+                                             RowMark::Next(was, byCode, byName));
+        }
+        first << TBatchStatement{sql, {{QStringLiteral("no"), number}}};
+        QList<TBatchAnswer> answers;
+        TTransaction tx(conn, first, &answers);
+        if (readMark && answers.value(0).affected <= 0) {
+            // Rolled back; said as the document stands now.
+            const QString stored = RowMark::Stored(conn, L(d.headerTable), L(d.key), number);
+            return TSaveResult::Refuse(stored.isEmpty() ? RowMark::DocDeletedText() : RowMark::DocChangedText(stored));
+        }
+        if (answers.value(first.size() - 1).affected == 0)
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
+        for (const TBatchStatement &w : alsoWrite)
+            conn.ExecuteLater(w.sql, w.params);   // with the commit
         tx.Commit();
     } catch (const TDbError &e) {
         return TSaveResult::Failure(e);
