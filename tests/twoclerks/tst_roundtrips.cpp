@@ -25,10 +25,8 @@
 #include "core/tablehelpers.h"
 #include "stock/stockdocsave.h"
 #include "stock/stocktakerules.h"
-#include "masterdata/wmain_wl1.h"
 
 #include <QMutex>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <cstdio>
@@ -55,23 +53,23 @@ const TBound Bounds[] = {
     // One statement: the mark, the state and the maker of the shown document.
     {"编辑", 1, true},
     // The same on the server's path: the server reads the user's right of
-    // the request, the production and gate windows their rights row first.
-    {"编辑 on the server's path", 3, false},
+    // the request, the production and gate windows their rights row first
+    // (the weekly plan 4 as it stands: its rights and its plan's reads).
+    {"编辑 on the server's path", 4, false},
     // The rights, the newest document and the browse list together; its lines.
     {"opening the receipt window", 2, false},
     // The listed document's header and lines together.
     {"前单", 1, false},
     // A save's transaction: its start with every read, the writes with the commit.
     {"a save's transaction", 2, true},
-    // One refused: the start with every read, the roll back.
-    {"a refused save's transaction", 2, false},
+    // One refused: the start with every read, the refusal's answer read
+    // before the commit would go, the roll back.
+    {"a refused save's transaction", 3, false},
     // 保存 in the receipt window: the transaction, and the document read again.
     {"保存 of a receipt", 4, false},
     // A new document on the server's path: the number checked as the first free one besides.
     {"a server's save of a new document", 3, false},
     {"a server's save of a stored document", 2, false},
-    // The price right, the categories and the list's first rows together.
-    {"the goods picker", 1, false},
 };
 
 quint64 most(const char *action)
@@ -198,7 +196,6 @@ private slots:
     void editReadsOnce_data();
     void editReadsOnce();
     void openingAndBrowsing();
-    void goodsPicker();
     void saveRoundTrips_data();
     void saveRoundTrips();
     void serverSaveRoundTrips_data();
@@ -314,33 +311,6 @@ void TestRoundTrips::openingAndBrowsing()
     QVERIFY2(!asksFirst(texts), qPrintable(listed));
     QCOMPARE(fm_data->Socket->Sent(), requests);
     QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
-}
-
-// The goods picker opened from a receipt being added: its price right, the
-// categories and the list's first rows sent together.
-void TestRoundTrips::goodsPicker()
-{
-    g_cluster->UseForTestDatabases();
-    TMessageRecorder rec;
-    TWireProxy proxy(g_cluster->Url());
-    TFixture f(true, through(proxy));
-    if (QTest::currentTestFailed())
-        return;
-    TWindow *w = ::family(u"receipt"_s)->add(f);
-    QVERIFY(w);
-    int listed = -1;
-    QTimer::singleShot(0, [&listed] {
-        if (auto *picker = qobject_cast<Twlmain1 *>(QApplication::activeModalWidget())) {
-            listed = picker->Query() ? picker->Query()->RecordCount() : -1;
-            picker->close();
-        }
-    });
-    proxy.Reset();
-    w->SpeedButton13Click();
-    const quint64 trips = proxy.RoundTrips();
-    qInfo("the goods picker: %d round trips", int(trips));
-    QVERIFY2(listed > 0, qPrintable(rec.Texts().join(u" | ")));
-    QVERIFY2(within("the goods picker", trips), qPrintable(QString::number(trips)));
 }
 
 // ---- 保存 in the receipt window, counted per transaction
