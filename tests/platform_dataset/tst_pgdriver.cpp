@@ -37,6 +37,7 @@
 #include <thread>
 #include <csignal>
 #include <cstdlib>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace {
@@ -266,6 +267,9 @@ private slots:
     void sendRefusedInThePipelinesMiddle();
     void sendingBoundByItsDeadline_data();
     void sendingBoundByItsDeadline();
+    void whereAPipelineStopped_data();
+    void whereAPipelineStopped();
+    void readsAheadAskTheStatementHook();
     void settingsInTheConnectionOptions();
     void writeTransactionReadCommitted();
     void copyRefused_data();
@@ -1382,6 +1386,89 @@ void TestPgDriver::sendingBoundByItsDeadline()
     proxy.StopReading(false);
     QCOMPARE(bounded.Scalar(QStringLiteral("SELECT 2")).toInt(), 2);
     QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id IN (44000, 44001)")).toInt(), 0);
+}
+
+void TestPgDriver::whereAPipelineStopped_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("failedAt");
+    QTest::newRow("the server refuses the statement") << QStringLiteral("SELECT 1 / 0") << false << 1;
+    QTest::newRow("the server ends the connection in it")
+        << QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid()), pg_sleep(5)") << false << 1;
+    QTest::newRow("the connection cut while it runs") << QStringLiteral("SELECT pg_sleep(5)") << true << -1;
+}
+
+// Where a pipeline stopped is told only by the server's own answer: a
+// statement it answered with an error (an error of the connection's end
+// among them) is the one that failed, and what follows it in the pipeline
+// never ran. A connection cut while the answers are awaited (as the wait's
+// deadline cuts it) tells nothing of what the server did: no statement is
+// named, so a commit sent in it stays of unknown outcome.
+void TestPgDriver::whereAPipelineStopped()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, cut);
+    QFETCH(int, failedAt);
+    TADOConnection conn(newName("stopped"), m_location);
+    QSqlDatabase db = conn.Database();
+    QVERIFY(single(db, QStringLiteral("SELECT 1"), {}).ok);
+    const int socket = PgWatch::SocketOf(db);
+    QVERIFY(socket >= 0);
+    std::thread cutter;
+    if (cut)
+        cutter = std::thread([socket] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::shutdown(socket, SHUT_RDWR);
+        });
+    const TPipelineRun p = pipeline(db, {{QStringLiteral("SELECT 1"), {}}, {second, {}}, {QStringLiteral("SELECT 2"), {}}});
+    if (cutter.joinable())
+        cutter.join();
+    QVERIFY(!p.ok);
+    QCOMPARE(p.failedAt, failedAt);
+    if (cut)
+        QCOMPARE(p.error.nativeErrorCode(), QStringLiteral("08006"));
+    else
+        QCOMPARE(p.answers.size(), 1);   // the first statement's, before the one that failed
+}
+
+// Reads sent ahead together are statements like any other: the statement
+// hook (an application server's deadline among its users) is asked for each
+// as it goes, once; a hook that refuses sends nothing, and the read made
+// later meets the refusal itself.
+void TestPgDriver::readsAheadAskTheStatementHook()
+{
+    TADOConnection conn(newName("ahead"), m_location);
+    conn.Open();
+    const QList<TBatchStatement> reads{{QStringLiteral("SELECT 1 + :a"), {{QStringLiteral("a"), 1}}, {}},
+                                       {QStringLiteral("SELECT 2 + :a"), {{QStringLiteral("a"), 1}}, {}}};
+    int asked = 0;
+    conn.SetStatementHook([&asked] { ++asked; });
+    quint64 trips = PgDriver::RoundTrips(conn.Database());
+    {
+        const TADOConnection::TReadsAhead ahead(conn, reads);
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips + 1);
+        QCOMPARE(conn.Scalar(reads[0].sql, reads[0].params).toInt(), 2);
+        QCOMPARE(conn.Scalar(reads[1].sql, reads[1].params).toInt(), 3);
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips + 1);
+    }
+    conn.SetStatementHook([&asked] {
+        ++asked;
+        throw TDbError(QStringLiteral("语句执行超时"));
+    });
+    asked = 0;
+    trips = PgDriver::RoundTrips(conn.Database());
+    {
+        const TADOConnection::TReadsAhead ahead(conn, reads);
+        QCOMPARE(asked, 1);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips);
+        QVERIFY_THROWS_EXCEPTION(TDbError, conn.Scalar(reads[0].sql, reads[0].params));
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips);
+    }
+    conn.SetStatementHook({});
 }
 
 // A new connection's settings go in its connection options: they hold with

@@ -176,6 +176,10 @@ QStringList TADOConnection::readTogetherHere(const QList<TBatchStatement> &all)
             reads << r;
     if (reads.size() < 2)
         return {};
+    // Each read is a statement like any other: the statement hook is asked
+    // before it goes (and may refuse it: then nothing is read ahead).
+    for (qsizetype i = 0; i < reads.size(); ++i)
+        runHook(m_hook);
     QList<TBatchAnswer> got;
     QSqlError e;
     int failedAt = -1;

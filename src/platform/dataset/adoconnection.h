@@ -132,7 +132,9 @@ public:
     // runs anything but a read, a transaction begins, or the guard ends. On
     // SQLite, in a transaction or under statement savepoints nothing is sent
     // ahead: each read runs where it is made. A read ahead that fails (and
-    // those after it) runs again where it is made, and fails there.
+    // those after it) runs again where it is made, and fails there. The
+    // statement hook is asked for each read as it goes ahead (not again when
+    // it is answered); one it refuses sends nothing ahead.
     class TReadsAhead {
     public:
         TReadsAhead(TADOConnection &conn, const QList<TBatchStatement> &reads);

@@ -162,7 +162,13 @@ bool Read(TPgDriver *d, const TPgStep *steps, size_t count, QList<TBatchAnswer> 
         }
         if (step.kind != TKind::Drop && !done && status != PGRES_PIPELINE_ABORTED && !failed->isValid()) {
             *failed = d->ErrorOf(r, QStringLiteral("无法执行语句"));
-            *failedAt = step.statement;
+            // Only the server's own answer (it carries its SQLSTATE) says that
+            // this statement failed, and so that what follows it up to the
+            // sync never ran. The failure libpq makes of a connection that
+            // broke (or was cut at the deadline) says nothing of what the
+            // server did: where it stopped is not known.
+            if (const char *state = pq.resultErrorField(r, PG_DIAG_SQLSTATE); state && *state)
+                *failedAt = step.statement;
         }
         pq.clear(r);
         // The end of this step's results.
