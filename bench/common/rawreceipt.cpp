@@ -2,6 +2,9 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/pgvalues.h"
+#include "purchasing/engine/dockinds.h"
+#include "purchasing/engine/postingengine.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +19,45 @@ const char *const kHeader = "INSERT INTO wwl_jhd_top (jhbh, rq, djlx, ZRDH, gy_b
                             "JianDanRQ) VALUES (%1, %2, '4003', %3, %4, %5, %6, %7, %8, %9, %10)";
 const char *const kLine = "INSERT INTO wwl_jhd_main (jhbh, DNo, LDNo, bm, shl, jj, jj2, jj3, je, je2, je3, bz, zk, "
                           "lldNo, lldshl) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15)";
+
+// The order's lines the receipt takes from: their received quantities
+// recounted from every non-void receipt's lines that take from them, their
+// completion flags with them; then the order header's flag.
+const char *const kRecount =
+    "UPDATE wwl_lld_main SET JHSHL = t.shl, LLFalt = CASE WHEN t.shl >= wwl_lld_main.shl THEN '1' ELSE '0' END "
+    "FROM (SELECT d.lldNo, d.LDNo, d.bm, SUM(d.shl) AS shl FROM wwl_jhd_main d JOIN wwl_jhd_top h ON h.jhbh = d.jhbh "
+    "WHERE COALESCE(h.zf, '') <> 'Y' AND d.lldNo = :o AND EXISTS (SELECT 1 FROM wwl_jhd_main n WHERE n.jhbh = :n "
+    "AND n.LDNo = d.LDNo AND n.bm = d.bm) GROUP BY d.lldNo, d.LDNo, d.bm) t "
+    "WHERE wwl_lld_main.jhbh = t.lldNo AND wwl_lld_main.DNo = t.LDNo AND wwl_lld_main.bm = t.bm";
+const char *const kFlag = "UPDATE wwl_lld_top SET Falt = CASE WHEN EXISTS (SELECT 1 FROM wwl_lld_main WHERE jhbh = :o "
+                          "AND COALESCE(LLFalt, '0') <> '1') THEN 'F' ELSE 'T' END WHERE jhbh = :o";
+
+// The receipt numbers of this month as the engine draws them: its reads, and
+// the next number from the highest they answer (gap-free: the highest + 1).
+QString numberBase()
+{
+    return QStringLiteral("SH") + QDate::currentDate().toString(QStringLiteral("yyMM"));
+}
+
+QList<TBatchStatement> numberReads(const TADOConnection &conn)
+{
+    return EngineDocNoReads(conn, PurchaseDoc(TPurchaseDocKind::Receipt), QStringLiteral("SH"), QDate::currentDate());
+}
+
+QString nextNumber(const QStringList &highest)
+{
+    const QString base = numberBase();
+    int seq = 0;
+    for (const QString &no : highest) {
+        bool ok = false;
+        const int n = no.mid(base.size()).toInt(&ok);
+        if (no.startsWith(base) && no.size() == base.size() + 4 && ok) {
+            seq = n;
+            break;
+        }
+    }
+    return base + QStringLiteral("%1").arg(seq + 1, 4, 10, QChar('0'));
+}
 
 QString placeholders(const char *sql, int count, bool numbered)
 {
@@ -41,10 +83,22 @@ QByteArray pgText(const QVariant &v)
 
 struct TRawWriter::Private {
     TADOConnection &conn;
+    TRawWork work;
     PGconn *pg = nullptr;
-    QSqlQuery header, line;
+    QSqlQuery header, line, recount, flag;
+    // PostgreSQL: the statements beside the inserts, prepared under names of
+    // their own ("raw_s<i>"): the number's reads, the recount, the flag.
+    struct TPrepared {
+        QByteArray name;
+        PgValues::TNumbered numbered;
+    };
+    std::vector<TPrepared> numberStatements;
+    TPrepared recountPg, flagPg;
 
-    explicit Private(TADOConnection &c) : conn(c), header(c.Database()), line(c.Database()) {}
+    Private(TADOConnection &c, TRawWork w)
+        : conn(c), work(w), header(c.Database()), line(c.Database()), recount(c.Database()), flag(c.Database())
+    {
+    }
 
     [[noreturn]] void fail(const QString &what)
     {
@@ -65,6 +119,18 @@ struct TRawWriter::Private {
             fail(QString::fromUtf8(PQerrorMessage(pg)));
         prepare("raw_header", placeholders(kHeader, 10, true));
         prepare("raw_line", placeholders(kLine, 15, true));
+        if (work != TRawWork::Inserts) {
+            int n = 0;
+            auto kept = [&](const QString &sql) {
+                TPrepared p{"raw_s" + QByteArray::number(n++), PgValues::Numbered(sql)};
+                prepare(p.name.constData(), p.numbered.text);
+                return p;
+            };
+            for (const TBatchStatement &read : numberReads(conn))
+                numberStatements.push_back(kept(read.sql));
+            recountPg = kept(QString::fromLatin1(kRecount));
+            flagPg = kept(QString::fromLatin1(kFlag));
+        }
         if (PQenterPipelineMode(pg) != 1)
             fail(QStringLiteral("libpq has no pipeline mode"));
     }
@@ -76,6 +142,157 @@ struct TRawWriter::Private {
         PQclear(r);
         if (!ok)
             fail(QString::fromUtf8(PQerrorMessage(pg)));
+    }
+
+    // A prepared statement of the writer's own with its values by name and in order.
+    void sendKept(const TPrepared &p, const QVariantMap &byName, const QVariantList &inOrder)
+    {
+        QList<QByteArray> texts;
+        QVariantList values;
+        for (const PgValues::TPlace &place : p.numbered.places) {
+            values << (place.name.isEmpty() ? inOrder.value(place.position) : byName.value(place.name.mid(1)));
+            texts << pgText(values.last());
+        }
+        send(p.name.constData(), texts, values);
+    }
+
+    void sendText(const char *sql)
+    {
+        if (PQsendQueryParams(pg, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            fail(QString::fromUtf8(PQerrorMessage(pg)));
+    }
+
+    // The start, the writers' lock and the number's reads.
+    int sendStart()
+    {
+        sendText("BEGIN ISOLATION LEVEL READ COMMITTED");
+        sendText("SELECT pg_advisory_xact_lock(7719240)");
+        const QList<TBatchStatement> reads = numberReads(conn);
+        int highest = -1;
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            sendKept(numberStatements[size_t(i)], reads[i].params, reads[i].values);
+            if (reads[i].sql.startsWith(QLatin1String("SELECT")) && reads[i].values.size() == 2)
+                highest = 2 + int(i);   // (the statement's place in the pipeline)
+        }
+        return highest;
+    }
+
+    void sendWrites(const QString &no, const TRawReceipt &r)
+    {
+        QVariantList header{no};
+        header += r.header;
+        QList<QByteArray> texts;
+        for (const QVariant &v : header)
+            texts << pgText(v);
+        send("raw_header", texts, header);
+        for (const QVariantList &l : r.lines) {
+            QVariantList values{no};
+            values += l;
+            texts.clear();
+            for (const QVariant &v : values)
+                texts << pgText(v);
+            send("raw_line", texts, values);
+        }
+        const QVariantMap names{{QStringLiteral("o"), r.header.value(1)}, {QStringLiteral("n"), no}};
+        sendKept(recountPg, names, {});
+        sendKept(flagPg, names, {});
+    }
+
+    // Reads every result up to the pipeline's sync: the first error's text,
+    // and the rows' first values of the statement at index rowsOf.
+    QString readStatements(int rowsOf, QStringList *rows)
+    {
+        QString error;
+        int at = 0;
+        for (;;) {
+            PGresult *res = PQgetResult(pg);
+            if (!res) {
+                if (PQstatus(pg) != CONNECTION_OK)
+                    return QString::fromUtf8(PQerrorMessage(pg));
+                ++at;   // the end of one statement's results
+                continue;
+            }
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_FATAL_ERROR && error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(res));
+            if (st == PGRES_TUPLES_OK && at == rowsOf && rows)
+                for (int i = 0; i < PQntuples(res); ++i)
+                    *rows << QString::fromUtf8(PQgetvalue(res, i, 0));
+            PQclear(res);
+            if (st == PGRES_PIPELINE_SYNC)
+                return error;
+        }
+    }
+
+    QString writePostingPg(const TRawReceipt &r)
+    {
+        const int highestAt = sendStart();
+        QStringList highest;
+        QString no = r.no;
+        if (work == TRawWork::PostingConcurrent) {
+            // The number drawn under the lock: its reads answered first.
+            if (PQpipelineSync(pg) != 1)
+                fail(QString::fromUtf8(PQerrorMessage(pg)));
+            if (const QString error = readStatements(highestAt, &highest); !error.isEmpty()) {
+                sendAndSync("ROLLBACK");
+                fail(error);
+            }
+            no = nextNumber(highest);
+            highest.clear();
+        }
+        sendWrites(no, r);
+        sendText("COMMIT");
+        if (PQpipelineSync(pg) != 1)
+            fail(QString::fromUtf8(PQerrorMessage(pg)));
+        const QString error = readStatements(work == TRawWork::Posting ? highestAt : -1, &highest);
+        if (!error.isEmpty()) {
+            sendAndSync("ROLLBACK");
+            fail(error);
+        }
+        if (work == TRawWork::Posting && nextNumber(highest) != no)
+            fail(QStringLiteral("the number drawn is not the one given: ") + no);
+        return no;
+    }
+
+    QString writePostingSqlite(const TRawReceipt &r)
+    {
+        TTransaction tx(conn);
+        QStringList highest;
+        for (const TBatchStatement &read : numberReads(conn)) {
+            TSqlRows rows = conn.RunKeptInOrder(read.sql, read.values);
+            while (rows.next())
+                highest << rows.value(0).toString();
+        }
+        const QString no = nextNumber(highest);
+        header.addBindValue(no);
+        for (const QVariant &v : r.header)
+            header.addBindValue(v);
+        must(header);
+        for (const QVariantList &l : r.lines) {
+            line.addBindValue(no);
+            for (const QVariant &v : l)
+                line.addBindValue(v);
+            must(line);
+        }
+        for (QSqlQuery *q : {&recount, &flag}) {
+            q->bindValue(QStringLiteral(":o"), r.header.value(1));
+            if (q == &recount)
+                q->bindValue(QStringLiteral(":n"), no);
+            must(*q);
+        }
+        tx.Commit();
+        return no;
+    }
+
+    QString nextNumberNow()
+    {
+        QStringList highest;
+        for (const TBatchStatement &read : numberReads(conn)) {
+            TSqlRows rows = conn.RunKeptInOrder(read.sql, read.values);
+            while (rows.next())
+                highest << rows.value(0).toString();
+        }
+        return nextNumber(highest);
     }
 
     void send(const char *statement, const QList<QByteArray> &texts, const QVariantList &values)
@@ -165,7 +382,7 @@ struct TRawWriter::Private {
     }
 };
 
-TRawWriter::TRawWriter(TADOConnection &conn) : d(std::make_unique<Private>(conn))
+TRawWriter::TRawWriter(TADOConnection &conn, TRawWork work) : d(std::make_unique<Private>(conn, work))
 {
     if (!conn.IsSqlite()) {
         d->openPg();
@@ -173,6 +390,8 @@ TRawWriter::TRawWriter(TADOConnection &conn) : d(std::make_unique<Private>(conn)
     }
     d->header.prepare(placeholders(kHeader, 10, false));
     d->line.prepare(placeholders(kLine, 15, false));
+    d->recount.prepare(QString::fromLatin1(kRecount));
+    d->flag.prepare(QString::fromLatin1(kFlag));
 }
 
 TRawWriter::~TRawWriter()
@@ -181,12 +400,20 @@ TRawWriter::~TRawWriter()
         PQfinish(d->pg);
 }
 
-void TRawWriter::Write(const TRawReceipt &r)
+QString TRawWriter::Write(const TRawReceipt &r)
 {
+    if (d->work != TRawWork::Inserts)
+        return d->pg ? d->writePostingPg(r) : d->writePostingSqlite(r);
     if (d->pg)
         d->writePg(r);
     else
         d->writeSqlite(r);
+    return r.no;
+}
+
+QString TRawWriter::NextNumber()
+{
+    return d->nextNumberNow();
 }
 
 void TRawWriter::Session(const char *sql)

@@ -7,10 +7,11 @@
 //
 // Checks the two figures that must hold under any load: no receipt number is
 // drawn twice, and no received quantity of the order's lines is lost (each
-// receipt takes one of each of its workstation's lines). Prints receipts per
-// second, against the raw inserts of the same rows by as many connections at
-// once in the same run (see TRawWriter); --figures also prints the speed
-// table's line. Runs on the database the test fixtures make: SQLite, or
+// receipt takes one of each of its workstation's lines), for the saves and
+// for their baseline alike. Prints receipts per second, against as many
+// connections at once in the same run writing the same receipts in plain
+// statements that do the same work (see TRawWriter: the same writers' lock,
+// the same gap-free number); --figures also prints the speed table's line. Runs on the database the test fixtures make: SQLite, or
 // PostgreSQL with ZUVO_TEST_DATABASE=postgres and a cluster (scripts/bench
 // --pg starts one).
 
@@ -30,6 +31,7 @@
 #include <QSet>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -54,25 +56,25 @@ int postReceipts(const QString &databaseFile, const QString &orderNo, int count,
     }
     return 0;
 }
-// The baseline: the same receipts' rows written plainly by this workstation
-// (see TRawWriter), numbered by the workstation, on a connection of its own.
+// The baseline: the same receipts written by this workstation in plain
+// statements doing the same work as a save (TRawWork::PostingConcurrent: the
+// writers' lock, the gap-free number drawn under it, the header and lines,
+// the order's lines recounted and its flag), on a connection of its own.
 int rawReceipts(const QString &databaseFile, const QString &orderNo, int count, int workstation)
 {
     try {
         TADOConnection conn(QStringLiteral("raw"), databaseFile);
-        TRawWriter writer(conn);
+        TRawWriter writer(conn, TRawWork::PostingConcurrent);
         const int first = 2 * workstation + 1;
         const QString today = QDate(2026, 12, 20).toString(Qt::ISODate);
         for (int i = 0; i < count; ++i) {
             TRawReceipt r;
-            r.no = QStringLiteral("RW%1%2").arg(workstation, 2, 10, QChar('0')).arg(i, 6, 10, QChar('0'));
             r.header = {today, orderNo, QStringLiteral("S001"), QVariant(), QVariant(), QVariant(), QVariant(),
                         QString(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
             for (int k = 0; k < 2; ++k)
                 r.lines << QVariantList{QString::number(k + 1), QString::number(first + k), k ? u"G2"_s : u"G1"_s,
                                         1, 0, 0, 0, 0, 0, 0, QString(), 0, orderNo, 0};
-            writer.Write(r);
-            std::printf("%s\n", qPrintable(r.no));
+            std::printf("%s\n", qPrintable(writer.Write(r)));
         }
     } catch (const TDbError &e) {
         std::fprintf(stderr, "raw insert failed: %s\n", qPrintable(e.Message()));
@@ -86,6 +88,27 @@ struct TRun {
     double seconds = 0;
     bool failed = false;
 };
+
+// What a run left: numbers drawn twice, headers stored, and the order lines'
+// updates lost (each receipt took one of each of its workstation's two lines).
+struct TCount {
+    int twice = 0;
+    int stored = 0;
+    double lost = 0;
+    bool Sound(qsizetype receipts) const { return twice == 0 && stored == receipts && lost == 0; }
+};
+
+TCount count(TChain &c, const QStringList &numbers)
+{
+    TCount n;
+    n.twice = int(numbers.size() - QSet<QString>(numbers.begin(), numbers.end()).size());
+    n.stored = c.Conn().Scalar("SELECT COUNT(DISTINCT jhbh) FROM wwl_jhd_top").toInt();
+    const TResultSet lines = TADOQuery::Fetch(c.Conn(), "SELECT DNo, JHSHL FROM wwl_lld_main ORDER BY DNo", {});
+    n.lost = 2.0 * numbers.size();
+    for (const TRow &r : lines.rows)
+        n.lost -= r.value(1).toDouble();
+    return n;
+}
 
 // The workstations as processes of their own, all at once; what they stored and how long it took.
 TRun runWorkers(QCoreApplication &app, const char *mode, const QString &databaseFile, const QString &orderNo,
@@ -142,33 +165,31 @@ int main(int argc, char *argv[])
         // The baseline first; its rows go again before the program's saves,
         // which count what the order's lines received.
         const TRun raw = runWorkers(app, "--raw-worker", db, c.No("O"), workstations, each);
-        c.Conn().Execute("DELETE FROM wwl_jhd_main WHERE jhbh LIKE 'RW%'");
-        c.Conn().Execute("DELETE FROM wwl_jhd_top WHERE jhbh LIKE 'RW%'");
+        const TCount rawCount = count(c, raw.numbers);
+        c.Conn().Execute("DELETE FROM wwl_jhd_main");
+        c.Conn().Execute("DELETE FROM wwl_jhd_top");
+        c.Conn().Execute("UPDATE wwl_lld_main SET JHSHL = 0, LLFalt = '0'");
+        c.Conn().Execute("UPDATE wwl_lld_top SET Falt = 'F'");
         const TRun saved = runWorkers(app, "--worker", db, c.No("O"), workstations, each);
         const QStringList &numbers = saved.numbers;
-        const int distinct = int(QSet<QString>(numbers.begin(), numbers.end()).size());
-        const int stored = c.Conn().Scalar("SELECT COUNT(DISTINCT jhbh) FROM wwl_jhd_top").toInt();
-        const TResultSet lines = TADOQuery::Fetch(c.Conn(), "SELECT DNo, JHSHL FROM wwl_lld_main ORDER BY DNo", {});
-        // Each receipt took one of each of its workstation's two lines.
-        double lost = 2.0 * numbers.size();
-        for (const TRow &r : lines.rows)
-            lost -= r.value(1).toDouble();
+        const TCount savedCount = count(c, numbers);
         const double rawRate = raw.numbers.size() / raw.seconds, rate = numbers.size() / saved.seconds;
-        std::printf("%s: %d workstations x %d receipts in %.1f s (%.1f receipts/s); raw inserts of the same rows by "
-                    "%d connections in %.1f s (%.1f receipts/s): %.2f of their rate\n",
+        std::printf("%s: %d workstations x %d receipts in %.1f s (%.1f receipts/s); %d writers doing the same work "
+                    "in plain statements (the same lock, the same gap-free number) in %.1f s (%.1f receipts/s): "
+                    "%.2f of their rate\n",
                     pg ? "PostgreSQL" : "SQLite", workstations, each, saved.seconds, rate, workstations, raw.seconds,
                     rawRate, rate / rawRate);
-        std::printf("  saved %lld, numbers drawn twice %lld, stored headers %d, lost line updates %.0f%s\n",
-                    qlonglong(numbers.size()), qlonglong(numbers.size() - distinct), stored, lost,
-                    saved.failed || raw.failed ? " (some saves failed)" : "");
+        for (const auto &[who, run, n] : {std::tuple{"saved", &saved, savedCount}, std::tuple{"plain", &raw, rawCount}})
+            std::printf("  %s %lld, numbers drawn twice %d, stored headers %d, lost line updates %.0f%s\n", who,
+                        qlonglong(run->numbers.size()), n.twice, n.stored, n.lost,
+                        run->failed ? " (some failed)" : "");
         // The table's figure: the time a receipt takes, against the raw
         // inserts' (a rate of at least 0.6 of theirs is a ratio of 1.67).
         if (figures)
-            std::printf("FIGURE|%d workstations x %d receipts (ms a receipt)|%.3f|%.3f|1.67\n", workstations, each,
+            std::printf("FIGURE|%d workstations x %d receipts against the same work (ms a receipt)|%.3f|%.3f|1.67\n", workstations, each,
                         1000.0 / rawRate, 1000.0 / rate);
         const bool whole = raw.numbers.size() == workstations * each && numbers.size() == workstations * each;
-        return saved.failed || raw.failed || !whole || distinct != numbers.size() || stored != numbers.size()
-                || lost != 0
+        return saved.failed || raw.failed || !whole || !savedCount.Sound(numbers.size()) || !rawCount.Sound(raw.numbers.size())
             ? 1
             : 0;
     } catch (const std::exception &e) {

@@ -9,7 +9,8 @@
 //   bench_engine --figures
 //
 // --figures: only the figures of the speed table (a 500-line receipt and
-// 1,000 receipts of 10 lines against the raw inserts, on a fresh database).
+// 1,000 receipts of 10 lines against plain statements doing the same work,
+// on a fresh database).
 //
 // receipts defaults to 200. --line-key-index first adds indexes on the line
 // tables' locating keys ((jhbh, bm, DNo) and (lldNo, bm, LDNo)), to show what
@@ -260,8 +261,18 @@ void figure(const char *name, double baseline, double measured, double goal)
     std::printf("FIGURE|%s|%.2f|%.2f|%.2f\n", name, baseline, measured, goal);
 }
 
-// Receipts posted through the engine against the raw inserts of the same rows,
-// in interleaved rounds on one database; the median of the rounds.
+// The number k after no (the next ones a writer that is the only one draws).
+QString numberAfter(const QString &no, int k)
+{
+    const qsizetype width = 4;
+    return no.left(no.size() - width) + QStringLiteral("%1").arg(no.right(width).toInt() + k, int(width), 10, QChar('0'));
+}
+
+// Receipts posted through the engine against plain statements doing the same
+// work (TRawWork::Posting: the writers' lock, the number read and drawn, the
+// header and lines, the order's lines recounted and its flag; one pipeline a
+// receipt on one connection), in interleaved rounds on one database; the
+// median of the rounds.
 void postingFigures(bool tiny)
 {
     TTestProgram program;
@@ -285,7 +296,7 @@ void postingFigures(bool tiny)
     if (!conn.IsSqlite())
         conn.Execute(QStringLiteral("ANALYZE"));
     int orders = 0, seq = 0;
-    TRawWriter rawWriter(conn);
+    TRawWriter rawWriter(conn, TRawWork::Posting);
     // Each receipt is posted as picked just before (the pick is the window's
     // work before the save, not timed).
     auto post = [&](TSaveRequest r) {
@@ -299,9 +310,11 @@ void postingFigures(bool tiny)
         const int lines = tiny ? 20 : 500;
         for (int round = 0; round < (tiny ? 3 : 15); ++round) {
             TSaveRequest r = receiptOf(addOrder(conn, ++orders, lines), lines);
+            // The plain rows against an order of their own (they take from it as the engine's do).
+            TRawReceipt plainRows = rawOf(receiptOf(addOrder(conn, ++orders, lines), lines), ++seq);
             gatherStatistics(conn);
             notePicks(conn, r);
-            const TRawReceipt plainRows = rawOf(r, ++seq);
+            plainRows.no = rawWriter.NextNumber();
             QElapsedTimer t;
             t.start();
             rawWriter.Write(plainRows);
@@ -310,9 +323,10 @@ void postingFigures(bool tiny)
             post(r);
             engine << t.nsecsElapsed() / 1e6;
         }
-        std::printf("a receipt of 500 lines: raw inserts %.2f ms, posting engine %.2f ms (median of 15)\n", median(raw),
-                    median(engine));
-        figure("receipt of 500 lines (ms)", median(raw), median(engine), 1.3);
+        std::printf("a receipt of 500 lines: the same work in plain statements %.2f ms, posting engine %.2f ms "
+                    "(median of 15)\n",
+                    median(raw), median(engine));
+        figure("receipt of 500 lines against the same work (ms)", median(raw), median(engine), 1.3);
     }
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
@@ -323,9 +337,12 @@ void postingFigures(bool tiny)
             for (int i = 0; i < (tiny ? 5 : 100); ++i) {
                 rs << receiptOf(addOrder(conn, ++orders, 10), 10);
                 notePicks(conn, rs.back());
-                plainRows << rawOf(rs.back(), ++seq);
+                plainRows << rawOf(receiptOf(addOrder(conn, ++orders, 10), 10), ++seq);
             }
             gatherStatistics(conn);
+            const QString first = rawWriter.NextNumber();
+            for (int i = 0; i < plainRows.size(); ++i)
+                plainRows[i].no = numberAfter(first, i);
             QElapsedTimer t;
             t.start();
             for (const TRawReceipt &r : plainRows)
@@ -341,8 +358,9 @@ void postingFigures(bool tiny)
             rawSum += raw[i];
             engineSum += engine[i];
         }
-        std::printf("1,000 receipts of 10 lines: raw inserts %.1f ms, posting engine %.1f ms\n", rawSum, engineSum);
-        figure("1,000 receipts of 10 lines (ms)", rawSum, engineSum, 1.3);
+        std::printf("1,000 receipts of 10 lines: the same work in plain statements %.1f ms, posting engine %.1f ms\n",
+                    rawSum, engineSum);
+        figure("1,000 receipts of 10 lines against the same work (ms)", rawSum, engineSum, 1.3);
     }
     // The exit on this database (little free room): the check of the free pages
     // against a plain open, read and close of the file.

@@ -1,10 +1,12 @@
 // The program as ZuvoMD starts it (the same libraries, linked the same way),
 // logged in by a hook: the start-up figure's measured side. It says "shown"
-// when the main window shows, writes the main window's menus to the file named
-// by its second argument when given ("menu<TAB>item" lines, for the baseline),
-// and ends.
+// when the main window shows, with the ms from the login click, writes the
+// main window's menus to the file named by its second argument when given
+// ("menu<TAB>item" lines, for the baseline), and ends. With --wait-for-go it
+// says "ready" at the login dialog and clicks once a line comes on its input
+// (bench_distance times the login so).
 //
-//   bench_startup_program <program folder> [menus file]
+//   bench_startup_program <program folder> [menus file] [--wait-for-go]
 
 #include "app/WFormMain.h"
 #include "app/W_login.h"
@@ -13,6 +15,7 @@
 #include "platform/shell/shell.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,11 +29,23 @@ int main(int argc, char *argv[])
         return 2;
     Shell::SetProgramDir(QString::fromLocal8Bit(argv[1]));
     const QString menus = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool waitForGo = argc >= 4 && QByteArray(argv[3]) == "--wait-for-go";
     Shell::SetMessageHook([](const Shell::MessageRecord &) { return QMessageBox::Yes; });
+    QElapsedTimer clicked;
     TStartupHooks hooks;
-    hooks.login = BenchLogin;
-    hooks.mainShown = [menus](TWFmmain *w) {
-        std::printf("shown\n");
+    hooks.login = [waitForGo, &clicked](TWFMlogin *dlg) {
+        if (waitForGo) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return;
+        }
+        clicked.start();
+        BenchLogin(dlg);
+    };
+    hooks.mainShown = [menus, &clicked](TWFmmain *w) {
+        std::printf("shown %.1f\n", clicked.isValid() ? clicked.nsecsElapsed() / 1e6 : -1.0);
         std::fflush(stdout);
         if (!menus.isEmpty()) {
             QFile f(menus);

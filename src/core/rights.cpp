@@ -57,6 +57,11 @@ TFuncRights loginUserRights(TADOQuery *query, int funcId, TUnreached *unreached 
 
 } // namespace
 
+TBatchStatement FormRightsRead(int FuncId)
+{
+    return {RightsSql, {{QStringLiteral("bm"), LoginState().LoginUserCode}, {QStringLiteral("fid"), QString::number(FuncId)}}};
+}
+
 TFuncRights TFuncRights::Refused()
 {
     const QString n = QStringLiteral("N");

@@ -16,6 +16,7 @@
 //
 // None of these functions shows a box or lets an error reach its caller.
 
+#include "platform/dataset/batch.h"
 #include <QString>
 
 // The gate's refusal text (with its leading blank); callers show it with the
@@ -62,6 +63,9 @@ bool CheckViewRight(int FuncId, QString &Message);
 // No row or a failed query: all six 'N'. Supervisor := the supervisor code always.
 void GetFormRights(int FuncId, QString &Add, QString &Edit, QString &Void, QString &Delete, QString &Audit,
                    QString &Print, QString &Supervisor);
+// The read GetFormRights (and CheckViewRight) makes for FuncId, as a statement
+// a window sends with its other reads (TADOConnection::TReadsAhead).
+TBatchStatement FormRightsRead(int FuncId);
 
 // The display formats of the login state and the view-time flags the last gate
 // call left there.

@@ -25,15 +25,12 @@ QString LogMoment()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const QString &Action,
-                    const QString &KeyValue)
+namespace {
+TBatchStatement logRow(const QString &WindowTitle, const QString &OpenTime, const QString &Action,
+                       const QString &KeyValue)
 {
-    if (!fm_data)
-        return;
     const TLoginState &s = LoginState();
-    try {
-        fm_data->ADOMain.Execute(
-            QStringLiteral("insert into wwl_xtrj_log(user_bh,user_name,caidan,in_date,out_date,jl,jhbh,IP,COMP) "
+    return {QStringLiteral("insert into wwl_xtrj_log(user_bh,user_name,caidan,in_date,out_date,jl,jhbh,IP,COMP) "
                            "values(:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9)"),
             {{QStringLiteral("a1"), s.LoginUserCode},
              {QStringLiteral("a2"), s.LoginUserName},
@@ -43,10 +40,29 @@ void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const Q
              {QStringLiteral("a6"), Action},
              {QStringLiteral("a7"), KeyValue},
              {QStringLiteral("a8"), s.LoginIP},
-             {QStringLiteral("a9"), s.LoginComputer}});
+             {QStringLiteral("a9"), s.LoginComputer}}};
+}
+} // namespace
+
+void WriteSystemLog(const QString &WindowTitle, const QString &OpenTime, const QString &Action,
+                    const QString &KeyValue)
+{
+    if (!fm_data)
+        return;
+    try {
+        const TBatchStatement row = logRow(WindowTitle, OpenTime, Action, KeyValue);
+        fm_data->ADOMain.Execute(row.sql, row.params);
     } catch (...) {
         // The log never stands in the way of the work it records.
     }
+}
+
+QList<TBatchStatement> AuditLogRow(const QString &WindowTitle, const QString &OpenTime, bool Audited,
+                                   const QString &KeyValue)
+{
+    if (KeyValue.isEmpty())
+        return {};
+    return {logRow(WindowTitle, OpenTime, Audited ? AuditLogAction : UnauditLogAction, KeyValue)};
 }
 
 void WriteAuditLog(const QString &WindowTitle, const QString &OpenTime, bool Audited, const QString &KeyValue)

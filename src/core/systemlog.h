@@ -2,6 +2,9 @@
 // The operation log: one row in wwl_xtrj_log per save, void or delete that a
 // document window or master list performs.
 
+#include "platform/dataset/batch.h"
+
+#include <QList>
 #include <QString>
 
 // WindowTitle: the window's name (a shown title's "(ID.n)" is left out); OpenTime: when it was shown ("yyyy-MM-dd hh:mm:ss");
@@ -18,6 +21,10 @@ QString LogMoment();
 inline const QString AuditLogAction = QStringLiteral("审核");
 inline const QString UnauditLogAction = QStringLiteral("反审核");
 void WriteAuditLog(const QString &WindowTitle, const QString &OpenTime, bool Audited, const QString &KeyValue);
+// The row WriteAuditLog writes, as a statement an audit writes with its own
+// transaction (none for an empty KeyValue).
+QList<TBatchStatement> AuditLogRow(const QString &WindowTitle, const QString &OpenTime, bool Audited,
+                                   const QString &KeyValue);
 // The user name of the last audit of the window's document KeyValue, or empty
 // when it was un-audited since, was never audited here, or the log cannot be read.
 QString LastAuditorName(const QString &WindowTitle, const QString &KeyValue);

@@ -173,14 +173,21 @@ void GetNextNumericCode(const QString &Table, const QString &Field, QString &Nex
 
 // ---------------------------------------------------------------- table helpers
 
+TBatchStatement DocStateRead(const QString &Field1, const QString &Field2, const QString &Table,
+                             const QString &KeyField, const QString &KeyValue)
+{
+    return {QStringLiteral("select %1, %2 from %3 where %4 = :key").arg(Field1, Field2, Table, KeyField),
+            {{QStringLiteral("key"), KeyValue}}};
+}
+
 void GetDocState(const QString &Field1, const QString &Field2, const QString &Table, const QString &KeyField,
                  const QString &KeyValue, QString &Value1, QString &Value2)
 {
     try {
         requireNames({Field1, Field2, Table, KeyField});
         TADOQuery &q = sharedQuery(&Tfm_data::QueryShenHe);
-        q.Open(QStringLiteral("select %1, %2 from %3 where %4 = :key").arg(Field1, Field2, Table, KeyField),
-               {{QStringLiteral("key"), KeyValue}});
+        const TBatchStatement read = DocStateRead(Field1, Field2, Table, KeyField, KeyValue);
+        q.Open(read.sql, read.params);
         if (q.IsEmpty()) {
             Value1.clear();
             Value2.clear();

@@ -28,6 +28,8 @@
 // only a preview: ConfirmDocNo keeps it when it is still free and otherwise
 // replaces it by the next free one. A document is never saved with an empty number.
 
+#include "platform/dataset/batch.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -93,6 +95,10 @@ void GetNextNumericCode(const QString &Table, const QString &Field, QString &Nex
 // (both empty when there is no row or the fields are NULL; both "N" on any failure).
 void GetDocState(const QString &Field1, const QString &Field2, const QString &Table, const QString &KeyField,
                  const QString &KeyValue, QString &Value1, QString &Value2);
+// The read GetDocState makes, as a statement a window sends with its other
+// reads (TADOConnection::TReadsAhead).
+TBatchStatement DocStateRead(const QString &Field1, const QString &Field2, const QString &Table,
+                             const QString &KeyField, const QString &KeyValue);
 
 // Sets Field := Value in the rows whose KeyField = KeyValue. Throws TDbError.
 void UpdateField(const QString &Field, const QString &Value, const QString &Table, const QString &KeyField,

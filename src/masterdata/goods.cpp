@@ -150,10 +150,15 @@ QString RootLabel()
     return {};
 }
 
+TBatchStatement CategoryNamesRead()
+{
+    return {u"Select leibie From Wwl_leibie order by leibid, leibie"_s, {}};
+}
+
 QStringList CategoryNames()
 {
     QStringList names;
-    const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"Select leibie From Wwl_leibie order by leibid, leibie"_s, {});
+    const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, CategoryNamesRead().sql, {});
     for (const TRow &r : rs.rows)
         names << r.value(0).toString();
     return names;

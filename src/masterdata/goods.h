@@ -4,6 +4,7 @@
 // wgoodsdlg.h) only show and ask. The categories are a basic-data list
 // (BasicData::Categories).
 
+#include "platform/dataset/batch.h"
 #include "core/shownvalues.h"
 #include "masterdata/mdcommon.h"
 #include "masterdata/goodscolumns.h"
@@ -78,8 +79,10 @@ inline bool ConditionSearchSql(const QString &field, TMatchOp op, const QString 
 
 // The root label of the goods trees: name1 of the first row of Wwl_huocang.
 QString RootLabel();
-// The category names in the order the query answers them.
+// The category names in the order the query answers them; the read as a
+// statement to send with others (TADOConnection::TReadsAhead).
 QStringList CategoryNames();
+TBatchStatement CategoryNamesRead();
 
 // ------------------------------------------------------------ owner rule
 

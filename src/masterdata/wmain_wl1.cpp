@@ -15,6 +15,7 @@
 #include "masterdata/mdgrid.h"
 #include "masterdata/mdsearchbars.h"
 #include "masterdata/wmain_wl.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/grid/dbgrideh.h"
@@ -181,9 +182,17 @@ const QStringList &PriceFields()
     return f;
 }
 
+namespace {
+// The function whose price right decides for the window holding code.
+int priceFuncId(int code)
+{
+    return code != 0 && FuncIdOfCode(code) != 0 ? FuncIdOfCode(code) : Goods::ListFuncId;
+}
+} // namespace
+
 bool PricesVisible(int code)
 {
-    const int funcId = code != 0 && FuncIdOfCode(code) != 0 ? FuncIdOfCode(code) : Goods::ListFuncId;
+    const int funcId = priceFuncId(code);
     try {
         return !RightRefuses(ReadFuncRights(LoginState().LoginUserCode, funcId).JJ);
     } catch (const TDbError &) {
@@ -387,16 +396,24 @@ void Twlmain1::FormShow()
 
 void Twlmain1::formShowBody()
 {
+    const int code = GoodsPick::CodeOf(Target());
+    QString second;
+    GetConsumablesWarehouse(m_consumables, second);
+    // Only the goods the opener takes are listed (its warehouse's, or all).
+    m_list = PickerQueryFor(code);
+    // The price right, the categories and the list's first rows read together.
+    QVariantMap listParams;
+    if (m_list.condition.contains(u":"_s + WarehouseParam))
+        listParams.insert(WarehouseParam, m_consumables);
+    const TADOConnection::TReadsAhead ahead(
+        fm_data->ADOMain, {FormRightsRead(priceFuncId(code)), Goods::CategoryNamesRead(),
+                           {Goods::FirstRowsSql(m_list), listParams}});
     SearchBars->EditQuick->setFocus();
-    m_prices = PricesVisible(GoodsPick::CodeOf(Target()));
+    m_prices = PricesVisible(code);
     applyPriceRights();
     SearchBars->FillFields(DBGridEh1);
     if (!m_prices)
         SearchBars->RemoveFields(PriceFields());   // nor can the prices be searched for
-    QString second;
-    GetConsumablesWarehouse(m_consumables, second);
-    // Only the goods the opener takes are listed (its warehouse's, or all).
-    m_list = PickerQueryFor(GoodsPick::CodeOf(Target()));
     if (FillGoodsTree(TreeView1, this))
         OpenList(Goods::FirstRowsSql(m_list));
     // An empty list says why, and where the goods it would list are entered.

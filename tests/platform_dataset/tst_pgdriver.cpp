@@ -14,11 +14,15 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/pgdriver.h"
+#include "platform/dataset/pglib.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/dataset/sqlrows.h"
 #include "testsupport.h"
+#include "wireproxy.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -28,7 +32,12 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <atomic>
+#include <clocale>
+#include <thread>
 #include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace {
@@ -147,6 +156,73 @@ struct TStopped {
             ::kill(pid_t(pid), SIGCONT);
     }
 };
+
+// LC_NUMERIC=de_DE.UTF-8 (a comma as the decimal mark) for the length of a
+// test, made by the test itself: localedef into a folder of its own, found
+// through LOCPATH (no root, no locale installed on the machine); C again at
+// its end. On() says whether the C library now reads "12.5" as 12.
+class TGermanNumbers {
+public:
+    TGermanNumbers()
+    {
+        static QTemporaryDir dir;
+        static const bool made = [] {
+            if (!dir.isValid())
+                return false;
+            QProcess p;
+            p.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))});
+            return p.waitForFinished(600000) && QFile::exists(dir.filePath(QStringLiteral("de_DE.UTF-8/LC_NUMERIC")));
+        }();
+        if (!made)
+            return;
+        qputenv("LOCPATH", QFile::encodeName(dir.path()));
+        m_on = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && std::strtod("12.5", nullptr) == 12.0;
+    }
+    ~TGermanNumbers()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        qunsetenv("LOCPATH");
+    }
+    bool On() const { return m_on; }
+
+private:
+    bool m_on = false;
+};
+
+// A library that refuses one send: the send after the next `left` ones (a
+// statement's preparation, its run by name or with its text), as libpq
+// refuses what it cannot take.
+std::atomic<int> g_sendsLeft{-1};
+const PgLib::TFunctions *g_libpq = nullptr;
+
+bool refuseNow()
+{
+    return g_sendsLeft.load() >= 0 && g_sendsLeft.fetch_sub(1) == 0;
+}
+
+int refusingParams(PGconn *c, const char *command, int n, const Oid *types, const char *const *values,
+                   const int *lengths, const int *formats, int resultFormat)
+{
+    return refuseNow() ? 0 : g_libpq->sendQueryParams(c, command, n, types, values, lengths, formats, resultFormat);
+}
+
+int refusingPrepared(PGconn *c, const char *name, int n, const char *const *values, const int *lengths,
+                     const int *formats, int resultFormat)
+{
+    return refuseNow() ? 0 : g_libpq->sendQueryPrepared(c, name, n, values, lengths, formats, resultFormat);
+}
+
+int refusingPrepare(PGconn *c, const char *name, const char *query, int n, const Oid *types)
+{
+    return refuseNow() ? 0 : g_libpq->sendPrepare(c, name, query, n, types);
+}
+
+bool sameNumber(const QVariant &v, double expected)
+{
+    return v.toDouble() == expected;
+}
 } // namespace
 
 class TestPgDriver : public QObject {
@@ -184,6 +260,20 @@ private slots:
     void rowsOneByOneOfAStatementPreparedWithThem();
     void freezeInTheMiddleOfAPreparedStatementsAnswer();
     void shortDeadlineAfterALongOneKeptOnTime();
+    void numbersReadAlikeUnderEveryLocale_data();
+    void numbersReadAlikeUnderEveryLocale();
+    void statementTextWithNulRefused();
+    void valuesPastTheLimitRefused();
+    void sendRefusedInThePipelinesMiddle();
+    void sendingBoundByItsDeadline_data();
+    void sendingBoundByItsDeadline();
+    void whereAPipelineStopped_data();
+    void whereAPipelineStopped();
+    void readsAheadAskTheStatementHook();
+    void settingsInTheConnectionOptions();
+    void writeTransactionReadCommitted();
+    void copyRefused_data();
+    void copyRefused();
 
 private:
     QString m_location;
@@ -1041,6 +1131,459 @@ void TestPgDriver::shortDeadlineAfterALongOneKeptOnTime()
     QVERIFY2(t.elapsed() >= 290 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!longWait.Fired());
     QVERIFY(!paused.Fired());
+}
+
+void TestPgDriver::numbersReadAlikeUnderEveryLocale_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("value");
+    QTest::newRow("12.5") << QStringLiteral("CAST('12.5' AS numeric)") << 12.5;
+    QTest::newRow("12.50 of two decimals") << QStringLiteral("CAST('12.50' AS numeric(12, 2))") << 12.5;
+    QTest::newRow("1e-9") << QStringLiteral("CAST('1e-9' AS double precision)") << 1e-9;
+    QTest::newRow("1e-9 as numeric") << QStringLiteral("CAST('1e-9' AS numeric)") << 1e-9;
+    QTest::newRow("123456789012.345") << QStringLiteral("CAST('123456789012.345' AS numeric)") << 123456789012.345;
+    QTest::newRow("a negative") << QStringLiteral("CAST('-7.25' AS numeric)") << -7.25;
+    QTest::newRow("a negative real") << QStringLiteral("CAST('-0.5' AS real)") << -0.5;
+}
+
+// Under a locale whose decimal mark is a comma, a number read from the
+// database is the number stored (the C library would read "12.50" as 12):
+// through the connection, a query of its own read row by row, a pipeline,
+// and a value stored and read back.
+void TestPgDriver::numbersReadAlikeUnderEveryLocale()
+{
+    QFETCH(QString, expression);
+    QFETCH(double, value);
+    TGermanNumbers german;
+    if (!german.On())
+        QSKIP("localedef could not make de_DE.UTF-8 here");
+    const QString sql = QStringLiteral("SELECT ") + expression;
+    const QVariant scalar = m_conn->Scalar(sql);
+    QVERIFY2(sameNumber(scalar, value), qPrintable(scalar.toString()));
+    QSqlQuery q(m_conn->Database());
+    q.setForwardOnly(true);
+    QVERIFY(q.exec(sql) && q.next());
+    QVERIFY2(sameNumber(q.value(0), value), qPrintable(q.value(0).toString()));
+    q.finish();
+    const TPipelineRun p = pipeline(m_conn->Database(), {{sql + QStringLiteral(" WHERE ? = 1"), {1}}});
+    QVERIFY2(p.ok, qPrintable(p.error.text()));
+    QVERIFY(sameNumber(p.answers.value(0).rows.value(0).value(0), value));
+    static int id = 47000;
+    ++id;
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, n) VALUES (:id, :n)"),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("n"), value}});
+    const QVariant stored = m_conn->Scalar(QStringLiteral("SELECT n FROM zt_values WHERE id = :id"), {{QStringLiteral("id"), id}});
+    QVERIFY2(sameNumber(stored, value), qPrintable(stored.toString()));
+}
+
+// A statement text holding NUL, with values or without, alone or in a
+// pipeline: refused in words, nothing sent (libpq would cut the text at the
+// NUL and run what stands before it), the connection kept.
+void TestPgDriver::statementTextWithNulRefused()
+{
+    const QSqlDatabase db = m_conn->Database();
+    const QString nul(QChar(u'\0'));
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t) VALUES (41100, 'stays')"));
+    const QString cut = QStringLiteral("INSERT INTO zt_values (id, t) VALUES (41000, 'a')") + nul
+        + QStringLiteral("; DELETE FROM zt_values");
+    const QString withValue = QStringLiteral("INSERT INTO zt_values (id, t) VALUES (?, 'a')") + nul
+        + QStringLiteral("; DELETE FROM zt_values");
+    auto inWords = [](const QSqlError &e) { return e.databaseText().contains(QStringLiteral("空字符（NUL）")); };
+    const quint64 before = PgDriver::RoundTrips(db);
+    QSqlQuery q(db);
+    QVERIFY(!q.exec(cut));
+    QVERIFY2(inWords(q.lastError()), qPrintable(q.lastError().text()));
+    QVERIFY(q.prepare(withValue));
+    q.addBindValue(4001);
+    QVERIFY(!q.exec());
+    QVERIFY2(inWords(q.lastError()), qPrintable(q.lastError().text()));
+    const TPipelineRun p = pipeline(db, {{kRead, {41100}}, {withValue, {41002}}});
+    QVERIFY(!p.ok);
+    QCOMPARE(p.failedAt, -1);
+    QVERIFY2(inWords(p.error), qPrintable(p.error.text()));
+    try {
+        m_conn->Execute(cut);
+        QFAIL("a statement cut at its NUL ran");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("空字符（NUL）")), qPrintable(e.Message()));
+        QCOMPARE(e.Unreached(), TUnreached::None);
+    }
+    QCOMPARE(PgDriver::RoundTrips(db), before);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id BETWEEN 41000 AND 41002")).toInt(), 0);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT t FROM zt_values WHERE id = 41100")).toString(), QStringLiteral("stays"));
+}
+
+// The most values libpq sends with one statement (65,535) go; one more is
+// refused in words before anything is sent, alone or in a pipeline, and the
+// connection goes on as it was.
+void TestPgDriver::valuesPastTheLimitRefused()
+{
+    const QSqlDatabase db = m_conn->Database();
+    auto statement = [](int n) {
+        return QStringLiteral("SELECT count(*) FROM (VALUES ") + QStringList(n, QStringLiteral("(?)")).join(u',')
+            + QStringLiteral(") v(x)");
+    };
+    auto values = [](int n) {
+        QVariantList v;
+        v.reserve(n);
+        for (int i = 0; i < n; ++i)
+            v << i;
+        return v;
+    };
+    const int most = 65535;
+    const TSingleRun one = single(db, statement(most), values(most));
+    QVERIFY2(one.ok, qPrintable(one.error.text()));
+    QCOMPARE(one.firsts.value(0).toInt(), most);
+    TPipelineRun p = pipeline(db, {{statement(most), values(most)}});
+    QVERIFY2(p.ok, qPrintable(p.error.text()));
+    QCOMPARE(p.answers.value(0).rows.value(0).value(0).toInt(), most);
+    const quint64 before = PgDriver::RoundTrips(db);
+    const TSingleRun over = single(db, statement(most + 1), values(most + 1));
+    QVERIFY(!over.ok);
+    QVERIFY2(over.error.databaseText().contains(QStringLiteral("65535")), qPrintable(over.error.text()));
+    QCOMPARE(over.error.type(), QSqlError::StatementError);
+    p = pipeline(db, {{kRead, {1}}, {statement(most + 1), values(most + 1)}});
+    QVERIFY(!p.ok);
+    QCOMPARE(p.failedAt, -1);
+    QVERIFY2(p.error.databaseText().contains(QStringLiteral("65535")), qPrintable(p.error.text()));
+    QCOMPARE(PgDriver::RoundTrips(db), before);
+    QCOMPARE(single(db, QStringLiteral("SELECT CAST(? AS integer) + 1"), {41}).firsts.value(0).toInt(), 42);
+}
+
+// A send libpq does not take in the middle of a pipeline gives the
+// connection up: the pipeline fails as one whose connection broke, at the
+// statement not sent; the next statement on the driver answers at once the
+// same, with nothing sent. Through the program's connection, in one action:
+// a save refused so is said as the database unreachable (not as a result
+// unknown: its commit never went), the action's next statement answers at
+// once as unreachable, the next action connects anew and reads its own
+// answers, and nothing of the save is kept.
+void TestPgDriver::sendRefusedInThePipelinesMiddle()
+{
+    static PgLib::TFunctions refusing;
+    g_libpq = PgLib::Get();
+    refusing = *g_libpq;
+    refusing.sendQueryParams = refusingParams;
+    refusing.sendQueryPrepared = refusingPrepared;
+    refusing.sendPrepare = refusingPrepare;
+    PgLib::SetForTests(&refusing);
+    TADOConnection conn(newName("refused"), m_location);
+    conn.Open();   // (its driver made with the library that refuses)
+    PgLib::SetForTests(nullptr);
+    QSqlDatabase db = conn.Database();
+    // The insert's preparation and run go; the second insert's run is refused.
+    g_sendsLeft = 2;
+    const TPipelineRun p = pipeline(db, {{kInsert, {42000, QStringLiteral("a")}},
+                                         {kInsert, {42001, QStringLiteral("b")}},
+                                         {kRead, {42000}}});
+    QCOMPARE(g_sendsLeft.load(), -1);
+    QVERIFY(!p.ok);
+    QCOMPARE(p.failedAt, 1);
+    QCOMPARE(p.error.nativeErrorCode(), QStringLiteral("08006"));
+    const quint64 trips = PgDriver::RoundTrips(db);
+    QElapsedTimer clock;
+    clock.start();
+    const TSingleRun next = single(db, kRead, {42000});
+    QVERIFY(!next.ok);
+    QCOMPARE(next.error.nativeErrorCode(), QStringLiteral("08006"));
+    QCOMPARE(PgDriver::RoundTrips(db), trips);
+    conn.Close();
+
+    TDbLimits limits;
+    limits.statementMs = 30000;
+    limits.lockWaitMs = 30000;
+    limits.graceMs = 5000;
+    conn.SetLimits(limits);
+    conn.Open();
+    {
+        TADOConnection::TActionScope action(conn);
+        // The start, the lock and the first insert prepared and run: the second insert's run is refused.
+        g_sendsLeft = 6;
+        clock.restart();
+        try {
+            conn.RunBatch({{kInsert, {}, {43000, QStringLiteral("a")}}, {kInsert, {}, {43001, QStringLiteral("b")}},
+                           {kInsert, {}, {43002, QStringLiteral("c")}}});
+            QFAIL("a save whose write was not sent was kept");
+        } catch (const TDbError &e) {
+            QCOMPARE(e.Unreached(), TUnreached::Database);
+            QVERIFY2(!e.ResultUnknown(), qPrintable(e.Message()));
+        }
+        QCOMPARE(g_sendsLeft.load(), -1);
+        try {
+            conn.Scalar(QStringLiteral("SELECT 1"));
+            QFAIL("the action's next statement waited for the database again");
+        } catch (const TDbError &e) {
+            QCOMPARE(e.Unreached(), TUnreached::Database);
+        }
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT 42")).toInt(), 42);
+    QCOMPARE(conn.Scalar(QStringLiteral("SELECT :v"), {{QStringLiteral("v"), QStringLiteral("own")}}).toString(),
+             QStringLiteral("own"));
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id BETWEEN 42000 AND 43002")).toInt(), 0);
+}
+
+void TestPgDriver::sendingBoundByItsDeadline_data()
+{
+    QTest::addColumn<bool>("piped");
+    QTest::newRow("one statement") << false;
+    QTest::newRow("a pipeline") << true;
+}
+
+// A server that stops reading while a large request goes (a proxy that
+// stops reading what the client sends): the send waits no longer than the
+// deadline of the statement's answer, on the driver with its own waits
+// alone (nothing else would end a send that blocks), and the program's
+// action answers within its bound as the database unreachable; the next
+// one works once the server reads again.
+void TestPgDriver::sendingBoundByItsDeadline()
+{
+    QFETCH(bool, piped);
+    TWireProxy proxy(m_location);
+    const QString sql = QStringLiteral("INSERT INTO zt_values (id, b) VALUES (?, ?)");
+    const QByteArray big(48 << 20, 'z');
+    TADOConnection conn(newName("stalled"), proxy.Through(m_location));
+    QSqlDatabase db = conn.Database();
+    PgDriver::SetWaits(db, 1500, 1500);
+    QVERIFY(single(db, QStringLiteral("SELECT 1"), {}).ok);
+    proxy.StopReading(true);
+    QElapsedTimer clock;
+    clock.start();
+    QSqlError e;
+    if (piped) {
+        const TPipelineRun p = pipeline(db, {{sql, {44000, big}}});
+        QVERIFY(!p.ok);
+        e = p.error;
+    } else {
+        const TSingleRun r = single(db, sql, {44000, big});
+        QVERIFY(!r.ok);
+        e = r.error;
+    }
+    const qint64 took = clock.elapsed();
+    QCOMPARE(e.nativeErrorCode(), QStringLiteral("08006"));
+    QVERIFY2(took >= 1400 && took < 20000, qPrintable(QString::number(took)));
+    QVERIFY(!single(db, QStringLiteral("SELECT 1"), {}).ok);   // given up
+    proxy.StopReading(false);
+    conn.Close();
+
+    TDbLimits limits;
+    limits.statementMs = 1000;
+    limits.lockWaitMs = 1000;
+    limits.graceMs = 1000;
+    TADOConnection bounded(newName("stalled-bounded"), proxy.Through(m_location));
+    bounded.SetLimits(limits);
+    QCOMPARE(bounded.Scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    proxy.StopReading(true);
+    clock.restart();
+    try {
+        bounded.Execute(QStringLiteral("INSERT INTO zt_values (id, b) VALUES (:id, :b)"),
+                        {{QStringLiteral("id"), 44001}, {QStringLiteral("b"), big}});
+        QFAIL("a request went to a server that reads nothing");
+    } catch (const TDbError &failed) {
+        QCOMPARE(failed.Unreached(), TUnreached::Database);
+    }
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    proxy.StopReading(false);
+    QCOMPARE(bounded.Scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id IN (44000, 44001)")).toInt(), 0);
+}
+
+void TestPgDriver::whereAPipelineStopped_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("failedAt");
+    QTest::newRow("the server refuses the statement") << QStringLiteral("SELECT 1 / 0") << false << 1;
+    QTest::newRow("the server ends the connection in it")
+        << QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid()), pg_sleep(5)") << false << 1;
+    QTest::newRow("the connection cut while it runs") << QStringLiteral("SELECT pg_sleep(5)") << true << -1;
+}
+
+// Where a pipeline stopped is told only by the server's own answer: a
+// statement it answered with an error (an error of the connection's end
+// among them) is the one that failed, and what follows it in the pipeline
+// never ran. A connection cut while the answers are awaited (as the wait's
+// deadline cuts it) tells nothing of what the server did: no statement is
+// named, so a commit sent in it stays of unknown outcome.
+void TestPgDriver::whereAPipelineStopped()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, cut);
+    QFETCH(int, failedAt);
+    TADOConnection conn(newName("stopped"), m_location);
+    QSqlDatabase db = conn.Database();
+    QVERIFY(single(db, QStringLiteral("SELECT 1"), {}).ok);
+    const int socket = PgWatch::SocketOf(db);
+    QVERIFY(socket >= 0);
+    std::thread cutter;
+    if (cut)
+        cutter = std::thread([socket] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::shutdown(socket, SHUT_RDWR);
+        });
+    const TPipelineRun p = pipeline(db, {{QStringLiteral("SELECT 1"), {}}, {second, {}}, {QStringLiteral("SELECT 2"), {}}});
+    if (cutter.joinable())
+        cutter.join();
+    QVERIFY(!p.ok);
+    QCOMPARE(p.failedAt, failedAt);
+    if (cut)
+        QCOMPARE(p.error.nativeErrorCode(), QStringLiteral("08006"));
+    else
+        QCOMPARE(p.answers.size(), 1);   // the first statement's, before the one that failed
+}
+
+// Reads sent ahead together are statements like any other: the statement
+// hook (an application server's deadline among its users) is asked for each
+// as it goes, once; a hook that refuses sends nothing, and the read made
+// later meets the refusal itself.
+void TestPgDriver::readsAheadAskTheStatementHook()
+{
+    TADOConnection conn(newName("ahead"), m_location);
+    conn.Open();
+    const QList<TBatchStatement> reads{{QStringLiteral("SELECT 1 + :a"), {{QStringLiteral("a"), 1}}, {}},
+                                       {QStringLiteral("SELECT 2 + :a"), {{QStringLiteral("a"), 1}}, {}}};
+    int asked = 0;
+    conn.SetStatementHook([&asked] { ++asked; });
+    quint64 trips = PgDriver::RoundTrips(conn.Database());
+    {
+        const TADOConnection::TReadsAhead ahead(conn, reads);
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips + 1);
+        QCOMPARE(conn.Scalar(reads[0].sql, reads[0].params).toInt(), 2);
+        QCOMPARE(conn.Scalar(reads[1].sql, reads[1].params).toInt(), 3);
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips + 1);
+    }
+    conn.SetStatementHook([&asked] {
+        ++asked;
+        throw TDbError(QStringLiteral("语句执行超时"));
+    });
+    asked = 0;
+    trips = PgDriver::RoundTrips(conn.Database());
+    {
+        const TADOConnection::TReadsAhead ahead(conn, reads);
+        QCOMPARE(asked, 1);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips);
+        QVERIFY_THROWS_EXCEPTION(TDbError, conn.Scalar(reads[0].sql, reads[0].params));
+        QCOMPARE(asked, 2);
+        QCOMPARE(PgDriver::RoundTrips(conn.Database()), trips);
+    }
+    conn.SetStatementHook({});
+}
+
+// A new connection's settings go in its connection options: they hold with
+// its first statement, which is its first round trip, as a proxy in front
+// of the server counts too; the administrator's keywords of the address are
+// kept, a setting of the server's among them, beside the driver's own
+// (which win where both set one: dates as ISO texts).
+void TestPgDriver::settingsInTheConnectionOptions()
+{
+    TDbLimits limits;
+    limits.statementMs = 4000;
+    limits.lockWaitMs = 7000;
+    Dialect::TPgAddress a = Dialect::ParsePg(m_location);
+    a.parameters << QStringLiteral("application_name=zuvo-options")
+                 << QStringLiteral("options=-c search_path=public,pg_catalog -c DateStyle=German");
+    TWireProxy proxy(m_location);
+    TADOConnection conn(newName("options"), proxy.Through(Dialect::PgLocation(a)));
+    conn.SetLimits(limits);
+    conn.Open();
+    const quint64 opening = proxy.RoundTrips();
+    TSqlRows r = conn.Query(QStringLiteral(
+        "SELECT current_setting('lock_timeout'), current_setting('statement_timeout'), "
+        "current_setting('client_min_messages'), current_setting('DateStyle'), current_setting('search_path'), "
+        "current_setting('application_name'), CAST('2024-05-06' AS date)"));
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), QStringLiteral("7s"));
+    QCOMPARE(r.value(1).toString(), QStringLiteral("4s"));
+    QCOMPARE(r.value(2).toString(), QStringLiteral("warning"));
+    QCOMPARE(r.value(3).toString(), QStringLiteral("ISO, YMD"));
+    QCOMPARE(r.value(4).toString(), QStringLiteral("public,pg_catalog"));
+    QCOMPARE(r.value(5).toString(), QStringLiteral("zuvo-options"));
+    QCOMPARE(r.value(6).toDate(), QDate(2024, 5, 6));
+    QCOMPARE(conn.RoundTrips(), quint64(1));
+    QCOMPARE(proxy.RoundTrips(), opening + 1);
+    qInfo("opening the connection: %d round trips", int(opening));
+}
+
+// The writers' transaction is READ COMMITTED whatever the database's
+// default: on a database whose transactions are repeatable read, a writer
+// that waited for the write lock sees what the writer before it committed
+// (under repeatable read its view would be from before that commit).
+void TestPgDriver::writeTransactionReadCommitted()
+{
+    const QString name = Dialect::ParsePg(m_location).database;
+    m_conn->Execute(QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_isolation = 'repeatable read'").arg(name));
+    struct TReset {
+        TADOConnection &conn;
+        QString name;
+        ~TReset()
+        {
+            try {
+                conn.Execute(QStringLiteral("ALTER DATABASE \"%1\" RESET default_transaction_isolation").arg(name));
+            } catch (...) {
+            }
+        }
+    } reset{*m_conn, name};
+    TADOConnection first(newName("committed-1"), m_location);
+    QCOMPARE(first.Scalar(QStringLiteral("SHOW default_transaction_isolation")).toString(), QStringLiteral("repeatable read"));
+    first.BeginTrans();
+    QCOMPARE(first.Scalar(QStringLiteral("SHOW transaction_isolation")).toString(), QStringLiteral("read committed"));
+    first.Execute(QStringLiteral("INSERT INTO zt_values (id, t) VALUES (45000, 'first')"));
+    std::atomic<int> seen{-1};
+    QString failure;
+    std::thread second([&] {
+        try {
+            TADOConnection conn(newName("committed-2"), m_location);
+            conn.BeginTrans();   // waits for the first's write lock
+            seen = conn.Scalar(QStringLiteral("SELECT count(*) FROM zt_values WHERE id = 45000")).toInt();
+            conn.RollbackTrans();
+        } catch (const TDbError &e) {
+            failure = e.Message();
+            seen = -2;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                                           "AND NOT granted")).toInt() == 1 || seen.load() != -1,
+                             60000);
+    first.CommitTrans();
+    second.join();
+    QVERIFY2(seen.load() == 1, qPrintable(QString::number(seen.load()) + failure));
+    m_conn->Execute(QStringLiteral("DELETE FROM zt_values WHERE id = 45000"));
+}
+
+void TestPgDriver::copyRefused_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("to the client") << QStringLiteral("COPY zt_values (id, t) TO STDOUT");
+    QTest::newRow("from the client") << QStringLiteral("COPY zt_values (id, t) FROM STDIN");
+    QTest::newRow("in a text of several") << QStringLiteral("UPDATE zt_values SET t = t WHERE id = -1; COPY zt_values (id) FROM STDIN; SELECT 2");
+}
+
+// A COPY (the program sends and takes no COPY data) is refused in words at
+// once: no endless reading of its answer, nothing copied in, the
+// connection kept, its next statement answered with its own rows.
+void TestPgDriver::copyRefused()
+{
+    QFETCH(QString, copy);
+    m_conn->Execute(QStringLiteral("INSERT INTO zt_values (id, t) VALUES (46000, 'x') ON CONFLICT DO NOTHING"));
+    const int rows = m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values")).toInt();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        m_conn->Execute(copy);
+        QFAIL("a COPY ran");
+    } catch (const TDbError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("COPY")), qPrintable(e.Message()));
+        QCOMPARE(e.Unreached(), TUnreached::None);
+    }
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT 42")).toInt(), 42);
+    QSqlQuery q(m_conn->Database());
+    QVERIFY(!q.exec(copy));
+    QVERIFY2(q.lastError().text().contains(QStringLiteral("COPY")), qPrintable(q.lastError().text()));
+    QCOMPARE(single(m_conn->Database(), QStringLiteral("SELECT CAST(? AS integer)"), {7}).firsts.value(0).toInt(), 7);
+    QCOMPARE(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM zt_values")).toInt(), rows);
 }
 
 QTEST_GUILESS_MAIN(TestPgDriver)

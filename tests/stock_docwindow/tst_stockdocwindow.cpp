@@ -650,8 +650,9 @@ private slots:
 
     // PostgreSQL: the connection to the server is lost in the middle of the
     // save (the server ends it while the lines go in). The lines go with the
-    // commit, so the box says the database cannot be reached and that whether
-    // the save was done is not known; nothing of the document is stored, the
+    // commit, but the server's answer to a line comes before it ends: the
+    // commit never ran, so the box says the database cannot be reached and
+    // not that the save's outcome is unknown; nothing of the document is stored, the
     // window keeps the input, and the same input saves once the program is
     // connected again.
     void connectionLostMidSaveKeepsInput()
@@ -674,7 +675,7 @@ private slots:
         w->SpeedButton5Click();
         QCOMPARE(rec.Texts().size(), 1);
         QVERIFY2(rec.Texts().first().startsWith(Answer::DatabaseUnreachedText), qPrintable(rec.Texts().first()));
-        QVERIFY2(rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
+        QVERIFY2(!rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
         QCOMPARE(rec.Messages().first().caption, Answer::UnreachedCaption);
         QVERIFY2(rec.Messages().first().details.contains(u"连接已断开"_s), qPrintable(rec.Messages().first().details));
         QVERIFY(w->IsEditing());

@@ -27,11 +27,14 @@
 #include <QThread>
 #include <QUuid>
 #include <QWidget>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace {
+std::atomic<bool> g_modelChecks{true};
+
 // Checks the models of every window a test shows, when it is shown.
 class TShownWindowModels : public QObject {
 public:
@@ -46,7 +49,7 @@ public:
 void checkModelsOfShownWindows()
 {
     static TShownWindowModels *filter = nullptr;
-    if (filter || !QCoreApplication::instance())
+    if (filter || !QCoreApplication::instance() || !g_modelChecks.load())
         return;
     filter = new TShownWindowModels;
     filter->setParent(QCoreApplication::instance());
@@ -368,8 +371,19 @@ QString TTestProgram::Dir() const
     return m_dir.path() + '/';
 }
 
+void TTestProgram::Route(const QString &location)
+{
+    m_route = location;
+    const Dialect::TPgAddress a = Dialect::ParsePg(location);
+    TIniFile ini(Dir() + QStringLiteral("ServerConfig.ini"));
+    ini.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), a.host);
+    ini.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QString::number(a.port));
+}
+
 QString TTestProgram::DatabaseFile() const
 {
+    if (!m_route.isEmpty())
+        return m_route;
     if (!m_pgLocation.isEmpty())
         return m_pgLocation;
     return Dir() + QStringLiteral("data/ZuvoMD.db");
@@ -396,9 +410,14 @@ void TTestProgram::Seed(const QStringList &statements)
         Exec(s);
 }
 
+void SetModelChecks(bool on)
+{
+    g_modelChecks = on;
+}
+
 void CheckModel(QAbstractItemModel *model)
 {
-    if (!model || model->property("zuvoModelChecked").toBool())
+    if (!model || !g_modelChecks.load() || model->property("zuvoModelChecked").toBool())
         return;
     model->setProperty("zuvoModelChecked", true);
     new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);

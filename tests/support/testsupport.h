@@ -22,6 +22,10 @@ void CheckModel(QAbstractItemModel *model);
 // The same for every dataset and grid proxy at or below root (a window's
 // datasets and its grids' proxies, a data module's shared datasets).
 void CheckModels(QObject *root);
+// Whether the two above attach checkers (and windows shown get theirs): on in
+// the tests; off in every benchmark, which measures the program and not the
+// checker (bench/nomodelchecks.cpp, linked into each by zuvo_bench).
+void SetModelChecks(bool on);
 
 // A loopback port free when asked, below the range the system hands out to
 // listen(0) and to outgoing sockets: a server a test starts on it later
@@ -82,6 +86,11 @@ public:
     QString DatabaseFile() const;
     // A data module on this database (also set as fm_data). Server auto-start is off.
     Tfm_data *DataModule();
+    // PostgreSQL: the database reached at location from now on (the same
+    // database through a proxy in front of its server): DatabaseFile(), the
+    // data module made after the call, the Database section of the
+    // program's ServerConfig.ini. Before DataModule().
+    void Route(const QString &location);
     // Runs statements on the database through the data module's connection
     // (a test's trigger statements pass through TestDb::Sql).
     void Exec(const QString &sql);
@@ -90,6 +99,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_pgLocation;
+    QString m_route;   // the location the program reaches its database at (Route), or empty
     std::unique_ptr<Tfm_data> m_data;
 };
 

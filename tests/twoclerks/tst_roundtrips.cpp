@@ -1,16 +1,19 @@
-// What one click costs when all is well: the round trips the program's own
-// connection waits for (TADOConnection::RoundTrips, the driver's own count),
-// the statements the database runs for it, as PostgreSQL itself counts them
-// (pg_stat_statements, on a cluster of the suite's own), and the requests the
+// What one click costs when all is well: the round trips to the database a
+// proxy in front of it counts (TWireProxy: the program's connection and its
+// application server's alike, as a workstation across town waits for them),
+// held against one table of each action's most (exact where the design gives
+// the number), so that sending more together never fails a test; the
+// statements the database runs for it, as PostgreSQL itself counts them
+// (pg_stat_statements, on a cluster of the suite's own); and the requests the
 // program sends its application server. No click asks first whether the
 // database or the server answers (no "SELECT 1", no ping); 编辑 reads the
-// shown document's change mark, its state and its maker in one statement; a
-// window that opens waits for one round trip per read.
+// shown document's change mark, its state and its maker in one statement.
 // Skipped (exit 77) where the PostgreSQL server programs or the
 // pg_stat_statements module are not installed.
 
 #include "families.h"
 #include "owncluster.h"
+#include "wireproxy.h"
 
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/clientdataset.h"
@@ -35,6 +38,62 @@ Q_DECLARE_METATYPE(DocFamilies::TClerk)
 namespace {
 
 TOwnPgCluster *g_cluster = nullptr;
+
+// ---------------------------------------------------------------- the table
+
+// The most round trips each action may cost, as the proxy counts them over
+// every connection of the workstation (the program's and its application
+// server's); exactly that many where the design gives the number.
+struct TBound {
+    const char *action;
+    quint64 trips;
+    bool exact;
+};
+const TBound Bounds[] = {
+    // One statement: the mark, the state and the maker of the shown document.
+    {"编辑", 1, true},
+    // The same on the server's path: the server reads the user's right of
+    // the request, the production and gate windows their rights row first
+    // (the weekly plan 4 as it stands: its rights and its plan's reads).
+    {"编辑 on the server's path", 4, false},
+    // The rights, the newest document and the browse list together; its lines.
+    {"opening the receipt window", 2, false},
+    // The listed document's header and lines together.
+    {"前单", 1, false},
+    // A save's transaction: its start with every read, the writes with the commit.
+    {"a save's transaction", 2, true},
+    // One refused: the start with every read, the refusal's answer read
+    // before the commit would go, the roll back.
+    {"a refused save's transaction", 3, false},
+    // 保存 in the receipt window: the transaction, and the document read again.
+    {"保存 of a receipt", 4, false},
+    // A new document on the server's path: the number checked as the first free one besides.
+    {"a server's save of a new document", 3, false},
+    {"a server's save of a stored document", 2, false},
+};
+
+quint64 most(const char *action)
+{
+    for (const TBound &b : Bounds)
+        if (qstrcmp(b.action, action) == 0)
+            return b.trips;
+    qFatal("no bound for %s", action);
+}
+
+bool within(const char *action, quint64 counted)
+{
+    for (const TBound &b : Bounds)
+        if (qstrcmp(b.action, action) == 0)
+            return counted > 0 && (b.exact ? counted == b.trips : counted <= b.trips);
+    qFatal("no bound for %s", action);
+}
+
+// A fixture whose program and application server reach the suite's cluster
+// through proxy.
+std::function<void(TTestProgram &)> through(TWireProxy &proxy)
+{
+    return [&proxy](TTestProgram &p) { p.Route(proxy.Through(p.DatabaseFile())); };
+}
 
 // The statements the fixture's database ran since the last Reset, each with
 // how often, and their number (the counting's own statements left out). Read
@@ -136,15 +195,15 @@ class TestRoundTrips : public QObject {
 private slots:
     void editReadsOnce_data();
     void editReadsOnce();
-    void openWaitsOncePerRead();
-    void saveInFourRoundTrips_data();
-    void saveInFourRoundTrips();
-    void serverSaveInFourRoundTrips_data();
-    void serverSaveInFourRoundTrips();
-    void stockSaveInFourRoundTrips_data();
-    void stockSaveInFourRoundTrips();
-    void serverDocSaveInFourRoundTrips_data();
-    void serverDocSaveInFourRoundTrips();
+    void openingAndBrowsing();
+    void saveRoundTrips_data();
+    void saveRoundTrips();
+    void serverSaveRoundTrips_data();
+    void serverSaveRoundTrips();
+    void stockSaveRoundTrips_data();
+    void stockSaveRoundTrips();
+    void serverDocSaveRoundTrips_data();
+    void serverDocSaveRoundTrips();
     void noClickAsksFirst_data();
     void noClickAsksFirst();
 };
@@ -174,7 +233,8 @@ void TestRoundTrips::editReadsOnce()
     const TFamily &fam = *::family(family);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     const QString no = fam.make(f);
@@ -186,10 +246,10 @@ void TestRoundTrips::editReadsOnce()
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     count.Reset();
-    const quint64 before = f.db().RoundTrips();
     const quint64 requestsBefore = fm_data->Socket->Sent();
+    proxy.Reset();
     Press(w, TPress::Edit);
-    const quint64 trips = f.db().RoundTrips() - before;
+    const quint64 trips = proxy.RoundTrips();
     const quint64 requests = fm_data->Socket->Sent() - requestsBefore;
     QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     const QStringList texts = count.Texts();
@@ -199,36 +259,55 @@ void TestRoundTrips::editReadsOnce()
     // plan again for its grid menu as it begins editing).
     const qint64 rightReads = count.Calls(u"SELECT DSP FROM wwl_user1 "_s) + count.Calls(u"SELECT EDP FROM wwl_user1 "_s);
     const qint64 ownRights = count.Calls(u"select DSP, ADP, EDP, ZFP, DLP, SHP, PRP, JJ, JE, EXE, WGB from wwl_user1 "_s);
-    const bool once = onServer ? qint64(trips) == ownRights && ownRights <= 2 && requests == 1 && rightReads <= 1
-                               : trips == 1 && requests == 0 && rightReads + ownRights == 0;
+    const bool once = onServer ? within("编辑 on the server's path", trips) && ownRights <= 2 && requests == 1
+                                     && rightReads <= 1
+                               : within("编辑", trips) && requests == 0 && rightReads + ownRights == 0;
     QVERIFY2(once && count.Total() - rightReads - ownRights == 1,
              qPrintable(u"%1 round trips, %2 requests:\n"_s.arg(trips).arg(requests) + texts.join(u"\n")));
     QVERIFY2(!asksFirst(texts), qPrintable(texts.join(u"\n")));
 }
 
-// The receipt window opening on a stored document: each of its reads one
-// round trip of the program's connection, nothing sent to the server.
-void TestRoundTrips::openWaitsOncePerRead()
+// The receipt window opening on a stored document, and 前单 in it: its
+// reads sent together, within their round trips of the table; nothing sent
+// to the server.
+void TestRoundTrips::openingAndBrowsing()
 {
     const TFamily &fam = *::family(u"receipt"_s);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     const QString no = fam.make(f);
+    // A newer receipt: the window opens on it, 前单 goes to the first.
+    f.db().Execute(u"insert into wwl_jhd_top(jhbh,rq,gy_bh,ygid,user_name_bh,bbid,sbid,zt,zf,Falt,ZRDH) "
+                   "values('SH24050002','2024-05-16','GG0001',1000,'MG002',1,1,'N','N','F','')"_s);
+    f.db().Execute(u"insert into wwl_jhd_main(jhbh,DNo,bm,shl,zk,jj,jj2,jj3) values('SH24050002','1','G1',5,0,1.5,0,0)"_s);
     TStatementCount count(f);
     if (!count.Ready())
         QSKIP("pg_stat_statements is not loaded in the cluster");
     const quint64 requests = fm_data->Socket->Sent();
     count.Reset();
-    const quint64 before = f.db().RoundTrips();
+    proxy.Reset();
     TWindow *w = fam.open(f, no);
-    const quint64 trips = f.db().RoundTrips() - before;
+    const quint64 trips = proxy.RoundTrips();
+    QCOMPARE(w->DocNo(), u"SH24050002"_s);
+    QStringList texts = count.Texts();
+    QString listed = u"%1 round trips for %2 reads:\n"_s.arg(trips).arg(count.Total()) + texts.join(u"\n");
+    qInfo("opening the receipt window: %d round trips", int(trips));
+    QVERIFY2(count.Total() > 0 && within("opening the receipt window", trips), qPrintable(listed));
+    QVERIFY2(!asksFirst(texts), qPrintable(listed));
+    count.Reset();
+    proxy.Reset();
+    Press(w, TPress::Previous);
+    const quint64 previous = proxy.RoundTrips();
     QCOMPARE(w->DocNo(), no);
-    const QStringList texts = count.Texts();
-    const QString listed = u"%1 round trips for %2 reads:\n"_s.arg(trips).arg(count.Total()) + texts.join(u"\n");
-    QVERIFY2(count.Total() > 0 && trips == quint64(count.Total()), qPrintable(listed));
+    QCOMPARE(static_cast<TPurchaseDocWindow *>(w)->CDM->RecordCount(), 2);
+    texts = count.Texts();
+    listed = u"%1 round trips for %2 reads:\n"_s.arg(previous).arg(count.Total()) + texts.join(u"\n");
+    qInfo("前单: %d round trips", int(previous));
+    QVERIFY2(within("前单", previous), qPrintable(listed));
     QVERIFY2(!asksFirst(texts), qPrintable(listed));
     QCOMPARE(fm_data->Socket->Sent(), requests);
     QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
@@ -294,7 +373,7 @@ void editTen(TPurchaseDocWindow *w, TMessageRecorder &rec)
 
 } // namespace
 
-void TestRoundTrips::saveInFourRoundTrips_data()
+void TestRoundTrips::saveRoundTrips_data()
 {
     QTest::addColumn<TStart>("start");
     QTest::addColumn<TMeanwhile>("meanwhile");
@@ -313,13 +392,14 @@ void TestRoundTrips::saveInFourRoundTrips_data()
 // round trips of the program's connection, the driver's own count. A refusal
 // (the claim's or the source check's answer, read before the commit is sent)
 // is said in its words, nothing of the save kept, within the same 4.
-void TestRoundTrips::saveInFourRoundTrips()
+void TestRoundTrips::saveRoundTrips()
 {
     QFETCH(TStart, start);
     QFETCH(TMeanwhile, meanwhile);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     const bool fromOrder = start == TStart::FromOrder || start == TStart::EditedFromOrder;
@@ -352,9 +432,9 @@ void TestRoundTrips::saveInFourRoundTrips()
     // The round trips of each transaction the click commits (the save's, and any other).
     QList<quint64> transactions;
     f.db().SetCommittedHook([&] { transactions << f.db().LastTransactionRoundTrips(); });
-    const quint64 tripsBefore = f.db().RoundTrips();
+    proxy.Reset();
     Press(w, TPress::Save);
-    const quint64 trips = f.db().RoundTrips() - tripsBefore;
+    const quint64 trips = proxy.RoundTrips();
     f.db().SetCommittedHook({});
     QStringList each;
     for (quint64 t : std::as_const(transactions))
@@ -372,15 +452,16 @@ void TestRoundTrips::saveInFourRoundTrips()
         QCOMPARE(f.Dump({u"wwl_jhd_top"_s, u"wwl_jhd_main"_s, u"wwl_lld_main"_s, u"wwl_main"_s}), before);
         // The refused transaction's round trips, its roll back's included.
         const quint64 refused = f.db().LastTransactionRoundTrips();
-        QVERIFY2(transactions.isEmpty() && refused > 0 && refused <= 4,
+        QVERIFY2(transactions.isEmpty() && within("a refused save's transaction", refused),
                  qPrintable(u"the refused transaction: %1 round trips; "_s.arg(refused) + listed));
         qInfo("the refused transaction: %d round trips", int(refused));
         return;
     }
     QVERIFY2(!w->IsEditing(), qPrintable(listed));
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
-    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= 4, qPrintable(listed));
-    qInfo("the save's transaction: %s round trips", qPrintable(each.join(u", "_s)));
+    QVERIFY2(transactions.size() == 1 && within("a save's transaction", transactions.first()), qPrintable(listed));
+    QVERIFY2(within("保存 of a receipt", trips), qPrintable(listed));
+    qInfo("the save's transaction: %s round trips; the click: %d", qPrintable(each.join(u", "_s)), int(trips));
     // Stored as saved: the lines, and what the order's lines count as taken.
     const TResultSet lines = TADOQuery::Fetch(
         f.db(), u"select shl, LDNo from wwl_jhd_main where jhbh = :no order by id"_s, {{u"no"_s, w->DocNo()}});
@@ -402,7 +483,7 @@ void TestRoundTrips::saveInFourRoundTrips()
     }
 }
 
-void TestRoundTrips::serverSaveInFourRoundTrips_data()
+void TestRoundTrips::serverSaveRoundTrips_data()
 {
     QTest::addColumn<bool>("edited");
     QTest::newRow("new purchase order") << false;
@@ -415,12 +496,13 @@ void TestRoundTrips::serverSaveInFourRoundTrips_data()
 // and the lines, the save token and the commit) in at most 4 round trips of
 // the server's connection, counted by the driver on the connection that
 // commits it (the in-process server's session).
-void TestRoundTrips::serverSaveInFourRoundTrips()
+void TestRoundTrips::serverSaveRoundTrips()
 {
     QFETCH(bool, edited);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     auto *w = f.Open<TW_PO>();
@@ -462,7 +544,9 @@ void TestRoundTrips::serverSaveInFourRoundTrips()
     QVERIFY2(!w->IsEditing(), qPrintable(listed));
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
     // (An edit's claim goes with the start: two.)
-    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (edited ? 2u : 4u), qPrintable(listed));
+    QVERIFY2(within(edited ? "a server's save of a stored document" : "a server's save of a new document",
+                    *std::max_element(transactions.cbegin(), transactions.cend())),
+             qPrintable(listed));
     qInfo("%s", qPrintable(listed));
     const TResultSet lines = TADOQuery::Fetch(f.db(), u"select shl from P_CGD_Main where PO_NO = :no order by id"_s,
                                               {{u"no"_s, w->DocNo()}});
@@ -527,7 +611,7 @@ enum class TStockCase { New, Edited, DocChanged, SourceChanged, BookChanged };
 
 Q_DECLARE_METATYPE(TStockCase)
 
-void TestRoundTrips::stockSaveInFourRoundTrips_data()
+void TestRoundTrips::stockSaveRoundTrips_data()
 {
     QTest::addColumn<const TStockDocConsts *>("kind");
     QTest::addColumn<TStockCase>("what");
@@ -548,13 +632,14 @@ void TestRoundTrips::stockSaveInFourRoundTrips_data()
 // the save token and the commit in at most 4 round trips of the program's
 // connection, the driver's own count. A refusal is said in its words with
 // nothing kept, within the same 4.
-void TestRoundTrips::stockSaveInFourRoundTrips()
+void TestRoundTrips::stockSaveRoundTrips()
 {
     QFETCH(const TStockDocConsts *, kind);
     QFETCH(TStockCase, what);
     const TStockDocConsts &k = *kind;
     g_cluster->UseForTestDatabases();
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     if (k.IsAdjustment())
@@ -604,10 +689,11 @@ void TestRoundTrips::stockSaveInFourRoundTrips()
     const quint64 last = f.db().LastTransactionRoundTrips();
     const QString listed = u"%1 round trips (%2 commits): %3"_s.arg(last).arg(transactions.size()).arg(res.reason);
     qInfo("the save's transaction: %d round trips", int(last));
-    QVERIFY2(last > 0 && last <= 4, qPrintable(listed));
+    QVERIFY2(last > 0 && last <= qMax(most("a save's transaction"), most("a refused save's transaction")),
+             qPrintable(listed));
     if (what == TStockCase::New || what == TStockCase::Edited) {
         // The start with every read, then the writes with the commit.
-        QVERIFY2(res && transactions.size() == 1 && last == 2, qPrintable(listed));
+        QVERIFY2(res && transactions.size() == 1 && within("a save's transaction", last), qPrintable(listed));
         const TResultSet lines = TADOQuery::Fetch(
             f.db(), u"select bm from "_s + detail + u" where "_s + key + u" = :no order by DNo"_s, {{u"no"_s, res.docNo}});
         QCOMPARE(lines.rows.size(), in.lines.size());
@@ -645,7 +731,7 @@ void tenLines(const TFamily &fam, TWindow *w)
 
 } // namespace
 
-void TestRoundTrips::serverDocSaveInFourRoundTrips_data()
+void TestRoundTrips::serverDocSaveRoundTrips_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<TStockCase>("what");
@@ -664,14 +750,15 @@ void TestRoundTrips::serverDocSaveInFourRoundTrips_data()
 // most 4 round trips of the server's connection, counted by the driver on
 // the connection that commits it. A document changed since 编辑 is refused
 // in its words with nothing kept.
-void TestRoundTrips::serverDocSaveInFourRoundTrips()
+void TestRoundTrips::serverDocSaveRoundTrips()
 {
     QFETCH(QString, family);
     QFETCH(TStockCase, what);
     const TFamily &fam = *::family(family);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     TWindow *w = nullptr;
@@ -712,7 +799,8 @@ void TestRoundTrips::serverDocSaveInFourRoundTrips()
     QVERIFY2(!transactions.isEmpty(), qPrintable(listed));
     // The start with every read (an edit's claim among them), the number's
     // check of the first free one (a new document), the writes with the commit.
-    QVERIFY2(*std::max_element(transactions.cbegin(), transactions.cend()) <= (what == TStockCase::New ? 3u : 2u),
+    QVERIFY2(within(what == TStockCase::New ? "a server's save of a new document" : "a server's save of a stored document",
+                    *std::max_element(transactions.cbegin(), transactions.cend())),
              qPrintable(listed));
     qInfo("%s", qPrintable(listed));
     const QString stored = w->DocNo();
@@ -737,7 +825,8 @@ void TestRoundTrips::noClickAsksFirst()
     const TFamily &fam = *::family(family);
     g_cluster->UseForTestDatabases();
     TMessageRecorder rec;
-    TFixture f;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
     if (QTest::currentTestFailed())
         return;
     const QString no = fam.make(f);

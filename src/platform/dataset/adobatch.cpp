@@ -7,6 +7,7 @@
 #include "platform/dataset/adoconnection.h"
 
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/keptstatements.h"
 #include "platform/dataset/ownerthread.h"
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/statementsavepoints.h"
@@ -16,6 +17,14 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <utility>
+
+namespace {
+QString errorText(const QSqlError &e)
+{
+    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return t.trimmed();
+}
+} // namespace
 
 bool TADOConnection::sendPipeline(const QList<TBatchStatement> &batch, QList<TBatchAnswer> *got, QSqlError *e,
                                   int *failedAt)
@@ -44,13 +53,6 @@ QList<TBatchAnswer> TADOConnection::pipeline(const QList<TBatchStatement> &batch
     return got;
 }
 
-void TADOConnection::sendLater()
-{
-    if (m_later.isEmpty() || !m_inTrans)
-        return;
-    pipeline(std::exchange(m_later, {}));
-}
-
 namespace {
 QString readKey(const QString &sql, const QVariantMap *byName, const QVariantList *inOrder)
 {
@@ -69,6 +71,71 @@ QString readKey(const QString &sql, const QVariantMap *byName, const QVariantLis
     return key;
 }
 } // namespace
+
+void TADOConnection::commitWithLater()
+{
+    // The writes left for later and the commit in one pipeline, the reads
+    // after the commit (TReadsAfterCommit) behind it.
+    QList<TBatchStatement> batch = std::exchange(m_later, {});
+    // These writes change one document's rows by their keys. PostgreSQL would
+    // plan the larger of them afresh at every save (a plan for the values
+    // looks cheaper on paper than the kept one, and runs no faster), which
+    // took longer than running them: they run on the plan kept for the text.
+    if (m_kind == Dialect::Kind::Postgres && !batch.isEmpty())
+        batch.prepend(TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"), {}, {}});
+    batch << TBatchStatement{QStringLiteral("COMMIT"), {}, {}};
+    const qsizetype commitAt = batch.size() - 1;
+    const QList<TBatchStatement> after = std::exchange(m_readsAfterCommit, {});
+    batch << after;
+    QList<TBatchAnswer> got;
+    QSqlError e;
+    int failedAt = -1;
+    if (!sendPipeline(batch, &got, &e, &failedAt) && got.size() <= commitAt && failedAt <= commitAt) {
+        // The commit may have gone before the connection broke: not known,
+        // unless a write before it failed or was not sent.
+        if ((cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
+            && (failedAt < 0 || failedAt == commitAt))
+            lostCommit(e);
+        rollbackHere();   // a write or the commit refused: nothing of the transaction is kept
+        if (failedAt == commitAt)
+            throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
+        Fail(e);
+    }
+    // Committed (a read after it that failed, or a connection that broke
+    // after the commit's answer, is met again where that read is made).
+    ++m_commits;
+    countTrips(false);
+    ended();
+    for (qsizetype i = 0; i < after.size() && commitAt + 1 + i < got.size(); ++i) {
+        const TBatchStatement &r = after[i];
+        m_keptAfterCommit << readKey(r.sql, r.values.isEmpty() ? &r.params : nullptr,
+                                     r.values.isEmpty() ? nullptr : &r.values);
+        m_readAhead.insert(m_keptAfterCommit.last(), got[commitAt + 1 + i]);
+    }
+    committedHooks();
+}
+
+void TADOConnection::lostCommit(const QSqlError &e)
+{
+    const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
+    ended();
+    KeptStatements::Drop(this);
+    closeDb();
+    ++m_unreachedCount;
+    ++m_unknownCommits;
+    throw TDbError::Unreachable(TUnreached::Database,
+                                QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
+                                e.nativeErrorCode())
+        .SetResultUnknown();
+}
+
+void TADOConnection::sendLater()
+{
+    if (m_later.isEmpty() || !m_inTrans)
+        return;
+    pipeline(std::exchange(m_later, {}));
+}
+
 
 void TADOConnection::keepReadsAhead(const QList<TBatchStatement> &reads, const QList<TBatchAnswer> &answers)
 {
@@ -95,6 +162,76 @@ std::optional<TSqlRows> TADOConnection::readAhead(const QString &sql, const QVar
     TSqlRows rows = answerRows(*it);
     m_readAhead.erase(it);
     return rows;
+}
+
+QStringList TADOConnection::readTogetherHere(const QList<TBatchStatement> &all)
+{
+    openHere();
+    if (m_inTrans || !pipelines())
+        return {};
+    // What is answered ahead already (behind a commit) is not asked again.
+    QList<TBatchStatement> reads;
+    for (const TBatchStatement &r : all)
+        if (!m_readAhead.contains(readKey(r.sql, r.values.isEmpty() ? &r.params : nullptr,
+                                          r.values.isEmpty() ? nullptr : &r.values)))
+            reads << r;
+    if (reads.size() < 2)
+        return {};
+    // Each read is a statement like any other: the statement hook is asked
+    // before it goes (and may refuse it: then nothing is read ahead).
+    for (qsizetype i = 0; i < reads.size(); ++i)
+        runHook(m_hook);
+    QList<TBatchAnswer> got;
+    QSqlError e;
+    int failedAt = -1;
+    if (!sendPipeline(reads, &got, &e, &failedAt)) {
+        // The reads that were answered are kept; the one that failed runs
+        // again where it is made and fails there, in the caller's words (a
+        // connection that broke is closed now: that read finds it so).
+        if (Dialect::IsConnectionLost(e.nativeErrorCode(), e.databaseText()) || cut()) {
+            try {
+                Fail(e);
+            } catch (const TDbError &) {
+            }
+            return {};
+        }
+    }
+    // Kept beside the reads ahead of an enclosing guard (a window's reads at
+    // its showing, those of the document it shows then).
+    QStringList keys;
+    for (qsizetype i = 0; i < reads.size() && i < got.size(); ++i) {
+        const TBatchStatement &r = reads[i];
+        keys << readKey(r.sql, r.values.isEmpty() ? &r.params : nullptr, r.values.isEmpty() ? nullptr : &r.values);
+        m_readAhead.insert(keys.last(), got[i]);
+    }
+    return keys;
+}
+
+bool TADOConnection::dropReadsAhead(const QStringList &keys)
+{
+    if (!m_inTrans)
+        for (const QString &key : keys)
+            m_readAhead.remove(key);
+    return true;
+}
+
+TADOConnection::TReadsAhead::TReadsAhead(TADOConnection &conn, const QList<TBatchStatement> &reads) : m_conn(conn)
+{
+    try {
+        m_kept = m_conn.readTogether(reads);
+    } catch (const TDbError &) {
+        // (the first read made finds the database as it is, and says so)
+    }
+}
+
+TADOConnection::TReadsAhead::~TReadsAhead()
+{
+    if (m_kept.isEmpty())
+        return;
+    try {
+        m_conn.dropReadsAheadOf(m_kept);
+    } catch (...) {
+    }
 }
 
 // A read answered ahead and a write left for later send nothing and wait for

@@ -320,30 +320,16 @@ QSqlDatabase TADOConnection::db() const
     return QSqlDatabase::database(m_name, false);
 }
 
-void TADOConnection::sessionSettings(QSqlDatabase &db)
+QString TADOConnection::sessionOptions() const
 {
     // Writers wait for each other as long as the lock wait; a statement runs
-    // at most its limit; dates as ISO texts.
-    QStringList settings{QStringLiteral("SET lock_timeout = %1").arg(m_limits.lockWaitMs)};
+    // at most its limit: settings the connection starts with (libpq's
+    // "options"), no round trip of their own. The driver adds its own (dates
+    // as ISO texts), and the address may add the administrator's.
+    QString settings = QStringLiteral("-c lock_timeout=%1 -c client_min_messages=warning").arg(m_limits.lockWaitMs);
     if (m_limits.statementMs > 0)
-        settings << QStringLiteral("SET statement_timeout = %1").arg(m_limits.statementMs);
-    settings << QStringLiteral("SET client_min_messages = warning") << QStringLiteral("SET DateStyle = 'ISO, YMD'");
-    QSqlQuery q(db);
-    for (const QString &s : std::as_const(settings)) {
-        if (q.exec(s))
-            continue;
-        const QSqlError e = q.lastError();
-        const QString msg = errorText(e);
-        q.finish();
-        const bool broke = cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), msg);
-        closeDb();
-        TDbError failed(QStringLiteral("无法打开数据库：%1").arg(msg), e.nativeErrorCode());
-        if (broke) {
-            failed.SetUnreached(TUnreached::Database);
-            ++m_unreachedCount;
-        }
-        throw failed;
-    }
+        settings += QStringLiteral(" -c statement_timeout=%1").arg(m_limits.statementMs);
+    return settings;
 }
 
 void TADOConnection::openPostgres(QSqlDatabase &db)
@@ -354,7 +340,11 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     db.setDatabaseName(a.database);
     db.setUserName(a.user);
     db.setPassword(a.password.isEmpty() ? Dialect::PgPassword() : a.password);
-    db.setConnectOptions(PgWatch::ConnectOptionsText());
+    // The administrator's keywords first; the program's own after them win,
+    // except the server's settings ("options"), which the driver keeps together.
+    QStringList options = a.parameters;
+    options << PgWatch::ConnectOptionsText() << QStringLiteral("options=") + sessionOptions();
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         const QString t = errorText(db.lastError());
         QString msg;
@@ -362,6 +352,9 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
         if (t.contains(QLatin1String("password"), Qt::CaseInsensitive)
             || t.contains(QLatin1String("authentication"), Qt::CaseInsensitive)) {
             msg = QStringLiteral("数据库服务器拒绝了用户 %1 的登录，请检查数据库用户名和密码").arg(a.user);
+        } else if (t.contains(QLatin1String("parameter"), Qt::CaseInsensitive)
+                   || t.contains(QLatin1String("invalid connection option"), Qt::CaseInsensitive)) {
+            msg = QStringLiteral("数据库服务器不接受连接的设置，请检查 ServerConfig.ini 中 Database 节的 Options 设置");
         } else if (t.contains(QLatin1String("does not exist"), Qt::CaseInsensitive)) {
             msg = QStringLiteral("数据库服务器上没有数据库 %1").arg(a.database);
         } else {
@@ -384,7 +377,6 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     m_socket = PgWatch::SocketOf(db);
     if (m_arm)
         m_arm->Attach(m_socket);
-    sessionSettings(db);
 }
 
 void TADOConnection::Open()
@@ -950,8 +942,10 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
             ended();   // nothing was sent (a value that cannot be)
             Fail(e);
         }
-        if (broke && commitSent)
-            lostCommit(e);   // the commit may have gone before the connection broke: not known
+        // The commit may have gone before the connection broke: not known,
+        // unless a statement before it failed or was not sent (then it never ran).
+        if (broke && commitSent && (failedAt < 0 || failedAt == sql.size() - 1))
+            lostCommit(e);
         if (broke || failedAt < statements.size())
             startFailed(e);
         // A statement of the transaction (or its commit) failed: all of it is undone.
@@ -1061,7 +1055,7 @@ void TADOConnection::commitHere()
             throw;
         }
     }
-    if (!m_later.isEmpty() && !stateOf(this).spoiled) {
+    if ((!m_later.isEmpty() || !m_readsAfterCommit.isEmpty()) && !stateOf(this).spoiled) {
         if (pipelines()) {
             commitWithLater();
             return;
@@ -1103,49 +1097,6 @@ void TADOConnection::commitHere()
     committedHooks();
 }
 
-void TADOConnection::lostCommit(const QSqlError &e)
-{
-    const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
-    ended();
-    KeptStatements::Drop(this);
-    closeDb();
-    ++m_unreachedCount;
-    ++m_unknownCommits;
-    throw TDbError::Unreachable(TUnreached::Database,
-                                QStringLiteral("提交事务时与数据库服务器的连接已断开（%1）").arg(text),
-                                e.nativeErrorCode())
-        .SetResultUnknown();
-}
-
-void TADOConnection::commitWithLater()
-{
-    // The writes left for later and the commit in one pipeline.
-    QList<TBatchStatement> batch = std::exchange(m_later, {});
-    // These writes change one document's rows by their keys. PostgreSQL would
-    // plan the larger of them afresh at every save (a plan for the values
-    // looks cheaper on paper than the kept one, and runs no faster), which
-    // took longer than running them: they run on the plan kept for the text.
-    if (m_kind == Dialect::Kind::Postgres)
-        batch.prepend(TBatchStatement{QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"), {}, {}});
-    batch << TBatchStatement{QStringLiteral("COMMIT"), {}, {}};
-    QList<TBatchAnswer> got;
-    QSqlError e;
-    int failedAt = -1;
-    if (!sendPipeline(batch, &got, &e, &failedAt)) {
-        // The commit may have gone before the connection broke: not known.
-        if (cut() || Dialect::IsConnectionLost(e.nativeErrorCode(), errorText(e)))
-            lostCommit(e);
-        rollbackHere();   // a write or the commit refused: nothing of the transaction is kept
-        if (failedAt == batch.size() - 1)
-            throw TDbError(QStringLiteral("无法提交事务：%1").arg(errorText(e)), e.nativeErrorCode());
-        Fail(e);
-    }
-    ++m_commits;
-    countTrips(false);
-    ended();
-    committedHooks();
-}
-
 void TADOConnection::RollbackTrans()
 {
     call(TWait::Write, [this] { rollbackHere(); });
@@ -1156,6 +1107,47 @@ void TADOConnection::rollbackHere()
     if (m_inTrans && m_open.load())
         rollback(db(), m_kind == Dialect::Kind::Sqlite);
     ended();
+}
+
+QStringList TADOConnection::readTogether(const QList<TBatchStatement> &reads)
+{
+    return call(TWait::Read, [&] { return readTogetherHere(reads); });
+}
+
+TADOConnection::TReadsAfterCommit::TReadsAfterCommit(TADOConnection &conn, const QList<TBatchStatement> &reads)
+    : m_conn(conn)
+{
+    if (m_conn.m_kind != Dialect::Kind::Postgres)
+        return;
+    auto keep = [&] {
+        m_conn.m_readsAfterCommit = reads;
+        m_conn.m_keptAfterCommit.clear();
+        return true;
+    };
+    if (!m_conn.onCallerThread(keep))
+        m_conn.call(TWait::Read, keep);
+}
+
+TADOConnection::TReadsAfterCommit::~TReadsAfterCommit()
+{
+    if (m_conn.m_kind != Dialect::Kind::Postgres)
+        return;
+    auto drop = [&] {
+        m_conn.m_readsAfterCommit.clear();
+        m_conn.dropReadsAhead(std::exchange(m_conn.m_keptAfterCommit, {}));
+        return true;
+    };
+    try {
+        if (!m_conn.onCallerThread(drop))
+            m_conn.call(TWait::Read, drop);
+    } catch (...) {
+    }
+}
+
+void TADOConnection::dropReadsAheadOf(const QStringList &keys)
+{
+    if (!onCallerThread([&] { return dropReadsAhead(keys); }))
+        call(TWait::Read, [&] { return dropReadsAhead(keys); });
 }
 
 // ---------------------------------------------------------------- statement savepoints

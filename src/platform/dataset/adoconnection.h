@@ -124,6 +124,45 @@ public:
     // On SQLite, where a statement is a call and not a round trip, nothing is
     // sent ahead: each read runs where it is made, under the write lock.
     void BeginTransReadingAhead(const QList<TBatchStatement> &reads);
+    // The reads an action is about to make outside a transaction, sent
+    // together while the guard is made (on PostgreSQL through the program's
+    // own driver one pipeline: one round trip whatever their number). Each
+    // read made later with the same text and values (Query, Scalar, RunKept,
+    // RunKeptInOrder) takes its answer from here, once, until the connection
+    // runs anything but a read, a transaction begins, or the guard ends. On
+    // SQLite, in a transaction or under statement savepoints nothing is sent
+    // ahead: each read runs where it is made. A read ahead that fails (and
+    // those after it) runs again where it is made, and fails there. The
+    // statement hook is asked for each read as it goes ahead (not again when
+    // it is answered); one it refuses sends nothing ahead.
+    class TReadsAhead {
+    public:
+        TReadsAhead(TADOConnection &conn, const QList<TBatchStatement> &reads);
+        ~TReadsAhead();
+        TReadsAhead(const TReadsAhead &) = delete;
+        TReadsAhead &operator=(const TReadsAhead &) = delete;
+
+    private:
+        TADOConnection &m_conn;
+        QStringList m_kept;   // the reads kept ahead
+    };
+    // Reads to send with the commit of the transaction about to be made (or
+    // the one open), after the COMMIT in its pipeline: no round trip of their
+    // own. Their answers are kept as a TReadsAhead's for the guard's life
+    // (what the action reads again once its write is done). On SQLite, under
+    // statement savepoints, and when no commit comes while the guard lives,
+    // nothing is sent: each read runs where it is made. A read there that
+    // fails never touches the commit before it.
+    class TReadsAfterCommit {
+    public:
+        TReadsAfterCommit(TADOConnection &conn, const QList<TBatchStatement> &reads);
+        ~TReadsAfterCommit();
+        TReadsAfterCommit(const TReadsAfterCommit &) = delete;
+        TReadsAfterCommit &operator=(const TReadsAfterCommit &) = delete;
+
+    private:
+        TADOConnection &m_conn;
+    };
     void CommitTrans();
     void RollbackTrans();   // accepted with nothing open
     bool InTransaction() const { return m_inTrans; }
@@ -356,7 +395,8 @@ private:
     void checkLive(bool ask = false);
     void command(const QString &sql);
     void openPostgres(QSqlDatabase &db);
-    void sessionSettings(QSqlDatabase &db);
+    // PostgreSQL: the settings a connection starts with (libpq's "options").
+    QString sessionOptions() const;
     void ended();   // the transaction is over: the write lock is free again
     bool cut() const;   // the running call's wait was cut (its deadline passed)
     [[noreturn]] void lost(const QString &text, const QString &code);
@@ -393,7 +433,15 @@ private:
     quint64 m_busyCount = 0;
     quint64 m_commits = 0;
     QList<TBatchStatement> m_later;                   // writes left for later (ExecuteLater)
-    QHash<QString, TBatchAnswer> m_readAhead;         // reads answered ahead (BeginTransReadingAhead)
+    QHash<QString, TBatchAnswer> m_readAhead;         // reads answered ahead (BeginTransReadingAhead, TReadsAhead)
+    QList<TBatchStatement> m_readsAfterCommit;        // TReadsAfterCommit's reads, not sent yet
+    QStringList m_keptAfterCommit;                    // the keys of those its commit answered
+    // The reads sent together for a TReadsAhead, kept; their keys.
+    QStringList readTogether(const QList<TBatchStatement> &reads);
+    QStringList readTogetherHere(const QList<TBatchStatement> &reads);
+    // The reads ahead of those keys dropped (outside a transaction).
+    void dropReadsAheadOf(const QStringList &keys);
+    bool dropReadsAhead(const QStringList &keys);
     quint64 m_tripsAtBegin = 0;
     quint64 m_lastTransactionTrips = 0;
 };

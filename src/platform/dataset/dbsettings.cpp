@@ -179,6 +179,7 @@ QString Location(const QString &iniFile, const QString &programDir)
     a.port = ok && port > 0 && port < 65536 ? port : 5432;
     a.database = read(ini, QStringLiteral("Name"), QStringLiteral("zuvomd"));
     a.user = read(ini, QStringLiteral("User"), QStringLiteral("zuvo"));
+    a.parameters = read(ini, QStringLiteral("Options"), QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QString passwordFile = PasswordFile(iniFile, programDir);
     QString password;
     if (passwordFile.isEmpty())

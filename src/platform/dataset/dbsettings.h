@@ -9,6 +9,10 @@
 //   Name=zuvomd            ; the database, default zuvomd
 //   User=zuvo              ; default zuvo
 //   Password=...           ; default: the database password of the System section
+//   Options=sslmode=require;options=-c search_path=zuvo
+//                          ; further libpq connection keywords, key=value;...
+//                          ; (the program's own settings and bounds win; the
+//                          ; server's settings of "options" are kept beside its own)
 //   SqliteMapMB=2048       ; SQLite: memory-mapped reading of the file, up to this size (0: off)
 //   SqliteCacheMB=256      ; SQLite: page cache of the file's size, up to this size (least 2 MB)
 //   PasswordFile=~/.zuvomd-dbpassword

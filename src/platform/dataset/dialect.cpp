@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -264,6 +265,8 @@ TPgAddress ParsePg(const QString &location)
     a.database = url.path().mid(1);
     a.user = url.userName();
     a.password = url.password();
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        a.parameters << key + QLatin1Char('=') + value;
     if (a.database.isEmpty() || a.user.isEmpty())
         throw TDbError(QStringLiteral("数据库地址缺少数据库名或用户名：%1").arg(Display(location)));
     return a;
@@ -277,7 +280,13 @@ QString PgLocation(const TPgAddress &a)
     url.setHost(a.host);
     url.setPort(a.port);
     url.setPath(QLatin1Char('/') + a.database);
-    return url.toString();
+    QUrlQuery query;
+    for (const QString &p : a.parameters)
+        query.addQueryItem(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+    if (query.isEmpty())
+        return url.toString();
+    url.setQuery(query);
+    return url.toString(QUrl::EncodeSpaces);   // (an address holds no space: ParsePg reads it strictly)
 }
 
 QString Display(const QString &location)
@@ -418,8 +427,12 @@ QStringList BeginWrite(Kind kind)
 {
     if (kind == Kind::Sqlite)
         return {QStringLiteral("BEGIN IMMEDIATE")};
-    // One lock for every writer of the database, held to the end of the transaction.
-    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7719240)")};
+    // One lock for every writer of the database, held to the end of the
+    // transaction. The writers' serialisation stands on READ COMMITTED (each
+    // statement sees what the writer before committed), stated here whatever
+    // the database's default: under repeatable read a save after another's
+    // would fail as a serialisation failure, or read before that one's write.
+    return {QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"), QStringLiteral("SELECT pg_advisory_xact_lock(7719240)")};
 }
 
 QString ColumnSpelling(const QString &column, const QString &statement)

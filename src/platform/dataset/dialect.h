@@ -28,6 +28,9 @@ struct TPgAddress {
     QString database;
     QString user;
     QString password;   // only when the address itself carries one (tests)
+    // Further libpq keywords of the administrator's, as "key=value" (the
+    // address's query: "?sslmode=require&options=-c%20search_path%3Dzuvo").
+    QStringList parameters;
 };
 
 // Whether a location names a PostgreSQL database ("postgresql://" or "postgres://").

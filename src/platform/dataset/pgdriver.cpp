@@ -1,8 +1,6 @@
 #include "platform/dataset/pgdriver.h"
 
-#include "platform/dataset/pglib.h"
-#include "platform/dataset/pgprepared.h"
-#include "platform/dataset/pgstatement.h"
+#include "platform/dataset/pgconnection.h"
 #include "platform/dataset/pgvalues.h"
 
 #include <QSqlDatabase>
@@ -27,10 +25,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-// libpq's connection, under the name Qt's drivers give it.
-Q_DECLARE_OPAQUE_POINTER(PGconn *)
-Q_DECLARE_METATYPE(PGconn *)
-
 namespace {
 
 const QString kName = QStringLiteral("ZPSQL");
@@ -43,97 +37,7 @@ qint64 steadyMs()
         .count();
 }
 
-class TPgResult;
-
-class TPgDriver final : public QSqlDriver {
-public:
-    TPgDriver() : m_pq(PgLib::Get()) {}
-    ~TPgDriver() override { close(); }
-
-    bool hasFeature(DriverFeature f) const override
-    {
-        switch (f) {
-        case Transactions:
-        case QuerySize:
-        case BLOB:
-        case Unicode:
-        case PreparedQueries:
-        case NamedPlaceholders:
-        case PositionalPlaceholders:
-        case LowPrecisionNumbers:
-        case FinishQuery: return true;
-        default: return false;
-        }
-    }
-
-    bool open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
-              const QString &options) override;
-    void close() override;
-    QSqlResult *createResult() const override;
-    QVariant handle() const override { return QVariant::fromValue(m_conn); }
-    bool beginTransaction() override { return control("BEGIN"); }
-    bool commitTransaction() override { return control("COMMIT"); }
-    bool rollbackTransaction() override { return control("ROLLBACK"); }
-    QStringList tables(QSql::TableType type) const override;
-    QSqlRecord record(const QString &table) const override;
-    QSqlIndex primaryIndex(const QString &table) const override;
-    QString escapeIdentifier(const QString &identifier, IdentifierType) const override
-    {
-        if (isIdentifierEscaped(identifier, TableName))
-            return identifier;
-        QString s = identifier;
-        s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + s + QLatin1Char('"');
-    }
-
-    // ---- used by the results
-    const PgLib::TFunctions &pq() const { return *m_pq; }
-    PGconn *conn() const { return m_conn; }
-    // Another result's rows still coming are read to their end first (one
-    // request at a time on a connection).
-    void StartRequest(TPgResult *who);
-    void Streaming(TPgResult *who) { m_streaming = who; }
-    void StreamEnded(TPgResult *who)
-    {
-        if (m_streaming == who)
-            m_streaming = nullptr;
-    }
-    // The next result of the request under way; first: the request's first
-    // answer (else a further row or result). nullptr: no more results, or the
-    // wait passed its deadline (*timedOut).
-    PGresult *NextResult(bool first, bool *timedOut);
-    void Sent() { ++m_roundTrips; }
-    // How a single statement with values whose text is key goes: by the name
-    // it is kept prepared under (returned), prepared under a new one with its
-    // run (*prepare: the connection sends the text the second time and has
-    // room for it), or unnamed; idle: outside a transaction.
-    QByteArray KeptName(const QByteArray &key, bool idle, bool *prepare);
-    // Reads the sync that ends a single statement's pipeline and leaves
-    // pipeline mode. False: the connection broke or is given up (its wait
-    // passed its deadline, or the answer was not the sync), its names with it.
-    bool EndPipeline();
-    // A statement failed with e: the names of a connection that broke are
-    // forgotten; kept: it went by a kept name (or was prepared under one)
-    // and the server no longer knows that name (26000: every name is
-    // forgotten) or no longer takes its plan (0A000: every name is dropped).
-    void Refused(const QSqlError &e, bool kept);
-    QSqlError ErrorOf(const PGresult *r, const QString &what) const;
-    QSqlError TimeoutError() const;
-    QSqlError ConnectionError(const QString &what) const;
-
-    qint64 resultWaitMs = 0;
-    qint64 rowWaitMs = 0;
-    quint64 m_roundTrips = 0;
-    // The statements kept prepared on this connection.
-    TPgPrepared prepared{PgDriver::KeptMost};
-
-private:
-    bool control(const char *sql);
-
-    const PgLib::TFunctions *m_pq;
-    PGconn *m_conn = nullptr;
-    TPgResult *m_streaming = nullptr;
-};
+} // namespace
 
 class TPgResult final : public QSqlResult {
 public:
@@ -192,14 +96,6 @@ private:
     std::vector<Oid> m_types;
 };
 
-// Sends count statements as one pipeline (see below); *steps: the answers to
-// read, in order. False: the connection did not take it.
-bool sendPipeline(TPgDriver *d, const TPgStatement *statements, size_t count, std::vector<TPgStep> *steps);
-// Reads the answers of count steps of a pipeline (see below). False: the
-// wait passed its deadline.
-bool readPipeline(TPgDriver *d, const TPgStep *steps, size_t count, QList<TBatchAnswer> *answers, QSqlError *failed,
-                  int *failedAt);
-
 // ---------------------------------------------------------------- driver
 
 bool TPgDriver::open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
@@ -225,13 +121,23 @@ bool TPgDriver::open(const QString &db, const QString &user, const QString &pass
     add("dbname", db);
     add("user", user);
     add("password", password);
-    add("client_encoding", QStringLiteral("UTF8"));
-    add("options", QStringLiteral("-c DateStyle=ISO,YMD"));
+    // The caller's keywords ("key=value;..."): the server's settings
+    // ("options", as many as given) are kept together, with the driver's own
+    // after them, which win: dates as ISO texts, the texts in UTF-8.
+    QStringList settings;
     for (const QString &o : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = o.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            add(o.left(eq).trimmed().toUtf8().constData(), o.mid(eq + 1).trimmed());
+        const QString key = o.left(eq).trimmed();
+        if (eq <= 0 || key == QLatin1String("client_encoding"))
+            continue;
+        if (key == QLatin1String("options"))
+            settings << o.mid(eq + 1).trimmed();
+        else
+            add(key.toUtf8().constData(), o.mid(eq + 1).trimmed());
     }
+    settings << QStringLiteral("-c DateStyle=ISO,YMD");
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("options", settings.join(QLatin1Char(' ')));
     std::vector<const char *> k;
     std::vector<const char *> v;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -250,7 +156,10 @@ bool TPgDriver::open(const QString &db, const QString &user, const QString &pass
         setOpenError(true);
         return false;
     }
+    // Requests go without blocking (Flush sends them under their deadline).
+    m_pq->setnonblocking(m_conn, 1);
     m_roundTrips = 0;
+    m_givenUp = false;
     prepared.Forget();
     setOpen(true);
     setOpenError(false);
@@ -264,6 +173,7 @@ void TPgDriver::close()
     if (m_conn)
         m_pq->finish(m_conn);
     m_conn = nullptr;
+    m_givenUp = false;
     prepared.Forget();
     setOpen(false);
 }
@@ -309,13 +219,22 @@ PGresult *TPgDriver::NextResult(bool first, bool *timedOut)
     if (*timedOut) {
         // The server said nothing within the deadline: the connection is given
         // up (whatever the request began is undone there when it notices).
-        ::shutdown(socket, SHUT_RDWR);
+        GiveUp();
         m_pq->consumeInput(m_conn);
         while (PGresult *r = m_pq->getResult(m_conn))
             m_pq->clear(r);
         return nullptr;
     }
-    return m_pq->getResult(m_conn);
+    PGresult *r = m_pq->getResult(m_conn);
+    const ExecStatusType status = r ? m_pq->resultStatus(r) : PGRES_EMPTY_QUERY;
+    if (status != PGRES_COPY_IN && status != PGRES_COPY_OUT && status != PGRES_COPY_BOTH)
+        return r;
+    // A COPY: ended at once and refused (TakeRefusedCopy); what follows it is
+    // read on (its end, a text's further statements).
+    const QSqlError refused = RefuseCopy(r);
+    if (!m_copyRefused.isValid())
+        m_copyRefused = refused;
+    return m_givenUp ? nullptr : NextResult(false, timedOut);
 }
 
 QSqlError TPgDriver::ErrorOf(const PGresult *r, const QString &what) const
@@ -351,6 +270,133 @@ QSqlError TPgDriver::ConnectionError(const QString &what) const
     return QSqlError(what, text, QSqlError::ConnectionError, kConnectionFailure);
 }
 
+QSqlError TPgDriver::GivenUpError() const
+{
+    return QSqlError(QStringLiteral("与数据库服务器的连接已断开"),
+                     QStringLiteral("上一个请求没能按顺序发送或读完，连接已放弃，语句未发送"), QSqlError::ConnectionError,
+                     kConnectionFailure);
+}
+
+void TPgDriver::GiveUp()
+{
+    if (!m_givenUp && m_conn)
+        ::shutdown(m_pq->socket(m_conn), SHUT_RDWR);
+    m_givenUp = true;
+    prepared.Forget();
+}
+
+int TPgDriver::WaitForSocket(short events, qint64 limit, qint64 started, short *revents) const
+{
+    for (;;) {
+        int wait = -1;
+        if (limit > 0) {
+            const qint64 left = limit - (steadyMs() - started);
+            if (left <= 0)
+                return 0;
+            wait = int(qMin<qint64>(left, 1 << 30));
+        }
+        pollfd p{m_pq->socket(m_conn), events, 0};
+        const int n = ::poll(&p, 1, wait);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (revents)
+            *revents = p.revents;
+        return n < 0 ? -1 : n;
+    }
+}
+
+bool TPgDriver::Flush(bool *timedOut)
+{
+    *timedOut = false;
+    const qint64 started = steadyMs();
+    for (;;) {
+        const int pending = m_pq->flush(m_conn);
+        if (pending == 0)
+            return true;
+        short revents = 0;
+        const int ready = pending < 0 ? -1 : WaitForSocket(POLLIN | POLLOUT, resultWaitMs, started, &revents);
+        // What the server answers meanwhile is read, so that it never waits to send it.
+        if (ready > 0 && !((revents & POLLIN) && !m_pq->consumeInput(m_conn)))
+            continue;
+        *timedOut = ready == 0;
+        GiveUp();
+        return false;
+    }
+}
+
+QSqlError TPgDriver::AfterSend(bool sent)
+{
+    if (!sent) {
+        const QSqlError e = ConnectionError(QStringLiteral("无法发送语句"));
+        GiveUp();
+        return e;
+    }
+    ++m_roundTrips;
+    bool timedOut = false;
+    if (Flush(&timedOut))
+        return {};
+    return timedOut ? TimeoutError() : ConnectionError(QStringLiteral("无法发送语句"));
+}
+
+QSqlError TPgDriver::Unsendable(const QByteArray &text, size_t values)
+{
+    if (text.contains('\0'))
+        return QSqlError(QStringLiteral("语句未发送"), QStringLiteral("语句中含有空字符（NUL），语句未发送"),
+                         QSqlError::StatementError);
+    if (values > PgMostValues)
+        return QSqlError(QStringLiteral("语句未发送"),
+                         QStringLiteral("语句带有 %1 个值，一条语句最多能带 %2 个，语句未发送").arg(values).arg(PgMostValues),
+                         QSqlError::StatementError);
+    return {};
+}
+
+QSqlError TPgDriver::RefuseCopy(PGresult *r)
+{
+    const ExecStatusType status = m_pq->resultStatus(r);
+    m_pq->clear(r);
+    const QSqlError refused(QStringLiteral("不能执行 COPY 语句"),
+                            QStringLiteral("本程序不经数据库连接收发 COPY 数据（COPY ... FROM STDIN、COPY ... TO STDOUT），语句未执行"),
+                            QSqlError::StatementError);
+    // In a pipeline, or a copy both ways: no end of it keeps what follows in
+    // its order, and the connection is given up (the next request opens anew).
+    if (status == PGRES_COPY_BOTH || (m_pq->pipelineStatus && m_pq->pipelineStatus(m_conn) != PQ_PIPELINE_OFF)) {
+        GiveUp();
+        return refused;
+    }
+    bool timedOut = false;
+    if (status == PGRES_COPY_IN) {
+        // The server is told that the copy failed: it undoes it and answers with an error.
+        int ended = 0;
+        while ((ended = m_pq->putCopyEnd(m_conn, "COPY is refused by the program")) == 0)
+            if (!Flush(&timedOut))   // (libpq's buffer was full)
+                return timedOut ? TimeoutError() : ConnectionError(QStringLiteral("无法发送语句"));
+        if (ended < 0) {
+            GiveUp();
+            return ConnectionError(QStringLiteral("无法发送语句"));
+        }
+        if (!Flush(&timedOut))
+            return timedOut ? TimeoutError() : ConnectionError(QStringLiteral("无法发送语句"));
+        return refused;
+    }
+    // COPY ... TO STDOUT: its rows are read to their end, each within the wait
+    // of a row, and dropped; the COPY's own result follows.
+    for (;;) {
+        char *row = nullptr;
+        const int n = m_pq->getCopyData(m_conn, &row, 1);
+        if (row)
+            m_pq->freemem(row);
+        if (n > 0)
+            continue;
+        if (n == -1)
+            return refused;
+        const int ready = n == 0 ? WaitForSocket(POLLIN, rowWaitMs, steadyMs(), nullptr) : -1;
+        if (ready > 0 && m_pq->consumeInput(m_conn))
+            continue;
+        GiveUp();
+        return ready == 0 ? TimeoutError() : ConnectionError(QStringLiteral("无法读取数据"));
+    }
+}
+
 QByteArray TPgDriver::KeptName(const QByteArray &key, bool idle, bool *prepare)
 {
     const QByteArray name = prepared.Find(key);
@@ -369,9 +415,7 @@ bool TPgDriver::EndPipeline()
         return true;
     // What comes next cannot be read in its order any more: the connection
     // is given up, and fails as one that broke.
-    if (!timedOut && m_pq->status(m_conn) == CONNECTION_OK)
-        ::shutdown(m_pq->socket(m_conn), SHUT_RDWR);
-    prepared.Forget();
+    GiveUp();
     return false;
 }
 
@@ -426,6 +470,7 @@ QStringList TPgDriver::tables(QSql::TableType type) const
     return out;
 }
 
+namespace {
 // A table's name as the catalog holds it: a quoted name as it is, else in lower case.
 QString catalogName(const QString &table)
 {
@@ -433,6 +478,8 @@ QString catalogName(const QString &table)
         return table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
     return table.toLower();
 }
+
+} // namespace
 
 QSqlRecord TPgDriver::record(const QString &table) const
 {
@@ -576,7 +623,17 @@ bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *
         fail(QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError));
         return false;
     }
+    // A text libpq would cut at a NUL, or more values than it sends: nothing goes.
+    if (const QSqlError e = TPgDriver::Unsendable(sql, params ? params->size() : 0); e.isValid()) {
+        fail(e);
+        return false;
+    }
     m_drv->StartRequest(this);
+    m_drv->TakeRefusedCopy();   // (one met while another answer was read to its end is past)
+    if (m_drv->GivenUp()) {
+        fail(m_drv->GivenUpError());
+        return false;
+    }
     if (params) {
         TPgStatement s;
         s.text = sql;
@@ -584,14 +641,14 @@ bool TPgResult::run(const QByteArray &sql, const std::vector<PgValues::TParam> *
         s.Arrange();
         return runWithValues(s);
     }
-    if (!m_drv->pq().sendQuery(m_drv->conn(), sql.constData())) {
-        fail(m_drv->ConnectionError(QStringLiteral("无法发送语句")));
+    const bool sent = m_drv->pq().sendQuery(m_drv->conn(), sql.constData());
+    // The rows of a forward-only query come one by one, each under its wait.
+    if (sent && isForwardOnly())
+        m_drv->pq().setSingleRowMode(m_drv->conn());
+    if (const QSqlError e = m_drv->AfterSend(sent); e.isValid()) {
+        fail(e);
         return false;
     }
-    m_drv->Sent();
-    // The rows of a forward-only query come one by one, each under its wait.
-    if (isForwardOnly())
-        m_drv->pq().setSingleRowMode(m_drv->conn());
     return collect();
 }
 
@@ -629,14 +686,13 @@ bool TPgResult::send(const TPgStatement &s, const QByteArray &name)
                                                           s.lengths.data(), s.formats.data(), 0)
                                      : pq.sendQueryPrepared(c, name.constData(), s.Count(), s.data.data(),
                                                             s.lengths.data(), s.formats.data(), 0);
-    if (!sent) {
-        fail(m_drv->ConnectionError(QStringLiteral("无法发送语句")));
+    // The rows of a forward-only query come one by one, each under its wait.
+    if (sent && isForwardOnly())
+        pq.setSingleRowMode(c);
+    if (const QSqlError e = m_drv->AfterSend(sent); e.isValid()) {
+        fail(e);
         return false;
     }
-    m_drv->Sent();
-    // The rows of a forward-only query come one by one, each under its wait.
-    if (isForwardOnly())
-        pq.setSingleRowMode(c);
     return collect();
 }
 
@@ -648,14 +704,13 @@ bool TPgResult::prepareAndRun(const TPgStatement &s)
     const PgLib::TFunctions &pq = m_drv->pq();
     PGconn *c = m_drv->conn();
     std::vector<TPgStep> steps;
-    const bool sent = sendPipeline(m_drv, &s, 1, &steps);
-    m_drv->Sent();
+    QSqlError failed = m_drv->AfterSend(PgPipeline::Send(m_drv, &s, 1, &steps));
+    const bool sent = !failed.isValid();
     // The answers before the run's: the drops', the preparation's.
-    const size_t runAt = steps.size() - 2;
+    const size_t runAt = steps.size() >= 2 ? steps.size() - 2 : 0;
     QList<TBatchAnswer> none;
-    QSqlError failed;
     int failedAt = -1;
-    const bool inTime = sent && readPipeline(m_drv, steps.data(), runAt, &none, &failed, &failedAt);
+    const bool inTime = sent && PgPipeline::Read(m_drv, steps.data(), runAt, &none, &failed, &failedAt);
     if (inTime && !failed.isValid() && pq.status(c) == CONNECTION_OK) {
         // The rows of a forward-only query come one by one, each under its
         // wait, and the sync after them.
@@ -679,14 +734,12 @@ bool TPgResult::prepareAndRun(const TPgStatement &s)
     // pipeline (and the text has no name).
     if (inTime && failed.isValid() && pq.status(c) == CONNECTION_OK) {
         QSqlError skipped;
-        readPipeline(m_drv, steps.data() + runAt, 1, &none, &skipped, &failedAt);
+        PgPipeline::Read(m_drv, steps.data() + runAt, 1, &none, &skipped, &failedAt);
         m_drv->EndPipeline();
     }
     if (!sent || !inTime)
-        m_drv->prepared.Forget();
-    if (!sent)
-        failed = m_drv->ConnectionError(QStringLiteral("无法发送语句"));
-    else if (!inTime)
+        m_drv->GiveUp();
+    if (sent && !inTime)
         failed = m_drv->TimeoutError();
     else if (!failed.isValid())
         failed = m_drv->ConnectionError(QStringLiteral("无法读取数据"));
@@ -764,7 +817,12 @@ bool TPgResult::collect()
             pq.clear(r);
             break;
         }
+        if (m_drv->GivenUp())
+            break;
     }
+    // A COPY is said as refused (not as the failure the server answers its end with).
+    if (const QSqlError copy = m_drv->TakeRefusedCopy(); copy.isValid())
+        error = copy;
     if (error.isValid()) {
         clearAnswer();
         fail(error);
@@ -813,6 +871,8 @@ bool TPgResult::fetchNext()
         pq.clear(r);
     if (!Drain() && !error.isValid())
         error = m_drv->ConnectionError(QStringLiteral("无法读取数据"));
+    if (const QSqlError copy = m_drv->TakeRefusedCopy(); copy.isValid())
+        error = copy;   // (a COPY after the rows, in the same text)
     if (m_res)
         pq.clear(m_res);
     m_res = nullptr;
@@ -873,214 +933,7 @@ bool TPgResult::isNull(int i)
     return m_drv->pq().getisnull(m_res, m_stream ? 0 : at(), i);
 }
 
-// ---------------------------------------------------------------- pipelines
-
-// Sends the pipeline: the kept names to drop first, in a part of their own
-// (only outside a transaction, so that a failed drop touches nothing), then
-// each statement, by its name where its text is kept prepared (prepared here
-// the first time, where the set has room), then the sync. *steps: the answers
-// to read, in order. False: the connection did not take it.
-bool sendPipeline(TPgDriver *d, const TPgStatement *statements, size_t count, std::vector<TPgStep> *steps)
-{
-    using TKind = TPgStep::Kind;
-    const PgLib::TFunctions &pq = d->pq();
-    PGconn *c = d->conn();
-    TPgPrepared &kept = d->prepared;
-    const bool idle = pq.transactionStatus(c) == PQTRANS_IDLE;
-    kept.StartPipeline();
-    std::vector<QByteArray> names(count);
-    std::vector<bool> prepareHere(count, false);
-    QHash<QByteArray, QByteArray> newNames;
-    for (size_t i = 0; i < count; ++i) {
-        const QByteArray &key = statements[i].key;
-        names[i] = kept.Find(key);
-        if (!names[i].isEmpty())
-            continue;
-        names[i] = newNames.value(key);
-        if (!names[i].isEmpty())
-            continue;
-        names[i] = kept.Reserve(int(newNames.size()), idle);
-        if (!names[i].isEmpty()) {
-            newNames.insert(key, names[i]);
-            prepareHere[i] = true;
-        }
-    }
-    bool sent = pq.enterPipelineMode(c);
-    if (idle) {
-        for (const QByteArray &name : kept.TakeDrops()) {
-            const QByteArray sql = "DEALLOCATE " + name;
-            sent = sent && pq.sendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-            steps->push_back({TKind::Drop, -1, name, {}});
-        }
-        if (!steps->empty()) {
-            sent = sent && pq.pipelineSync(c);
-            steps->push_back({TKind::Sync});
-        }
-    }
-    for (size_t i = 0; i < count && sent; ++i) {
-        const TPgStatement &s = statements[i];
-        const int n = int(s.params.size());
-        if (prepareHere[i]) {
-            sent = pq.sendPrepare(c, names[i].constData(), s.text.constData(), n, s.types.data());
-            steps->push_back({TKind::Prepare, int(i), names[i], s.key});
-        }
-        if (names[i].isEmpty())
-            sent = sent && pq.sendQueryParams(c, s.text.constData(), n, s.types.data(), s.data.data(), s.lengths.data(),
-                                              s.formats.data(), 0);
-        else
-            sent = sent && pq.sendQueryPrepared(c, names[i].constData(), n, s.data.data(), s.lengths.data(),
-                                                s.formats.data(), 0);
-        steps->push_back({TKind::Run, int(i)});
-    }
-    sent = sent && pq.pipelineSync(c);
-    steps->push_back({TKind::Sync});
-    return sent;
-}
-
-// The rows of a statement that come one by one, gathered into *answer from
-// r, the first: libpq keeps the row-by-row mode set for a single statement
-// until the connection's next command outside a pipeline, so the first
-// statement of a pipeline that follows one answers so. Returns the result
-// that ends the rows (the answer's end, or a failure), or nullptr (the
-// connection broke, or the wait passed its deadline: *timedOut).
-PGresult *gatherRows(TPgDriver *d, PGresult *r, PgDriver::TPipelineAnswer *answer, bool *timedOut)
-{
-    const PgLib::TFunctions &pq = d->pq();
-    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
-    *answer = PgStatement::AnswerOf(pq, r, precision);
-    pq.clear(r);
-    while ((r = d->NextResult(false, timedOut)) && pq.resultStatus(r) == PGRES_SINGLE_TUPLE) {
-        answer->rows << PgStatement::AnswerOf(pq, r, precision).rows;
-        pq.clear(r);
-    }
-    return r;
-}
-
-// Reads the pipeline's answers by its steps: each statement's into *answers
-// up to the first that failed (*failed, at *failedAt); the server skips what
-// follows a failure in its part (its answers say so). A kept name counts only
-// once its preparation was read as done. False: the wait passed its deadline.
-bool readPipeline(TPgDriver *d, const TPgStep *steps, size_t count, QList<TBatchAnswer> *answers, QSqlError *failed,
-                  int *failedAt)
-{
-    using TKind = TPgStep::Kind;
-    const PgLib::TFunctions &pq = d->pq();
-    const QSql::NumericalPrecisionPolicy precision = d->numericalPrecisionPolicy();
-    bool timedOut = false;
-    for (const TPgStep &step : std::span(steps, count)) {
-        PGresult *r = d->NextResult(true, &timedOut);
-        if (!r) {
-            if (!timedOut && !failed->isValid())
-                *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
-            break;
-        }
-        ExecStatusType status = pq.resultStatus(r);
-        PgDriver::TPipelineAnswer rowByRow;
-        const bool gathered = step.kind == TKind::Run && status == PGRES_SINGLE_TUPLE;
-        if (gathered) {
-            r = gatherRows(d, r, &rowByRow, &timedOut);
-            if (!r) {
-                if (!timedOut && !failed->isValid())
-                    *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
-                break;
-            }
-            status = pq.resultStatus(r);
-        }
-        const bool done = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY;
-        if ((status == PGRES_PIPELINE_SYNC) != (step.kind == TKind::Sync)) {
-            pq.clear(r);
-            if (!failed->isValid())
-                *failed = d->ConnectionError(QStringLiteral("无法读取数据"));
-            break;
-        }
-        if (step.kind == TKind::Sync) {
-            pq.clear(r);
-            continue;
-        }
-        // A drop not done is tried again with the next pipeline's, unless the
-        // server does not know the name (nothing is left to drop).
-        if (step.kind == TKind::Drop && !done
-            && QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) != QByteArrayLiteral("26000"))
-            d->prepared.DropLater(step.name);
-        if (step.kind == TKind::Prepare && done)
-            d->prepared.Add(step.key, step.name);
-        if (step.kind == TKind::Run && done && !failed->isValid()) {
-            answers->append(PgStatement::AnswerOf(pq, r, precision));
-            if (gathered)
-                answers->last().rows = rowByRow.rows + answers->last().rows;
-        }
-        if (step.kind != TKind::Drop && !done && status != PGRES_PIPELINE_ABORTED && !failed->isValid()) {
-            *failed = d->ErrorOf(r, QStringLiteral("无法执行语句"));
-            *failedAt = step.statement;
-        }
-        pq.clear(r);
-        // The end of this step's results.
-        while (PGresult *more = d->NextResult(false, &timedOut))
-            pq.clear(more);
-        if (timedOut)
-            break;
-    }
-    return !timedOut;
-}
-
-bool runPipeline(TPgDriver *d, const QStringList &sql, const QList<QVariantMap> &params,
-                 const QList<QVariantList> &inOrder, QList<PgDriver::TPipelineAnswer> *answers, QSqlError *error,
-                 int *failedAt)
-{
-    answers->clear();
-    *failedAt = -1;
-    if (!d->isOpen() || !d->conn()) {
-        *error = QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError);
-        return false;
-    }
-    const PgLib::TFunctions &pq = d->pq();
-    if (!pq.enterPipelineMode) {
-        *error = QSqlError(QStringLiteral("本机的 PostgreSQL 客户端库不能成批发送语句"), QString(),
-                           QSqlError::StatementError);
-        return false;
-    }
-    // Every value is made a parameter before anything goes.
-    std::vector<TPgStatement> statements(size_t(sql.size()));
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        TPgStatement &s = statements[size_t(i)];
-        const PgValues::TNumbered numbered = PgValues::Numbered(sql[i]);
-        QString refusal;
-        if (!PgStatement::ParamsOf(numbered, params.value(i), inOrder.value(i), &s.params, &refusal)) {
-            *error = QSqlError(QStringLiteral("值未发送"), QStringLiteral("第 %1 条语句的%2，语句未发送").arg(i + 1).arg(refusal),
-                               QSqlError::StatementError);
-            return false;
-        }
-        s.text = numbered.text.toUtf8();
-        s.Arrange();
-    }
-    d->StartRequest(nullptr);
-    PGconn *c = d->conn();
-    std::vector<TPgStep> steps;
-    const bool sent = sendPipeline(d, statements.data(), statements.size(), &steps);
-    d->Sent();
-    QSqlError failed;
-    const bool inTime = sent && readPipeline(d, steps.data(), steps.size(), answers, &failed, failedAt);
-    if (!sent || !inTime || pq.status(c) != CONNECTION_OK) {
-        // The connection is given up or broke: its prepared names with it.
-        d->prepared.Forget();
-        *error = !sent ? d->ConnectionError(QStringLiteral("无法发送语句")) : !inTime ? d->TimeoutError() : failed;
-        if (!error->isValid())
-            *error = d->ConnectionError(QStringLiteral("无法读取数据"));
-        return false;
-    }
-    pq.exitPipelineMode(c);
-    if (failed.isValid()) {
-        // Names the server no longer knows (dropped by a statement of its own):
-        // every text is prepared anew. A kept statement whose table changed its
-        // columns since (a restore, an upgrade by another program) answers
-        // 0A000 ("cached plan must not change result type"): its names are
-        // dropped and the next pipeline prepares its texts again.
-        d->Refused(failed, true);
-        *error = failed;
-        return false;
-    }
-    return true;
-}
+namespace {
 
 class TCreator final : public QSqlDriverCreatorBase {
 public:
@@ -1141,7 +994,7 @@ bool RunPipeline(const QSqlDatabase &db, const QStringList &sql, const QList<QVa
         *error = QSqlError(QStringLiteral("数据库未打开"), QString(), QSqlError::ConnectionError);
         return false;
     }
-    return runPipeline(d, sql, params, inOrder, answers, error, failedAt);
+    return PgPipeline::Run(d, sql, params, inOrder, answers, error, failedAt);
 }
 
 } // namespace PgDriver

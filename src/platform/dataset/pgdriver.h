@@ -23,18 +23,29 @@
 //   * A statement without values run as it is (QSqlQuery::exec(text)) goes
 //     as one simple-protocol request and may hold several statements; a
 //     prepared one may not (the database refuses it).
-//   * A text holding NUL is refused before anything is sent, in words.
-//   * Every wait for the server has a deadline: the wait for a statement's
-//     first answer and the wait for each further row. The rows of a
-//     forward-only query come one by one as next() asks for them (libpq's
-//     single-row mode), each under its wait. A wait past its deadline shuts
-//     the connection down: the statement fails as one whose connection
-//     broke (SQLSTATE 08006), and the connection is gone.
+//   * Refused in words before anything is sent: a statement text or a
+//     value holding NUL (libpq would cut the text there and run what stands
+//     before), a statement with more values than libpq sends with one
+//     (65,535). A COPY the server begins is ended at once and refused.
+//   * Every wait for the server has a deadline: sending a request (the
+//     connection never blocks: requests go to libpq's buffer and are sent
+//     as the socket takes them, what the server answers meanwhile read)
+//     and the wait for a statement's first answer under one, the wait for
+//     each further row under another. The rows of a forward-only query
+//     come one by one as next() asks for them (libpq's single-row mode),
+//     each under its wait. A wait past its deadline, or a request libpq
+//     did not take, gives the connection up: the statement fails as one
+//     whose connection broke (SQLSTATE 08006), and so does every request
+//     after it, at once and with nothing sent, until it is opened anew.
+//   * The connection's settings go in its connection options (libpq's
+//     "options": no round trip of their own): the caller's, several
+//     "options=" kept together, then the driver's own (DateStyle=ISO,YMD),
+//     which win; the texts are UTF-8 whatever the caller gives.
 //   * Values come back as Qt's QPSQL driver gives them: numbers as int,
-//     qlonglong or double by their type, dates as QDate, moments as
-//     QDateTime, booleans, byte strings as QByteArray, a NULL as a null
-//     QVariant of the column's type. Errors carry the SQLSTATE as their
-//     native code.
+//     qlonglong or double by their type (read alike under every locale),
+//     dates as QDate, moments as QDateTime, booleans, byte strings as
+//     QByteArray, a NULL as a null QVariant of the column's type. Errors
+//     carry the SQLSTATE as their native code.
 //   * handle() gives libpq's PGconn* (as "PGconn*").
 
 #include "platform/dataset/batch.h"
@@ -98,8 +109,10 @@ bool CanPipeline(const QSqlDatabase &db);
 // answer. True with every answer; false with *error (the SQLSTATE as its
 // native code) and *failedAt, the index of the statement that failed
 // (answers holds those before it), or -1 when nothing was sent (a value that
-// cannot be sent, a text holding NUL, refuses the whole pipeline before it
-// goes; no pipeline mode).
+// cannot be sent, a text holding NUL, too many values refuse the whole
+// pipeline before it goes; no pipeline mode) or when the connection broke
+// with every statement sent. A statement libpq did not take gives the
+// connection up (08006): *failedAt is that statement, none after it went.
 bool RunPipeline(const QSqlDatabase &db, const QStringList &sql, const QList<QVariantMap> &params,
                  const QList<QVariantList> &inOrder, QList<TPipelineAnswer> *answers, QSqlError *error,
                  int *failedAt);

@@ -1,5 +1,7 @@
 #include "platform/dataset/pglib.h"
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 namespace PgLib {
@@ -37,19 +39,32 @@ const TFunctions *loadAll()
         && load(lib, "PQcmdTuples", f.cmdTuples) && load(lib, "PQcmdStatus", f.cmdStatus)
         && load(lib, "PQoidValue", f.oidValue) && load(lib, "PQunescapeBytea", f.unescapeBytea)
         && load(lib, "PQfreemem", f.freemem) && load(lib, "PQtransactionStatus", f.transactionStatus)
-        && load(lib, "PQserverVersion", f.serverVersion) && load(lib, "PQbackendPID", f.backendPID);
+        && load(lib, "PQserverVersion", f.serverVersion) && load(lib, "PQbackendPID", f.backendPID)
+        && load(lib, "PQsetnonblocking", f.setnonblocking) && load(lib, "PQflush", f.flush)
+        && load(lib, "PQputCopyEnd", f.putCopyEnd) && load(lib, "PQgetCopyData", f.getCopyData);
     // Pipeline mode is used where the library offers it (libpq 14 or later).
     if (all && !(load(lib, "PQenterPipelineMode", f.enterPipelineMode)
-                 && load(lib, "PQexitPipelineMode", f.exitPipelineMode) && load(lib, "PQpipelineSync", f.pipelineSync)))
+                 && load(lib, "PQexitPipelineMode", f.exitPipelineMode) && load(lib, "PQpipelineSync", f.pipelineSync)
+                 && load(lib, "PQpipelineStatus", f.pipelineStatus)))
         f.enterPipelineMode = nullptr;
     return all ? &f : nullptr;
 }
 } // namespace
 
+namespace {
+std::atomic<const TFunctions *> g_forTests{nullptr};
+}
+
 const TFunctions *Get()
 {
     static const TFunctions *const f = loadAll();
-    return f;
+    const TFunctions *replaced = g_forTests.load();
+    return replaced ? replaced : f;
+}
+
+void SetForTests(const TFunctions *functions)
+{
+    g_forTests = functions;
 }
 
 } // namespace PgLib

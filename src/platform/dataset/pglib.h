@@ -42,13 +42,25 @@ struct TFunctions {
     decltype(&::PQtransactionStatus) transactionStatus;
     decltype(&::PQserverVersion) serverVersion;
     decltype(&::PQbackendPID) backendPID;
+    // Sending without blocking: requests go to libpq's buffer, and flush()
+    // sends what it can, the driver waiting for the socket under its deadline.
+    decltype(&::PQsetnonblocking) setnonblocking;
+    decltype(&::PQflush) flush;
+    // A COPY the server began: ended at once (COPY is refused).
+    decltype(&::PQputCopyEnd) putCopyEnd;
+    decltype(&::PQgetCopyData) getCopyData;
     // Pipeline mode (libpq 14 or later; null with an older library).
     decltype(&::PQenterPipelineMode) enterPipelineMode;
     decltype(&::PQexitPipelineMode) exitPipelineMode;
     decltype(&::PQpipelineSync) pipelineSync;
+    decltype(&::PQpipelineStatus) pipelineStatus;
 };
 
 // The functions, or nullptr when libpq cannot be loaded on this machine.
 const TFunctions *Get();
+// Tests: the functions the drivers made after this call use instead (a
+// library that refuses a send); nullptr: libpq's own again. The functions
+// must outlive the connections made with them.
+void SetForTests(const TFunctions *functions);
 
 } // namespace PgLib

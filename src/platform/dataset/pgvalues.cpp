@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QTime>
 #include <QTimeZone>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 namespace PgValues {
 
@@ -71,6 +73,17 @@ QString numberText(double d)
     if (std::isinf(d))
         return d < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+// A number as the server writes it ("12.50", "-3", "1e-09", "NaN",
+// "Infinity"), read the same whatever locale the program runs under: the C
+// library's strtod reads "12.50" as 12 where the decimal mark is a comma
+// (LC_NUMERIC=de_DE.UTF-8), so it reads here in the C locale, always. (The
+// server's texts end with NUL, as libpq hands them.)
+double numberOf(const char *text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(text, nullptr, c);
 }
 
 QString dateTimeText(const QDateTime &dt)
@@ -254,16 +267,8 @@ QVariant FromText(TOid type, const char *text, int length, QSql::NumericalPrecis
     case QMetaType::Double: {
         if (type == kNumeric && precision == QSql::HighPrecision)
             return QVariant(QString::fromLatin1(text, length));
-        const QByteArray t = QByteArray::fromRawData(text, length);
-        double d;
-        if (t == "NaN")
-            d = std::nan("");
-        else if (t == "Infinity")
-            d = HUGE_VAL;
-        else if (t == "-Infinity")
-            d = -HUGE_VAL;
-        else
-            d = std::strtod(text, nullptr);
+        const QByteArrayView t(text, length);
+        const double d = t == "NaN" ? std::nan("") : t == "Infinity" ? HUGE_VAL : t == "-Infinity" ? -HUGE_VAL : numberOf(text);
         switch (precision) {
         case QSql::LowPrecisionInt32: return QVariant(int(d));
         case QSql::LowPrecisionInt64: return QVariant(qlonglong(d));

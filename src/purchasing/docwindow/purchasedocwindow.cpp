@@ -11,10 +11,12 @@
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
+#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridformat.h"
 #include "platform/shell/shell.h"
@@ -39,6 +41,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -367,6 +370,11 @@ bool TPurchaseDocWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TPurchaseDocWindow::FormShow()
 {
+    // The window's rights, the newest document and the browse list read together.
+    const TADOConnection::TReadsAhead ahead(fm_data->ADOMain,
+                                            {FormRightsRead(FunctionId()),
+                                             {PurchaseDocSql::Header(m_consts, true), {}},
+                                             {PurchaseDocSql::BrowseList(m_consts), {}}});
     setWindowTitle(FuncIdCaption(m_consts.TitleText(), m_consts.FuncId()));
     GoodsPick::Register(m_consts.ReceivingCode, this);
     PurchaseDocs::SetOpenTarget(FuncId(), this);
@@ -514,14 +522,29 @@ void TPurchaseDocWindow::loadHeader(const QString &no, bool newest)
 void TPurchaseDocWindow::LoadNewestDoc()
 {
     Guarded([this] { loadHeader(QString(), true); });
+    const TADOConnection::TReadsAhead ahead(fm_data->ADOMain, docReads(DocNo(), false, false));
     LoadDocLines();
     ShowDocStatus();
     UpdateAuditMenu();
 }
 
+// The reads of the document numbered no (its header when header, its lines
+// and state), with the browse list when list: sent together.
+QList<TBatchStatement> TPurchaseDocWindow::docReads(const QString &no, bool header, bool list) const
+{
+    QList<TBatchStatement> reads{{PurchaseDocSql::Lines(m_consts), {{u"no"_s, no}}},
+                                 DocStateRead(u"zt"_s, u"zf"_s, DocTable(), DocKeyField(), no)};
+    if (header)
+        reads.prepend({PurchaseDocSql::Header(m_consts, false), {{u"no"_s, no}}});
+    if (list)
+        reads << TBatchStatement{PurchaseDocSql::BrowseList(m_consts), {}};
+    return reads;
+}
+
 void TPurchaseDocWindow::ReloadDoc()
 {
     const QString no = DocNo();
+    const TADOConnection::TReadsAhead ahead(fm_data->ADOMain, docReads(no, true, true));
     Guarded([this, &no] { loadHeader(no, false); });
     ShowDocStatus();
     UpdateAuditMenu();
@@ -534,6 +557,7 @@ void TPurchaseDocWindow::loadListed()
     const QString no = BrowseList->Active() && !BrowseList->IsEmpty()
                            ? BrowseList->AsString(L(m_consts.KeyField())).trimmed()
                            : QString();
+    const TADOConnection::TReadsAhead ahead(fm_data->ADOMain, docReads(no, true, false));
     // A document that cannot be read is said once; the window keeps the one it shows.
     if (!Guarded([this, &no] { loadHeader(no, false); }))
         return;
@@ -759,6 +783,9 @@ void TPurchaseDocWindow::SpeedButton5Click()
     BitBtn2->setFocus();
     if (m_consts.CheckLines && !linesAccepted())
         return;
+    // The document is read again as it was saved behind the save's commit,
+    // in the same round trip (by the number the save drew).
+    const TEngineReadBack readBack(fm_data->ADOMain, [this](const QString &no) { return docReads(no, true, true); });
     PostDoc();
 }
 
@@ -892,18 +919,31 @@ TSaveResult TPurchaseDocWindow::WriteAudit(bool audited)
 
 void TPurchaseDocWindow::ShenHeYesClick()
 {
-    // A document voided at another workstation since it was shown is not audited.
+    // The engine's write decides, on the state the database holds then (a
+    // document voided at another workstation since it was shown is not
+    // audited): the claim and the write with the transaction's start, the
+    // log's row with its commit, and the mark and state the window shows
+    // after it read behind the commit. Two round trips.
+    const QString no = DocNo();
+    const TADOConnection::TReadsAfterCommit after(
+        fm_data->ADOMain, {{u"SELECT "_s + RowMark::Column + u" FROM "_s + DocTable() + u" WHERE "_s + DocKeyField()
+                                + u" = :key"_s,
+                            {{u"key"_s, QVariant(no)}}},   // (StoredMark's read)
+                           DocStateRead(u"zt"_s, u"zf"_s, DocTable(), DocKeyField(), no)});
+    const TSaveResult result =
+        PostAudit(fm_data->ADOMain, m_consts.Engine, no, true, ReadMark(), m_rights.UserCode, m_rights.UserName,
+                  AuditLogRow(windowTitle(), OpenTime(), true, no));
+    if (result)
+        AdoptOwnMark();
     QString zt, zf;
-    readFreshState(zt, zf);
-    if (zf.trimmed() != u"Y"_s) {
-        const TSaveResult result = AuditDocument(true);
-        if (!result.IsRefused() || !result.Said().isEmpty()) {
-            DocShell::ShowSaveRefusal(this, result);
-            ShowDocStatus();
-            UpdateAuditMenu();
-            return;
-        }
-        readFreshState(zt, zf);   // the state decided at the write: said as it stands now
+    // Refused: a document voided meanwhile is said as that, whatever else changed with it.
+    if (result.IsRefused())
+        readFreshState(zt, zf);
+    if (zf.trimmed() != u"Y"_s && (!result.IsRefused() || !result.Said().isEmpty())) {
+        DocShell::ShowSaveRefusal(this, result);
+        ShowDocStatus();
+        UpdateAuditMenu();
+        return;
     }
     ShowDocStatus();
     UpdateAuditMenu();

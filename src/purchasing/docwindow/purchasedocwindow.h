@@ -27,6 +27,7 @@
 // workstation may have audited or voided it since it was shown), and the
 // window then shows that state.
 
+#include "platform/dataset/batch.h"
 #include "purchasing/docwindow/dockindconsts.h"
 #include "purchasing/docwindow/localdocwindow.h"
 
@@ -146,6 +147,7 @@ private:
     bool checkDocAction(TDocVerb verb);
     void logDocAction();
     void loadListed();
+    QList<TBatchStatement> docReads(const QString &no, bool header, bool list) const;
     void readFreshState(QString &zt, QString &zf);
     void linesChanged(const QModelIndex &from, const QModelIndex &to);
     void renumberFrom(int row);

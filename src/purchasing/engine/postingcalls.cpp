@@ -228,7 +228,8 @@ TSaveResult VoidDeleteInquiryDoc(const QString &headerTable, const QString &line
 
 // An audit or un-audit of a purchase document, on the document as the window read it.
 TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
-                      const TReadMark &readMark, const QString &byCode, const QString &byName)
+                      const TReadMark &readMark, const QString &byCode, const QString &byName,
+                      const QList<TBatchStatement> &alsoWrite)
 {
     const TPurchaseDocDesc &d = PurchaseDoc(kind);
     const QString number = docNo.trimmed();
@@ -253,13 +254,26 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
                 }
     }
     try {
-        TStatements st(conn);
-        TTransaction tx(conn);
-        if (const QString changed = RowMark::Claim(conn, L(d.headerTable), L(d.key), number, readMark, byCode, byName);
-            !changed.isEmpty())
-            return TSaveResult::Refuse(changed);   // rolled back
-        if (exec(st, sql, {{QStringLiteral("no"), number}}) == 0)
+        // The claim of the read mark and the write with the transaction's
+        // start (one round trip), their counts read before the commit.
+        QList<TBatchStatement> first;
+        if (readMark) {
+            const QString was = RowMark::Of(*readMark);
+            first << RowMark::ClaimStatement(L(d.headerTable), L(d.key), number, was,
+                                             RowMark::Next(was, byCode, byName));
+        }
+        first << TBatchStatement{sql, {{QStringLiteral("no"), number}}};
+        QList<TBatchAnswer> answers;
+        TTransaction tx(conn, first, &answers);
+        if (readMark && answers.value(0).affected <= 0) {
+            // Rolled back; said as the document stands now.
+            const QString stored = RowMark::Stored(conn, L(d.headerTable), L(d.key), number);
+            return TSaveResult::Refuse(stored.isEmpty() ? RowMark::DocDeletedText() : RowMark::DocChangedText(stored));
+        }
+        if (answers.value(first.size() - 1).affected == 0)
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
+        for (const TBatchStatement &w : alsoWrite)
+            conn.ExecuteLater(w.sql, w.params);   // with the commit
         tx.Commit();
     } catch (const TDbError &e) {
         return TSaveResult::Failure(e);

@@ -1055,6 +1055,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
                     request.action == EngineEdit ? request.docNo.trimmed() : QString()};
         TSaver saver(st, request, goods, now, claimNext);
         saver.Run(number);
+        TEngineReadBack::Committing(conn, number);
         tx.Commit();
     } catch (const TPostRefusal &e) {
         refusal = e.Message();
@@ -1144,6 +1145,28 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
 QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
 {
     return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
+}
+
+namespace {
+thread_local TEngineReadBack *t_readBack = nullptr;
+}
+
+TEngineReadBack::TEngineReadBack(TADOConnection &conn,
+                                 std::function<QList<TBatchStatement>(const QString &no)> readBack)
+    : m_conn(conn), m_readBack(std::move(readBack)), m_outer(t_readBack)
+{
+    t_readBack = this;
+}
+
+TEngineReadBack::~TEngineReadBack()
+{
+    t_readBack = m_outer;
+}
+
+void TEngineReadBack::Committing(TADOConnection &conn, const QString &no)
+{
+    if (t_readBack && &t_readBack->m_conn == &conn && t_readBack->m_readBack && !t_readBack->m_after)
+        t_readBack->m_after.emplace(conn, t_readBack->m_readBack(no));
 }
 
 void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1, const QVariant &price2,

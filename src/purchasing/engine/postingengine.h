@@ -26,10 +26,32 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class TADOConnection;
 class TClientDataSet;
+
+// While it lives, a save through the engine on this thread sends what
+// readBack(number) gives behind its commit, in the commit's round trip (the
+// window reads the document again as it was saved, its number drawn in the
+// save: TADOConnection::TReadsAfterCommit); the answers are kept for the
+// guard's life. A save that does not commit sends nothing.
+class TEngineReadBack {
+public:
+    TEngineReadBack(TADOConnection &conn, std::function<QList<TBatchStatement>(const QString &no)> readBack);
+    ~TEngineReadBack();
+    TEngineReadBack(const TEngineReadBack &) = delete;
+    TEngineReadBack &operator=(const TEngineReadBack &) = delete;
+    // The engine, about to commit the save of the document numbered no on conn.
+    static void Committing(TADOConnection &conn, const QString &no);
+
+private:
+    TADOConnection &m_conn;
+    std::function<QList<TBatchStatement>(const QString &)> m_readBack;
+    std::optional<TADOConnection::TReadsAfterCommit> m_after;
+    TEngineReadBack *m_outer;
+};
 
 // A change set as the engine takes it: none ("Null") when the dataset holds no
 // pending change.
@@ -104,10 +126,13 @@ QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind,
 // receipt and this write is seen. Answers Done; Refused with RowMark's words
 // when another user changed the document since it was read; Refused with no
 // reason when its state decided against the action (the window words it from
-// the state as it reads it then); Failed with the database's words.
+// the state as it reads it then); Failed with the database's words. The
+// claim and the write go with the transaction's start, what is also to be
+// written when it is done (alsoWrite: the operation log's row) with its
+// commit: two round trips.
 TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo, bool audit,
                       const TReadMark &readMark = std::nullopt, const QString &byCode = {},
-                      const QString &byName = {});
+                      const QString &byName = {}, const QList<TBatchStatement> &alsoWrite = {});
 
 // ---- the routines the document windows call (on fm_data->ADOMain) ----
 // Table, key and field names must be those of the routine's own kind (any
