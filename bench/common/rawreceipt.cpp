@@ -2,6 +2,7 @@
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/docnumber.h"
 #include "platform/dataset/pgvalues.h"
 #include "purchasing/engine/dockinds.h"
 #include "purchasing/engine/postingengine.h"
@@ -41,7 +42,7 @@ QString numberBase()
 
 QList<TBatchStatement> numberReads(const TADOConnection &conn)
 {
-    return EngineDocNoReads(conn, PurchaseDoc(TPurchaseDocKind::Receipt), QStringLiteral("SH"), QDate::currentDate());
+    return DocNumber::HighestReads(conn, QStringLiteral("wwl_jhd_top"), QStringLiteral("jhbh"), numberBase());
 }
 
 QString nextNumber(const QStringList &highest)
