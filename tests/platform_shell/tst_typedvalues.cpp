@@ -240,6 +240,7 @@ void TestTypedValues::noReaderAroundTheReaders()
         {"src/platform/dataset/pgvalues.cpp", "QDate::fromString(QString::fromLatin1(text", "PostgreSQL's wire text of a date, read by its driver"},
         {"src/platform/dataset/pgvalues.cpp", "QTime::fromString(", "PostgreSQL's wire text of a time, read by its driver"},
         {"src/platform/dataset/pgvalues.cpp", "QDateTime::fromString(t, Qt::ISODateWithMs)", "PostgreSQL's wire text of a timestamp, read by its driver"},
+        {"src/platform/dataset/pgvalues.cpp", "return strtod_l(text, nullptr, c);", "PostgreSQL's wire text of a number, read in the C locale by its driver"},
         {"src/platform/dataset/pgvalues.cpp", "numberText(value.toDouble())", "a number parameter sent as the number it is (no text read)"},
         {"server/pgconsole.cpp", "raw.toDouble(&ok)", "the console's PostgreSQL wire text of a number, shown as PostgreSQL gives it"},
         {"server/pgconsole.cpp", "QDate::fromString(QString::fromLatin1(raw)", "the console's PostgreSQL wire text of a date"},
