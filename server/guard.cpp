@@ -339,7 +339,6 @@ void TConnectionGuard::EndHold()
 
 void TConnectionGuard::Install(TADOConnection &conn)
 {
-    QSqlDatabase db = conn.Database();
     if (conn.Kind() == Dialect::Kind::Postgres) {
         conn.SetPreparedOnly(true);
         // Past the deadline no further statement of the request starts; while
@@ -350,10 +349,25 @@ void TConnectionGuard::Install(TADOConnection &conn)
             if (pastDeadline(this))
                 throw TDbError(QStringLiteral("语句执行超时"));
         });
-        conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
         m_pg = &conn;
-        m_pgStatementMs = -1;
-        SetBusyTimeout(busyTimeout);
+        if (conn.Connected()) {
+            conn.Scalar(QStringLiteral("SELECT set_config('zuvo.guarded', 'on', false)"));
+            m_pgStatementMs = -1;
+            SetBusyTimeout(busyTimeout);
+        } else {
+            // Opened here: the session's settings go with the connection's
+            // start, no round trip of their own; the limits as its first
+            // request sets them (a later one sets its own).
+            TDbLimits limits = conn.Limits();
+            const int statementMs = qMax(0, limits.statementMs);
+            const int lockMs = PgLockWaitMs(statementMs, busyTimeout);
+            limits.settings = {QStringLiteral("zuvo.guarded=on"), QStringLiteral("lock_timeout=%1").arg(lockMs),
+                               QStringLiteral("statement_timeout=%1").arg(statementMs)};
+            conn.SetLimits(std::move(limits));
+            conn.Open();
+            m_pgStatementMs = statementMs;
+            m_pgLockMs = lockMs;
+        }
         pgCancelOf(conn);
         arm();
         // Opened anew after the database server closed the connection (it
@@ -362,6 +376,7 @@ void TConnectionGuard::Install(TADOConnection &conn)
         conn.SetOpenHook([this] { pgReopened(); });
         return;
     }
+    QSqlDatabase db = conn.Database();
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0)
         throw TDbError(QStringLiteral("应用服务器只支持 SQLite 数据库"));

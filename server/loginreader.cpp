@@ -445,17 +445,27 @@ QList<TAccountRow> TLoginReader::Rows(const QString &code, const TLoginWait &wai
     return rows;
 }
 
-std::optional<TTokenRow> TLoginReader::Token(const QString &hash, const TLoginWait &wait)
+std::optional<TTokenRow> TLoginReader::TokenAndRows(const QString &hash, const QString &code,
+                                                    QList<TAccountRow> *rows, const TLoginWait &wait)
 {
-    const TAnswer a = statement("SELECT bm, expires FROM wwl_login_token WHERE hash = $1", {hash}, false, wait);
-    // As the users table's read: a token the database does not answer for is no "none".
+    // Each row tagged with the read it answers ('t': the token, 'u': a user).
+    const TAnswer a = statement("SELECT 't', bm, expires, NULL, NULL FROM wwl_login_token WHERE hash = $1 "
+                                "UNION ALL SELECT 'u', pass, Flat, name, bm FROM wwl_user WHERE bm = $2",
+                                {hash, code}, false, wait);
     if (a.failed || a.busy)
         throw unreached(a.why);
-    if (a.rows.isEmpty())
-        return std::nullopt;
-    QDateTime expires = TypedDate::OfStored(a.rows.first().value(1));   // as kMoment stored it
-    expires.setTimeZone(QTimeZone::utc());
-    return TTokenRow{a.rows.first().value(0), expires};
+    std::optional<TTokenRow> token;
+    rows->clear();
+    for (const QStringList &r : a.rows) {
+        if (r.value(0) == QLatin1String("u")) {
+            rows->append({r.value(1), r.value(2), r.value(3), r.value(4)});
+        } else if (!token) {
+            QDateTime expires = TypedDate::OfStored(r.value(2));   // as kMoment stored it
+            expires.setTimeZone(QTimeZone::utc());
+            token = TTokenRow{r.value(1), expires};
+        }
+    }
+    return token;
 }
 
 QStringList TLoginReader::ValidTokens(const QString &now, int most, const TLoginWait &wait)

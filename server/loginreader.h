@@ -72,8 +72,10 @@ public:
 
     // The rows whose code is code (as the column compares). Throws TDbError.
     QList<TAccountRow> Rows(const QString &code, const TLoginWait &wait);
-    // The token with this hash, when the database holds one. Throws TDbError.
-    std::optional<TTokenRow> Token(const QString &hash, const TLoginWait &wait);
+    // The token with this hash, when the database holds one, and the rows
+    // whose code is code, read in one statement (one round trip). Throws TDbError.
+    std::optional<TTokenRow> TokenAndRows(const QString &hash, const QString &code, QList<TAccountRow> *rows,
+                                          const TLoginWait &wait);
     // The hashes of the tokens not expired at now (as the table keeps its
     // moments), most of them at most, those used last first (by the index on
     // expires). Throws TDbError.

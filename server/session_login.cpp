@@ -305,8 +305,11 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     // this code, unexpired, and its failures here have not voided it. A read
     // the database does not answer is said as such (never taken as no token).
     bool tokenRefused = false;
+    bool rowsRead = false;
     if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
-        const std::optional<TTokenRow> row = reader.Token(tokenHash, c->wait);
+        // (The users' rows of the code come with it: one round trip for both.)
+        const std::optional<TTokenRow> row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
+        rowsRead = true;
         if (row && row->expires > c->now)
             limits.TokenValid(tokenHash);   // (its next hellos are answered first)
         else
@@ -325,7 +328,8 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
         }
         tokenRefused = c->tokenHash.isEmpty();
     }
-    c->rows = reader.Rows(user, c->wait);
+    if (!rowsRead)
+        c->rows = reader.Rows(user, c->wait);
     // A code of the users table is counted on an entry of its own (as the table compares it: exactly).
     c->known = !user.isEmpty() && std::any_of(c->rows.cbegin(), c->rows.cend(), [&](const TAccountRow &r) { return r.code == user; });
     // Without a token, the attempt is checked only within the code's and the address's limits.

@@ -16,6 +16,7 @@
 #include "families.h"
 #include "wireproxy.h"
 
+#include "core/formfamilies.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/password.h"
@@ -180,7 +181,9 @@ private:
         ini.open(QIODevice::WriteOnly);
         ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ini.write(u"[Database]\nType=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\nPassword=%5\n"
-                  "[AppServer]\nAddress=127.0.0.1\nPort=%6\nAutoStart=0\n"_s
+                  "[AppServer]\nAddress=127.0.0.1\nPort=%6\nAutoStart=0\n"
+                  // One code logs in again and again from this machine, as a terminal server's.
+                  "GoodLoginsPerCode=100000\nGoodLoginsPerAddress=100000\n"_s
                       .arg(a.host)
                       .arg(a.port)
                       .arg(a.database, a.user, Dialect::PgPassword())
@@ -209,12 +212,12 @@ int main(int argc, char **argv)
         std::printf("a workstation across town: PostgreSQL only (scripts/bench --pg)\n");
         return 0;
     }
+    RegisterMasterdataForms();   // the goods picker among them
     TWireProxy proxy(QString::fromUtf8(qgetenv("ZUVO_PG_URL")));
     TMessageRecorder rec;
     TFixture f(true, [&proxy](TTestProgram &p) { p.Route(proxy.Through(p.DatabaseFile())); });
     for (int n = 1; n <= 20; ++n)
         storeReceipt(f, n, 10);
-    int next = 21;
     const TFamily &fam = *family(u"receipt"_s);
     TWindow *w = nullptr;
     std::unique_ptr<TStockReportWindow> report;
@@ -235,8 +238,10 @@ int main(int argc, char **argv)
         {"保存 of a 10-line receipt", 2.5, [&] { w = addTen(f); }, [&] { Press(w, TPress::Save); }, closeWindow},
         {"审核", 2,
          [&] {
-             storeReceipt(f, next++, 10);
-             w = fam.open(f, QString());
+             // A receipt of its own each time, saved in the window that audits it
+             // (the window opens on the newest, which an earlier turn audited).
+             w = addTen(f);
+             Press(w, TPress::Save);
              rec.Answer(QMessageBox::Yes);
          },
          [&] { Press(w, TPress::Audit); }, closeWindow},
@@ -281,8 +286,11 @@ int main(int argc, char **argv)
         if (figures)
             std::printf("FIGURE|%s at 40 ms, round trips|%.2f|%.2f|%.2f\n", name, kRoundTripMs,
                         qMax(0.01, far.ms - near.ms), goal);
-        if (near.ms < 0 || far.ms < 0)
+        // Every action reads the database: one the proxy saw nothing of did not run.
+        if (near.ms < 0 || far.ms < 0 || far.trips == 0) {
+            std::fprintf(stderr, "%s: the action did not run\n", name);
             ++failed;
+        }
     };
     for (const TAction &a : actions) {
         proxy.SetDelay(0);

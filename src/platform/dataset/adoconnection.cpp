@@ -329,6 +329,8 @@ QString TADOConnection::sessionOptions() const
     QString settings = QStringLiteral("-c lock_timeout=%1 -c client_min_messages=warning").arg(m_limits.lockWaitMs);
     if (m_limits.statementMs > 0)
         settings += QStringLiteral(" -c statement_timeout=%1").arg(m_limits.statementMs);
+    for (const QString &s : m_limits.settings)
+        settings += QStringLiteral(" -c ") + s;
     return settings;
 }
 

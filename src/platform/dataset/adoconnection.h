@@ -62,6 +62,9 @@ struct TDbLimits {
     // whole inside it (the application server streams large answers in
     // pieces: held whole they would cost its memory budget).
     bool liveRows = false;
+    // PostgreSQL: further settings ("name=value") the connection starts with,
+    // after the ones above (a later one of the same name wins).
+    QStringList settings;
     // Every call runs on a thread of the connection's own (PostgreSQL only);
     // the calling thread waits, calling waitHook (see TOwnerThread).
     bool ownThread = false;
