@@ -54,6 +54,23 @@ void TFmLoginImage::FormShow()
     Image1->setPixmap(LoadProgramPicture(QStringLiteral("Login.bmp"), QSize(300, 50)));
 }
 
+void TFmLoginImage::Say(const QString &text)
+{
+    if (!Notice) {
+        Notice = new QLabel(this);
+        Notice->setObjectName(QStringLiteral("Notice"));
+        Notice->setWordWrap(true);
+        Notice->setAlignment(Qt::AlignCenter);
+        Notice->setAutoFillBackground(true);
+        QFont f = Notice->font();
+        f.setPixelSize(11);
+        Notice->setFont(f);
+        Notice->setGeometry(rect());
+    }
+    Notice->setText(text);
+    Notice->setVisible(!text.isEmpty());
+}
+
 void TFmLoginImage::mousePressEvent(QMouseEvent *)
 {
     hide();

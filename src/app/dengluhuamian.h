@@ -9,6 +9,10 @@ class TFmLoginImage : public QWidget {
 public:
     explicit TFmLoginImage(QWidget *parent = nullptr);
     QLabel *Image1 = nullptr;
+    // What the start waits for (the database's upgrade waiting for another
+    // program's lock), over the picture; empty takes it away.
+    void Say(const QString &text);
+    QLabel *Notice = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

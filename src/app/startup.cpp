@@ -13,6 +13,7 @@
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/upgradewaits.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/boxlook.h"
 #include "platform/shell/textlength.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QMutex>
 #include <QLocale>
 #include <QTranslator>
 #include <QPointer>
@@ -203,6 +205,43 @@ std::exception_ptr ensureDatabase(const QString &location, std::optional<TLoginF
     return nullptr;
 }
 
+// The look at the database awaited on the window thread. An upgrade that
+// waits for another program's lock says so meanwhile on the splash (and in
+// the log): the words are painted as they come, and no event is handled
+// (nothing else may touch the database before the look is done).
+class TWaitsOnSplash {
+public:
+    TWaitsOnSplash()
+    {
+        UpgradeWaits::SetNotice([this](const QString &said) {
+            qInfo("%s", qPrintable(said));
+            QMutexLocker lock(&m_mutex);
+            m_said = said;
+            m_new = true;
+        });
+    }
+    ~TWaitsOnSplash() { UpgradeWaits::SetNotice({}); }
+    void Await(QThread &look)
+    {
+        while (!look.wait(QDeadlineTimer(100))) {
+            QMutexLocker lock(&m_mutex);
+            if (m_new && FmLoginImage) {
+                FmLoginImage->Say(m_said);
+                FmLoginImage->repaint();
+                m_new = false;
+            }
+        }
+        UpgradeWaits::SetNotice({});
+    }
+    TWaitsOnSplash(const TWaitsOnSplash &) = delete;
+    TWaitsOnSplash &operator=(const TWaitsOnSplash &) = delete;
+
+private:
+    QMutex m_mutex;
+    QString m_said;
+    bool m_new = false;
+};
+
 // The login dialog's facts on a connection of the calling thread; none when
 // they cannot be read (the dialog then reads them, and tells the failure).
 std::optional<TLoginFacts> readLoginFactsAhead(const QString &location)
@@ -272,6 +311,11 @@ int CheckProgram(QCoreApplication &app)
         err << "警告：" << QString(warning).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
     try {
         QString notice;
+        // An upgrade's waits for a lock that another program holds are said as they come.
+        UpgradeWaits::SetNotice([&out](const QString &said) { out << said << Qt::endl; });
+        struct TNoticeBack {
+            ~TNoticeBack() { UpgradeWaits::SetNotice({}); }
+        } noticeBack;
         if (Schema::EnsureDatabase(location, QStringLiteral("check-create"), &notice))
             out << "数据库已建立" << Qt::endl;
         TADOConnection conn(QStringLiteral("check"), location);
@@ -355,6 +399,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
         factsRead.reset(QThread::create([&location, &factsBeside] { factsBeside = readLoginFactsAhead(location); }));
         factsRead->start();
     }
+    TWaitsOnSplash waitsSaid;
     std::unique_ptr<QThread> databaseCheck(QThread::create([&location, &databaseFailure, &loginFacts, &factsRead,
                                                             &factsBeside, server, there] {
         databaseFailure = ensureDatabase(location, server ? nullptr : &loginFacts);
@@ -386,7 +431,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     RegisterAllForms();
     WFmmain = new TWFmmain;
 
-    databaseCheck->wait();
+    waitsSaid.Await(*databaseCheck);
     databaseCheck.reset();
     factsRead.reset();
     fontScan->wait();

@@ -4,13 +4,15 @@
 // connection, on a new database and on one made by the program before the
 // checks came (fixtures/before_checks.sql), upgraded by opening it; what the
 // upgrade rewrites, keeps and logs; an upgrade that fails is not stamped and
-// is done at the next start; the refusal in the program's words.
+// is done at the next start; the refusal in the program's words; the
+// upgrade's waits for a lock another program holds, a try at a time.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
+#include "platform/dataset/upgradewaits.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -123,6 +125,8 @@ private slots:
     void postgresChecksOfTheEarlierFormBecomeTriggers();
     void installedAgainChangesNothing();
     void startsTogetherUpgradeOnce();
+    void upgradeWaitsATryAtATime();
+    void upgradeGivesUpWithinTheLockWait();
 };
 
 void TestDbChecks::schemaMarksDatesAndNumbers()
@@ -550,6 +554,198 @@ void TestDbChecks::startsTogetherUpgradeOnce()
     if (!TestDb::Postgres())
         QCOMPARE(QDir(db.dir.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size(), 1);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
+}
+
+namespace {
+// Another program's hold on the database, on a plain connection: on
+// PostgreSQL a reader in an open transaction that has locked a table (as a
+// long report's read does), on SQLite a writer in an open transaction (the
+// file's write lock), beside a reader in an open transaction.
+class THolder {
+public:
+    explicit THolder(const QString &location) : m_conn(newName("holder"), location), m_reader(newName("reader"), location)
+    {
+        QSqlQuery q(m_conn.Database());
+        if (TestDb::Postgres()) {
+            QVERIFY(q.exec(u"BEGIN"_s));
+            // A table late in the schema files' order: the tables before it are done meanwhile.
+            QVERIFY2(q.exec(u"LOCK TABLE M_ZhShChJH_Main IN ACCESS SHARE MODE"_s), qPrintable(q.lastError().text()));
+        } else {
+            QVERIFY(q.exec(u"BEGIN IMMEDIATE"_s));
+            QSqlQuery r(m_reader.Database());
+            QVERIFY(r.exec(u"BEGIN"_s));
+            QVERIFY(r.exec(u"SELECT count(*) FROM M_ZhShChJH_Main"_s) && r.next());
+        }
+    }
+    void LetGo()
+    {
+        if (std::exchange(m_holding, false))
+            QSqlQuery(m_conn.Database()).exec(u"ROLLBACK"_s);
+    }
+    // The SQLite reader lets go only after the upgrade: it never held it up.
+    void ReaderLetsGo()
+    {
+        if (std::exchange(m_reading, false) && !TestDb::Postgres())
+            QSqlQuery(m_reader.Database()).exec(u"ROLLBACK"_s);
+    }
+
+private:
+    bool m_holding = true;
+    bool m_reading = true;
+    TADOConnection m_conn;
+    TADOConnection m_reader;
+};
+
+// What the upgrade says while it waits.
+struct TSaid {
+    TSaid()
+    {
+        UpgradeWaits::SetNotice([this](const QString &s) {
+            QMutexLocker lock(&mutex);
+            said << s;
+        });
+    }
+    ~TSaid() { UpgradeWaits::SetNotice({}); }
+    QStringList Said()
+    {
+        QMutexLocker lock(&mutex);
+        return said;
+    }
+    QMutex mutex;
+    QStringList said;
+};
+
+// What the program's start waits for: the held table on PostgreSQL, the file on SQLite.
+QString heldWords()
+{
+    return TestDb::Postgres() ? u"数据表 M_ZhShChJH_Main 正被其他程序使用"_s : u"数据库正被其他程序使用"_s;
+}
+
+// A database that the new program's start upgrades, as a firm uses it.
+// SQLite: the fixture of an earlier program, in write-ahead logging as the
+// program makes its files. PostgreSQL: its checks there in an earlier form
+// (two tables' functions that let everything through) and no stamp: the
+// upgrade makes each table's trigger anew, and dropping a trigger takes a
+// lock that the table's readers hold off (and queue behind).
+void makeInUse(const QString &location)
+{
+    TADOConnection c(newName("in-use"), location);
+    if (c.IsSqlite()) {
+        c.Execute(u"PRAGMA journal_mode=WAL"_s);
+        return;
+    }
+    for (const QString &table : {u"wwl_main"_s, u"m_zhshchjh_main"_s})
+        c.Execute(u"CREATE OR REPLACE FUNCTION zuvo_check_%1() RETURNS trigger LANGUAGE plpgsql "
+                  "AS $$BEGIN RETURN NEW; END$$"_s.arg(table));
+    c.Execute(u"DROP FUNCTION zuvo_schema_stamp()"_s);
+}
+
+bool stamped(const QString &location)
+{
+    TADOConnection c(newName("stamp"), location);
+    if (c.IsSqlite())
+        return c.Scalar(u"PRAGMA user_version"_s).toInt() != 0;
+    return c.Scalar(u"SELECT count(*) FROM pg_proc WHERE proname = 'zuvo_schema_stamp'"_s).toInt() == 1;
+}
+} // namespace
+
+// A start on an older database while another program holds what the upgrade
+// needs (PostgreSQL: a table a reader has locked in an open transaction;
+// SQLite: the file's write lock): the upgrade waits a try at a time and lets
+// go between tries, saying so; a reader started meanwhile is answered before
+// the holder lets go (not held behind the upgrade for the lock wait); the
+// upgrade finishes once the holder lets go, nothing reported. On SQLite a
+// reader in an open transaction all along holds nothing up.
+void TestDbChecks::upgradeWaitsATryAtATime()
+{
+    TCheckedDb db(true, TestDb::Postgres());
+    makeInUse(db.location);
+    TSaid said;
+    THolder holder(db.location);
+    std::atomic<bool> done{false};
+    QString notice = u"not started"_s;
+    std::thread start([&] {
+        try {
+            notice = db.Start();
+        } catch (const TDbError &e) {
+            notice = e.Message();
+        }
+        done = true;
+    });
+    // Whatever fails below, the holder lets go and the start ends before the test does.
+    struct TJoin {
+        THolder &holder;
+        std::thread &start;
+        ~TJoin()
+        {
+            holder.LetGo();
+            if (start.joinable())
+                start.join();
+            holder.ReaderLetsGo();
+        }
+    } join{holder, start};
+    auto waited = [&] {
+        const QStringList s = said.Said();
+        return !s.isEmpty() && s.constFirst().contains(heldWords(), Qt::CaseInsensitive);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waited() || done, 60000);
+    QVERIFY2(waited(), qPrintable(said.Said().join(u'\n') + notice));
+    // A reader that comes now is answered while the upgrade still waits.
+    QCOMPARE(scalar(db.location, u"SELECT count(*) FROM M_ZhShChJH_Main WHERE M_XH = '1'"_s).toInt(), 1);
+    QVERIFY(!done);
+    holder.LetGo();
+    start.join();
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    holder.ReaderLetsGo();
+    QVERIFY(stamped(db.location));
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
+}
+
+// A hold that outlasts the start's lock wait: the start gives up at it (not
+// later), unstamped, its words said on PostgreSQL (SQLite's start says
+// nothing: the program's own first write tells a busy file); the tables done
+// before the held one keep their checks; the next start does the rest.
+void TestDbChecks::upgradeGivesUpWithinTheLockWait()
+{
+    TCheckedDb db(true, TestDb::Postgres());
+    makeInUse(db.location);
+    TSaid said;
+    const TDbLimits limits = TADOConnection::DefaultLimits();
+    TDbLimits shorter = limits;
+    shorter.lockWaitMs = 3 * UpgradeWaits::kTryMs;
+    QString notice;
+    {
+        THolder holder(db.location);
+        TADOConnection::SetDefaultLimits(shorter);
+        QElapsedTimer took;
+        took.start();
+        notice = db.Start();
+        const qint64 ms = took.elapsed();
+        TADOConnection::SetDefaultLimits(limits);
+        QVERIFY2(ms < 10 * shorter.lockWaitMs, qPrintable(QString::number(ms)));
+        QVERIFY(said.Said().size() >= 2);
+        holder.LetGo();
+        holder.ReaderLetsGo();
+    }
+    QVERIFY(!stamped(db.location));
+    if (TestDb::Postgres()) {
+        QVERIFY2(notice.startsWith(u"数据库的数据检查没有加上（已加上的数据表保留）"_s), qPrintable(notice));
+        QVERIFY2(notice.contains(u"55P03"_s) || notice.contains(u"lock"_s), qPrintable(notice));
+        // A table done before the held one is checked anew; the held one is as it was.
+        QVERIFY(!plain(db.location, u"UPDATE wwl_main SET InPrice = ? WHERE bm = 'HP0001'"_s, {u"xyz"_s}).ok);
+        const TPlainResult held =
+            plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s});
+        QVERIFY2(held.ok, qPrintable(held.text));
+    } else {
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    }
+    QCOMPARE(db.Start(), QString());
+    QVERIFY(stamped(db.location));
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '1'"_s, {u"2026-02-31"_s}).ok);
 }
 
 QTEST_GUILESS_MAIN(TestDbChecks)

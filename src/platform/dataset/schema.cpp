@@ -4,6 +4,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schemachecks.h"
+#include "platform/dataset/upgradewaits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -110,12 +111,17 @@ QSet<QString> namesOf(TADOConnection &conn, bool indexes)
     return names;
 }
 
+int upgradeWith(TADOConnection &conn, QStringList *failures, UpgradeWaits::TWaits &waits);
+
 // The program's words for what an upgrade could not do; its causes under the details.
-QString upgradeNotice(const QStringList &failures, const QString &checksFailure)
+// SQLite's checks are added all or nothing; PostgreSQL's a table at a time
+// (so that no table's readers wait behind the others'), and those added stay.
+QString upgradeNotice(const QStringList &failures, const QString &checksFailure, bool sqlite)
 {
     QStringList said;
     if (!checksFailure.isEmpty())
-        said << QStringLiteral("数据库的数据检查没有加上（已全部撤消），程序下次启动时会再试。");
+        said << (sqlite ? QStringLiteral("数据库的数据检查没有加上（已全部撤消），程序下次启动时会再试。")
+                        : QStringLiteral("数据库的数据检查没有加上（已加上的数据表保留），程序下次启动时会再试。"));
     if (!failures.isEmpty())
         said << QStringLiteral("数据库结构有 %1 项没有更新，程序下次启动时会再试。").arg(failures.size());
     if (said.isEmpty())
@@ -131,22 +137,22 @@ QString upgradeNotice(const QStringList &failures, const QString &checksFailure)
 // words otherwise). A database that cannot be read now (locked, not a
 // database, a server that refuses) is no notice: the program says so when it
 // opens the database itself.
-bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice)
+bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice, UpgradeWaits::TWaits &waits)
 {
     QStringList failures;
     try {
-        Upgrade(conn, &failures);
+        upgradeWith(conn, &failures, waits);
     } catch (const TDbError &) {
         return false;
     }
     QString checksFailure;
     try {
         if (!SchemaChecks::Present(conn))
-            SchemaChecks::Install(conn, sqliteFile);
+            SchemaChecks::Install(conn, sqliteFile, &waits);
     } catch (const TDbError &e) {
         checksFailure = e.Message();
     }
-    const QString said = upgradeNotice(failures, checksFailure);
+    const QString said = upgradeNotice(failures, checksFailure, conn.IsSqlite());
     if (notice)
         *notice = said;
     return said.isEmpty();
@@ -189,18 +195,36 @@ void stampSqlite(TADOConnection &conn)
 // again at the next start (and an older copy put back gets it there too).
 // The upgrade is one transaction under the write lock, and what is there is
 // read again under it: of workstations starting together one upgrades, the
-// others wait for the lock and then find the stamp.
+// others wait for the lock and then find the stamp. The lock is waited for a
+// try at a time, said between tries (UpgradeWaits), within the lock wait;
+// readers of a file in write-ahead logging go on meanwhile.
 void upgradeSqlite(TADOConnection &conn, const QString &file, QString *notice)
 {
     try {
         if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
             return;
-        TTransaction trans(conn);
+        UpgradeWaits::TWaits waits(conn);
+        std::optional<TTransaction> trans;
+        {
+            // Our own numbers (a pragma takes no bound value).
+            conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(UpgradeWaits::kTryMs));
+            struct TRestore {
+                TADOConnection &conn;
+                ~TRestore()
+                {
+                    try {
+                        conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(conn.Limits().lockWaitMs));
+                    } catch (const TDbError &) {
+                    }
+                }
+            } restore{conn};
+            waits.Retry(QString(), [&] { trans.emplace(conn); });
+        }
         if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
             return;
-        if (upgradeOn(conn, file, notice))
+        if (upgradeOn(conn, file, notice, waits))
             stampSqlite(conn);
-        trans.Commit();
+        trans->Commit();
     } catch (const TDbError &) {
         // As upgradeOn: the program says so when it opens the database itself
         // (and a file it may not write is upgraded at a start that may).
@@ -233,10 +257,12 @@ void stampPg(TADOConnection &conn)
 // everything was made. The session holds the write lock across the
 // upgrade's transactions, and reads the stamp again under it: of
 // workstations starting together one upgrades, the others wait for the lock
-// and then find the stamp. One that waits past the lock wait goes on (the
-// upgrade is not its to tell).
+// and then find the stamp. The lock is waited for a try at a time, said
+// between tries (UpgradeWaits); one that waits past the lock wait goes on
+// (the upgrade is not its to tell).
 void upgradePostgres(TADOConnection &conn, QString *notice)
 {
+    UpgradeWaits::TWaits waits(conn);
     // The lock every writer's transaction takes (Dialect::BeginWrite), held by the session.
     static const QString xactLock = QStringLiteral("pg_advisory_xact_lock(");
     const QString writeLock = Dialect::BeginWrite(Dialect::Kind::Postgres).constLast();
@@ -244,7 +270,19 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
     const QString hold = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_lock("));
     const QString release = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_unlock("));
     try {
-        conn.Scalar(hold);
+        // Our own numbers (a setting takes no bound value).
+        conn.Execute(QStringLiteral("SET lock_timeout = %1").arg(UpgradeWaits::kTryMs));
+        struct TRestore {
+            TADOConnection &conn;
+            ~TRestore()
+            {
+                try {
+                    conn.Execute(QStringLiteral("SET lock_timeout = %1").arg(conn.Limits().lockWaitMs));
+                } catch (const TDbError &) {
+                }
+            }
+        } restore{conn};
+        waits.Retry(QString(), [&] { conn.Scalar(hold); });
     } catch (const TDbError &) {
         return;
     }
@@ -262,7 +300,7 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
     } released{conn, release};
     if (pgStamp(conn) == schemaStamp())
         return;
-    if (!upgradeOn(conn, {}, notice))
+    if (!upgradeOn(conn, {}, notice, waits))
         return;
     try {
         TTransaction trans(conn);
@@ -315,19 +353,24 @@ namespace {
 // it could not be (left out: the database works without it, and what needs a
 // missing column says so when it runs).
 // Inside the caller's transaction (SQLite's start: the whole upgrade is one)
-// a statement that fails is undone alone.
-int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures)
+// a statement that fails is undone alone. On PostgreSQL its table's lock is
+// waited for a try at a time (UpgradeWaits): table names it in the words said.
+int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, UpgradeWaits::TWaits &waits,
+             const QString &table = {})
 {
     const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
     if (stmt.isEmpty())
         return 0;
     try {
-        std::optional<TTransaction> trans;
-        if (!conn.InTransaction())
-            trans.emplace(conn);
-        conn.Execute(stmt);
-        if (trans)
-            trans->Commit();
+        if (conn.InTransaction())
+            conn.Execute(stmt);
+        else if (conn.IsSqlite()) {
+            TTransaction trans(conn);
+            conn.Execute(stmt);
+            trans.Commit();
+        } else {
+            UpgradeWaits::InTable(conn, waits, table, [&] { conn.Execute(stmt); });
+        }
         return 1;
     } catch (const TDbError &e) {
         if (failures)
@@ -353,7 +396,7 @@ QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
 // Columns a table of the schema files names and an older database lacks are
 // added (a plain column only: no key, no NOT NULL without a default).
 int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns,
-                      QStringList *failures)
+                      QStringList *failures, UpgradeWaits::TWaits &waits)
 {
     static const QRegularExpression createTable(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\((.*)\\)\\s*$"),
@@ -387,7 +430,7 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
                 || (notNull.match(def).hasMatch() && !hasDefault.match(def).hasMatch()))
                 continue;
             made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def),
-                             failures);
+                             failures, waits, m.captured(1));
         }
     }
     return made;
@@ -395,7 +438,8 @@ int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QSt
 
 // Tables the schema files name and an older database lacks are made (each
 // in a transaction of its own); the names of those made are added to tables.
-int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables, QStringList *failures)
+int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables, QStringList *failures,
+                     UpgradeWaits::TWaits &waits)
 {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)"),
                                                 QRegularExpression::CaseInsensitiveOption);
@@ -404,7 +448,7 @@ int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &t
         const QRegularExpressionMatch m = createTable.match(s);
         if (!m.hasMatch() || tables.contains(m.captured(1).toLower()))
             continue;
-        if (runAlone(conn, s, failures) > 0) {
+        if (runAlone(conn, s, failures, waits, m.captured(1)) > 0) {
             tables.insert(m.captured(1).toLower());
             ++made;
         }
@@ -452,6 +496,13 @@ QStringList storageToMake(TADOConnection &conn, const QString &text, const QHash
 
 int Upgrade(TADOConnection &conn, QStringList *failures)
 {
+    UpgradeWaits::TWaits waits(conn);
+    return upgradeWith(conn, failures, waits);
+}
+
+namespace {
+int upgradeWith(TADOConnection &conn, QStringList *failures, UpgradeWaits::TWaits &waits)
+{
     static const QRegularExpression indexStatement(
         QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -466,12 +517,12 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
-        made += addMissingTables(conn, text, tables, failures);
+        made += addMissingTables(conn, text, tables, failures, waits);
         if (!columnsRead) {
             columns = columnsOf(conn);
             columnsRead = true;
         }
-        made += addMissingColumns(conn, text, columns, failures);
+        made += addMissingColumns(conn, text, columns, failures, waits);
         // Most starts find every index there, no retired one left and every
         // storage setting made: the statements are split only when one is not so.
         static const QRegularExpression indexName(
@@ -493,7 +544,7 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
             const QRegularExpressionMatch r = retiredName.match(s);
             if (r.hasMatch()) {
                 if (indexes.contains(r.captured(1).toLower()))
-                    made += runAlone(conn, s, failures);
+                    made += runAlone(conn, s, failures, waits);
                 continue;
             }
             const QRegularExpressionMatch m = indexStatement.match(s);
@@ -501,13 +552,14 @@ int Upgrade(TADOConnection &conn, QStringList *failures)
                 continue;
             if (!tables.contains(m.captured(2).toLower()))
                 continue;
-            made += runAlone(conn, s, failures);
+            made += runAlone(conn, s, failures, waits, m.captured(2));
         }
         for (const QString &s : settings)
-            made += runAlone(conn, s, failures);
+            made += runAlone(conn, s, failures, waits, s.simplified().section(QLatin1Char(' '), 2, 2));
     }
     return made;
 }
+} // namespace
 
 void AddStarterRows(TADOConnection &conn)
 {

@@ -5,6 +5,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/upgradewaits.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
@@ -631,65 +632,88 @@ bool Present(TADOConnection &conn)
 }
 
 namespace {
-// PostgreSQL: the checks made (again) in one transaction. The constraints
-// of the earlier form go; the values the checks would refuse are kept and
-// logged. Run again on a database that has them, it changes nothing but
-// the functions' and triggers' own rows.
-TInstalled installPg(TADOConnection &conn)
+// PostgreSQL: the date check's function made, and the values the checks
+// would refuse read and logged, in one transaction (a read of each table holds up no reader, and a failure
+// there changes nothing); then each table's checks made (again) in a
+// transaction of its own whose lock is waited for a try at a time
+// (UpgradeWaits): a table's trigger takes a lock that its readers queue
+// behind, held only for that table and let go when a try runs out. The
+// constraints of the earlier form go. A failure midway leaves some tables
+// checked anew and the rest as they were: the database is not stamped, and
+// the next start makes them all again (each table's statements replace
+// what is there). Run again on a database that has them, it changes nothing
+// but the functions' and triggers' own rows. The program's writers wait
+// meanwhile (the start holds the write lock): no value is written between
+// the read and the trigger.
+TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
 {
     TInstalled done;
-    TTransaction trans(conn);
-    const TPgThere there = pgThere(conn);
-    const QSet<QString> tables = [&] {
-        QSet<QString> names;
-        TSqlRows q = conn.Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                               "WHERE table_schema = current_schema()"));
-        while (q.next())
-            names.insert(q.value(0).toString().toLower());
-        return names;
-    }();
-    for (const QString &c : there.constraints)
-        conn.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2")
-                         .arg(c.section(QLatin1Char('\n'), 0, 0), c.section(QLatin1Char('\n'), 1, 1)));
-    conn.Execute(kPgFunction);
+    TPgThere there;
+    QSet<QString> tables;
+    QList<TKept> kept;
+    {
+        TTransaction trans(conn);
+        there = pgThere(conn);
+        // The date check's function first: the read asks it (it locks no table).
+        conn.Execute(kPgFunction);
+        TSqlRows names = conn.Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                   "WHERE table_schema = current_schema()"));
+        while (names.next())
+            tables.insert(names.value(0).toString().toLower());
+        for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+            const QList<TColumn> checked = pgChecked(t);
+            if (checked.isEmpty() || !tables.contains(t.name.toLower()))
+                continue;
+            QStringList bad, cols;
+            for (const TColumn &c : checked) {
+                bad << pgBad(c, {});
+                cols << c.column << QStringLiteral("(%1)").arg(pgBad(c, {}));
+            }
+            const QString first = t.firstColumn.isEmpty() ? checked.first().column : t.firstColumn;
+            TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                                        .arg(first, cols.join(QStringLiteral(", ")), t.name, bad.join(QStringLiteral(" OR "))));
+            while (q.next()) {
+                for (int i = 0; i < checked.size(); ++i)
+                    if (q.value(2 + 2 * i).toBool())
+                        kept << TKept{t.name, checked[i].column, q.value(0).toString(), q.value(1 + 2 * i), checked[i].kind};
+            }
+        }
+        logKept(conn, kept);
+        trans.Commit();
+    }
+    for (const QString &c : there.constraints) {
+        const QString table = c.section(QLatin1Char('\n'), 0, 0);
+        UpgradeWaits::InTable(conn, waits, table, [&] {
+            conn.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2").arg(table, c.section(QLatin1Char('\n'), 1, 1)));
+        });
+    }
     const auto made = pgMade();
     // A check the schema files no longer make (none of their tables is checked so) goes.
     for (auto it = there.triggers.cbegin(); it != there.triggers.cend(); ++it)
         if (!made.contains(it.key()))
-            conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(it.key(), it.value()));
-    QList<TKept> kept;
+            UpgradeWaits::InTable(conn, waits, it.value(), [&] {
+                conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(it.key(), it.value()));
+            });
     for (const TTable &t : tablesOf(Columns(), firstColumns())) {
-        const QList<TColumn> checked = pgChecked(t);
-        if (checked.isEmpty() || !tables.contains(t.name.toLower()))
+        if (pgChecked(t).isEmpty() || !tables.contains(t.name.toLower()))
             continue;
-        QStringList bad, cols;
-        for (const TColumn &c : checked) {
-            bad << pgBad(c, {});
-            cols << c.column << QStringLiteral("(%1)").arg(pgBad(c, {}));
-        }
-        const QString first = t.firstColumn.isEmpty() ? checked.first().column : t.firstColumn;
-        TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
-                                    .arg(first, cols.join(QStringLiteral(", ")), t.name, bad.join(QStringLiteral(" OR "))));
-        while (q.next()) {
-            for (int i = 0; i < checked.size(); ++i)
-                if (q.value(2 + 2 * i).toBool())
-                    kept << TKept{t.name, checked[i].column, q.value(0).toString(), q.value(1 + 2 * i), checked[i].kind};
-        }
-        for (const QString &s : pgTrigger(t))
-            conn.Execute(s);
+        UpgradeWaits::InTable(conn, waits, t.name, [&] {
+            for (const QString &s : pgTrigger(t))
+                conn.Execute(s);
+        });
     }
-    logKept(conn, kept);
-    trans.Commit();
     done.kept = int(kept.size());
     return done;
 }
 } // namespace
 
-TInstalled Install(TADOConnection &conn, const QString &sqliteFile)
+TInstalled Install(TADOConnection &conn, const QString &sqliteFile, UpgradeWaits::TWaits *waits)
 {
     TInstalled done;
-    if (!conn.IsSqlite())
-        return installPg(conn);
+    if (!conn.IsSqlite()) {
+        std::optional<UpgradeWaits::TWaits> own;
+        return installPg(conn, waits ? *waits : own.emplace(conn));
+    }
     // Inside the caller's transaction (the start's upgrade, under the write
     // lock) the checks are a savepoint of it, all or nothing as well.
     const bool inside = conn.InTransaction();

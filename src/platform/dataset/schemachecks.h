@@ -35,6 +35,9 @@
 #include <optional>
 
 class TADOConnection;
+namespace UpgradeWaits {
+class TWaits;
+}
 
 namespace SchemaChecks {
 
@@ -103,7 +106,11 @@ struct TInstalled {
 // (nothing changed) when it cannot. Inside a transaction of the caller
 // (SQLite: the start's upgrade, under the write lock) the checks are a
 // savepoint of it, and the copy is read on a connection of its own.
-TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {});
+// PostgreSQL: the values read and logged in one transaction, then each
+// table's checks in a transaction of their own whose lock is waited for a try
+// at a time (waits: the upgrade's, or the connection's lock wait in all); a
+// failure there leaves the tables done before it checked anew.
+TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {}, UpgradeWaits::TWaits *waits = nullptr);
 
 // Whether the database holds every check of this program as this program
 // makes them (the triggers; on PostgreSQL their functions too, and no

@@ -1,0 +1,233 @@
+// The first start's upgrade of an older database holding many document
+// lines: how long the workstation that brings a firm's database up to this
+// release takes, by the database's size. On SQLite, and on PostgreSQL with
+// ZUVO_TEST_DATABASE=postgres (scripts/bench --pg bench_upgrade).
+//
+// The older database is a current one made older as an earlier release left
+// it: without the database's checks (their triggers) and without the
+// schema's stamp. Its lines (ten a document) are spread over the stock
+// documents' line tables, with a few values of older programs among them (a
+// text in a number column that reads as a number, on SQLite, where the
+// upgrade rewrites it after a copy of the file; an impossible date in a
+// header, kept and logged). Then the program's start is timed as a
+// workstation makes it (Schema::EnsureDatabase), and a second start on the
+// database it stamped.
+//
+//   bench_upgrade [--lines N]      N document lines (1,000,000 by default)
+
+#include "core/stockformula.h"
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Goods = 10000;
+constexpr int LinesADocument = 10;
+// One line in this many holds a text in its quantity (SQLite), one header in
+// this many an impossible date.
+constexpr int OddLineEvery = 10000;
+constexpr int OddHeaderEvery = 1000;
+
+void check(QSqlQuery &q, bool ok)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
+
+QString code(int i)
+{
+    return u"P%1"_s.arg(i, 5, 10, QChar(u'0'));
+}
+
+int documentsAKind(int lines)
+{
+    return std::max(1, lines / LinesADocument / int(StockKinds().size()));
+}
+
+// SQLite: the lines through prepared statements in one transaction.
+void fillSqlite(TADOConnection &conn, int lines)
+{
+    conn.Execute(u"PRAGMA cache_size=-500000"_s);
+    conn.Execute(u"PRAGMA synchronous=OFF"_s);
+    QSqlDatabase db = conn.Database();
+    db.transaction();
+    QSqlQuery q(db);
+    check(q, q.prepare(u"insert into wwl_main(bm,mcxh,gg,dw,startnu,leibie) values(?,?,?,?,?,?)"_s));
+    for (int i = 0; i < Goods; ++i) {
+        q.addBindValue(code(i));
+        q.addBindValue(u"货品%1"_s.arg(i));
+        q.addBindValue(u"规格%1"_s.arg(i % 37));
+        q.addBindValue(u"个"_s);
+        q.addBindValue(100);
+        q.addBindValue(u"类别%1"_s.arg(i % 11));
+        check(q, q.exec());
+    }
+    const int docs = documentsAKind(lines);
+    int line = 0, header = 0;
+    QSqlQuery top(db), main(db);
+    for (const TStockKind &k : StockKinds()) {
+        const QString stem = QLatin1String(k.Stem);
+        check(top, top.prepare(u"insert into wwl_%1_top(jhbh,rq,zf) values(?,?,?)"_s.arg(stem)));
+        check(main, main.prepare(u"insert into wwl_%1_main(jhbh,bm,shl) values(?,?,?)"_s.arg(stem)));
+        for (int d = 0; d < docs; ++d) {
+            const QString no = stem.toUpper() + QString::number(d);
+            top.addBindValue(no);
+            top.addBindValue(++header % OddHeaderEvery == 0 ? u"2024-02-30"_s
+                                                            : QDate(2024, 1, 1).addDays(d % 366).toString(u"yyyy-MM-dd"_s));
+            top.addBindValue(u"N"_s);
+            check(top, top.exec());
+            for (int l = 0; l < LinesADocument; ++l) {
+                main.addBindValue(no);
+                main.addBindValue(code((d * LinesADocument + l) * 7919 % Goods));
+                main.addBindValue(++line % OddLineEvery == 0 ? QVariant(u"１２"_s) : QVariant((d + l) % 100 + 1));
+                check(main, main.exec());
+            }
+        }
+    }
+    db.commit();
+    check(q, q.exec(u"analyze"_s));
+}
+
+// PostgreSQL: the same lines made by the server itself.
+void fillPg(TADOConnection &conn, int lines)
+{
+    conn.Execute(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, startnu, leibie) SELECT 'P' || lpad(i::text, 5, '0'),"
+                 " '货品' || i, '规格' || (i % 37), '个', 100, '类别' || (i % 11) FROM generate_series(0, %1) i"_s
+                     .arg(Goods - 1));
+    const int docs = documentsAKind(lines);
+    for (const TStockKind &k : StockKinds()) {
+        const QString stem = QLatin1String(k.Stem);
+        conn.Execute(u"INSERT INTO wwl_%1_top (jhbh, rq, zf) SELECT '%2' || d,"
+                     " CASE WHEN d %% %3 = %3 - 1 THEN '2024-02-30'"
+                     " ELSE to_char(date '2024-01-01' + (d %% 366), 'YYYY-MM-DD') END, 'N'"
+                     " FROM generate_series(0, %4) d"_s.replace(u"%%"_s, u"%"_s)
+                         .arg(stem, stem.toUpper())
+                         .arg(OddHeaderEvery)
+                         .arg(docs - 1));
+        conn.Execute(u"INSERT INTO wwl_%1_main (jhbh, bm, shl) SELECT '%2' || d,"
+                     " 'P' || lpad((((d::bigint * %3 + l) * 7919) %% %4)::text, 5, '0'), (d + l) %% 100 + 1"
+                     " FROM generate_series(0, %5) d, generate_series(0, %6) l"_s.replace(u"%%"_s, u"%"_s)
+                         .arg(stem, stem.toUpper())
+                         .arg(LinesADocument)
+                         .arg(Goods)
+                         .arg(docs - 1)
+                         .arg(LinesADocument - 1));
+    }
+    conn.Execute(u"VACUUM ANALYZE"_s);
+}
+
+// The database as an earlier release left it: no checks' triggers, no stamp.
+void makeOlder(TADOConnection &conn)
+{
+    QStringList drops;
+    if (conn.IsSqlite()) {
+        TSqlRows q = conn.Query(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'zuvo\\_check\\_%' ESCAPE '\\'"_s);
+        while (q.next())
+            drops << u"DROP TRIGGER %1"_s.arg(q.value(0).toString());
+        drops << u"PRAGMA user_version = 0"_s;
+    } else {
+        TSqlRows q = conn.Query(u"SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                "WHERE NOT t.tgisinternal AND t.tgname LIKE 'zuvo\\_check\\_%'"_s);
+        while (q.next())
+            drops << u"DROP TRIGGER %1 ON %2"_s.arg(q.value(0).toString(), q.value(1).toString());
+        drops << u"DROP FUNCTION zuvo_schema_stamp()"_s;
+    }
+    for (const QString &d : std::as_const(drops))
+        conn.Execute(d);
+}
+
+qint64 count(TADOConnection &conn, const QString &sql)
+{
+    return conn.Scalar(sql).toLongLong();
+}
+
+int run(int lines)
+{
+    const bool pg = TestDb::Postgres();
+    QTemporaryDir temp;
+    const QString location = pg ? TestDb::CreatePg(false) : temp.filePath(u"ZuvoMD.db"_s);
+    QElapsedTimer made;
+    made.start();
+    Schema::EnsureDatabase(location, u"bench-make"_s);
+    qint64 stored = 0;
+    {
+        TADOConnection conn(u"bench-fill"_s, location);
+        makeOlder(conn);
+        if (pg)
+            fillPg(conn, lines);
+        else
+            fillSqlite(conn, lines);
+        QStringList counts;
+        for (const TStockKind &k : StockKinds())
+            counts << u"(SELECT count(*) FROM wwl_%1_main)"_s.arg(QLatin1String(k.Stem));
+        stored = count(conn, u"SELECT "_s + counts.join(u" + "_s));
+    }
+    std::printf("%s: an older database of %lld document lines in %d line tables, made in %.1f s%s\n",
+                pg ? "PostgreSQL" : "SQLite", qlonglong(stored), int(StockKinds().size()), made.elapsed() / 1000.0,
+                pg ? "" : qPrintable(u" (%1 MB)"_s.arg(QFileInfo(location).size() / 1048576)));
+
+    // The first start: the upgrade.
+    QString notice;
+    QElapsedTimer first;
+    first.start();
+    Schema::EnsureDatabase(location, u"bench-upgrade"_s, &notice);
+    const double upgradeS = first.elapsed() / 1000.0;
+    if (!notice.isEmpty()) {
+        std::fprintf(stderr, "the upgrade was not done: %s\n", qPrintable(notice));
+        return 1;
+    }
+    // A second start on the database it stamped.
+    QElapsedTimer second;
+    second.start();
+    Schema::EnsureDatabase(location, u"bench-again"_s, &notice);
+    const double againMs = second.nsecsElapsed() / 1e6;
+    qint64 logged = 0;
+    {
+        TADOConnection conn(u"bench-after"_s, location);
+        logged = count(conn, u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan = '数据检查'"_s);
+    }
+    std::printf("first start (the upgrade): %.1f s; values kept and logged: %lld%s\n", upgradeS, qlonglong(logged),
+                pg ? "" : qPrintable(u"; copies of the file beside it: %1"_s.arg(
+                              QDir(temp.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size())));
+    std::printf("next start (stamped): %.1f ms\n", againMs);
+    std::printf("RESULT|%s|%lld lines|upgrade %.1f s|next start %.1f ms\n", pg ? "PostgreSQL" : "SQLite",
+                qlonglong(stored), upgradeS, againMs);
+    if (pg)
+        TestDb::DropPg(location);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int lines = 1000000;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--lines" && i + 1 < argc)
+            lines = std::max(LinesADocument, std::atoi(argv[++i]));
+    }
+    try {
+        return run(lines);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

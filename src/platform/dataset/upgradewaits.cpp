@@ -1,0 +1,106 @@
+#include "platform/dataset/upgradewaits.h"
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+
+namespace UpgradeWaits {
+
+namespace {
+QMutex &noticeMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::function<void(const QString &)> &notice()
+{
+    static std::function<void(const QString &)> say;
+    return say;
+}
+
+void say(const QString &text)
+{
+    std::function<void(const QString &)> to;
+    {
+        QMutexLocker lock(&noticeMutex());
+        to = notice();
+    }
+    if (to)
+        to(text);
+    else
+        qInfo("%s", qPrintable(text));
+}
+} // namespace
+
+void SetNotice(std::function<void(const QString &)> to)
+{
+    QMutexLocker lock(&noticeMutex());
+    notice() = std::move(to);
+}
+
+QString Said(const QString &what, qint64 waitedMs)
+{
+    return QStringLiteral("数据库更新：%1正被其他程序使用，稍后再试（已等待 %2 秒）。")
+        .arg(what.isEmpty() ? QStringLiteral("数据库") : QStringLiteral("数据表 %1 ").arg(what))
+        .arg((waitedMs + 500) / 1000);
+}
+
+bool RanOut(const TDbError &e)
+{
+    // PostgreSQL: lock_not_available, the lock_timeout's end. SQLite: the
+    // busy timeout ran out on the file's lock (SQLITE_BUSY, SQLITE_LOCKED and
+    // their extended codes: a number of up to four digits, where PostgreSQL's
+    // codes have five characters).
+    if (e.Code() == QLatin1String("55P03"))
+        return true;
+    bool number = false;
+    const int code = e.Code().toInt(&number);
+    if (number && e.Code().size() <= 4 && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    return e.Message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+TWaits::TWaits(const TADOConnection &conn) : m_budgetMs(qMax(conn.Limits().lockWaitMs, kTryMs)) {}
+
+void TWaits::Retry(const QString &what, const std::function<void()> &work)
+{
+    for (;;) {
+        QElapsedTimer tried;
+        tried.start();
+        try {
+            work();
+            return;
+        } catch (const TDbError &e) {
+            if (!RanOut(e))
+                throw;
+            m_waitedMs += tried.elapsed();
+            ++m_tries;
+            if (m_waitedMs + kPauseMs >= m_budgetMs)
+                throw;
+            say(Said(what, m_waitedMs));
+            QThread::msleep(kPauseMs);
+            m_waitedMs += kPauseMs;
+        }
+    }
+}
+
+void InTable(TADOConnection &conn, TWaits &waits, const QString &table, const std::function<void()> &work)
+{
+    if (conn.IsSqlite()) {
+        work();
+        return;
+    }
+    waits.Retry(table, [&] {
+        TTransaction trans(conn);
+        // Our own number, not an outside value (a setting takes no bound value).
+        conn.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kTryMs));
+        work();
+        trans.Commit();
+    });
+}
+
+} // namespace UpgradeWaits

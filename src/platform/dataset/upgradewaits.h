@@ -1,0 +1,64 @@
+#pragma once
+// The waits of a start's upgrade for the database's locks.
+//
+// An upgrade that waited for a lock as long as the program's lock wait
+// (LockWaitSeconds, 70 s) would hold up everyone behind it: PostgreSQL queues
+// a table's readers behind a statement waiting for that table's exclusive
+// lock, and a reader that holds the table in an open transaction would keep
+// them all waiting. So the upgrade takes each lock with a short wait (a try,
+// kTryMs), and when the try runs out it lets go of what it waited for (the
+// readers queued behind it go on), says that it waits, pauses, and tries
+// again, until it has waited as long as the start's lock wait in all; then it
+// gives up with the busy database's error, and the next start does what is
+// left. On PostgreSQL a try is a transaction of its own with its lock_timeout
+// set to the try; on SQLite (one lock, the file's, for writers alone) it is
+// the start of the upgrade's transaction with the busy timeout set to the try.
+
+#include <QString>
+#include <functional>
+
+class TADOConnection;
+class TDbError;
+
+namespace UpgradeWaits {
+
+inline constexpr int kTryMs = 2000;    // one try's wait for a lock
+inline constexpr int kPauseMs = 200;   // between tries: the queued readers' turn
+
+// Where the upgrade's waits are said (the start's look at the database,
+// `ZuvoMD --check`'s output); the program's log when none is set. Process-wide;
+// called on the thread that waits.
+void SetNotice(std::function<void(const QString &)> say);
+
+// The words for a wait: what is waited for (a table, the database's file, the
+// upgrade of another program) and how long it has been waited for.
+QString Said(const QString &what, qint64 waitedMs);
+
+// Whether the error is a try's wait for a lock running out (PostgreSQL's
+// 55P03, SQLite's busy file).
+bool RanOut(const TDbError &e);
+
+// The waits of one upgrade: at most the connection's lock wait in all.
+class TWaits {
+public:
+    explicit TWaits(const TADOConnection &conn);
+    // Runs work; when it throws for a try run out, runs it again after a
+    // pause, said, until the waits are used up (then the last error is
+    // thrown). work must leave nothing behind when it throws (its own
+    // transaction rolled back). what: what it waits for, in the words said.
+    void Retry(const QString &what, const std::function<void()> &work);
+    qint64 WaitedMs() const { return m_waitedMs; }
+    int Tries() const { return m_tries; }
+
+private:
+    qint64 m_budgetMs;
+    qint64 m_waitedMs = 0;
+    int m_tries = 0;
+};
+
+// PostgreSQL: work in a transaction of its own whose locks are taken within a
+// try (SET LOCAL lock_timeout), retried by waits. SQLite: work as it is (the
+// upgrade's one transaction already holds the file's write lock).
+void InTable(TADOConnection &conn, TWaits &waits, const QString &table, const std::function<void()> &work);
+
+} // namespace UpgradeWaits
