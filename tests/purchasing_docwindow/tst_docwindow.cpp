@@ -114,27 +114,6 @@ QStringList lines(const QString &table, const QString &no)
     return out;
 }
 
-// An older row's value that the database's checks would refuse now, put
-// where it stands as an older program left it (the table's checks set aside
-// for the one statement).
-void keepOlderValue(TTestProgram &p, const QString &table, const QString &update)
-{
-    if (TestDb::Postgres()) {
-        p.Exec(u"ALTER TABLE %1 DISABLE TRIGGER USER"_s.arg(table));
-        p.Exec(update);
-        p.Exec(u"ALTER TABLE %1 ENABLE TRIGGER USER"_s.arg(table));
-        return;
-    }
-    const TResultSet triggers = TADOQuery::Fetch(
-        fm_data->ADOMain, u"select name,sql from sqlite_master where type='trigger' and lower(tbl_name)=lower(:t)"_s,
-        {{u"t"_s, table}});
-    for (const TRow &t : triggers.rows)
-        p.Exec(u"DROP TRIGGER "_s + t[0].toString());
-    p.Exec(update);
-    for (const TRow &t : triggers.rows)
-        p.Exec(t[1].toString());
-}
-
 // One statement on the database from another workstation.
 void elsewhere(TTestProgram &p, const QString &sql)
 {
@@ -978,7 +957,7 @@ private slots:
         TDocProgram p;
         for (const QString &no : {u"DH24050001"_s, u"DH24050002"_s}) {
             p.SeedDoc(u"wwl_lld_top"_s, u"wwl_lld_main"_s, no, u"Y"_s, u"N"_s, u"MG002"_s, {u"G1:10:1.2"_s});
-            keepOlderValue(p, u"wwl_lld_top"_s, u"update wwl_lld_top set rq='2026-02-30' where jhbh='%1'"_s.arg(no));
+            TestDb::KeepOlderValue(u"wwl_lld_top"_s, u"update wwl_lld_top set rq='2026-02-30' where jhbh='%1'"_s.arg(no));
         }
         auto storedDate = [](const QString &no) {
             return Text(u"select rq from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, no}});
