@@ -339,6 +339,12 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
         throw TDocRefusal{u"您没有权限"_s + verb + u","_s + t.numberLabel + u"为 "_s + number + u"。"_s};
 }
 
+bool IsDateColumn(const QString &table, const QString &column)
+{
+    const auto kind = SchemaChecks::KindOf(table, column);
+    return kind == SchemaChecks::TKind::Date || kind == SchemaChecks::TKind::Moment;
+}
+
 QVariantMap StoredDates(const QString &table, QVariantMap values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -373,11 +379,7 @@ void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &gi
                       values);
 }
 
-namespace {
-// A day or moment column given back the text it holds that is no date (an
-// older row's, shown marked and left as it was by the clerk) is not written:
-// it stays as stored. The stored value is read only for such a text.
-void dropKeptDates(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+void DropKeptDates(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
                    QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end();) {
@@ -405,12 +407,11 @@ void dropKeptDates(TADOConnection &conn, const QString &table, const QString &ke
             ++it;
     }
 }
-} // namespace
 
 void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
                QVariantMap values, const QString &keyParam)
 {
-    dropKeptDates(conn, table, keyColumn, key, values);
+    DropKeptDates(conn, table, keyColumn, key, values);
     if (values.isEmpty())
         return;
     values = StoredDates(table, values);

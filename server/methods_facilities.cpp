@@ -175,18 +175,19 @@ TDocTables tablesOf(const TKind &k)
     return {L(k.header), L(k.lines), L(k.key), L(k.numberLabel), L(k.makerCode)};
 }
 
-QVariantMap headerValues(const TKind &k, const QVariantMap &in)
+QVariantMap headerValues(const TKind &k, const QVariantMap &in, bool edit)
 {
     QVariantMap m;
     for (const TField &f : k.headerFields) {
         const QVariant v = in.value(L(f.name));
-        // A moment that is no date (an older row's, left as it was) goes on to
-        // the write, which keeps it as stored and refuses any other by the
-        // column's caption (DocMethod::UpdateRow, StoredDates).
+        // An edit's moment that is no date (an older row's, left as it was)
+        // goes on to the write, which keeps it as stored and refuses any
+        // other by the column's caption (DocMethod::UpdateRow, StoredDates).
         QDateTime read;
         const auto kind = SchemaChecks::KindOf(L(k.header), L(f.name));
         const bool checked = kind == SchemaChecks::TKind::Date || kind == SchemaChecks::TKind::Moment;
-        const bool kept = f.kind == TVal::Moment && checked && TypedDate::Read(v, read) == TypedDate::TRead::NotADate;
+        const bool kept =
+            edit && f.kind == TVal::Moment && checked && TypedDate::Read(v, read) == TypedDate::TRead::NotADate;
         m.insert(L(f.name), kept ? QVariant(TextOf(v)) : storedValue(v, f));
     }
     for (const TRequired &r : k.required)
@@ -336,7 +337,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     QVariantMap h;
     QList<QVariantMap> rows;
     if (action == DocAction::Add || action == DocAction::Edit) {
-        h = headerValues(k, args.at(4).toMap());
+        h = headerValues(k, args.at(4).toMap(), action == DocAction::Edit);
         // a document is never stored without its date: the moment of saving
         if (action == DocAction::Add)
             for (const TField &f : k.headerFields)
