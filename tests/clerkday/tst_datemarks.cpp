@@ -126,9 +126,9 @@ QStringList keptFaults(const QWidget *root, const QString &window)
         const QDateTime before = box->dateTime();
         DateBox::ShowStored(box, Impossible, column);
         QStringList said;
-        if (box->lineEdit()->text() != Impossible)
-            said << u"shows “"_s + box->lineEdit()->text() + u"”"_s;
-        if (box->lineEdit()->palette().color(QPalette::Text) != QColor(Qt::red) || box->toolTip().isEmpty())
+        if (box->findChild<QLineEdit *>()->text() != Impossible)
+            said << u"shows “"_s + box->findChild<QLineEdit *>()->text() + u"”"_s;
+        if (box->findChild<QLineEdit *>()->palette().color(QPalette::Text) != QColor(Qt::red) || box->findChild<QLineEdit *>()->toolTip().isEmpty())
             said << u"is not marked"_s;
         if (!input->Refusal().isEmpty())
             said << u"refuses a save: "_s + input->Refusal();

@@ -980,14 +980,14 @@ private slots:
         w.show();
         QCOMPARE(w.DocNo(), order);
         QDateEdit *box = w.DBDateTimeEditEh1;
-        QCOMPARE(box->lineEdit()->text(), u"2026-02-30"_s);
-        QCOMPARE(box->lineEdit()->palette().color(QPalette::Text), QColor(Qt::red));
-        QCOMPARE(box->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->palette().color(QPalette::Text), QColor(Qt::red));
+        QCOMPARE(box->findChild<QLineEdit *>()->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
         QCOMPARE(w.HeaderText(u"rq"_s), u"2026-02-30"_s);
 
         w.ShenHeNoClick();
         QCOMPARE(Text(u"select zt from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, order}}), u"N"_s);
-        QCOMPARE(box->lineEdit()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
 
         w.SpeedButton2Click();
         QVERIFY(w.IsEditing());
@@ -997,7 +997,7 @@ private slots:
         QCOMPARE(msgs.Texts(), QStringList{u"数据处理成功！"_s});
         QCOMPARE(Text(u"select bz from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, order}}), u"补记备注"_s);
         QCOMPARE(storedDate(order), u"2026-02-30"_s);
-        QCOMPARE(box->lineEdit()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
 
         // Mended in the window: the date typed is stored, the mark goes.
         w.SpeedButton2Click();
@@ -1007,8 +1007,8 @@ private slots:
         w.SpeedButton5Click();
         QCOMPARE(msgs.Texts(), QStringList{u"数据处理成功！"_s});
         QCOMPARE(storedDate(order), u"2026-02-28"_s);
-        QCOMPARE(box->lineEdit()->text(), u"2026/02/28"_s);
-        QVERIFY(box->lineEdit()->palette().color(QPalette::Text) != QColor(Qt::red));
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026/02/28"_s);
+        QVERIFY(box->findChild<QLineEdit *>()->palette().color(QPalette::Text) != QColor(Qt::red));
     }
 
     void orderTransferNeedsAuditRight()

@@ -851,9 +851,9 @@ private slots:
         TMessageRecorder rec;
         auto w = openWindow(StockDocs::Jiechu);
         QDateEdit *box = w->DBDateTimeEditEh1;
-        QCOMPARE(box->lineEdit()->text(), u"2026-02-30"_s);
-        QCOMPARE(box->lineEdit()->palette().color(QPalette::Text), QColor(Qt::red));
-        QCOMPARE(box->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->palette().color(QPalette::Text), QColor(Qt::red));
+        QCOMPARE(box->findChild<QLineEdit *>()->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
 
         w->SpeedButton2Click();
         QVERIFY(w->IsEditing());
@@ -863,7 +863,7 @@ private slots:
         QVERIFY2(rec.Saw(u"数据保存成功！"_s), qPrintable(rec.Texts().join(u'|')));
         QCOMPARE(text(u"select bz from wwl_jiechu_top"_s), u"补记"_s);
         QCOMPARE(text(u"select rq from wwl_jiechu_top"_s), u"2026-02-30"_s);
-        QCOMPARE(box->lineEdit()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
 
         w->SpeedButton2Click();
         QVERIFY(DateBox::Of(box)->Enter(u"2026/02/28"_s));

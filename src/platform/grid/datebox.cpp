@@ -172,6 +172,7 @@ void TDateTyping::stopTyping()
     m_keptWhy.clear();
     m_edit->blockSignals(false);
     m_mark.Clear(m_edit, m_box);
+    m_keptMark.Clear(m_edit, m_edit);
 }
 
 void TDateTyping::Keep(const QString &text, const QString &why)
@@ -185,7 +186,7 @@ void TDateTyping::Keep(const QString &text, const QString &why)
     m_kept = text;
     m_keptWhy = why;
     m_edit->setText(text);
-    m_mark.Set(m_edit, m_box, why);
+    m_keptMark.Set(m_edit, m_edit, why);
 }
 
 bool TDateTyping::ShowsKept()

@@ -28,7 +28,7 @@
 //
 // An older row's value: a stored text that is no date (2026-02-30, kept as
 // it was when the database's checks came) is shown as it is stored, marked as
-// a refused typed text is, with the words why as its tip (DateBox::ShowStored);
+// a refused typed text is, with the words why as the tip of its text (DateBox::ShowStored);
 // the box holds "no date" meanwhile, but hands that text back to be written
 // again unchanged (DateBox::KeptText) until the clerk enters something over it
 // or the window puts another value in. Nothing entered, it is no refusal: a
@@ -114,6 +114,9 @@ private:
     bool m_lastTyped = false;    // the last change was a character typed
     QString m_kept, m_keptWhy;   // an older row's stored text that is no date, and why
     TypedInput::TMark m_mark;
+    // The kept text's mark: its words are the text field's own tip, which a
+    // window's tips on the box (a document in browse mode) do not cover.
+    TypedInput::TMark m_keptMark;
 };
 
 template <class TEdit>
