@@ -339,6 +339,12 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
         throw TDocRefusal{u"您没有权限"_s + verb + u","_s + t.numberLabel + u"为 "_s + number + u"。"_s};
 }
 
+bool IsDateColumn(const QString &table, const QString &column)
+{
+    const auto kind = SchemaChecks::KindOf(table, column);
+    return kind == SchemaChecks::TKind::Date || kind == SchemaChecks::TKind::Moment;
+}
+
 QVariantMap StoredDates(const QString &table, QVariantMap values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -373,9 +379,41 @@ void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &gi
                       values);
 }
 
+void DropKeptDates(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+                   QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        QDateTime read;
+        const auto kind = SchemaChecks::KindOf(table, it.key());
+        if ((kind != SchemaChecks::TKind::Date && kind != SchemaChecks::TKind::Moment) || it.value().isNull()
+            || TypedDate::Read(it.value(), read) != TypedDate::TRead::NotADate) {
+            ++it;
+            continue;
+        }
+        QString column;   // as the schema spells it: no name from outside goes into a statement
+        for (const SchemaChecks::TColumn &c : SchemaChecks::Columns())
+            if (c.table.compare(table, Qt::CaseInsensitive) == 0 && c.column.compare(it.key(), Qt::CaseInsensitive) == 0)
+                column = c.column;
+        if (column.isEmpty()) {
+            ++it;
+            continue;
+        }
+        const TResultSet rs = TADOQuery::Fetch(
+            conn, u"SELECT "_s + column + u" FROM "_s + table + u" WHERE "_s + keyColumn + u" = :k"_s, {{u"k"_s, key}});
+        const QVariant stored = rs.rows.value(0).value(0);
+        if (!rs.rows.isEmpty() && !stored.isNull() && stored.toString() == it.value().toString())
+            it = values.erase(it);
+        else
+            ++it;
+    }
+}
+
 void UpdateRow(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
                QVariantMap values, const QString &keyParam)
 {
+    DropKeptDates(conn, table, keyColumn, key, values);
+    if (values.isEmpty())
+        return;
     values = StoredDates(table, values);
     QStringList sets;
     for (const QString &c : values.keys())

@@ -231,6 +231,14 @@ QList<TBatchStatement> ReadsAhead(const TServerContext &ctx, const TDocTables &t
 // the caption the windows give the column). InsertRow and UpdateRow store
 // through it: no server method writes a date column around the reader.
 QVariantMap StoredDates(const QString &table, QVariantMap values);
+// Leaves out of values a day or moment column given back the text it holds
+// that is no date (an older row's, shown marked and left as it was): it stays
+// as stored. The row (keyColumn = key) is read only for such a text.
+// UpdateRow does it first.
+void DropKeptDates(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
+                   QVariantMap &values);
+// Whether table.column is checked as a day or moment (StoredDates reads it).
+bool IsDateColumn(const QString &table, const QString &column);
 // "INSERT INTO table (...) VALUES (...)" of the values given.
 void InsertRow(TADOConnection &conn, const QString &table, const QVariantMap &values);
 // "UPDATE table SET c = :c, ... WHERE keyColumn = :<keyParam>" of the values given.

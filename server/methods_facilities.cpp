@@ -41,6 +41,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schemachecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -174,11 +175,21 @@ TDocTables tablesOf(const TKind &k)
     return {L(k.header), L(k.lines), L(k.key), L(k.numberLabel), L(k.makerCode)};
 }
 
-QVariantMap headerValues(const TKind &k, const QVariantMap &in)
+QVariantMap headerValues(const TKind &k, const QVariantMap &in, bool edit)
 {
     QVariantMap m;
-    for (const TField &f : k.headerFields)
-        m.insert(L(f.name), storedValue(in.value(L(f.name)), f));
+    for (const TField &f : k.headerFields) {
+        const QVariant v = in.value(L(f.name));
+        // An edit's moment that is no date (an older row's, left as it was)
+        // goes on to the write, which keeps it as stored and refuses any
+        // other by the column's caption (DocMethod::UpdateRow, StoredDates).
+        QDateTime read;
+        const auto kind = SchemaChecks::KindOf(L(k.header), L(f.name));
+        const bool checked = kind == SchemaChecks::TKind::Date || kind == SchemaChecks::TKind::Moment;
+        const bool kept =
+            edit && f.kind == TVal::Moment && checked && TypedDate::Read(v, read) == TypedDate::TRead::NotADate;
+        m.insert(L(f.name), kept ? QVariant(TextOf(v)) : storedValue(v, f));
+    }
     for (const TRequired &r : k.required)
         if (TextOf(m.value(L(r.field))).isEmpty())
             throw TDocRefusal{L(r.message)};
@@ -326,7 +337,7 @@ QString work(TServerContext &ctx, const TKind &k, int action, const QVariantList
     QVariantMap h;
     QList<QVariantMap> rows;
     if (action == DocAction::Add || action == DocAction::Edit) {
-        h = headerValues(k, args.at(4).toMap());
+        h = headerValues(k, args.at(4).toMap(), action == DocAction::Edit);
         // a document is never stored without its date: the moment of saving
         if (action == DocAction::Add)
             for (const TField &f : k.headerFields)

@@ -413,11 +413,19 @@ void checkState(const TServerContext &ctx, int action, const QString &number, co
 }
 
 // Header columns and their values for add and edit, as the values given store them.
-QVariantMap headerValues(const QVariantList &args)
+QVariantMap headerValues(const QVariantList &args, bool edit)
 {
     QVariantMap m;
-    for (const THeaderValue &h : kHeaderValues)
-        m.insert(QLatin1String(h.column), stored(args.at(h.arg), h.kind, h.id, h.column));
+    for (const THeaderValue &h : kHeaderValues) {
+        // An edit's date that is no date (an older order's, left as it was)
+        // goes on to the write, which keeps it as stored and refuses any other.
+        QDateTime read;
+        const QString column = QLatin1String(h.column);
+        const bool kept = edit && (h.kind == TKind::Date || h.kind == TKind::Moment)
+                          && DocMethod::IsDateColumn(kHeaderTable, column)
+                          && TypedDate::Read(args.at(h.arg), read) == TypedDate::TRead::NotADate;
+        m.insert(column, kept ? QVariant(TextOf(args.at(h.arg))) : stored(args.at(h.arg), h.kind, h.id, h.column));
+    }
     if (m.value(QStringLiteral("ZRDH")).isNull())
         m.insert(QStringLiteral("ZRDH"), QString());   // no source: stored empty
     return m;
@@ -541,6 +549,8 @@ QString editOrder(const TServerContext &ctx, const QVariantList &args, const QSt
         },
         claimNext);
     h.remove(QStringLiteral("zdr_bh"));   // the maker stays who made the order
+    DocMethod::DropKeptDates(conn, kHeaderTable, kKeyField, number, h);
+    h = DocMethod::StoredDates(kHeaderTable, h);
     QStringList sets;
     for (const QString &c : h.keys())
         sets << c + QStringLiteral(" = :") + c;
@@ -692,7 +702,7 @@ TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
         QString claimNext;
         if (action == 1 || action == 2) {
             lines = linesOf(args);
-            header = headerValues(args);
+            header = headerValues(args, action == 2);
             // The lines' goods are read before the write lock is asked for (a
             // refused order never waits for it), and again inside.
             const QStringList kept = checkGoods(ctx.conn, args, action == 2 ? number : QString());

@@ -245,6 +245,9 @@ std::optional<QString> THeaderForm::Text(const QString &field) const
         return m->toPlainText();
     if (auto *b = qobject_cast<QCheckBox *>(w))
         return b->isChecked() ? m_style.flagTrue : m_style.flagFalse;
+    // An older row's text that is no date, left as it was, is written back as it is.
+    if (auto *t = qobject_cast<QDateTimeEdit *>(w); t && !DateBox::KeptText(t).isEmpty())
+        return DateBox::KeptText(t);
     if (auto *d = qobject_cast<QDateEdit *>(w))
         return d->date() == d->minimumDate() ? QString() : DateText(d->date());
     if (auto *t = qobject_cast<QDateTimeEdit *>(w))
@@ -278,13 +281,10 @@ bool THeaderForm::SetValue(const QString &field, const QVariant &value)
         m->setPlainText(ValueText(value));
     } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
         b->setChecked(ValueText(value).trimmed().compare(m_style.flagTrue, m_style.flagCase) == 0);
-    } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
-        const QDate day = DateOf(value);
-        d->setDate(day.isValid() ? day : d->minimumDate());
     } else if (auto *t = qobject_cast<QDateTimeEdit *>(w)) {
-        // As the column stores it (a day alone is that day at 00:00:00).
-        const QDateTime moment = TypedDate::OfStored(value);
-        t->setDateTime(moment.isValid() ? moment : t->minimumDateTime());
+        // As the column stores it (a day alone is that day at 00:00:00); an
+        // older row's text that is no date shown as it is, marked.
+        DateBox::ShowStored(t, value, entry.field);
     }
     return true;
 }

@@ -480,8 +480,10 @@ void TM_ZhShChJH::LoadRows(const QString &no)
     MemoX_BZ->setPlainText(text("X_BZ"));
     const QDate d = dateOf(text("Top_RQ1"));
     {
+        // An older plan's text that is no date is shown as it is, marked.
         const QSignalBlocker block(DateRQ1);
-        DateRQ1->setDate(row && d.isValid() ? d : NoWeekDate);
+        DateBox::ShowStored(DateRQ1, !row ? QVariant() : d.isValid() ? QVariant(d) : QVariant(text("Top_RQ1")),
+                            u"Top_RQ1"_s);
     }
     // With no plan shown the week, its summary and the day titles go too.
     ComputePlanWeek();
@@ -538,6 +540,9 @@ void TM_ZhShChJH::SetEditPanels(bool editing)
 
 QString TM_ZhShChJH::SaveRefusal() const
 {
+    // The week is read from the date: an older plan's text that is no date is mended first.
+    if (const QString kept = DateBox::KeptText(DateRQ1); !kept.isEmpty())
+        return u"周(日期) “%1”不是有效的日期，请改正。"_s.arg(kept);
     if (DateRQ1->date() == NoWeekDate)
         return u"周(日期)不能为空"_s;
     if (HeaderEdit(u"TOP_TO"_s)->text().trimmed().isEmpty())

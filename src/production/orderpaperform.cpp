@@ -439,7 +439,10 @@ QString TOrderPaperForm::Text(const QString &column) const
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     if (auto *d = qobject_cast<QDateEdit *>(w)) {
-        // untouched since it was shown: the text as it came
+        // untouched since it was shown: the text as it came (an older row's
+        // text that is no date, shown marked, too)
+        if (const QString kept = DateBox::KeptText(d); !kept.isEmpty())
+            return kept;
         if (d->date() == d->property("loadedDate").toDate())
             return d->property("loadedText").toString();
         return d->date() == NoDate ? QString() : d->date().toString(u"yyyy-MM-dd"_s);
@@ -459,8 +462,9 @@ void TOrderPaperForm::SetText(const QString &column, const QString &text)
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->setText(text);
     else if (auto *d = qobject_cast<QDateEdit *>(w)) {
+        // A text that is no date (an older row's) is shown as it is, marked.
         const QDate day = dateOf(text);
-        d->setDate(day.isValid() ? day : NoDate);
+        DateBox::ShowStored(d, day.isValid() ? QVariant(day) : QVariant(text), column);
         d->setProperty("loadedDate", d->date());
         d->setProperty("loadedText", text);
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(w))

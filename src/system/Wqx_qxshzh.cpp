@@ -265,8 +265,7 @@ void TWqx::ShowCurrentUser()
     DBEdit3->setText(value("pass").isEmpty() ? QString() : kPasswordMask);
     Edit1->clear();
     DBEdit4->setText(value("bumen"));
-    const QDate created = TypedDate::DayOfStored(value("ST_time"));
-    DBDateEdit1->setDate(created.isValid() ? created : kNoDate);
+    DateBox::ShowStored(DBDateEdit1, value("ST_time"), QStringLiteral("ST_time"));
     DBCheckBox1->setChecked(value("Flat").trimmed() == QLatin1String("Y"));
 }
 
@@ -490,7 +489,11 @@ void TWqx::BitBtn4Click()
     }
     if (DateBoxes::RefuseSave(this))
         return;
-    const QString created = DBDateEdit1->date() == kNoDate ? QString() : DBDateEdit1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    // An older row's text that is no date, left as it was, is written back as it is.
+    const QString kept = DateBox::KeptText(DBDateEdit1);
+    const QString created = !kept.isEmpty()                 ? kept
+                            : DBDateEdit1->date() == kNoDate ? QString()
+                                                             : DBDateEdit1->date().toString(QStringLiteral("yyyy-MM-dd"));
     QString code;
     if (m_mode == ModeAdd) {
         try {

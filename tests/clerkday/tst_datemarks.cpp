@@ -7,6 +7,11 @@
 // order's 交货日期 once was one) fails, as does a box that shows a time on a
 // column that holds days. The server methods' own date fields are compared
 // in tst_saveinput.
+//
+// The same boxes shown an older row's impossible date (2026-02-30): each shows
+// the stored text as it is, marked, hands it back to be written unchanged,
+// refuses no save for it, keeps it through Enter, Esc and leaving the box,
+// and takes a date typed over it.
 
 #include "appserver.h"
 #include "fakepick.h"
@@ -27,6 +32,8 @@
 
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QtTest>
 #include <memory>
@@ -102,6 +109,52 @@ QStringList dateFaults(const QWidget *root, const QString &window)
     return faults;
 }
 
+const QString Impossible = u"2026-02-30"_s;
+
+// What keeps root's date boxes from showing an older row's impossible date
+// as it is stored, and from handing it back unchanged.
+QStringList keptFaults(const QWidget *root, const QString &window)
+{
+    QStringList faults;
+    for (QDateTimeEdit *box : root->findChildren<QDateTimeEdit *>()) {
+        const QString column = box->property(DateBox::ColumnProperty).toString();
+        TTypedInput *input = DateBox::Of(box);
+        if (column.isEmpty() || !input)
+            continue;
+        const QString name = window + u'/' + box->objectName() + u" ("_s + column + u')';
+        const QSignalBlocker quiet(box);   // the window's own handlers stay out of it
+        const QDateTime before = box->dateTime();
+        DateBox::ShowStored(box, Impossible, column);
+        QStringList said;
+        if (box->findChild<QLineEdit *>()->text() != Impossible)
+            said << u"shows “"_s + box->findChild<QLineEdit *>()->text() + u"”"_s;
+        if (box->findChild<QLineEdit *>()->palette().color(QPalette::Text) != QColor(Qt::red) || box->findChild<QLineEdit *>()->toolTip().isEmpty())
+            said << u"is not marked"_s;
+        if (!input->Refusal().isEmpty())
+            said << u"refuses a save: "_s + input->Refusal();
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        }
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        if (!input->Settle() || input->Revert())
+            said << u"settles or gives up what was never entered"_s;
+        if (DateBox::KeptText(box) != Impossible)
+            said << u"hands back “"_s + DateBox::KeptText(box) + u"” after Enter, Esc and leaving"_s;
+        if (!box->isReadOnly()) {
+            if (!input->Enter(u"2026/02/28"_s) || !DateBox::KeptText(box).isEmpty()
+                || box->date() != QDate(2026, 2, 28))
+                said << u"does not take a date typed over it"_s;
+        }
+        DateBox::ShowStored(box, QVariant(), column);
+        box->setDateTime(before);
+        if (!said.isEmpty())
+            faults << name + u": "_s + said.join(u"; "_s);
+    }
+    return faults;
+}
+
 } // namespace
 
 class TestDateMarks : public QObject {
@@ -160,7 +213,8 @@ void TestDateMarks::windows_data()
         QTest::newRow(qPrintable(c)) << c;
 }
 
-// Every window the program registers, as the supervisor opens it.
+// Every window the program registers, as the supervisor opens it: its date
+// boxes against the schema's marks, and shown an older row's impossible date.
 void TestDateMarks::windows()
 {
     QFETCH(QString, className);
@@ -169,7 +223,7 @@ void TestDateMarks::windows()
     if (FormClassKind(className) == TFormKind::Modal) {
         WhenModal<QDialog>([&](QDialog *d) {
             seen = true;
-            faults = dateFaults(d, className);
+            faults = dateFaults(d, className) + keptFaults(d, className);
             d->reject();
         });
         ShowModalForm(className);
@@ -178,7 +232,7 @@ void TestDateMarks::windows()
         QCoreApplication::processEvents();
         if (w) {
             seen = true;
-            faults = dateFaults(w, className);
+            faults = dateFaults(w, className) + keptFaults(w, className);
             if (QMdiSubWindow *frame = FormInstanceFrame(className))
                 frame->close();
         }

@@ -11,6 +11,7 @@
 #include "mdihost.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/typedinput.h"
 #include "purchasing/docstatements.h"
@@ -18,6 +19,7 @@
 #include "purchasing/docwindow/wdanju.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -943,6 +945,70 @@ private slots:
 
         w.close();
         QVERIFY(w.SourceTopTable().isEmpty() && w.SourceMainTable().isEmpty());
+    }
+
+    // Audited orders holding an older program's impossible date: a receipt
+    // completing one is stored and leaves its date as it was; the other's
+    // header shows the stored text marked (not an empty box), and 反审核 and an
+    // edit of its remark are stored keeping the date; a date typed over it is
+    // stored.
+    void olderImpossibleDateOnAnOrder()
+    {
+        TDocProgram p;
+        for (const QString &no : {u"DH24050001"_s, u"DH24050002"_s}) {
+            p.SeedDoc(u"wwl_lld_top"_s, u"wwl_lld_main"_s, no, u"Y"_s, u"N"_s, u"MG002"_s, {u"G1:10:1.2"_s});
+            TestDb::KeepOlderValue(u"wwl_lld_top"_s, u"update wwl_lld_top set rq='2026-02-30' where jhbh='%1'"_s.arg(no));
+        }
+        auto storedDate = [](const QString &no) {
+            return Text(u"select rq from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, no}});
+        };
+        QCOMPARE(storedDate(u"DH24050001"_s), u"2026-02-30"_s);
+        TMessageRecorder msgs;
+        {
+            Twdj_jhd r;
+            r.show();
+            addDocument(r);
+            takeLine(PurchaseDocs::OpenTarget(u"4003"_s), u"wwl_lld_top"_s, u"wwl_lld_main"_s, u"DH24050001"_s, 1);
+            r.SpeedButton5Click();
+            QCOMPARE(msgs.Texts().value(msgs.Texts().size() - 1), u"数据处理成功！"_s);
+            QCOMPARE(Scalar(u"select JHSHL from wwl_lld_main where jhbh='DH24050001'"_s).toDouble(), 10.0);
+        }
+        QCOMPARE(storedDate(u"DH24050001"_s), u"2026-02-30"_s);
+
+        const QString order = u"DH24050002"_s;
+        Twdj_lld w;
+        w.show();
+        QCOMPARE(w.DocNo(), order);
+        QDateEdit *box = w.DBDateTimeEditEh1;
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->palette().color(QPalette::Text), QColor(Qt::red));
+        QCOMPARE(box->findChild<QLineEdit *>()->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
+        QCOMPARE(w.HeaderText(u"rq"_s), u"2026-02-30"_s);
+
+        w.ShenHeNoClick();
+        QCOMPARE(Text(u"select zt from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, order}}), u"N"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+
+        w.SpeedButton2Click();
+        QVERIFY(w.IsEditing());
+        w.SetHeaderText(u"bz"_s, u"补记备注"_s);
+        msgs.Clear();
+        w.SpeedButton5Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"数据处理成功！"_s});
+        QCOMPARE(Text(u"select bz from wwl_lld_top where jhbh=:no"_s, {{u"no"_s, order}}), u"补记备注"_s);
+        QCOMPARE(storedDate(order), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+
+        // Mended in the window: the date typed is stored, the mark goes.
+        w.SpeedButton2Click();
+        QVERIFY(DateBox::Of(box)->Enter(u"2026/02/28"_s));
+        QVERIFY(DateBox::KeptText(box).isEmpty());
+        msgs.Clear();
+        w.SpeedButton5Click();
+        QCOMPARE(msgs.Texts(), QStringList{u"数据处理成功！"_s});
+        QCOMPARE(storedDate(order), u"2026-02-28"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026/02/28"_s);
+        QVERIFY(box->findChild<QLineEdit *>()->palette().color(QPalette::Text) != QColor(Qt::red));
     }
 
     void orderTransferNeedsAuditRight()

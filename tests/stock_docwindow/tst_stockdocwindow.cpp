@@ -22,6 +22,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/typedinput.h"
 #include "purchasing/transfer/wfind.h"
@@ -34,6 +35,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -834,6 +836,41 @@ private slots:
         QCOMPARE(text(u"select zt from wwl_jiechu_top"_s), u"N"_s);
         QCOMPARE(w->EditStatus->text(), u"已作废"_s);
         QVERIFY(!w->ShenHeYes->isEnabled());
+    }
+
+    // A lending holding an older program's impossible date: its header shows
+    // the stored text marked (not an empty box); a save of its remark keeps
+    // the date as it was (never writes it anew as empty); a date typed over
+    // it is stored.
+    void olderImpossibleDateKept()
+    {
+        TStockProgram p;
+        const QString no = docNo("JJ", 1);
+        p.seedDoc(StockDocs::Jiechu, no);
+        TestDb::KeepOlderValue(u"wwl_jiechu_top"_s, u"update wwl_jiechu_top set rq='2026-02-30'"_s);
+        TMessageRecorder rec;
+        auto w = openWindow(StockDocs::Jiechu);
+        QDateEdit *box = w->DBDateTimeEditEh1;
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->palette().color(QPalette::Text), QColor(Qt::red));
+        QCOMPARE(box->findChild<QLineEdit *>()->toolTip(), u"保存的“2026-02-30”不是有效的日期，请改正。"_s);
+
+        w->SpeedButton2Click();
+        QVERIFY(w->IsEditing());
+        fillRequired(*w);
+        w->HeaderEdit(u"bz"_s)->setText(u"补记"_s);
+        w->SpeedButton5Click();
+        QVERIFY2(rec.Saw(u"数据保存成功！"_s), qPrintable(rec.Texts().join(u'|')));
+        QCOMPARE(text(u"select bz from wwl_jiechu_top"_s), u"补记"_s);
+        QCOMPARE(text(u"select rq from wwl_jiechu_top"_s), u"2026-02-30"_s);
+        QCOMPARE(box->findChild<QLineEdit *>()->text(), u"2026-02-30"_s);
+
+        w->SpeedButton2Click();
+        QVERIFY(DateBox::Of(box)->Enter(u"2026/02/28"_s));
+        rec.Clear();
+        w->SpeedButton5Click();
+        QVERIFY2(rec.Saw(u"数据保存成功！"_s), qPrintable(rec.Texts().join(u'|')));
+        QCOMPARE(text(u"select rq from wwl_jiechu_top"_s), u"2026-02-28"_s);
     }
 
     // An edit saved after another workstation audited the document is refused.

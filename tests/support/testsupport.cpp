@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/loginstate.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/adoquery.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
@@ -273,6 +274,28 @@ QStringList RefuseEveryDate(const QString &table, const QString &column)
                               "BEGIN SELECT RAISE(ABORT, 'zuvo-check:date:%1.%2'); END")
                    .arg(table, column, when.left(6).toLower(), when);
     return out;
+}
+
+void KeepOlderValue(const QString &table, const QString &update)
+{
+    TADOConnection &conn = fm_data->ADOMain;
+    if (Postgres()) {
+        conn.Execute(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(table));
+        conn.Execute(update);
+        conn.Execute(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(table));
+        return;
+    }
+    const TResultSet triggers = TADOQuery::Fetch(
+        conn, QStringLiteral("select name,sql from sqlite_master where type='trigger' and lower(tbl_name)=lower(:t)"),
+        {{QStringLiteral("t"), table}});
+    QStringList made;
+    for (const TRow &t : triggers.rows) {
+        made << t.value(1).toString();
+        conn.Execute(QStringLiteral("DROP TRIGGER ") + t.value(0).toString());
+    }
+    conn.Execute(update);
+    for (const QString &sql : made)
+        conn.Execute(sql);
 }
 
 void LoadOlderDatabase(const QString &location, const QString &schemaFile)

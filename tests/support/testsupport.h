@@ -64,6 +64,10 @@ void LoadOlderDatabase(const QString &location, const QString &schemaFile);
 // check, as it refuses a date that got past the program's readers: a trigger
 // raising the check's own words (on PostgreSQL with its function).
 QStringList RefuseEveryDate(const QString &table, const QString &column);
+// Runs update on the data module's connection with table's checks set aside
+// for it: a value the checks would refuse now (2026-02-30 in a date column)
+// stands where it is, as an older program left it before they came.
+void KeepOlderValue(const QString &table, const QString &update);
 // The rows and index entries read in tables (lower-case names) of conn's
 // PostgreSQL database so far, as the database counts them for each table (its
 // cumulative statistics: conn's own counts handed over first, which it

@@ -1,5 +1,7 @@
 #include "platform/grid/datebox.h"
 
+#include "platform/grid/gridformat.h"
+#include "platform/grid/gridshow.h"
 #include "platform/shell/typeddate.h"
 
 #include <QApplication>
@@ -140,7 +142,8 @@ bool TDateTyping::Typing()
 
 QString TDateTyping::Refusal()
 {
-    if (m_box->isReadOnly() || !Typing())
+    // An older row's text left as it was is kept, not refused.
+    if (m_box->isReadOnly() || !Typing() || ShowsKept())
         return {};
     QDateTime meant;
     const QString why = Read(m_edit->text(), &meant);
@@ -165,8 +168,30 @@ void TDateTyping::stopTyping()
     if (!m_typing)
         return;
     m_typing = false;
+    m_kept.clear();
+    m_keptWhy.clear();
     m_edit->blockSignals(false);
     m_mark.Clear(m_edit, m_box);
+    m_keptMark.Clear(m_edit, m_edit);
+}
+
+void TDateTyping::Keep(const QString &text, const QString &why)
+{
+    stopTyping();
+    m_undo.clear();
+    m_redo.clear();
+    if (text.isEmpty())
+        return;
+    startTyping();   // the box's signals held back: it never puts its value over the text
+    m_kept = text;
+    m_keptWhy = why;
+    m_edit->setText(text);
+    m_keptMark.Set(m_edit, m_edit, why);
+}
+
+bool TDateTyping::ShowsKept()
+{
+    return Typing() && !m_kept.isEmpty() && m_edit->text() == m_kept;
 }
 
 // While an entry goes on: the box holds the date the text means, or the value
@@ -191,7 +216,7 @@ void TDateTyping::takeTyped()
 
 bool TDateTyping::Settle()
 {
-    if (!Typing())
+    if (!Typing() || ShowsKept())
         return true;
     QDateTime meant;
     const QString why = Read(m_edit->text(), &meant);
@@ -207,18 +232,22 @@ bool TDateTyping::Settle()
 }
 
 // Esc: the value the box held before the entry, in its own form.
+// An entry over an older row's kept text goes back to that text.
 void TDateTyping::revert()
 {
     const QDateTime before = m_before;
+    const QString kept = m_kept, why = m_keptWhy;
     stopTyping();
     m_undo.clear();
     m_redo.clear();
     m_box->setDateTime(before);
+    if (!kept.isEmpty())
+        Keep(kept, why);
 }
 
 bool TDateTyping::Revert()
 {
-    if (!Typing())
+    if (!Typing() || ShowsKept())
         return false;
     revert();
     return true;
@@ -226,6 +255,9 @@ bool TDateTyping::Revert()
 
 bool TDateTyping::KeyPress(QKeyEvent *key)
 {
+    // Enter would have the box read its text and put its value over a kept one.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ShowsKept())
+        return true;
     if (m_box->isReadOnly() || !m_box->isEnabled())
         return false;
     const bool typing = Typing();
@@ -247,7 +279,7 @@ bool TDateTyping::KeyPress(QKeyEvent *key)
         return false;
     case Qt::Key_Escape:
         // An entry given up takes the key; with none, Esc goes on (a dialog closes).
-        if (!typing)
+        if (!typing || ShowsKept())
             return false;
         revert();
         return true;
@@ -338,6 +370,8 @@ void TDateTyping::Drop(const QString &text)
 
 bool TDateTyping::Leave()
 {
+    if (ShowsKept())
+        return true;
     return !m_box->isReadOnly() && Typing() && !Settle();
 }
 
@@ -530,6 +564,42 @@ namespace DateBox {
 QString NotADate(const QString &text)
 {
     return u"“%1”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。"_s.arg(text);
+}
+
+void ShowStored(QDateTimeEdit *box, const QVariant &stored, const QString &column)
+{
+    auto keep = [box](const QString &text, const QString &why) {
+        if (auto *b = dynamic_cast<TDateBoxOf<QDateEdit> *>(box))
+            b->Keep(text, why);
+        else if (auto *t = dynamic_cast<TDateBoxOf<QDateTimeEdit> *>(box))
+            t->Keep(text, why);
+    };
+    keep({}, {});   // an entry, or a text kept from the row shown before, ends
+    const QDateTime value = TypedDate::OfStored(stored);
+    const QDateTime shown = value.isValid() ? value : box->minimumDateTime();
+    if (box->displayedSections() & QDateTimeEdit::TimeSections_Mask)
+        box->setDateTime(shown);
+    else
+        box->setDate(shown.date());
+    const QString text = GridFormat::PlainText(stored);
+    if (value.isValid() || text.trimmed().isEmpty())
+        return;
+    // The words of the column's checks; a box whose column the checks do not
+    // know by that name says it as they would.
+    QString why = GridShow::StoredValueMark(column, stored);
+    if (why.isEmpty())
+        why = u"保存的“%1”不是有效的日期，请改正。"_s.arg(text.left(40));
+    keep(text, why);
+}
+
+QString KeptText(const QDateTimeEdit *box)
+{
+    auto *w = const_cast<QDateTimeEdit *>(box);
+    if (auto *b = dynamic_cast<TDateBoxOf<QDateEdit> *>(w))
+        return b->KeptText();
+    if (auto *t = dynamic_cast<TDateBoxOf<QDateTimeEdit> *>(w))
+        return t->KeptText();
+    return {};
 }
 
 TTypedInput *Of(QDateTimeEdit *box)

@@ -26,6 +26,14 @@
 // text stands. Esc puts the box's value back. The calendar and the spin
 // arrows go on from the date entered, or from the box's value.
 //
+// An older row's value: a stored text that is no date (2026-02-30, kept as
+// it was when the database's checks came) is shown as it is stored, marked as
+// a refused typed text is, with the words why as the tip of its text (DateBox::ShowStored);
+// the box holds "no date" meanwhile, but hands that text back to be written
+// again unchanged (DateBox::KeptText) until the clerk enters something over it
+// or the window puts another value in. Nothing entered, it is no refusal: a
+// save goes on and keeps it. Esc in an entry over it shows it again.
+//
 // No date: a box that can hold "no date" (its minimum shown as the blank
 // special text) opens its calendar on today (the day marked) while it holds none, and
 // on the stored date otherwise; a box emptied by the clerk holds no date. No
@@ -82,6 +90,13 @@ public:
     // when it is shown it opens on the stored date, or on today's month.
     void EnsureCalendar();
     void CalendarShown(QCalendarWidget *calendar) const;
+    // An older row's stored text that is no date, shown as it is and marked
+    // with why; the box's value is left as the caller set it. An empty text
+    // only ends an entry or a kept text, leaving the box's value as it is.
+    void Keep(const QString &text, const QString &why);
+    // The kept text while the box still shows it (nothing entered over it).
+    bool ShowsKept();
+    QString KeptText() { return ShowsKept() ? m_kept : QString(); }
 
 private:
     void startTyping();
@@ -97,7 +112,11 @@ private:
     QDateTime m_before;          // the value when the entry began
     QStringList m_undo, m_redo;  // the entry's texts before (and after) each change
     bool m_lastTyped = false;    // the last change was a character typed
+    QString m_kept, m_keptWhy;   // an older row's stored text that is no date, and why
     TypedInput::TMark m_mark;
+    // The kept text's mark: its words are the text field's own tip, which a
+    // window's tips on the box (a document in browse mode) do not cover.
+    TypedInput::TMark m_keptMark;
 };
 
 template <class TEdit>
@@ -113,6 +132,8 @@ public:
     bool Enter(const QString &text) override { m_rules.Drop(text); return m_rules.Settle(); }
     bool Revert() override { return m_rules.Revert(); }
     QWidget *InputWidget() override { return this; }
+    void Keep(const QString &text, const QString &why) { m_rules.Keep(text, why); }
+    QString KeptText() const { return m_rules.KeptText(); }
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
@@ -163,6 +184,15 @@ inline void MarkRange(QDateTimeEdit *box) { box->setProperty(RangeProperty, true
 // The words for a text that is no date:
 // "“<text>”不是有效的日期，请按“年/月/日”输入，如 2027/02/05。"
 QString NotADate(const QString &text);
+// Shows a value read back from column (a date or moment column's stored
+// value, TypedDate::OfStored's forms): its date, "no date" for NULL and '',
+// and an older row's text that is no date as it is, marked with the words of
+// the column's checks (GridShow::StoredValueMark), kept to be written back
+// (KeptText). A box that is no program's box takes the minimum for such a text.
+void ShowStored(QDateTimeEdit *box, const QVariant &stored, const QString &column);
+// The stored text a box was shown with that is no date, while the box still
+// shows it as it was: what a save writes back for it. Empty otherwise.
+QString KeptText(const QDateTimeEdit *box);
 // The typed input of a date box, or null (any QDateTimeEdit that is no
 // program's box answers null).
 TTypedInput *Of(QDateTimeEdit *box);

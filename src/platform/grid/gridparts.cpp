@@ -227,6 +227,9 @@ void TGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) con
         qint64 key;
         const QDateTime stored = ToDateKey(raw, key) ? DateTimeFromKey(key) : QDateTime();
         dt->setDateTime(stored.isValid() && stored > dt->minimumDateTime() ? stored : dt->minimumDateTime());
+        // An older row's text that is no date opens as it is, marked; left so, the cell keeps it.
+        if (const int col = m_grid->GridColumn(index.column()); !stored.isValid() && col >= 0)
+            DateBox::ShowStored(dt, raw, m_grid->Column(col).FieldName);
         shown = dt->dateTime();
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         le->setText(PlainText(raw));

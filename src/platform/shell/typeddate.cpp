@@ -204,6 +204,12 @@ QString BoxRefusal(const QString &caption)
     return caption + u" 不是有效的日期，请重新输入。"_s;
 }
 
+QString DocRefusal(const QString &docNo, const QString &caption, const QString &value)
+{
+    const QString what = u"%1“%2”不是有效的日期，请改正后再保存。"_s.arg(caption, value.left(40));
+    return docNo.trimmed().isEmpty() ? what : u"单据 %1 的"_s.arg(docNo.trimmed()) + what;
+}
+
 QString CellRefusal(int row, const QString &caption)
 {
     return u"第 %1 行的 "_s.arg(row) + BoxRefusal(caption);

@@ -63,6 +63,10 @@ QDate DayOfStored(const QVariant &value);
 
 // The words a box refuses a text with: "<caption> 不是有效的日期，请重新输入。"
 QString BoxRefusal(const QString &caption);
+// The words a save is refused with for a value that is no date, where the
+// clerk may not see the box: "单据 <no> 的<caption>“<value>”不是有效的日期，请改正后再保存。"
+// (without a number: "<caption>“<value>”…").
+QString DocRefusal(const QString &docNo, const QString &caption, const QString &value);
 // The same for a cell of a lines grid: "第 <row> 行的 <caption> 不是有效的日期，请重新输入。"
 QString CellRefusal(int row, const QString &caption);
 

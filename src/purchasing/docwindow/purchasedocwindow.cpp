@@ -1,5 +1,7 @@
 #include "purchasing/docwindow/purchasedocwindow.h"
 
+#include "platform/grid/datebox.h"
+
 #include "docwindow/doclines.h"
 #include "core/baobiaoconfig.h"
 #include "core/datamodule.h"
@@ -821,6 +823,10 @@ bool TPurchaseDocWindow::linesAccepted()
 TSaveResult TPurchaseDocWindow::SendSave()
 {
     BeforePost();
+    // An older document's date that is no date, left as it stood in the box,
+    // is saved as it is stored (whatever the box held while it was edited).
+    if (const QString kept = DateBox::KeptText(DBDateTimeEditEh1); !kept.isEmpty() && CDT->RecNo() >= 0)
+        CDT->SetFieldValue(u"rq"_s, kept);
     // Lines are numbered 1, 2, 3 ... in the order they stand.
     if (CDM->ChangeCount() > 0)
         for (int r = 0; r < CDM->RecordCount(); ++r)

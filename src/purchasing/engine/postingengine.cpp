@@ -607,10 +607,42 @@ public:
         if (m_req.lines)
             writeLines(*m_req.lines);
         m_tracker.TouchDocument(m_source);
-        m_tracker.Recompute(m_number, dateText(m_req.docDate), m_newDocument);
+        m_tracker.Recompute(m_number, stampDate(), m_newDocument);
     }
 
 private:
+    // The date the source lines taken from are stamped with. An older document's
+    // date that is no date refuses only a save that would stamp it, by name.
+    QString stampDate() const
+    {
+        try {
+            return dateText(m_req.docDate);
+        } catch (const TPostRefusal &) {
+            if (m_tracker.Stamps())
+                throw TPostRefusal(TypedDate::DocRefusal(m_number, FieldCaptions::Of({}, QStringLiteral("rq")),
+                                                         textValue(m_req.docDate)));
+            return {};
+        }
+    }
+
+    // A header value as stored; one left as the document held it that is no
+    // date or number (an older row's) is written back as it is stored.
+    QVariant headerValue(const TChange &c, const QVariant &v, TValueKind kind, const char *field) const
+    {
+        try {
+            return storeValue(v, kind, field);
+        } catch (const TPostRefusal &) {
+            bool had = false;
+            const QVariant was = fieldOf(c.original, field, &had);
+            if (c.kind == TChange::Modify && had && textValue(was) == textValue(v))
+                return was;
+            if (kind != TValueKind::Date)
+                throw;
+            throw TPostRefusal(
+                TypedDate::DocRefusal(m_number, FieldCaptions::Of({}, QLatin1String(field)), textValue(v)));
+        }
+    }
+
     TStatements &m_st;
     TADOConnection &m_conn;
     const TSaveRequest &m_req;
@@ -652,7 +684,7 @@ private:
                     return;
                 const QString param = QStringLiteral("h%1").arg(cols.size());
                 cols << L(field);
-                p.insert(param, storeValue(v, kind, field));
+                p.insert(param, headerValue(c, v, kind, field));
             };
             for (const TFieldRule &f : HeaderFields)
                 take(f.name, f.kind);
@@ -1145,28 +1177,6 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
 QList<TPurchaseDocKind> TakenOverBy(TADOConnection &conn, TPurchaseDocKind kind, const QString &docNo)
 {
     return takenOverBy(conn, PurchaseDoc(kind), docNo.trimmed());
-}
-
-namespace {
-thread_local TEngineReadBack *t_readBack = nullptr;
-}
-
-TEngineReadBack::TEngineReadBack(TADOConnection &conn,
-                                 std::function<QList<TBatchStatement>(const QString &no)> readBack)
-    : m_conn(conn), m_readBack(std::move(readBack)), m_outer(t_readBack)
-{
-    t_readBack = this;
-}
-
-TEngineReadBack::~TEngineReadBack()
-{
-    t_readBack = m_outer;
-}
-
-void TEngineReadBack::Committing(TADOConnection &conn, const QString &no)
-{
-    if (t_readBack && &t_readBack->m_conn == &conn && t_readBack->m_readBack && !t_readBack->m_after)
-        t_readBack->m_after.emplace(conn, t_readBack->m_readBack(no));
 }
 
 void UpdateGoodsPrices(TADOConnection &conn, const QString &goodsCode, const QVariant &price1, const QVariant &price2,

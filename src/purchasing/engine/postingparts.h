@@ -88,6 +88,16 @@ public:
     // newDocument: every line of the document docNo was added now (and none
     // taken away), so the source lines touched are those its lines point at.
     void Recompute(const QString &docNo, const QString &date, bool newDocument);
+    // Whether Recompute writes the document's date into a source line.
+    bool Stamps() const
+    {
+        if (!m_added.empty())
+            return true;
+        for (const auto &[ref, stamp] : m_lines)
+            if (stamp)
+                return true;
+        return false;
+    }
 
 private:
     void updateHeaders();
