@@ -54,10 +54,14 @@ extern const QStringList Seed;
 // The program on a fresh database with the application server in-process
 // (inProcessServer false: none; the suite points the program at its own);
 // every clerk holds every right of every function. configure, when given,
-// writes the program's settings before its data module is made.
+// writes the program's settings before its data module is made (with
+// createDatabase false it makes the database too: the program's folder
+// comes with none).
 class TFixture {
 public:
-    explicit TFixture(bool inProcessServer = true, const std::function<void(TTestProgram &)> &configure = {})
+    explicit TFixture(bool inProcessServer = true, const std::function<void(TTestProgram &)> &configure = {},
+                      bool createDatabase = true)
+        : m_prog(createDatabase)
     {
         if (configure)
             configure(m_prog);
