@@ -192,7 +192,10 @@ QString captionOf(const QString &column)
 }
 
 // The values a save writes: the kind's columns, trimmed, empty as NULL; numbers checked.
-QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
+// On an edit (was: the record as it stands), a date column sent back with
+// the text it holds that is no date (an older record's, shown marked) is
+// taken as it is: the update leaves it as stored.
+QVariantMap saveValues(const TGateKind &k, const QVariantMap &in, const TRowMap *was = nullptr)
 {
     const QStringList numbers = listOf(k.numbers);
     QVariantMap m;
@@ -214,11 +217,16 @@ QVariantMap saveValues(const TGateKind &k, const QVariantMap &in)
             m.insert(c, d);
         } else if (date == SchemaChecks::TKind::Date || date == SchemaChecks::TKind::Moment) {
             // A column the schema marks a day or a moment: the program's one date reader.
-            const std::optional<QString> stored = TypedDate::Stored(
+            const std::optional<QString> read = TypedDate::Stored(
                 text, date == SchemaChecks::TKind::Date ? TypedDate::TStore::Day : TypedDate::TStore::Moment);
-            if (!stored)
+            if (!read) {
+                if (was && TextOf(was->value(c.toLower())) == text) {
+                    m.insert(c, text);   // (left out of the update by UpdateRow)
+                    continue;
+                }
                 throw TDocRefusal{TypedDate::BoxRefusal(captionOf(c))};
-            m.insert(c, *stored);
+            }
+            m.insert(c, *read);
         } else {
             m.insert(c, text);
         }
@@ -390,10 +398,10 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
 {
     const bool adding = key.isEmpty();
     require(ctx, k.funcId, adding ? TNeed::Add : TNeed::Edit);
-    QVariantMap v = saveValues(k, in);
     TRowMap row;
     if (!adding)
         row = checkEditable(ctx, k, key);
+    QVariantMap v = saveValues(k, in, adding ? nullptr : &row);
     if (k.funcId == 8014)
         takeNotice(ctx.conn, v);
     if (k.funcId == 8016 && !adding && !field(row, "JGLS").isEmpty() && !v.value(QStringLiteral("CGLS")).isNull()

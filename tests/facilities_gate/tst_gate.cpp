@@ -104,6 +104,7 @@ private slots:
     void passStates();
     void refusedSaveIsNotSaved();
     void visitorOwner();
+    void olderImpossibleDateKept();
     void sameNameIsNotTheOwner();
     void identityCardsAsTyped();
     void odometer_data();
@@ -590,6 +591,31 @@ void TestGate::visitorOwner()
     QVERIFY(call(*other, 8010, u"depart"_s, id, {}, &why).isEmpty());
     QCOMPARE(why, u"此条信息已经处理过,如有任何问题请同保安队长联系,谢谢您的合作"_s);
     QCOMPARE(one(db(), u"select F_B from B_BAOAN_LURU"_s).toString(), u"李四"_s);
+}
+
+// A visit an older program stored with a moment no calendar has: an edit that
+// sends it back as the window shows it stores the other fields and keeps it;
+// another such text typed over it is refused by the field's caption.
+void TestGate::olderImpossibleDateKept()
+{
+    auto c = client();
+    const QVariantMap v{{u"B_Name"_s, u"王五"_s}, {u"B_Comp"_s, u"某公司"_s}, {u"F_BM"_s, u"行政部"_s}};
+    const QString id = call(*c, 8010, u"save"_s, {}, v);
+    QVERIFY(!id.isEmpty());
+    TestDb::KeepOlderValue(u"B_BAOAN_LURU"_s, u"UPDATE B_BAOAN_LURU SET rqtime = '2026-02-30 08:00:00' WHERE B_ID = "_s + id);
+    QVariantMap changed = v;
+    changed.insert(u"rqtime"_s, u"2026-02-30 08:00:00"_s);
+    changed.insert(u"F_YeWu"_s, u"面试"_s);
+    QString why;
+    QCOMPARE(call(*c, 8010, u"save"_s, id, changed, &why), id);
+    QCOMPARE(one(db(), u"select F_YeWu from B_BAOAN_LURU"_s).toString(), u"面试"_s);
+    QCOMPARE(one(db(), u"select rqtime from B_BAOAN_LURU"_s).toString(), u"2026-02-30 08:00:00"_s);
+    const QString before = DumpTable(db(), u"B_BAOAN_LURU"_s);
+    changed.insert(u"rqtime"_s, u"2026-02-31 08:00:00"_s);
+    changed.insert(u"F_YeWu"_s, u"送货"_s);
+    QVERIFY(call(*c, 8010, u"save"_s, id, changed, &why).isEmpty());
+    QVERIFY2(why.contains(u"不是有效的日期"_s), qPrintable(why));
+    QCOMPARE(DumpTable(db(), u"B_BAOAN_LURU"_s), before);
 }
 
 // The owner is known by user code: a second user of the same name neither
