@@ -415,14 +415,26 @@ int main(int argc, char *argv[])
         QString token;
         QMutex tokenMutex;
         auto connect = [&] {
-            auto s = std::make_unique<TSocketConnection>();
-            s->SetPort(server.Port());
-            s->Open();
-            {
-                QMutexLocker lock(&tokenMutex);
-                s->SetLoginToken(token);
+            std::unique_ptr<TSocketConnection> s;
+            // One token's checks running at once are few: a login beside too
+            // many others of it is told to try again shortly, as the program is.
+            for (int attempt = 0;; ++attempt) {
+                s = std::make_unique<TSocketConnection>();
+                s->SetPort(server.Port());
+                s->Open();
+                {
+                    QMutexLocker lock(&tokenMutex);
+                    s->SetLoginToken(token);
+                }
+                try {
+                    s->Hello(QStringLiteral("B01"), QStringLiteral("bench"));
+                    break;
+                } catch (const TDbError &e) {
+                    if (attempt >= 100 || !e.Message().contains(QStringLiteral("过于频繁")))
+                        throw;
+                    QThread::msleep(20);
+                }
             }
-            s->Hello(QStringLiteral("B01"), QStringLiteral("bench"));
             if (!s->IssuedLoginToken().isEmpty()) {
                 QMutexLocker lock(&tokenMutex);
                 token = s->IssuedLoginToken();

@@ -629,7 +629,7 @@ QString TestInstall::olderDatabaseWorkstation(QString &location)
         QFile f(location);
         f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
     }
-    TestDb::LoadOlderDatabase(location, TestDb::SchemaBeforeChecks(), false);
+    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../platform_dataset/fixtures/before_checks.sql"));
     return ws;
 }
 

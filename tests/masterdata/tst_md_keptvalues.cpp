@@ -1,5 +1,5 @@
 // Values that older rows kept in a number or a date column, in a database an
-// older program made (the schema fixture of the database's checks' coming)
+// older program made (tests/platform_dataset/fixtures/before_checks.sql)
 // upgraded by opening it: the goods list and the goods dialog show them marked
 // as a refused typed text is (red, the words as the tip); the dialog saves the
 // row's other values and leaves such a price as it was until a number is
@@ -42,7 +42,7 @@ public:
             QFile f(DatabaseFile());
             f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
         }
-        TestDb::LoadOlderDatabase(DatabaseFile(), TestDb::SchemaBeforeChecks(), false);
+        TestDb::LoadOlderDatabase(DatabaseFile(), QFINDTESTDATA("../platform_dataset/fixtures/before_checks.sql"));
         Schema::EnsureDatabase(DatabaseFile(), u"older-start"_s, &startNotice);
         DataModule();
         Login(u"MG417"_s);

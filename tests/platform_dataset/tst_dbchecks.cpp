@@ -2,7 +2,7 @@
 // tst_dbchecks_pg) on PostgreSQL: a text in a number column and a text that is
 // no date in a date column are refused by the database itself, through a plain
 // connection, on a new database and on one made by the program before the
-// checks came (its fixture of tests/upgrade/fixtures/schemas), upgraded by opening it; what the
+// checks came (fixtures/before_checks.sql), upgraded by opening it; what the
 // upgrade rewrites, keeps and logs; an upgrade that fails is not stamped and
 // is done at the next start; the refusal in the program's words; the
 // upgrade's waits for a lock another program holds, a try at a time.
@@ -51,7 +51,7 @@ public:
             }
         }
         if (older)
-            TestDb::LoadOlderDatabase(location, TestDb::SchemaBeforeChecks(), false);
+            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("fixtures/before_checks.sql"));
         if (open)
             Start();
     }

@@ -298,13 +298,7 @@ void KeepOlderValue(const QString &table, const QString &update)
         conn.Execute(sql);
 }
 
-QString SchemaBeforeChecks()
-{
-    // (CTest gives every suite the source folder.)
-    return qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/upgrade/fixtures/schemas/20261215-011037-17deb0e.sql");
-}
-
-void LoadOlderDatabase(const QString &location, const QString &schemaFile, bool rows)
+void LoadOlderDatabase(const QString &location, const QString &schemaFile)
 {
     QFile f(schemaFile);
     if (!f.open(QIODevice::ReadOnly))
@@ -317,9 +311,6 @@ void LoadOlderDatabase(const QString &location, const QString &schemaFile, bool 
     for (const QString &s : Dialect::SchemaPrologue(kind))
         conn.Execute(s);
     for (const QString &s : Schema::Statements(text)) {
-        const QString head = s.trimmed().left(7).toUpper();
-        if (!rows && (head.startsWith(QLatin1String("INSERT ")) || head.startsWith(QLatin1String("UPDATE "))))
-            continue;
         const QString stmt = Dialect::SchemaStatement(kind, s);
         if (!stmt.isEmpty())
             conn.Execute(stmt);

@@ -54,14 +54,11 @@ void DropPg(const QString &location);
 // is answered as it is.
 QString Sql(const QString &sqlite);
 // Makes the tables and rows of a schema file that an older program made
-// (a fixture of tests/upgrade/fixtures/schemas, made from the history of db/;
-// with rows false its tables alone, no INSERT or UPDATE of it run) on the empty
+// (a fixture: tests/platform_dataset/fixtures/before_checks.sql) on the empty
 // database at location, as that program left it: never started by this one
 // (SQLite's user_version 0). PostgreSQL takes the file up to its line
 // "-- SQLite only" (its number columns hold no text).
-void LoadOlderDatabase(const QString &location, const QString &schemaFile, bool rows = true);
-// The fixture of the schema as the database's own checks found it when they came.
-QString SchemaBeforeChecks();
+void LoadOlderDatabase(const QString &location, const QString &schemaFile);
 // The statements by which this run's database refuses every value but NULL
 // in table.column, a date column of the schema files, through its own date
 // check, as it refuses a date that got past the program's readers: a trigger

@@ -19,9 +19,11 @@
 #include <unistd.h>
 
 namespace {
-qint64 nowMs()
+// Microseconds: a piece goes on within a fraction of a millisecond of its
+// delay, so a figure of round trips counts the delay and not the proxy's own.
+qint64 nowUs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -140,7 +142,7 @@ void TWireProxy::run()
     auto readInto = [&](int from, TDirection &dir) {
         const ssize_t n = ::read(from, buffer, sizeof buffer);
         if (n > 0) {
-            dir.pieces.push_back({nowMs() + m_delayMs.load(), QByteArray(buffer, n)});
+            dir.pieces.push_back({nowUs() + 1000 * qint64(m_delayMs.load()), QByteArray(buffer, n)});
             dir.queued += n;
         } else if (n == 0) {
             dir.ended = true;
@@ -151,7 +153,7 @@ void TWireProxy::run()
     };
     // Sends dir's due pieces to `to`; false: the connection broke.
     auto sendFrom = [&](TDirection &dir, int to) {
-        const qint64 now = nowMs();
+        const qint64 now = nowUs();
         while (dir.Due(now)) {
             TPiece &p = dir.pieces.front();
             const ssize_t n = ::send(to, p.data.constData() + p.sent, size_t(p.data.size() - p.sent), MSG_NOSIGNAL);
@@ -170,7 +172,7 @@ void TWireProxy::run()
         return true;
     };
     while (!d.stop.load()) {
-        const qint64 now = nowMs();
+        const qint64 now = nowUs();
         const bool reading = !m_stopReading.load();
         fds.clear();
         fds.push_back({d.wake[0], POLLIN, 0});
@@ -191,7 +193,8 @@ void TWireProxy::run()
             soonest(p.up);
             soonest(p.down);
         }
-        const int n = ::poll(fds.data(), nfds_t(fds.size()), next < 0 ? -1 : int(qMax<qint64>(1, next)));
+        const timespec wait{time_t(next / 1000000), long(next % 1000000) * 1000};
+        const int n = ::ppoll(fds.data(), nfds_t(fds.size()), next < 0 ? nullptr : &wait, nullptr);
         if (n < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN) {
