@@ -289,6 +289,9 @@ struct TRawWriter::Private {
     {
         QStringList highest;
         for (const TBatchStatement &read : numberReads(conn)) {
+            // (Outside a transaction: the plan's settings for one have no place.)
+            if (read.sql.startsWith(QLatin1String("SET LOCAL")))
+                continue;
             TSqlRows rows = conn.RunKeptInOrder(read.sql, read.values);
             while (rows.next())
                 highest << rows.value(0).toString();

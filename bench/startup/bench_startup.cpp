@@ -115,7 +115,11 @@ static int figures(int runs)
         QFile ini(dir.filePath(QStringLiteral("ServerConfig.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             return 1;
-        ini.write(QStringLiteral("[AppServer]\nAddress=127.0.0.1\nPort=%1\nAutoStart=0\n").arg(port).toUtf8());
+        // One code logs in again and again from this machine, as a terminal server's.
+        ini.write(QStringLiteral("[AppServer]\nAddress=127.0.0.1\nPort=%1\nAutoStart=0\n"
+                                 "GoodLoginsPerCode=100000\nGoodLoginsPerAddress=100000\n")
+                      .arg(port)
+                      .toUtf8());
     }
     timeToShown(program, {dir.path()});
     timeToShown(bare, {menus});
