@@ -103,23 +103,25 @@ static int figures(int runs)
     }
     // A running application server on the program's database; the program logs in through it.
     const int port = UnusedPort();
-    QProcess server;
-    server.start(programDir + QStringLiteral("ZuvoServer"),
-                 {QStringLiteral("--database"), dir.filePath(QStringLiteral("data/ZuvoMD.db")), QStringLiteral("--address"),
-                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port)});
-    if (!server.waitForReadyRead(30000)) {
-        std::fprintf(stderr, "the application server did not start\n");
-        return 1;
-    }
     {
         QFile ini(dir.filePath(QStringLiteral("ServerConfig.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             return 1;
-        // One code logs in again and again from this machine, as a terminal server's.
+        // One code logs in again and again from this machine, as a terminal server's:
+        // the program's settings, and the server's (its good logins).
         ini.write(QStringLiteral("[AppServer]\nAddress=127.0.0.1\nPort=%1\nAutoStart=0\n"
                                  "GoodLoginsPerCode=100000\nGoodLoginsPerAddress=100000\n")
                       .arg(port)
                       .toUtf8());
+    }
+    QProcess server;
+    server.start(programDir + QStringLiteral("ZuvoServer"),
+                 {QStringLiteral("--settings"), dir.filePath(QStringLiteral("ServerConfig.ini")), QStringLiteral("--database"),
+                  dir.filePath(QStringLiteral("data/ZuvoMD.db")), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                  QStringLiteral("--port"), QString::number(port)});
+    if (!server.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the application server did not start\n");
+        return 1;
     }
     timeToShown(program, {dir.path()});
     timeToShown(bare, {menus});
