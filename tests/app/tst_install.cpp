@@ -629,7 +629,7 @@ QString TestInstall::olderDatabaseWorkstation(QString &location)
         QFile f(location);
         f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
     }
-    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../platform_dataset/fixtures/before_checks.sql"));
+    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
     return ws;
 }
 
@@ -660,11 +660,11 @@ void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
         TADOConnection c(QStringLiteral("after-starts"), location);
         QVERIFY(SchemaChecks::Present(c));
         const QString logged = QStringLiteral("SELECT count(*) FROM wwl_xtrj_log WHERE caidan = '%1'").arg(SchemaChecks::LogWindow);
-        QCOMPARE(c.Scalar(logged).toInt(), TestDb::Postgres() ? 2 : 3);
+        QCOMPARE(c.Scalar(logged).toInt(), TestDb::Postgres() ? 3 : 4);
         QCOMPARE(c.Scalar(QStringLiteral("SELECT count(DISTINCT jl) FROM wwl_xtrj_log WHERE caidan = '%1'")
                               .arg(SchemaChecks::LogWindow))
                      .toInt(),
-                 TestDb::Postgres() ? 2 : 3);
+                 TestDb::Postgres() ? 3 : 4);   // (the fixture's audited order of an impossible day among them)
     }
     if (TestDb::Postgres())
         TestDb::DropPg(location);

@@ -1,5 +1,5 @@
 // Values that older rows kept in a number or a date column, in a database an
-// older program made (tests/platform_dataset/fixtures/before_checks.sql)
+// older program made (the fixture of the schema the checks came to)
 // upgraded by opening it: the goods list and the goods dialog show them marked
 // as a refused typed text is (red, the words as the tip); the dialog saves the
 // row's other values and leaves such a price as it was until a number is
@@ -42,11 +42,10 @@ public:
             QFile f(DatabaseFile());
             f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
         }
-        TestDb::LoadOlderDatabase(DatabaseFile(), QFINDTESTDATA("../platform_dataset/fixtures/before_checks.sql"));
+        TestDb::LoadOlderDatabase(DatabaseFile(), QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
         Schema::EnsureDatabase(DatabaseFile(), u"older-start"_s, &startNotice);
         DataModule();
-        Login(u"MG417"_s);
-        Grant(*this, u"MG417"_s, 2000);
+        Login(u"MG417"_s);   // (its rights are the fixture's seed rows: every right)
         Seed({u"insert into wwl_ck(ckid,ck) values(1000,'原料仓')"_s,
               u"insert into wwl_leibie(leibid,leibie,ck) values(1000,'螺丝','原料仓')"_s});
     }

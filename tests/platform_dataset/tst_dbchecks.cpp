@@ -2,7 +2,7 @@
 // tst_dbchecks_pg) on PostgreSQL: a text in a number column and a text that is
 // no date in a date column are refused by the database itself, through a plain
 // connection, on a new database and on one made by the program before the
-// checks came (fixtures/before_checks.sql), upgraded by opening it; what the
+// checks came (its fixture in tests/upgrade/fixtures/schemas), upgraded by opening it; what the
 // upgrade rewrites, keeps and logs; an upgrade that fails is not stamped and
 // is done at the next start; the refusal in the program's words; the
 // upgrade's waits for a lock another program holds, a try at a time.
@@ -51,7 +51,7 @@ public:
             }
         }
         if (older)
-            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("fixtures/before_checks.sql"));
+            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
         if (open)
             Start();
     }
@@ -270,7 +270,8 @@ void TestDbChecks::upgradeRewritesKeepsAndLogs()
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
     // A second start finds nothing more to do.
     QCOMPARE(db.Start(), QString());
-    QCOMPARE(logged(db.location, u"%"_s), pg ? 2 : 3);
+    // (And the fixture's audited order of an impossible day.)
+    QCOMPARE(logged(db.location, u"%"_s), pg ? 3 : 4);
 }
 
 void TestDbChecks::failedUpgradeIsNotStampedAndIsRetried()
@@ -550,7 +551,7 @@ void TestDbChecks::startsTogetherUpgradeOnce()
         TADOConnection c(newName("after"), db.location);
         QVERIFY(SchemaChecks::Present(c));
     }
-    QCOMPARE(logged(db.location, u"%"_s), TestDb::Postgres() ? 2 : 3);
+    QCOMPARE(logged(db.location, u"%"_s), TestDb::Postgres() ? 3 : 4);
     if (!TestDb::Postgres())
         QCOMPARE(QDir(db.dir.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size(), 1);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);

@@ -54,7 +54,7 @@ void DropPg(const QString &location);
 // is answered as it is.
 QString Sql(const QString &sqlite);
 // Makes the tables and rows of a schema file that an older program made
-// (a fixture: tests/platform_dataset/fixtures/before_checks.sql) on the empty
+// (a fixture of tests/upgrade/fixtures/schemas, made from the history of db/) on the empty
 // database at location, as that program left it: never started by this one
 // (SQLite's user_version 0). PostgreSQL takes the file up to its line
 // "-- SQLite only" (its number columns hold no text).
