@@ -196,6 +196,11 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
     // It only shows: keys never land in it, and it says so.
     EditStatus->setFocusPolicy(Qt::NoFocus);
     EditStatus->setToolTip(ShellTexts::StatusTip);
+    // On cream in every state, set apart from the boxes a clerk fills.
+    QPalette cream = EditStatus->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        cream.setColor(g, QPalette::Base, ShellTexts::StatusGround);
+    EditStatus->setPalette(cream);
     return bar;
 }
 
@@ -225,7 +230,9 @@ QString TDocWindowShell::LockReason() const
         return ShellTexts::AuditedTip;
     if (m_editing)
         return {};
-    return DocNo().isEmpty() ? ShellTexts::BrowseEmptyTip : ShellTexts::BrowseTip;
+    if (DocNo().isEmpty())
+        return RightRefuses(m_rights.Add) ? ShellTexts::BrowseNoAddTip : ShellTexts::BrowseEmptyTip;
+    return RightRefuses(m_rights.Edit) ? ShellTexts::BrowseNoEditTip : ShellTexts::BrowseTip;
 }
 
 void TDocWindowShell::SayWhyLocked()
@@ -1187,4 +1194,6 @@ void TDocWindowShell::ReadFormRights()
 {
     GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
                   m_rights.Print, m_rights.Supervisor);
+    // The tips invite only what the rights read now allow.
+    SayWhyLocked();
 }

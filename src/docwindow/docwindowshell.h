@@ -29,6 +29,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -61,9 +62,17 @@ inline const QString Saved = QStringLiteral("数据保存成功！");
 inline const QString SavedCaption = QStringLiteral("提示信息");
 // The tip of the state box, which shows the state and takes no typing.
 inline const QString StatusTip = QStringLiteral("单据的状态由审核和作废决定，不能在这里输入。");
+// The state box's ground: cream.
+inline const QColor StatusGround{0xFF, 0xFB, 0xF0};
+// The info colour: boxes that show a value taken with a pick (an exchange rate, a tax rate).
+inline const QColor InfoGround{0xFF, 0xFF, 0xE1};
 // Why a header box or the lines take no typing now (docwindow/locktips.h).
 inline const QString BrowseTip = QStringLiteral("浏览状态：点击 编辑 后修改。");
 inline const QString BrowseEmptyTip = QStringLiteral("浏览状态：点击 增加 后输入。");
+// The same for a user whose rights refuse the 编辑 (a document shown) or 增加 (none shown):
+// the tip invites no action that would be refused.
+inline const QString BrowseNoEditTip = QStringLiteral("浏览状态：您没有修改的权限，只能查看。");
+inline const QString BrowseNoAddTip = QStringLiteral("浏览状态：您没有增加的权限，只能查看。");
 inline const QString AuditedTip = QStringLiteral("此单已审核，不能修改。");
 inline const QString VoidTip = QStringLiteral("此单已作废，不能修改。");
 // A gate pass let out: audited, and kept as it is.
@@ -223,7 +232,8 @@ protected:
     // The state field and its colour for zt and zf as read.
     void showState(const QString &zt, const QString &zf);
     // Why the boxes and lines the state locks take no typing: browsing
-    // (ShellTexts::BrowseTip, or BrowseEmptyTip with no document shown), an
+    // (ShellTexts::BrowseTip, or BrowseEmptyTip with no document shown; the
+    // BrowseNoEditTip / BrowseNoAddTip twins where the rights refuse the action), an
     // audited or void document (AuditedTip, VoidTip); empty while editing a
     // document the state allows changing.
     QString LockReason() const;

@@ -144,7 +144,7 @@ QWidget *TStockDocWindow::buildHeader()
     };
     const QPalette info = [this] {
         QPalette p = palette();
-        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));
+        p.setColor(QPalette::Base, ShellTexts::InfoGround);
         return p;
     }();
 

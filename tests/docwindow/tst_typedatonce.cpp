@@ -305,8 +305,13 @@ private slots:
     void clickOnBoxesOfEveryWindow();
     void refusedDateGoesWithCancel();
     void auditedGatePassSaysSo();
+    void tipsFollowRights_data();
+    void tipsFollowRights();
+    void groundsKeptInEveryState_data();
+    void groundsKeptInEveryState();
 
 private:
+    QStringList m_windowIds;   // every window's function ID, the clerk's rights granted on each
     std::unique_ptr<TTestProgram> m_prog;
     std::unique_ptr<TAppServer> m_server;
 };
@@ -327,6 +332,7 @@ void TestTypedAtOnce::initTestCase()
     for (const TRow &r : TADOQuery::Fetch(fm_data->ADOMain, u"select F_ID from Wwl_dj"_s, {}).rows)
         ids << r.value(0).toString().trimmed();
     GrantRights(fm_data->ADOMain, Clerk, ids);
+    m_windowIds = ids;
     m_server = std::make_unique<TAppServer>(m_prog->DatabaseFile());
     QVERIFY2(m_server->Listen(QHostAddress::LocalHost, 0), qPrintable(m_server->ErrorString()));
     PointAtTestServer(*m_prog, m_server->Port());
@@ -898,6 +904,11 @@ void TestTypedAtOnce::nothingShownToActOn_data()
         QTest::addRow("%s 删除", qPrintable(name)) << name << u"删除"_s << u"没有您要删除记录"_s;
     }
     QTest::newRow("TFDDJ 停止发电") << u"TFDDJ"_s << u"停止发电"_s << u"没有您要停止发电的记录"_s;
+    // At either end of the list, and with none at all, the walk stays silent.
+    for (const auto &[name, make] : Windows()) {
+        QTest::addRow("%s 前单", qPrintable(name)) << name << u"前单"_s << QString();
+        QTest::addRow("%s 后单", qPrintable(name)) << name << u"后单"_s << QString();
+    }
 }
 
 void TestTypedAtOnce::nothingShownToActOn()
@@ -910,23 +921,32 @@ void TestTypedAtOnce::nothingShownToActOn()
     showActive(w.get());
     QVERIFY2(w->DocNo().isEmpty(), qPrintable(w->DocNo()));
     // The window's own button for the action, as the clerk clicks it.
-    static const QHash<QString, int> gateActs{{u"编辑"_s, ActEdit}, {u"作废"_s, ActVoid}, {u"删除"_s, ActDelete},
-                                              {u"停止发电"_s, TFDDJ::ActStop}};
+    static const QHash<QString, int> gateActs{{u"编辑"_s, ActEdit},   {u"作废"_s, ActVoid}, {u"删除"_s, ActDelete},
+                                              {u"停止发电"_s, TFDDJ::ActStop}, {u"前单"_s, ActPrev}, {u"后单"_s, ActNext}};
+    static const QHash<QString, QToolButton *TDocWindowShell::*> shellButtons{
+        {u"编辑"_s, &TDocWindowShell::SpeedButton2}, {u"作废"_s, &TDocWindowShell::SpeedButton3},
+        {u"删除"_s, &TDocWindowShell::SpeedButton4}, {u"前单"_s, &TDocWindowShell::SpeedButton8},
+        {u"后单"_s, &TDocWindowShell::SpeedButton9}};
+    // A walk's button may be greyed with nothing to walk to: silent as well.
+    const bool walk = words.isEmpty();
     if (auto *gate = qobject_cast<TGateWindow *>(w.get())) {
         QAction *a = gate->Button(gateActs.value(action));
         if (!a || !a->isVisible())
             QSKIP("the window has no such button");
-        QVERIFY(a->isEnabled());
+        QVERIFY(walk || a->isEnabled());
         a->trigger();
     } else {
-        QToolButton *b = action == u"编辑"_s ? w->SpeedButton2 : action == u"作废"_s ? w->SpeedButton3 : w->SpeedButton4;
-        if (!b->isVisibleTo(w.get()))
+        QToolButton *b = w.get()->*shellButtons.value(action);
+        if (!b || !b->isVisibleTo(w.get()))
             QSKIP("the window has no such button");
-        QVERIFY(b->isEnabled());
+        QVERIFY(walk || b->isEnabled());
         b->click();
     }
-    QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().startsWith(words),
-             qPrintable(msgs.Texts().join(u'|')));
+    if (walk)
+        QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    else
+        QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().startsWith(words),
+                 qPrintable(msgs.Texts().join(u'|')));
     QVERIFY(!w->IsEditing());
 }
 
@@ -984,6 +1004,85 @@ void TestTypedAtOnce::auditedGatePassSaysSo()
     }
     QVERIFY(locked > 3);
     QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+}
+
+// A clerk whose rights refuse 增加 and 编辑: a browsed box never invites the
+// action 增加 or 编辑 would refuse; it says there is only looking.
+void TestTypedAtOnce::tipsFollowRights_data()
+{
+    headerBoxesSayWhyWhileBrowsing_data();
+}
+
+void TestTypedAtOnce::tipsFollowRights()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    m_prog->Seed({u"insert into wwl_jhd_top(jhbh,rq,zt,zf,user_name_bh,zdr) values "
+                  "('JH26129902','2026-12-02','N','N','MG002','张三')"_s});
+    GrantRights(fm_data->ADOMain, Clerk, m_windowIds, u"NNYYYYYYYY"_s);
+    const auto restore = qScopeGuard([this] {
+        GrantRights(fm_data->ADOMain, Clerk, m_windowIds);
+        m_prog->Seed({u"delete from wwl_jhd_top where jhbh='JH26129902'"_s});
+    });
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (window == u"Twdj_jhd"_s)
+        QCOMPARE(w->DocNo(), u"JH26129902"_s);
+    auto *b = w->findChild<QWidget *>(box);
+    QVERIFY(b);
+    const bool none = w->DocNo().isEmpty();
+    QCOMPARE(b->toolTip(), none ? ShellTexts::BrowseNoAddTip : ShellTexts::BrowseNoEditTip);
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    // The tip told the truth: the action it no longer invites is refused.
+    (none ? w->SpeedButton1 : w->SpeedButton2)->click();
+    QVERIFY(!w->IsEditing());
+    QVERIFY2(msgs.Texts().size() == 1, qPrintable(msgs.Texts().join(u'|')));
+}
+
+// The grounds the windows give their boxes hold in every state: the state box
+// cream, 借出登记's 汇率 and 税率 in the info colour (the tax rate typed, the
+// rate picked), browsed, added and after 取消.
+void TestTypedAtOnce::groundsKeptInEveryState_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const auto &[name, make] : Windows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTypedAtOnce::groundsKeptInEveryState()
+{
+    QFETCH(QString, window);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    QList<std::pair<QWidget *, QColor>> grounds;
+    // (The registers' state box, DBEdit10, sits in their greyed panel and looks as it does.)
+    if (w->EditStatus && w->EditStatus->isVisibleTo(w.get()) && w->EditStatus->objectName() != u"DBEdit10"_s)
+        grounds.append({w->EditStatus, ShellTexts::StatusGround});
+    if (window == u"Twdj_jiechu"_s) {
+        for (const QString &field : {u"bbru"_s, u"sblv"_s})
+            grounds.append({boxOfField(w.get(), field), ShellTexts::InfoGround});
+    }
+    if (grounds.isEmpty())
+        QSKIP("the window shows no state box");
+    auto check = [&](const char *when) {
+        for (const auto &[box, ground] : grounds) {
+            QVERIFY2(box, when);
+            const QColor shown = box->palette().color(QPalette::Base);
+            QVERIFY2(shown == ground,
+                     qPrintable(u"%1 %2: %3"_s.arg(QLatin1String(when), box->objectName(), shown.name())));
+        }
+    };
+    check("浏览");
+    if (qobject_cast<TGateWindow *>(w.get()) || !w->SpeedButton1 || !w->SpeedButton1->isVisibleTo(w.get()))
+        return;   // the gate's entries start with dialogs of their own
+    w->SpeedButton1->click();
+    QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    check("增加");
+    w->SpeedButton6->click();
+    QVERIFY(!w->IsEditing());
+    check("取消");
 }
 
 QTEST_MAIN(TestTypedAtOnce)
