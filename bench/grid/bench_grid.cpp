@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <QTableView>
 #include <QElapsedTimer>
 #include <QSortFilterProxyModel>
@@ -103,6 +104,7 @@ private:
 int gridFigures(int rows)
 {
     QVector<double> grid, bare;
+    const int rowHeight = TDBGridEh().verticalHeader()->defaultSectionSize();
     // Alternating which goes first, so neither pays alone for what the other leaves behind.
     for (int round = 0; round < 13; ++round) {
         auto loadGrid = [&] {
@@ -138,6 +140,10 @@ int gridFigures(int rows)
             TBareModel m(std::move(rs));
             QTableView v;
             v.resize(900, 600);
+            // The rows as the grid shows them: of its height, without row numbers
+            // (a bare view of taller rows paints a third fewer cells).
+            v.verticalHeader()->hide();
+            v.verticalHeader()->setDefaultSectionSize(rowHeight);
             v.setModel(&m);
             v.show();
             QCoreApplication::processEvents();
