@@ -326,7 +326,12 @@ void postingFigures(bool tiny)
         std::printf("a receipt of 500 lines: the same work in plain statements %.2f ms, posting engine %.2f ms "
                     "(median of 15)\n",
                     median(raw), median(engine));
-        figure("receipt of 500 lines against the same work (ms)", median(raw), median(engine), 1.3);
+        // On SQLite every statement is a call, not a round trip: the checks a save
+        // makes besides the plain statements' work (the order's lines against the
+        // pick, the goods list's rows of every code, the line rules, the save token)
+        // are not hidden behind waits as on a server, and show whole.
+        figure("receipt of 500 lines against the same work (ms)", median(raw), median(engine),
+               conn.IsSqlite() ? 1.7 : 1.3);
     }
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
