@@ -61,6 +61,14 @@ struct TPair {
 
 // What a direction holds at most before its sender is read no more.
 constexpr qsizetype kQueueCap = 4 << 20;
+
+// The last 2 ms before a piece is due are waited for by looking at the
+// clock (ppoll without a timeout), not by a timer: a timer's wake-up comes a
+// fraction of a millisecond to a few milliseconds late on a busy machine, once
+// for every piece held, which a figure of round trips would count as the
+// program's own time. (Longer, the busy proxy thread is put aside by the
+// scheduler of a busy machine more often than a timer comes late.)
+constexpr qint64 kSpinUs = 2000;
 } // namespace
 
 struct TWireProxy::Impl {
@@ -193,8 +201,9 @@ void TWireProxy::run()
             soonest(p.up);
             soonest(p.down);
         }
-        const timespec wait{time_t(next / 1000000), long(next % 1000000) * 1000};
-        const int n = ::ppoll(fds.data(), nfds_t(fds.size()), next < 0 ? nullptr : &wait, nullptr);
+        const qint64 sleep = next < 0 ? -1 : qMax<qint64>(0, next - kSpinUs);
+        const timespec wait{time_t(sleep / 1000000), long(sleep % 1000000) * 1000};
+        const int n = ::ppoll(fds.data(), nfds_t(fds.size()), sleep < 0 ? nullptr : &wait, nullptr);
         if (n < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN) {

@@ -3,7 +3,9 @@
 // the program (or its application server) and a PostgreSQL server: a
 // workstation across town made on one machine. Every connection made to it
 // is forwarded to the target, each piece of data held delayMs in each
-// direction (20 ms each way: a round trip of 40 ms). It counts the round
+// direction (20 ms each way: a round trip of 40 ms); the last stretch of a
+// hold is waited for on the clock, not by a timer, whose wake-up comes late
+// on a busy machine. It counts the round
 // trips it carries (a connection's client sending again after the server
 // has answered), and it can stop reading what clients send (a server that
 // stops reading: the client's sends fill the socket and wait).
