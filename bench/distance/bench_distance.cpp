@@ -236,7 +236,7 @@ int main(int argc, char **argv)
              closeWindow();
          }},
         {"保存 of a 10-line receipt", 2.5, [&] { w = addTen(f); }, [&] { Press(w, TPress::Save); }, closeWindow},
-        {"审核", 2,
+        {"审核", 2.1,   // its two round trips, and the wake-ups after each (docs/administrator.md)
          [&] {
              // A receipt of its own each time, saved in the window that audits it
              // (the window opens on the newest, which an earlier turn audited).

@@ -139,10 +139,15 @@ bool ConditionSearchSql(const TListQuery &q, const QString &field, TMatchOp op, 
     return true;
 }
 
+TBatchStatement RootLabelRead()
+{
+    return {u"select name1 from Wwl_huocang order by id"_s, {}};
+}
+
 QString RootLabel()
 {
     try {
-        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, u"select name1 from Wwl_huocang order by id"_s, {});
+        const TResultSet rs = TADOQuery::Fetch(fm_data->ADOMain, RootLabelRead().sql, {});
         if (!rs.rows.isEmpty())
             return rs.rows.first().value(0).toString();
     } catch (const TDbError &) {

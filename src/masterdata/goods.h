@@ -79,6 +79,8 @@ inline bool ConditionSearchSql(const QString &field, TMatchOp op, const QString 
 
 // The root label of the goods trees: name1 of the first row of Wwl_huocang.
 QString RootLabel();
+// That read, for a window that sends it with others.
+TBatchStatement RootLabelRead();
 // The category names in the order the query answers them; the read as a
 // statement to send with others (TADOConnection::TReadsAhead).
 QStringList CategoryNames();

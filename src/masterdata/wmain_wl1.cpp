@@ -401,12 +401,12 @@ void Twlmain1::formShowBody()
     GetConsumablesWarehouse(m_consumables, second);
     // Only the goods the opener takes are listed (its warehouse's, or all).
     m_list = PickerQueryFor(code);
-    // The price right, the categories and the list's first rows read together.
+    // The price right, the tree's root and categories and the list's first rows read together.
     QVariantMap listParams;
     if (m_list.condition.contains(u":"_s + WarehouseParam))
         listParams.insert(WarehouseParam, m_consumables);
     const TADOConnection::TReadsAhead ahead(
-        fm_data->ADOMain, {FormRightsRead(priceFuncId(code)), Goods::CategoryNamesRead(),
+        fm_data->ADOMain, {FormRightsRead(priceFuncId(code)), Goods::RootLabelRead(), Goods::CategoryNamesRead(),
                            {Goods::FirstRowsSql(m_list), listParams}});
     SearchBars->EditQuick->setFocus();
     m_prices = PricesVisible(code);

@@ -15,7 +15,9 @@
 #include "owncluster.h"
 #include "wireproxy.h"
 
+#include "core/formfamilies.h"
 #include "docwindow/serverdocwindow.h"
+#include "masterdata/wmain_wl1.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dataset.h"
 #include "purchasing/docwindow/purchasedocwindow.h"
@@ -27,6 +29,7 @@
 #include "stock/stocktakerules.h"
 
 #include <QMutex>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <cstdio>
@@ -60,6 +63,8 @@ const TBound Bounds[] = {
     {"opening the receipt window", 2, false},
     // The listed document's header and lines together.
     {"前单", 1, false},
+    // The price right, the tree's root and categories and the first rows together.
+    {"the goods picker", 1, true},
     // A save's transaction: its start with every read, the writes with the commit.
     {"a save's transaction", 2, true},
     // One refused: the start with every read, the refusal's answer read
@@ -196,6 +201,7 @@ private slots:
     void editReadsOnce_data();
     void editReadsOnce();
     void openingAndBrowsing();
+    void goodsPicker();
     void saveRoundTrips_data();
     void saveRoundTrips();
     void serverSaveRoundTrips_data();
@@ -311,6 +317,38 @@ void TestRoundTrips::openingAndBrowsing()
     QVERIFY2(!asksFirst(texts), qPrintable(listed));
     QCOMPARE(fm_data->Socket->Sent(), requests);
     QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+}
+
+// 增行's goods picker over a receipt being added: everything it reads to
+// show its first rows goes in one round trip.
+void TestRoundTrips::goodsPicker()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TWireProxy proxy(g_cluster->Url());
+    TFixture f(true, through(proxy));
+    if (QTest::currentTestFailed())
+        return;
+    RegisterMasterdataForms();
+    TWindow *w = fam.add(f);
+    QVERIFY(w->IsEditing());
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(m->metaObject()->className());
+            m->close();
+        }
+    });
+    proxy.Reset();
+    w->SpeedButton13Click();
+    const quint64 trips = proxy.RoundTrips();
+    QCOMPARE(shown, u"Twlmain1"_s);
+    qInfo("the goods picker: %d round trips", int(trips));
+    QVERIFY2(within("the goods picker", trips), qPrintable(QString::number(trips)));
+    rec.Answer(QMessageBox::Yes);
+    Press(w, TPress::Cancel);
+    f.Close(w);
 }
 
 // ---- 保存 in the receipt window, counted per transaction
