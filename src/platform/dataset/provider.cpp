@@ -432,26 +432,32 @@ TDbError ProviderInput::DocFailure(const TDbError &e, const QString &docNo,
     const std::optional<SchemaChecks::TRefused> refused = SchemaChecks::Refused(cause, e.Code());
     if (!refused)
         return e;
-    // The row that was given a value the checks refuse: the first of the refused table's.
-    for (const auto &[table, set] : written) {
-        if (!set || (!refused->table.isEmpty() && refused->table.compare(table, Qt::CaseInsensitive) != 0))
-            continue;
-        for (const TChange &c : set->changes) {
-            if (c.kind == TChange::Delete)
+    // The row that was given a value the checks refuse, the first of the
+    // refused table's; else (a check stricter than the program's reader) the
+    // first that wrote that column.
+    for (const bool refusedOnly : {true, false}) {
+        for (const auto &[table, set] : written) {
+            if (!set || (!refused->table.isEmpty() && refused->table.compare(table, Qt::CaseInsensitive) != 0))
                 continue;
-            const QVariantMap row = rowWritten(c);
-            for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                const auto kind = SchemaChecks::KindOf(table, it.key());
-                const bool column = refused->column.isEmpty()
-                    ? kind && *kind != SchemaChecks::TKind::Date && *kind != SchemaChecks::TKind::Moment
-                          && it.value().toString() == refused->value
-                    : it.key().compare(refused->column, Qt::CaseInsensitive) == 0;
-                if (!column || (kind && !refused->column.isEmpty() && SchemaChecks::Holds(*kind, it.value())))
+            for (const TChange &c : set->changes) {
+                if (c.kind == TChange::Delete)
                     continue;
-                if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
-                    continue;   // left as it was read: not what was refused
-                if (const QString named = SchemaChecks::RowRefusal(cause, e.Code(), table, row, docNo); !named.isEmpty())
-                    return TDbError::Explained(named, cause);
+                const QVariantMap row = rowWritten(c);
+                for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                    const auto kind = SchemaChecks::KindOf(table, it.key());
+                    const bool column = refused->column.isEmpty()
+                        ? kind && *kind != SchemaChecks::TKind::Date && *kind != SchemaChecks::TKind::Moment
+                              && it.value().toString() == refused->value
+                        : it.key().compare(refused->column, Qt::CaseInsensitive) == 0;
+                    if (!column || it.value().isNull()
+                        || (refusedOnly && kind && SchemaChecks::Holds(*kind, it.value())))
+                        continue;
+                    if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
+                        continue;   // left as it was read: not what was refused
+                    if (const QString named = SchemaChecks::RowRefusal(cause, e.Code(), table, row, docNo);
+                        !named.isEmpty())
+                        return TDbError::Explained(named, cause);
+                }
             }
         }
     }

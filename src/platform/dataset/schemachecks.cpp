@@ -791,9 +791,13 @@ QString wordsBefore(const QString &text, qsizetype at, const QString &caption)
 }
 
 // A value as a refusal shows it: a byte string as its bytes in hexadecimal, a
-// number that is no finite one by its name, a text as it came.
+// number that is no finite one by its name, a date in its stored form, a text as it came.
 QString shownValue(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return shownKept(value).left(40);
 }
 
