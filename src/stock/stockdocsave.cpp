@@ -6,6 +6,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/dataset/textcheck.h"
@@ -411,7 +412,14 @@ TSaveResult SaveStockDoc(const TStockDocConsts &kind, const TStockDocInput &inpu
     } catch (const SaveToken::TStoredAlready &stored) {
         return TSaveResult::Ok(stored.Number());   // an earlier save stored this add: as saved
     } catch (const TDbError &e) {
-        return TSaveResult::Failure(e);   // what could not be reached, and whether the result is known, kept
+        // A value the database's own checks refused names the document, the field and the value.
+        TChangeSet header, lines;
+        header.changes << TChange{TChange::Insert, input.header, {}, {}};
+        for (const QVariantMap &line : input.lines)
+            lines.changes << TChange{TChange::Insert, line, {}, {}};
+        // What could not be reached, and whether the result is known, kept.
+        return TSaveResult::Failure(ProviderInput::DocFailure(
+            e, input.no.trimmed(), {{L(kind.MasterTable), &header}, {L(kind.DetailTable), &lines}}));
     } catch (const std::exception &e) {
         return TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }

@@ -10,6 +10,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/provider.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/dataset/upgradewaits.h"
@@ -121,6 +122,9 @@ private slots:
     void checksOfAnEarlierFormAreMadeAnew();
     void dateCheckOfAnEarlierFormIsMadeAnew();
     void refusalInTheProgramsWords();
+    void refusalNamesDocumentFieldAndValue_data();
+    void refusalNamesDocumentFieldAndValue();
+    void documentSaveNamesTheRefusedRow();
     void oldBadValuesAreSavedOnOtherColumns();
     void postgresChecksOfTheEarlierFormBecomeTriggers();
     void installedAgainChangesNothing();
@@ -411,6 +415,113 @@ void TestDbChecks::refusalInTheProgramsWords()
         QCOMPARE(e.Said(), TestDb::Postgres() ? u"“abc” 不是有效的数字，请重新输入。"_s : u"单价1 不是有效的数字，请重新输入。"_s);
     }
     QCOMPARE(c.Scalar(u"SELECT count(*) FROM wwl_main WHERE bm = 'HP9'"_s).toInt(), 0);
+}
+
+void TestDbChecks::refusalNamesDocumentFieldAndValue_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("modify");     // a stored row changed, or a new one
+    QTest::addColumn<QVariantMap>("row");
+    QTest::addColumn<QString>("said");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("a document's date") << u"wwl_jhd_top"_s << false
+                                       << QVariantMap{{u"jhbh"_s, u"JH26120001"_s}, {u"rq"_s, u"2026-02-30"_s}}
+                                       << u"单据 JH26120001 的日期“2026-02-30”不是有效的日期，请改正后再保存。"_s;
+    QTest::newRow("a line's number") << u"wwl_jhd_main"_s << false
+                                     << QVariantMap{{u"jhbh"_s, u"JH26120001"_s}, {u"bm"_s, u"HP1"_s}, {u"jj"_s, inf}}
+                                     << u"单据 JH26120001 的单价“Infinity”不是有效的数字，请改正后再保存。"_s;
+    QTest::newRow("a stored line's date") << u"M_ZhShChJH_Main"_s << true
+                                          << QVariantMap{{u"M_JiaoH"_s, u"2026-13-01"_s}}
+                                          << u"单据 MZ1 的回复交货期“2026-13-01”不是有效的日期，请改正后再保存。"_s;
+    // PostgreSQL refuses the text by the column's type; SQLite by its check.
+    QTest::newRow("a goods row's text for a number") << u"wwl_main"_s << false
+                                                     << QVariantMap{{u"bm"_s, u"HP9"_s}, {u"InPrice"_s, u"abc"_s}}
+                                                     << u"编号 HP9 的单价1“abc”不是有效的数字，请改正后再保存。"_s;
+}
+
+// A value that slipped past the program's own reading of a change set and is
+// refused by the database names the row's document (a code of the master
+// data), the field by its caption and the value; the database's text is only
+// its cause, and nothing of the set is written.
+void TestDbChecks::refusalNamesDocumentFieldAndValue()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, modify);
+    QFETCH(QVariantMap, row);
+    QFETCH(QString, said);
+    TCheckedDb db(false);
+    TADOConnection c(newName("writer"), db.location);
+    c.Execute(u"INSERT INTO M_ZhShChJH_Main (TOP_NO, M_XH, M_JiaoH) VALUES ('MZ1', '1', '2026-12-01')"_s);
+    TChange change;
+    change.kind = modify ? TChange::Modify : TChange::Insert;
+    change.values = row;
+    if (modify) {
+        change.original = {{u"id"_s, c.Scalar(u"SELECT id FROM M_ZhShChJH_Main WHERE TOP_NO = 'MZ1'"_s)},
+                           {u"TOP_NO"_s, u"MZ1"_s}, {u"M_JiaoH"_s, u"2026-12-01"_s}};
+        change.changed = row.keys();
+        change.values.insert(change.original);
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            change.values.insert(it.key(), it.value());
+    }
+    TChangeSet set;
+    set.changes << change;
+    TProviderDef def;
+    def.name = u"checked"_s;
+    def.tableName = table;
+    ProviderInput::SetUncheckedForTests(true);
+    const TApplyResult r = TLocalProvider::ApplyOn(c, def, set, 0);
+    ProviderInput::SetUncheckedForTests(false);
+    QCOMPARE(r.errorCount, 1);
+    QVERIFY(r.rolledBack);
+    const QString message = r.messages.value(0);
+    QVERIFY2(message.startsWith(said + u"（"_s), qPrintable(message));
+    // What a window shows of it, here or from the server's answer: the words alone.
+    QCOMPARE(SchemaChecks::Refusal(message, {}), said);
+    QCOMPARE(SchemaChecks::Refusal(TDbError::Explained(SchemaChecks::Refusal(message, {}), message).Message(), {}), said);
+    if (modify)
+        QCOMPARE(c.Scalar(u"SELECT M_JiaoH FROM M_ZhShChJH_Main WHERE TOP_NO = 'MZ1'"_s).toString(), u"2026-12-01"_s);
+    else
+        QCOMPARE(c.Scalar(u"SELECT count(*) FROM %1 WHERE %2 = :n"_s.arg(table, SchemaChecks::NamingColumn(table)),
+                          {{u"n"_s, row.value(SchemaChecks::NamingColumn(table))}})
+                     .toInt(),
+                 0);
+    // Without the row's number the words name the field and the value.
+    QVariantMap bare = row;
+    bare.remove(SchemaChecks::NamingColumn(table));
+    const QString cause = message.mid(said.size() + 1);
+    if (!modify)
+        QCOMPARE(SchemaChecks::RowRefusal(cause, {}, table, bare), said.mid(said.indexOf(u"的"_s) + 1));
+}
+
+// A document's save that writes its rows itself names the document by the
+// number it saved under, and the row of its change sets that held the value.
+void TestDbChecks::documentSaveNamesTheRefusedRow()
+{
+    TCheckedDb db(false);
+    TADOConnection c(newName("saver"), db.location);
+    const double inf = std::numeric_limits<double>::infinity();
+    TChangeSet header, lines;
+    header.changes << TChange{TChange::Insert, {{u"jhbh"_s, QString()}, {u"rq"_s, u"2026-12-17 09:00:00"_s}}, {}, {}};
+    lines.changes << TChange{TChange::Insert, {{u"bm"_s, u"HP1"_s}, {u"jj"_s, 2.5}}, {}, {}}
+                  << TChange{TChange::Insert, {{u"bm"_s, u"HP2"_s}, {u"jj"_s, inf}}, {}, {}};
+    const QList<std::pair<QString, const TChangeSet *>> written{{u"wwl_jhd_top"_s, &header}, {u"wwl_jhd_main"_s, &lines}};
+    try {
+        c.Execute(u"INSERT INTO wwl_jhd_main (jhbh, bm, jj) VALUES ('JH26120007', 'HP2', :j)"_s, {{u"j"_s, inf}});
+        QFAIL("the infinity was stored");
+    } catch (const TDbError &e) {
+        const TDbError named = ProviderInput::DocFailure(e, u"JH26120007"_s, written);
+        const QString said = u"单据 JH26120007 的单价“Infinity”不是有效的数字，请改正后再保存。"_s;
+        QCOMPARE(named.Said(), said);
+        QCOMPARE(SchemaChecks::Refusal(named.Message(), {}), said);
+        // Rows that hold no refused value: the connection's words stand.
+        QCOMPARE(ProviderInput::DocFailure(e, u"JH26120007"_s, {{u"wwl_jhd_top"_s, &header}}).Message(), e.Message());
+    }
+    try {
+        c.Execute(u"INSERT INTO wwl_jhd_top (jhbh, rq) VALUES (NULL, '2026-12-17')"_s);
+        QFAIL("a document without its number was stored");
+    } catch (const TDbError &e) {
+        QCOMPARE(ProviderInput::DocFailure(e, u"JH26120007"_s, written).Message(), e.Message());   // no check of a value
+    }
 }
 
 // Values that got in before the checks (NaN and an infinity in a number

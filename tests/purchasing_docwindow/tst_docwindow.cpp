@@ -650,8 +650,9 @@ private slots:
     }
 
     // A value the database's own checks refuse (a date that got past the
-    // window's readers) is said in the program's words naming the field,
-    // never in the database's; nothing is written and the work stays.
+    // window's readers) is said in the program's words naming the document,
+    // the field and the value, never in the database's; nothing is written
+    // and the work stays.
     void databaseRefusalInTheProgramsWords()
     {
         TDocProgram p;
@@ -666,7 +667,10 @@ private slots:
         const QString before = Dump();
         msgs.Clear();
         w.SpeedButton5Click();
-        QCOMPARE(msgs.Texts(), QStringList{u"日期 不是有效的日期，请重新输入。"_s});
+        // Named by the document's number, the field's caption and the value sent.
+        const QStringList said = msgs.Texts();
+        static const QRegularExpression named(u"^单据 \\S+ 的日期“\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?”不是有效的日期，请改正后再保存。$"_s);
+        QVERIFY2(said.size() == 1 && named.match(said.first()).hasMatch(), qPrintable(said.join(u'|')));
         QCOMPARE(Dump(), before);
         QVERIFY(w.IsEditing());
         QCOMPARE(w.CDM->Value(0, u"shl"_s).toDouble(), 5.0);

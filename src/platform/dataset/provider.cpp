@@ -381,7 +381,93 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
 
 // Savepoints form a stack on their connection, so one name serves every apply.
 const QString kSavepoint = QStringLiteral("zuvo_apply");
+
+bool g_inputUnchecked = false;
+
+// A change's row as it is written: what was read, with what it is given
+// (names compared without regard to case).
+QVariantMap rowWritten(const TChange &c)
+{
+    QVariantMap row = c.original;
+    for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+        for (auto o = row.begin(); o != row.end(); ++o)
+            if (o.key().compare(it.key(), Qt::CaseInsensitive) == 0 && o.key() != it.key()) {
+                row.erase(o);
+                break;
+            }
+        row.insert(it.key(), it.value());
+    }
+    return row;
+}
+
+// The database's text of an error the connection worded (its words, then
+// the text in brackets: TDbError::Explained); the whole message of any other.
+QString causeOf(const TDbError &e)
+{
+    const QString &m = e.Message();
+    if (e.Said().isEmpty() || !m.startsWith(e.Said() + QChar(0xFF08)) || !m.endsWith(QChar(0xFF09)))
+        return m;
+    return m.mid(e.Said().size() + 1, m.size() - e.Said().size() - 2);
+}
+
+// A row's failure as the apply tells it: a value the database's own checks
+// refused names the row's document (or code), the field and the value
+// written, the database's text its cause; any other failure as it came.
+TDbError rowFailure(const TDbError &e, const QString &table, const TChange &c)
+{
+    if (e.Said().isEmpty())
+        return e;
+    const QString cause = causeOf(e);
+    const QString named = SchemaChecks::RowRefusal(cause, e.Code(), table, rowWritten(c));
+    return named.isEmpty() ? e : TDbError::Explained(named, cause);
+}
 } // namespace
+
+TDbError ProviderInput::DocFailure(const TDbError &e, const QString &docNo,
+                                   const QList<std::pair<QString, const TChangeSet *>> &written)
+{
+    if (e.Said().isEmpty())
+        return e;
+    const QString cause = causeOf(e);
+    const std::optional<SchemaChecks::TRefused> refused = SchemaChecks::Refused(cause, e.Code());
+    if (!refused)
+        return e;
+    // The row that was given a value the checks refuse, the first of the
+    // refused table's; else (a check stricter than the program's reader) the
+    // first that wrote that column.
+    for (const bool refusedOnly : {true, false}) {
+        for (const auto &[table, set] : written) {
+            if (!set || (!refused->table.isEmpty() && refused->table.compare(table, Qt::CaseInsensitive) != 0))
+                continue;
+            for (const TChange &c : set->changes) {
+                if (c.kind == TChange::Delete)
+                    continue;
+                const QVariantMap row = rowWritten(c);
+                for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                    const auto kind = SchemaChecks::KindOf(table, it.key());
+                    const bool column = refused->column.isEmpty()
+                        ? kind && *kind != SchemaChecks::TKind::Date && *kind != SchemaChecks::TKind::Moment
+                              && it.value().toString() == refused->value
+                        : it.key().compare(refused->column, Qt::CaseInsensitive) == 0;
+                    if (!column || it.value().isNull()
+                        || (refusedOnly && kind && SchemaChecks::Holds(*kind, it.value())))
+                        continue;
+                    if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
+                        continue;   // left as it was read: not what was refused
+                    if (const QString named = SchemaChecks::RowRefusal(cause, e.Code(), table, row, docNo);
+                        !named.isEmpty())
+                        return TDbError::Explained(named, cause);
+                }
+            }
+        }
+    }
+    return e;
+}
+
+void ProviderInput::SetUncheckedForTests(bool unchecked)
+{
+    g_inputUnchecked = unchecked;
+}
 
 QString ProviderInput::NumberRefusal(const QVariant &value, const QString &caption, QVariant &stored, bool whole,
                                      bool notNegative)
@@ -438,7 +524,8 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
 
     // Its input is checked whole before the write lock is asked for.
     TChangeSet read = delta;
-    if (const QString refusal = inputRefusal(info, def, read, maxLines); !refusal.isEmpty())
+    if (const QString refusal = g_inputUnchecked ? QString() : inputRefusal(info, def, read, maxLines);
+        !refusal.isEmpty())
         return failedWhole(delta, refusal);
 
     // Inside a transaction the caller opened (a server bracket, a window's own
@@ -486,7 +573,8 @@ TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &d
                     break;
                 case TChange::Delete: applyDelete(conn, info, def, c, who); break;
                 }
-            } catch (const TDbError &e) {
+            } catch (const TDbError &failed) {
+                const TDbError e = rowFailure(failed, def.tableName, c);
                 ++result.errorCount;
                 result.messages << e.Message();
                 result.failed << i;

@@ -8,7 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariantMap>
+#include <utility>
 
 class TADOConnection;
 
@@ -24,6 +26,16 @@ namespace ProviderInput {
 // change set): «“<caption>”只能填写数字: <value>» for what is no number,
 // else TypedNumber::ForColumn's; empty (stored set) when it may be stored.
 QString NumberRefusal(const QVariant &value, const QString &caption, QVariant &stored, bool whole, bool notNegative);
+// A failure of a document's save as its writer tells it: a value the
+// database's own checks refused names the document docNo, the field by its
+// caption and the value (the first row of the refused table, among the
+// change sets written to each table, that was given a value the checks
+// refuse; SchemaChecks::RowRefusal), the database's text its cause. Any
+// other failure, and one whose row is not found, as it came.
+TDbError DocFailure(const TDbError &e, const QString &docNo, const QList<std::pair<QString, const TChangeSet *>> &written);
+// Tests only: a change set's values written as they came, without the
+// program's reading of them, so that a test meets the database's own checks behind it.
+void SetUncheckedForTests(bool unchecked);
 } // namespace ProviderInput
 
 // What a provider may do and where its rows are written.

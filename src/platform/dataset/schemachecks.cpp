@@ -763,9 +763,71 @@ TInstalled Install(TADOConnection &conn, const QString &sqliteFile, UpgradeWaits
     return done;
 }
 
-QString Refusal(const QString &errorText, const QString &code)
+namespace {
+const QRegularExpression &raisedForm()
 {
-    static const QRegularExpression sqlite(QStringLiteral("zuvo-check:(number|date):(\\w+)\\.(\\w+)"));
+    static const QRegularExpression re(QStringLiteral("zuvo-check:(number|date):(\\w+)\\.(\\w+)"));
+    return re;
+}
+
+QString captionOf(const QString &table, const QString &column)
+{
+    const QString c = FieldCaptions::Of(table, column);
+    return c.isEmpty() ? QStringLiteral("数据表 %1 的 %2").arg(table, column) : c;
+}
+
+// The words a message opens with before the database's text at at (TDbError::
+// Explained: «words（text）», perhaps once more around it), when they name the
+// field captioned caption: the writer's own words for the refusal.
+QString wordsBefore(const QString &text, qsizetype at, const QString &caption)
+{
+    for (qsizetype open = text.indexOf(QChar(0xFF08)); open > 0 && open < at;
+         open = text.indexOf(QChar(0xFF08), open + 1)) {
+        const QString words = text.left(open).trimmed();
+        if (words.endsWith(QChar(0x3002)) && words.contains(caption))
+            return words;
+    }
+    return {};
+}
+
+// A value as a refusal shows it: a byte string as its bytes in hexadecimal, a
+// number that is no finite one by its name, a date in its stored form, a text as it came.
+QString shownValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return shownKept(value).left(40);
+}
+
+// Whether a table holds documents (its rows named by a document's number):
+// a table of any schema file but the system's and the master data's, whose
+// rows are named by a code.
+bool documentTable(const QString &table)
+{
+    static const QSet<QString> coded = [] {
+        static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        QSet<QString> out;
+        for (const QString &file : Schema::Files()) {
+            const QString name = QFileInfo(file).fileName();
+            QFile f(file);
+            if ((!name.contains(QLatin1String("system")) && !name.contains(QLatin1String("masterdata")))
+                || !f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString &st : Schema::Statements(QString::fromUtf8(f.readAll())))
+                if (const QRegularExpressionMatch m = createTable.match(st); m.hasMatch())
+                    out.insert(m.captured(1).toLower());
+        }
+        return out;
+    }();
+    return !coded.contains(table.toLower());
+}
+} // namespace
+
+std::optional<TRefused> Refused(const QString &errorText, const QString &code)
+{
     static const QRegularExpression pgDate(QStringLiteral("\"(zuvo_date_\\w+)\""));
     static const QRegularExpression pgNumber(
         QStringLiteral("invalid input syntax for type (?:numeric|integer|bigint|smallint|double precision|real)"
@@ -773,41 +835,107 @@ QString Refusal(const QString &errorText, const QString &code)
     static const QRegularExpression pgTyped(
         QStringLiteral("column \"(\\w+)\" is of type (?:numeric|integer|bigint|smallint|double precision|real)"
                        " but expression is of type"));
-    auto numberSaid = [](const QString &caption) { return TypedNumber::BoxRefusal(caption); };
-    auto dateSaid = [](const QString &caption) { return caption + QStringLiteral(" 不是有效的日期，请重新输入。"); };
-    auto captionOf = [](const QString &table, const QString &column) {
-        const QString c = FieldCaptions::Of(table, column);
-        return c.isEmpty() ? QStringLiteral("数据表 %1 的 %2").arg(table, column) : c;
-    };
-    if (const QRegularExpressionMatch m = sqlite.match(errorText); m.hasMatch()) {
-        const QString caption = captionOf(m.captured(2), m.captured(3));
-        return m.captured(1) == QLatin1String("date") ? dateSaid(caption) : numberSaid(caption);
+    if (const QRegularExpressionMatch m = raisedForm().match(errorText); m.hasMatch()) {
+        const QString table = m.captured(2), column = m.captured(3);
+        const bool date = m.captured(1) == QLatin1String("date");
+        return TRefused{table, column, date ? KindOf(table, column).value_or(TKind::Date) : TKind::Number, {},
+                        m.capturedStart()};
     }
     // PostgreSQL's words (its SQLSTATE, when the error kept it: 23514, 22P02).
     if (code.isEmpty() || code == QLatin1String("23514")) {
         if (const QRegularExpressionMatch m = pgDate.match(errorText); m.hasMatch()) {
             for (const TColumn &c : Columns()) {
                 if (isDate(c.kind) && constraintName(c) == m.captured(1))
-                    return dateSaid(captionOf(c.table, c.column));
+                    return TRefused{c.table, c.column, c.kind, {}, m.capturedStart()};
             }
         }
     }
     if (code.isEmpty() || code == QLatin1String("22P02")) {
         // The column is not in PostgreSQL's words; the value is the clerk's own.
         if (const QRegularExpressionMatch m = pgNumber.match(errorText); m.hasMatch())
-            return numberSaid(QStringLiteral("“%1”").arg(m.captured(1).left(40)));
+            return TRefused{{}, {}, TKind::Number, m.captured(1), m.capturedStart()};
     }
     if (code.isEmpty() || code == QLatin1String("42804")) {
-        // A value of another type (a byte string) for a number column: named
-        // by the column, as the first table of the schema files holding it captions it.
+        // A value of another type (a byte string) for a number column: named by the column.
         if (const QRegularExpressionMatch m = pgTyped.match(errorText); m.hasMatch()) {
             for (const TColumn &c : Columns()) {
                 if (!isDate(c.kind) && c.column.compare(m.captured(1), Qt::CaseInsensitive) == 0)
-                    return numberSaid(captionOf(c.table, c.column));
+                    return TRefused{{}, c.column, c.kind, {}, m.capturedStart()};
             }
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+QString Refusal(const QString &errorText, const QString &code)
+{
+    const std::optional<TRefused> r = Refused(errorText, code);
+    if (!r)
+        return {};
+    if (r->column.isEmpty()) {   // the clerk's value stands for the field
+        const QString value = QStringLiteral("“%1”").arg(r->value.left(40));
+        const QString words = wordsBefore(errorText, r->at, value);
+        return words.isEmpty() ? TypedNumber::BoxRefusal(value) : words;
+    }
+    // Named by the column alone: as the first table of the schema files holding it captions it.
+    QString table = r->table;
+    if (table.isEmpty())
+        for (const TColumn &c : Columns())
+            if (c.column.compare(r->column, Qt::CaseInsensitive) == 0 && !isDate(c.kind)) {
+                table = c.table;
+                break;
+            }
+    const QString caption = captionOf(table, r->column);
+    if (const QString words = wordsBefore(errorText, r->at, caption); !words.isEmpty())
+        return words;
+    return isDate(r->kind) ? TypedDate::BoxRefusal(caption) : TypedNumber::BoxRefusal(caption);
+}
+
+QString NamingColumn(const QString &table)
+{
+    Columns();   // the schema files read
+    return firstColumns().value(table.toLower());
+}
+
+QString RowRefusal(const QString &errorText, const QString &code, const QString &table, const QVariantMap &values,
+                   const QString &docNo)
+{
+    const std::optional<TRefused> r = Refused(errorText, code);
+    if (!r || (!r->table.isEmpty() && r->table.compare(table, Qt::CaseInsensitive) != 0))
+        return {};
+    auto valueOf = [&values](const QString &column, QVariant *v) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(column, Qt::CaseInsensitive) == 0) {
+                *v = it.value();
+                return true;
+            }
+        return false;
+    };
+    QString column = r->column;
+    QVariant value;
+    if (column.isEmpty()) {
+        // PostgreSQL named the value only: the number column of the row that was given it.
+        for (auto it = values.cbegin(); it != values.cend() && column.isEmpty(); ++it) {
+            const auto kind = KindOf(table, it.key());
+            if (kind && !isDate(*kind) && it.value().toString() == r->value)
+                column = it.key();
+        }
+    }
+    if (column.isEmpty() || !valueOf(column, &value))
+        return {};
+    const QString caption = captionOf(table, column);
+    const QString shown = shownValue(value);
+    QString no = docNo.trimmed();
+    QVariant named;
+    const QString naming = NamingColumn(table);
+    if (no.isEmpty() && !naming.isEmpty() && valueOf(naming, &named))
+        no = named.toString().trimmed();
+    const bool date = isDate(r->kind);
+    if (no.isEmpty() || documentTable(table))
+        return date ? TypedDate::DocRefusal(no, caption, shown) : TypedNumber::DocRefusal(no, caption, shown);
+    // A row of the master data or the system's tables: named by its code.
+    const QString lead = QStringLiteral("编号 %1 的").arg(no.left(40));
+    return lead + (date ? TypedDate::DocRefusal({}, caption, shown) : TypedNumber::DocRefusal({}, caption, shown));
 }
 
 } // namespace SchemaChecks

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 class TADOConnection;
@@ -121,8 +122,42 @@ bool Present(TADOConnection &conn);
 // 不是有效的数字，请重新输入。", "<caption> 不是有效的日期，请重新输入。"), or,
 // on PostgreSQL, by a number column's type; empty for any other error. The
 // text may be the database's own or a message that carries it (an apply's
-// row message, a server's answer); code: the SQLSTATE when known.
+// row message, a server's answer); code: the SQLSTATE when known. A
+// message that already opens with the program's words for that refusal (a
+// writer's RowRefusal before the database's text, TDbError::Explained) gives
+// those words, so that they reach the window as the writer said them.
 QString Refusal(const QString &errorText, const QString &code);
+
+// A refusal of these checks as the database raised it: the table and the
+// column it names (as the schema files spell them) and the column's kind.
+// PostgreSQL's refusal of a byte string by a number column's type names the
+// column alone (table empty); one of a text names neither, only the value.
+struct TRefused {
+    QString table;
+    QString column;
+    TKind kind = TKind::Number;
+    QString value;   // the text PostgreSQL's number reader refused (no column named)
+    qsizetype at = 0;  // where the database's words stand in the error's text
+};
+// What a database error says these checks refused (the text may carry the
+// database's inside a message, as for Refusal); nullopt for any other error.
+std::optional<TRefused> Refused(const QString &errorText, const QString &code);
+
+// The column that names a row of a table in the schema files: a document's
+// number (its lines carry their document's), a code of the master data; the
+// first column other than a surrogate id. Empty for a table it does not know.
+QString NamingColumn(const QString &table);
+
+// The words for a refusal of these checks met while writing one row of table
+// with values (by column, names compared without regard to case): the row by
+// its naming column (a document's «单据 JH26120001 的», a code of the master
+// data's «编号 HP9 的»), the field by its caption and the value written,
+// «单据 JH26120001 的日期“2026-02-30”不是有效的日期，请改正后再保存。». docNo: the
+// document's number when the writer knows it and the row does not hold it.
+// Empty when the error is no refusal of these checks of that table, or its
+// column is not among values: the writer says Refusal's words then.
+QString RowRefusal(const QString &errorText, const QString &code, const QString &table, const QVariantMap &values,
+                   const QString &docNo = {});
 
 // The window under which the operation log keeps the upgrade's notes.
 inline const QString LogWindow = QStringLiteral("数据检查");

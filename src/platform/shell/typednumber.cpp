@@ -167,6 +167,12 @@ QString BoxRefusal(const QString &caption)
     return caption + u" 不是有效的数字，请重新输入。"_s;
 }
 
+QString DocRefusal(const QString &docNo, const QString &caption, const QString &value)
+{
+    const QString what = u"%1“%2”不是有效的数字，请改正后再保存。"_s.arg(caption, value.left(40));
+    return docNo.trimmed().isEmpty() ? what : u"单据 %1 的"_s.arg(docNo.trimmed()) + what;
+}
+
 QString ForColumn(const QVariant &value, const QString &caption, QVariant &stored, TColumnRule rule)
 {
     stored = QVariant();

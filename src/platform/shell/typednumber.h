@@ -69,6 +69,10 @@ bool IsNumberOrEmpty(QStringView text);
 QString CellRefusal(int row, const QString &caption);
 // The same for a box: "<caption> 不是有效的数字，请重新输入。"
 QString BoxRefusal(const QString &caption);
+// The words a save is refused with for a value that is no number, where the
+// clerk may not see the box: "单据 <no> 的<caption>“<value>”不是有效的数字，请改正后再保存。"
+// (without a number: "<caption>“<value>”…"), as TypedDate::DocRefusal says a date.
+QString DocRefusal(const QString &docNo, const QString &caption, const QString &value);
 
 // What a number column takes.
 struct TColumnRule {

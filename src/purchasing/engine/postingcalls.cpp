@@ -8,11 +8,20 @@
 #include "core/loginstate.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 
 #include <QDate>
 
 using namespace PostingParts;
+
+TDbError PostingParts::docFailure(const TDbError &e, const TSaveRequest &request, const QString &number)
+{
+    const TPurchaseDocDesc &kind = PurchaseDoc(request.kind);
+    return ProviderInput::DocFailure(e, number.isEmpty() ? request.docNo.trimmed() : number,
+                                     {{L(kind.headerTable), request.header ? &*request.header : nullptr},
+                                      {L(kind.lineTable), request.lines ? &*request.lines : nullptr}});
+}
 
 TADOConnection *PostingParts::mainConnection(QString &error)
 {

@@ -1094,7 +1094,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
     } catch (const SaveToken::TStoredAlready &stored) {
         return TSaveResult::Ok(stored.Number());   // an earlier save stored this add: as saved
     } catch (const TDbError &e) {
-        failure = TSaveResult::Failure(e);
+        failure = TSaveResult::Failure(docFailure(e, request, number));
     } catch (const std::exception &e) {
         failure = TSaveResult::Failure(QString::fromLocal8Bit(e.what()));
     }

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+struct TSaveRequest;
+
 namespace PostingParts {
 
 inline QString L(const char *s)
@@ -116,5 +118,8 @@ private:
 
 // The program's connection to its database; null (and error said) before the data module exists.
 TADOConnection *mainConnection(QString &error);
+// A save's failure as the engine answers it: a value the database's own checks
+// refused names the document (number: the one drawn or edited), the field and the value.
+TDbError docFailure(const TDbError &e, const TSaveRequest &request, const QString &number);
 
 } // namespace PostingParts
