@@ -344,7 +344,7 @@ class THolder {
 public:
     explicit THolder(quint16 port)
     {
-        m_client = clientOf(port, QStringLiteral("T01"), kPassword);
+        m_client = clientOf(port, QStringLiteral("T01"), kPassword, &m_refusal);
         m_thread = std::thread([this] {
             while (!m_stop && m_client->LoggedIn()) {
                 try {
@@ -372,9 +372,12 @@ public:
         m_thread.join();
     }
     int Held() const { return m_held; }
+    // Why it could not log in (empty when it did).
+    QString Refusal() const { return m_client->LoggedIn() ? QString() : m_refusal; }
 
 private:
     std::unique_ptr<TSocketConnection> m_client;
+    QString m_refusal;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_held{0};
     std::thread m_thread;
@@ -496,6 +499,11 @@ bool run(const QString &database, const QString &name)
                    .arg(slowest / 1000.0, 0, 'f', 2)
                    .arg((kHoldMs + 2000) / 1000.0, 0, 'f', 1)
             << Qt::endl;
+        // (A row without the holder measures the savers alone.)
+        if (const QString why = holder.Refusal(); !why.isEmpty() || holder.Held() == 0)
+            out << QStringLiteral("  the holder held no brackets%1")
+                       .arg(why.isEmpty() ? QString() : QStringLiteral(": it could not log in (%1)").arg(why))
+                << Qt::endl;
     }
     server.Close();
     return good;
