@@ -629,7 +629,7 @@ QString TestInstall::olderDatabaseWorkstation(QString &location)
         QFile f(location);
         f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
     }
-    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
+    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-115749-a1f56b2.sql"));
     return ws;
 }
 

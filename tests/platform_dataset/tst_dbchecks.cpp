@@ -52,7 +52,7 @@ public:
             }
         }
         if (older)
-            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
+            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-115749-a1f56b2.sql"));
         if (open)
             Start();
     }
