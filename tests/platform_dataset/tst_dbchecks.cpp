@@ -137,6 +137,7 @@ private slots:
     void oldBadValuesAreSavedOnOtherColumns();
     void postgresChecksOfTheEarlierFormBecomeTriggers();
     void installedAgainChangesNothing();
+    void checksPutAsideAndBack();
     void startsTogetherUpgradeOnce();
     void upgradeWaitsATryAtATime();
     void upgradeGivesUpWithinTheLockWait();
@@ -609,6 +610,43 @@ void TestDbChecks::postgresChecksOfTheEarlierFormBecomeTriggers()
     QVERIFY(!bad.ok);
     QCOMPARE(SchemaChecks::Refusal(bad.text, bad.code), u"回复交货期 不是有效的日期，请重新输入。"_s);
     QCOMPARE(logged(db.location, u"%回复交货期%2026/02/31%"_s), 1);
+}
+
+// A copy of many rows puts a table's checks aside inside its transaction and
+// back before it commits (SchemaChecks::AsideStatements, BackStatements):
+// meanwhile a value the checks refuse is written; once back, the checks are
+// this program's and refuse the next one. A transaction that ends without
+// them back rolls back, and the checks are there as they were.
+void TestDbChecks::checksPutAsideAndBack()
+{
+    TCheckedDb db(false);
+    const bool sqlite = !TestDb::Postgres();
+    QVERIFY(!SchemaChecks::AsideStatements(u"wwl_main"_s, sqlite).isEmpty());
+    QVERIFY(SchemaChecks::AsideStatements(u"wwl_no_such_table"_s, sqlite).isEmpty());
+    {
+        TADOConnection c(newName("aside"), db.location);
+        TTransaction trans(c);
+        for (const QString &s : SchemaChecks::AsideStatements(u"WWL_MAIN"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(!SchemaChecks::Present(c));
+        c.Execute(u"INSERT INTO wwl_main (bm, InPrice) VALUES (:b, :p)"_s, {{u"b"_s, u"HPA"_s}, {u"p"_s, u"NaN"_s}});
+        for (const QString &s : SchemaChecks::BackStatements(u"wwl_main"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(SchemaChecks::Present(c));
+        trans.Commit();
+    }
+    QCOMPARE(scalar(db.location, u"SELECT count(*) FROM wwl_main WHERE bm = 'HPA'"_s).toInt(), 1);
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPB"_s, u"NaN"_s}).ok);
+    {
+        TADOConnection c(newName("aside-only"), db.location);
+        TTransaction trans(c);
+        for (const QString &s : SchemaChecks::AsideStatements(u"wwl_main"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(!SchemaChecks::Present(c));
+    }
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPC"_s, u"NaN"_s}).ok);
 }
 
 // The checks made again on a database that has them: the same checks, no

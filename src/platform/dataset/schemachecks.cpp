@@ -609,6 +609,39 @@ QStringList Statements(bool sqlite)
     return out;
 }
 
+namespace {
+const TTable *checkedTable(const QString &table)
+{
+    for (const TTable &t : checkedTables())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+} // namespace
+
+QStringList AsideStatements(const QString &table, bool sqlite)
+{
+    const TTable *t = checkedTable(table);
+    if (!t)
+        return {};
+    if (sqlite)
+        return {QStringLiteral("DROP TRIGGER IF EXISTS %1ins_%2").arg(kTriggerPrefix, t->name),
+                QStringLiteral("DROP TRIGGER IF EXISTS %1upd_%2").arg(kTriggerPrefix, t->name)};
+    if (pgChecked(*t).isEmpty())
+        return {};
+    return {QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(pgFunctionName(*t), t->name)};
+}
+
+QStringList BackStatements(const QString &table, bool sqlite)
+{
+    const TTable *t = checkedTable(table);
+    if (!t)
+        return {};
+    if (sqlite)
+        return sqliteTriggers(*t);
+    return pgChecked(*t).isEmpty() ? QStringList() : pgTrigger(*t);
+}
+
 bool Present(TADOConnection &conn)
 {
     if (conn.IsSqlite())

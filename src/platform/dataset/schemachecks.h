@@ -88,6 +88,16 @@ QString StoredMark(TKind kind, const QVariant &value);
 // every table of the schema files (for Install and a new database).
 QStringList Statements(bool sqlite);
 
+// One table's checks, for a copy of many rows (a restore, the year-end) that
+// puts them aside inside its own transaction and back before it commits:
+// the statements that drop them (SQLite: its two triggers; PostgreSQL: its
+// trigger, the function stays) and those that make them again as
+// Statements makes them. Both empty for a table without checks (names
+// compared without regard to case). A transaction that ends without them
+// made again must not commit: its rollback brings them back.
+QStringList AsideStatements(const QString &table, bool sqlite);
+QStringList BackStatements(const QString &table, bool sqlite);
+
 // What Install did.
 struct TInstalled {
     int rewritten = 0;     // texts in number columns rewritten as the numbers they read as
