@@ -63,7 +63,7 @@ qint64 copyLiveRows(TADOConnection &src, TADOConnection &dst, const TTable &t)
             values = QVariantList(batch.rows[at].cbegin(), batch.rows[at].cend());
             ++at;
             for (QVariant &v : values)
-                if (v.typeId() == QMetaType::Double && std::isnan(v.toDouble()))
+                if (v.typeId() == QMetaType::Double && std::isnan(v.value<double>()))
                     v = QStringLiteral("NaN");
             return true;
         },

@@ -243,7 +243,7 @@ QVariant pgNumber(const QString &table, const QString &column, SchemaChecks::TKi
         return value;
     const bool whole = kind == SchemaChecks::TKind::Integer;
     if (type == QMetaType::Double) {
-        const double d = value.toDouble();
+        const double d = value.value<double>();
         if (!whole || (std::isfinite(d) && d == std::floor(d)))
             return value;   // an infinity is kept in a NUMERIC column
     } else if (type == QMetaType::QString) {
