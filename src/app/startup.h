@@ -22,11 +22,16 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
 // for an installer who wants to know that a program folder works: names the
 // program's folder and its database, makes the database at the first start as
 // the program does, reads its users and answers 0, or names the fault on
-// standard error and answers 1. With --server it also logs in to the
-// application server (started from the program's folder when none answers)
-// with the user code and the password read as two lines from standard input.
+// standard error and answers 1. A database that keeps values its checks
+// refuse (older rows' values kept by an upgrade or a restore) lists each,
+// by table, row, field and value, and answers CheckKeptValues. With
+// --server it also logs in to the application server (started from the
+// program's folder when none answers) with the user code and the password read as two lines from standard input.
 // It needs no display: a core application object serves.
 int CheckProgram(class QCoreApplication &app);
+// The answer of "ZuvoMD --check" on a database that keeps values its checks
+// refuse (docs/administrator.md lists every answer).
+inline constexpr int CheckKeptValues = 5;
 
 // The warning about the file that holds the database password (readable by
 // other users, or not readable at all); empty when there is nothing to say.
