@@ -15,6 +15,7 @@
 #include "platform/shell/typednumber.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <cmath>
@@ -117,6 +118,7 @@ void dropForeignObjectsPostgres(TADOConnection &conn)
 struct TPlan {
     QList<TTable> tables;   // live name, the columns to copy (empty: emptied only)
     QStringList leftOut;    // the backup's tables left out
+    QStringList filled;     // the tables the backup has rows for: those the copy writes
 };
 
 TPlan planOf(const TCatalogue &live, const TCatalogue &backup)
@@ -136,11 +138,16 @@ TPlan planOf(const TCatalogue &live, const TCatalogue &backup)
     return plan;
 }
 
-QStringList tableNames(const TPlan &plan)
+// The tables of the plan that the copy writes rows into (countInBackup: a
+// table's rows in the backup). Only their checks are put aside and asked for
+// what they refuse: emptying a table fires no check, and a table left empty
+// holds nothing to refuse.
+QStringList filledTables(const TPlan &plan, const std::function<qint64(const QString &)> &countInBackup)
 {
     QStringList out;
     for (const TTable &t : plan.tables)
-        out << t.name;
+        if (!t.columns.isEmpty() && countInBackup(t.name) > 0)
+            out << t.name;
     return out;
 }
 
@@ -151,9 +158,8 @@ QStringList tableNames(const TPlan &plan)
 void keepAndLog(TADOConnection &conn, const TPlan &plan)
 {
     QList<SchemaChecks::TStoredValue> kept;
-    for (const TTable &t : plan.tables)
-        if (!t.columns.isEmpty())
-            kept << BulkChecks::Refused(conn, t.name);
+    for (const QString &t : plan.filled)
+        kept << BulkChecks::Refused(conn, t);
     SchemaChecks::LogKept(conn, kept);
     for (const QString &t : plan.leftOut)
         LogNote(conn, kLogWindow, QStringLiteral("备份中的数据表 %1 不是本程序的数据表，没有恢复").arg(t));
@@ -179,7 +185,7 @@ void restoreSqlite(TADOConnection &conn, const QString &file)
             throw TDbError(side.Error());
         backup = ReadCatalogue(side.Db());
     }
-    const TPlan plan = planOf(live, backup);
+    TPlan plan = planOf(live, backup);
     conn.Execute(QStringLiteral("ATTACH DATABASE :file AS %1").arg(kRestoreSchema), {{QStringLiteral("file"), file}});
     struct TDetach {
         TADOConnection &conn;
@@ -195,7 +201,10 @@ void restoreSqlite(TADOConnection &conn, const QString &file)
     TTransaction trans(conn);
     conn.Execute(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
     dropForeignObjects(conn);
-    BulkChecks::TAside aside(conn, tableNames(plan));
+    plan.filled = filledTables(plan, [&conn](const QString &t) {
+        return countOf(conn, kRestoreSchema + QLatin1Char('.') + Quoted(t));
+    });
+    BulkChecks::TAside aside(conn, plan.filled);
     for (const TTable &t : plan.tables) {
         const QString table = Quoted(t.name);
         conn.Execute(QStringLiteral("DELETE FROM main.%1").arg(table));
@@ -298,22 +307,26 @@ void restorePostgres(TADOConnection &conn, const QString &file)
     TSideConnection side(file, true);
     if (!side.IsOpen())
         throw TDbError(side.Error());
-    const TPlan plan = planOf(ReadCatalogue(conn), ReadCatalogue(side.Db()));
+    TPlan plan = planOf(ReadCatalogue(conn), ReadCatalogue(side.Db()));
+    QHash<QString, qint64> inBackup;
+    plan.filled = filledTables(plan, [&side, &inBackup](const QString &t) {
+        QSqlQuery c(side.Db());
+        const qint64 n = c.exec(QStringLiteral("SELECT count(*) FROM %1").arg(Quoted(t))) && c.next() ? c.value(0).toLongLong() : -1;
+        inBackup.insert(t, n);
+        return n;
+    });
     TTransaction trans(conn);
     dropForeignObjectsPostgres(conn);
-    BulkChecks::TAside aside(conn, tableNames(plan));
+    BulkChecks::TAside aside(conn, plan.filled);
     for (const TTable &t : plan.tables) {
         const QString table = Dialect::Quote(conn.Kind(), t.name);
         conn.Execute(QStringLiteral("DELETE FROM %1").arg(table));
         if (t.columns.isEmpty())
             continue;
         const qint64 copied = CopyRows(side.Db(), conn, t.name, t.columns, pgConverter(t.name, t.columns));
-        QSqlQuery c(side.Db());
-        const qint64 inBackup =
-            c.exec(QStringLiteral("SELECT count(*) FROM %1").arg(Quoted(t.name))) && c.next() ? c.value(0).toLongLong() : -1;
         const qint64 stored = countOf(conn, table);
-        if (copied != inBackup || stored != inBackup)
-            countsDiffer(t.name, stored, inBackup);
+        if (copied != inBackup.value(t.name) || stored != inBackup.value(t.name))
+            countsDiffer(t.name, stored, inBackup.value(t.name));
     }
     // Identity keys continue after the highest key restored (before the log's own lines).
     const TResultSet ids = TADOQuery::Fetch(
