@@ -6,6 +6,7 @@
 #include "passwordchecks.h"
 
 #include "servercontext.h"
+#include "serverlog.h"
 #include "serversession.h"
 #include "heartbeat.h"
 #include "sessionthreads.h"
@@ -740,6 +741,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         return false;
     }
     d->shared.consoleChecked = console.passed;
+    // A console account the database does not let log in (its password) is said
+    // now, in the server's log; each console statement says it too, till it can.
+    if (const QString refusal = ConsoleLoginRefusal(d->shared.config, d->shared.databaseFile); !refusal.isEmpty())
+        ServerLog(QStringLiteral("警告：%1").arg(refusal));
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
