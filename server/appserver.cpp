@@ -34,6 +34,7 @@
 #include <list>
 #include <netinet/in.h>
 #include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <sys/socket.h>
 #include <malloc.h>
@@ -81,20 +82,19 @@ protected:
 } // namespace
 
 // What the listener knows of a client address (an IPv6 address by its /64):
-// its sockets without a user, those of its sockets that went without a whole
-// first frame (closed to make room, past their time, or closed by the
-// client) or sent one that was no hello, and the first frames it sent that
-// logged no user in (a refused hello, any other request), in this window of
-// LoginWithinSeconds and the one before. A good login weighs nothing.
+// its sockets without a user, and those of its sockets that went without
+// making their way (closed to make room, or past their time, before a whole
+// first frame or idle after their answer; closed by the client halfway
+// through a frame, or after a ping's answer without a hello), in this window
+// of LoginWithinSeconds and the one before. Only those weigh: a good login, a
+// ping followed by a hello, a refused hello weigh nothing, nor do many
+// sockets that make their way at once (an office behind one address).
 struct TAddressStalls {
     int pending = 0;
     int stalled = 0;
     int stalledBefore = 0;
-    int framed = 0;
-    int framedBefore = 0;
-    // How much the address weighs when a socket must be closed to make room:
-    // an honest client's address, with a hello now and then, weighs least.
-    int Weight() const { return pending + stalled + stalledBefore + framed + framedBefore; }
+    // How much the address weighs when a socket must be closed to make room.
+    int Weight() const { return stalled + stalledBefore; }
 };
 
 // A client without a user: read on the listener's thread (no thread, no
@@ -110,6 +110,9 @@ struct TPending {
     int lane = 2;         // (then) which are answered first (TFirstLook)
     QString peer;         // its address as the login limits name it (once looked for)
     qint64 arrived = 0;   // steady ms: its login deadline began then
+    qint64 active = 0;    // steady ms: its latest byte, or its admission, or its latest answer
+    bool sent = false;    // it has sent something since it connected
+    bool asked = false;   // its latest frame was answered and was no hello (a ping, say)
     QByteArray address;               // its address as the listener's table keys it
     TAddressStalls *from = nullptr;   // and its record there
     ~TPending()
@@ -198,7 +201,7 @@ struct TAppServer::Private {
         --a->pending;
         if (stalled)
             ++a->stalled;
-        if (a->Weight() == 0 || (a->pending == 0 && addresses.size() > AddressesKept))
+        if (a->pending == 0 && (a->Weight() == 0 || addresses.size() > AddressesKept))
             addresses.erase(p.address);
     }
 
@@ -211,8 +214,7 @@ struct TAppServer::Private {
         windowStart = now;
         for (auto it = addresses.begin(); it != addresses.end();) {
             it->second.stalledBefore = std::exchange(it->second.stalled, 0);
-            it->second.framedBefore = std::exchange(it->second.framed, 0);
-            it = it->second.Weight() == 0 ? addresses.erase(it) : std::next(it);
+            it = it->second.Weight() == 0 && it->second.pending == 0 ? addresses.erase(it) : std::next(it);
         }
     }
 
@@ -224,25 +226,58 @@ struct TAppServer::Private {
         pendingCount = int(pending.size());
     }
 
-    // The socket not framed yet that goes to admit a new one: the oldest of
-    // the address that weighs most (its sockets not framed, and those that
-    // stalled lately), so an honest client, whose hello comes within
-    // milliseconds from an address whose sockets never stall, is never the
-    // one closed while sockets of addresses that keep hellos stalled hold
-    // the places, however fast they come.
-    std::list<std::unique_ptr<TPending>>::iterator pendingVictim()
+    // Which of the listener's sockets go first to admit a new one, in this
+    // order: those of an address whose sockets went without making their way
+    // lately (the address that weighs most first); those idle a while (that
+    // have sent nothing for a quarter of a second since they connected, or
+    // nothing for a second since their last answer); then (after the
+    // logged-out sessions) whole first frames waiting for their thread,
+    // answered busy before they go; then the others, that are making their way
+    // (an honest client's socket between its connection and its first frame,
+    // or between a ping's answer and its hello); last a valid token's hello,
+    // answered busy. So an honest client is not the one closed while sockets
+    // of addresses that keep sockets stalled or idle hold the places, however
+    // fast they come, an office of many workstations behind one address
+    // weighs no more than one, and no whole hello is closed unanswered.
+    enum class TVictim { Stalling, Idle, Waiting, Fresh, TokenWaiting };
+    std::pair<std::list<std::unique_ptr<TPending>>::iterator, TVictim> pendingVictim()
     {
-        auto victim = pending.begin();
-        int most = -1;
+        static constexpr qint64 QuietMs = 250;    // sent nothing since it connected
+        static constexpr qint64 IdleMs = 1000;    // nothing since its last answer
+        const qint64 now = TConnectionGuard::Now();
+        auto victim = pending.end();
+        TVictim tier = TVictim::TokenWaiting;
+        std::tuple<int, int, qint64> most{-1, -1, 0};
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            // (A hello with a valid token waiting to be answered is the last to go.)
-            const int weight = (*it)->whole && (*it)->lane == 0 ? -1 : (*it)->from ? (*it)->from->Weight() : 0;
-            if (weight > most) {   // (the list is oldest first: the oldest of equals)
-                most = weight;
+            const TPending &p = **it;
+            TVictim t;
+            std::tuple<int, int, qint64> key;
+            if (p.whole) {
+                t = p.lane == 0 ? TVictim::TokenWaiting : TVictim::Waiting;
+                key = {0, 0, now - p.wholeAt};
+            } else {
+                const int weight = p.from ? p.from->Weight() : 0;
+                const qint64 idle = now - p.active;
+                const bool quiet = !p.sent && idle >= QuietMs;
+                t = weight > 0 ? TVictim::Stalling : quiet || idle >= IdleMs ? TVictim::Idle : TVictim::Fresh;
+                key = {weight, quiet ? 1 : 0, idle};
+            }
+            if (victim == pending.end() || t < tier || (t == tier && key > most)) {
                 victim = it;
+                tier = t;
+                most = key;
             }
         }
-        return victim;
+        return {victim, tier};
+    }
+
+    // A whole first frame that must go before its thread comes: answered busy first.
+    void answerBusy(std::list<std::unique_ptr<TPending>>::iterator it)
+    {
+        // (A client that cannot take a small answer at once is not waited for.)
+        const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
+        ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        dropPending(it, false);
     }
 
     // A new client: read by the listener's loop till its first frame is whole.
@@ -267,6 +302,7 @@ struct TAppServer::Private {
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         p->arrived = TConnectionGuard::Now();
+        p->active = p->arrived;
         p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         TPending *raw = p.get();
         pending.push_back(std::move(p));
@@ -308,13 +344,18 @@ struct TAppServer::Private {
             char chunk[16 * 1024];
             const ssize_t n = ::recv(p->fd, chunk, size_t(qMin<qint64>(want, qint64(sizeof chunk))), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                dropPending(it, !p->buffer.isEmpty());   // gone (having sent nothing of a frame: no stall)
+                // Gone: a stall halfway through a frame, or after a ping's
+                // answer without a hello (having sent nothing, or gone after
+                // its hello's answer: none).
+                dropPending(it, !p->buffer.isEmpty() || p->asked);
                 return;
             }
             if (n < 0)
                 return;   // (EINTR: the notifier comes again)
             const qint64 before = p->buffer.capacity();
             p->buffer.append(chunk, n);
+            p->sent = true;
+            p->active = TConnectionGuard::Now();
             shared.buffered.fetch_add(p->buffer.capacity() - before);
         }
         // Whole: answered by a thread of the server's when one is free (a hello without a session of its own).
@@ -349,14 +390,12 @@ struct TAppServer::Private {
         shared.buffered.fetch_sub(p.buffer.capacity());
         p.buffer = QByteArray();
         // After a refused hello, under a login deadline from now; after
-        // anything else, under the one it had, weighing on its address as a
-        // socket that never sent a hello.
+        // anything else, under the one it had (weighing on its address only
+        // should it go without making its way).
+        p.active = TConnectionGuard::Now();
+        p.asked = !look.hello;
         if (look.hello)
-            p.arrived = TConnectionGuard::Now();
-        else if (p.from)
-            ++p.from->stalled;
-        if (p.from)
-            ++p.from->framed;
+            p.arrived = p.active;
         return true;
     }
 
@@ -533,18 +572,19 @@ struct TAppServer::Private {
     }
 
     // A socket whose first frame was answered and that has no user, read again
-    // on the listener's thread (stalled: its frame was no hello, and counts
-    // for its address as a stall).
-    void readmit(int fd, const QByteArray &address, qint64 framed, bool stalled)
+    // on the listener's thread (under the login deadline from framed; asked:
+    // its frame was no hello).
+    void readmit(int fd, const QByteArray &address, qint64 framed, bool asked)
     {
         auto p = std::make_unique<TPending>();
         p->fd = fd;
         p->address = address;
+        p->sent = true;
+        p->asked = asked;
+        p->active = TConnectionGuard::Now();
         if (!address.isEmpty()) {
             p->from = &addresses[address];
             ++p->from->pending;
-            ++p->from->framed;
-            p->from->stalled += stalled ? 1 : 0;
         }
         {
             // Back among the sockets without a user: it had its place while
@@ -579,10 +619,7 @@ struct TAppServer::Private {
         for (auto it = pending.begin(); it != pending.end();) {
             auto next = std::next(it);
             if ((*it)->whole && (*it)->wholeAt <= now - WholeWaitMs) {
-                // Answered that the server is busy (a client that cannot take it at once is not waited for).
-                const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
-                ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-                dropPending(it, false);
+                answerBusy(it);   // (a client that cannot take it at once is not waited for)
             } else if (!(*it)->whole && (*it)->arrived <= giveUp) {
                 dropPending(it);
             }
@@ -603,9 +640,10 @@ struct TAppServer::Private {
     // Connections without a user (not framed yet, refused, that sent anything
     // but a hello, logged out) may take PreLoginConnections of them; when
     // that share is full, or every place is taken, as many of them are closed
-    // as it takes to admit the new one: those of the listener before a logged-out
-    // session (of those, the oldest of the address that weighs most:
-    // pendingVictim), and never one whose frame is being answered. Only
+    // as it takes to admit the new one: the listener's sockets in the order
+    // of pendingVictim, the logged-out sessions after the idle ones (a whole
+    // first frame answered busy before it goes); never one whose frame is
+    // being answered. Only
     // logged-in sessions fill the places for good, and then a new client is
     // still admitted, a few beyond the limit, to hear why its login is
     // refused (the hello says so) before the login deadline ends it. False:
@@ -632,13 +670,24 @@ struct TAppServer::Private {
                     victim = s.get();
             }
             const bool full = closeOthers && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections);
-            if (!closing && full && !pending.empty()) {
-                dropPending(pendingVictim());
-                continue;
-            }
-            if (!closing && full && victim) {
-                victim->Stop();   // its thread ends the connection (Stopping from now on)
-                continue;
+            if (!closing && full) {
+                // In the order of pendingVictim, the logged-out sessions after the idle sockets.
+                const auto [it, tier] = pendingVictim();
+                if (it != pending.end() && tier <= TVictim::Idle) {
+                    dropPending(it);
+                    continue;
+                }
+                if (victim) {
+                    victim->Stop();   // its thread ends the connection (Stopping from now on)
+                    continue;
+                }
+                if (it != pending.end()) {
+                    if (tier == TVictim::Fresh)
+                        dropPending(it);
+                    else
+                        answerBusy(it);   // (never closed unanswered)
+                    continue;
+                }
             }
             const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
             return !closing && live < config.maxConnections + overflow;
