@@ -430,8 +430,10 @@ struct TAppServer::Private {
 
     // Whole first frames go to be answered while threads for them are free,
     // within their share of the processor (a flood of first frames, whatever
-    // they say, takes no more of it), by their lanes (TFirstLook), the oldest of
-    // a lane first.
+    // they say, takes no more of it), by their lanes (TFirstLook): a valid
+    // token's first, then those of addresses that logged in before and those
+    // of every other in turn; the oldest of a lane first.
+    int lastFrameLane = 2;   // the lane of those two taken last
     void startFirstFrames()
     {
         for (;;) {
@@ -440,14 +442,18 @@ struct TAppServer::Private {
                 if (firstWorking >= FirstWorkers)
                     return;
             }
-            auto next = pending.end();
-            for (auto it = pending.begin(); it != pending.end(); ++it) {
-                if (!(*it)->whole)
-                    continue;
-                if (next == pending.end() || (*it)->lane < (*next)->lane)
-                    next = it;
-                if ((*next)->lane == 0)
-                    break;
+            auto oldest = [this](int lane) {
+                for (auto it = pending.begin(); it != pending.end(); ++it)
+                    if ((*it)->whole && (*it)->lane == lane)
+                        return it;
+                return pending.end();
+            };
+            auto next = oldest(0);
+            if (next == pending.end()) {
+                const int turn = lastFrameLane == 1 ? 2 : 1;
+                next = oldest(turn);
+                if (next == pending.end())
+                    next = oldest(3 - turn);
             }
             if (next == pending.end())
                 return;
@@ -466,6 +472,8 @@ struct TAppServer::Private {
                 return;
             }
             TPending &p = **next;
+            if (p.lane > 0)
+                lastFrameLane = p.lane;
             const int fd = std::exchange(p.fd, -1);
             QByteArray first = std::exchange(p.buffer, QByteArray());
             shared.buffered.fetch_sub(first.capacity());

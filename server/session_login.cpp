@@ -470,7 +470,7 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
     const QVariantMap answer = loginStart(shared, request, peer, stop, &check);
     if (!check)
         return answer;
-    const bool placed = shared.checks->Enter(check->lane, check->wait);
+    const bool placed = shared.checks->Enter(check->lane, TLoginLimits::AddressKey(peer).toUtf8(), check->wait);
     return loginFinish(shared, *check, placed, stop, loggedIn, loggedInName);
 }
 
@@ -568,7 +568,8 @@ void TServerSession::FirstFrame(TServerShared &shared, const QByteArray &frame, 
         return done(answered(reply, true));
     // The check is made on a thread of the server's once its place comes; till then this hello holds none.
     const TPasswordChecks::TLane lane = check->lane;
-    const bool taken = shared.checks->Submit(lane, check->wait.deadline, [&shared, &stop, check, answered, done](bool placed) {
+    const bool taken = shared.checks->Submit(lane, TLoginLimits::AddressKey(peer).toUtf8(), check->wait.deadline,
+                                             [&shared, &stop, check, answered, done](bool placed) {
         TFirstHello first;
         QVariantMap reply;
         try {
