@@ -133,6 +133,7 @@ struct TPending {
 
 struct TAppServer::Private {
     TServerShared shared;
+    TLoginLimits::TClock loginClock;   // the login limits' (empty: the steady clock)
     QThread thread;                 // the listening thread
     TListener *listener = nullptr;  // lives on that thread
     QHostAddress address;
@@ -758,6 +759,11 @@ void TAppServer::SetConfig(const TServerConfig &config)
     d->shared.config = config;
 }
 
+void TAppServer::SetLoginClock(std::function<qint64()> clock)
+{
+    d->loginClock = std::move(clock);
+}
+
 const TServerConfig &TAppServer::Config() const
 {
     return d->shared.config;
@@ -812,16 +818,18 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     if (!Dialect::IsPostgres(d->shared.databaseFile))
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
-    d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
-    // The tokens the database holds as valid: their hellos are answered first
-    // from the start (a flood that meets a restart does not put the
-    // workstations that logged in before behind strangers till their next
-    // login). Not read in time: each is known at its first login.
+    d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config, d->loginClock);
+    // The users table's codes, and the tokens the database holds as valid:
+    // the codes' failures and delays are their own from the start, and the
+    // tokens' hellos are answered first (a flood that meets a restart does not
+    // put the workstations that logged in before behind strangers till their
+    // next login). Not read in time: each is known at its first login.
     try {
         const TLoginWait wait{TConnectionGuard::Now() + 2000, nullptr};
+        d->shared.logins->KnownCodes(d->shared.reader->Codes(TLoginLimits::MostEntries, wait));
         const QString now = LoginToken::Moment(QDateTime::currentDateTimeUtc());
-        for (const QString &hash : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
-            d->shared.logins->TokenValid(hash);
+        for (const auto &[hash, code] : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
+            d->shared.logins->TokenValid(hash, code);
     } catch (const TDbError &) {
     }
     // Password checks run PasswordChecks at once, and one more for tokens, on the sessions' threads.

@@ -27,9 +27,10 @@
 namespace {
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
-const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
-const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 %1 次），请稍后再试。");
-const QString kAddressRate = QStringLiteral("本机登录过于频繁（每分钟最多 %1 次），请稍后再试。");
+const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请在 %1 秒后再试。");
+const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
+const QString kAddressRate = QStringLiteral("从本机所在的网络地址登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
+const QString kTokenRate = QStringLiteral("本机登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
 const QString kStopping = QStringLiteral("应用服务器正在停止");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
@@ -194,7 +195,7 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
         }
     }
     if (!issued.isEmpty())
-        shared.logins->TokenValid(LoginToken::Hash(issued));   // (its next hellos are answered first)
+        shared.logins->TokenValid(LoginToken::Hash(issued), user);   // (its next hellos are answered first)
     if (!tokenValid && issued.isEmpty())
         ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
                       .arg(logged(user), who.peer, why));
@@ -256,23 +257,53 @@ struct TLoginCheck {
     TPasswordChecks::TLane lane = TPasswordChecks::TLane::Stranger;
 };
 
-// A refusal of the limits, in words; none for Check.
-std::optional<QVariantMap> limitRefusal(TLoginLimits::TVerdict verdict, const TServerConfig &config)
+// A refusal of the limits, in words, with when to try again (retryMs); none for Check.
+std::optional<QVariantMap> limitRefusal(TLoginLimits::TVerdict verdict, const TServerConfig &config, qint64 retryMs = 0)
 {
+    const qint64 seconds = qMax<qint64>(1, (retryMs + 999) / 1000);
+    QVariantMap answer;
     switch (verdict) {
     case TLoginLimits::TVerdict::Check:
     case TLoginLimits::TVerdict::TokenVoid:
         return std::nullopt;
     case TLoginLimits::TVerdict::CodeLocked:
-        return refusedLogin(kCodeLocked, true);
+        answer = refusedLogin(kCodeLocked, true);
+        break;
     case TLoginLimits::TVerdict::TooFrequent:
-        return refusedLogin(kTooFrequent, true);
+        answer = refusedLogin(kTooFrequent.arg(seconds), true);
+        break;
     case TLoginLimits::TVerdict::CodeRate:
-        return refusedLogin(kCodeRate.arg(config.goodLoginsPerCode), true);
+        answer = refusedLogin(kCodeRate.arg(config.goodLoginsPerCode).arg(seconds), true);
+        break;
     case TLoginLimits::TVerdict::AddressRate:
-        return refusedLogin(kAddressRate.arg(config.goodLoginsPerAddress), true);
+        answer = refusedLogin(kAddressRate.arg(config.goodLoginsPerAddress).arg(seconds), true);
+        break;
+    case TLoginLimits::TVerdict::TokenRate:
+        answer = refusedLogin(kTokenRate.arg(config.goodLoginsPerCode).arg(seconds), true);
+        break;
     }
-    return std::nullopt;
+    // (When to try again, for a program that tries by itself.)
+    if (retryMs > 0)
+        answer.insert(QStringLiteral("retryAfter"), seconds);
+    return answer;
+}
+
+// A locked code's hello that carries a token this server has not seen: the
+// code's valid tokens are read (once in TokenReadMs for the code); true when
+// the token is among them. Else, or when they were read lately, the hello is
+// refused as its code's, unread, and its address put off for the code.
+bool lockedCodesToken(TServerShared &shared, const TLoginCheck &c, const QString &tokenHash)
+{
+    TLoginLimits &limits = *shared.logins;
+    if (limits.TokenReadDue(c.user)) {
+        const QString now = LoginToken::Moment(c.now);
+        for (const QString &hash : shared.reader->CodeTokens(c.user, now, shared.config.tokensPerCode, c.wait))
+            limits.TokenValid(hash, c.user);
+        if (limits.TokenSeenValid(tokenHash, c.user))
+            return true;
+    }
+    limits.TokenRefused(c.user, true, c.peer);
+    return false;
 }
 
 // A hello up to its password's check: its answer when it ends before it,
@@ -294,11 +325,14 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     TLoginLimits &limits = *shared.logins;
     const QString &user = c->user;
 
-    // What the limits can tell before anything is read: a code or an address
-    // past its good logins of the minute, an address put off by its failures
-    // (when no token comes with the hello).
+    // What the limits can tell before anything is read: a token past its own
+    // good logins of the minute; without a valid token, a code or an address
+    // past its good logins of the minute, a locked code, an address put off
+    // for the code by its failures.
     const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
-    if (auto refusal = limitRefusal(limits.Screen(user, peer, limits.TokenSeenValid(tokenHash)), config))
+    qint64 retry = 0;
+    const TLoginLimits::TVerdict screened = limits.Screen(user, peer, tokenHash, &retry);
+    if (auto refusal = limitRefusal(screened, config, retry))
         return *refusal;
 
     // The token the workstation carries: valid when the database holds it for
@@ -307,22 +341,24 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     bool tokenRefused = false;
     bool rowsRead = false;
     if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
+        if (!limits.TokenSeenValid(tokenHash, user) && limits.Locked(user) && !lockedCodesToken(shared, *c, tokenHash))
+            return *limitRefusal(TLoginLimits::TVerdict::CodeLocked, config);
         // (The users' rows of the code come with it: one round trip for both.)
         const std::optional<TTokenRow> row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
         rowsRead = true;
         if (row && row->expires > c->now)
-            limits.TokenValid(tokenHash);   // (its next hellos are answered first)
+            limits.TokenValid(tokenHash, row->code);   // (its next hellos are answered first)
         else
             limits.TokenInvalid(tokenHash);
         if (row && !user.isEmpty() && row->code == user && row->expires > c->now) {
             TLoginLimits::TPlace at;
-            const TLoginLimits::TVerdict verdict = limits.AdmitToken(tokenHash, user, peer, &at);
+            const TLoginLimits::TVerdict verdict = limits.AdmitToken(tokenHash, user, peer, &at, &retry);
             if (verdict == TLoginLimits::TVerdict::Check) {
                 c->place.emplace(limits, at);
                 c->tokenHash = tokenHash;
                 c->tokenExpires = row->expires;
                 c->lane = TPasswordChecks::TLane::Token;
-            } else if (auto refusal = limitRefusal(verdict, config)) {
+            } else if (auto refusal = limitRefusal(verdict, config, retry)) {
                 return *refusal;
             }
         }
@@ -335,16 +371,16 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     // Without a token, the attempt is checked only within the code's and the address's limits.
     if (c->tokenHash.isEmpty()) {
         TLoginLimits::TPlace at;
-        const TLoginLimits::TVerdict verdict = limits.Admit(user, c->known, peer, &at);
-        if (auto refusal = limitRefusal(verdict, config))
+        const TLoginLimits::TVerdict verdict = limits.Admit(user, c->known, peer, &at, &retry);
+        if (auto refusal = limitRefusal(verdict, config, retry))
             return *refusal;
         c->place.emplace(limits, at);
         c->lane = limits.Known(peer) ? TPasswordChecks::TLane::Known : TPasswordChecks::TLane::Stranger;
         // A token that is none of this code's puts its address's next tries
-        // without a valid one off (this one is checked: a workstation whose
-        // token expired logs in with its password).
+        // for the code without a valid one off (this one is checked: a
+        // workstation whose token expired logs in with its password).
         if (tokenRefused)
-            limits.TokenRefused(peer);
+            limits.TokenRefused(user, c->known, peer);
     }
     *check = std::move(c);
     return {};
@@ -390,7 +426,7 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
         check.place.reset();
         return refusedLogin(kBadLogin);
     }
-    limits.Passed(user, peer);   // (counted before its check's place goes)
+    limits.Passed(user, peer, check.tokenHash);   // (counted before its check's place goes)
     check.place.reset();
     if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
@@ -512,11 +548,13 @@ TFirstLook TServerSession::LookAtFirst(TServerShared &shared, const QByteArray &
         reply = beforeLogin(request);
     } else {
         const QString hash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
-        const bool validToken = limits.TokenSeenValid(hash);
         const QString user = request.value(QStringLiteral("user")).toString().trimmed();
+        const bool validToken = limits.TokenSeenValid(hash, user);
+        qint64 retry = 0;
         if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
             reply = refused(QStringLiteral("应用服务器版本不符"));
-        else if (auto refusal = limitRefusal(limits.Screen(user, peer, validToken), shared.config))
+        else if (const TLoginLimits::TVerdict v = limits.Screen(user, peer, hash, &retry);
+                 auto refusal = limitRefusal(v, shared.config, retry))
             reply = *refusal;
         else
             look.lane = validToken ? 0 : look.lane;
