@@ -4,6 +4,7 @@
 #include "loginlimits.h"
 #include "loginreader.h"
 #include "passwordchecks.h"
+#include "tokenwrites.h"
 
 #include "servercontext.h"
 #include "serverlog.h"
@@ -764,6 +765,11 @@ void TAppServer::SetLoginClock(std::function<qint64()> clock)
     d->loginClock = std::move(clock);
 }
 
+int TAppServer::LoginTokensWaiting() const
+{
+    return d->shared.tokenWrites ? d->shared.tokenWrites->Waiting() : 0;
+}
+
 const TServerConfig &TAppServer::Config() const
 {
     return d->shared.config;
@@ -832,6 +838,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             d->shared.logins->TokenValid(hash, code);
     } catch (const TDbError &) {
     }
+    // Tokens of good logins that could not be written in time are written as soon as the table takes them.
+    d->shared.tokenWrites = std::make_shared<TTokenWrites>(
+        [p = d.get()](const TTokenIssue &t, const TLoginWait &w) { return TServerSession::WriteWaitingToken(p->shared, t, false, w); },
+        [p = d.get()](const TTokenIssue &t, const TLoginWait &w) { return TServerSession::WriteWaitingToken(p->shared, t, true, w); });
     // Password checks run PasswordChecks at once, and one more for tokens, on the sessions' threads.
     d->shared.checks = std::make_shared<TPasswordChecks>(
         d->shared.config.passwordChecks, d->shared.config.strangerChecksPercent,
@@ -975,6 +985,9 @@ void TAppServer::Close()
         }
     }
     d->shared.databaseIdentity = {0, 0};
+    if (d->shared.tokenWrites)
+        d->shared.tokenWrites->Stop();
+    d->shared.tokenWrites.reset();
     d->shared.reader.reset();
     d->shared.logins.reset();
     d->shared.checks.reset();

@@ -81,6 +81,8 @@ public:
     // first): those the database held unexpired when it began to listen, and
     // those seen valid or issued since.
     int LoginTokensKnown() const;
+    // The tokens of good logins still waiting to be written (the table did not take them in time).
+    int LoginTokensWaiting() const;
 
 private:
     struct Private;

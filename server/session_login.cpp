@@ -13,6 +13,7 @@
 #include "loginreader.h"
 #include "passwordchecks.h"
 #include "serverlog.h"
+#include "tokenwrites.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -146,11 +147,13 @@ struct TLoginOf {
 
 // What a good login writes once its place is taken: the hash of a password
 // row still in plain text, and its token, renewed (tokenHash: the valid one it
-// carries) or new. The new token, or an empty text (the log says why when one
-// was due but could not be written within the login's deadline).
+// carries) or new. The new token, or an empty text; *pending set when it could
+// not be written within the login's deadline (the table locked, the database
+// quiet): it is written as soon as the table takes it (TTokenWrites), and the
+// log says so.
 QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const TLoginWait &wait, const TLoginOf &who,
                     const TAccountCheck &account, const QString &tokenHash, const QDateTime &tokenExpires,
-                    const QDateTime &now)
+                    const QDateTime &now, bool *pending)
 {
     const TServerConfig &config = shared.config;
     const QString &user = who.user;
@@ -167,10 +170,8 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
             ownWrite(TLoginReader::TWrite::UpgradePassword, {Password::Hash(who.password), user, account.stored}, wait);
     } catch (const TDbError &) {
     }
-    QString issued;
-    QString why;
-    try {
-        if (tokenValid) {
+    if (tokenValid) {
+        try {
             // A token still valid is renewed at most once a day (a login
             // within a day of the last renewal writes nothing), and only when
             // the lock is free soon: the workstation that carries it never
@@ -178,27 +179,30 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
             const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
             if (tokenExpires < expires.addDays(-1))
                 ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
-        } else {
-            issued = LoginToken::New();
-            if (!ownWrite(TLoginReader::TWrite::IssueToken,
-                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Issued(now),
-                           QString::number(config.tokensPerCode)},
-                          wait)) {
-                issued.clear();
-                why = QStringLiteral("写锁或数据库没有及时让出");
-            }
+        } catch (const TDbError &) {
         }
-    } catch (const TDbError &e) {
-        if (!tokenValid) {
-            issued.clear();
-            why = e.Message();
-        }
+        return {};
     }
-    if (!issued.isEmpty())
-        shared.logins->TokenValid(LoginToken::Hash(issued), user);   // (its next hellos are answered first)
-    if (!tokenValid && issued.isEmpty())
-        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
+    const QString issued = LoginToken::New();
+    TTokenIssue issue{LoginToken::Hash(issued), user, expires, now, config.tokensPerCode};
+    QString why;
+    bool written = false;
+    try {
+        written = ownWrite(TLoginReader::TWrite::IssueToken, issue.Values(), wait);
+        if (!written)
+            why = QStringLiteral("写锁或数据库没有及时让出");
+    } catch (const TDbError &e) {
+        why = e.Message();
+    }
+    shared.logins->TokenValid(issue.hash, user);   // (its next hellos are answered first)
+    if (!written) {
+        // The workstation has its token all the same, and is told it is not stored yet.
+        shared.tokenWrites->Add(issue);
+        *pending = true;
+        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；令牌已交给工作站，"
+                                 "数据库能写入时即写入")
                       .arg(logged(user), who.peer, why));
+    }
     return issued;
 }
 
@@ -336,16 +340,24 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
         return *refusal;
 
     // The token the workstation carries: valid when the database holds it for
-    // this code, unexpired, and its failures here have not voided it. A read
-    // the database does not answer is said as such (never taken as no token).
+    // this code, unexpired, and its failures here have not voided it (or when
+    // it waits to be written). A read the database does not answer is said as
+    // such (never taken as no token).
     bool tokenRefused = false;
     bool rowsRead = false;
     if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
-        if (!limits.TokenSeenValid(tokenHash, user) && limits.Locked(user) && !lockedCodesToken(shared, *c, tokenHash))
-            return *limitRefusal(TLoginLimits::TVerdict::CodeLocked, config);
-        // (The users' rows of the code come with it: one round trip for both.)
-        const std::optional<TTokenRow> row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
-        rowsRead = true;
+        std::optional<TTokenRow> row;
+        if (const auto waiting = shared.tokenWrites->Find(tokenHash)) {
+            row = TTokenRow{waiting->code, waiting->expires};
+        } else if (!limits.TokenSeenValid(tokenHash, user) && limits.Locked(user)) {
+            if (!lockedCodesToken(shared, *c, tokenHash))
+                return *limitRefusal(TLoginLimits::TVerdict::CodeLocked, config);
+        }
+        if (!row) {
+            // (The users' rows of the code come with it: one round trip for both.)
+            row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
+            rowsRead = true;
+        }
         if (row && row->expires > c->now)
             limits.TokenValid(tokenHash, row->code);   // (its next hellos are answered first)
         else
@@ -417,6 +429,7 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                           .arg(config.lockoutFailures));
         if (f.tokenVoid) {
             ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
+            shared.tokenWrites->Drop(check.tokenHash);   // (one still waiting to be written never is)
             try {
                 serverWrite(shared, stop, TLoginReader::TWrite::VoidToken, {check.tokenHash}, check.wait);
             } catch (const TDbError &) {
@@ -446,8 +459,9 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                 TServerSession::Release(shared, user);
         }
     } taken{shared, user};
+    bool pending = false;
     const QString issued = loginWrites(shared, stop, check.wait, {user, peer, check.password}, account, check.tokenHash,
-                                       check.tokenExpires, check.now);
+                                       check.tokenExpires, check.now, &pending);
     taken.kept = true;
     *loggedIn = user;
     *loggedInName = account.name;
@@ -457,6 +471,9 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                        {QStringLiteral("name"), account.name}};
     if (!issued.isEmpty())
         answer.insert(QStringLiteral("token"), issued);
+    // (Not stored yet: the workstation says so; it is written as soon as the table takes it.)
+    if (pending)
+        answer.insert(QStringLiteral("tokenPending"), true);
     return answer;
 }
 } // namespace
@@ -508,6 +525,15 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
         return answer;
     const bool placed = shared.checks->Enter(check->lane, TLoginLimits::AddressKey(peer).toUtf8(), check->wait);
     return loginFinish(shared, *check, placed, stop, loggedIn, loggedInName);
+}
+
+bool TServerSession::WriteWaitingToken(TServerShared &shared, const TTokenIssue &issue, bool erase, const TLoginWait &wait)
+{
+    static const std::atomic<bool> never{false};
+    const std::atomic<bool> &stop = wait.stop ? *wait.stop : never;
+    if (erase)
+        return serverWrite(shared, stop, TLoginReader::TWrite::VoidToken, {issue.hash}, wait);
+    return serverWrite(shared, stop, TLoginReader::TWrite::IssueToken, issue.Values(), wait);
 }
 
 QByteArray TServerSession::BusyAnswer(const QByteArray &frame, const TServerConfig &config)

@@ -97,6 +97,7 @@ private slots:
     void tokensKeptBesideAnothersLogins();
     void tokenWriteWaitsForALock();
     void tokenLoginsBesideTheRates();
+    void tokenWrittenOnceTheTableTakesIt();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -523,6 +524,43 @@ void TestServerLogins::tokenLoginsBesideTheRates()
         }
     }
     server.Close();
+}
+
+// The tokens' table held by another transaction longer than a login waits:
+// the login goes on with its token, the workstation told that it is not
+// stored yet (a login carrying it meanwhile is let in as the token's), and
+// the server writes it once the table takes it.
+void TestServerLogins::tokenWrittenOnceTheTableTakesIt()
+{
+    TADOConnection holder(QStringLiteral("tst_serverlogins_holder"), m_file);
+    holder.BeginTrans();   // (SQLite: the write lock)
+    if (TestDb::Postgres())
+        holder.Execute(QStringLiteral("LOCK TABLE wwl_login_token IN EXCLUSIVE MODE"));
+    QString refusal;
+    auto first = clientOf(m_server->Port(), QStringLiteral("T08"), kPassword, &refusal);
+    QVERIFY2(first->LoggedIn(), qPrintable(refusal));
+    const QString token = first->IssuedLoginToken();
+    QVERIFY(!token.isEmpty());
+    QVERIFY(first->LoginTokenPending());
+    QVERIFY2(m_server->Log().contains(QStringLiteral("登录令牌没能在登录的时限内写入")), qPrintable(m_server->Log()));
+    auto stored = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE hash = :h"),
+                            {{QStringLiteral("h"), LoginToken::Hash(token)}})
+            .toInt();
+    };
+    QCOMPARE(stored(), 0);
+    auto meanwhile = clientOf(m_server->Port(), QStringLiteral("T08"), kPassword, &refusal, token);
+    QVERIFY2(meanwhile->LoggedIn(), qPrintable(refusal));
+    QVERIFY(meanwhile->IssuedLoginToken().isEmpty());   // (taken as the token's: none new)
+    QVERIFY(!meanwhile->LoginTokenPending());
+    holder.RollbackTrans();
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), 1, 20000);
+    // (The server's log says so once the row is in.)
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server->Log().contains(QStringLiteral("登录令牌已写入")), qPrintable(m_server->Log()), 10000);
+    qint64 ms = 0;
+    const QVariantMap next = loginFrom(m_server->Port(), QStringLiteral("127.0.0.52"), QStringLiteral("T08"), kPassword, &ms, token);
+    QVERIFY2(ok(next), qPrintable(said(next)));
+    QVERIFY(!next.contains(QStringLiteral("token")));
 }
 
 void TestServerLogins::unknownCodesFromOneAddress()
