@@ -78,7 +78,15 @@ public:
     std::function<void(qintptr)> onClient;
 
 protected:
-    void incomingConnection(qintptr descriptor) override { onClient(descriptor); }
+    // Each is admitted from the listener's loop in its turn, after the
+    // connections waiting now are accepted: an attacker that reconnects as
+    // fast as its sockets are closed to make room never keeps the loop
+    // accepting, and the sockets already admitted are read meanwhile (an
+    // office's hello sent right after its ping's answer).
+    void incomingConnection(qintptr descriptor) override
+    {
+        QMetaObject::invokeMethod(this, [this, descriptor] { onClient(descriptor); }, Qt::QueuedConnection);
+    }
 };
 } // namespace
 
