@@ -4,8 +4,10 @@
 #include "loginlimits.h"
 #include "loginreader.h"
 #include "passwordchecks.h"
+#include "tokenwrites.h"
 
 #include "servercontext.h"
+#include "serverlog.h"
 #include "serversession.h"
 #include "heartbeat.h"
 #include "sessionthreads.h"
@@ -33,6 +35,7 @@
 #include <list>
 #include <netinet/in.h>
 #include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <sys/socket.h>
 #include <malloc.h>
@@ -75,25 +78,32 @@ public:
     std::function<void(qintptr)> onClient;
 
 protected:
-    void incomingConnection(qintptr descriptor) override { onClient(descriptor); }
+    // Each is admitted from the listener's loop in its turn, after the
+    // connections waiting now are accepted: an attacker that reconnects as
+    // fast as its sockets are closed to make room never keeps the loop
+    // accepting, and the sockets already admitted are read meanwhile (an
+    // office's hello sent right after its ping's answer).
+    void incomingConnection(qintptr descriptor) override
+    {
+        QMetaObject::invokeMethod(this, [this, descriptor] { onClient(descriptor); }, Qt::QueuedConnection);
+    }
 };
 } // namespace
 
 // What the listener knows of a client address (an IPv6 address by its /64):
-// its sockets without a user, those of its sockets that went without a whole
-// first frame (closed to make room, past their time, or closed by the
-// client) or sent one that was no hello, and the first frames it sent that
-// logged no user in (a refused hello, any other request), in this window of
-// LoginWithinSeconds and the one before. A good login weighs nothing.
+// its sockets without a user, and those of its sockets that went without
+// making their way (closed to make room, or past their time, before a whole
+// first frame or idle after their answer; closed by the client halfway
+// through a frame, or after a ping's answer without a hello), in this window
+// of LoginWithinSeconds and the one before. Only those weigh: a good login, a
+// ping followed by a hello, a refused hello weigh nothing, nor do many
+// sockets that make their way at once (an office behind one address).
 struct TAddressStalls {
     int pending = 0;
     int stalled = 0;
     int stalledBefore = 0;
-    int framed = 0;
-    int framedBefore = 0;
-    // How much the address weighs when a socket must be closed to make room:
-    // an honest client's address, with a hello now and then, weighs least.
-    int Weight() const { return pending + stalled + stalledBefore + framed + framedBefore; }
+    // How much the address weighs when a socket must be closed to make room.
+    int Weight() const { return stalled + stalledBefore; }
 };
 
 // A client without a user: read on the listener's thread (no thread, no
@@ -109,6 +119,9 @@ struct TPending {
     int lane = 2;         // (then) which are answered first (TFirstLook)
     QString peer;         // its address as the login limits name it (once looked for)
     qint64 arrived = 0;   // steady ms: its login deadline began then
+    qint64 active = 0;    // steady ms: its latest byte, or its admission, or its latest answer
+    bool sent = false;    // it has sent something since it connected
+    bool asked = false;   // its latest frame was answered and was no hello (a ping, say)
     QByteArray address;               // its address as the listener's table keys it
     TAddressStalls *from = nullptr;   // and its record there
     ~TPending()
@@ -129,6 +142,7 @@ struct TPending {
 
 struct TAppServer::Private {
     TServerShared shared;
+    TLoginLimits::TClock loginClock;   // the login limits' (empty: the steady clock)
     QThread thread;                 // the listening thread
     TListener *listener = nullptr;  // lives on that thread
     QHostAddress address;
@@ -197,7 +211,7 @@ struct TAppServer::Private {
         --a->pending;
         if (stalled)
             ++a->stalled;
-        if (a->Weight() == 0 || (a->pending == 0 && addresses.size() > AddressesKept))
+        if (a->pending == 0 && (a->Weight() == 0 || addresses.size() > AddressesKept))
             addresses.erase(p.address);
     }
 
@@ -210,8 +224,7 @@ struct TAppServer::Private {
         windowStart = now;
         for (auto it = addresses.begin(); it != addresses.end();) {
             it->second.stalledBefore = std::exchange(it->second.stalled, 0);
-            it->second.framedBefore = std::exchange(it->second.framed, 0);
-            it = it->second.Weight() == 0 ? addresses.erase(it) : std::next(it);
+            it = it->second.Weight() == 0 && it->second.pending == 0 ? addresses.erase(it) : std::next(it);
         }
     }
 
@@ -223,25 +236,58 @@ struct TAppServer::Private {
         pendingCount = int(pending.size());
     }
 
-    // The socket not framed yet that goes to admit a new one: the oldest of
-    // the address that weighs most (its sockets not framed, and those that
-    // stalled lately), so an honest client, whose hello comes within
-    // milliseconds from an address whose sockets never stall, is never the
-    // one closed while sockets of addresses that keep hellos stalled hold
-    // the places, however fast they come.
-    std::list<std::unique_ptr<TPending>>::iterator pendingVictim()
+    // Which of the listener's sockets go first to admit a new one, in this
+    // order: those of an address whose sockets went without making their way
+    // lately (the address that weighs most first); those idle a while (that
+    // have sent nothing for a quarter of a second since they connected, or
+    // nothing for a second since their last answer); then (after the
+    // logged-out sessions) whole first frames waiting for their thread,
+    // answered busy before they go; then the others, that are making their way
+    // (an honest client's socket between its connection and its first frame,
+    // or between a ping's answer and its hello); last a valid token's hello,
+    // answered busy. So an honest client is not the one closed while sockets
+    // of addresses that keep sockets stalled or idle hold the places, however
+    // fast they come, an office of many workstations behind one address
+    // weighs no more than one, and no whole hello is closed unanswered.
+    enum class TVictim { Stalling, Idle, Waiting, Fresh, TokenWaiting };
+    std::pair<std::list<std::unique_ptr<TPending>>::iterator, TVictim> pendingVictim()
     {
-        auto victim = pending.begin();
-        int most = -1;
+        static constexpr qint64 QuietMs = 250;    // sent nothing since it connected
+        static constexpr qint64 IdleMs = 1000;    // nothing since its last answer
+        const qint64 now = TConnectionGuard::Now();
+        auto victim = pending.end();
+        TVictim tier = TVictim::TokenWaiting;
+        std::tuple<int, int, qint64> most{-1, -1, 0};
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            // (A hello with a valid token waiting to be answered is the last to go.)
-            const int weight = (*it)->whole && (*it)->lane == 0 ? -1 : (*it)->from ? (*it)->from->Weight() : 0;
-            if (weight > most) {   // (the list is oldest first: the oldest of equals)
-                most = weight;
+            const TPending &p = **it;
+            TVictim t;
+            std::tuple<int, int, qint64> key;
+            if (p.whole) {
+                t = p.lane == 0 ? TVictim::TokenWaiting : TVictim::Waiting;
+                key = {0, 0, now - p.wholeAt};
+            } else {
+                const int weight = p.from ? p.from->Weight() : 0;
+                const qint64 idle = now - p.active;
+                const bool quiet = !p.sent && idle >= QuietMs;
+                t = weight > 0 ? TVictim::Stalling : quiet || idle >= IdleMs ? TVictim::Idle : TVictim::Fresh;
+                key = {weight, quiet ? 1 : 0, idle};
+            }
+            if (victim == pending.end() || t < tier || (t == tier && key > most)) {
                 victim = it;
+                tier = t;
+                most = key;
             }
         }
-        return victim;
+        return {victim, tier};
+    }
+
+    // A whole first frame that must go before its thread comes: answered busy first.
+    void answerBusy(std::list<std::unique_ptr<TPending>>::iterator it)
+    {
+        // (A client that cannot take a small answer at once is not waited for.)
+        const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
+        ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        dropPending(it, false);
     }
 
     // A new client: read by the listener's loop till its first frame is whole.
@@ -266,6 +312,7 @@ struct TAppServer::Private {
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         p->arrived = TConnectionGuard::Now();
+        p->active = p->arrived;
         p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         TPending *raw = p.get();
         pending.push_back(std::move(p));
@@ -307,13 +354,18 @@ struct TAppServer::Private {
             char chunk[16 * 1024];
             const ssize_t n = ::recv(p->fd, chunk, size_t(qMin<qint64>(want, qint64(sizeof chunk))), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                dropPending(it, !p->buffer.isEmpty());   // gone (having sent nothing of a frame: no stall)
+                // Gone: a stall halfway through a frame, or after a ping's
+                // answer without a hello (having sent nothing, or gone after
+                // its hello's answer: none).
+                dropPending(it, !p->buffer.isEmpty() || p->asked);
                 return;
             }
             if (n < 0)
                 return;   // (EINTR: the notifier comes again)
             const qint64 before = p->buffer.capacity();
             p->buffer.append(chunk, n);
+            p->sent = true;
+            p->active = TConnectionGuard::Now();
             shared.buffered.fetch_add(p->buffer.capacity() - before);
         }
         // Whole: answered by a thread of the server's when one is free (a hello without a session of its own).
@@ -348,14 +400,12 @@ struct TAppServer::Private {
         shared.buffered.fetch_sub(p.buffer.capacity());
         p.buffer = QByteArray();
         // After a refused hello, under a login deadline from now; after
-        // anything else, under the one it had, weighing on its address as a
-        // socket that never sent a hello.
+        // anything else, under the one it had (weighing on its address only
+        // should it go without making its way).
+        p.active = TConnectionGuard::Now();
+        p.asked = !look.hello;
         if (look.hello)
-            p.arrived = TConnectionGuard::Now();
-        else if (p.from)
-            ++p.from->stalled;
-        if (p.from)
-            ++p.from->framed;
+            p.arrived = p.active;
         return true;
     }
 
@@ -390,8 +440,10 @@ struct TAppServer::Private {
 
     // Whole first frames go to be answered while threads for them are free,
     // within their share of the processor (a flood of first frames, whatever
-    // they say, takes no more of it), by their lanes (TFirstLook), the oldest of
-    // a lane first.
+    // they say, takes no more of it), by their lanes (TFirstLook): a valid
+    // token's first, then those of addresses that logged in before and those
+    // of every other in turn; the oldest of a lane first.
+    int lastFrameLane = 2;   // the lane of those two taken last
     void startFirstFrames()
     {
         for (;;) {
@@ -400,14 +452,18 @@ struct TAppServer::Private {
                 if (firstWorking >= FirstWorkers)
                     return;
             }
-            auto next = pending.end();
-            for (auto it = pending.begin(); it != pending.end(); ++it) {
-                if (!(*it)->whole)
-                    continue;
-                if (next == pending.end() || (*it)->lane < (*next)->lane)
-                    next = it;
-                if ((*next)->lane == 0)
-                    break;
+            auto oldest = [this](int lane) {
+                for (auto it = pending.begin(); it != pending.end(); ++it)
+                    if ((*it)->whole && (*it)->lane == lane)
+                        return it;
+                return pending.end();
+            };
+            auto next = oldest(0);
+            if (next == pending.end()) {
+                const int turn = lastFrameLane == 1 ? 2 : 1;
+                next = oldest(turn);
+                if (next == pending.end())
+                    next = oldest(3 - turn);
             }
             if (next == pending.end())
                 return;
@@ -426,6 +482,8 @@ struct TAppServer::Private {
                 return;
             }
             TPending &p = **next;
+            if (p.lane > 0)
+                lastFrameLane = p.lane;
             const int fd = std::exchange(p.fd, -1);
             QByteArray first = std::exchange(p.buffer, QByteArray());
             shared.buffered.fetch_sub(first.capacity());
@@ -532,18 +590,19 @@ struct TAppServer::Private {
     }
 
     // A socket whose first frame was answered and that has no user, read again
-    // on the listener's thread (stalled: its frame was no hello, and counts
-    // for its address as a stall).
-    void readmit(int fd, const QByteArray &address, qint64 framed, bool stalled)
+    // on the listener's thread (under the login deadline from framed; asked:
+    // its frame was no hello).
+    void readmit(int fd, const QByteArray &address, qint64 framed, bool asked)
     {
         auto p = std::make_unique<TPending>();
         p->fd = fd;
         p->address = address;
+        p->sent = true;
+        p->asked = asked;
+        p->active = TConnectionGuard::Now();
         if (!address.isEmpty()) {
             p->from = &addresses[address];
             ++p->from->pending;
-            ++p->from->framed;
-            p->from->stalled += stalled ? 1 : 0;
         }
         {
             // Back among the sockets without a user: it had its place while
@@ -578,10 +637,7 @@ struct TAppServer::Private {
         for (auto it = pending.begin(); it != pending.end();) {
             auto next = std::next(it);
             if ((*it)->whole && (*it)->wholeAt <= now - WholeWaitMs) {
-                // Answered that the server is busy (a client that cannot take it at once is not waited for).
-                const QByteArray busy = TServerSession::BusyAnswer((*it)->buffer, shared.config);
-                ::send((*it)->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-                dropPending(it, false);
+                answerBusy(it);   // (a client that cannot take it at once is not waited for)
             } else if (!(*it)->whole && (*it)->arrived <= giveUp) {
                 dropPending(it);
             }
@@ -602,9 +658,10 @@ struct TAppServer::Private {
     // Connections without a user (not framed yet, refused, that sent anything
     // but a hello, logged out) may take PreLoginConnections of them; when
     // that share is full, or every place is taken, as many of them are closed
-    // as it takes to admit the new one: those of the listener before a logged-out
-    // session (of those, the oldest of the address that weighs most:
-    // pendingVictim), and never one whose frame is being answered. Only
+    // as it takes to admit the new one: the listener's sockets in the order
+    // of pendingVictim, the logged-out sessions after the idle ones (a whole
+    // first frame answered busy before it goes); never one whose frame is
+    // being answered. Only
     // logged-in sessions fill the places for good, and then a new client is
     // still admitted, a few beyond the limit, to hear why its login is
     // refused (the hello says so) before the login deadline ends it. False:
@@ -631,13 +688,24 @@ struct TAppServer::Private {
                     victim = s.get();
             }
             const bool full = closeOthers && (withoutUser >= config.PreLoginConnections() || live >= config.maxConnections);
-            if (!closing && full && !pending.empty()) {
-                dropPending(pendingVictim());
-                continue;
-            }
-            if (!closing && full && victim) {
-                victim->Stop();   // its thread ends the connection (Stopping from now on)
-                continue;
+            if (!closing && full) {
+                // In the order of pendingVictim, the logged-out sessions after the idle sockets.
+                const auto [it, tier] = pendingVictim();
+                if (it != pending.end() && tier <= TVictim::Idle) {
+                    dropPending(it);
+                    continue;
+                }
+                if (victim) {
+                    victim->Stop();   // its thread ends the connection (Stopping from now on)
+                    continue;
+                }
+                if (it != pending.end()) {
+                    if (tier == TVictim::Fresh)
+                        dropPending(it);
+                    else
+                        answerBusy(it);   // (never closed unanswered)
+                    continue;
+                }
             }
             const int overflow = qMax(1, config.maxConnections - config.PreLoginConnections());
             return !closing && live < config.maxConnections + overflow;
@@ -700,6 +768,16 @@ void TAppServer::SetConfig(const TServerConfig &config)
     d->shared.config = config;
 }
 
+void TAppServer::SetLoginClock(std::function<qint64()> clock)
+{
+    d->loginClock = std::move(clock);
+}
+
+int TAppServer::LoginTokensWaiting() const
+{
+    return d->shared.tokenWrites ? d->shared.tokenWrites->Waiting() : 0;
+}
+
 const TServerConfig &TAppServer::Config() const
 {
     return d->shared.config;
@@ -740,6 +818,10 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
         return false;
     }
     d->shared.consoleChecked = console.passed;
+    // A console account the database does not let log in (its password) is said
+    // now, in the server's log; each console statement says it too, till it can.
+    if (const QString refusal = ConsoleLoginRefusal(d->shared.config, d->shared.databaseFile); !refusal.isEmpty())
+        ServerLog(QStringLiteral("警告：%1").arg(refusal));
     {
         QMutexLocker lock(&d->sessionsMutex);
         d->closing = false;
@@ -750,18 +832,24 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
     if (!Dialect::IsPostgres(d->shared.databaseFile))
         d->shared.databaseIdentity = FileIdentity(d->shared.databaseFile);
     d->shared.reader = TLoginReader::For(d->shared.databaseFile, d->shared.databaseIdentity);
-    d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config);
-    // The tokens the database holds as valid: their hellos are answered first
-    // from the start (a flood that meets a restart does not put the
-    // workstations that logged in before behind strangers till their next
-    // login). Not read in time: each is known at its first login.
+    d->shared.logins = std::make_shared<TLoginLimits>(d->shared.config, d->loginClock);
+    // The users table's codes, and the tokens the database holds as valid:
+    // the codes' failures and delays are their own from the start, and the
+    // tokens' hellos are answered first (a flood that meets a restart does not
+    // put the workstations that logged in before behind strangers till their
+    // next login). Not read in time: each is known at its first login.
     try {
         const TLoginWait wait{TConnectionGuard::Now() + 2000, nullptr};
+        d->shared.logins->KnownCodes(d->shared.reader->Codes(TLoginLimits::MostEntries, wait));
         const QString now = LoginToken::Moment(QDateTime::currentDateTimeUtc());
-        for (const QString &hash : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
-            d->shared.logins->TokenValid(hash);
+        for (const auto &[hash, code] : d->shared.reader->ValidTokens(now, TLoginLimits::MostEntries, wait))
+            d->shared.logins->TokenValid(hash, code);
     } catch (const TDbError &) {
     }
+    // Tokens of good logins that could not be written in time are written as soon as the table takes them.
+    d->shared.tokenWrites = std::make_shared<TTokenWrites>(
+        [p = d.get()](const TTokenIssue &t, const TLoginWait &w) { return TServerSession::WriteWaitingToken(p->shared, t, false, w); },
+        [p = d.get()](const TTokenIssue &t, const TLoginWait &w) { return TServerSession::WriteWaitingToken(p->shared, t, true, w); });
     // Password checks run PasswordChecks at once, and one more for tokens, on the sessions' threads.
     d->shared.checks = std::make_shared<TPasswordChecks>(
         d->shared.config.passwordChecks, d->shared.config.strangerChecksPercent,
@@ -905,6 +993,9 @@ void TAppServer::Close()
         }
     }
     d->shared.databaseIdentity = {0, 0};
+    if (d->shared.tokenWrites)
+        d->shared.tokenWrites->Stop();
+    d->shared.tokenWrites.reset();
     d->shared.reader.reset();
     d->shared.logins.reset();
     d->shared.checks.reset();

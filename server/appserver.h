@@ -25,6 +25,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TAppServer : public QObject {
@@ -48,6 +49,9 @@ public:
     // The limits and the supervisor code; set before Listen (default: TServerConfig's defaults).
     void SetConfig(const TServerConfig &config);
     const TServerConfig &Config() const;
+    // The clock of the login limits' windows (steady ms), for the tests: set
+    // before Listen; none set, the steady clock.
+    void SetLoginClock(std::function<qint64()> clock);
     // The number of client connections served so far (ended ones included).
     int SessionsServed() const;
 
@@ -77,6 +81,8 @@ public:
     // first): those the database held unexpired when it began to listen, and
     // those seen valid or issued since.
     int LoginTokensKnown() const;
+    // The tokens of good logins still waiting to be written (the table did not take them in time).
+    int LoginTokensWaiting() const;
 
 private:
     struct Private;

@@ -115,3 +115,40 @@ QString ConsoleNotCheckedText()
 {
     return QStringLiteral("控制台账户尚未通过检查，请稍后再试。");
 }
+
+QString ConsoleLocation(const TServerConfig &config, const QString &database)
+{
+    if (config.consoleUser.isEmpty() || !Dialect::IsPostgres(database))
+        return database;
+    Dialect::TPgAddress a = Dialect::ParsePg(database);
+    a.user = config.consoleUser;
+    a.password.clear();
+    return Dialect::PgLocation(a);
+}
+
+QString ConsoleLoginRefusal(const TServerConfig &config, const QString &database)
+{
+    if (config.consoleUser.isEmpty() || !Dialect::IsPostgres(database))
+        return {};
+    static QAtomicInt n;
+    try {
+        TADOConnection conn(QStringLiteral("AppServerConsoleLogin-%1").arg(n.fetchAndAddRelaxed(1)),
+                            ConsoleLocation(config, database));
+        config.LimitWaits(conn);
+        conn.SetPassword(config.consolePassword);
+        conn.Open();
+        conn.Close();
+    } catch (const TDbError &e) {
+        if (e.Unreached() != TUnreached::None)
+            return {};
+        return ConsoleLoginText(config.consoleUser, e.Said().isEmpty() ? e.Message() : e.Said());
+    }
+    return {};
+}
+
+QString ConsoleLoginText(const QString &account, const QString &why)
+{
+    return QStringLiteral("控制台的数据库账户 %1 无法登录数据库（%2）：控制台的语句都不能运行。请检查 ServerConfig.ini 的 "
+                          "[Database] 节中 ConsolePassword 或 ConsolePasswordFile 所给的密码。")
+        .arg(account, why);
+}

@@ -29,3 +29,16 @@ QString ConsoleAccountCheck(const TServerConfig &config, const QString &database
 
 // The console's answer while its account has not passed the check.
 QString ConsoleNotCheckedText();
+
+// Where the console's own connection goes: the database's address as the
+// console's account (the database's own when none is set). Its password is
+// the account's own (ConsolePassword, set on the connection: any character
+// goes as it is), else the database password.
+QString ConsoleLocation(const TServerConfig &config, const QString &database);
+
+// Why the console's account cannot log in to the database, in the program's
+// words (the account named); an empty text when it can, when none is set,
+// and when the database itself cannot be reached now (said elsewhere).
+QString ConsoleLoginRefusal(const TServerConfig &config, const QString &database);
+// What ConsoleLoginRefusal says, for the account and the reason in the program's words.
+QString ConsoleLoginText(const QString &account, const QString &why);

@@ -53,8 +53,9 @@ QString TLoginLimits::AddressKey(const QString &address)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
-TLoginLimits::TLoginLimits(const TServerConfig &config)
-    : m_config(config), m_unknown(size_t(UnknownBuckets))
+TLoginLimits::TLoginLimits(const TServerConfig &config, TClock clock)
+    : m_config(config), m_clock(clock ? std::move(clock) : TClock([] { return TConnectionGuard::Now(); })),
+      m_unknown(size_t(UnknownBuckets))
 {
     quint32 bits[8];
     QRandomGenerator::system()->fillRange(bits);
@@ -98,6 +99,29 @@ void TLoginLimits::keep(QList<qint64> &times, qint64 now, qint64 since, int most
     times.append(now);
     while (times.size() > most)
         times.removeFirst();
+}
+
+qint64 TLoginLimits::freedIn(const QList<qint64> &times, qint64 since, qint64 windowMs, qint64 now)
+{
+    qint64 oldest = now;
+    for (qint64 t : times)
+        if (t >= since)
+            oldest = qMin(oldest, t);
+    return qMax<qint64>(1000, oldest + windowMs - now);
+}
+
+bool TLoginLimits::locked(const TCode &c, qint64 now) const
+{
+    // (A token's wrong passwords count on its code once they are known; its
+    // checks running do not: those are its holder's own, bounded by the
+    // token's TokenFailures, and a shift of token holders logging in at once
+    // must not show their colleagues without a token a locked code.)
+    return within(c.failures, windowStart(now)) + c.checking >= m_config.lockoutFailures;
+}
+
+QByteArray TLoginLimits::delayKey(const QByteArray &addressKey, const QString &code, bool known) const
+{
+    return addressKey + '\n' + (known ? codeKey(code) : QByteArray("?"));
 }
 
 template <typename T, typename Live>
@@ -145,10 +169,7 @@ TLoginLimits::TAddress &TLoginLimits::address(const QByteArray &key, qint64 now)
     auto it = m_addresses.find(key);
     if (it != m_addresses.end())
         return *it;
-    const qint64 since = windowStart(now);
-    makeRoom(m_addresses, now, [since](const TAddress &e, qint64 at) {
-        return e.nextAllowed > at || within(e.failures, since) > 0 || within(e.good, at - GoodWindowMs) > 0;
-    });
+    makeRoom(m_addresses, now, [](const TAddress &e, qint64 at) { return within(e.good, at - GoodWindowMs) > 0; });
     return m_addresses[key];
 }
 
@@ -158,47 +179,125 @@ TLoginLimits::TToken &TLoginLimits::token(const QByteArray &key, qint64 now)
     if (it != m_tokens.end())
         return *it;
     const qint64 since = windowStart(now);
-    makeRoom(m_tokens, now, [since](const TToken &e, qint64) { return within(e.failures, since) > 0; });
+    makeRoom(m_tokens, now, [since](const TToken &e, qint64 at) {
+        return within(e.failures, since) > 0 || within(e.good, at - GoodWindowMs) > 0;
+    });
     return m_tokens[key];
 }
 
-TLoginLimits::TVerdict TLoginLimits::Screen(const QString &codeText, const QString &addressText, bool validToken) const
+void TLoginLimits::KnownCodes(const QStringList &codes)
 {
     QMutexLocker lock(&m_mutex);
-    const qint64 now = TConnectionGuard::Now();
-    const qint64 goodSince = now - GoodWindowMs;
-    if (auto c = m_codes.constFind(codeKey(codeText)); c != m_codes.cend()
-        && within(c->good, goodSince) >= m_config.goodLoginsPerCode)
-        return TVerdict::CodeRate;
-    const auto a = m_addresses.constFind(AddressKey(addressText).toUtf8());
-    if (a == m_addresses.cend())
+    const qint64 at = now();
+    for (const QString &c : codes)
+        if (!c.isEmpty() && m_codes.size() < most())
+            code(c, true, at);
+}
+
+TLoginLimits::TVerdict TLoginLimits::Screen(const QString &codeText, const QString &addressText,
+                                            const QString &tokenHash, qint64 *retryMs)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 at = now();
+    const qint64 goodSince = at - GoodWindowMs;
+    qint64 retry = 0;
+    auto refuse = [&](TVerdict v) {
+        if (retryMs)
+            *retryMs = retry;
+        return v;
+    };
+    // A workstation's own token: its own rate alone.
+    if (!tokenHash.isEmpty() && m_valid.value(tokenHash) == codeKey(codeText)) {
+        const auto t = m_tokens.constFind(tokenHash.toLatin1());
+        if (t != m_tokens.cend() && within(t->good, goodSince) + t->checking >= m_config.goodLoginsPerCode) {
+            retry = freedIn(t->good, goodSince, GoodWindowMs, at);
+            return refuse(TVerdict::TokenRate);
+        }
         return TVerdict::Check;
-    if (within(a->good, goodSince) >= m_config.goodLoginsPerAddress)
-        return TVerdict::AddressRate;
-    if (!validToken && (a->nextAllowed > now || a->checking >= ChecksPerAddress))
-        return TVerdict::TooFrequent;
+    }
+    const QByteArray addressKey = AddressKey(addressText).toUtf8();
+    const auto c = m_codes.constFind(codeKey(codeText));
+    const bool known = c != m_codes.cend();
+    if (known && within(c->good, goodSince) >= m_config.goodLoginsPerCode) {
+        retry = freedIn(c->good, goodSince, GoodWindowMs, at);
+        return refuse(TVerdict::CodeRate);
+    }
+    if (const auto a = m_addresses.constFind(addressKey); a != m_addresses.cend()) {
+        if (within(a->good, goodSince) >= m_config.goodLoginsPerAddress) {
+            retry = freedIn(a->good, goodSince, GoodWindowMs, at);
+            return refuse(TVerdict::AddressRate);
+        }
+        if (a->checking >= ChecksPerAddress) {
+            retry = 1000;
+            return refuse(TVerdict::TooFrequent);
+        }
+    }
+    if (const auto d = m_delays.constFind(delayKey(addressKey, codeText, known));
+        d != m_delays.cend() && d->nextAllowed > at) {
+        retry = d->nextAllowed - at;
+        return refuse(TVerdict::TooFrequent);
+    }
+    if (known && locked(*c, at)) {
+        // (A token this server has not seen may be one of the code's: read once in a while.)
+        if (!tokenHash.isEmpty() && (c->tokensRead < 0 || at - c->tokensRead >= TokenReadMs))
+            return TVerdict::Check;
+        putOff(delayKey(addressKey, codeText, true), at);
+        retry = freedIn(c->failures, windowStart(at), qint64(m_config.lockoutWindowMinutes) * 60 * 1000, at);
+        return refuse(TVerdict::CodeLocked);
+    }
     return TVerdict::Check;
 }
 
-TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, const QString &addressText, TPlace *place)
+TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, const QString &addressText,
+                                           TPlace *place, qint64 *retryMs)
 {
     QMutexLocker lock(&m_mutex);
-    const qint64 now = TConnectionGuard::Now();
-    const qint64 since = windowStart(now);
-    const qint64 goodSince = now - GoodWindowMs;
-    TCode &c = code(codeText, known, now);
-    if (within(c.failures, since) + c.checking >= m_config.lockoutFailures)
-        return TVerdict::CodeLocked;
-    // (The good logins of a minute count those running with a valid token: only its holder has it.)
-    if (known && within(c.good, goodSince) + c.tokenChecking >= m_config.goodLoginsPerCode)
-        return TVerdict::CodeRate;
+    const qint64 at = now();
+    const qint64 goodSince = at - GoodWindowMs;
+    qint64 retry = 0;
+    auto refuse = [&](TVerdict v) {
+        if (retryMs)
+            *retryMs = retry;
+        return v;
+    };
     const QByteArray addressKey = AddressKey(addressText).toUtf8();
-    TAddress &a = address(addressKey, now);
+    const QByteArray delay = delayKey(addressKey, codeText, known);
+    TCode &c = code(codeText, known, at);
+    if (locked(c, at)) {
+        putOff(delay, at);
+        retry = freedIn(c.failures, windowStart(at), qint64(m_config.lockoutWindowMinutes) * 60 * 1000, at);
+        return refuse(TVerdict::CodeLocked);
+    }
+    // The good logins of a minute, and the checks running that may be some:
+    // exact under any concurrency (while those run, the next waits a moment).
+    const int codeGood = within(c.good, goodSince);
+    if (known && codeGood >= m_config.goodLoginsPerCode) {
+        retry = freedIn(c.good, goodSince, GoodWindowMs, at);
+        return refuse(TVerdict::CodeRate);
+    }
+    if (known && codeGood + c.checking >= m_config.goodLoginsPerCode) {
+        retry = 1000;
+        return refuse(TVerdict::TooFrequent);
+    }
+    TAddress &a = address(addressKey, at);
     a.last = ++m_tick;
-    if (a.nextAllowed > now || a.checking >= ChecksPerAddress)
-        return TVerdict::TooFrequent;
-    if (within(a.good, goodSince) + a.tokenChecking >= m_config.goodLoginsPerAddress)
-        return TVerdict::AddressRate;
+    if (const auto d = m_delays.constFind(delay); d != m_delays.cend() && d->nextAllowed > at) {
+        retry = d->nextAllowed - at;
+        return refuse(TVerdict::TooFrequent);
+    }
+    if (a.checking >= ChecksPerAddress) {
+        retry = 1000;
+        return refuse(TVerdict::TooFrequent);
+    }
+    const int addressGood = within(a.good, goodSince);
+    if (addressGood >= m_config.goodLoginsPerAddress) {
+        retry = freedIn(a.good, goodSince, GoodWindowMs, at);
+        return refuse(TVerdict::AddressRate);
+    }
+    if (addressGood + a.checking >= m_config.goodLoginsPerAddress) {
+        retry = 1000;
+        return refuse(TVerdict::TooFrequent);
+    }
     ++c.checking;
     ++a.checking;
     *place = {};
@@ -210,39 +309,40 @@ TLoginLimits::TVerdict TLoginLimits::Admit(const QString &codeText, bool known, 
     return TVerdict::Check;
 }
 
-TLoginLimits::TVerdict TLoginLimits::AdmitToken(const QString &tokenHash, const QString &codeText,
-                                                const QString &addressText, TPlace *place)
+TLoginLimits::TVerdict TLoginLimits::AdmitToken(const QString &tokenHash, const QString &codeText, const QString &,
+                                                TPlace *place, qint64 *retryMs)
 {
     QMutexLocker lock(&m_mutex);
     if (m_voided.contains(tokenHash))
         return TVerdict::TokenVoid;
-    const qint64 now = TConnectionGuard::Now();
-    const qint64 since = windowStart(now);
-    const qint64 goodSince = now - GoodWindowMs;
+    const qint64 at = now();
+    const qint64 since = windowStart(at);
+    const qint64 goodSince = at - GoodWindowMs;
     const QByteArray key = tokenHash.toLatin1();
-    TToken &t = token(key, now);
+    TToken &t = token(key, at);
     t.last = ++m_tick;
     const int failures = within(t.failures, since);
     if (failures >= m_config.tokenFailures)
         return TVerdict::TokenVoid;
     // Its checks running up to its failures: the next waits for them (never taken as a hello without the token).
-    if (failures + t.checking >= m_config.tokenFailures)
+    if (failures + t.checking >= m_config.tokenFailures) {
+        if (retryMs)
+            *retryMs = 1000;
         return TVerdict::TooFrequent;
-    TCode &c = code(codeText, true, now);
-    if (within(c.good, goodSince) + c.tokenChecking >= m_config.goodLoginsPerCode)
-        return TVerdict::CodeRate;
-    const QByteArray addressKey = AddressKey(addressText).toUtf8();
-    TAddress &a = address(addressKey, now);
-    a.last = m_tick;
-    if (within(a.good, goodSince) + a.tokenChecking >= m_config.goodLoginsPerAddress)
-        return TVerdict::AddressRate;
+    }
+    // Its own good logins of the minute (the code's and the address's are not its).
+    const int tokenGood = within(t.good, goodSince);
+    if (tokenGood + t.checking >= m_config.goodLoginsPerCode) {
+        if (retryMs)
+            *retryMs = tokenGood >= m_config.goodLoginsPerCode ? freedIn(t.good, goodSince, GoodWindowMs, at) : 1000;
+        return tokenGood >= m_config.goodLoginsPerCode ? TVerdict::TokenRate : TVerdict::TooFrequent;
+    }
+    TCode &c = code(codeText, true, at);
     ++t.checking;
     ++c.tokenChecking;
-    ++a.tokenChecking;
     *place = {};
     place->token = key;
     place->code = codeKey(codeText);
-    place->address = addressKey;
     return TVerdict::Check;
 }
 
@@ -264,24 +364,47 @@ void TLoginLimits::Done(const TPlace &place)
         TCode &b = m_unknown[size_t(place.bucket)];
         b.checking = qMax(0, b.checking - 1);
     }
-    if (auto it = m_addresses.find(place.address); it != m_addresses.end()) {
-        int &n = withToken ? it->tokenChecking : it->checking;
-        n = qMax(0, n - 1);
-    }
+    if (!place.address.isEmpty())
+        if (auto it = m_addresses.find(place.address); it != m_addresses.end())
+            it->checking = qMax(0, it->checking - 1);
 }
 
-void TLoginLimits::Passed(const QString &codeText, const QString &addressText)
+bool TLoginLimits::Locked(const QString &codeText) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto c = m_codes.constFind(codeKey(codeText));
+    return c != m_codes.cend() && locked(*c, now());
+}
+
+bool TLoginLimits::TokenReadDue(const QString &codeText)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 at = now();
+    const auto c = m_codes.find(codeKey(codeText));
+    if (c == m_codes.end() || (c->tokensRead >= 0 && at - c->tokensRead < TokenReadMs))
+        return false;
+    c->tokensRead = at;
+    return true;
+}
+
+void TLoginLimits::Passed(const QString &codeText, const QString &addressText, const QString &tokenHash)
 {
     ++m_checked;
     QMutexLocker lock(&m_mutex);
-    const qint64 now = TConnectionGuard::Now();
-    const qint64 goodSince = now - GoodWindowMs;
-    TCode &c = code(codeText, true, now);
-    keep(c.good, now, goodSince, qMax(1, m_config.goodLoginsPerCode));
+    const qint64 at = now();
+    const qint64 goodSince = at - GoodWindowMs;
     const QByteArray addressKey = AddressKey(addressText).toUtf8();
-    TAddress &a = address(addressKey, now);
-    a.last = ++m_tick;
-    keep(a.good, now, goodSince, qMax(1, m_config.goodLoginsPerAddress));
+    if (!tokenHash.isEmpty()) {
+        TToken &t = token(tokenHash.toLatin1(), at);
+        t.last = ++m_tick;
+        keep(t.good, at, goodSince, qMax(1, m_config.goodLoginsPerCode));
+    } else {
+        TCode &c = code(codeText, true, at);
+        keep(c.good, at, goodSince, qMax(1, m_config.goodLoginsPerCode));
+        TAddress &a = address(addressKey, at);
+        a.last = ++m_tick;
+        keep(a.good, at, goodSince, qMax(1, m_config.goodLoginsPerAddress));
+    }
     if (!m_known.contains(addressKey) && m_known.size() >= most()) {
         // Full: the eighth whose latest good login is the oldest goes.
         std::vector<std::pair<quint64, QByteArray>> oldest;
@@ -293,7 +416,7 @@ void TLoginLimits::Passed(const QString &codeText, const QString &addressText)
         for (size_t i = 0; i < n; ++i)
             m_known.remove(oldest[i].second);
     }
-    m_known[addressKey] = m_tick;
+    m_known[addressKey] = ++m_tick;
 }
 
 bool TLoginLimits::Known(const QString &addressText) const
@@ -309,15 +432,15 @@ TLoginLimits::TFailure TLoginLimits::Failed(const QString &codeText, bool known,
     QMutexLocker lock(&m_mutex);
     ++m_checked;
     ++m_wrong;
-    const qint64 now = TConnectionGuard::Now();
-    const qint64 since = windowStart(now);
+    const qint64 at = now();
+    const qint64 since = windowStart(at);
     const int limit = m_config.lockoutFailures;
-    TCode &c = code(codeText, known, now);
-    keep(c.failures, now, since, limit);
+    TCode &c = code(codeText, known, at);
+    keep(c.failures, at, since, limit);
     f.codeLocked = known && c.failures.size() == limit;
     if (!tokenHash.isEmpty()) {
-        TToken &t = token(tokenHash.toLatin1(), now);
-        keep(t.failures, now, since, m_config.tokenFailures);
+        TToken &t = token(tokenHash.toLatin1(), at);
+        keep(t.failures, at, since, m_config.tokenFailures);
         if (t.failures.size() >= m_config.tokenFailures && !m_voided.contains(tokenHash)) {
             if (m_voided.size() >= most())
                 m_voided.clear();   // (the database no longer holds those: each was deleted there when it could be)
@@ -327,26 +450,34 @@ TLoginLimits::TFailure TLoginLimits::Failed(const QString &codeText, bool known,
         }
         return f;
     }
-    putOff(addressText, now);
+    putOff(delayKey(AddressKey(addressText).toUtf8(), codeText, known), at);
     return f;
 }
 
-void TLoginLimits::putOff(const QString &addressText, qint64 now)
+void TLoginLimits::putOff(const QByteArray &key, qint64 at)
 {
-    TAddress &a = address(AddressKey(addressText).toUtf8(), now);
-    a.last = ++m_tick;
-    keep(a.failures, now, windowStart(now), 16);
+    auto it = m_delays.find(key);
+    if (it == m_delays.end()) {
+        const qint64 since = windowStart(at);
+        makeRoom(m_delays, at, [since](const TDelay &e, qint64 when) {
+            return e.nextAllowed > when || within(e.failures, since) > 0;
+        });
+        it = m_delays.insert(key, TDelay());
+    }
+    TDelay &d = *it;
+    d.last = ++m_tick;
+    keep(d.failures, at, windowStart(at), 16);
     qint64 delay = m_config.loginDelayMs;
-    for (qsizetype i = 1; i < a.failures.size() && delay < m_config.loginDelayMaxMs; ++i)
+    for (qsizetype i = 1; i < d.failures.size() && delay < m_config.loginDelayMaxMs; ++i)
         delay *= 2;
     delay = qMin<qint64>(delay, m_config.loginDelayMaxMs);
-    a.nextAllowed = qMax(a.nextAllowed, now + delay);
+    d.nextAllowed = qMax(d.nextAllowed, at + delay);
 }
 
-void TLoginLimits::TokenRefused(const QString &addressText)
+void TLoginLimits::TokenRefused(const QString &codeText, bool known, const QString &addressText)
 {
     QMutexLocker lock(&m_mutex);
-    putOff(addressText, TConnectionGuard::Now());
+    putOff(delayKey(AddressKey(addressText).toUtf8(), codeText, known), now());
 }
 
 bool TLoginLimits::TokenVoid(const QString &hash) const
@@ -355,11 +486,11 @@ bool TLoginLimits::TokenVoid(const QString &hash) const
     return m_voided.contains(hash);
 }
 
-void TLoginLimits::TokenValid(const QString &hash)
+void TLoginLimits::TokenValid(const QString &hash, const QString &code)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_voided.contains(hash) && m_valid.size() < most())
-        m_valid.insert(hash);
+    if (!m_voided.contains(hash) && (m_valid.size() < most() || m_valid.contains(hash)))
+        m_valid.insert(hash, codeKey(code));
 }
 
 void TLoginLimits::TokenInvalid(const QString &hash)
@@ -368,10 +499,11 @@ void TLoginLimits::TokenInvalid(const QString &hash)
     m_valid.remove(hash);
 }
 
-bool TLoginLimits::TokenSeenValid(const QString &hash) const
+bool TLoginLimits::TokenSeenValid(const QString &hash, const QString &code) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_valid.contains(hash);
+    const auto it = m_valid.constFind(hash);
+    return it != m_valid.cend() && *it == codeKey(code);
 }
 
 int TLoginLimits::TokensSeenValid() const

@@ -468,18 +468,42 @@ std::optional<TTokenRow> TLoginReader::TokenAndRows(const QString &hash, const Q
     return token;
 }
 
-QStringList TLoginReader::ValidTokens(const QString &now, int most, const TLoginWait &wait)
+QList<std::pair<QString, QString>> TLoginReader::ValidTokens(const QString &now, int most, const TLoginWait &wait)
 {
-    const TAnswer a = statement("SELECT hash FROM wwl_login_token WHERE expires > $1 ORDER BY expires DESC "
+    const TAnswer a = statement("SELECT hash, bm FROM wwl_login_token WHERE expires > $1 ORDER BY expires DESC "
                                 "LIMIT CAST($2 AS INTEGER)",
                                 {now, QString::number(most)}, false, wait);
     if (a.failed || a.busy)
         throw unreached(a.why);
+    QList<std::pair<QString, QString>> tokens;
+    tokens.reserve(a.rows.size());
+    for (const QStringList &r : a.rows)
+        tokens.append({r.value(0), r.value(1)});
+    return tokens;
+}
+
+QStringList TLoginReader::CodeTokens(const QString &code, const QString &now, int most, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT hash FROM wwl_login_token WHERE bm = $1 AND expires > $2 "
+                                "LIMIT CAST($3 AS INTEGER)",
+                                {code, now, QString::number(most)}, false, wait);
+    if (a.failed || a.busy)
+        throw unreached(a.why);
     QStringList hashes;
-    hashes.reserve(a.rows.size());
     for (const QStringList &r : a.rows)
         hashes.append(r.value(0));
     return hashes;
+}
+
+QStringList TLoginReader::Codes(int most, const TLoginWait &wait)
+{
+    const TAnswer a = statement("SELECT bm FROM wwl_user LIMIT CAST($1 AS INTEGER)", {QString::number(most)}, false, wait);
+    if (a.failed || a.busy)
+        throw unreached(a.why);
+    QStringList codes;
+    for (const QStringList &r : a.rows)
+        codes.append(r.value(0));
+    return codes;
 }
 
 TLoginReader::TAnswer TLoginReader::written(const char *sql, const QStringList &values, const TLoginWait &wait)

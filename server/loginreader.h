@@ -77,9 +77,13 @@ public:
     std::optional<TTokenRow> TokenAndRows(const QString &hash, const QString &code, QList<TAccountRow> *rows,
                                           const TLoginWait &wait);
     // The hashes of the tokens not expired at now (as the table keeps its
-    // moments), most of them at most, those used last first (by the index on
-    // expires). Throws TDbError.
-    QStringList ValidTokens(const QString &now, int most, const TLoginWait &wait);
+    // moments) with their user codes, most of them at most, those used last
+    // first (by the index on expires). Throws TDbError.
+    QList<std::pair<QString, QString>> ValidTokens(const QString &now, int most, const TLoginWait &wait);
+    // The hashes of one code's tokens not expired at now, most of them at most (by the index on bm). Throws TDbError.
+    QStringList CodeTokens(const QString &code, const QString &now, int most, const TLoginWait &wait);
+    // The users table's codes, most of them at most. Throws TDbError.
+    QStringList Codes(int most, const TLoginWait &wait);
     // False when it was not done (the write lock taken, the database
     // refusing it); throws TDbError when the database cannot be reached.
     bool Write(TWrite what, const QStringList &values, const TLoginWait &wait);

@@ -19,6 +19,7 @@ class TBrackets;
 class TLoginLimits;
 class TLoginReader;
 class TPasswordChecks;
+class TTokenWrites;
 
 // State shared by every client connection of one server.
 struct TServerShared {
@@ -52,6 +53,8 @@ struct TServerShared {
     std::shared_ptr<TLoginReader> reader;
     std::shared_ptr<TLoginLimits> logins;
     std::shared_ptr<TPasswordChecks> checks;
+    // The tokens of good logins that could not be written in time, written as soon as the table takes them.
+    std::shared_ptr<TTokenWrites> tokenWrites;
     // Whether the console's account has passed its check (consolecheck.h):
     // until it has, no console statement runs and each asks the database again
     // (one at a time).

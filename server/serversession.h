@@ -29,6 +29,8 @@ class TBrackets;
 class QTimer;
 struct TServerProvider;
 struct TServerMethodDef;
+struct TTokenIssue;
+struct TLoginWait;
 struct TApplyResult;
 struct TChangeSet;
 namespace Protocol {
@@ -77,6 +79,10 @@ public:
     void Adopt(const QString &user, const QString &name);
     // A login that FirstFrame admitted and that no session serves: its place goes back.
     static void Release(TServerShared &shared, const QString &user);
+    // A good login's token that could not be written in time, written now
+    // (erase: its row deleted), on SQLite in its turn among the clients'
+    // writers; false when not done within the wait (TTokenWrites' writer).
+    static bool WriteWaitingToken(TServerShared &shared, const TTokenIssue &issue, bool erase, const TLoginWait &wait);
 
     TServerSession(qintptr socketDescriptor, TServerShared &shared);
     ~TServerSession();   // ends the session and waits till Serve is done with it

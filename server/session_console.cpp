@@ -166,15 +166,10 @@ TADOConnection &TServerSession::consoleConnection()
 {
     if (!m_console) {
         const TServerConfig &config = m_shared.config;
-        QString location = m_shared.databaseFile;
-        if (!config.consoleUser.isEmpty()) {
-            QUrl url(Dialect::PgLocation(Dialect::ParsePg(location)));
-            url.setUserName(config.consoleUser);
-            if (!config.consolePassword.isEmpty())   // else the database password
-                url.setPassword(config.consolePassword);
-            location = url.toString();
-        }
-        auto console = std::make_unique<TADOConnection>(QStringLiteral("AppServerConsole-%1").arg(m_sessionId), location);
+        // As the console's account, with its own password (else the database password), never in the address.
+        auto console = std::make_unique<TADOConnection>(QStringLiteral("AppServerConsole-%1").arg(m_sessionId),
+                                                        ConsoleLocation(config, m_shared.databaseFile));
+        console->SetPassword(config.consolePassword);
         config.LimitWaits(*console);
         try {
             m_consoleGuard.busyTimeout = config.LockWaitMs();
@@ -185,6 +180,12 @@ TADOConnection &TServerSession::consoleConnection()
                 console->Scalar(QStringLiteral("SELECT set_config('default_transaction_read_only', 'on', false)"));
         } catch (const TDbError &e) {
             console->Close();
+            // An account the database refuses is said as such, in the program's words (the log has it too).
+            if (!config.consoleUser.isEmpty() && e.Unreached() == TUnreached::None) {
+                const QString text = ConsoleLoginText(config.consoleUser, e.Said().isEmpty() ? e.Message() : e.Said());
+                ServerLog(QStringLiteral("控制台的语句未运行：%1（%2）").arg(text, e.Message()));
+                throw TDbError(text);
+            }
             throw TDbError::Explained(QStringLiteral("控制台无法连接数据库"), e.Message());
         }
         m_console = std::move(console);

@@ -13,6 +13,7 @@
 #include "loginreader.h"
 #include "passwordchecks.h"
 #include "serverlog.h"
+#include "tokenwrites.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
@@ -27,9 +28,10 @@
 namespace {
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
-const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
-const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 %1 次），请稍后再试。");
-const QString kAddressRate = QStringLiteral("本机登录过于频繁（每分钟最多 %1 次），请稍后再试。");
+const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请在 %1 秒后再试。");
+const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
+const QString kAddressRate = QStringLiteral("从本机所在的网络地址登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
+const QString kTokenRate = QStringLiteral("本机登录过于频繁（每分钟最多 %1 次），请在 %2 秒后再试。");
 const QString kStopping = QStringLiteral("应用服务器正在停止");
 const QString kTooManySessions = QStringLiteral("该用户已登录的连接过多，请先退出其他窗口或稍后再试");
 const QString kBusy = QStringLiteral("应用服务器正忙，请稍后再试");
@@ -145,11 +147,13 @@ struct TLoginOf {
 
 // What a good login writes once its place is taken: the hash of a password
 // row still in plain text, and its token, renewed (tokenHash: the valid one it
-// carries) or new. The new token, or an empty text (the log says why when one
-// was due but could not be written within the login's deadline).
+// carries) or new. The new token, or an empty text; *pending set when it could
+// not be written within the login's deadline (the table locked, the database
+// quiet): it is written as soon as the table takes it (TTokenWrites), and the
+// log says so.
 QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const TLoginWait &wait, const TLoginOf &who,
                     const TAccountCheck &account, const QString &tokenHash, const QDateTime &tokenExpires,
-                    const QDateTime &now)
+                    const QDateTime &now, bool *pending)
 {
     const TServerConfig &config = shared.config;
     const QString &user = who.user;
@@ -166,10 +170,8 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
             ownWrite(TLoginReader::TWrite::UpgradePassword, {Password::Hash(who.password), user, account.stored}, wait);
     } catch (const TDbError &) {
     }
-    QString issued;
-    QString why;
-    try {
-        if (tokenValid) {
+    if (tokenValid) {
+        try {
             // A token still valid is renewed at most once a day (a login
             // within a day of the last renewal writes nothing), and only when
             // the lock is free soon: the workstation that carries it never
@@ -177,27 +179,30 @@ QString loginWrites(TServerShared &shared, const std::atomic<bool> &stop, const 
             const TLoginWait soon{std::min(wait.deadline, TConnectionGuard::Now() + kRenewWaitMs), wait.stop};
             if (tokenExpires < expires.addDays(-1))
                 ownWrite(TLoginReader::TWrite::RenewToken, {tokenHash, LoginToken::Moment(expires)}, soon);
-        } else {
-            issued = LoginToken::New();
-            if (!ownWrite(TLoginReader::TWrite::IssueToken,
-                          {LoginToken::Hash(issued), user, LoginToken::Moment(expires), LoginToken::Issued(now),
-                           QString::number(config.tokensPerCode)},
-                          wait)) {
-                issued.clear();
-                why = QStringLiteral("写锁或数据库没有及时让出");
-            }
+        } catch (const TDbError &) {
         }
-    } catch (const TDbError &e) {
-        if (!tokenValid) {
-            issued.clear();
-            why = e.Message();
-        }
+        return {};
     }
-    if (!issued.isEmpty())
-        shared.logins->TokenValid(LoginToken::Hash(issued));   // (its next hellos are answered first)
-    if (!tokenValid && issued.isEmpty())
-        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；这次登录没有令牌")
+    const QString issued = LoginToken::New();
+    TTokenIssue issue{LoginToken::Hash(issued), user, expires, now, config.tokensPerCode};
+    QString why;
+    bool written = false;
+    try {
+        written = ownWrite(TLoginReader::TWrite::IssueToken, issue.Values(), wait);
+        if (!written)
+            why = QStringLiteral("写锁或数据库没有及时让出");
+    } catch (const TDbError &e) {
+        why = e.Message();
+    }
+    shared.logins->TokenValid(issue.hash, user);   // (its next hellos are answered first)
+    if (!written) {
+        // The workstation has its token all the same, and is told it is not stored yet.
+        shared.tokenWrites->Add(issue);
+        *pending = true;
+        ServerLog(QStringLiteral("登录成功，但登录令牌没能在登录的时限内写入：用户代码「%1」，地址 %2（%3）；令牌已交给工作站，"
+                                 "数据库能写入时即写入")
                       .arg(logged(user), who.peer, why));
+    }
     return issued;
 }
 
@@ -256,23 +261,53 @@ struct TLoginCheck {
     TPasswordChecks::TLane lane = TPasswordChecks::TLane::Stranger;
 };
 
-// A refusal of the limits, in words; none for Check.
-std::optional<QVariantMap> limitRefusal(TLoginLimits::TVerdict verdict, const TServerConfig &config)
+// A refusal of the limits, in words, with when to try again (retryMs); none for Check.
+std::optional<QVariantMap> limitRefusal(TLoginLimits::TVerdict verdict, const TServerConfig &config, qint64 retryMs = 0)
 {
+    const qint64 seconds = qMax<qint64>(1, (retryMs + 999) / 1000);
+    QVariantMap answer;
     switch (verdict) {
     case TLoginLimits::TVerdict::Check:
     case TLoginLimits::TVerdict::TokenVoid:
         return std::nullopt;
     case TLoginLimits::TVerdict::CodeLocked:
-        return refusedLogin(kCodeLocked, true);
+        answer = refusedLogin(kCodeLocked, true);
+        break;
     case TLoginLimits::TVerdict::TooFrequent:
-        return refusedLogin(kTooFrequent, true);
+        answer = refusedLogin(kTooFrequent.arg(seconds), true);
+        break;
     case TLoginLimits::TVerdict::CodeRate:
-        return refusedLogin(kCodeRate.arg(config.goodLoginsPerCode), true);
+        answer = refusedLogin(kCodeRate.arg(config.goodLoginsPerCode).arg(seconds), true);
+        break;
     case TLoginLimits::TVerdict::AddressRate:
-        return refusedLogin(kAddressRate.arg(config.goodLoginsPerAddress), true);
+        answer = refusedLogin(kAddressRate.arg(config.goodLoginsPerAddress).arg(seconds), true);
+        break;
+    case TLoginLimits::TVerdict::TokenRate:
+        answer = refusedLogin(kTokenRate.arg(config.goodLoginsPerCode).arg(seconds), true);
+        break;
     }
-    return std::nullopt;
+    // (When to try again, for a program that tries by itself.)
+    if (retryMs > 0)
+        answer.insert(QStringLiteral("retryAfter"), seconds);
+    return answer;
+}
+
+// A locked code's hello that carries a token this server has not seen: the
+// code's valid tokens are read (once in TokenReadMs for the code); true when
+// the token is among them. Else, or when they were read lately, the hello is
+// refused as its code's, unread, and its address put off for the code.
+bool lockedCodesToken(TServerShared &shared, const TLoginCheck &c, const QString &tokenHash)
+{
+    TLoginLimits &limits = *shared.logins;
+    if (limits.TokenReadDue(c.user)) {
+        const QString now = LoginToken::Moment(c.now);
+        for (const QString &hash : shared.reader->CodeTokens(c.user, now, shared.config.tokensPerCode, c.wait))
+            limits.TokenValid(hash, c.user);
+        if (limits.TokenSeenValid(tokenHash, c.user))
+            return true;
+    }
+    limits.TokenRefused(c.user, true, c.peer);
+    return false;
 }
 
 // A hello up to its password's check: its answer when it ends before it,
@@ -294,35 +329,48 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     TLoginLimits &limits = *shared.logins;
     const QString &user = c->user;
 
-    // What the limits can tell before anything is read: a code or an address
-    // past its good logins of the minute, an address put off by its failures
-    // (when no token comes with the hello).
+    // What the limits can tell before anything is read: a token past its own
+    // good logins of the minute; without a valid token, a code or an address
+    // past its good logins of the minute, a locked code, an address put off
+    // for the code by its failures.
     const QString tokenHash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
-    if (auto refusal = limitRefusal(limits.Screen(user, peer, limits.TokenSeenValid(tokenHash)), config))
+    qint64 retry = 0;
+    const TLoginLimits::TVerdict screened = limits.Screen(user, peer, tokenHash, &retry);
+    if (auto refusal = limitRefusal(screened, config, retry))
         return *refusal;
 
     // The token the workstation carries: valid when the database holds it for
-    // this code, unexpired, and its failures here have not voided it. A read
-    // the database does not answer is said as such (never taken as no token).
+    // this code, unexpired, and its failures here have not voided it (or when
+    // it waits to be written). A read the database does not answer is said as
+    // such (never taken as no token).
     bool tokenRefused = false;
     bool rowsRead = false;
     if (!tokenHash.isEmpty() && !limits.TokenVoid(tokenHash)) {
-        // (The users' rows of the code come with it: one round trip for both.)
-        const std::optional<TTokenRow> row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
-        rowsRead = true;
+        std::optional<TTokenRow> row;
+        if (const auto waiting = shared.tokenWrites->Find(tokenHash)) {
+            row = TTokenRow{waiting->code, waiting->expires};
+        } else if (!limits.TokenSeenValid(tokenHash, user) && limits.Locked(user)) {
+            if (!lockedCodesToken(shared, *c, tokenHash))
+                return *limitRefusal(TLoginLimits::TVerdict::CodeLocked, config);
+        }
+        if (!row) {
+            // (The users' rows of the code come with it: one round trip for both.)
+            row = reader.TokenAndRows(tokenHash, user, &c->rows, c->wait);
+            rowsRead = true;
+        }
         if (row && row->expires > c->now)
-            limits.TokenValid(tokenHash);   // (its next hellos are answered first)
+            limits.TokenValid(tokenHash, row->code);   // (its next hellos are answered first)
         else
             limits.TokenInvalid(tokenHash);
         if (row && !user.isEmpty() && row->code == user && row->expires > c->now) {
             TLoginLimits::TPlace at;
-            const TLoginLimits::TVerdict verdict = limits.AdmitToken(tokenHash, user, peer, &at);
+            const TLoginLimits::TVerdict verdict = limits.AdmitToken(tokenHash, user, peer, &at, &retry);
             if (verdict == TLoginLimits::TVerdict::Check) {
                 c->place.emplace(limits, at);
                 c->tokenHash = tokenHash;
                 c->tokenExpires = row->expires;
                 c->lane = TPasswordChecks::TLane::Token;
-            } else if (auto refusal = limitRefusal(verdict, config)) {
+            } else if (auto refusal = limitRefusal(verdict, config, retry)) {
                 return *refusal;
             }
         }
@@ -335,16 +383,16 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
     // Without a token, the attempt is checked only within the code's and the address's limits.
     if (c->tokenHash.isEmpty()) {
         TLoginLimits::TPlace at;
-        const TLoginLimits::TVerdict verdict = limits.Admit(user, c->known, peer, &at);
-        if (auto refusal = limitRefusal(verdict, config))
+        const TLoginLimits::TVerdict verdict = limits.Admit(user, c->known, peer, &at, &retry);
+        if (auto refusal = limitRefusal(verdict, config, retry))
             return *refusal;
         c->place.emplace(limits, at);
         c->lane = limits.Known(peer) ? TPasswordChecks::TLane::Known : TPasswordChecks::TLane::Stranger;
         // A token that is none of this code's puts its address's next tries
-        // without a valid one off (this one is checked: a workstation whose
-        // token expired logs in with its password).
+        // for the code without a valid one off (this one is checked: a
+        // workstation whose token expired logs in with its password).
         if (tokenRefused)
-            limits.TokenRefused(peer);
+            limits.TokenRefused(user, c->known, peer);
     }
     *check = std::move(c);
     return {};
@@ -381,6 +429,7 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                           .arg(config.lockoutFailures));
         if (f.tokenVoid) {
             ServerLog(QStringLiteral("用户代码「%1」的一个登录令牌失败 %2 次，已作废").arg(logged(user)).arg(config.tokenFailures));
+            shared.tokenWrites->Drop(check.tokenHash);   // (one still waiting to be written never is)
             try {
                 serverWrite(shared, stop, TLoginReader::TWrite::VoidToken, {check.tokenHash}, check.wait);
             } catch (const TDbError &) {
@@ -390,7 +439,7 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
         check.place.reset();
         return refusedLogin(kBadLogin);
     }
-    limits.Passed(user, peer);   // (counted before its check's place goes)
+    limits.Passed(user, peer, check.tokenHash);   // (counted before its check's place goes)
     check.place.reset();
     if (account.disabled)
         return refusedLogin(QStringLiteral("该用户已被停用"));
@@ -410,8 +459,9 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                 TServerSession::Release(shared, user);
         }
     } taken{shared, user};
+    bool pending = false;
     const QString issued = loginWrites(shared, stop, check.wait, {user, peer, check.password}, account, check.tokenHash,
-                                       check.tokenExpires, check.now);
+                                       check.tokenExpires, check.now, &pending);
     taken.kept = true;
     *loggedIn = user;
     *loggedInName = account.name;
@@ -421,6 +471,9 @@ QVariantMap loginFinish(TServerShared &shared, TLoginCheck &check, bool placed, 
                        {QStringLiteral("name"), account.name}};
     if (!issued.isEmpty())
         answer.insert(QStringLiteral("token"), issued);
+    // (Not stored yet: the workstation says so; it is written as soon as the table takes it.)
+    if (pending)
+        answer.insert(QStringLiteral("tokenPending"), true);
     return answer;
 }
 } // namespace
@@ -470,8 +523,17 @@ QVariantMap TServerSession::login(TServerShared &shared, const QVariantMap &requ
     const QVariantMap answer = loginStart(shared, request, peer, stop, &check);
     if (!check)
         return answer;
-    const bool placed = shared.checks->Enter(check->lane, check->wait);
+    const bool placed = shared.checks->Enter(check->lane, TLoginLimits::AddressKey(peer).toUtf8(), check->wait);
     return loginFinish(shared, *check, placed, stop, loggedIn, loggedInName);
+}
+
+bool TServerSession::WriteWaitingToken(TServerShared &shared, const TTokenIssue &issue, bool erase, const TLoginWait &wait)
+{
+    static const std::atomic<bool> never{false};
+    const std::atomic<bool> &stop = wait.stop ? *wait.stop : never;
+    if (erase)
+        return serverWrite(shared, stop, TLoginReader::TWrite::VoidToken, {issue.hash}, wait);
+    return serverWrite(shared, stop, TLoginReader::TWrite::IssueToken, issue.Values(), wait);
 }
 
 QByteArray TServerSession::BusyAnswer(const QByteArray &frame, const TServerConfig &config)
@@ -512,11 +574,13 @@ TFirstLook TServerSession::LookAtFirst(TServerShared &shared, const QByteArray &
         reply = beforeLogin(request);
     } else {
         const QString hash = LoginToken::Hash(request.value(QStringLiteral("token")).toString());
-        const bool validToken = limits.TokenSeenValid(hash);
         const QString user = request.value(QStringLiteral("user")).toString().trimmed();
+        const bool validToken = limits.TokenSeenValid(hash, user);
+        qint64 retry = 0;
         if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
             reply = refused(QStringLiteral("应用服务器版本不符"));
-        else if (auto refusal = limitRefusal(limits.Screen(user, peer, validToken), shared.config))
+        else if (const TLoginLimits::TVerdict v = limits.Screen(user, peer, hash, &retry);
+                 auto refusal = limitRefusal(v, shared.config, retry))
             reply = *refusal;
         else
             look.lane = validToken ? 0 : look.lane;
@@ -568,7 +632,8 @@ void TServerSession::FirstFrame(TServerShared &shared, const QByteArray &frame, 
         return done(answered(reply, true));
     // The check is made on a thread of the server's once its place comes; till then this hello holds none.
     const TPasswordChecks::TLane lane = check->lane;
-    const bool taken = shared.checks->Submit(lane, check->wait.deadline, [&shared, &stop, check, answered, done](bool placed) {
+    const bool taken = shared.checks->Submit(lane, TLoginLimits::AddressKey(peer).toUtf8(), check->wait.deadline,
+                                             [&shared, &stop, check, answered, done](bool placed) {
         TFirstHello first;
         QVariantMap reply;
         try {

@@ -9,14 +9,17 @@
 //  - random tokens: hellos for a real code with random login tokens, alike;
 //  - one user's own good logins, with its token and without, from one address, 16 in flight.
 // Beside each, two savers (logged in once) save goods, and each second one
-// honest login with its token and one without come from new addresses.
+// honest login with its token and one without come from new addresses; and,
+// the attack still on, an office of 50 workstations behind one address logs
+// in at once as the program does (a ping, then the hello with its token).
 // Printed per attack: the savers' rate aimed at the control and at the
 // server (saves a second), the attacker's processor time in each (seconds a
 // second: a figure that moves with the attacker's own load shows it), the
-// ratio server/control (goal: at least 0.80), the slowest save beside the
-// server, the honest logins let in, and, with the attacker alone for a
-// second, the processor time the server spent by connection it made (the
-// process's less the attacker's threads').
+// ratio server/control (goal: at least 0.80), the machine's load average
+// (one minute) as the row ends, the slowest save beside the server, the
+// honest logins let in, the office's workstations let in (goal: 50 of 50),
+// and, with the attacker alone for a second, the processor time the server
+// spent by connection it made (the process's less the attacker's threads').
 // Last, the slowest save beside a user who holds brackets within the rules
 // again and again (the write lock held up to WriteHoldSeconds, here 0.8 s):
 // its bound is that hold and 2 s more.
@@ -38,6 +41,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -383,6 +387,56 @@ private:
     std::thread m_thread;
 };
 
+// The machine's load average over the last minute (0 when it cannot be read).
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0.0;
+}
+
+// An office of 50 workstations behind one address (127.0.40.1), each with
+// its own login token (20 user codes, T11 to T30), got at a first login from
+// an address of its own.
+class TOffice {
+public:
+    explicit TOffice(quint16 port) : m_port(port)
+    {
+        for (int i = 0; i < 50; ++i) {
+            const QString user = QStringLiteral("T%1").arg(11 + i % 20);
+            qint64 ms = 0;
+            const QVariantMap a = loginFrom(port, QStringLiteral("127.0.43.%1").arg(1 + i), user, kPassword, &ms);
+            if (!a.value(QStringLiteral("ok")).toBool())
+                qWarning("an office workstation could not get its token: %s",
+                         qPrintable(a.value(QStringLiteral("error")).toString()));
+            m_seats << TWorkstation{user, kPassword, a.value(QStringLiteral("token")).toString()};
+        }
+    }
+    // All log in at once: how many got in.
+    int LogIn()
+    {
+        int pinged = 0;
+        QElapsedTimer t;
+        t.start();
+        const QList<QVariantMap> answers = officeLogins(m_port, 40, 1, m_seats, &pinged);
+        if (g_say)
+            qWarning("office: %d of %d pings answered, all answered or closed in %lld ms", pinged, int(m_seats.size()),
+                     t.elapsed());
+        int in = 0;
+        for (const QVariantMap &a : answers) {
+            in += a.value(QStringLiteral("ok")).toBool();
+            if (!a.value(QStringLiteral("ok")).toBool() && g_say)
+                qWarning("office workstation: %s",
+                         a.isEmpty() ? "closed without an answer" : qPrintable(a.value(QStringLiteral("error")).toString()));
+        }
+        return in;
+    }
+    int Size() const { return int(m_seats.size()); }
+
+private:
+    quint16 m_port;
+    QList<TWorkstation> m_seats;
+};
+
 // One attack's row: turns against the control (0) and the server (1).
 struct TRow {
     qint64 saves[2] = {0, 0};
@@ -390,10 +444,13 @@ struct TRow {
     qint64 sent[2] = {0, 0};
     qint64 slowestMs = 0;
     int honestIn = 0, honestTried = 0;
+    int officeIn = 0;
+    double load = 0;
     bool failed = false;
 };
 
-TRow measure(TKind kind, quint16 server, quint16 control, TSavers &savers, THonest &honest, const QString &token)
+TRow measure(TKind kind, quint16 server, quint16 control, TSavers &savers, THonest &honest, TOffice &office,
+             const QString &token)
 {
     TRow row;
     // The machine's other work changes as the seconds pass: the two targets
@@ -419,6 +476,13 @@ TRow measure(TKind kind, quint16 server, quint16 control, TSavers &savers, THone
         if (target == 1)
             row.slowestMs = qMax(row.slowestMs, saved.slowestMs);
     }
+    row.load = loadAverage();
+    // The office behind one address, beside the attack on the server.
+    {
+        TAttack attack(kind, server, token);
+        QThread::msleep(300);
+        row.officeIn = office.LogIn();
+    }
     return row;
 }
 
@@ -441,6 +505,7 @@ bool run(const QString &database, const QString &name)
     TControl control;
     TSavers savers(server.Port());
     THonest honest(server.Port());
+    TOffice office(server.Port());
     if (!savers.Ready())
         return false;
     qint64 ms = 0;
@@ -448,20 +513,22 @@ bool run(const QString &database, const QString &name)
         loginFrom(server.Port(), QStringLiteral("127.0.3.1"), QStringLiteral("T05"), kPassword, &ms).value(QStringLiteral("token")).toString();
     out << name << ": savers' rate (saves a second, 2 savers) beside each attacker aimed at the control and at the server, "
         << g_seconds << " s each in one-second turns; (the attacker's processor time, s a second)" << Qt::endl;
-    out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+    out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9")
                .arg(QStringLiteral("attack"), -40)
                .arg(QStringLiteral("control"), 14)
                .arg(QStringLiteral("server"), 14)
                .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("load"), 6)
                .arg(QStringLiteral("slowest"), 8)
                .arg(QStringLiteral("honest"), 7)
+               .arg(QStringLiteral("office"), 7)
                .arg(QStringLiteral("server CPU"), 12)
         << Qt::endl;
     bool good = true;
     for (const TAttackDef &a : kAttacks) {
         if (!g_only.isEmpty() && !QString::fromLatin1(a.name).contains(g_only, Qt::CaseInsensitive))
             continue;
-        const TRow row = measure(a.kind, server.Port(), control.Port(), savers, honest, token);
+        const TRow row = measure(a.kind, server.Port(), control.Port(), savers, honest, office, token);
         double rate[2], cpu[2];
         for (int t = 0; t < 2; ++t) {
             rate[t] = row.saves[t] / double(g_seconds);
@@ -469,13 +536,15 @@ bool run(const QString &database, const QString &name)
         }
         good = good && !row.failed && rate[0] > 0 && rate[1] > 0;
         const double perConnection = row.failed ? 0.0 : serverCpuPerConnection(a.kind, server.Port(), token);
-        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9")
                    .arg(QLatin1String(a.name), -40)
                    .arg(QStringLiteral("%1 (%2)").arg(rate[0], 0, 'f', 1).arg(cpu[0], 0, 'f', 2), 14)
                    .arg(QStringLiteral("%1 (%2)").arg(rate[1], 0, 'f', 1).arg(cpu[1], 0, 'f', 2), 14)
                    .arg(rate[0] > 0 ? rate[1] / rate[0] : 0.0, 6, 'f', 2)
+                   .arg(row.load, 6, 'f', 1)
                    .arg(QStringLiteral("%1 s").arg(row.slowestMs / 1000.0, 0, 'f', 2), 8)
                    .arg(QStringLiteral("%1/%2").arg(row.honestIn).arg(row.honestTried), 7)
+                   .arg(QStringLiteral("%1/%2").arg(row.officeIn).arg(office.Size()), 7)
                    .arg(QStringLiteral("%1 µs/conn").arg(perConnection, 0, 'f', 0), 12)
             << Qt::endl;
     }

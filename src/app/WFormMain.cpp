@@ -390,6 +390,21 @@ void TWFmmain::buildStatusBar()
     }
     StatusPanel[0]->setText(QStringLiteral(" 用户："));
     StatusPanel[2]->setText(QStringLiteral(" 提示："));
+    // (It may give up room to the others at a small width: its whole text is its tip.)
+    StatusPanelToken = new QLabel(StatusBarMain);
+    StatusPanelToken->setObjectName(QStringLiteral("StatusPanelToken"));
+    StatusPanelToken->setFrameShape(QFrame::Panel);
+    StatusPanelToken->setFrameShadow(QFrame::Sunken);
+    StatusPanelToken->setMinimumWidth(120);
+    StatusPanelToken->hide();
+    StatusBarMain->insertWidget(4, StatusPanelToken);
+}
+
+void TWFmmain::showTokenNotice(const QString &text)
+{
+    StatusPanelToken->setText(text);
+    StatusPanelToken->setToolTip(text);
+    StatusPanelToken->setVisible(!text.isEmpty());
 }
 
 bool TWFmmain::FormCreate(const std::function<void(TWFMlogin *)> &loginDriver)
@@ -435,6 +450,13 @@ void TWFmmain::FormShow()
     m_shownMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     StatusPanel[3]->setText(m_hint.isEmpty() ? m_shownMoment : m_hint);
     StatusPanel[4]->setText(QStringLiteral("数据库存放路径：") + Dialect::Display(databaseFile()));
+    if (fm_data) {
+        showTokenNotice(fm_data->LoginTokenNotice());
+        if (!m_tokenNoticeFollowed) {
+            m_tokenNoticeFollowed = true;
+            connect(fm_data, &Tfm_data::LoginTokenNoticeChanged, this, &TWFmmain::showTokenNotice);
+        }
+    }
 }
 
 void TWFmmain::SetHint(const QString &text)

@@ -48,6 +48,10 @@ public:
     QStatusBar *StatusBarMain = nullptr;
     QMenu *Win0 = nullptr;
     QLabel *StatusPanel[5] = {};
+    // Before the database's path, while the last login through the
+    // application server left this workstation without a stored login token
+    // (Tfm_data::LoginTokenNotice); hidden otherwise.
+    QLabel *StatusPanelToken = nullptr;
     // The main menu's items and their clicks.
     TMainMenu *Menu = nullptr;
 
@@ -103,6 +107,8 @@ private:
     void buildToolBar();
     void buildWindowMenu();
     void buildStatusBar();
+    void showTokenNotice(const QString &text);
+    bool m_tokenNoticeFollowed = false;   // the data module's notice changes are followed
     void updateWindowActions();
     void FormShow();
     void FormDestroy();

@@ -78,11 +78,22 @@ public:
     static void SetServerStarter(ServerStarter starter);
     // The process id of the server this data module started last (0: none).
     qint64 StartedServer() const { return m_started ? m_started->Pid() : 0; }
+    // What the main window's status line says of this workstation's login
+    // token after the last login through the application server: the words
+    // NoLoginTokenText when the server gave a token it could not store yet
+    // (it stores it as soon as the table takes it), else nothing.
+    const QString &LoginTokenNotice() const { return m_tokenNotice; }
+    static QString NoLoginTokenText();
+
     // The program ends: no server is pinged or ended (another program may
     // use it; one this program started ends by itself once its last program
     // has gone), and from then on the database's waits end within a moment
     // and no connection is made anew.
     void Ending();
+
+signals:
+    // LoginTokenNotice changed.
+    void LoginTokenNoticeChanged(const QString &text);
 
 private:
     void createSocket();
@@ -111,6 +122,7 @@ private:
     std::unique_ptr<TFolderServer> m_started;   // the server this data module started last
     bool m_serverAnswered = false;   // a server answered a hello of this data module
     bool m_pinging = false;          // serverAnswers is asking: a ping that times out ends no server
+    QString m_tokenNotice;           // (LoginTokenNotice)
 };
 
 // The data module of the process (null before it is created and after it is gone).

@@ -301,9 +301,20 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     }
     LoginTokens::Write(database, m_serverUser, Socket->IssuedLoginToken());
     m_serverAnswered = true;
+    // A token the server could not store yet: the workstation is told (its next login may be held up till then).
+    const QString notice = Socket->LoginTokenPending() ? NoLoginTokenText() : QString();
+    if (notice != m_tokenNotice) {
+        m_tokenNotice = notice;
+        emit LoginTokenNoticeChanged(m_tokenNotice);
+    }
     if (restarted && qobject_cast<QApplication *>(QCoreApplication::instance()))
         Shell::Message(QApplication::activeWindow(), QStringLiteral("应用服务器没有响应，已重新启动。"),
                        QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+QString Tfm_data::NoLoginTokenText()
+{
+    return QStringLiteral("本机还没有登录令牌，他人登录失败过多时可能挡住本机的下次登录");
 }
 
 bool Tfm_data::SameDatabase(const QString &served, const QString &own)

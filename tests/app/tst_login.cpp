@@ -2,6 +2,7 @@
 // what is remembered, the attempt limit, and an unreadable database.
 
 #include "app/W_login.h"
+#include "app/WFormMain.h"
 #include "app/startup.h"
 #include "core/datamodule.h"
 #include "core/logintokens.h"
@@ -14,6 +15,7 @@
 #include "platform/remote/socketconnection.h"
 #include "testsupport.h"
 #include "appserver.h"
+#include "loginlimits.h"
 #include "serverconfig.h"
 
 #include <QDirIterator>
@@ -260,6 +262,51 @@ private slots:
         QCOMPARE(msgs.Texts(), QStringList{"该用户登录失败次数过多，请稍后再试。"});
         QVERIFY(!dm->Socket->LoggedIn());
         QVERIFY(!dm->HasServerCredentials());
+    }
+
+    // A login whose token the server cannot store in time (the tokens' table
+    // held by another transaction): the login goes on, the main window's
+    // status line tells that this workstation holds no login token yet, and
+    // the token is in the database once the table takes it; the next login
+    // carries it, and the notice goes.
+    void tokenNotStoredYetIsTold()
+    {
+        TTestProgram p;
+        seedUsers(p);
+        Tfm_data *dm = p.DataModule();
+        TAppServer server(p.DatabaseFile());
+        QVERIFY(listen(p, server, 1));
+        QFile::remove(LoginTokens::FileName());
+        TADOConnection holder("token-table-holder", p.DatabaseFile());
+        holder.BeginTrans();   // (SQLite: the write lock)
+        if (TestDb::Postgres())
+            holder.Execute("LOCK TABLE wwl_login_token IN EXCLUSIVE MODE");
+        TMessageRecorder msgs;
+        QVERIFY(tryLogin("MG004.赵六", "secret"));
+        QVERIFY(msgs.Texts().isEmpty());
+        const QString token = LoginTokens::Read(p.DatabaseFile(), "MG004");
+        QCOMPARE(token.size(), 32);
+        QCOMPARE(dm->LoginTokenNotice(), Tfm_data::NoLoginTokenText());
+        {
+            TWFmmain w;
+            w.show();
+            QVERIFY(w.StatusPanelToken->isVisible());
+            QCOMPARE(w.StatusPanelToken->text(), Tfm_data::NoLoginTokenText());
+            holder.RollbackTrans();
+            auto stored = [&] {
+                return dm->ADOMain.Scalar("select count(*) from wwl_login_token where hash = :h",
+                                          {{"h", LoginToken::Hash(token)}})
+                    .toInt();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), 1, 20000);
+            // The next login carries it: the line says nothing more of it.
+            dm->Socket->Close();
+            QVERIFY(tryLogin("MG004.赵六", "secret"));
+            QCOMPARE(dm->LoginTokenNotice(), QString());
+            QVERIFY(!w.StatusPanelToken->isVisible());
+            QCOMPARE(LoginTokens::Read(p.DatabaseFile(), "MG004"), token);
+        }
+        dm->Socket->Close();
     }
 
     // A token given while another program of the user writes the file is

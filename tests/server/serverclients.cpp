@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -141,6 +142,69 @@ QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, co
     const QVariantMap answer = rawAnswer(s, 60000);
     *ms = t.elapsed();
     return answer;
+}
+
+QList<QVariantMap> officeLogins(quint16 port, int subnet, int host, const QList<TWorkstation> &office, int *pinged, int ms)
+{
+    struct TSeat {
+        int fd = -1;
+        int stage = 0;   // 0: its ping sent, 1: its hello sent, 2: answered or gone
+        QByteArray buffer;
+    };
+    std::vector<TSeat> seats(size_t(office.size()));
+    QList<QVariantMap> answers(office.size());
+    const QByteArray ping = Protocol::Encode({{QStringLiteral("id"), 1}, {QStringLiteral("op"), Protocol::Op::Ping}});
+    int pings = 0;
+    for (TSeat &seat : seats) {
+        seat.fd = connectFrom(subnet, host, port);
+        if (seat.fd < 0 || ::send(seat.fd, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL) != ping.size())
+            seat.stage = 2;
+    }
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < seats.size(); ++i)
+            if (seats[i].stage < 2) {
+                fds.push_back(pollfd{seats[i].fd, POLLIN, 0});
+                which.push_back(i);
+            }
+        if (fds.empty() || t.elapsed() > ms)
+            break;
+        if (::poll(fds.data(), nfds_t(fds.size()), 100) <= 0)
+            continue;
+        for (size_t k = 0; k < fds.size(); ++k) {
+            if (fds[k].revents == 0)
+                continue;
+            TSeat &seat = seats[which[k]];
+            char chunk[4096];
+            const ssize_t n = ::recv(seat.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) {
+                seat.stage = 2;   // closed without (the rest of) an answer
+                continue;
+            }
+            seat.buffer.append(chunk, n);
+            QVariantMap reply;
+            if (!Protocol::TakeFrame(seat.buffer, &reply))
+                continue;
+            if (seat.stage == 0) {
+                ++pings;
+                const TWorkstation &w = office[qsizetype(which[k])];
+                const QByteArray hello = helloFrame(w.user, w.password, 2, w.token);
+                seat.stage = ::send(seat.fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size() ? 1 : 2;
+            } else {
+                answers[qsizetype(which[k])] = reply;
+                seat.stage = 2;
+            }
+        }
+    }
+    for (const TSeat &seat : seats)
+        if (seat.fd >= 0)
+            ::close(seat.fd);
+    if (pinged)
+        *pinged = pings;
+    return answers;
 }
 
 QString newServerDatabase(const QString &dir)

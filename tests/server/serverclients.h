@@ -100,6 +100,20 @@ private:
 QVariantMap loginFrom(quint16 port, const QString &from, const QString &user, const QString &password,
                       qint64 *ms, const QString &token = QString());
 
+// A workstation's login: its user code, password and login token (empty: none).
+struct TWorkstation {
+    QString user;
+    QString password;
+    QString token;
+};
+// An office of workstations behind one address (127.0.<subnet>.<host>), all
+// logging in at once as the program does: each connects, sends a ping and,
+// once that is answered, its hello. Their hellos' answers, one for each
+// (empty: its socket closed, or nothing came within ms), and *pinged how many
+// pings were answered.
+QList<QVariantMap> officeLogins(quint16 port, int subnet, int host, const QList<TWorkstation> &office, int *pinged = nullptr,
+                                int ms = 30000);
+
 // A new database from the schema for a suite's server: the file ZuvoMD.db in
 // dir, or on PostgreSQL a database of its own on the test cluster. Empty when
 // the file could not be made.

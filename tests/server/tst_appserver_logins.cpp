@@ -6,6 +6,11 @@
 // on a raw socket only after many stalled sockets have come since. Against a
 // server started as a process of its own (its places lowered), on both
 // databases. Sockets whose hello was refused keep no thread of the server.
+// An office of 50 workstations behind one address, logging in at once as the
+// program does (a ping, then the hello), all get in with their tokens beside
+// a flood of stalled sockets or of pings from 200 addresses; without tokens,
+// those past the address's limits are told in words when to try again, and
+// no hello is closed unanswered.
 
 #include "processfixture.h"
 
@@ -44,6 +49,8 @@ private slots:
     void honestClientBesideFullPlaces_data();
     void honestClientBesideFullPlaces();
     void refusedHellosKeepNoThread();
+    void officeBehindOneAddress_data();
+    void officeBehindOneAddress();
 
 private:
 };
@@ -149,6 +156,69 @@ void TestAppServerLogins::refusedHellosKeepNoThread()
     first.flush();
     const QVariantMap answer = rawAnswer(first, 30000);
     QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+}
+
+void TestAppServerLogins::officeBehindOneAddress_data()
+{
+    QTest::addColumn<int>("flood");   // -1: none; else the TStaller kind from 200 addresses
+    QTest::newRow("no flood") << -1;
+    QTest::newRow("beside stalled hellos from 200 addresses") << int(TStaller::Stall);
+    QTest::newRow("beside pings from 200 addresses") << int(TStaller::Ping);
+}
+
+void TestAppServerLogins::officeBehindOneAddress()
+{
+    QFETCH(int, flood);
+    // The places as delivered (200, of which 180 for connections without a user).
+    m_server.reset();
+    StartServer(kSupervisor, {});
+    const quint16 port = m_server->Port();
+    auto ok = [](const QVariantMap &a) { return a.value(QStringLiteral("ok")).toBool(); };
+    // The office's 50 workstations (20 user codes) had their tokens from their first logins.
+    QList<TWorkstation> office;
+    for (int i = 0; i < 50; ++i) {
+        const QString user = QStringLiteral("T%1").arg(11 + i % 20);
+        qint64 ms = 0;
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.41.%1").arg(1 + i), user, kPassword, &ms);
+        QVERIFY2(ok(a), qPrintable(a.value(QStringLiteral("error")).toString()));
+        office << TWorkstation{user, kPassword, a.value(QStringLiteral("token")).toString()};
+    }
+    std::unique_ptr<TStaller> attack;
+    if (flood >= 0) {
+        attack = std::make_unique<TStaller>(port, 1, 200, 400, 4, TStaller::TKind(flood));
+        QVERIFY(attack->WaitFor(1000));   // (the places without a user full of them)
+    }
+    int pinged = 0;
+    QList<QVariantMap> answers = officeLogins(port, 40, 1, office, &pinged);
+    const int in = int(std::count_if(answers.cbegin(), answers.cend(), ok));
+    QStringList refused;
+    for (const QVariantMap &a : answers)
+        if (!ok(a))
+            refused << (a.isEmpty() ? QStringLiteral("closed without an answer") : a.value(QStringLiteral("error")).toString());
+    qInfo("50 workstations behind one address with their tokens: %d pings answered, %d logged in%s", pinged, in,
+          attack ? qPrintable(QStringLiteral(" (%1 sockets of the flood opened)").arg(attack->Opened())) : "");
+    QVERIFY2(in == 50, qPrintable(refused.join(QLatin1Char('\n'))));
+    // 35 new workstations there, without tokens: each answered; those past the
+    // address's limits are told in words when to try again.
+    QList<TWorkstation> fresh;
+    for (int i = 0; i < 35; ++i)
+        fresh << TWorkstation{QStringLiteral("T%1").arg(11 + i % 20), kPassword, QString()};
+    answers = officeLogins(port, 42, 1, fresh, &pinged);
+    int freshIn = 0;
+    for (const QVariantMap &a : answers) {
+        QVERIFY2(!a.isEmpty(), "a hello closed without an answer");
+        if (ok(a)) {
+            ++freshIn;
+            continue;
+        }
+        const QString why = a.value(QStringLiteral("error")).toString();
+        const int seconds = a.value(QStringLiteral("retryAfter")).toInt();
+        QVERIFY2(a.value(QStringLiteral("later")).toBool() && seconds > 0
+                     && why.contains(QStringLiteral("请在 %1 秒后再试").arg(seconds)),
+                 qPrintable(why));
+    }
+    qInfo("35 new workstations there without tokens: %d logged in, the others told when to try again", freshIn);
+    QVERIFY(freshIn >= 1 && freshIn <= 30);
 }
 
 QTEST_MAIN(TestAppServerLogins)

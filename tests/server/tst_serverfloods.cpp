@@ -31,7 +31,7 @@ const QString kSupervisor = QStringLiteral("T01");
 const QString kPassword = QStringLiteral("secret");
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
-const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
+
 
 bool ok(const QVariantMap &answer)
 {
@@ -92,6 +92,7 @@ private slots:
     void everyGoodLoginGetsItsToken();
     void tokenGuessesAtOnce_data();
     void tokenGuessesAtOnce();
+    void tokenAndTokenlessGuessesAtOnce();
     void stalledHellosCostNoThread();
 
 private:
@@ -238,6 +239,37 @@ void TestServerFloods::tokenGuessesAtOnce()
     // (Once void, the token is none: its hellos count as ones without it.)
     QVERIFY2(without <= 10, qPrintable(QString::number(without)));
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE bm = 'T05'")).toInt(), 0);
+}
+
+// Five wrong passwords with one valid token and 25 without it, for one code,
+// sent at once from as many addresses: no more than the code's ten without
+// the token and the token's five are checked, ten and five in all at most.
+void TestServerFloods::tokenAndTokenlessGuessesAtOnce()
+{
+    start();
+    const quint16 port = m_server->Port();
+    qint64 ms = 0;
+    const QString token = loginFrom(port, QStringLiteral("127.0.0.5"), QStringLiteral("T05"), kPassword, &ms)
+                              .value(QStringLiteral("token"))
+                              .toString();
+    QVERIFY(!token.isEmpty());
+    QList<THello> hellos;
+    for (int i = 0; i < 30; ++i) {
+        // (The token's hellos among the others: 2nd, 8th, 14th, ...)
+        const bool withToken = i % 6 == 1;
+        hellos << THello{QStringLiteral("127.0.8.%1").arg(1 + i), QStringLiteral("T05"), QStringLiteral("wrong%1").arg(i),
+                         withToken ? token : QString()};
+    }
+    for (const QVariantMap &a : burst(port, hellos))
+        QVERIFY2(!ok(a) && !said(a).isEmpty(), qPrintable(said(a)));
+    const QString log = m_server->Log();
+    const int withToken = checkedOf(log, QStringLiteral("T05"), true);
+    const int without = checkedOf(log, QStringLiteral("T05"), false) - withToken;
+    qInfo("5 wrong passwords with a token and 25 without, at once: %d checked with it, %d without", withToken, without);
+    QVERIFY2(withToken <= 5, qPrintable(QString::number(withToken)));
+    QVERIFY2(without <= 10, qPrintable(QString::number(without)));
+    QVERIFY2(withToken + without <= 10 + 5, qPrintable(QString::number(withToken + without)));
+    QCOMPARE(m_server->WrongPasswords(), qint64(withToken + without));
 }
 
 // 200 sockets from as many addresses stall before a whole hello: the server

@@ -142,10 +142,14 @@ private slots:
     void consoleAccountCheckedAtStart_data();
     void consoleAccountCheckedAtStart();
     void consoleWaitsForItsCheck();
+    void consolePasswordOfAnyCharacter_data();
+    void consolePasswordOfAnyCharacter();
+    void consoleAccountThatCannotLogIn();
 
 private:
     std::unique_ptr<TServerProcess> start(const QStringList &more = {}, const QStringList &ms = {});
-    QStringList consoleAccount();   // PostgreSQL: makes the console's account; its lines of the ini file
+    // PostgreSQL: makes the console's account; its lines of the ini file
+    QStringList consoleAccount(const QString &password = QStringLiteral("console-pw"));
     QString kept();   // what no console statement may change: accounts, rights, goods, the schema and its grants
 
     QString m_hash;
@@ -190,11 +194,11 @@ std::unique_ptr<TServerProcess> TestServerLimits::start(const QStringList &more,
     return std::make_unique<TServerProcess>(m_file, m_dir->path(), ini + more, ms);
 }
 
-QStringList TestServerLimits::consoleAccount()
+QStringList TestServerLimits::consoleAccount(const QString &password)
 {
     m_role = QStringLiteral("zuvo_console_%1").arg(QCoreApplication::applicationPid());
-    CreateConsoleRole(*m_db, m_role, QStringLiteral("console-pw"));
-    return {QStringLiteral("[Database]"), QStringLiteral("ConsoleUser=") + m_role, QStringLiteral("ConsolePassword=console-pw")};
+    CreateConsoleRole(*m_db, m_role, password);
+    return {QStringLiteral("[Database]"), QStringLiteral("ConsoleUser=") + m_role, QStringLiteral("ConsolePassword=") + password};
 }
 
 QString TestServerLimits::kept()
@@ -580,6 +584,65 @@ void TestServerLimits::consoleWaitsForItsCheck()
     m_db->Execute(QStringLiteral("ALTER ROLE %1 NOCREATEDB").arg(m_role));
     QCOMPARE(typedAnswer(*console, change, false), QString());
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("改"));
+}
+
+void TestServerLimits::consolePasswordOfAnyCharacter_data()
+{
+    QTest::addColumn<bool>("file");   // in ConsolePasswordFile (else ConsolePassword)
+    QTest::newRow("in ConsolePassword") << false;
+    QTest::newRow("in ConsolePasswordFile") << true;
+}
+
+// The console's account with a password of a space, a quote and a backslash
+// (the guide's own example has a space): its statements run, a change among
+// them.
+void TestServerLimits::consolePasswordOfAnyCharacter()
+{
+    QFETCH(bool, file);
+    if (!TestDb::Postgres())
+        QSKIP("the console's account is PostgreSQL's");
+    const QString password = QStringLiteral("another pass'wo\\rd");
+    QStringList lines = consoleAccount(password);
+    if (file) {
+        const QString name = m_dir->filePath(QStringLiteral("console.pw"));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(password.toUtf8() + '\n');
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        lines.removeLast();
+        lines << QStringLiteral("ConsolePasswordFile=") + name;
+    }
+    auto server = start(lines);
+    QVERIFY2(server->Port() != 0, "the server process did not start");
+    QVERIFY2(!server->Log().contains(QStringLiteral("无法登录数据库")), qPrintable(server->Log()));
+    auto console = clientOf(server->Port(), kSupervisor, kPassword);
+    QVERIFY(console->LoggedIn());
+    QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), QString());
+    QCOMPARE(typedAnswer(*console, QStringLiteral("UPDATE wwl_main SET mcxh = '改' WHERE bm = 'HP0'"), false), QString());
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("改"));
+}
+
+// A console account whose password the database refuses: the server starts
+// and says so in its log; each console statement says it, in the program's
+// words, and runs nothing.
+void TestServerLimits::consoleAccountThatCannotLogIn()
+{
+    if (!TestDb::Postgres())
+        QSKIP("the console's account is PostgreSQL's");
+    QStringList lines = consoleAccount(QStringLiteral("right one"));
+    lines.removeLast();
+    lines << QStringLiteral("ConsolePassword=wrong one");
+    auto server = start(lines);
+    QVERIFY2(server->Port() != 0, "the server process did not start");
+    const QString said = QStringLiteral("控制台的数据库账户 %1 无法登录数据库").arg(m_role);
+    QVERIFY2(server->Log().contains(said), qPrintable(server->Log()));
+    auto console = clientOf(server->Port(), kSupervisor, kPassword);
+    QVERIFY(console->LoggedIn());
+    const QString answer = typedAnswer(*console, QStringLiteral("UPDATE wwl_main SET mcxh = '改' WHERE bm = 'HP0'"), false);
+    QVERIFY2(answer.startsWith(said) && answer.contains(QStringLiteral("ConsolePassword")), qPrintable(answer));
+    QVERIFY2(!answer.contains(QStringLiteral("password authentication")), qPrintable(answer));
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT mcxh FROM wwl_main WHERE bm = 'HP0'")).toString(), QStringLiteral("样品"));
 }
 
 QTEST_MAIN(TestServerLimits)

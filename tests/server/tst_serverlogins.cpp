@@ -21,6 +21,7 @@
 #include "platform/remote/socketconnection.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -44,9 +45,16 @@ const QString kSupervisor = QStringLiteral("T01");
 const QString kPassword = QStringLiteral("secret");
 const QString kBadLogin = QStringLiteral("用户名或密码不正确");
 const QString kCodeLocked = QStringLiteral("该用户登录失败次数过多，请稍后再试。");
-const QString kTooFrequent = QStringLiteral("登录尝试过于频繁，请稍后再试。");
-const QString kCodeRate = QStringLiteral("该用户登录过于频繁（每分钟最多 3 次），请稍后再试。");
-const QString kAddressRate = QStringLiteral("本机登录过于频繁（每分钟最多 5 次），请稍后再试。");
+// An address put off (or with its checks running): said with when to try again.
+bool tooFrequent(const QString &said)
+{
+    static const QRegularExpression text(QStringLiteral("^登录尝试过于频繁，请在 \\d+ 秒后再试。$"));
+    return text.match(said).hasMatch();
+}
+// The rates' refusals, with when to try again (N seconds).
+const QRegularExpression kCodeRate(QStringLiteral("^该用户登录过于频繁（每分钟最多 (\\d+) 次），请在 (\\d+) 秒后再试。$"));
+const QRegularExpression kAddressRate(
+    QStringLiteral("^从本机所在的网络地址登录过于频繁（每分钟最多 (\\d+) 次），请在 (\\d+) 秒后再试。$"));
 // The bound a right password with a token is promised is 5 s; asserted with
 // room for a machine loaded by other work (the figure is logged).
 constexpr qint64 kLoginBoundMs = 15000;
@@ -55,6 +63,15 @@ constexpr int kLockoutFailures = 10;
 bool ok(const QVariantMap &answer)
 {
     return answer.value(QStringLiteral("ok")).toBool();
+}
+
+// Whether a rate's refusal names the rate, and when to try again (within the minute).
+bool rateSaid(const QRegularExpression &rate, const QVariantMap &answer, int most)
+{
+    const QRegularExpressionMatch m = rate.match(answer.value(QStringLiteral("error")).toString());
+    const int seconds = m.captured(2).toInt();
+    return m.hasMatch() && m.captured(1).toInt() == most && seconds >= 1 && seconds <= 60
+        && answer.value(QStringLiteral("retryAfter")).toInt() == seconds;
 }
 
 QString said(const QVariantMap &answer)
@@ -79,6 +96,8 @@ private slots:
     void goodLoginsLimitedInRate();
     void tokensKeptBesideAnothersLogins();
     void tokenWriteWaitsForALock();
+    void tokenLoginsBesideTheRates();
+    void tokenWrittenOnceTheTableTakesIt();
 
 private:
     // A login of the code from the address that gives a token (none: empty).
@@ -222,10 +241,10 @@ void TestServerLogins::guessesFromManyAddresses()
     for (const QVariantMap &a : answers) {
         QVERIFY(!ok(a));
         const QString why = said(a);
-        QVERIFY2(why == kBadLogin || why == kCodeLocked || why == kTooFrequent, qPrintable(why));
+        QVERIFY2(why == kBadLogin || why == kCodeLocked || tooFrequent(why), qPrintable(why));
         checked += why == kBadLogin;
         locked += why == kCodeLocked;
-        frequent += why == kTooFrequent;
+        frequent += tooFrequent(why);
     }
     const qint64 wrong = m_server->WrongPasswords();
     qInfo("160 guesses from 40 addresses: %d wrong, %d refused for the code, %d for their address; "
@@ -359,10 +378,11 @@ void TestServerLogins::placesFullKeepTokens()
     QVERIFY(!answer.contains(QStringLiteral("token")));
 }
 
-// Good logins of one code, and from one address, limited in rate (here 3
-// and 5 a minute): past them a hello is refused at once, with or without a
-// token, in words and to be tried later; none of them counts as a failure,
-// and other codes and addresses go on.
+// Good logins without a token of one code, and from one address, limited in
+// rate (here 3 and 5 a minute): past them such a hello is refused at once,
+// in words and to be tried later, with when; a hello with a valid token is
+// not limited by them; none of them counts as a failure, and other codes and
+// addresses go on.
 void TestServerLogins::goodLoginsLimitedInRate()
 {
     m_server.reset();
@@ -376,15 +396,17 @@ void TestServerLogins::goodLoginsLimitedInRate()
         QVERIFY2(ok(a), qPrintable(said(a)));
         token = a.value(QStringLiteral("token")).toString();
     }
-    for (const QString &with : {QString(), token}) {
-        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T05"), kPassword, &ms, with);
-        QCOMPARE(said(a), kCodeRate);
-        QVERIFY(a.value(QStringLiteral("refused")).toBool() && a.value(QStringLiteral("later")).toBool());
-    }
+    QVariantMap a = loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T05"), kPassword, &ms);
+    QVERIFY2(rateSaid(kCodeRate, a, 3), qPrintable(said(a)));
+    QVERIFY(a.value(QStringLiteral("refused")).toBool() && a.value(QStringLiteral("later")).toBool());
+    // The workstation that holds a token is not limited by the code's logins.
+    a = loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T05"), kPassword, &ms, token);
+    QVERIFY2(ok(a), qPrintable(said(a)));
     QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.24"), QStringLiteral("T06"), kPassword, &ms)));
     for (int i = 0; i < 5; ++i)
         QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.30"), QStringLiteral("T%1").arg(10 + i), kPassword, &ms)));
-    QCOMPARE(said(loginFrom(port, QStringLiteral("127.0.0.30"), QStringLiteral("T15"), kPassword, &ms)), kAddressRate);
+    a = loginFrom(port, QStringLiteral("127.0.0.30"), QStringLiteral("T15"), kPassword, &ms);
+    QVERIFY2(rateSaid(kAddressRate, a, 5), qPrintable(said(a)));
     QVERIFY(ok(loginFrom(port, QStringLiteral("127.0.0.31"), QStringLiteral("T15"), kPassword, &ms)));
     // Never a failure: no wrong password was counted, and none was checked for the refused ones.
     QCOMPARE(m_server->WrongPasswords(), qint64(0));
@@ -459,6 +481,88 @@ void TestServerLogins::tokenWriteWaitsForALock()
              1);
 }
 
+// With the limits' clock held within one minute: 40 workstations of one
+// code (a terminal server's users) log in with their tokens from one address
+// at a shift's start, all of them; of 11 without a token from that address,
+// ten get in and the 11th is refused for the code's rate, in words and with
+// when to try again.
+void TestServerLogins::tokenLoginsBesideTheRates()
+{
+    m_server.reset();   // (a server of this process, whose clock the test holds)
+    std::atomic<qint64> clock{1000000000};
+    TAppServer server(m_file);
+    TServerConfig config;
+    config.supervisorCode = kSupervisor;
+    config.maxSessionsPerUser = 100;   // (the ended sessions of the logins below go at their own pace)
+    server.SetConfig(config);
+    server.SetLoginClock([&clock] { return clock.load(); });
+    QVERIFY2(server.Listen(QHostAddress::LocalHost, 0), qPrintable(server.ErrorString()));
+    const quint16 port = server.Port();
+    qint64 ms = 0;
+    // Their tokens, ten logins a minute of the clock (the code's rate without a token).
+    QStringList tokens;
+    for (int i = 0; i < 40; ++i) {
+        if (i % config.goodLoginsPerCode == 0)
+            clock += TLoginLimits::GoodWindowMs + 1000;
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.70.%1").arg(1 + i), QStringLiteral("T05"), kPassword, &ms);
+        QVERIFY2(ok(a), qPrintable(QStringLiteral("%1: %2").arg(i).arg(said(a))));
+        tokens << a.value(QStringLiteral("token")).toString();
+    }
+    clock += TLoginLimits::GoodWindowMs + 1000;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.71.1"), QStringLiteral("T05"), kPassword, &ms, tokens[i]);
+        QVERIFY2(ok(a), qPrintable(QStringLiteral("with token %1: %2").arg(i).arg(said(a))));
+        QVERIFY(!a.contains(QStringLiteral("token")));   // (its token was valid: none new)
+    }
+    for (int i = 0; i <= config.goodLoginsPerCode; ++i) {
+        const QVariantMap a = loginFrom(port, QStringLiteral("127.0.71.1"), QStringLiteral("T05"), kPassword, &ms);
+        if (i < config.goodLoginsPerCode) {
+            QVERIFY2(ok(a), qPrintable(QStringLiteral("without a token %1: %2").arg(i).arg(said(a))));
+        } else {
+            QVERIFY2(rateSaid(kCodeRate, a, config.goodLoginsPerCode), qPrintable(said(a)));
+            QVERIFY(a.value(QStringLiteral("later")).toBool());
+        }
+    }
+    server.Close();
+}
+
+// The tokens' table held by another transaction longer than a login waits:
+// the login goes on with its token, the workstation told that it is not
+// stored yet (a login carrying it meanwhile is let in as the token's), and
+// the server writes it once the table takes it.
+void TestServerLogins::tokenWrittenOnceTheTableTakesIt()
+{
+    TADOConnection holder(QStringLiteral("tst_serverlogins_holder"), m_file);
+    holder.BeginTrans();   // (SQLite: the write lock)
+    if (TestDb::Postgres())
+        holder.Execute(QStringLiteral("LOCK TABLE wwl_login_token IN EXCLUSIVE MODE"));
+    QString refusal;
+    auto first = clientOf(m_server->Port(), QStringLiteral("T08"), kPassword, &refusal);
+    QVERIFY2(first->LoggedIn(), qPrintable(refusal));
+    const QString token = first->IssuedLoginToken();
+    QVERIFY(!token.isEmpty());
+    QVERIFY(first->LoginTokenPending());
+    QVERIFY2(m_server->Log().contains(QStringLiteral("登录令牌没能在登录的时限内写入")), qPrintable(m_server->Log()));
+    auto stored = [&] {
+        return m_db->Scalar(QStringLiteral("SELECT count(*) FROM wwl_login_token WHERE hash = :h"),
+                            {{QStringLiteral("h"), LoginToken::Hash(token)}})
+            .toInt();
+    };
+    QCOMPARE(stored(), 0);
+    auto meanwhile = clientOf(m_server->Port(), QStringLiteral("T08"), kPassword, &refusal, token);
+    QVERIFY2(meanwhile->LoggedIn(), qPrintable(refusal));
+    QVERIFY(meanwhile->IssuedLoginToken().isEmpty());   // (taken as the token's: none new)
+    QVERIFY(!meanwhile->LoginTokenPending());
+    holder.RollbackTrans();
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), 1, 20000);
+    // (The server's log says so once the row is in.)
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server->Log().contains(QStringLiteral("登录令牌已写入")), qPrintable(m_server->Log()), 10000);
+    qint64 ms = 0;
+    const QVariantMap next = loginFrom(m_server->Port(), QStringLiteral("127.0.0.52"), QStringLiteral("T08"), kPassword, &ms, token);
+    QVERIFY2(ok(next), qPrintable(said(next)));
+    QVERIFY(!next.contains(QStringLiteral("token")));
+}
+
 void TestServerLogins::unknownCodesFromOneAddress()
 {
     const quint16 port = m_server->Port();
@@ -486,31 +590,34 @@ void TestServerLogins::unknownCodesFromOneAddress()
     int frequent = 0;
     for (const QVariantMap &a : answers) {
         QVERIFY(!ok(a));
-        QVERIFY2(said(a) == kBadLogin || said(a) == kTooFrequent, qPrintable(said(a)));
-        frequent += said(a) == kTooFrequent;
+        QVERIFY2(said(a) == kBadLogin || tooFrequent(said(a)), qPrintable(said(a)));
+        frequent += tooFrequent(said(a));
     }
     const qint64 wrong = m_server->WrongPasswords();
     qInfo("150 unknown codes from one address in %lld ms: %lld checked, %d refused at once", t.elapsed(), wrong,
           frequent);
     // At most four at a time were checked, and after a failure none for a while.
     QVERIFY2(frequent >= 100, qPrintable(QString::number(frequent)));
-    // Without a token, the address is refused at once for a while after a
-    // failure. On a slow machine the burst's last failure may be older than
-    // the delay by now: one more unknown code starts it again, and a login
-    // sent at once after its answer is refused unchecked.
+    // Without a token, the address's next unknown code is refused at once
+    // for a while after a failure. On a slow machine the burst's last failure
+    // may be older than the delay by now: one more unknown code starts it
+    // again, and another sent at once after its answer is refused unchecked.
     bool refused = false;
     for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
         const QVariantMap guess = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("U999"), kPassword, &ms);
-        QVERIFY2(said(guess) == kBadLogin || said(guess) == kTooFrequent, qPrintable(said(guess)));
+        QVERIFY2(said(guess) == kBadLogin || tooFrequent(said(guess)), qPrintable(said(guess)));
         const qint64 checked = m_server->WrongPasswords();
-        answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
-        refused = said(answer) == kTooFrequent;
+        answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("U998"), kPassword, &ms);
+        refused = tooFrequent(said(answer));
         if (refused)
             QCOMPARE(m_server->WrongPasswords(), checked);   // its password was not checked
         else
-            qInfo("T06 let in %lld ms after the failure's answer: the delay had passed, tried again", ms);
+            qInfo("U998 checked %lld ms after the failure's answer: the delay had passed, tried again", ms);
     }
     QVERIFY2(refused, qPrintable(said(answer)));
+    // A colleague at the same address, without a token, is not put off by them.
+    answer = loginFrom(port, QStringLiteral("127.0.0.2"), QStringLiteral("T06"), kPassword, &ms);
+    QVERIFY2(ok(answer), qPrintable(said(answer)));
 }
 
 void TestServerLogins::stalledSockets()

@@ -192,7 +192,7 @@ void CreateConsoleRole(TADOConnection &db, const QString &role, const QString &p
     // The guide's commands as they stand, for this database, role and application account.
     for (QString block : ReadmeSqlBlocks()) {
         block.replace(u"zuvo_console"_s, role);
-        block.replace(u"'another password'"_s, u"'"_s + pw + u"'"_s);
+        block.replace(u"'another password'"_s, u"'"_s + QString(pw).replace(u"'"_s, u"''"_s) + u"'"_s);
         block.replace(u"DATABASE zuvomd"_s, u"DATABASE "_s + a.database);
         block.replace(u" TO zuvo'"_s, u" TO "_s + a.user + u"'"_s);
         if (block.contains(u"DO $$"_s)) {

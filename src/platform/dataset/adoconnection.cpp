@@ -341,7 +341,7 @@ void TADOConnection::openPostgres(QSqlDatabase &db)
     db.setPort(a.port);
     db.setDatabaseName(a.database);
     db.setUserName(a.user);
-    db.setPassword(a.password.isEmpty() ? Dialect::PgPassword() : a.password);
+    db.setPassword(!m_password.isEmpty() ? m_password : a.password.isEmpty() ? Dialect::PgPassword() : a.password);
     // The administrator's keywords first; the program's own after them win,
     // except the server's settings ("options"), which the driver keeps together.
     QStringList options = a.parameters;

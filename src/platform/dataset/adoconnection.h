@@ -84,6 +84,10 @@ public:
     void SetDatabaseFile(const QString &file);   // closes first
     const QString &ConnectionName() const { return m_name; }
 
+    // PostgreSQL: the password this connection logs in with (from its next
+    // opening), in place of the one the address or the process gives: an
+    // account's own, such as the console's; any character goes to the server as it is.
+    void SetPassword(const QString &password) { m_password = password; }
     // The limits of this connection's waits (from its next opening; a thread
     // of its own from the next call). A connection takes the process's
     // default limits when it is made.
@@ -422,6 +426,7 @@ private:
 
     QString m_name;
     QString m_file;
+    QString m_password;   // (SetPassword)
     Dialect::Kind m_kind;
     TDbLimits m_limits;
     std::unique_ptr<TOwnerThread> m_owner;

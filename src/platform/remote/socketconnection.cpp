@@ -168,6 +168,7 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
         throw TDbError::Unreachable(TUnreached::AppServer, kNotConnected);
     m_serverUserName.clear();
     m_issuedToken.clear();
+    m_tokenPending = false;
     QVariantMap hello{{QStringLiteral("version"), Protocol::Version},
                       {QStringLiteral("user"), userCode},
                       {QStringLiteral("password"), password}};
@@ -190,6 +191,7 @@ void TSocketConnection::Hello(const QString &userCode, const QString &password, 
     m_serverDatabase = reply.value(QStringLiteral("database")).toString();
     m_serverUserName = reply.value(QStringLiteral("name")).toString();
     m_issuedToken = reply.value(QStringLiteral("token")).toString();
+    m_tokenPending = reply.value(QStringLiteral("tokenPending")).toBool();
     m_loggedIn = true;
 }
 

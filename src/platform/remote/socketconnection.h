@@ -115,6 +115,10 @@ public:
     // the last good hello (empty: none new, the one carried stays good).
     void SetLoginToken(const QString &token) { m_loginToken = token; }
     const QString &IssuedLoginToken() const { return m_issuedToken; }
+    // Whether the token the last good hello gave could not be stored by the
+    // server yet (it stores it as soon as it can): till then strangers' wrong
+    // passwords may keep this workstation's next login out.
+    bool LoginTokenPending() const { return m_tokenPending; }
     // The user's name as the server has it, after a good hello.
     const QString &ServerUserName() const { return m_serverUserName; }
     // The database file the server said it serves (its canonical path), after a good hello.
@@ -186,6 +190,7 @@ private:
     QString m_serverUserName;
     QString m_loginToken;
     QString m_issuedToken;
+    bool m_tokenPending = false;
     qint64 m_nextId = 0;
     QByteArray m_buffer;
     Connector m_connector;
