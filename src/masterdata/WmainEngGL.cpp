@@ -182,8 +182,7 @@ void TWmainEgGL::FormShow()
         const int col = DBGridEh1->ColumnByField(QLatin1String(f));
         DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
         // As in the goods list: no unit-price right, no price columns.
-        if (RightRefuses(m_jj))
-            DBGridEh1->SetColumnVisible(col, false);
+        DBGridEh1->SetColumnWithheld(col, RightRefuses(m_jj));
     }
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());

@@ -195,8 +195,7 @@ void Twlmain::FormShow()
     for (const char *f : {"price", "inprice", "outprice"}) {
         const int col = DBGridEh1->ColumnByField(QLatin1String(f));
         DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
-        if (RightRefuses(m_jj))
-            DBGridEh1->SetColumnVisible(col, false);
+        DBGridEh1->SetColumnWithheld(col, RightRefuses(m_jj));
     }
     if (RightRefuses(m_jj))
         SearchBars->RemoveFields({u"price"_s, u"inprice"_s, u"outprice"_s});

@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(root->child(0)->text(0), u"C"_s);
         QCOMPARE(root->child(2)->text(0), u"A"_s);
         for (const char *f : {"inprice", "outprice", "price"})
-            QVERIFY(!w.DBGridEh1->Column(w.DBGridEh1->ColumnByField(QLatin1String(f))).Visible);
+            QVERIFY(!w.DBGridEh1->ColumnShown(w.DBGridEh1->ColumnByField(QLatin1String(f))));
         QCOMPARE(w.ComboBoxQuickField->currentData().toString(), u"gg"_s);
         // A double click on a category lists its goods.
         w.TreeView1->setCurrentItem(root->child(2));

@@ -425,9 +425,9 @@ private slots:
         SetReportOutputHook([&jobs](const Report::Job &) { ++jobs; return true; });
         auto w = open(7000);
         QVERIFY(w->BitBtn1Click());
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"jj"_s)).Visible, pricesShown);
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"jj2"_s)).Visible, pricesShown);
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"HJje"_s)).Visible, amountsShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"jj"_s)), pricesShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"jj2"_s)), pricesShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"HJje"_s)), amountsShown);
         QCOMPARE(w->PrintRoute(TPrintRoute::Priced), pricedPrints);
         QCOMPARE(w->PrintRoute(TPrintRoute::Unpriced), unpricedPrints);
         QCOMPARE(jobs, int(pricedPrints) + int(unpricedPrints));
