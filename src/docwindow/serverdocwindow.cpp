@@ -139,7 +139,7 @@ void TServerDocWindow::NPrCClick()
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
-    if (!PrintableDoc(false) || !PreparePrint(sets, names))
+    if (!PrintableDoc(true) || !PreparePrint(sets, names) || SaysNothingToPrint(sets, names, this))
         return;
     bool priced = m_rules.direct == TDirectPrint::Priced;
     // Prices and amounts go to paper only for a user who may see both.

@@ -697,6 +697,8 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
         RunReportFile(RouteTemplate(route), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
+        if (SaysNothingToPrint(data, names, this))
+            return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
         const bool ok = PrintReportFile(RouteTemplate(route), data, names, printVariables(),

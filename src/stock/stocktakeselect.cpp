@@ -354,7 +354,7 @@ void Tw_pdzy_zl::NPrAClick()
 
 void Tw_pdzy_zl::NPrBClick()
 {
-    if (!openCompany())
+    if (SaysNothingToPrint({Q300600}, {u"TOP"_s}, this) || !openCompany())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString info;
