@@ -514,5 +514,10 @@ protected:
     virtual bool ReadsAtMenuClick() const { return false; }
     // The window's rights as the database holds them now (as FormShow reads them).
     void ReadFormRights();
+    // The toolbar's buttons say why the rights just read refuse them
+    // (core/righttips.h): 增加, 编辑, 作废, 删除, 审核 and 打印, each by its
+    // right; FormShow and ReadFormRights call it, a window whose buttons
+    // follow other rights says its own after.
+    virtual void SayRightTips();
     // ================================================================ end of a window's own toolbar and words
 };

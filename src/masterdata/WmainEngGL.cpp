@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/systemlog.h"
 #include "masterdata/WmainEngGLa.h"
 #include "masterdata/WmainEngGLe.h"
@@ -175,6 +176,9 @@ void TWmainEgGL::FormShow()
     DBGridEh1->SetMultiSelect(audit);
     SetColSelectContext(m_rightAudit, u"2"_s);
     PopupMenu1->SetRights(m_prp, m_exe);
+    // Export and print are refused at the click: their buttons say why first.
+    RightTips::SayFlag(BtnExcel, m_exe, u"导出"_s);
+    RightTips::SayFlag(BtnPrint, m_prp, u"打印"_s);
 
     for (const char *f : {"startnu", "depotup", "depotdown"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFmt);

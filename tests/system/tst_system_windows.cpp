@@ -33,6 +33,7 @@
 #include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -229,6 +230,7 @@ private slots:
     void usersWindowRightsPanel();
     void selectAllShowsTheFunctionShown();
     void usersWindowEditKeepsPassword();
+    void usersWindowViewOnlyIsToldWhy();
     void backupWindow();
     void restoreWindow();
     void yearEndWindow();
@@ -577,6 +579,36 @@ void TstSystemWindows::selectAllShowsTheFunctionShown()
     // A group node shows an empty panel, nothing ticked.
     w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0));
     QVERIFY(!w.CheckBoxAll->isChecked());
+}
+
+// A clerk who may only look: 增加, 编辑, 删除 and the rights' 保存 say why in
+// their tips before she clicks; boxes she unticked and tried to save show
+// again what is stored once the save is refused.
+void TstSystemWindows::usersWindowViewOnlyIsToldWhy()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    login(user, QStringLiteral("张三"));
+    TMessageRecorder boxes;
+    TWqx w;
+    w.show();
+    const std::pair<QPushButton *, QString> refused[] = {{w.BitBtn1, QStringLiteral("增加")},
+                                                         {w.BitBtn2, QStringLiteral("编辑")},
+                                                         {w.BitBtn3, QStringLiteral("删除")},
+                                                         {w.BitBtn11, QStringLiteral("编辑")}};
+    for (const auto &[button, right] : refused)
+        QCOMPARE(button->toolTip(), Shell::NoRightReason(right));
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
+    QCOMPARE(w.Edit2->text(), user);
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    w.FlagBox(QStringLiteral("DSP"))->setChecked(false);
+    w.FlagBox(QStringLiteral("ADP"))->setChecked(true);
+    w.BitBtn11->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您没有权限保存")});
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    QVERIFY(!w.FlagBox(QStringLiteral("ADP"))->isChecked());
+    QVERIFY(!w.HasUnsavedInput());
 }
 
 void TstSystemWindows::usersWindowEditKeepsPassword()

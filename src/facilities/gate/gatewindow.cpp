@@ -7,6 +7,7 @@
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
@@ -578,6 +579,20 @@ bool TGateWindow::refusedFor(int funcId, int right)
 }
 
 bool TGateWindow::refused(int right) { return refusedFor(m_consts.KindId, right); }
+
+void TGateWindow::SayRightTips()
+{
+    TServerDocWindow::SayRightTips();
+    if (m_consts.KindId != m_consts.FuncId)
+        return;
+    const TRights &r = Rights();
+    const std::pair<int, std::pair<const QString *, QString>> acts[] = {
+        {ActAdd, {&r.Add, u"增加"_s}},   {ActEdit, {&r.Edit, u"编辑"_s}},   {ActVoid, {&r.Void, u"作废"_s}},
+        {ActDelete, {&r.Delete, u"删除"_s}}, {ActAudit, {&r.Audit, u"审核"_s}},
+    };
+    for (const auto &[act, right] : acts)
+        RightTips::SayFlag(Button(act), *right.first, right.second);
+}
 
 void TGateWindow::fillDrop(QComboBox *box, const char *statement)
 {
