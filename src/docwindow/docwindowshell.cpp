@@ -529,7 +529,7 @@ void TDocWindowShell::AddBegun()
         return;
     m_saveToken = SaveToken::Draw();   // the add's own save token
     m_saveUnknown = false;
-    FocusFirstTypedControl();
+    InputBegun();
 }
 
 void TDocWindowShell::EditBegun()
@@ -537,7 +537,7 @@ void TDocWindowShell::EditBegun()
     m_editingShown = m_editing;
     if (m_editing)
         m_saveUnknown = false;
-    FocusFirstTypedControl();
+    InputBegun();
 }
 
 namespace {

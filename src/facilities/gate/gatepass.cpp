@@ -154,7 +154,7 @@ TB_CLJC::TB_CLJC(QWidget *parent) : TGateWindow(GateForms::Vehicles, parent)
 
 bool TB_CLJC::HasUnsavedInput() const
 {
-    return IsEditing() || PassPanel->IsEditing();
+    return TGateWindow::HasUnsavedInput() || PassPanel->HasUnsavedInput();
 }
 
 bool TB_CLJC::SaveUnsavedInput()
