@@ -261,8 +261,9 @@ void TGateWindow::buildFields()
     DBEdit10 = new QLineEdit(this);
     DBEdit10->setObjectName(u"DBEdit10"_s);
     DBEdit10->setReadOnly(true);
-    DBEdit10->setFocusPolicy(Qt::NoFocus);
     DBEdit10->setToolTip(ShellTexts::StatusTip);
+    // Never focused, on cream in every state, as every state box.
+    THeaderForm::MarkStateBox(DBEdit10);
     // Beside the memo where its row has room (the form keeps low enough
     // for a 1024×600 desktop), else on a row of its own.
     if (besideMemo >= 0)
