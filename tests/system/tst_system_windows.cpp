@@ -45,6 +45,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QUuid>
 #include <functional>
@@ -782,6 +785,11 @@ void TstSystemWindows::yearEndWindow()
     Tw_n_zhj w;
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("年终转结(ID.1007)"));
+    // The note reads whole: no line wraps, none breaks inside a word.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("转入该货品的期初库存量")));
+    for (QTextBlock b = w.Memo1->document()->firstBlock(); b.isValid(); b = b.next())
+        QVERIFY2(!b.layout() || b.layout()->lineCount() <= 1, qPrintable(b.text()));
     QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
     QVERIFY(w.DateTimePicker1->isHidden());
     QVERIFY(w.Animate1->isHidden());

@@ -140,14 +140,13 @@ void TPurchaseDocWindow::buildUi()
     QLineEdit *deposit = m_header.AddNumberEdit(u"DinJin"_s, u"预交订金"_s);
     bindEdit(u"DinJin"_s, deposit);
     bottom->addWidget(deposit);
+    // Two pick boxes, each saying how it is filled as every pick box does.
     bottom->addWidget(new QLabel(u"付款方式"_s, PaneDiBu));
-    bottom->addWidget(addEdit(u"fkbz"_s, true), 1);
     BitBtnfkid = m_header.Dots(u"BitBtnfkid"_s, this, &TPurchaseDocWindow::BitBtnfkidClick, PaneDiBu);
-    bottom->addWidget(BitBtnfkid);
+    bottom->addWidget(m_header.Pair(addEdit(u"fkbz"_s, true), BitBtnfkid, nullptr, 1, 0, PaneDiBu), 1);
     bottom->addWidget(new QLabel(u"交货方式"_s, PaneDiBu));
-    bottom->addWidget(addEdit(u"shbz"_s, true), 1);
     BitBtnshid = m_header.Dots(u"BitBtnshid"_s, this, &TPurchaseDocWindow::BitBtnshidClick, PaneDiBu);
-    bottom->addWidget(BitBtnshid);
+    bottom->addWidget(m_header.Pair(addEdit(u"shbz"_s, true), BitBtnshid, nullptr, 1, 0, PaneDiBu), 1);
     addEdit(u"fkid"_s, true, true);
     addEdit(u"shid"_s, true, true);
     layout->addWidget(PaneDiBu);
