@@ -257,8 +257,7 @@ void TDocWindowShell::FormShow()
     GetDisplayRights(m_rights.PriceFormat, m_rights.AmountFormat, m_rights.QtyFormat, m_rights.JJ, m_rights.JE,
                      m_rights.PRP, m_rights.EXE);
     GetLoginUser(m_rights.UserName, m_rights.UserCode, m_rights.LoginDate);
-    GetFormRights(FunctionId(), m_rights.Add, m_rights.Edit, m_rights.Void, m_rights.Delete, m_rights.Audit,
-                  m_rights.Print, m_rights.Supervisor);
+    ReadFormRights();
 }
 
 bool TDocWindowShell::SaveUnsavedInput()
@@ -530,7 +529,7 @@ void TDocWindowShell::AddBegun()
         return;
     m_saveToken = SaveToken::Draw();   // the add's own save token
     m_saveUnknown = false;
-    FocusFirstTypedControl();
+    InputBegun();
 }
 
 void TDocWindowShell::EditBegun()
@@ -538,7 +537,7 @@ void TDocWindowShell::EditBegun()
     m_editingShown = m_editing;
     if (m_editing)
         m_saveUnknown = false;
-    FocusFirstTypedControl();
+    InputBegun();
 }
 
 namespace {
@@ -1196,4 +1195,5 @@ void TDocWindowShell::ReadFormRights()
                   m_rights.Print, m_rights.Supervisor);
     // The tips invite only what the rights read now allow.
     SayWhyLocked();
+    SayRightTips();
 }

@@ -26,6 +26,7 @@
 
 #include "core/closeguard.h"
 #include "core/doctexts.h"
+#include "core/inputsnapshot.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
 
@@ -141,8 +142,12 @@ public:
     // The shown document's number, trimmed (empty: none shown).
     virtual QString DocNo() const = 0;
 
-    // ---- TUnsavedInput: a document being added or edited asks before the window closes.
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput: a document being edited, or added with something
+    // typed or chosen since 增加 (its lines too), asks before the window closes.
+    bool HasUnsavedInput() const override
+    {
+        return m_editing && (m_editingShown || !m_addedInput.IsTaken() || m_addedInput.Differs());
+    }
     bool SaveUnsavedInput() override;
     void DiscardUnsavedInput() override;
 
@@ -305,6 +310,10 @@ protected:
     // While editing, gives FirstTypedControl the focus as Tab does (its text
     // selected, so what is typed replaces a default). AddBegun and EditBegun call it.
     void FocusFirstTypedControl();
+    // An add or edit has begun (AddBegun, EditBegun): FocusFirstTypedControl,
+    // and for an add what the window holds now, which HasUnsavedInput
+    // compares with (docwindow/addedinput.cpp).
+    void InputBegun();
     // 取消 of an add or edit whose last save went without its answer: true
     // when it is done here (the stored document shown as saved, the save not
     // stored said, or a database or server that still cannot be reached said,
@@ -463,6 +472,7 @@ protected:
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;
+    TInputSnapshot m_addedInput;           // what the window held as 增加 began (InputBegun)
     QString m_saveToken;                   // the add's save token (empty: none drawn)
     bool m_saveUnknown = false;            // the last save went without its answer
     QString m_readMark;                    // the shown document's change mark as read
@@ -514,5 +524,10 @@ protected:
     virtual bool ReadsAtMenuClick() const { return false; }
     // The window's rights as the database holds them now (as FormShow reads them).
     void ReadFormRights();
+    // The toolbar's buttons say why the rights just read refuse them
+    // (core/righttips.h): 增加, 编辑, 作废, 删除, 审核 and 打印, each by its
+    // right; FormShow and ReadFormRights call it, a window whose buttons
+    // follow other rights says its own after.
+    virtual void SayRightTips();
     // ================================================================ end of a window's own toolbar and words
 };

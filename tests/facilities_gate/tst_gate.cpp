@@ -98,6 +98,7 @@ private slots:
     void deleteEntryAfterPassesChanged_data();
     void deleteEntryAfterPassesChanged();
     void deleteEntryWindowAfterPassChanged();
+    void deleteEntryOfferedToWhomTheSettingNames();
     void savesRunNoFailingStatement_data();
     void savesRunNoFailingStatement();
     void passNumbers();
@@ -439,6 +440,36 @@ void TestGate::deleteEntryWindowAfterPassChanged()
     QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 1);
     QCOMPARE(one(db(), u"select Danwei from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, first}}).toString(),
              u"改过的单位"_s);
+}
+
+// 车辆进出登记's 删除 is offered to the user [Gate] VehicleEntryDeleter
+// names, whom the server lets delete, and to nobody else: neither the
+// supervisor (whom the server refuses) nor a guard. The named chief deletes
+// the entry with its open pass.
+void TestGate::deleteEntryOfferedToWhomTheSettingNames()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    pass(*c, e);
+    const std::pair<QString, QString> others[] = {{u"MG417"_s, u"qupel"_s}, {u"MG002"_s, u"张三"_s}};
+    for (const auto &[code, name] : others) {
+        SetTestClerk(code, name, QDate::currentDate().toString(Qt::ISODate));
+        fm_data->SetServerCredentials(code, u"pw"_s);
+        auto *w = open<TB_CLJC>();
+        QVERIFY2(!w->Button(TB_CLJC::ActDeleteEntry)->isVisible(), qPrintable(code));
+    }
+    SetTestClerk(u"MA-539"_s, u"保安队长"_s, QDate::currentDate().toString(Qt::ISODate));
+    fm_data->SetServerCredentials(u"MA-539"_s, u"pw"_s);
+    auto *w = open<TB_CLJC>();
+    QVERIFY(w->Button(TB_CLJC::ActDeleteEntry)->isVisible());
+    w->SelectKey(e);
+    TMessageRecorder rec;
+    rec.Answer(QMessageBox::Yes);
+    w->Act(TB_CLJC::ActDeleteEntry);
+    QVERIFY2(rec.Texts().size() == 1 && rec.Texts().first().startsWith(u"确认要删除这条信息吗？"_s),
+             qPrintable(rec.Texts().join(u" | "_s)));
+    QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 0);
+    QCOMPARE(one(db(), u"select count(*) from B_Fandxingtiao where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 0);
 }
 
 // A save in a gate window runs no statement the database refuses (the mark

@@ -173,6 +173,9 @@ public:
 
 public slots:
     void FormShow() override;
+    // The family's buttons say why the rights refuse them (the kind's own
+    // function; a kind worked on under another function's rights says none).
+    void SayRightTips() override;
     bool LoadList(const QString &statement = QString(), const QVariantMap &params = {});
     void Add();
     void Edit();
