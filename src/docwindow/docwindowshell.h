@@ -28,6 +28,7 @@
 #include "core/doctexts.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/writewaits.h"   // a save holds its connection's waits as a write's (PostDoc)
 
 #include <QColor>
 #include <QString>
