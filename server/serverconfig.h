@@ -132,10 +132,14 @@ struct TServerConfig {
     int LongestWaitMs() const { return qMax(LockWaitMs(), StatementMs()) + GraceMs; }
     // How long a session of the server's may stay idle inside a transaction
     // before the database ends it: above the longest pause the server makes
-    // there (a bracket waiting for its client's next request, an answer
-    // waiting for its client to take it: within the write hold), and never
-    // below the program's own limit (PgWatch::IdleInTransactionMs).
-    int IdleInTransactionMs() const { return qMax(PgWatch::IdleInTransactionMs, WriteHoldMs() + GraceMs); }
+    // there (a bracket waiting for its client's next request, within its idle
+    // limit and the write hold; an answer waiting for its client to take it,
+    // within the hold), and never below the program's own limit
+    // (PgWatch::IdleInTransactionMs).
+    int IdleInTransactionMs() const
+    {
+        return qMax(PgWatch::IdleInTransactionMs, qMax(WriteHoldMs(), BracketIdleMs()) + GraceMs);
+    }
     // Connections a client that has not logged in yet may take.
     int PreLoginConnections() const { return qMax(1, maxConnections - (maxConnections * reservedPercent + 99) / 100); }
 
