@@ -456,6 +456,7 @@ TSaveResult TDocWindowShell::PostDoc()
 {
     if (DateBoxes::RefuseSave(this))
         return TSaveResult::Refuse();
+    const TWriteWaits writes(fm_data ? &fm_data->ADOMain : nullptr);   // each of its waits a write's
     const bool adding = !m_editingShown;
     if (m_saveUnknown) {
         // The last save went without its answer: stored, it is shown as saved.

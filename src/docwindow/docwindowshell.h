@@ -29,6 +29,7 @@
 #include "core/inputsnapshot.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/writewaits.h"   // a save holds its connection's waits as a write's (PostDoc)
 
 #include <QColor>
 #include <QString>

@@ -317,6 +317,7 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
     if (m_inHook)
         throw TDbError(QStringLiteral("应用服务器正在回答上一个请求，请稍后再试"));
     m_abandoned = false;
+    m_overdueWaited = false;
     m_writeSent = false;
     if (m_requestGate && op != Protocol::Op::Ping)
         m_requestGate();
@@ -362,10 +363,39 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
             continue;
         if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             fail(kDisconnected);
-        if (!waitFor(POLLOUT, remaining()))
+        if (m_abandoned)
             fail(kNoAnswer);
+        if (remaining() == 0) {
+            if (waitOverdue(POLLOUT))
+                clock.restart();
+            continue;
+        }
+        waitFor(POLLOUT, remaining());
     }
     return id;
+}
+
+bool TSocketConnection::waitOverdue(short events)
+{
+    bool waitOn = false;
+    if (m_overdueHook) {
+        try {
+            waitOn = m_overdueHook();
+        } catch (...) {
+        }
+    }
+    if (!waitOn) {
+        // A server that was paused and goes on has the request's whole time again.
+        if (std::exchange(m_overdueWaited, false))
+            return true;
+        fail(kNoAnswer);
+    }
+    m_overdueWaited = true;
+    // Past its time: a paused server is waited for a slice at a time, the
+    // wait hook told between them (it ends the wait when the program ends).
+    waitFor(events, kSliceMs);
+    waited();
+    return false;
 }
 
 qsizetype TSocketConnection::waitFrame()
@@ -387,8 +417,13 @@ qsizetype TSocketConnection::waitFrame()
             return length;
         if (!Connected())
             fail(kDisconnected);
-        if (remaining() == 0 || m_abandoned)
+        if (m_abandoned)
             fail(kNoAnswer);
+        if (remaining() == 0) {
+            if (waitOverdue(POLLIN))
+                clock.restart();
+            continue;
+        }
         waitFor(POLLIN, remaining());
     }
 }

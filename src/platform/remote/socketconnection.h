@@ -76,6 +76,13 @@ public:
     // Called when a request ran out of time, before it fails (the server
     // may be hung: the program may end it before it says the result).
     void SetGaveUpHook(std::function<void()> hook) { m_gaveUpHook = std::move(hook); }
+    // Asked when a request's wait for the server (sending, or its answer)
+    // has run out of time, before it gives up: true keeps it waiting (the
+    // server is paused, its process stopped), asked again a tenth of a
+    // second later; once it says false again (the server goes on) the
+    // request has its whole time afresh. The wait hook still ends the wait
+    // when the program ends.
+    void SetOverdueHook(std::function<bool()> hook) { m_overdueHook = std::move(hook); }
     // True when a request failed because the server did not answer within
     // the reply timeout (the connection was dropped then), and no request
     // has been answered since.
@@ -210,6 +217,13 @@ private:
     UnreachedHook m_unreachedHook;
     std::function<void()> m_requestGate;
     std::function<void()> m_gaveUpHook;
+    std::function<bool()> m_overdueHook;
+    // The request's time ran out: it fails, unless the overdue hook keeps it
+    // waiting, a slice longer (events: what the socket is waited for); true
+    // when the hook, having kept it waiting, lets go (the server goes on):
+    // the request's time starts afresh.
+    bool waitOverdue(short events);
+    bool m_overdueWaited = false;   // the overdue hook kept the request waiting
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };
