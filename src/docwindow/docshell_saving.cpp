@@ -2,44 +2,19 @@
 
 #include "core/answerbox.h"
 #include "core/dateboxes.h"
-#include "core/docrules.h"
-#include "core/goodspick.h"
-#include "core/loginstate.h"
-#include "core/reportbridge.h"
-#include "core/rights.h"
-#include "core/systemlog.h"
-#include "core/tablehelpers.h"
-#include "docwindow/doctoolbar.h"
-#include "docwindow/locktips.h"
-#include "platform/dataset/dataset.h"
 #include "core/datamodule.h"
-#include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
-#include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
-#include "platform/grid/dbgrideh.h"
-#include "platform/grid/typedinput.h"
-#include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
-#include "platform/shell/typedkeys.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
-#include <QApplication>
-#include <QAction>
 #include <QComboBox>
-#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QMenu>
 #include <QTextEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <optional>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -67,24 +42,13 @@ TSaveResult TDocWindowShell::PostDoc()
     }
     if (!ReadyToPost())
         return TSaveResult::Refuse();
-    if (adding && m_saveToken.isEmpty())
+    if (m_saveToken.isEmpty())
         m_saveToken = SaveToken::Draw();
     TSaveResult result;
     {
-        // The add's token goes with its save: the save writes it with the document.
-        const QString token = adding ? m_saveToken : QString();
-        std::optional<SaveToken::TScope> local;
-        if (fm_data)
-            local.emplace(fm_data->ADOMain, token, m_rights.UserCode);
-        if (fm_data && fm_data->Socket)
-            fm_data->Socket->SetSaveToken(token);
-        struct TClear {
-            ~TClear()
-            {
-                if (fm_data && fm_data->Socket)
-                    fm_data->Socket->SetSaveToken(QString());
-            }
-        } clear;
+        // The save's token goes with it: the save writes it with the document
+        // (an add with its number, an edit with the claim of its mark).
+        const TCarriedToken carried(m_saveToken, m_rights.UserCode);
         result = SendSave();
     }
     if (!result) {
@@ -101,6 +65,18 @@ TSaveResult TDocWindowShell::PostDoc()
     return result;
 }
 
+TSaveResult TDocWindowShell::FindOutLost(const TSaveResult &failed)
+{
+    // Found by the click's own token: stored, the void or delete was done.
+    // (A database or server that still cannot be reached: the next click looks.)
+    try {
+        if (!StoredUnderToken(m_clickToken, QString()).isEmpty())
+            return TSaveResult::Ok(DocNo());
+    } catch (const TDbError &) {
+    }
+    return failed;
+}
+
 void TDocWindowShell::takeSaved(const TSaveResult &result)
 {
     const int notes = m_markNotes;
@@ -113,13 +89,36 @@ void TDocWindowShell::takeSaved(const TSaveResult &result)
 
 QString TDocWindowShell::StoredUnderSaveToken()
 {
-    if (!fm_data || m_saveToken.isEmpty())
+    return StoredUnderToken(m_saveToken, DocTable());
+}
+
+QString TDocWindowShell::StoredUnderToken(const QString &token, const QString &table)
+{
+    if (!fm_data || token.isEmpty())
         return {};
     if (!UsesServer())
-        return SaveToken::Find(fm_data->ADOMain, m_saveToken, DocTable(), m_rights.UserCode);
-    QVariantList args{m_saveToken, DocTable(), QString()};
+        return SaveToken::Find(fm_data->ADOMain, token, table, m_rights.UserCode);
+    QVariantList args{token, table, QString()};
     fm_data->CallServer(u"FindSaveToken"_s, args);
     return args.value(2).toString().trimmed();
+}
+
+TDocWindowShell::TCarriedToken::TCarriedToken(const QString &token, const QString &user)
+{
+    if (!fm_data)
+        return;
+    m_local.emplace(fm_data->ADOMain, token, user);
+    if (fm_data->Socket) {
+        m_hidden = fm_data->Socket->SaveToken();
+        fm_data->Socket->SetSaveToken(token);
+        m_socket = true;
+    }
+}
+
+TDocWindowShell::TCarriedToken::~TCarriedToken()
+{
+    if (m_socket && fm_data && fm_data->Socket)
+        fm_data->Socket->SetSaveToken(m_hidden);
 }
 
 void TDocWindowShell::AddBegun()
@@ -135,8 +134,10 @@ void TDocWindowShell::AddBegun()
 void TDocWindowShell::EditBegun()
 {
     m_editingShown = m_editing;
-    if (m_editing)
+    if (m_editing) {
+        m_saveToken = SaveToken::Draw();   // the edit's own save token
         m_saveUnknown = false;
+    }
     FocusFirstTypedControl();
 }
 
@@ -237,20 +238,23 @@ void TDocWindowShell::takeLostSave(const QString &no)
 TDocWindowShell::TLostSave TDocWindowShell::FindLostEdit()
 {
     const QString no = DocNo();
-    QString read, stored;
+    QString stored;
     try {
-        ShownMarks(read, stored);
+        // (Its claim wrote it under the table it claimed: any table.)
+        stored = StoredUnderToken(m_saveToken, QString());
     } catch (const TDbError &e) {
         ShowFailure(e);   // what cannot be reached; the window stays editing with what was typed
         return TLostSave::Unknown;
     }
     m_saveUnknown = false;
-    // The save whose answer was lost moved the mark the window read on by
-    // one, in the user's own code: that change is the user's own, never
-    // another user's. Any other mark is another user's change (the save's own
-    // claim says whose), or none: not stored.
-    if (no.isEmpty() || read == u"-"_s || !RowMark::Follows(stored, read) || !RowMark::IsMadeBy(stored, m_rights.UserCode))
+    // The save whose answer was lost stored its token with its change: found,
+    // the change is the clerk's own, never another user's. Not found, it was
+    // not stored, whoever changed the document since (another user, or another
+    // workstation of the same user code): saving again says whose change it
+    // meets, with what was typed kept.
+    if (no.isEmpty() || stored.isEmpty())
         return TLostSave::NotStored;
+    m_saveToken.clear();
     takeLostSave(no);
     return TLostSave::Stored;
 }
@@ -262,6 +266,8 @@ TSaveResult TDocWindowShell::PostVoidOrDelete()
     TSaveResult result = SendVoidOrDelete();
     if (result.IsFailed())
         result = FindOutLost(result);
+    if (result.IsFailed() && result.unknown)
+        m_lostPost = TLostPost::VoidOrDelete;   // found out at the next click (TakeLostAction)
     if (!result) {
         ShowSaveAnswer(result);
         return result;

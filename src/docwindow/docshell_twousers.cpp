@@ -1,43 +1,20 @@
 #include "docwindow/docwindowshell.h"
 
 #include "core/answerbox.h"
-#include "core/dateboxes.h"
-#include "core/docrules.h"
-#include "core/goodspick.h"
-#include "core/loginstate.h"
-#include "core/reportbridge.h"
-#include "core/rights.h"
-#include "core/systemlog.h"
-#include "core/tablehelpers.h"
-#include "docwindow/doctoolbar.h"
-#include "docwindow/locktips.h"
-#include "platform/dataset/dataset.h"
 #include "core/datamodule.h"
+#include "core/docrules.h"
+#include "core/loginstate.h"
+#include "core/systemlog.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
-#include "platform/grid/dbgrideh.h"
-#include "platform/grid/typedinput.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "platform/shell/shell.h"
-#include "platform/shell/typedkeys.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QAction>
-#include <QComboBox>
-#include <QCloseEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QMenu>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <optional>
 #include <stdexcept>
 
@@ -226,11 +203,34 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
         oneWait.emplace(fm_data->ADOMain);
     const quint64 unreached = fm_data ? fm_data->ADOMain.UnreachedCount() : 0;
     const quint64 boxes = Shell::BoxesShown();
+    // The click's own token goes with whatever it writes: a write whose answer
+    // is lost is found out by it at the next click (TakeLostAction).
+    const auto unknownResults = [] {
+        return fm_data ? fm_data->ADOMain.UnknownCommits() + (fm_data->Socket ? fm_data->Socket->UnknownResults() : 0)
+                       : quint64(0);
+    };
+    std::optional<TCarriedToken> carried;
+    const quint64 unknown = unknownResults();
+    const bool saveUnknown = m_saveUnknown;
+    const QString shown = DocNo();
+    if (scope.outer) {
+        m_clickToken = SaveToken::Draw();
+        m_lostPost = TLostPost::Other;
+        carried.emplace(m_clickToken, m_rights.UserCode);
+    }
     try {
-        action();
+        if (!scope.outer || !TakeLostAction())
+            action();
     } catch (const TDbError &e) {
         if (scope.w)
             ShowFailure(e);
+    }
+    carried.reset();
+    // A write of the click went without its answer (a save's own is the save's: m_saveUnknown).
+    if (scope.outer && scope.w) {
+        if (unknownResults() != unknown && !(m_saveUnknown && !saveUnknown))
+            m_lostAction = TLostAction{m_clickToken, shown, m_lostPost};
+        m_clickToken.clear();
     }
     // A click that found the database or the server out of reach ends in that
     // box, also where its steps took the failure quietly (and said nothing).
@@ -240,6 +240,48 @@ void TDocWindowShell::RunAction(const std::function<void()> &action)
         ShowFailure(TDbError::Unreachable(found == TUnreached::None ? fm_data->ADOMain.LastUnreached() : found,
                                           QStringLiteral("本次操作没有得到回答")));
     }
+}
+
+bool TDocWindowShell::TakeLostAction()
+{
+    if (!m_lostAction)
+        return false;
+    const TLostAction lost = *m_lostAction;
+    if (m_editing || lost.no.isEmpty() || DocNo() != lost.no) {
+        // Another document shown since (read with its own mark): nothing to find out.
+        m_lostAction.reset();
+        return false;
+    }
+    QString stored;
+    try {
+        stored = StoredUnderToken(lost.token, QString());
+    } catch (const TDbError &e) {
+        ShowFailure(e);   // still not known: said, and looked up again at the next click
+        return true;
+    }
+    m_lostAction.reset();
+    if (stored.isEmpty())
+        return false;   // not done: the click goes on, as the document stands
+    // Done: the document as stored, the clerk's own change taken as hers.
+    const quint64 boxes = Shell::BoxesShown();
+    const int notes = m_markNotes;
+    m_afterDone = true;
+    if (lost.post == TLostPost::VoidOrDelete)
+        DocVoidedOrDeleted(TSaveResult::Ok(lost.no));
+    if (m_markNotes == notes)
+        AdoptOwnMark();
+    if (lost.post == TLostPost::Audit || lost.post == TLostPost::Unaudit) {
+        try {
+            LogAudit(lost.post == TLostPost::Audit);
+        } catch (const std::exception &) {
+        }
+    }
+    m_afterDone = false;
+    ShowDocStatus();
+    UpdateAuditMenu();
+    if (Shell::BoxesShown() == boxes)
+        Shell::Message(this, Answer::LostActionDoneText, ShellTexts::CaptionShort, QMessageBox::Information);
+    return true;
 }
 
 void TDocWindowShell::TakeStoredDoc()
@@ -281,13 +323,17 @@ TSaveResult TDocWindowShell::RunClaimed(const std::function<TSaveResult(TADOConn
     const QString read = ReadMark();
     TSaveResult answer;
     const TSaveResult done = DocShell::RunDocStep([&] {
-        TADOConnection &conn = fm_data->ADOMain;
-        TTransaction trans(conn);
-        const QString refusal =
-            RowMark::Claim(conn, DocTable(), DocKeyField(), no, read, m_rights.UserCode, m_rights.UserName);
-        answer = refusal.isEmpty() ? write(conn) : TSaveResult::Refuse(refusal);
-        if (answer)
-            trans.Commit();   // otherwise rolled back, the claim with it
+        try {
+            TADOConnection &conn = fm_data->ADOMain;
+            TTransaction trans(conn);
+            const QString refusal =
+                RowMark::Claim(conn, DocTable(), DocKeyField(), no, read, m_rights.UserCode, m_rights.UserName);
+            answer = refusal.isEmpty() ? write(conn) : TSaveResult::Refuse(refusal);
+            if (answer)
+                trans.Commit();   // otherwise rolled back, the claim with it
+        } catch (const SaveToken::TStoredAlready &) {
+            answer = TSaveResult::Ok(no);   // an earlier send of this very action was done (its token is stored)
+        }
     });
     return done ? answer : done;
 }
@@ -298,7 +344,7 @@ TSaveResult TDocWindowShell::WriteDocState(TStateChange change, const QString &l
     const QString t = DocTable(), k = DocKeyField();
     const QString notVoid = u" AND COALESCE(zf, '') <> 'Y'"_s;
     const QString unaudited = u" AND COALESCE(zt, 'N') = 'N'"_s;
-    return RunClaimed([&](TADOConnection &conn) {
+    const TSaveResult result = RunClaimed([&](TADOConnection &conn) {
         const QVariantMap byNo{{u"no"_s, no}};
         const QString which = u" WHERE "_s + k + u" = :no"_s;
         int n = 0;
@@ -336,6 +382,10 @@ TSaveResult TDocWindowShell::WriteDocState(TStateChange change, const QString &l
         const auto refusal = asked ? DocStateRefusal(verb, status, no, false, numberLabel) : std::nullopt;
         return TSaveResult::Refuse(refusal ? refusal->text : QString());
     });
+    // An audit whose answer was lost is logged when the next click finds it done.
+    if (result.IsFailed() && result.unknown && (change == TStateChange::Audit || change == TStateChange::Unaudit))
+        m_lostPost = change == TStateChange::Audit ? TLostPost::Audit : TLostPost::Unaudit;
+    return result;
 }
 
 void TDocWindowShell::ShowSaveAnswer(const TSaveResult &result)
@@ -354,6 +404,8 @@ TSaveResult TDocWindowShell::AuditDocument(bool audited)
     if (result) {
         AdoptOwnMark();
         LogAudit(audited);
+    } else if (result.IsFailed() && result.unknown) {
+        m_lostPost = audited ? TLostPost::Audit : TLostPost::Unaudit;   // logged when found done
     }
     return result;
 }
