@@ -269,12 +269,20 @@ void Open()
     if (!onWindowThread())
         return;
     TGate &g = TGate::Instance();
-    if (g.depth <= 0 || --g.depth > 0)
+    if (g.depth <= 0)
         return;
-    g.keeping = false;
+    // Still closed: what the input method gives back as it is reset (one
+    // commits the word it was composing) is dropped with the rest.
+    if (g.depth == 1) {
+        g.keeping = false;
+        g.BringInputMethodInStep();
+        g.inputMethodDropped = nullptr;
+        g.composing = nullptr;
+    }
+    if (--g.depth > 0)
+        return;
     g.modalAtClose = nullptr;
     g.waited = true;
-    g.BringInputMethodInStep();
     g.ScheduleRelease();
 }
 

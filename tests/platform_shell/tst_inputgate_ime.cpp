@@ -1,7 +1,8 @@
 // The wait's input gate (InputGate) with a real input method: ibus with its
-// pinyin engine, on a session bus of the suite's own, the keys typed through
-// the X server (xdotool) as a clerk types them (tests/support/withibus, on the
-// small desktop). The input method's plugin hands its text to the box with
+// pinyin engine (tst_inputgate_ibus, tests/support/withibus) or fcitx5 with
+// its pinyin (tst_inputgate_fcitx, tests/support/withfcitx), on a session bus
+// of the suite's own, the keys typed through the X server (xdotool) as a
+// clerk types them, on the small desktop. The input method's plugin hands its text to the box with
 // events the program receives as sent, never from the window system: a word
 // committed before the notice arrives after the wait; one committed while the
 // notice is up is dropped; a word still being typed when the wait began is
@@ -64,7 +65,7 @@ protected:
 
 } // namespace
 
-class TestInputGateIbus : public QObject {
+class TestInputGateIme : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,13 +86,14 @@ private:
     TImSpy m_spy;
 };
 
-void TestInputGateIbus::initTestCase()
+void TestInputGateIme::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariable("QT_IM_MODULE") == u"ibus"_s, "run by tests/support/withibus");
-    qInfo("the input method: ibus with the engine %s", qPrintable(qEnvironmentVariable("ZUVO_IBUS_ENGINE")));
+    const QString im = qEnvironmentVariable("QT_IM_MODULE");
+    QVERIFY2(im == u"ibus"_s || im == u"fcitx"_s, "run by tests/support/withibus or withfcitx");
+    qInfo("the input method: %s with %s", qPrintable(im), qPrintable(qEnvironmentVariable("ZUVO_IM_ENGINE")));
 }
 
-void TestInputGateIbus::init()
+void TestInputGateIme::init()
 {
     m_window = std::make_unique<QWidget>();
     m_window->resize(400, 80);
@@ -102,26 +104,36 @@ void TestInputGateIbus::init()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_box->setFocus();
     QTRY_VERIFY(m_box->hasFocus());
+    // An input method that starts each box in its keyboard layout is switched
+    // to its pinyin, as the clerk does, once it knows the box (the command
+    // succeeds when it is on).
+    if (const QString on = qEnvironmentVariable("ZUVO_IM_ACTIVATE"); !on.isEmpty()) {
+        QDeadlineTimer bound(30000);
+        bool active = false;
+        while (!(active = QProcess::execute(u"sh"_s, {u"-c"_s, on}) == 0) && !bound.hasExpired())
+            QTest::qWait(100);
+        QVERIFY2(active, qPrintable(u"the input method did not switch on: "_s + on));
+    }
     m_spy.commits.clear();
     m_spy.preedit.clear();
     m_spy.Watch();
 }
 
-void TestInputGateIbus::cleanup()
+void TestInputGateIme::cleanup()
 {
     while (InputGate::Closed())
         InputGate::Open();
     m_window.reset();
 }
 
-void TestInputGateIbus::type(const QString &keys)
+void TestInputGateIme::type(const QString &keys)
 {
     QProcess xdotool;
     xdotool.start(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"60"_s, keys});
     QVERIFY2(xdotool.waitForFinished(30000) && xdotool.exitCode() == 0, qPrintable(xdotool.readAllStandardError()));
 }
 
-bool TestInputGateIbus::untilInputMethod(int n)
+bool TestInputGateIme::untilInputMethod(int n)
 {
     // A bound far above what the input method takes: it only ends a run whose input method never answers.
     QDeadlineTimer bound(60000);
@@ -137,7 +149,7 @@ bool TestInputGateIbus::untilInputMethod(int n)
 // Committed after the wait began and before its notice showed: kept and
 // typed once it is over. Committed while the notice is up: dropped. (The
 // gate's own filter goes first while it is closed: the spy is put before it.)
-void TestInputGateIbus::commitsBeforeAndDuringTheWait()
+void TestInputGateIme::commitsBeforeAndDuringTheWait()
 {
     InputGate::Close();
     m_spy.Watch();
@@ -160,8 +172,9 @@ void TestInputGateIbus::commitsBeforeAndDuringTheWait()
 // A word half-typed when the wait began (its composition open in the box) is
 // gone once the wait is over, and the input method starts afresh: the next
 // word typed comes as it comes alone (the word typed alone first, as the
-// measure), never joined to the half-typed one.
-void TestInputGateIbus::compositionGoneAfterTheWait()
+// measure), never joined to the half-typed one, and nothing of the
+// half-typed one reaches the box.
+void TestInputGateIme::compositionGoneAfterTheWait()
 {
     type(u"hao "_s);
     QVERIFY2(untilInputMethod(1), "the input method committed nothing");
@@ -179,11 +192,15 @@ void TestInputGateIbus::compositionGoneAfterTheWait()
     InputGate::Open();
     QTRY_COMPARE(m_box->preedit, QString());
     QCOMPARE(m_box->text(), QString());
+    // (What an input method gives back as it is reset, fcitx5 the word's first letters, is dropped at the gate.)
+    QTest::qWait(200);
+    QCOMPARE(m_box->text(), QString());
+    m_spy.commits.clear();
     type(u"hao "_s);
     QVERIFY2(untilInputMethod(1), "the input method committed nothing after the wait");
     QTRY_COMPARE(m_box->text(), alone);
     QCOMPARE(m_spy.commits, QStringList{alone});
 }
 
-QTEST_MAIN(TestInputGateIbus)
-#include "tst_inputgate_ibus.moc"
+QTEST_MAIN(TestInputGateIme)
+#include "tst_inputgate_ime.moc"
