@@ -27,6 +27,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/saveresult.h"
 #include "platform/dataset/schema.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
@@ -94,6 +95,8 @@ private slots:
     void releasePreconditions_data();
     void releasePreconditions();
     void releaseIsOneTransaction();
+    void changeWithoutMarkRefused_data();
+    void changeWithoutMarkRefused();
     void deleteEntry();
     void deleteEntryAfterPassesChanged_data();
     void deleteEntryAfterPassesChanged();
@@ -316,6 +319,41 @@ void TestGate::releaseIsOneTransaction()
     QVERIFY(call(*c, 8011, u"release"_s, e, {{u"B_NO"_s, no}}, &why).isEmpty());
     QVERIFY(!why.isEmpty());
     QCOMPARE(one(db(), u"select F_Tong from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, no}}).toString(), u"N"_s);
+}
+
+void TestGate::changeWithoutMarkRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariant>("mark");   // the values' RowVer (invalid: none)
+    for (const char *a : {"save", "void"}) {
+        QTest::addRow("%s without a mark", a) << QString::fromLatin1(a) << QVariant();
+        QTest::addRow("%s with NULL for it", a) << QString::fromLatin1(a) << QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// A change of a stored pass, never changed since it was saved, sent without
+// the mark it was read with: refused in the program's words, nothing written
+// (a missing mark is never read as a row never changed).
+void TestGate::changeWithoutMarkRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QVariant, mark);
+    auto c = client();
+    const QString e = entry(*c);
+    const QString no = pass(*c, e);
+    const QString before = DumpTable(db(), u"B_Fandxingtiao"_s);
+    QVariantMap values{{u"bz"_s, u"改过"_s}};
+    if (mark.isValid())
+        values.insert(RowMark::Column, mark);
+    QVariantList args{u"8009"_s, action, no, values, false, QString(), QString(), QString()};
+    c->Call(GateForms::Method, args);
+    QCOMPARE(args.value(5).toString(), QString());
+    QCOMPARE(TSaveResult::FromWire(args.value(6).toString()).Said(), RowMark::NoMarkText());
+    QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), before);
+    // With the mark it was read with, the same change goes in.
+    QString why;
+    QCOMPARE(call(*c, 8009, action, no, {{u"bz"_s, u"改过"_s}}, &why), no);
+    QVERIFY2(DumpTable(db(), u"B_Fandxingtiao"_s) != before, qPrintable(why));
 }
 
 void TestGate::deleteEntry()

@@ -264,13 +264,14 @@ std::optional<TSqlRows> TADOConnection::readAheadOnCaller(const QString &sql, co
     return rows;
 }
 
-bool TADOConnection::leaveForLaterOnCaller(const TBatchStatement &st)
+bool TADOConnection::leaveForLaterOnCaller(const TBatchStatement &st, bool keepReads)
 {
     return onCallerThread([&] {
         if (!m_inTrans || !m_pipelining || StatementSavepoints::Held(*this))
             return false;
         runHook(m_hook);
-        m_readAhead.clear();
+        if (!keepReads)
+            m_readAhead.clear();
         m_later << st;
         return true;
     });
@@ -369,10 +370,17 @@ void TADOConnection::committedHooks()
         QMutexLocker lock(&g_anyCommittedMutex);
         any = g_anyCommitted;
     }
-    if (any)
-        any(*this);
-    if (m_committedHook)
-        m_committedHook();
+    try {
+        if (any)
+            any(*this);
+        if (m_committedHook)
+            m_committedHook();
+    } catch (const TDbError &e) {
+        // (A test's commit whose answer it takes away: counted as one that went without it.)
+        if (e.ResultUnknown())
+            ++m_unknownCommits;
+        throw;
+    }
 }
 
 void TADOConnection::countTrips(bool begin)

@@ -956,6 +956,21 @@ void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
     });
 }
 
+void TADOConnection::ExecuteAside(const QString &sql, const QVariantMap &params)
+{
+    noteStatement(sql);
+    if (leaveForLaterOnCaller(TBatchStatement{sql, params, {}}, true))
+        return;
+    call(TWait::Read, [&] {
+        if (!m_inTrans || !pipelines()) {
+            runKeptHere(sql, &params, nullptr);
+            return;
+        }
+        runHook(m_hook);
+        m_later << TBatchStatement{sql, params, {}};
+    });
+}
+
 void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList &values)
 {
     noteStatement(sql);

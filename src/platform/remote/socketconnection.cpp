@@ -282,6 +282,8 @@ void TSocketConnection::fail(const QString &message, bool unreachable)
     if (unreachable && m_unreachedHook)
         m_unreachedHook(TUnreached::AppServer);
     TDbError e = unreachable ? TDbError::Unreachable(TUnreached::AppServer, message) : TDbError(message);
+    if (unknown)
+        ++m_unknownResults;
     throw e.SetResultUnknown(unknown);
 }
 
@@ -296,7 +298,10 @@ void TSocketConnection::refused(const QVariantMap &reply)
     e.SetUnreached(unreachedOf(reply));
     if (e.Unreached() != TUnreached::None && m_unreachedHook)
         m_unreachedHook(e.Unreached());
-    throw e.SetResultUnknown(reply.value(QStringLiteral("unknown")).toBool());
+    const bool unknown = reply.value(QStringLiteral("unknown")).toBool();
+    if (unknown)
+        ++m_unknownResults;
+    throw e.SetResultUnknown(unknown);
 }
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
@@ -527,6 +532,10 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     const QVariantMap reply = Request(Protocol::Op::Call, request);
     if (m_replyLostHook && m_replyLostHook(method)) {
         Close();
+        ++m_unknownResults;
+        // As a connection that broke: the rest of the action reaches nothing.
+        if (m_unreachedHook)
+            m_unreachedHook(TUnreached::AppServer);
         throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器的回答丢失"))
             .SetResultUnknown();
     }
@@ -534,6 +543,8 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     if (m_callUnreached != TUnreached::None && m_unreachedHook)
         m_unreachedHook(m_callUnreached);
     m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();
+    if (m_callUnknown)
+        ++m_unknownResults;
     // Nothing but a whole argument list replaces the caller's.
     if (reply.value(QStringLiteral("args")).typeId() != QMetaType::QVariantList)
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));

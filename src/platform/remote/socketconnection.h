@@ -94,10 +94,15 @@ public:
     // stands in the arguments), and whether a commit went without its answer.
     TUnreached LastCallUnreached() const { return m_callUnreached; }
     bool LastCallUnknown() const { return m_callUnknown; }
+    // How many requests that may have written failed with their result not
+    // known (the answer lost, or the server's commit went without its answer).
+    quint64 UnknownResults() const { return m_unknownResults; }
 
-    // The save token of a window's new document: every call carries it while
-    // it is set (empty: none), and the server's save writes it with the document.
+    // The token of a window's action (a save, a void, an audit, ...): every
+    // call carries it while it is set (empty: none), and the server's method
+    // writes it with the change it makes (platform/dataset/savetoken.h).
     void SetSaveToken(const QString &token) { m_saveToken = token; }
+    const QString &SaveToken() const { return m_saveToken; }
     // Tests: a call of a method for which the hook answers true loses its
     // answer after the server has done it (the connection is dropped; the
     // call fails as one without its answer, its result not known).
@@ -212,6 +217,7 @@ private:
     bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
     TUnreached m_callUnreached = TUnreached::None;
     bool m_callUnknown = false;
+    quint64 m_unknownResults = 0;
     QString m_saveToken;
     ReplyLostHook m_replyLostHook;
     UnreachedHook m_unreachedHook;
