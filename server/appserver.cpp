@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <deque>
 #include <list>
 #include <netinet/in.h>
 #include <unordered_map>
@@ -85,8 +86,28 @@ protected:
     // office's hello sent right after its ping's answer).
     void incomingConnection(qintptr descriptor) override
     {
-        QMetaObject::invokeMethod(this, [this, descriptor] { onClient(descriptor); }, Qt::QueuedConnection);
+        m_accepted.push_back(descriptor);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_accepted.empty())
+                    return;
+                const qintptr next = m_accepted.front();
+                m_accepted.pop_front();
+                onClient(next);
+            },
+            Qt::QueuedConnection);
     }
+
+public:
+    ~TListener() override
+    {
+        for (qintptr d : m_accepted)   // (accepted, never admitted: the server closes)
+            ::close(int(d));
+    }
+
+private:
+    std::deque<qintptr> m_accepted;
 };
 } // namespace
 
