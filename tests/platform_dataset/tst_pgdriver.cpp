@@ -275,6 +275,7 @@ private slots:
     void readsAheadAskTheStatementHook();
     void settingsInTheConnectionOptions();
     void databaseSideBoundsWin();
+    void idleInTransactionEndedBeforeCommit();
     void primaryTextOfLibpq_data();
     void primaryTextOfLibpq();
     void connectionFailureInOneLine_data();
@@ -1540,6 +1541,32 @@ void TestPgDriver::databaseSideBoundsWin()
         QCOMPARE(r.value(3).toString(), QStringLiteral("15000"));   // (in ms, as the socket holds it)
         QCOMPARE(r.value(4).toString(), idle > 0 ? QStringLiteral("45s") : QStringLiteral("20s"));
     }
+}
+
+// A session the database ended while it sat idle inside its transaction
+// (its idle-in-transaction limit, made short here): the commit that comes
+// after says the connection lost, its result known (nothing was written,
+// never "not known"), and the connection's next statement opens a new one.
+void TestPgDriver::idleInTransactionEndedBeforeCommit()
+{
+    TDbLimits limits;
+    limits.settings << QStringLiteral("idle_in_transaction_session_timeout=300");
+    TADOConnection conn(newName("idleended"), m_location);
+    conn.SetLimits(limits);
+    const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    conn.BeginTrans();
+    conn.Execute(QStringLiteral("CREATE TEMP TABLE idle_ended(x int)"));
+    QTRY_VERIFY(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :p"), {{QStringLiteral("p"), backend}})
+                    .toInt() == 0);
+    try {
+        conn.CommitTrans();
+        QFAIL("the commit of an ended session went in");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::Database);
+        QVERIFY2(!e.ResultUnknown(), qPrintable(e.Message()));
+    }
+    QVERIFY(!conn.InTransaction());
+    QVERIFY(conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != backend);
 }
 
 void TestPgDriver::primaryTextOfLibpq_data()

@@ -19,6 +19,9 @@
 #include <utility>
 
 namespace {
+// PostgreSQL's code for a session it ended for idling inside its transaction.
+constexpr char kIdleInTransactionEnded[] = "25P03";
+
 QString errorText(const QSqlError &e)
 {
     const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -117,6 +120,11 @@ void TADOConnection::commitWithLater()
 
 void TADOConnection::lostCommit(const QSqlError &e)
 {
+    // The database ended the session while it sat idle inside its transaction
+    // (its idle-in-transaction limit): that was before the commit came, so
+    // nothing was written; said as the connection lost, the result known.
+    if (!cut() && e.nativeErrorCode() == QLatin1String(kIdleInTransactionEnded))
+        lost(errorText(e), e.nativeErrorCode());
     const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
     ended();
     KeptStatements::Drop(this);
