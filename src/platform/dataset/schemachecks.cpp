@@ -483,7 +483,7 @@ void logRewritten(TADOConnection &conn, const QList<TFound::TRewrite> &rewrites)
     for (const TFound::TRewrite &r : rewrites) {
         const QString caption = FieldCaptions::Of(r.table, r.column);
         const QString to = r.number.isNull() ? QStringLiteral("改为空值")
-                                             : QStringLiteral("改写为数字 %1").arg(r.number.toDouble(), 0, 'g', 15);
+                                             : QStringLiteral("改写为数字 %1").arg(r.number.toString());
         const QString jl = QStringLiteral("%1（%2.%3，%4）保存的“%5”已%6")
                                .arg(caption.isEmpty() ? r.column : caption, r.table, r.column, r.key,
                                     shownKept(r.original), to);
