@@ -238,14 +238,20 @@ void TestLostAnswers::lostActionFoundDone()
     const QString done = dumpWith(other, fam);
     QVERIFY(done != before);
 
-    // The next click of the same button: the action found done, never another's change.
+    // The next click: the action found done, never another's change. The same
+    // button again; after an audit a window that shows the document audited
+    // already (it read its state as the click ended) offers 反审核 instead,
+    // and that is the next click then (it ends in the answer found).
+    const bool sameOffered = act != TPress::Audit || w->ShenHeYes->isEnabled();
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
-    Press(w, act);
+    Press(w, sameOffered ? act : TPress::Unaudit);
     const QString said = rec.Texts().join(u" | ");
     for (const QString &words : {u"该单据已被"_s, u"无法连接"_s, u"不成功"_s, u"已审核,"_s, u"已作废,"_s})
         QVERIFY2(!anySays(rec, words), qPrintable(said));
     QCOMPARE(dumpWith(other, fam), done);
+    if (!sameOffered)
+        QVERIFY2(anySays(rec, Answer::LostActionDoneText), qPrintable(said));
     if (w->EditStatus && w->EditStatus->isVisible())
         QCOMPARE(w->EditStatus->text().trimmed(), act == TPress::Void ? DocTexts::StatusVoid : DocTexts::StatusAudited);
     if (act != TPress::Audit)
