@@ -25,7 +25,9 @@
 #include "platform/dataset/rowmark.h"
 
 #include <QLineEdit>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <utility>
 
 using namespace DocFamilies;
@@ -56,7 +58,7 @@ public:
         };
         if (what == Done) {
             f.db().SetCommittedHook([this, lost] {
-                if (!m_armed || dumpWith(m_other, m_fam) == m_before)
+                if (!m_armed || dumpHere() == m_before)
                     return;
                 m_armed = false;
                 m_f.db().NoteUnreached();   // the connection broke: the rest of the click reaches nothing
@@ -95,10 +97,23 @@ public:
     bool Taken() const { return !m_armed; }
 
 private:
+    // The family's tables as another workstation reads them now, from the
+    // thread that asks (the program's connection calls its committed hook
+    // on a thread of its own on PostgreSQL: a connection of that thread's own).
+    QString dumpHere()
+    {
+        if (QThread::currentThread() == m_thread)
+            return dumpWith(m_other, m_fam);
+        static std::atomic<int> n{0};
+        TADOConnection probe(u"lostanswers-probe-"_s + QString::number(++n), m_f.Program().DatabaseFile());
+        return dumpWith(probe, m_fam);
+    }
+
     TFixture &m_f;
     const TFamily &m_fam;
     TADOConnection &m_other;
     QString m_before;
+    QThread *m_thread = QThread::currentThread();   // the one m_other belongs to
     bool m_armed = true;
 };
 
