@@ -266,8 +266,15 @@ bool TDocWindowShell::TakeLostAction()
     const quint64 boxes = Shell::BoxesShown();
     const int notes = m_markNotes;
     m_afterDone = true;
-    if (lost.post == TLostPost::VoidOrDelete)
+    if (lost.post == TLostPost::VoidOrDelete) {
         DocVoidedOrDeleted(TSaveResult::Ok(lost.no));
+    } else {
+        // Read again, with its mark (a window that keeps its rows' marks itself among them).
+        try {
+            ReloadShownDoc();
+        } catch (const TDbError &) {
+        }
+    }
     if (m_markNotes == notes)
         AdoptOwnMark();
     if (lost.post == TLostPost::Audit || lost.post == TLostPost::Unaudit) {

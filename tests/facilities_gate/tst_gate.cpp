@@ -350,9 +350,13 @@ void TestGate::changeWithoutMarkRefused()
     QCOMPARE(args.value(5).toString(), QString());
     QCOMPARE(TSaveResult::FromWire(args.value(6).toString()).Said(), RowMark::NoMarkText());
     QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), before);
-    // With the mark it was read with, the same change goes in.
+    // With the mark it was read with, the same change goes in (a save sends the whole pass).
     QString why;
-    QCOMPARE(call(*c, 8009, action, no, {{u"bz"_s, u"改过"_s}}, &why), no);
+    const QVariantMap whole = action == u"save"_s
+                                  ? QVariantMap{{u"ChePai"_s, u"粤B 12345"_s}, {u"Danwei"_s, u"改过的单位"_s},
+                                                {u"BB_NO"_s, e}, {u"bumen"_s, u"行政部"_s}, {u"kongche"_s, u"True"_s}}
+                                  : QVariantMap{};
+    QVERIFY2(call(*c, 8009, action, no, whole, &why) == no, qPrintable(why));
     QVERIFY2(DumpTable(db(), u"B_Fandxingtiao"_s) != before, qPrintable(why));
 }
 
@@ -379,7 +383,9 @@ void TestGate::deleteEntry()
     // without it, the entry goes with its unaudited and void passes, and the check says how many
     // (with each one's mark, which the delete sends back)
     db().Execute(u"delete from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, audited}});
-    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    // (The check goes with the entry's mark, as the window sends it.)
+    QVariantList args{u"8011"_s, u"delete"_s, e, WithStoredMark(db(), u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s, e, {}),
+                      true, QString(), QString(), QString()};
     guard->Call(GateForms::Method, args);
     QCOMPARE(args.value(7).toString(), u"2"_s);
     const QVariantMap passes = args.value(8).toMap();
@@ -412,7 +418,8 @@ void TestGate::deleteEntryAfterPassesChanged()
     const QString e = entry(*c);
     const QString first = pass(*c, e);
     const QString second = pass(*c, e);
-    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    QVariantList args{u"8011"_s, u"delete"_s, e, WithStoredMark(db(), u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s, e, {}),
+                      true, QString(), QString(), QString()};
     guard->Call(GateForms::Method, args);
     QCOMPARE(args.value(7).toString(), u"2"_s);
     QVariantMap passes = args.value(8).toMap();

@@ -25,7 +25,9 @@
 #include "platform/dataset/rowmark.h"
 
 #include <QLineEdit>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <utility>
 
 using namespace DocFamilies;
@@ -56,7 +58,7 @@ public:
         };
         if (what == Done) {
             f.db().SetCommittedHook([this, lost] {
-                if (!m_armed || dumpWith(m_other, m_fam) == m_before)
+                if (!m_armed || dumpHere() == m_before)
                     return;
                 m_armed = false;
                 m_f.db().NoteUnreached();   // the connection broke: the rest of the click reaches nothing
@@ -95,10 +97,23 @@ public:
     bool Taken() const { return !m_armed; }
 
 private:
+    // The family's tables as another workstation reads them now, from the
+    // thread that asks (the program's connection calls its committed hook
+    // on a thread of its own on PostgreSQL: a connection of that thread's own).
+    QString dumpHere()
+    {
+        if (QThread::currentThread() == m_thread)
+            return dumpWith(m_other, m_fam);
+        static std::atomic<int> n{0};
+        TADOConnection probe(u"lostanswers-probe-"_s + QString::number(++n), m_f.Program().DatabaseFile());
+        return dumpWith(probe, m_fam);
+    }
+
     TFixture &m_f;
     const TFamily &m_fam;
     TADOConnection &m_other;
     QString m_before;
+    QThread *m_thread = QThread::currentThread();   // the one m_other belongs to
     bool m_armed = true;
 };
 
@@ -238,14 +253,20 @@ void TestLostAnswers::lostActionFoundDone()
     const QString done = dumpWith(other, fam);
     QVERIFY(done != before);
 
-    // The next click of the same button: the action found done, never another's change.
+    // The next click: the action found done, never another's change. The same
+    // button again; after an audit a window that shows the document audited
+    // already (it read its state as the click ended) offers 反审核 instead,
+    // and that is the next click then (it ends in the answer found).
+    const bool sameOffered = act != TPress::Audit || w->ShenHeYes->isEnabled();
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
-    Press(w, act);
+    Press(w, sameOffered ? act : TPress::Unaudit);
     const QString said = rec.Texts().join(u" | ");
     for (const QString &words : {u"该单据已被"_s, u"无法连接"_s, u"不成功"_s, u"已审核,"_s, u"已作废,"_s})
         QVERIFY2(!anySays(rec, words), qPrintable(said));
     QCOMPARE(dumpWith(other, fam), done);
+    if (!sameOffered)
+        QVERIFY2(anySays(rec, Answer::LostActionDoneText), qPrintable(said));
     if (w->EditStatus && w->EditStatus->isVisible())
         QCOMPARE(w->EditStatus->text().trimmed(), act == TPress::Void ? DocTexts::StatusVoid : DocTexts::StatusAudited);
     if (act != TPress::Audit)

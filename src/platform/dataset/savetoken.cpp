@@ -125,8 +125,17 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
     // Stored already: by this transaction (one document per save), or by an earlier save.
     const TResultSet stored = TADOQuery::Fetch(conn, kStoredRead, {{QStringLiteral("token"), token}});
     if (!stored.rows.isEmpty()) {
-        if (notedAt && *notedAt == conn.CommitCount())
+        if (notedAt && *notedAt == conn.CommitCount()) {
+            // Written by this transaction's claim of another document (a
+            // source it takes from): the token names the new document.
+            if (stored.rows.first().value(0).toString().trimmed().compare(table.trimmed(), Qt::CaseInsensitive) != 0
+                || stored.rows.first().value(1).toString().trimmed() != number.trimmed())
+                conn.ExecuteLater(QStringLiteral("UPDATE wwl_save_token SET tbl = :tbl, docno = :no WHERE token = :token"),
+                                  {{QStringLiteral("token"), token},
+                                   {QStringLiteral("tbl"), table.trimmed().toLower()},
+                                   {QStringLiteral("no"), number.trimmed()}});
             return;
+        }
         const QString storedTable = stored.rows.first().value(0).toString().trimmed();
         if (storedTable.compare(table.trimmed(), Qt::CaseInsensitive) != 0)
             throw TDbError(QStringLiteral("这个保存的标记已经用于另一张单据，没有保存。请关闭窗口后重新新增。"));
@@ -172,7 +181,22 @@ void NoteClaim(TADOConnection &conn, const QString &table, const QString &number
                        {QStringLiteral("tbl"), table.trimmed().toLower()},
                        {QStringLiteral("no"), number.trimmed()},
                        {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    QMutexLocker lock(&g_mutex);
+    if (auto it = carried().find(&conn); it != carried().end())
+        it->notedAt = conn.CommitCount();
 }
+
+namespace {
+// True when the token conn carries was written by its scope in the
+// transaction open on conn now (Note or NoteClaim): stored by this very
+// send, not by an earlier one.
+bool notedHere(const TADOConnection &conn)
+{
+    QMutexLocker lock(&g_mutex);
+    const auto it = carried().constFind(&conn);
+    return it != carried().cend() && it->notedAt && *it->notedAt == conn.CommitCount() && conn.InTransaction();
+}
+} // namespace
 
 TClaimed ReadClaimed(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key)
 {
@@ -191,7 +215,8 @@ TClaimed ReadClaimed(TADOConnection &conn, const QString &table, const QString &
         return claimed;
     if (!q.value(0).isNull())
         claimed.stored = RowMark::Of(q.value(0));
-    if (!token.isEmpty() && !q.value(1).isNull())
+    // (Stored by this transaction's own earlier claim: this send's, said as the mark says.)
+    if (!token.isEmpty() && !q.value(1).isNull() && !notedHere(conn))
         claimed.tokenNo = q.value(1).toString().trimmed();
     return claimed;
 }

@@ -100,8 +100,9 @@ void Note(TADOConnection &conn, const QString &table, const QString &number);
 void NoteClaim(TADOConnection &conn, const QString &table, const QString &number);
 // The one read of a claim refused by a mark that moved on: the row's mark as
 // stored (empty: the row is gone) and the number stored under the token conn
-// carries, when the token is stored (the action was done by an earlier send
-// of it: its claim moved the mark). Without a token: the mark alone.
+// carries, when the token is stored by an earlier send of the action (it was
+// done: its claim moved the mark; a token written by this transaction's own
+// earlier claim or add counts as none). Without a token: the mark alone.
 struct TClaimed {
     QString stored;   // the row's mark (empty: gone)
     QString tokenNo;  // the number the carried token is stored with (empty: none)
