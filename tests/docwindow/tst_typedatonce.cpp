@@ -60,6 +60,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHash>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
