@@ -60,6 +60,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHash>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -1257,13 +1258,22 @@ void TestTypedAtOnce::pickBoxesSayHowToPick()
     for (QToolButton *dots : w->findChildren<QToolButton *>()) {
         if (dots->text() != u"..."_s || !dots->isVisibleTo(w.get()) || !dots->isEnabled())
             continue;
-        // The box beside the button, in the button's row.
+        // The box the button fills, in the button's row: the one that names
+        // it as its pick button, else the nearest before it (a box between,
+        // such as 汇率 after 币别, only shows what the pick filled in).
         QWidget *row = dots->parentWidget();
         QLineEdit *beside = nullptr;
         if (QLayout *l = row ? row->layout() : nullptr) {
-            for (int i = l->indexOf(dots) - 1; i >= 0 && !beside; --i)
-                if (QWidget *item = l->itemAt(i)->widget())
-                    beside = qobject_cast<QLineEdit *>(item);
+            for (int i = l->indexOf(dots) - 1; i >= 0; --i) {
+                auto *box = qobject_cast<QLineEdit *>(l->itemAt(i)->widget());
+                if (!box)
+                    continue;
+                if (!beside || box->property("pickButton").value<QObject *>() == dots)
+                    beside = box;
+            }
+            if (beside && beside->property("pickButton").isValid()
+                && beside->property("pickButton").value<QObject *>() != dots)
+                beside = nullptr;
         }
         if (!beside || !beside->isReadOnly() || !beside->isVisibleTo(w.get()) || !beside->isEnabled())
             continue;
