@@ -734,7 +734,8 @@ void TestInstall::checkLeavesANewerDatabaseAlone()
     const QString ws = olderDatabaseWorkstation(location);
     QVERIFY(!ws.isEmpty());
     TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
-    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    // (the older database's odd values are kept and listed)
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
     {
         // A newer release's upgrade: its generation, its stamp, a table this program does not know.
         TADOConnection c(QStringLiteral("newer-release"), location);
@@ -778,7 +779,8 @@ void TestInstall::checkWaitsForTheLockWithinItsWait()
     }
     QCOMPARE(TestDb::Dump(location), before);
     const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
-    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    // (the older database's odd values are kept and listed)
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
     if (TestDb::Postgres())
         TestDb::DropPg(location);
 }
