@@ -269,6 +269,12 @@ void OpenPrintOther(const QString &KeyValue, const QString &KeyField, const QStr
 {
     requireNames({Table, KeyField});
     TADOQuery &q = sharedQuery(&Tfm_data::QueryPrintOther);
+    // No partner named (a document without one, or none shown): its columns
+    // and no row. An empty text is no value of a numeric key on PostgreSQL.
+    if (KeyValue.trimmed().isEmpty()) {
+        q.Open(QStringLiteral("select * from %1 where 1 = 0").arg(Table));
+        return;
+    }
     q.Open(QStringLiteral("select * from %1 where %2 = :key").arg(Table, KeyField),
            {{QStringLiteral("key"), KeyValue}});
 }

@@ -120,7 +120,8 @@ void CheckMakerName(const QString &Table, const QString &Field, const QString &K
 bool CheckMakerCode(const QString &Table, const QString &Field, const QString &KeyField, const QString &KeyValue);
 
 // Opens the data module's QueryPrintOther with the rows of Table whose
-// KeyField = KeyValue (the extra print dataset). Throws TDbError.
+// KeyField = KeyValue (the extra print dataset; no row for an empty
+// KeyValue). Throws TDbError.
 void OpenPrintOther(const QString &KeyValue, const QString &KeyField, const QString &Table);
 
 // Opens the data module's QueryPrintComp with the company row (wwl_comp). Throws TDbError.
