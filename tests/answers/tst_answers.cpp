@@ -653,7 +653,7 @@ void TestAnswers::lostAnswerOfDoneVoid()
     QVERIFY(w->SaveUnsavedInput());
     const QString no = w->Number();
     rec.Clear();
-    w->SpeedButton3Click();
+    w->SpeedButton3->click();   // as the clerk clicks: the click carries its token
     QVERIFY2(!anyContains(rec.Texts(), u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
     QCOMPARE(f.db().Scalar(u"select zf from P_QGD_TOP where SQ_NO = :no"_s, {{u"no"_s, no}}).toString(), u"Y"_s);
     QVERIFY(w->LastResult().IsDone());
@@ -663,7 +663,7 @@ void TestAnswers::lostAnswerOfDoneVoid()
            + u"'); END"_s);
     w->ShowDocStatus();
     rec.Clear();
-    w->SpeedButton3Click();
+    w->SpeedButton3->click();
     QVERIFY2(rec.Texts().contains(Failed), qPrintable(rec.Texts().join(u" | ")));
 }
 

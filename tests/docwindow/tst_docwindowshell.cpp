@@ -587,6 +587,7 @@ private slots:
         QFETCH(QString, caption);
         TMessageRecorder msgs;
         TServerWindow w;
+        w.List->LoadResult(TResultSet{{u"no"_s}, {{u"QG0001"_s}}});   // a document to print
         w.No = u"QG0001"_s;
         w.SetRights(jj, je, supervisor);
         w.Rules().priced = TPricedPrint(priced);

@@ -475,7 +475,9 @@ void TestBackOffice::detailReport()
     add(u"华盛粮油"_s, u"GG0001"_s);
     add(u"O'Brien 菜行"_s, u"GG0002"_s);
     const QString voided = add(u"华盛粮油"_s, u"GG0001"_s);
-    QVariantList v{u"8002"_s, 3, voided, QString(), QVariantMap(), QVariantList(), QString(), QString()};
+    // Voided as the window that shows it sends it: with its mark as read.
+    QVariantList v{u"8002"_s, 3, voided, QString(), WithStoredMark(db(), u"H_hqlu_top"_s, u"jhbh"_s, voided),
+                   QVariantList(),  QString(),  QString()};
     c->Call(u"HDanJu"_s, v);
     QCOMPARE(v.value(6).toString(), voided);
     auto *w = new TFacilityReportWindow(FacilityReports::TH_view_hqlu);

@@ -583,13 +583,14 @@ private slots:
     // Every report printed without its template (the layout made from what the
     // window shows) prints each number of its lines as the report's grid shows
     // it, and its print date; amounts with three decimals (30.875) included.
+    // A report that shows no line says so and makes no job.
     void reportsWithoutTemplate()
     {
         TPaperProgram program(false);
         program.Seed({u"update wwl_jhd_main set shl = 2.5, jj = 12.35 where jhbh = 'SH24050001' and bm = 'G1'"_s});
         const QString printDate = u"打印日期："_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s);
         QStringList unlike;
-        int printed = 0;
+        int printed = 0, saidEmpty = 0;
         for (auto members : {ReportMembers(), StockReportMembers(), MoreReportMembers()})
             for (const TReportConsts *c : members) {
                 if (c->IsServerSummary())   // these print their grid
@@ -610,8 +611,16 @@ private slots:
                 else
                     w = shownReport<TReportWindow>(*c);
                 QVERIFY2(msgs.Messages().isEmpty(), qPrintable(c->TitleText() + u": "_s + msgs.Texts().join(u'|')));
+                const bool nothingShown = w->DBGridEh1->RowCount() == 0;
                 w->PrintRoute(TPrintRoute::Priced);
                 SetReportOutputHook({});
+                if (nothingShown) {   // nothing to print: said, and no job
+                    QVERIFY2(jobs.isEmpty(), qPrintable(c->TitleText()));
+                    QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().startsWith(u"没有"_s),
+                             qPrintable(c->TitleText() + u": "_s + msgs.Texts().join(u'|')));
+                    ++saidEmpty;
+                    continue;
+                }
                 QCOMPARE(jobs.size(), 1);
                 QVERIFY(!jobs.first().templateFound);
                 ++printed;
@@ -627,7 +636,8 @@ private slots:
                             unlike << c->TitleText() + u": "_s + i.text;
                 }
             }
-        QVERIFY(printed > 30);
+        // Every report went one way or the other; most of them print lines.
+        QVERIFY2(printed > 20 && printed + saidEmpty > 30, qPrintable(u"%1 %2"_s.arg(printed).arg(saidEmpty)));
         QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u'\n')));
     }
 

@@ -159,6 +159,14 @@ bool columnShown(const TPurchaseDocWindow &w, const QString &field)
     return c >= 0 && w.DBGridEh1->ColumnShown(c);
 }
 
+// The user's own choice for the column (what the layout store keeps),
+// whatever her rights withhold.
+bool columnChosen(const TPurchaseDocWindow &w, const QString &field)
+{
+    const int c = w.DBGridEh1->ColumnByField(field);
+    return c >= 0 && w.DBGridEh1->Column(c).Visible;
+}
+
 } // namespace
 
 class TestDocWindow : public QObject {
@@ -1117,9 +1125,10 @@ private slots:
             w.NPrDClick();
             QCOMPARE(msgs.Texts(), QStringList{u"对不起！您没有这个权限,请联系管理员。"_s});
             w.close();
-            // The layout kept for the next user is the one this user chose.
-            QVERIFY(columnShown(w, u"jj"_s));
-            QVERIFY(columnShown(w, u"jejs"_s));
+            // The layout kept for the next user is the one this user chose:
+            // the columns her rights withhold are not kept hidden.
+            QVERIFY(columnChosen(w, u"jj"_s));
+            QVERIFY(columnChosen(w, u"jejs"_s));
         }
         SetReportOutputHook({});
     }

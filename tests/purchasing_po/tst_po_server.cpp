@@ -303,8 +303,11 @@ void TestPoServer::saveResults()
     auto c = client();
     const TServerCall call = [&c](const QString &method, QVariantList &args) { c->Call(method, args); };
     QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
-    if (situation == u"refused")
+    if (situation == u"refused") {
         args = SaveArgs(TDocAction::Delete, Header(addOrder(*c)), {});   // not void yet
+        // With the order's mark, as a window that shows it sends it: the refusal is the server's own rule's.
+        args[43] = RowMark::Stored(*m_db, QStringLiteral("P_CGD_Top"), QStringLiteral("PO_NO"), args[22].toString());
+    }
 
     TSaveResult r;
     if (situation == u"busy") {

@@ -203,6 +203,26 @@ QString printed(const std::function<void()> &click)
     return templates.isEmpty() ? u"refused"_s : templates.join(u"+"_s);
 }
 
+// A stored document of the window's kind (a receipt, a purchase order) or an
+// unaudited engineering goods record, so that the window opens showing one:
+// a print with nothing shown makes no job whatever the rights.
+void StoreOneToPrint(const QString &kind)
+{
+    TADOConnection &db = fm_data->ADOMain;
+    if (kind == u"receipt"_s) {
+        db.Execute(u"insert into wwl_jhd_top(jhbh,rq,gy_bh,ygid,user_name_bh,bbid,sbid,zt,zf,Falt,ZRDH) "
+                   "values('SH24050001','2024-05-16','GG24050001',1000,'MG002',1000,1000,'N','N','F','')"_s);
+        db.Execute(u"insert into wwl_jhd_main(jhbh,DNo,bm,shl,jj) values('SH24050001',1,'G001',2,2.5)"_s);
+    } else if (kind == u"order"_s) {
+        db.Execute(u"insert into P_CGD_Top(PO_NO,C_Ri,Top_Y_Ri,QGDX_BH,zdr_bh,ygid,bm_bh,bbid,sbid,fkid,shid,zt,zf,Falt) "
+                   "values('PO24050001','2024-05-15','2024-05-15','GG24050001','MG002',1000,1000,1000,1000,1000,1000,"
+                   "'N','N','F')"_s);
+    } else {
+        db.Execute(u"insert into wwl_main(bm,mcxh,gg,dw,Hdw,InPrice,OutPrice,Price,leibie,HPZTai,user_name_bh) "
+                   "values('G003','垫片','M5','个',1,8,9,10,'螺丝','N','MG002')"_s);
+    }
+}
+
 void BuildRoutes()
 {
     if (!Routes().isEmpty())
@@ -313,18 +333,21 @@ void BuildRoutes()
         });
     });
     Routes().insert(u"print: engineering goods priced preview"_s, [] {
+        StoreOneToPrint(u"goods"_s);
         Gate(2000);
         TWmainEgGL w;
         w.show();
         return printed([&w] { w.NPrA->trigger(); });
     });
     Routes().insert(u"print: receipt priced preview"_s, [] {
+        StoreOneToPrint(u"receipt"_s);
         Gate(4003);
         Twdj_jhd w;
         w.show();
         return printed([&w] { w.NPrAClick(); });
     });
     Routes().insert(u"print: receipt unpriced preview and direct print"_s, [] {
+        StoreOneToPrint(u"receipt"_s);
         Gate(4003);
         Twdj_jhd w;
         w.show();
@@ -334,18 +357,21 @@ void BuildRoutes()
         });
     });
     Routes().insert(u"print: purchase order priced preview"_s, [] {
+        StoreOneToPrint(u"order"_s);
         Gate(4002);
         TW_PO w;
         w.show();
         return printed([&w] { w.NPrAClick(); });
     });
     Routes().insert(u"print: purchase order unpriced preview"_s, [] {
+        StoreOneToPrint(u"order"_s);
         Gate(4002);
         TW_PO w;
         w.show();
         return printed([&w] { w.NPrBClick(); });
     });
     Routes().insert(u"print: purchase order direct print"_s, [] {
+        StoreOneToPrint(u"order"_s);
         Gate(4002);
         TW_PO w;
         w.show();

@@ -370,8 +370,10 @@ std::vector<TWriter> writers()
                            GrantRights(f.db(), u"MA-539"_s, {u"8011"_s, u"8009"_s}, u"YYYYYYYYYY"_s);
                        }
                        f.As({u"MA-539"_s, u"保安队长"_s});
-                       QVariantList args{u"8011"_s, u"delete"_s, u"17"_s, QVariantMap(), true, QString(), QString(),
-                                         QString()};
+                       // The check goes with the entry's mark, as the window sends it.
+                       const QVariantMap read{
+                           {RowMark::Column, f.Mark(u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s, u"17"_s)}};
+                       QVariantList args{u"8011"_s, u"delete"_s, u"17"_s, read, true, QString(), QString(), QString()};
                        fm_data->CallServer(GateForms::Method, args);
                        QCOMPARE(args.value(7).toString(), u"1"_s);
                        c.insert(u"passes"_s, args.value(8));
